@@ -1,0 +1,82 @@
+#include "Process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace gw {
+
+pid_t SpawnProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& workingDirectory) {
+  std::vector<std::string> argvStore;
+  argvStore.reserve(args.size() + 1);
+  argvStore.push_back(program);
+  argvStore.insert(argvStore.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argvStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return -1;
+  if (!workingDirectory.empty() &&
+      posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str()) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return -1;
+  }
+  pid_t pid = -1;
+  const bool searchPath = program.find('/') == std::string::npos;
+  const int rc = searchPath ? posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ)
+                            : posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+int WaitForProgram(pid_t pid) {
+  int status = 0;
+  pid_t rc;
+  do {
+    rc = waitpid(pid, &status, 0);
+  } while (rc < 0 && errno == EINTR);
+  if (rc < 0) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+RealSystemActions::RealSystemActions(std::vector<std::string> shutdownCommand)
+    : m_shutdownCommand(std::move(shutdownCommand)) {}
+
+int RealSystemActions::SendSignal(pid_t pid, int signal) {
+  if (pid <= 0) return EINVAL;  // never a process group or "everyone"
+  return ::kill(pid, signal) == 0 ? 0 : errno;
+}
+
+int RealSystemActions::ShutdownSystem() {
+  if (m_shutdownCommand.empty()) return EINVAL;
+  const std::vector<std::string> args(m_shutdownCommand.begin() + 1, m_shutdownCommand.end());
+  return SpawnProgram(m_shutdownCommand.front(), args) > 0 ? 0 : ECHILD;
+}
+
+namespace {
+std::mutex g_actionsMutex;
+std::unique_ptr<SystemActions> g_actions;
+}  // namespace
+
+SystemActions& CurrentSystemActions() {
+  std::lock_guard lock(g_actionsMutex);
+  if (!g_actions) g_actions = std::make_unique<RealSystemActions>();
+  return *g_actions;
+}
+
+std::unique_ptr<SystemActions> ReplaceSystemActions(std::unique_ptr<SystemActions> actions) {
+  std::lock_guard lock(g_actionsMutex);
+  std::swap(g_actions, actions);
+  return actions;
+}
+
+}  // namespace gw

@@ -1,0 +1,48 @@
+// Starting programs, signalling processes and shutting the machine down.
+// Every signal to another process and the operating-system shutdown go through one
+// replaceable `SystemActions` object, so tests install a recorder and never touch anything
+// they did not start. Programs are started with an argument vector through posix_spawn,
+// never through a shell string.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace gw {
+
+// Starts `program` with `args` (not including argv[0], which is `program`) in `workingDirectory`
+// (unchanged when empty). Returns the child's pid, or -1 when it could not be started.
+pid_t SpawnProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& workingDirectory = {});
+
+// Waits for a child started by SpawnProgram; returns its exit status (or 128 + signal), -1 on error.
+int WaitForProgram(pid_t pid);
+
+class SystemActions {
+ public:
+  virtual ~SystemActions() = default;
+  // kill(pid, signal); returns 0 on success, else the errno value.
+  virtual int SendSignal(pid_t pid, int signal) = 0;
+  // Runs the configured operating-system shutdown command; returns 0 when it was started.
+  virtual int ShutdownSystem() = 0;
+};
+
+// The real actions. The shutdown command is an argument vector, by default
+// {"systemctl", "poweroff"}; programs set it from their settings.
+class RealSystemActions : public SystemActions {
+ public:
+  explicit RealSystemActions(std::vector<std::string> shutdownCommand = {"systemctl", "poweroff"});
+  int SendSignal(pid_t pid, int signal) override;
+  int ShutdownSystem() override;
+ private:
+  std::vector<std::string> m_shutdownCommand;
+};
+
+// The process-wide instance; RealSystemActions until replaced. Replace it before any thread
+// uses it (tests do so in their main). Returns the previous one.
+SystemActions& CurrentSystemActions();
+std::unique_ptr<SystemActions> ReplaceSystemActions(std::unique_ptr<SystemActions> actions);
+
+}  // namespace gw

@@ -1,0 +1,48 @@
+// A named shared-memory block with its own process-shared robust mutex: POSIX shm_open("/<name>")
+// holding a small header (the mutex) followed by `size` bytes of data. A peer that dies while
+// holding the mutex does not wedge the other side: the next Lock() recovers the mutex and
+// reports that the data may be inconsistent. Not copyable; the destructor unmaps
+// (and the creator unlinks the name).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace gw {
+
+class SharedMemoryBlock {
+ public:
+  enum class LockResult { Locked, LockedAfterOwnerDied, TimedOut, Failed };
+
+  // Creates the block (replacing a stale one of the same name) with `mode`
+  // (e.g. 0600 or 0660) and, when `group` is not empty, that group. Null on failure.
+  static std::unique_ptr<SharedMemoryBlock> Create(const std::string& name, std::size_t size,
+                                                   unsigned mode = 0600, const std::string& group = {});
+  // Opens an existing block created by Create with the same size. Null on failure.
+  static std::unique_ptr<SharedMemoryBlock> Open(const std::string& name, std::size_t size);
+
+  ~SharedMemoryBlock();
+  SharedMemoryBlock(const SharedMemoryBlock&) = delete;
+  SharedMemoryBlock& operator=(const SharedMemoryBlock&) = delete;
+
+  // Waits at most `timeoutMs` (negative: forever) for the block's mutex.
+  LockResult Lock(int timeoutMs = -1);
+  void Unlock();
+
+  char* Data() { return m_data; }
+  std::size_t Size() const { return m_size; }
+  const std::string& Name() const { return m_name; }
+
+ private:
+  SharedMemoryBlock() = default;
+  struct Header;
+  Header* m_header = nullptr;
+  char* m_data = nullptr;
+  std::size_t m_size = 0;
+  std::size_t m_mapped = 0;
+  std::string m_name;
+  bool m_owner = false;
+};
+
+}  // namespace gw

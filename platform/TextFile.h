@@ -1,0 +1,34 @@
+// Line-oriented text files. Readers accept LF and CR LF line ends alike; writers use the
+// line end the caller asks for. Replacing a file is atomic: the new content goes to a
+// temporary file in the same folder, is flushed and synced, then renamed over the old one,
+// so a crash leaves either the old or the new file, whole. No function throws.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gw {
+
+enum class LineEnd { LF, CRLF };
+
+// Reads every line of `path` without its line end. Returns false (lines untouched) when the
+// file cannot be opened or read. A final line without a line end is still a line.
+bool ReadTextLines(const std::string& path, std::vector<std::string>& lines);
+
+// Reads the whole file into `content`. Returns false when it cannot be read.
+bool ReadTextFile(const std::string& path, std::string& content);
+
+// Atomically replaces (or creates) `path` with `content`. `mode` applies to a new file;
+// an existing file keeps its permissions. Returns false and leaves the old file whole on failure.
+bool ReplaceFileAtomically(const std::string& path, std::string_view content, unsigned mode = 0644);
+
+// Atomically replaces `path` with `lines`, each ended with `lineEnd`.
+bool WriteTextLinesAtomically(const std::string& path, const std::vector<std::string>& lines,
+                              LineEnd lineEnd, unsigned mode = 0644);
+
+// Appends one line (plus `lineEnd`) to `path`, creating it when missing. With `sync`, the
+// data reach the disk before it returns (fdatasync). Returns false on any failure.
+bool AppendTextLine(const std::string& path, std::string_view line, LineEnd lineEnd, bool sync);
+
+}  // namespace gw

@@ -1,0 +1,96 @@
+// The main of every test executable: isolates the process from the user's own profile and
+// runtime directory, selects Qt's offscreen platform, and replaces the system actions with a
+// recorder that never shuts anything down and signals only this process's own children.
+#include "TestSupport.h"
+
+#include "platform/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace gw::test {
+namespace {
+
+std::mutex g_recordMutex;
+RecordedSystemActions g_record;
+std::string g_privateRoot;
+
+bool IsOwnChild(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  // Fields after the command name, which is in parentheses and may hold blanks.
+  const auto close = line.rfind(')');
+  if (close == std::string::npos) return false;
+  std::istringstream rest(line.substr(close + 1));
+  std::string state;
+  pid_t parent = 0;
+  rest >> state >> parent;
+  return parent == getpid();
+}
+
+class TestSystemActions : public SystemActions {
+ public:
+  int SendSignal(pid_t pid, int signal) override {
+    {
+      std::lock_guard lock(g_recordMutex);
+      g_record.signals.emplace_back(pid, signal);
+    }
+    if (pid <= 0 || !IsOwnChild(pid)) return EPERM;
+    return ::kill(pid, signal) == 0 ? 0 : errno;
+  }
+  int ShutdownSystem() override {
+    std::lock_guard lock(g_recordMutex);
+    ++g_record.shutdowns;
+    return 0;
+  }
+};
+
+void IsolateEnvironment() {
+  std::string pattern = (fs::temp_directory_path() / "gwtest-root-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) std::abort();
+  g_privateRoot = pattern;
+  fs::create_directories(g_privateRoot + "/config");
+  fs::create_directories(g_privateRoot + "/runtime");
+  fs::permissions(g_privateRoot + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
+  setenv("GRIDWARDEN_PROFILE", (g_privateRoot + "/config/profile.ini").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (g_privateRoot + "/config").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", (g_privateRoot + "/runtime").c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+}  // namespace
+
+RecordedSystemActions RecordedActions() {
+  std::lock_guard lock(g_recordMutex);
+  return g_record;
+}
+
+void ClearRecordedActions() {
+  std::lock_guard lock(g_recordMutex);
+  g_record = {};
+}
+
+const std::string& PrivateRoot() { return g_privateRoot; }
+
+}  // namespace gw::test
+
+int main(int argc, char** argv) {
+  gw::test::IsolateEnvironment();
+  gw::ReplaceSystemActions(std::make_unique<gw::test::TestSystemActions>());
+  testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  std::error_code ec;
+  fs::remove_all(gw::test::PrivateRoot(), ec);
+  return result;
+}

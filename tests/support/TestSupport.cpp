@@ -1,0 +1,42 @@
+#include "TestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace gw::test {
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "gwtest-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  m_path = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(m_path, ec);
+}
+
+std::string TempDir::File(const std::string& relative) const { return m_path + "/" + relative; }
+
+std::string TempDir::Write(const std::string& relative, const std::string& content) const {
+  const fs::path full = File(relative);
+  fs::create_directories(full.parent_path());
+  std::ofstream out(full, std::ios::binary | std::ios::trunc);
+  out << content;
+  return full.string();
+}
+
+std::string TempDir::Read(const std::string& relative) const {
+  std::ifstream in(File(relative), std::ios::binary);
+  if (!in) return {};
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace gw::test

@@ -1,0 +1,44 @@
+// Helpers every test may use. The test main (TestMain.cpp) already gives each test process
+// its own profile file and runtime directory (GRIDWARDEN_PROFILE, XDG_RUNTIME_DIR,
+// XDG_CONFIG_HOME point into a private temporary folder), sets QT_QPA_PLATFORM=offscreen,
+// and installs system actions that only record shutdowns and only signal the test's own children.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace gw::test {
+
+// A fresh temporary directory, removed with everything in it when the object dies.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& Path() const { return m_path; }
+  // Path() + "/" + relative
+  std::string File(const std::string& relative) const;
+  // Writes `content` to File(relative), creating folders on the way; returns the full path.
+  std::string Write(const std::string& relative, const std::string& content) const;
+  // The file's whole content, or "" when it cannot be read.
+  std::string Read(const std::string& relative) const;
+
+ private:
+  std::string m_path;
+};
+
+// What the test system actions were asked to do since the last Clear.
+struct RecordedSystemActions {
+  std::vector<std::pair<pid_t, int>> signals;  // (pid, signal), refused ones included
+  int shutdowns = 0;
+};
+RecordedSystemActions RecordedActions();
+void ClearRecordedActions();
+
+// The folder that holds the test process's private profile and runtime directory.
+const std::string& PrivateRoot();
+
+}  // namespace gw::test
