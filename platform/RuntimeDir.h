@@ -1,5 +1,7 @@
-// The user's runtime directory for lock files: $XDG_RUNTIME_DIR/gridwarden, else
-// /tmp/gridwarden-<uid>. Created 0700 on first use.
+// The user's runtime directory for lock files: $XDG_RUNTIME_DIR/gridwarden (when that variable
+// holds an absolute path), else /tmp/gridwarden-<uid>. Created 0700 on first use. Empty when it
+// cannot be created, or when what is there is not a folder owned by this user (someone else
+// may have planted it): callers then fail instead of using a place others control. Any thread.
 #pragma once
 
 #include <string>
