@@ -2,7 +2,15 @@
 // File: $GRIDWARDEN_PROFILE, else $XDG_CONFIG_HOME/gridwarden/profile.ini, else
 // ~/.config/gridwarden/profile.ini. Every write re-reads the file under an exclusive lock,
 // changes one key and replaces the file atomically, so two processes writing at once lose
-// nothing and a crash never leaves a half-written profile. No function throws.
+// nothing and a crash never leaves a half-written profile. The lock is an flock on
+// "<profile>.lock" beside the file. Reads take no lock: they see the old or the new file, whole.
+//
+// File lines: "[App]", then "Key=Value" (the key ends at the first "=", nothing is trimmed,
+// names and values compare exactly). Blank lines and lines starting with ";" or "#" are kept.
+// Names and values that a line could not hold are refused (writes return false, reads find
+// nothing): an empty app or key, CR or LF anywhere, "]" in an app, "=" in a key, and a key
+// starting with "[", ";" or "#". A profile that exists but cannot be read is never replaced.
+// No function throws; any thread, any number of processes.
 #pragma once
 
 #include <cstdint>
@@ -12,16 +20,19 @@
 
 namespace gw {
 
+// Empty when neither variable is set and the home directory is unknown.
 std::string ProfilePath();
 
 // The value, or nullopt when the application, the key or the file is missing.
 std::optional<std::string> ProfileReadString(const std::string& app, const std::string& key);
-// The key read as a decimal integer, or `defaultValue` when missing or not a number.
+// The key read as a decimal integer (the whole value, optional "-"), or `defaultValue` when
+// missing, not a number or out of range.
 long ProfileReadInt(const std::string& app, const std::string& key, long defaultValue);
-// Binary values are stored as hexadecimal text.
+// Binary values are stored as hexadecimal text (two digits a byte); nullopt when not such text.
 std::optional<std::vector<std::uint8_t>> ProfileReadBinary(const std::string& app, const std::string& key);
 
-// Each returns true once the profile file holds the new value.
+// Each returns true once the profile file holds the new value (for a delete: no longer holds
+// the key, which includes "never did"); false when refused or the file could not be written.
 bool ProfileWriteString(const std::string& app, const std::string& key, const std::string& value);
 bool ProfileWriteBinary(const std::string& app, const std::string& key, const std::vector<std::uint8_t>& value);
 bool ProfileDeleteKey(const std::string& app, const std::string& key);
