@@ -1,6 +1,8 @@
 // Keeps a second copy of a program from starting: an exclusive flock on
 // "<runtime directory>/<name>.lock". The kernel frees the lock when the holder exits,
-// so a crashed first copy never blocks the next start. Not copyable; the destructor unlocks.
+// so a crashed first copy never blocks the next start. The lock file is never removed.
+// Not copyable; the destructor unlocks. One object per thread; the lock is inherited by
+// no child program (the descriptor is close-on-exec).
 #pragma once
 
 #include <string>
@@ -15,7 +17,8 @@ class SingleInstanceLock {
   SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
   // True when this process now holds the lock named `name` (e.g. "GwardServer");
-  // false when another process holds it or the lock file cannot be opened.
+  // false when another process (or another lock object) holds it, the name is not a plain file
+  // name, or the lock file cannot be opened. A lock held before is released first.
   bool Acquire(const std::string& name);
   void Release();
   bool Held() const { return m_fd >= 0; }

@@ -1,0 +1,50 @@
+#include "SingleInstance.h"
+
+#include "RuntimeDir.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace gw {
+namespace {
+
+// A lock name becomes one file name in the runtime directory, never a path elsewhere.
+bool ValidLockName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
+SingleInstanceLock::~SingleInstanceLock() { Release(); }
+
+bool SingleInstanceLock::Acquire(const std::string& name) {
+  Release();
+  if (!ValidLockName(name)) return false;
+  const std::string directory = RuntimeDirectory();
+  if (directory.empty()) return false;
+  const std::string path = directory + "/" + name + ".lock";
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  int rc;
+  do {
+    rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    ::close(fd);
+    return false;
+  }
+  // The file stays: removing it would let a later starter lock a new file while we hold the old one.
+  m_fd = fd;
+  return true;
+}
+
+void SingleInstanceLock::Release() {
+  if (m_fd < 0) return;
+  ::close(m_fd);  // closing the descriptor releases the flock
+  m_fd = -1;
+}
+
+}  // namespace gw
