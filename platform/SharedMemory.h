@@ -2,7 +2,8 @@
 // holding a small header (the mutex) followed by `size` bytes of data. A peer that dies while
 // holding the mutex does not wedge the other side: the next Lock() recovers the mutex and
 // reports that the data may be inconsistent. Not copyable; the destructor unmaps
-// (and the creator unlinks the name).
+// (and the creator unlinks the name, unless a newer creator has replaced it since).
+// Lock and Unlock may be called from any thread; the mutex is owned by the locking thread.
 #pragma once
 
 #include <cstddef>
@@ -16,17 +17,21 @@ class SharedMemoryBlock {
   enum class LockResult { Locked, LockedAfterOwnerDied, TimedOut, Failed };
 
   // Creates the block (replacing a stale one of the same name) with `mode`
-  // (e.g. 0600 or 0660) and, when `group` is not empty, that group. Null on failure.
+  // (e.g. 0600 or 0660; set after creation, so the umask does not narrow it) and, when `group`
+  // is not empty, that group. `name` is a plain name without "/"; `size` is 1 byte to 1 GiB.
+  // Null on failure (an unknown group included).
   static std::unique_ptr<SharedMemoryBlock> Create(const std::string& name, std::size_t size,
                                                    unsigned mode = 0600, const std::string& group = {});
-  // Opens an existing block created by Create with the same size. Null on failure.
+  // Opens an existing block created by Create with the same size. Null when it is missing,
+  // of another size, not (yet) initialised by Create, or not accessible.
   static std::unique_ptr<SharedMemoryBlock> Open(const std::string& name, std::size_t size);
 
   ~SharedMemoryBlock();
   SharedMemoryBlock(const SharedMemoryBlock&) = delete;
   SharedMemoryBlock& operator=(const SharedMemoryBlock&) = delete;
 
-  // Waits at most `timeoutMs` (negative: forever) for the block's mutex.
+  // Waits at most `timeoutMs` (negative: forever) for the block's mutex. Failed also when
+  // this thread holds it already. After LockedAfterOwnerDied the mutex is held and usable again.
   LockResult Lock(int timeoutMs = -1);
   void Unlock();
 
@@ -43,6 +48,8 @@ class SharedMemoryBlock {
   std::size_t m_mapped = 0;
   std::string m_name;
   bool m_owner = false;
+  unsigned long long m_device = 0;  // identity of the created object, to unlink only our own
+  unsigned long long m_inode = 0;
 };
 
 }  // namespace gw
