@@ -1,0 +1,87 @@
+#include "ControlCommands.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUsage =
+    "commands: utility-fail, utility-return, battery-low [on|off], overload [on|off], "
+    "stop-answering, answer-garbage, resume, status, quit";
+
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r')) ++at;
+    std::size_t end = at;
+    while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r') ++end;
+    if (end > at) words.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+std::string Error(std::string_view why) { return "ERROR " + std::string(why); }
+
+const char* ModeName(AnswerMode mode) {
+  switch (mode) {
+    case AnswerMode::Silent: return "silent";
+    case AnswerMode::Garbage: return "garbage";
+    case AnswerMode::Normal: break;
+  }
+  return "normal";
+}
+
+}  // namespace
+
+std::string FormatSimulatorState(const UpsSimulator& simulator) {
+  const UpsReadings r = simulator.Readings();
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "protocol=%s answering=%s time=%.0f utility=%d output=%d input=%.1f output-voltage=%.1f "
+                "frequency=%.2f load=%.1f capacity=%.1f battery-voltage=%.2f temperature=%.1f "
+                "runtime=%d battery-low=%d overload=%d test=%d shutdown=%d beeper=%d",
+                simulator.Protocol() == UpsProtocol::Smart ? "smart" : "q1", ModeName(simulator.Mode()),
+                simulator.Now(), r.utilityPresent, r.outputOn, r.inputVoltage, r.outputVoltage, r.frequency,
+                r.loadPercent, r.batteryCapacity, r.batteryVoltage, r.temperature, r.runtimeMinutes,
+                r.batteryLow, r.overload, r.testRunning, r.shutdownActive, r.beeperOn);
+  return text;
+}
+
+ControlReply RunControlCommand(UpsSimulator& simulator, std::string_view line) {
+  const std::vector<std::string_view> words = Words(line);
+  if (words.empty()) return {};
+  const std::string_view command = words[0];
+
+  const bool switchable = command == "battery-low" || command == "overload";
+  if (words.size() > (switchable ? 2u : 1u)) return {Error("too many words for " + std::string(command))};
+  bool on = true;
+  if (switchable && words.size() == 2) {
+    if (words[1] != "on" && words[1] != "off") return {Error("expected on or off after " + std::string(command))};
+    on = words[1] == "on";
+  }
+
+  if (command == "utility-fail") {
+    simulator.FailUtility();
+  } else if (command == "utility-return") {
+    simulator.RestoreUtility();
+  } else if (command == "battery-low") {
+    simulator.ForceBatteryLow(on);
+  } else if (command == "overload") {
+    simulator.ForceOverload(on);
+  } else if (command == "stop-answering") {
+    simulator.SetAnswerMode(AnswerMode::Silent);
+  } else if (command == "answer-garbage") {
+    simulator.SetAnswerMode(AnswerMode::Garbage);
+  } else if (command == "resume") {
+    simulator.SetAnswerMode(AnswerMode::Normal);
+  } else if (command == "status") {
+    return {"OK " + FormatSimulatorState(simulator)};
+  } else if (command == "quit") {
+    return {"OK", true};
+  } else {
+    return {Error("unknown command '" + std::string(command) + "' (" + kUsage + ")")};
+  }
+  return {"OK"};
+}

@@ -1,0 +1,66 @@
+#include "ProtocolEngine.h"
+
+ProtocolEngine::ProtocolEngine(UpsModel& model, std::uint32_t seed)
+    : m_model(model), m_noise(seed ^ 0x9e3779b9u) {}
+
+void ProtocolEngine::Receive(std::string_view bytes) {
+  for (const char byte : bytes) Frame(byte);
+}
+
+void ProtocolEngine::Dispatch(std::string_view request) {
+  switch (m_mode) {
+    case AnswerMode::Silent:
+      return;
+    case AnswerMode::Garbage:
+      m_output += Garbage();
+      return;
+    case AnswerMode::Normal:
+      m_output += Answer(request);
+      Pump();  // what the request changed follows its answer
+      return;
+  }
+}
+
+void ProtocolEngine::Pump() {
+  for (const UpsEvent event : m_model.TakeEvents()) {
+    if (m_mode == AnswerMode::Normal) m_output += Unsolicited(event);
+  }
+}
+
+std::string ProtocolEngine::TakeOutput() {
+  std::string output;
+  output.swap(m_output);
+  return output;
+}
+
+std::string ProtocolEngine::Garbage() {
+  // Each kind is something a host must reject: never a well-formed answer.
+  const std::string sample = SampleAnswer();
+  const std::string_view terminator = Terminator();
+  const std::string body = sample.substr(0, sample.size() - terminator.size());
+  std::string garbage;
+  switch (m_noise.Below(4)) {
+    case 0: {  // binary bytes, terminator or not by chance
+      const std::uint32_t count = 1 + m_noise.Below(40);
+      for (std::uint32_t i = 0; i < count; ++i) garbage += static_cast<char>(m_noise.Below(256));
+      break;
+    }
+    case 1:  // half a line, the rest lost
+      garbage = sample.substr(0, 1 + m_noise.Below(static_cast<std::uint32_t>(sample.size() - 2)));
+      break;
+    case 2: {  // an overlong line
+      const std::uint32_t length = 200 + m_noise.Below(400);
+      while (garbage.size() < length) garbage += body;
+      garbage += terminator;
+      break;
+    }
+    default: {  // a line of printable noise whose length is not the answer's
+      std::uint32_t length = 1 + m_noise.Below(80);
+      if (length == body.size()) ++length;
+      for (std::uint32_t i = 0; i < length; ++i) garbage += static_cast<char>('!' + m_noise.Below(94));
+      garbage += terminator;
+      break;
+    }
+  }
+  return garbage;
+}

@@ -1,0 +1,64 @@
+// The serial side of the simulated UPS: what one protocol answers to the bytes a host sends, and
+// which characters it sends unasked when the state changes. A subclass frames requests and
+// formats answers; this base decides whether an answer goes out as it is, as garbage, or not at
+// all (a UPS that stops answering or whose line is noisy).
+//
+// No I/O: bytes go in through Receive(), everything the UPS sends collects until TakeOutput().
+// The model is the caller's and must outlive the engine. Single-threaded.
+#pragma once
+
+#include "SimRandom.h"
+#include "UpsModel.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum class AnswerMode {
+  Normal,
+  Silent,   // requests are ignored and nothing is sent
+  Garbage,  // every request gets malformed bytes and is not carried out
+};
+
+class ProtocolEngine {
+ public:
+  ProtocolEngine(UpsModel& model, std::uint32_t seed);
+  virtual ~ProtocolEngine() = default;
+  ProtocolEngine(const ProtocolEngine&) = delete;
+  ProtocolEngine& operator=(const ProtocolEngine&) = delete;
+
+  // Bytes arriving on the serial line, in any slices.
+  void Receive(std::string_view bytes);
+  // Turns the events the model raised into unsolicited output (only while answering normally;
+  // otherwise they are dropped, as a UPS that is not heard from cannot tell anything).
+  void Pump();
+
+  void SetAnswerMode(AnswerMode mode) { m_mode = mode; }
+  AnswerMode Mode() const { return m_mode; }
+
+  // Everything sent since the last call.
+  std::string TakeOutput();
+
+ protected:
+  // Takes one received byte; calls Dispatch() for each complete request.
+  virtual void Frame(char byte) = 0;
+  // The answer to one request, terminator included; "" when the UPS says nothing.
+  virtual std::string Answer(std::string_view request) = 0;
+  // What the UPS sends unasked about `event`; "" for nothing.
+  virtual std::string Unsolicited(UpsEvent event) = 0;
+  // A well-formed answer that changes nothing (terminator included, at least three bytes):
+  // garbage is cut from it or built to its shape.
+  virtual std::string SampleAnswer() const = 0;
+  virtual std::string_view Terminator() const = 0;
+
+  void Dispatch(std::string_view request);
+
+  UpsModel& m_model;
+
+ private:
+  std::string Garbage();
+
+  SimRandom m_noise;
+  AnswerMode m_mode = AnswerMode::Normal;
+  std::string m_output;
+};

@@ -1,0 +1,145 @@
+#include "Q1Protocol.h"
+
+#include "FixedField.h"
+
+#include <optional>
+
+namespace {
+
+constexpr double kRatedVoltage = 230.0;
+constexpr int kRatedCurrent = 4;
+constexpr double kRatedBatteryVoltage = 24.0;
+constexpr double kRatedFrequency = 50.0;
+
+std::string Padded(std::string_view text, std::size_t width) {
+  std::string field(text.substr(0, width));
+  field.resize(width, ' ');
+  return field;
+}
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// Digits as a number; nullopt when the text is not exactly `count` digits.
+std::optional<int> Digits(std::string_view text, std::size_t count) {
+  if (text.size() != count || !AllDigits(text)) return std::nullopt;
+  int value = 0;
+  for (const char c : text) value = value * 10 + (c - '0');
+  return value;
+}
+
+// The delay of S<n> in seconds: ".2" to ".9" (tenths of a minute), "01" to "10" (minutes).
+std::optional<int> ShutdownDelaySeconds(std::string_view text) {
+  if (text.size() != 2) return std::nullopt;
+  if (text[0] == '.') {
+    if (text[1] < '2' || text[1] > '9') return std::nullopt;
+    return (text[1] - '0') * 6;
+  }
+  const auto minutes = Digits(text, 2);
+  if (!minutes || *minutes < 1 || *minutes > 10) return std::nullopt;
+  return *minutes * 60;
+}
+
+}  // namespace
+
+std::string FormatQ1Status(const UpsReadings& r, double faultVoltage) {
+  std::string bits;
+  bits += r.utilityPresent ? '0' : '1';
+  bits += r.batteryLow ? '1' : '0';
+  bits += '0';  // bypass, boost or buck: this model never needs them
+  bits += '0';  // UPS failed
+  bits += '1';  // a standby model
+  bits += r.testRunning ? '1' : '0';
+  bits += r.shutdownActive ? '1' : '0';
+  bits += r.beeperOn ? '1' : '0';
+  return "(" + FixedField(r.inputVoltage, 5, 1) + " " + FixedField(faultVoltage, 5, 1) + " " +
+         FixedField(r.outputVoltage, 5, 1) + " " + FixedField(r.loadPercent, 3, 0) + " " +
+         FixedField(r.frequency, 4, 1) + " " + FixedField(r.batteryVoltage, 4, 1) + " " +
+         FixedField(r.temperature, 4, 1) + " " + bits + "\r";
+}
+
+std::string FormatQ1Ratings() {
+  return "#" + FixedField(kRatedVoltage, 5, 1) + " " + FixedField(kRatedCurrent, 3, 0) + " " +
+         FixedField(kRatedBatteryVoltage, 5, 2) + " " + FixedField(kRatedFrequency, 4, 1) + "\r";
+}
+
+std::string FormatQ1Identity() {
+  return "#" + Padded("UPSSIM", 15) + " " + Padded("LI-1000", 10) + " " + Padded("1.0", 10) + "\r";
+}
+
+void Q1Protocol::Frame(char byte) {
+  if (byte == '\n') return;
+  if (byte == '\r') {
+    if (!m_discarding && !m_line.empty()) Dispatch(m_line);
+    m_line.clear();
+    m_discarding = false;
+    return;
+  }
+  if (m_discarding) return;
+  if (m_line.size() >= kMaxRequest) {
+    m_line.clear();
+    m_discarding = true;
+    return;
+  }
+  m_line += byte;
+}
+
+std::string Q1Protocol::Answer(std::string_view request) {
+  if (request == "Q1") return FormatQ1Status(m_model.Readings(), m_model.TakeLowestInput());
+  if (request == "I") return FormatQ1Identity();
+  if (request == "F") return FormatQ1Ratings();
+  if (request == "T") {
+    m_model.StartTest(10);
+    return {};
+  }
+  if (request == "TL") {
+    m_model.StartTestUntilLow();
+    return {};
+  }
+  if (request.size() == 3 && request[0] == 'T') {
+    const auto minutes = Digits(request.substr(1), 2);
+    if (minutes && *minutes >= 1) {
+      m_model.StartTest(*minutes * 60.0);
+      return {};
+    }
+  }
+  if (request == "CT") {
+    m_model.CancelTest();
+    return {};
+  }
+  if (request == "Q") {
+    m_model.ToggleBeeper();
+    return {};
+  }
+  if (request == "C") {
+    m_model.CancelShutdown();
+    return {};
+  }
+  if (Shutdown(request)) return {};
+  return std::string(request) + "\r";  // unknown: echoed
+}
+
+bool Q1Protocol::Shutdown(std::string_view request) {
+  if (request.size() < 3 || request[0] != 'S') return false;
+  const auto delay = ShutdownDelaySeconds(request.substr(1, 2));
+  if (!delay) return false;
+  std::optional<double> restoreAfter;
+  if (request.size() > 3) {
+    if (request[3] != 'R') return false;
+    const auto minutes = Digits(request.substr(4), 4);
+    if (!minutes || *minutes < 1) return false;
+    restoreAfter = *minutes * 60.0;
+  }
+  m_model.ScheduleShutdown(*delay, restoreAfter);
+  return true;
+}
+
+std::string Q1Protocol::SampleAnswer() const {
+  const UpsReadings readings = m_model.Readings();
+  return FormatQ1Status(readings, readings.inputVoltage);
+}

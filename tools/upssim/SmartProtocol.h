@@ -1,0 +1,46 @@
+// The smart-signalling protocol of rack and tower UPS models: one character per request, every
+// answer ends in CR LF, "NA" for what the unit does not support or cannot do in its present
+// state. Until a "Y" puts it in smart mode (and again after "R") it answers nothing. In smart
+// mode it also sends single characters unasked: '!' line failed, '$' line restored, '%' battery
+// low, '+' battery low cleared, '?' / '=' an overload began / ended, '*' about to turn off.
+//
+// "@nnn" is the one request longer than a character; CR and LF between requests are ignored.
+#pragma once
+
+#include "ProtocolEngine.h"
+
+#include <string>
+
+// The status flags as two hexadecimal digits: bit 3 on line, bit 4 on battery, bit 5 overload,
+// bit 6 battery low.
+std::string FormatSmartStatus(const UpsReadings& readings);
+
+class SmartProtocol : public ProtocolEngine {
+ public:
+  // Grace period between a shutdown request and the output going off.
+  static constexpr double kGraceSeconds = 20.0;
+  static constexpr double kSelfTestSeconds = 10.0;
+  static constexpr double kSimulatedFailureSeconds = 2.0;
+  // The two "K" of a shutdown must be more than this apart.
+  static constexpr double kShutdownConfirmGap = 1.5;
+
+  SmartProtocol(UpsModel& model, std::uint32_t seed) : ProtocolEngine(model, seed) {}
+
+ protected:
+  void Frame(char byte) override;
+  std::string Answer(std::string_view request) override;
+  std::string Unsolicited(UpsEvent event) override;
+  std::string SampleAnswer() const override;
+  std::string_view Terminator() const override { return "\r\n"; }
+
+ private:
+  // The answer text without its terminator; "" for none.
+  std::string Reply(std::string_view request);
+  std::string ShutdownWithGrace();
+
+  bool m_smartMode = false;
+  bool m_collectingAt = false;  // inside "@nnn"
+  std::string m_atDigits;
+  bool m_shutdownArmed = false;  // the first "K" came
+  double m_shutdownArmedAt = 0;
+};

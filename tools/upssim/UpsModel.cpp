@@ -1,0 +1,255 @@
+#include "UpsModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Minutes a full battery carries `loadPercent`: 40 minutes at 30 %, shorter in proportion.
+double RuntimeAtFullCharge(double loadPercent) { return 40.0 * 30.0 / std::max(loadPercent, 5.0); }
+
+// A full charge from empty takes an hour.
+constexpr double kChargePercentPerSecond = 100.0 / 3600.0;
+
+}  // namespace
+
+UpsModel::UpsModel(std::uint32_t seed) : m_random(seed) {
+  m_lowestInput = m_highestInput = m_lineVoltage;
+  m_seen = CurrentFlags();
+}
+
+void UpsModel::Advance(double seconds) {
+  // Whole-second steps keep a run repeatable however the caller slices the time.
+  while (seconds > 0) {
+    const double dt = std::min(seconds, 1.0);
+    Step(dt);
+    seconds -= dt;
+  }
+}
+
+void UpsModel::Step(double dt) {
+  m_now += dt;
+  if (m_simulatedFailureLeft > 0) m_simulatedFailureLeft -= dt;
+  NoticeChanges();  // a simulated failure may have ended: the restore rules below need to know
+  Wander(dt);
+  UpdateBattery(dt);
+  UpdateOutputSwitch();
+  UpdateTest();
+  TrackInput();
+  NoticeChanges();
+}
+
+void UpsModel::Wander(double dt) {
+  // Mean-reverting random walks; always the same count of draws per step.
+  const double spread = std::sqrt(dt);
+  m_lineVoltage += 0.05 * (kNominalVoltage - m_lineVoltage) * dt + m_random.Uniform(-0.4, 0.4) * spread;
+  m_lineVoltage = std::clamp(m_lineVoltage, 215.0, 245.0);
+  m_lineFrequency +=
+      0.05 * (kNominalFrequency - m_lineFrequency) * dt + m_random.Uniform(-0.02, 0.02) * spread;
+  m_lineFrequency = std::clamp(m_lineFrequency, 49.5, 50.5);
+  m_load += 0.02 * (30.0 - m_load) * dt + m_random.Uniform(-0.3, 0.3) * spread;
+  m_load = std::clamp(m_load, 5.0, 60.0);
+  m_overloadLoad = 110.0 + m_random.Uniform(0.0, 4.0);
+  m_inverterVoltage = kNominalVoltage + m_random.Uniform(-0.2, 0.2);
+  // Warmer under load, and a little more while the inverter runs.
+  const double target = 28.0 + 0.08 * (m_outputOff ? 0.0 : ShownLoad()) + (BatteryCarriesLoad() ? 1.0 : 0.0);
+  m_temperature += 0.01 * (target - m_temperature) * dt + m_random.Uniform(-0.03, 0.03) * spread;
+  m_temperature = std::clamp(m_temperature, 0.0, 60.0);
+}
+
+bool UpsModel::BatteryCarriesLoad() const {
+  return !m_outputOff && (!UtilityPresent() || m_testRunning);
+}
+
+void UpsModel::UpdateBattery(double dt) {
+  if (BatteryCarriesLoad()) {
+    m_capacity -= 100.0 / (RuntimeAtFullCharge(ShownLoad()) * 60.0) * dt;
+    m_capacity = std::max(m_capacity, 0.0);
+  } else if (UtilityPresent()) {
+    m_capacity = std::min(m_capacity + kChargePercentPerSecond * dt, 100.0);
+  }
+}
+
+void UpsModel::UpdateOutputSwitch() {
+  const bool exhausted = BatteryCarriesLoad() && m_capacity <= 0.0;
+  if ((m_shutdownPending && m_now >= m_offAt) || exhausted) {
+    m_shutdownPending = false;
+    m_outputOff = true;
+    m_offSince = m_now;
+    if (exhausted) m_restoreAfter.reset();
+    m_events.push_back(UpsEvent::TurningOff);
+  }
+  if (m_outputOff && UtilityPresent()) {
+    const bool back = m_restoreAfter ? m_now - m_offSince >= *m_restoreAfter
+                                     : m_now - std::max(m_offSince, m_utilitySince) >= kRestoreDelaySeconds;
+    if (back) {
+      m_outputOff = false;
+      m_restoreAfter.reset();
+    }
+  }
+}
+
+void UpsModel::UpdateTest() {
+  if (!m_testRunning) return;
+  if (!UtilityPresent() || m_outputOff) {
+    m_testRunning = false;
+    m_lastTestResult = TestResult::Aborted;
+  } else if (m_testUntilLow ? BatteryLow() : m_now >= m_testEndsAt) {
+    m_testRunning = false;
+    m_lastTestResult = (!m_testUntilLow && BatteryLow()) ? TestResult::BatteryBad : TestResult::Passed;
+  }
+}
+
+double UpsModel::ShownCapacity() const {
+  return m_forceLow ? std::min(m_capacity, kForcedLowCapacity) : m_capacity;
+}
+
+double UpsModel::ShownLoad() const { return m_forceOverload ? m_overloadLoad : m_load; }
+
+UpsModel::Flags UpsModel::CurrentFlags() const {
+  Flags flags;
+  flags.utility = UtilityPresent();
+  flags.batteryLow = BatteryLow();
+  flags.overload = m_forceOverload && !m_outputOff;
+  return flags;
+}
+
+void UpsModel::NoticeChanges() {
+  const Flags now = CurrentFlags();
+  if (now.utility != m_seen.utility) {
+    if (now.utility) {
+      m_utilitySince = m_now;
+      m_events.push_back(UpsEvent::UtilityRestored);
+    } else {
+      m_transferCause = m_utilityConnected ? 'S' : 'L';
+      m_events.push_back(UpsEvent::UtilityFailed);
+    }
+  }
+  if (now.batteryLow != m_seen.batteryLow)
+    m_events.push_back(now.batteryLow ? UpsEvent::BatteryLow : UpsEvent::BatteryLowCleared);
+  if (now.overload != m_seen.overload)
+    m_events.push_back(now.overload ? UpsEvent::OverloadStarted : UpsEvent::OverloadEnded);
+  m_seen = now;
+}
+
+void UpsModel::TrackInput() {
+  const double input = UtilityPresent() ? m_lineVoltage : 0.0;
+  m_lowestInput = std::min(m_lowestInput, input);
+  m_highestInput = std::max(m_highestInput, input);
+}
+
+UpsReadings UpsModel::Readings() const {
+  UpsReadings r;
+  const bool utility = UtilityPresent();
+  const bool onInverter = BatteryCarriesLoad();
+  r.utilityPresent = utility;
+  r.outputOn = !m_outputOff;
+  r.inputVoltage = utility ? m_lineVoltage : 0.0;
+  r.frequency = utility ? m_lineFrequency : 0.0;
+  r.outputVoltage = m_outputOff ? 0.0 : (onInverter ? m_inverterVoltage : m_lineVoltage);
+  r.loadPercent = m_outputOff ? 0.0 : ShownLoad();
+  r.batteryCapacity = ShownCapacity();
+  // Float voltage while charging; under load the voltage sags with charge and current.
+  const bool charging = utility && !m_testRunning;
+  r.batteryVoltage = charging ? 26.0 + 1.3 * r.batteryCapacity / 100.0
+                              : 20.4 + 3.6 * r.batteryCapacity / 100.0 - 0.01 * r.loadPercent;
+  r.temperature = m_temperature;
+  r.runtimeMinutes =
+      static_cast<int>(std::lround(r.batteryCapacity / 100.0 * RuntimeAtFullCharge(ShownLoad())));
+  r.batteryLow = BatteryLow();
+  r.overload = m_forceOverload && !m_outputOff;
+  r.testRunning = m_testRunning;
+  r.shutdownActive = m_shutdownPending || m_outputOff;
+  r.beeperOn = m_beeperOn;
+  return r;
+}
+
+void UpsModel::SetUtilityConnected(bool connected) {
+  m_utilityConnected = connected;
+  NoticeChanges();
+  UpdateOutputSwitch();
+  UpdateTest();
+  TrackInput();
+  NoticeChanges();
+}
+
+void UpsModel::ForceBatteryLow(bool on) {
+  m_forceLow = on;
+  UpdateTest();
+  NoticeChanges();
+}
+
+void UpsModel::ForceOverload(bool on) {
+  m_forceOverload = on;
+  NoticeChanges();
+}
+
+void UpsModel::SimulatePowerFailure(double seconds) {
+  m_simulatedFailureLeft = std::max(m_simulatedFailureLeft, seconds);
+  NoticeChanges();
+  UpdateTest();
+  TrackInput();
+  NoticeChanges();
+}
+
+bool UpsModel::StartTest(double seconds) {
+  if (!UtilityPresent() || m_outputOff) return false;
+  m_testRunning = true;
+  m_testUntilLow = false;
+  m_testEndsAt = m_now + seconds;
+  return true;
+}
+
+bool UpsModel::StartTestUntilLow() {
+  if (!UtilityPresent() || m_outputOff) return false;
+  m_testRunning = true;
+  m_testUntilLow = true;
+  UpdateTest();  // a battery already low ends it at once
+  return true;
+}
+
+void UpsModel::CancelTest() {
+  if (!m_testRunning) return;
+  m_testRunning = false;
+  m_lastTestResult = TestResult::Aborted;
+}
+
+void UpsModel::ScheduleShutdown(double offDelay, std::optional<double> restoreAfter) {
+  m_restoreAfter = restoreAfter;
+  if (m_outputOff) {
+    m_offSince = m_now;  // already off: only the rule for coming back changes
+    return;
+  }
+  m_shutdownPending = true;
+  m_offAt = m_now + std::max(offDelay, 0.0);
+  UpdateOutputSwitch();
+  UpdateTest();
+  NoticeChanges();
+}
+
+void UpsModel::CancelShutdown() {
+  m_shutdownPending = false;
+  if (m_outputOff) {
+    m_outputOff = false;
+    m_restoreAfter.reset();
+  }
+  NoticeChanges();
+}
+
+double UpsModel::TakeLowestInput() {
+  const double lowest = m_lowestInput;
+  m_lowestInput = UtilityPresent() ? m_lineVoltage : 0.0;
+  return lowest;
+}
+
+double UpsModel::TakeHighestInput() {
+  const double highest = m_highestInput;
+  m_highestInput = UtilityPresent() ? m_lineVoltage : 0.0;
+  return highest;
+}
+
+std::vector<UpsEvent> UpsModel::TakeEvents() {
+  std::vector<UpsEvent> events;
+  events.swap(m_events);
+  return events;
+}

@@ -1,0 +1,162 @@
+// The physical state of the simulated UPS: a line-interactive unit on a 230 V / 50 Hz line with a
+// 24 V battery. The line voltage, frequency, load and temperature wander slowly around their
+// nominal values (seeded, so a run can be repeated exactly); the battery drains while it carries
+// the load and recharges on the utility. Conditions set from outside (utility failure, a forced
+// battery-low or overload reading) and the UPS's own controls (battery tests, a delayed output
+// shutdown, the beeper) change it at once; everything else moves only through Advance().
+//
+// No I/O and no clock of its own: the owner decides how much time passes. Changes that a host
+// may be told about without asking are queued as UpsEvents. Single-threaded.
+#pragma once
+
+#include "SimRandom.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+enum class UpsEvent {
+  UtilityFailed,
+  UtilityRestored,
+  BatteryLow,
+  BatteryLowCleared,
+  OverloadStarted,
+  OverloadEnded,
+  TurningOff,  // the output goes off now (a scheduled shutdown ran out)
+};
+
+// What a battery test last found.
+enum class TestResult { None, Passed, BatteryBad, Aborted };
+
+// One consistent view of the state, as the UPS would measure it.
+struct UpsReadings {
+  double inputVoltage = 0;    // V, 0 while the utility is missing
+  double outputVoltage = 0;   // V, 0 while the output is off
+  double frequency = 0;       // Hz of the input, 0 while the utility is missing
+  double loadPercent = 0;     // % of the rated load, 0 while the output is off
+  double batteryCapacity = 0; // %
+  double batteryVoltage = 0;  // V, whole battery
+  double temperature = 0;     // degrees Celsius
+  int runtimeMinutes = 0;     // estimated time on battery at the present load
+  bool utilityPresent = false;
+  bool outputOn = false;
+  bool batteryLow = false;
+  bool overload = false;
+  bool testRunning = false;
+  bool shutdownActive = false;  // a shutdown is pending, or the output is off because of one
+  bool beeperOn = false;
+};
+
+class UpsModel {
+ public:
+  static constexpr double kNominalVoltage = 230.0;
+  static constexpr double kNominalFrequency = 50.0;
+  static constexpr double kLowBatteryPercent = 20.0;
+  // Capacity shown while a low battery is forced from outside.
+  static constexpr double kForcedLowCapacity = 15.0;
+  // The output returns this long after the utility does, when a shutdown waits for it.
+  static constexpr double kRestoreDelaySeconds = 10.0;
+
+  explicit UpsModel(std::uint32_t seed);
+
+  // Lets `seconds` of simulated time pass (in steps of at most one second).
+  void Advance(double seconds);
+  // Simulated seconds since the start.
+  double Now() const { return m_now; }
+
+  UpsReadings Readings() const;
+
+  // Conditions from outside.
+  void SetUtilityConnected(bool connected);
+  void ForceBatteryLow(bool on);
+  void ForceOverload(bool on);
+  // The UPS goes to battery for `seconds` as if the utility had failed.
+  void SimulatePowerFailure(double seconds);
+
+  // Battery tests; ignored (returns false) while the utility is missing or the output is off.
+  bool StartTest(double seconds);
+  bool StartTestUntilLow();
+  void CancelTest();
+  TestResult LastTestResult() const { return m_lastTestResult; }
+
+  // Turns the output off `offDelay` seconds from now. With `restoreAfter` it comes back that many
+  // seconds after going off (once the utility is present); without, kRestoreDelaySeconds after
+  // the utility is present again. Replaces any shutdown already pending.
+  void ScheduleShutdown(double offDelay, std::optional<double> restoreAfter);
+  // Cancels a pending shutdown, or ends one whose output is already off.
+  void CancelShutdown();
+
+  void ToggleBeeper() { m_beeperOn = !m_beeperOn; }
+
+  // The lowest / highest input voltage since the last call of the same function.
+  double TakeLowestInput();
+  double TakeHighestInput();
+
+  // Why the UPS last went to battery: 'O' never, 'L' the line failed, 'S' a simulated failure.
+  char LastTransferCause() const { return m_transferCause; }
+
+  // The events raised since the last call, oldest first.
+  std::vector<UpsEvent> TakeEvents();
+
+ private:
+  struct Flags {
+    bool utility = false;
+    bool batteryLow = false;
+    bool overload = false;
+  };
+
+  void Step(double dt);
+  void UpdateOutputSwitch();
+  void UpdateTest();
+  void UpdateBattery(double dt);
+  void Wander(double dt);
+  // Compares the derived flags with those last seen and raises events for each change.
+  void NoticeChanges();
+  void TrackInput();
+
+  bool UtilityPresent() const { return m_utilityConnected && m_simulatedFailureLeft <= 0; }
+  bool BatteryCarriesLoad() const;
+  double ShownCapacity() const;
+  double ShownLoad() const;
+  bool BatteryLow() const { return m_forceLow || m_capacity < kLowBatteryPercent; }
+  Flags CurrentFlags() const;
+
+  SimRandom m_random;
+  double m_now = 0;
+
+  // The line as it is (it keeps wandering while the UPS is disconnected from it).
+  double m_lineVoltage = kNominalVoltage;
+  double m_lineFrequency = kNominalFrequency;
+  bool m_utilityConnected = true;
+  double m_simulatedFailureLeft = 0;
+  double m_utilitySince = 0;  // when the utility was last present again
+
+  double m_load = 30.0;  // % while not overloaded
+  double m_overloadLoad = 112.0;
+  bool m_forceOverload = false;
+  double m_inverterVoltage = kNominalVoltage;
+  double m_temperature = 30.4;
+
+  double m_capacity = 100.0;  // %, the battery's real charge
+  bool m_forceLow = false;
+
+  bool m_testRunning = false;
+  bool m_testUntilLow = false;
+  double m_testEndsAt = 0;
+  TestResult m_lastTestResult = TestResult::None;
+
+  bool m_shutdownPending = false;
+  double m_offAt = 0;
+  bool m_outputOff = false;
+  double m_offSince = 0;
+  std::optional<double> m_restoreAfter;
+
+  bool m_beeperOn = true;
+  char m_transferCause = 'O';
+
+  double m_lowestInput;
+  double m_highestInput;
+
+  Flags m_seen;
+  std::vector<UpsEvent> m_events;
+};

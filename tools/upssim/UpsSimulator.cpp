@@ -1,0 +1,38 @@
+#include "UpsSimulator.h"
+
+#include "Q1Protocol.h"
+#include "SmartProtocol.h"
+
+UpsSimulator::UpsSimulator(UpsProtocol protocol, std::uint32_t seed)
+    : m_protocol(protocol), m_model(seed) {
+  if (protocol == UpsProtocol::Smart) {
+    m_engine = std::make_unique<SmartProtocol>(m_model, seed);
+  } else {
+    m_engine = std::make_unique<Q1Protocol>(m_model, seed);
+  }
+}
+
+void UpsSimulator::Advance(double seconds) {
+  m_model.Advance(seconds);
+  m_engine->Pump();
+}
+
+void UpsSimulator::FailUtility() {
+  m_model.SetUtilityConnected(false);
+  m_engine->Pump();
+}
+
+void UpsSimulator::RestoreUtility() {
+  m_model.SetUtilityConnected(true);
+  m_engine->Pump();
+}
+
+void UpsSimulator::ForceBatteryLow(bool on) {
+  m_model.ForceBatteryLow(on);
+  m_engine->Pump();
+}
+
+void UpsSimulator::ForceOverload(bool on) {
+  m_model.ForceOverload(on);
+  m_engine->Pump();
+}

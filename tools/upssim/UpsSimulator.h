@@ -1,0 +1,44 @@
+// A whole simulated UPS: the model and the protocol it speaks, driven from outside. The program
+// feeds it the serial bytes, the passing time and the operator's commands, and sends whatever
+// TakeOutput() returns down the serial line. No I/O of its own; single-threaded.
+#pragma once
+
+#include "ProtocolEngine.h"
+#include "UpsModel.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+enum class UpsProtocol { Q1, Smart };
+
+class UpsSimulator {
+ public:
+  UpsSimulator(UpsProtocol protocol, std::uint32_t seed);
+  UpsSimulator(const UpsSimulator&) = delete;
+  UpsSimulator& operator=(const UpsSimulator&) = delete;
+
+  UpsProtocol Protocol() const { return m_protocol; }
+
+  void Receive(std::string_view bytes) { m_engine->Receive(bytes); }
+  void Advance(double seconds);
+
+  void FailUtility();
+  void RestoreUtility();
+  void ForceBatteryLow(bool on);
+  void ForceOverload(bool on);
+  void SetAnswerMode(AnswerMode mode) { m_engine->SetAnswerMode(mode); }
+  AnswerMode Mode() const { return m_engine->Mode(); }
+
+  UpsReadings Readings() const { return m_model.Readings(); }
+  double Now() const { return m_model.Now(); }
+
+  // Bytes for the serial line since the last call.
+  std::string TakeOutput() { return m_engine->TakeOutput(); }
+
+ private:
+  UpsProtocol m_protocol;
+  UpsModel m_model;
+  std::unique_ptr<ProtocolEngine> m_engine;  // refers to m_model
+};

@@ -1,0 +1,139 @@
+// upssim: a simulated UPS on a pseudo-terminal, for development and demonstrations without a
+// real unit. Prints the terminal's path on the first line of standard output, then answers on
+// it in the chosen protocol while the operator changes the state through commands on standard
+// input or the control socket. Ends on "quit", SIGINT, SIGTERM or SIGHUP (not at the end of
+// standard input, so it can run in the background).
+#include "ControlCommands.h"
+#include "ControlSocket.h"
+#include "LineSplitter.h"
+#include "Options.h"
+#include "PtyPort.h"
+#include "UpsSimulator.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Blocks the ending signals and returns a descriptor on which they arrive instead.
+int EndingSignalsFd() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
+  if (sigprocmask(SIG_BLOCK, &signals, nullptr) != 0) return -1;
+  return signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : m_fd(fd) {}
+  ~Descriptor() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  UpsSimOptions options;
+  std::string error;
+  if (!ParseUpsSimOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+    std::fprintf(stderr, "upssim: %s\n%s", error.c_str(), kUpsSimUsage);
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(kUpsSimUsage, stdout);
+    return 0;
+  }
+
+  std::signal(SIGPIPE, SIG_IGN);
+  // Reading a terminal from the background fails instead of stopping the program.
+  std::signal(SIGTTIN, SIG_IGN);
+  const Descriptor signals(EndingSignalsFd());
+  if (signals.Get() < 0) {
+    std::perror("upssim: signalfd");
+    return 1;
+  }
+
+  PtyPort port;
+  if (!port.Open(error)) {
+    std::fprintf(stderr, "upssim: %s\n", error.c_str());
+    return 1;
+  }
+  ControlSocket control;
+  if (!options.controlPath.empty() && !control.Listen(options.controlPath, error)) {
+    std::fprintf(stderr, "upssim: %s\n", error.c_str());
+    return 1;
+  }
+
+  std::printf("%s\n", port.SlavePath().c_str());
+  std::fflush(stdout);
+
+  UpsSimulator simulator(options.protocol, options.seed);
+  bool quit = false;
+  const ControlSocket::Handler runCommand = [&simulator](std::string_view line, bool& quitRequested) {
+    ControlReply reply = RunControlCommand(simulator, line);
+    if (reply.quit) quitRequested = true;
+    return reply.text;
+  };
+
+  bool watchStdin = true;
+  LineSplitter stdinLines;
+  Clock::time_point lastAdvance = Clock::now();
+  Clock::time_point nextTick = lastAdvance + std::chrono::seconds(1);
+
+  while (!quit) {
+    std::vector<pollfd> fds;
+    fds.push_back({port.MasterFd(), POLLIN, 0});
+    fds.push_back({signals.Get(), POLLIN, 0});
+    if (watchStdin) fds.push_back({STDIN_FILENO, POLLIN, 0});
+    control.AppendPollFds(fds);
+
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextTick - Clock::now()).count();
+    if (poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(wait, 0))) < 0 && errno != EINTR) {
+      std::perror("upssim: poll");
+      return 1;
+    }
+
+    // Time first, so every request sees the state of this moment.
+    const Clock::time_point now = Clock::now();
+    simulator.Advance(std::chrono::duration<double>(now - lastAdvance).count());
+    lastAdvance = now;
+    if (now >= nextTick) nextTick = now + std::chrono::seconds(1);
+
+    if (fds[0].revents & POLLIN) simulator.Receive(port.Read());
+    if (fds[1].revents & POLLIN) quit = true;
+    if (watchStdin && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
+      char buffer[1024];
+      const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
+      if (count > 0) {
+        for (const std::string& line : stdinLines.Feed(std::string_view(buffer, static_cast<std::size_t>(count)))) {
+          const std::string reply = runCommand(line, quit);
+          if (!reply.empty()) std::printf("%s\n", reply.c_str());
+        }
+        std::fflush(stdout);
+      } else if (count == 0 || errno != EINTR) {
+        watchStdin = false;  // end of input (or not readable): the control socket still works
+      }
+    }
+    if (control.Serve(fds, runCommand)) quit = true;
+    port.Send(simulator.TakeOutput());
+  }
+  return 0;
+}

@@ -1,0 +1,65 @@
+#include "LineSplitter.h"
+#include "Options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(UpsSimOptions, ReadsEachOptionInBothForms) {
+  struct Case {
+    std::vector<std::string> args;
+    UpsProtocol protocol;
+    std::uint32_t seed;
+    std::string control;
+  };
+  const Case cases[] = {
+      {{}, UpsProtocol::Q1, 1, ""},
+      {{"--protocol", "smart"}, UpsProtocol::Smart, 1, ""},
+      {{"--protocol=q1", "--seed=4294967295"}, UpsProtocol::Q1, 4294967295u, ""},
+      {{"--seed", "0", "--control", "/tmp/a b.sock"}, UpsProtocol::Q1, 0, "/tmp/a b.sock"},
+      {{"--control=/run/x=y"}, UpsProtocol::Q1, 1, "/run/x=y"},
+  };
+  for (const Case& c : cases) {
+    UpsSimOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseUpsSimOptions(c.args, options, error)) << error;
+    EXPECT_EQ(options.protocol, c.protocol);
+    EXPECT_EQ(options.seed, c.seed);
+    EXPECT_EQ(options.controlPath, c.control);
+    EXPECT_FALSE(options.help);
+  }
+  UpsSimOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseUpsSimOptions({"--help"}, options, error));
+  EXPECT_TRUE(options.help);
+}
+
+TEST(UpsSimOptions, RefusesWhatItCannotUse) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--protocol"},        {"--protocol", "Q1"}, {"--protocol=serial"}, {"--seed", "-1"},
+      {"--seed", "4294967296"}, {"--seed", "12x"},   {"--seed="},           {"--control="},
+      {"--control"},         {"--verbose"},        {"q1"},                {"-p", "q1"},
+  };
+  for (const auto& args : cases) {
+    UpsSimOptions options;
+    std::string error;
+    EXPECT_FALSE(ParseUpsSimOptions(args, options, error)) << args[0];
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(LineSplitter, CutsLinesAndBoundsTheirLength) {
+  LineSplitter splitter;
+  EXPECT_TRUE(splitter.Feed("utility").empty());
+  EXPECT_EQ(splitter.Feed("-fail\r\nstatus\n\nqu"), (std::vector<std::string>{"utility-fail", "status", ""}));
+  EXPECT_EQ(splitter.Feed("it\n"), std::vector<std::string>{"quit"});
+  const std::vector<std::string> lines = splitter.Feed(std::string(10000, 'x') + "\nresume\n");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], std::string(LineSplitter::kMaxLine, 'x'));
+  EXPECT_EQ(lines[1], "resume");
+}
+
+}  // namespace

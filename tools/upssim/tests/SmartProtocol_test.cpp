@@ -1,0 +1,232 @@
+#include "SmartProtocol.h"
+#include "UpsSimulator.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr std::uint32_t kSeed = 11;
+
+std::string Ask(UpsSimulator& ups, const std::string& request) {
+  ups.Receive(request);
+  return ups.TakeOutput();
+}
+
+// A simulator already in smart mode.
+struct SmartUps {
+  UpsSimulator ups{UpsProtocol::Smart, kSeed};
+  SmartUps() { EXPECT_EQ(Ask(ups, "Y"), "SM\r\n"); }
+};
+
+TEST(SmartProtocol, SaysNothingUntilSmartModeAndAfterLeavingIt) {
+  UpsSimulator ups(UpsProtocol::Smart, kSeed);
+  EXPECT_EQ(Ask(ups, "BQfZ@123\r\n"), "");
+  ups.FailUtility();
+  EXPECT_EQ(ups.TakeOutput(), "") << "no unsolicited characters outside smart mode";
+  ups.RestoreUtility();
+  EXPECT_EQ(Ask(ups, "Y"), "SM\r\n");
+  EXPECT_EQ(Ask(ups, "Y"), "SM\r\n");
+  EXPECT_EQ(Ask(ups, "R"), "BYE\r\n");
+  EXPECT_EQ(Ask(ups, "B"), "");
+  ups.FailUtility();
+  EXPECT_EQ(ups.TakeOutput(), "");
+}
+
+TEST(SmartProtocol, AnswersEachRequestExactly) {
+  struct Case {
+    std::string request;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"\x01", "UPSSIM 1500\r\n"},
+      {"B", "27.30\r\n"},
+      {"C", "030.4\r\n"},
+      {"F", "50.00\r\n"},
+      {"G", "O\r\n"},
+      {"L", "230.0\r\n"},
+      {"M", "230.0\r\n"},
+      {"N", "230.0\r\n"},
+      {"O", "230.0\r\n"},
+      {"P", "030.0\r\n"},
+      {"Q", "08\r\n"},
+      {"f", "100.0\r\n"},
+      {"j", "0040:\r\n"},
+      {"X", "NO\r\n"},
+      {"A", "OK\r\n"},
+      {"W", "OK\r\n"},
+      {"V", "1.0\r\n"},
+      {"b", "1.0.S\r\n"},
+      {"n", "SIM0000001\r\n"},
+      {"m", "01/15/24\r\n"},
+      {"x", "01/15/24\r\n"},
+      {"S", "NA\r\n"},  // soft shutdown only while on battery
+      {"K", ""},        // the first of two
+      {"@010", "OK\r\n"},
+      {"R", "BYE\r\n"},
+      {"Z", "NA\r\n"},
+      {"y", "NA\r\n"},
+      {"\x7f", "NA\r\n"},
+      {std::string(1, '\0'), "NA\r\n"},
+      {"\r", ""},
+      {"\n", ""},
+      {"LP", "230.0\r\n030.0\r\n"},
+  };
+  for (const Case& c : cases) {
+    SmartUps smart;
+    EXPECT_EQ(Ask(smart.ups, c.request), c.answer) << "request: " << c.request;
+  }
+}
+
+TEST(SmartProtocol, StatusFlagsInHexadecimal) {
+  struct Case {
+    bool utility, outputOn, overload, low;
+    const char* flags;
+  };
+  const Case cases[] = {
+      {true, true, false, false, "08"},  {false, true, false, false, "10"}, {false, true, false, true, "50"},
+      {true, true, true, false, "28"},   {true, true, false, true, "48"},   {false, false, false, false, "00"},
+      {false, true, true, true, "70"},
+  };
+  for (const Case& c : cases) {
+    UpsReadings r;
+    r.utilityPresent = c.utility;
+    r.outputOn = c.outputOn;
+    r.overload = c.overload;
+    r.batteryLow = c.low;
+    EXPECT_EQ(FormatSmartStatus(r), c.flags);
+  }
+}
+
+TEST(SmartProtocol, UtilityFailureAndReturnAreSentUnasked) {
+  SmartUps smart;
+  UpsSimulator& ups = smart.ups;
+  ups.FailUtility();
+  EXPECT_EQ(ups.TakeOutput(), "!");
+  EXPECT_EQ(Ask(ups, "Q"), "10\r\n");
+  EXPECT_EQ(Ask(ups, "G"), "L\r\n");
+  EXPECT_EQ(Ask(ups, "L"), "000.0\r\n");
+  EXPECT_EQ(Ask(ups, "F"), "00.00\r\n");
+  EXPECT_EQ(Ask(ups, "B"), "23.70\r\n");
+  ups.Advance(60);
+  EXPECT_EQ(ups.TakeOutput(), "");
+  EXPECT_LT(std::stod(Ask(ups, "f")), 100.0);
+
+  ups.RestoreUtility();
+  EXPECT_EQ(ups.TakeOutput(), "$");
+  EXPECT_EQ(Ask(ups, "Q"), "08\r\n");
+  EXPECT_EQ(Ask(ups, "N"), "000.0\r\n") << "the lowest line voltage since the last N";
+  EXPECT_GT(std::stod(Ask(ups, "N")), 200.0);
+}
+
+TEST(SmartProtocol, BatteryLowAndOverloadAreSentUnasked) {
+  SmartUps smart;
+  UpsSimulator& ups = smart.ups;
+  ups.ForceBatteryLow(true);
+  EXPECT_EQ(ups.TakeOutput(), "%");
+  EXPECT_EQ(Ask(ups, "Q"), "48\r\n");
+  EXPECT_EQ(Ask(ups, "f"), "015.0\r\n");
+  ups.ForceOverload(true);
+  EXPECT_EQ(ups.TakeOutput(), "?");
+  EXPECT_EQ(Ask(ups, "Q"), "68\r\n");
+  ups.ForceOverload(false);
+  ups.ForceBatteryLow(false);
+  EXPECT_EQ(ups.TakeOutput(), "=+");
+  EXPECT_EQ(Ask(ups, "Q"), "08\r\n");
+
+  // A battery that runs down by itself says so too, once.
+  ups.FailUtility();
+  EXPECT_EQ(ups.TakeOutput(), "!");
+  std::string sent;
+  for (int minute = 0; minute < 40 && sent.find('%') == std::string::npos; ++minute) {
+    ups.Advance(60);
+    sent += ups.TakeOutput();
+  }
+  EXPECT_EQ(sent, "%");
+  EXPECT_EQ(Ask(ups, "Q"), "50\r\n");
+}
+
+TEST(SmartProtocol, SimulatedPowerFailureSendsFailureThenReturn) {
+  SmartUps smart;
+  UpsSimulator& ups = smart.ups;
+  EXPECT_EQ(Ask(ups, "U"), "!");
+  EXPECT_EQ(Ask(ups, "Q"), "10\r\n");
+  EXPECT_EQ(Ask(ups, "G"), "S\r\n");
+  ups.Advance(SmartProtocol::kSimulatedFailureSeconds);
+  EXPECT_EQ(ups.TakeOutput(), "$");
+  ups.FailUtility();
+  ups.TakeOutput();
+  EXPECT_EQ(Ask(ups, "U"), "NA\r\n") << "already on battery";
+}
+
+TEST(SmartProtocol, SelfTestReportsItsResult) {
+  SmartUps smart;
+  UpsSimulator& ups = smart.ups;
+  EXPECT_EQ(Ask(ups, "X"), "NO\r\n");
+  EXPECT_EQ(Ask(ups, "W"), "OK\r\n");
+  ups.Advance(SmartProtocol::kSelfTestSeconds);
+  EXPECT_EQ(Ask(ups, "X"), "OK\r\n");
+  ups.ForceBatteryLow(true);
+  EXPECT_EQ(Ask(ups, "W"), "%OK\r\n") << "the low battery was news before the answer";
+  ups.Advance(SmartProtocol::kSelfTestSeconds);
+  EXPECT_EQ(Ask(ups, "X"), "BT\r\n");
+  ups.FailUtility();
+  EXPECT_EQ(ups.TakeOutput(), "!");
+  EXPECT_EQ(Ask(ups, "W"), "NA\r\n");
+}
+
+TEST(SmartProtocol, SoftShutdownOnBatteryTurnsOffAfterGraceAndReturnsWithUtility) {
+  SmartUps smart;
+  UpsSimulator& ups = smart.ups;
+  ups.FailUtility();
+  EXPECT_EQ(ups.TakeOutput(), "!");
+  EXPECT_EQ(Ask(ups, "S"), "OK\r\n");
+  ups.Advance(SmartProtocol::kGraceSeconds - 1);
+  EXPECT_EQ(ups.TakeOutput(), "");
+  EXPECT_EQ(Ask(ups, "Q"), "10\r\n");
+  ups.Advance(1);
+  EXPECT_EQ(ups.TakeOutput(), "*");
+  EXPECT_EQ(Ask(ups, "Q"), "00\r\n");
+  EXPECT_EQ(Ask(ups, "O"), "000.0\r\n");
+  ups.RestoreUtility();
+  EXPECT_EQ(ups.TakeOutput(), "$");
+  ups.Advance(UpsModel::kRestoreDelaySeconds);
+  EXPECT_EQ(Ask(ups, "Q"), "08\r\n");
+}
+
+TEST(SmartProtocol, ShutdownWithGraceNeedsTwoRequestsFarEnoughApart) {
+  SmartUps smart;
+  UpsSimulator& ups = smart.ups;
+  EXPECT_EQ(Ask(ups, "K"), "");
+  ups.Advance(1);
+  EXPECT_EQ(Ask(ups, "K"), "") << "too soon: line noise";
+  ups.Advance(1);
+  EXPECT_EQ(Ask(ups, "K"), "OK\r\n");
+  ups.Advance(SmartProtocol::kGraceSeconds);
+  EXPECT_EQ(ups.TakeOutput(), "*");
+  EXPECT_EQ(Ask(ups, "Q"), "00\r\n");
+  ups.Advance(UpsModel::kRestoreDelaySeconds);
+  EXPECT_EQ(Ask(ups, "Q"), "08\r\n") << "the utility never left";
+  EXPECT_EQ(Ask(ups, "K"), "") << "a new pair starts over";
+}
+
+TEST(SmartProtocol, ShutdownAndReturnAfterTenthsOfAnHour) {
+  SmartUps smart;
+  UpsSimulator& ups = smart.ups;
+  ups.Receive("@0");
+  ups.Receive("05");
+  EXPECT_EQ(ups.TakeOutput(), "OK\r\n");
+  ups.Advance(SmartProtocol::kGraceSeconds);
+  EXPECT_EQ(ups.TakeOutput(), "*");
+  ups.Advance(0.5 * 3600 - 1);
+  EXPECT_EQ(Ask(ups, "Q"), "00\r\n");
+  ups.Advance(1);
+  EXPECT_EQ(Ask(ups, "Q"), "08\r\n");
+
+  // Cut short by a non-digit: refused, and that byte is a request of its own.
+  EXPECT_EQ(Ask(ups, "@1x"), "NA\r\n01/15/24\r\n");
+  EXPECT_EQ(Ask(ups, "@\r"), "NA\r\n");
+}
+
+}  // namespace
