@@ -1,0 +1,371 @@
+#include "server/engine/SerialPort.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <mutex>
+#include <pty.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A pseudo-terminal: the port opens the slave by its path, the test plays the UPS on the master.
+// The test keeps its own slave descriptor open so that the line does not hang up when the
+// port closes, and so it can look at the line's settings and input queue.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    char name[256] = {};
+    if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) == 0) m_path = name;
+  }
+  ~PseudoTerminal() {
+    CloseMaster();
+    if (m_slave >= 0) ::close(m_slave);
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  const std::string& Path() const { return m_path; }
+  termios Settings() const {
+    termios settings{};
+    ::tcgetattr(m_slave, &settings);
+    return settings;
+  }
+  bool Exclusive() const {
+    int exclusive = 0;
+    return ::ioctl(m_slave, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+  }
+  // Bytes sent by the UPS that the port has not read yet.
+  int Unread() const {
+    int pending = 0;
+    ::ioctl(m_slave, TIOCINQ, &pending);
+    return pending;
+  }
+  void Send(const std::string& bytes) const {
+    ASSERT_EQ(::write(m_master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // Reads exactly `count` bytes written by the port.
+  std::string Receive(size_t count) const {
+    std::string bytes;
+    char chunk[256];
+    while (bytes.size() < count) {
+      const ssize_t got = ::read(m_master, chunk, std::min(sizeof chunk, count - bytes.size()));
+      if (got <= 0) break;
+      bytes.append(chunk, static_cast<size_t>(got));
+    }
+    return bytes;
+  }
+  void CloseMaster() {
+    if (m_master >= 0) ::close(m_master);
+    m_master = -1;
+  }
+
+ private:
+  int m_master = -1;
+  int m_slave = -1;
+  std::string m_path;
+};
+
+// Modem lines as a UPS cable would present them; records every change.
+class FakeModemLines : public CModemLines {
+ public:
+  int Get(int, int& lines) override {
+    std::lock_guard lock(m_mutex);
+    if (failGet) return EIO;
+    lines = m_state;
+    return 0;
+  }
+  int Raise(int, int lines) override { return Change(lines, true); }
+  int Lower(int, int lines) override { return Change(lines, false); }
+
+  void SetInputs(int lines) {
+    std::lock_guard lock(m_mutex);
+    m_state = (m_state & ~(TIOCM_CTS | TIOCM_CAR)) | lines;
+  }
+  int State() {
+    std::lock_guard lock(m_mutex);
+    return m_state;
+  }
+  std::vector<std::string> Log() {
+    std::lock_guard lock(m_mutex);
+    return m_log;
+  }
+  std::atomic<bool> failGet{false};
+
+ private:
+  int Change(int lines, bool raise) {
+    std::lock_guard lock(m_mutex);
+    m_state = raise ? (m_state | lines) : (m_state & ~lines);
+    std::string entry = raise ? "raise" : "lower";
+    if (lines & TIOCM_RTS) entry += " RTS";
+    if (lines & TIOCM_DTR) entry += " DTR";
+    m_log.push_back(entry);
+    return 0;
+  }
+  std::mutex m_mutex;
+  int m_state = TIOCM_RTS | TIOCM_DTR;  // opening a terminal raises both
+  std::vector<std::string> m_log;
+};
+
+std::unique_ptr<CSerialPort> OpenPort(const std::string& path, const CSerialOptions& options = {}) {
+  return CSerialPort::Open(path, 2400, 'N', 8, 1, 0, options);
+}
+
+TEST(SerialDevicePath, MapsComNamesAndKeepsDevicePaths) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"COM1", "/dev/ttyS0"}, {"COM4", "/dev/ttyS3"}, {"com2", "/dev/ttyS1"},
+      {"COM5", "COM5"},       {"COM0", "COM0"},       {"COM10", "COM10"},
+      {"/dev/ttyUSB0", "/dev/ttyUSB0"}, {"", ""}};
+  for (const auto& [name, path] : cases) EXPECT_EQ(SerialDevicePath(name), path) << name;
+}
+
+// A pseudo-terminal keeps everything but the character size and parity, which it forces to
+// 8 bits and none; ApplyLineSettings is checked for those below.
+TEST(SerialPort, OpensTheLineRawExclusiveWithoutFlowControlOrHangUp) {
+  PseudoTerminal pty;
+  ASSERT_FALSE(pty.Path().empty());
+  auto port = CSerialPort::Open(pty.Path(), 2400, 'N', 8, 2, 0);
+  ASSERT_TRUE(port->IsOpen());
+  EXPECT_TRUE(pty.Exclusive());
+  const termios settings = pty.Settings();
+  EXPECT_TRUE(settings.c_cflag & CLOCAL);
+  EXPECT_TRUE(settings.c_cflag & CREAD);
+  EXPECT_FALSE(settings.c_cflag & CRTSCTS);
+  EXPECT_FALSE(settings.c_cflag & HUPCL);
+  EXPECT_FALSE(settings.c_iflag & (IXON | IXOFF | ICRNL));
+  EXPECT_FALSE(settings.c_lflag & (ICANON | ECHO | ISIG));
+  EXPECT_FALSE(settings.c_oflag & OPOST);
+  EXPECT_EQ(cfgetospeed(&settings), static_cast<speed_t>(B2400));
+  EXPECT_TRUE(settings.c_cflag & CSTOPB);
+  EXPECT_EQ(settings.c_cc[VMIN], 0);
+}
+
+TEST(SerialLineSettings, FollowTheArguments) {
+  struct Case {
+    char parity;
+    int dataBits;
+    int stopBits;
+    int bitRate;
+    tcflag_t parityFlags;
+    tcflag_t size;
+    bool twoStopBits;
+    speed_t speed;
+  };
+  const Case cases[] = {
+      {'N', 8, 1, 9600, 0, CS8, false, B9600},
+      {'E', 7, 1, 1200, PARENB, CS7, false, B1200},
+      {'O', 7, 2, 19200, PARENB | PARODD, CS7, true, B19200},
+      {'M', 8, 1, 2400, PARENB | CMSPAR | PARODD, CS8, false, B2400},
+      {'S', 5, 1, 2400, PARENB | CMSPAR, CS5, false, B2400},
+      {'X', 8, 1, 2400, 0, CS8, false, B2400},   // unknown parity: none
+      {'n', 8, 1, 2400, 0, CS8, false, B2400},
+      {'N', 9, 1, 2400, 0, CS8, false, B2400},   // impossible size: 8 bits
+      {'N', 8, 3, 2400, 0, CS8, false, B2400},   // only 2 means two stop bits
+      {'N', 8, 1, 12345, 0, CS8, false, B4800},  // unknown rate: the line keeps its own
+      {'N', 8, 1, 0, 0, CS8, false, B4800},      // 0 would hang the line up: kept too
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(1, c.parity) + " " + std::to_string(c.dataBits) + " " +
+                 std::to_string(c.stopBits) + " " + std::to_string(c.bitRate));
+    termios settings{};
+    settings.c_cflag = CRTSCTS | HUPCL | CSTOPB | PARENB | CS6;
+    settings.c_iflag = IXON | IXOFF | ICRNL;
+    settings.c_lflag = ICANON | ECHO | ISIG;
+    settings.c_oflag = OPOST;
+    cfsetispeed(&settings, B4800);
+    cfsetospeed(&settings, B4800);
+    ApplyLineSettings(settings, c.bitRate, c.parity, c.dataBits, c.stopBits);
+    EXPECT_EQ(settings.c_cflag & (PARENB | PARODD | CMSPAR), c.parityFlags);
+    EXPECT_EQ(settings.c_cflag & CSIZE, c.size);
+    EXPECT_EQ((settings.c_cflag & CSTOPB) != 0, c.twoStopBits);
+    EXPECT_EQ(cfgetospeed(&settings), c.speed);
+    EXPECT_EQ(cfgetispeed(&settings), c.speed);
+    EXPECT_EQ(settings.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));
+    EXPECT_EQ(settings.c_cflag & (CRTSCTS | HUPCL), 0u);
+    EXPECT_EQ(settings.c_iflag & (IXON | IXOFF | ICRNL), 0u);
+    EXPECT_EQ(settings.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(settings.c_oflag & OPOST, 0u);
+    EXPECT_EQ(settings.c_cc[VMIN], 0);
+    EXPECT_EQ(settings.c_cc[VTIME], 0);
+  }
+}
+
+TEST(SerialPort, WriteWithLengthZeroSendsTheWholeText) {
+  PseudoTerminal pty;
+  auto port = OpenPort(pty.Path());
+  EXPECT_EQ(port->Write("ABC", 0, 100), 3);
+  EXPECT_EQ(pty.Receive(3), "ABC");
+  EXPECT_EQ(port->Write("Q1\rXYZ", 3, 100), 3);
+  EXPECT_EQ(pty.Receive(3), "Q1\r");
+  EXPECT_EQ(port->Write("ABC", -1, 100), CSerialPort::SERIAL_ERROR);
+}
+
+TEST(SerialPort, ReadOfExactlyTheBufferSizeEndsTheTextAfterTheLastByte) {
+  PseudoTerminal pty;
+  auto port = OpenPort(pty.Path());
+  const std::string answer(80, 'x');
+  pty.Send(answer);
+  std::vector<char> buffer(82, '#');
+  EXPECT_EQ(port->Read(buffer.data(), 80, 1000), 80);
+  EXPECT_EQ(std::string(buffer.data()), answer);
+  EXPECT_EQ(buffer[80], '\0');
+  EXPECT_EQ(buffer[81], '#');  // nothing beyond size + 1 is touched
+}
+
+TEST(SerialPort, LongerAnswerIsCutAndTheRestStartsTheNextRead) {
+  PseudoTerminal pty;
+  auto port = OpenPort(pty.Path());
+  pty.Send(std::string(80, 'a') + "tail\r");
+  char buffer[81];
+  EXPECT_EQ(port->Read(buffer, 80, 1000), 80);
+  EXPECT_EQ(port->Read(buffer, 80, 1000), 5);
+  EXPECT_STREQ(buffer, "tail\r");
+}
+
+TEST(SerialPort, AnswerArrivingInPiecesIsGatheredIntoOneRead) {
+  PseudoTerminal pty;
+  CSerialOptions options;
+  options.readTimeout = 10s;  // room for a busy machine; the read ends on the full count
+  auto port = OpenPort(pty.Path(), options);
+  const std::string first = "(231.0 230.0 ";
+  const std::string second = "229.0 013 50.1\r";
+  ASSERT_EQ(port->Write("Q1\r", 0, 100), 3);
+  ASSERT_EQ(pty.Receive(3), "Q1\r");
+  pty.Send(first);
+  // The first piece is in the line before the read starts, so when the line is empty again
+  // the port has taken it; only then does the second piece go out.
+  while (pty.Unread() < static_cast<int>(first.size())) std::this_thread::sleep_for(1ms);
+  std::thread ups([&] {
+    while (pty.Unread() > 0) std::this_thread::sleep_for(1ms);
+    pty.Send(second);
+  });
+  char buffer[64];
+  const auto size = static_cast<std::int32_t>(first.size() + second.size());
+  EXPECT_EQ(port->Read(buffer, size, 1000), size);
+  EXPECT_EQ(std::string(buffer), first + second);
+  ups.join();
+}
+
+TEST(SerialPort, QuietLineReadsNothingAfterTheTimeOut) {
+  PseudoTerminal pty;
+  auto port = OpenPort(pty.Path());
+  char buffer[81] = "stale";
+  EXPECT_EQ(port->Read(buffer, 80, 1000), 0);
+  EXPECT_EQ(buffer[0], '\0');
+}
+
+TEST(SerialPort, HungUpLineIsAnErrorAndThePortStaysOpen) {
+  PseudoTerminal pty;
+  auto port = OpenPort(pty.Path());
+  pty.CloseMaster();
+  char buffer[81] = "stale";
+  EXPECT_EQ(port->Read(buffer, 80, 1000), CSerialPort::SERIAL_ERROR);
+  EXPECT_EQ(buffer[0], '\0');
+  EXPECT_EQ(port->Write("Q1\r", 0, 100), CSerialPort::SERIAL_ERROR);
+  EXPECT_TRUE(port->IsOpen());
+}
+
+TEST(SerialPort, PortThatDidNotOpenFailsEveryOperation) {
+  gw::test::TempDir dir;
+  const std::string regularFile = dir.Write("not-a-tty", "data");
+  for (const std::string& name : {dir.File("missing"), regularFile, std::string()}) {
+    SCOPED_TRACE(name);
+    auto fake = std::make_shared<FakeModemLines>();
+    CSerialOptions options;
+    options.modemLines = fake;
+    options.lowerRtsAtOnce = true;
+    auto port = OpenPort(name, options);
+    ASSERT_NE(port, nullptr);
+    EXPECT_FALSE(port->IsOpen());
+    char buffer[8] = "stale";
+    EXPECT_EQ(port->Read(buffer, 7, 1000), CSerialPort::SERIAL_ERROR);
+    EXPECT_EQ(buffer[0], '\0');
+    EXPECT_EQ(port->Write("ABC", 0, 100), CSerialPort::SERIAL_ERROR);
+    EXPECT_NE(port->SetRts(1), 0);
+    std::int32_t dcd = 7, cts = 7;
+    EXPECT_EQ(port->QueryModemInputs(dcd, cts), 0);
+    EXPECT_EQ(dcd, 7);
+    EXPECT_TRUE(fake->Log().empty());
+  }
+  EXPECT_EQ(dir.Read("not-a-tty"), "data");
+}
+
+TEST(SerialPort, RtsAndDtrChangeIndependently) {
+  PseudoTerminal pty;
+  auto fake = std::make_shared<FakeModemLines>();
+  CSerialOptions options;
+  options.modemLines = fake;
+  auto port = OpenPort(pty.Path(), options);
+  EXPECT_TRUE(fake->Log().empty());  // a smart UPS keeps the lines as the open left them
+  EXPECT_EQ(port->SetRts(0), 0);
+  EXPECT_EQ(port->SetDtr(1), 0);
+  EXPECT_EQ(fake->State() & (TIOCM_RTS | TIOCM_DTR), TIOCM_DTR);
+  EXPECT_EQ(port->SetDtr(0), 0);
+  EXPECT_EQ(port->SetRts(5), 0);  // any nonzero value raises
+  EXPECT_EQ(fake->State() & (TIOCM_RTS | TIOCM_DTR), TIOCM_RTS);
+}
+
+TEST(SerialPort, ContactClosureLowersRtsBeforeAnythingElse) {
+  PseudoTerminal pty;
+  auto fake = std::make_shared<FakeModemLines>();
+  CSerialOptions options;
+  options.modemLines = fake;
+  options.lowerRtsAtOnce = true;
+  auto port = OpenPort(pty.Path(), options);
+  ASSERT_TRUE(port->IsOpen());
+  EXPECT_EQ(fake->Log(), std::vector<std::string>{"lower RTS"});
+  EXPECT_EQ(fake->State() & TIOCM_RTS, 0);
+  EXPECT_NE(fake->State() & TIOCM_DTR, 0);
+}
+
+TEST(SerialPort, ModemInputsReportCarrierAndClearToSend) {
+  PseudoTerminal pty;
+  auto fake = std::make_shared<FakeModemLines>();
+  CSerialOptions options;
+  options.modemLines = fake;
+  auto port = OpenPort(pty.Path(), options);
+  struct Case {
+    int lines;
+    std::int32_t dcd;
+    std::int32_t cts;
+  };
+  for (const Case& c : {Case{0, 0, 0}, Case{TIOCM_CAR, 0x80, 0}, Case{TIOCM_CTS, 0, 0x10},
+                        Case{TIOCM_CAR | TIOCM_CTS, 0x80, 0x10}}) {
+    fake->SetInputs(c.lines);
+    std::int32_t dcd = -1, cts = -1;
+    EXPECT_EQ(port->QueryModemInputs(dcd, cts), 1);
+    EXPECT_EQ(dcd, c.dcd) << c.lines;
+    EXPECT_EQ(cts, c.cts) << c.lines;
+  }
+  // A failed query keeps the caller's last known state.
+  fake->failGet = true;
+  std::int32_t dcd = 0x80, cts = 0;
+  EXPECT_EQ(port->QueryModemInputs(dcd, cts), 0);
+  EXPECT_EQ(dcd, 0x80);
+  EXPECT_EQ(cts, 0);
+}
+
+TEST(SerialPort, SystemModemLinesFailCleanlyOnALineWithoutThem) {
+  PseudoTerminal pty;
+  auto port = OpenPort(pty.Path());  // the real ioctl path: a pseudo-terminal has no modem lines
+  EXPECT_NE(port->SetRts(0), 0);
+  std::int32_t dcd = 3, cts = 4;
+  EXPECT_EQ(port->QueryModemInputs(dcd, cts), 0);
+  EXPECT_EQ(dcd, 3);
+  EXPECT_EQ(cts, 4);
+  char buffer[4];
+  EXPECT_EQ(port->Read(buffer, 3, 1000), 0);  // the port itself still works
+}
+
+}  // namespace
