@@ -15,6 +15,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -34,6 +36,14 @@ int EndingSignalsFd() {
   return signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
+// A missing standard descriptor would be handed to the next open() (the pseudo-terminal, say)
+// and then read as commands or written with replies: fill each gap with /dev/null.
+void EnsureStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDWR) != fd) std::abort();
+  }
+}
+
 class Descriptor {
  public:
   explicit Descriptor(int fd) : m_fd(fd) {}
@@ -51,6 +61,7 @@ class Descriptor {
 }  // namespace
 
 int main(int argc, char** argv) {
+  EnsureStandardDescriptors();
   UpsSimOptions options;
   std::string error;
   if (!ParseUpsSimOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
@@ -119,7 +130,7 @@ int main(int argc, char** argv) {
 
     if (fds[0].revents & POLLIN) simulator.Receive(port.Read());
     if (fds[1].revents & POLLIN) quit = true;
-    if (watchStdin && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
+    if (watchStdin && (fds[2].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
       char buffer[1024];
       const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
       if (count > 0) {
