@@ -190,17 +190,8 @@ void CFormula::EvaluateAtLevel(std::string_view formula, std::string_view respon
   if (level < kMaxNestedEvaluations) {
     ReplaceClockTokens(text);
     SubstituteBracketReferences(text, response, scratch.aux);
-    ReplaceTableCalls(text, level);
-    ReplaceTable2Calls(text, level);
-    ReplaceTable3Calls(text, level);
-    ReplaceCalls(text, "HEX2(", scratch.piece, [level](std::string_view args, std::string& out) {
-      FormatHex(args, level, out);
-    });
-    ReplaceCalls(text, "INT(", scratch.piece, [level](std::string_view args, std::string& out) {
-      FormatInt(args, level, out);
-    });
-    ReplaceCalls(text, "DAYS(", scratch.piece,
-                 [](std::string_view args, std::string& out) { DaysBetween(args, out); });
+    // Every call name ends in "(": text without one has no call to replace.
+    if (text.find('(') != std::string::npos) ReplaceFunctionCalls(text, level);
   }
 
   // The result is written last: it may be a text the formula referred to.
@@ -211,6 +202,20 @@ void CFormula::EvaluateAtLevel(std::string_view formula, std::string_view respon
   const float value = CalculateInPlace(text, scratch.piece);
   result.clear();
   AppendNumberText(result, value);
+}
+
+void CFormula::ReplaceFunctionCalls(std::string& text, int level) {
+  std::string& piece = ScratchAt(level).piece;
+  ReplaceTableCalls(text, level);
+  ReplaceTable2Calls(text, level);
+  ReplaceTable3Calls(text, level);
+  ReplaceCalls(text, "HEX2(", piece, [level](std::string_view args, std::string& out) {
+    FormatHex(args, level, out);
+  });
+  ReplaceCalls(text, "INT(", piece, [level](std::string_view args, std::string& out) {
+    FormatInt(args, level, out);
+  });
+  ReplaceCalls(text, "DAYS(", piece, [](std::string_view args, std::string& out) { DaysBetween(args, out); });
 }
 
 void CFormula::SubstituteBracketReferences(std::string& text, std::string_view response,

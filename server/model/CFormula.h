@@ -50,6 +50,8 @@ class CFormula {
   // Nested evaluations of a call's argument, with an empty response, read as a number.
   static float EvaluateNumberArgument(std::string_view argument, int mode, int level);
   static std::int32_t EvaluateIntegerArgument(std::string_view argument, int level);
+  // Phases of the calls, in order: Table(, Table2(, Table3(, HEX2(, INT(, DAYS(.
+  static void ReplaceFunctionCalls(std::string& text, int level);
   static void ReplaceTableCalls(std::string& text, int level);
   static void ReplaceTable2Calls(std::string& text, int level);
   static void ReplaceTable3Calls(std::string& text, int level);
