@@ -1,0 +1,32 @@
+// Paging recipients, kept in Server.ini (in the current directory) and nowhere else:
+//   [Recipients]            one "Name<n>=<name>" line per recipient, numbered from 0
+//   [<name>]                PageType, PageNumber and PageService of that recipient
+// Every call reads or rewrites the file anew, so a change is visible to the next request.
+// Names compare exactly, with case. Writes go through the line-copy rewrite (SettingsRewrite.h).
+// The server calls these inside a request dispatch, under its server lock.
+#pragma once
+
+#include <string>
+
+// With an empty `name`: the list for reply 550, the names of [Recipients] in line order joined
+// by "," (empty text without entries or section). With a name: the details for reply 552,
+// "name,kind,number,service" (a missing key gives an empty field), or "0" when the recipient
+// has no section. "0" in both forms when Server.ini cannot be read.
+std::string ReadRecipients(const std::string& name);
+
+// `request` is the text of request 553 or 554 after its code: "name,kind,number,service" (the
+// service runs to the end; missing fields are empty). Lists the name once and puts its section,
+// with the new values, at the end of the file. A text without a comma is a name to delete
+// (request 555). Returns 1 when Server.ini was rewritten, 0 when it was left unchanged: the file
+// or the new one cannot be written, or the name or a value is refused (IsAcceptableRecipient).
+int WriteRecipients(const std::string& request);
+
+// Removes `name` from the list, renumbering the others from 0 without gaps, and removes its
+// section. Returns as WriteRecipients; a refused name leaves the file unchanged.
+int DeleteRecipient(const std::string& name);
+
+// A recipient's name becomes a section header of Server.ini, so a name that equals one of the
+// server's own sections (Driver, Application, Communications, Logging, Modem, Recipients,
+// Display; in any letter case) or holds "[", "]", "=", ",", "|", CR or LF is refused: adding or
+// deleting it would remove or corrupt that section.
+bool IsAcceptableRecipientName(const std::string& name);
