@@ -219,7 +219,9 @@ void CFormula::ParseFactor(Cursor& cursor) {
 void CFormula::ParseFunctionCall(Cursor& cursor, std::string_view name) {
   if (name == "HEX1") {
     cursor.pos += name.size() + 1;
-    std::uint32_t value = 0;  // wraps, so only the last eight digits count
+    // The last eight digits exactly, as 32 bits (earlier digits are shifted out), then
+    // one rounding to single precision: above 16777215 the value is no longer exact.
+    std::uint32_t value = 0;
     for (int digit; cursor.pos < cursor.end && (digit = HexDigitValue(*cursor.pos)) >= 0; ++cursor.pos) {
       value = value * 16u + static_cast<std::uint32_t>(digit);
     }

@@ -88,7 +88,9 @@ TEST_F(FormulaArithmeticTest, WorkedExamplesAndEdgeCases) {
       {"AVG(1,2,3,4,5,6,7,8,9,10,11,12)", "6.5", false},
       {"AVG(2,)", "2", false},
       {"4*AVG()", "16", false},
-      {"HEX1(123456789)", "591751040", false},
+      {"HEX1(123456789)", "591751040", false},  // the last eight digits, rounded once
+      {"HEX1(100000001)", "1", false},
+      {"HEX1(FFFFFFFF)", "4294967296", false},
       {"HEX1(ffff)", "65535", false},
       {"HEX1(ff", "255", false},
       {"HEX1()+1", "1", false},
