@@ -1,0 +1,141 @@
+#include "server/model/EventsSection.h"
+
+#include <gtest/gtest.h>
+
+#include "DriverTestSupport.h"
+
+namespace {
+
+using gw::test::DriverTablesFixture;
+using gw::test::SplitLines;
+
+using EventsTest = DriverTablesFixture;
+
+int Read(const std::string& body) { return ReadEvents(SplitLines("[Events]\n" + body)); }
+
+TEST_F(EventsTest, StartValuesAndEveryKey) {
+  ASSERT_EQ(Read("Formula=before any event\n"
+                 "NameSet=On Battery\n"
+                 "NameClear=Utility Restored\n"
+                 "Formula=[Power Source]==1\n"
+                 "ActionMask=1001\n"
+                 "BroadcastDelay=5\n"
+                 "BroadcastInt=0\n"
+                 "PageDelay=7\n"
+                 "CommandDelay=8\n"
+                 "Category=2\n"
+                 "ColorSet=4\n"
+                 "ColorClear=6\n"
+                 "CommandFileSet=onbatt.sh\n"
+                 "CommandFileClear=onutil.sh\n"
+                 "OSDelay=100\n"
+                 "UPSDelay=200\n"
+                 "RSCDelay=120\n"
+                 "PageRecipient=Night Shift\n"
+                 "Type=3\n"
+                 "NameSet=Overload\n"),
+            1);
+  ASSERT_EQ(DriverTables.EventCount, 2);
+  const CUpsEvent& e = DriverTables.Events[0];
+  EXPECT_EQ(e.NameSet, "On Battery");
+  EXPECT_EQ(e.NameClear, "Utility Restored");
+  EXPECT_EQ(e.Formula, "[Power Source]==1");  // stored as written
+  EXPECT_EQ(e.ActionMask, "10010000");
+  EXPECT_EQ(e.BroadcastDelay, 5);
+  EXPECT_EQ(e.BroadcastInt, 0);
+  EXPECT_EQ(e.PageDelay, 7);
+  EXPECT_EQ(e.CommandDelay, 8);
+  EXPECT_EQ(e.Category, 2);
+  EXPECT_EQ(e.ColorSet, 4);
+  EXPECT_EQ(e.ColorClear, 6);
+  EXPECT_EQ(e.CommandFileSet, "onbatt.sh");
+  EXPECT_EQ(e.CommandFileClear, "onutil.sh");
+  EXPECT_EQ(e.OSDelay, 100);
+  EXPECT_EQ(e.UPSDelay, 200);
+  EXPECT_EQ(e.RSCDelay, 120);
+  EXPECT_EQ(e.PageRecipient, "Night Shift");
+  EXPECT_EQ(e.Type, 3);
+
+  const CUpsEvent& o = DriverTables.Events[1];
+  EXPECT_EQ(o.NameSet, "Overload");
+  EXPECT_EQ(o.Formula, "");
+  EXPECT_EQ(o.ActionMask, "10000000");
+  EXPECT_EQ(o.ColorSet, 1);
+  EXPECT_EQ(o.ColorClear, 3);
+  EXPECT_EQ(o.CommandType, COMMAND_TYPE_DATA);
+  EXPECT_EQ(o.BroadcastDelay, 30);
+  EXPECT_EQ(o.BroadcastInt, 60);
+  EXPECT_EQ(o.PageDelay, 60);
+  EXPECT_EQ(o.CommandDelay, 60);
+  EXPECT_EQ(o.OSDelay, 300);
+  EXPECT_EQ(o.UPSDelay, 360);
+  EXPECT_EQ(o.RSCDelay, 60);
+  EXPECT_EQ(o.State, 0);
+  EXPECT_EQ(o.BroadcastTimer, nullptr);
+}
+
+TEST_F(EventsTest, MixedCaseKeysAsTheEventWriterWritesThem) {
+  ASSERT_EQ(Read("NAMESET=A\nrscdelay=9\nRSCDelay=120\nUPSCommEvent=1\n"), 1);
+  EXPECT_EQ(DriverTables.Events[0].RSCDelay, 120);
+  EXPECT_EQ(DriverTables.UpsCommEvent, 0);
+}
+
+TEST_F(EventsTest, CommandLinksTheEventAndKeepsTheWrittenText) {
+  DriverTables.DataCommands[0].Command = "Q1\r";
+  DriverTables.DataCommandCount = 1;
+  DriverTables.ControlCommands[0].Command = "T[X]\r";
+  DriverTables.ControlCommandCount = 1;
+  ASSERT_EQ(Read("NameSet=A\nCommand=Q1[CR]\n"
+                 "NameSet=B\nCommandType=C\nCommand=T[X][CR]\n"
+                 "NameSet=C\nCommand=T[X][CR]\n"  // searched among the data commands
+                 "NameSet=D\nCommand=Q1[CR]\n"),
+            1);
+  EXPECT_EQ(DriverTables.Events[1].CommandText, "T[X][CR]");
+  EXPECT_EQ(DriverTables.Events[1].Command, "T[X]\r");
+  EXPECT_EQ(DriverTables.DataCommands[0].EventList, "0,3");
+  EXPECT_EQ(DriverTables.ControlCommands[0].EventList, "1");
+  EXPECT_EQ(DriverTables.DataCommands[0].VariableList, "");
+}
+
+TEST_F(EventsTest, FlaggedEvents) {
+  struct Case {
+    const char* body;
+    int commEvent;
+    int selfTestEvent;
+  } cases[] = {
+      {"NameSet=A\nNameSet=B\n", -1, -1},
+      {"NameSet=A\nUPSCommEvent=1\nNameSet=B\nSelfTestEvent=1\n", 0, 1},
+      {"NameSet=A\nUPSCommEvent=1\nNameSet=B\nUPSCommEvent=1\n", 1, -1},  // the last one wins
+      {"NameSet=A\nUPSCommEvent=0\nSelfTestEvent=2\n", -1, -1},
+      {"UPSCommEvent=1\nNameSet=A\n", -1, -1},  // before any event: no record
+      {"NameSet=A\nSelfTestEvent= 1x\n", -1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    DriverTables.UpsCommEvent = 5;
+    DriverTables.SelfTestEvent = 5;
+    ASSERT_EQ(Read(c.body), 1);
+    EXPECT_EQ(DriverTables.UpsCommEvent, c.commEvent);
+    EXPECT_EQ(DriverTables.SelfTestEvent, c.selfTestEvent);
+  }
+}
+
+TEST_F(EventsTest, TheTwentyFirstEventEndsTheSection) {
+  std::string body;
+  for (int i = 0; i < MAX_EVENTS + 1; ++i) {
+    body += "NameSet=E" + std::to_string(i) + "\nUPSCommEvent=1\n";
+  }
+  ASSERT_EQ(Read(body), 1);
+  EXPECT_EQ(DriverTables.EventCount, MAX_EVENTS);
+  EXPECT_EQ(DriverTables.Events[MAX_EVENTS - 1].NameSet, "E19");
+  EXPECT_EQ(DriverTables.UpsCommEvent, MAX_EVENTS - 1);
+}
+
+TEST_F(EventsTest, MissingSectionLeavesNoEvents) {
+  ASSERT_EQ(Read("NameSet=A\nUPSCommEvent=1\n"), 1);
+  EXPECT_EQ(ReadEvents(SplitLines("[Variables]\nName=A\n")), 0);
+  EXPECT_EQ(DriverTables.EventCount, 0);
+  EXPECT_EQ(DriverTables.UpsCommEvent, -1);
+}
+
+}  // namespace
