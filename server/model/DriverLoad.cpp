@@ -18,6 +18,9 @@ bool LoadDriverTables(const std::string& configurationPath, const VariableUpdate
 }
 
 void LoadDriverTables(const std::vector<std::string>& lines, const VariableUpdateFunction& update) {
+  // Names in formulas resolve against the records read so far: none of a previous reading.
+  DriverTables.VariableCount = 0;
+  DriverTables.EventCount = 0;
   ReadInitCommands(lines);
   ReadControlCommands(lines);
   ReadConfigCommands(lines);

@@ -109,6 +109,17 @@ TEST_F(DriverLoadTest, ControlFormulasAreResolvedOnceTheVariablesAreRead) {
   EXPECT_EQ(DriverTables.ControlCommands[0].Formula, "[X]+[V0]+[E0]");
 }
 
+TEST_F(DriverLoadTest, ASecondReadingResolvesNothingAgainstTheFirst) {
+  ASSERT_TRUE(LoadDriverTables(TestDriverFile()));  // event 0 is "On Battery"
+  gw::test::TempDir dir;
+  const std::string path = dir.Write("x.DRC",
+                                     "[Variables]\n"
+                                     "Name=Level\n"
+                                     "Formula=[On Battery]+[Input Voltage]+[Level]\n");
+  ASSERT_TRUE(LoadDriverTables(path));
+  EXPECT_EQ(DriverTables.Variables[0].Formula, "[On Battery]+[Input Voltage]+[V0]");
+}
+
 TEST_F(DriverLoadTest, UnreadableFileLeavesEveryTableEmpty) {
   ASSERT_TRUE(LoadDriverTables(TestDriverFile()));
   gw::test::TempDir dir;
