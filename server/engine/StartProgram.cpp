@@ -1,0 +1,51 @@
+#include "StartProgram.h"
+
+#include "platform/Paths.h"
+#include "platform/Process.h"
+
+#include <filesystem>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> SplitParameters(const std::string& parameters) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char c : parameters) {
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  return words;
+}
+
+}  // namespace
+
+pid_t StartProgram(const std::string& path, const std::string& parameters,
+                   const std::string& /*title*/, std::int32_t /*type*/) {
+  if (path.empty()) return 0;
+  // The child changes into the program's directory before it starts the program, so a
+  // relative path is made absolute first.
+  std::string program = path;
+  if (path.find('/') != std::string::npos) {
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(path, error);
+    if (error) return 0;
+    program = absolute.string();
+  }
+  const gw::SplitPath parts = gw::SplitDirectory(program);
+  const pid_t pid = gw::SpawnProgram(program, SplitParameters(parameters), parts.directory);
+  if (pid <= 0) return 0;
+  try {
+    std::thread([pid] { gw::WaitForProgram(pid); }).detach();
+  } catch (const std::system_error&) {
+    // No reaper thread: the program still runs; it stays a zombie after it ends.
+  }
+  return pid;
+}
