@@ -1,0 +1,18 @@
+#include "SnapshotWalk.h"
+
+namespace gw {
+
+int TakeSnapshotForWalk(ProcessSnapshot& snapshot, const std::string& procRoot, ProcessSnapshot::Detail detail,
+                        std::FILE* diagnostics) {
+  const int error = snapshot.Take(procRoot, detail);
+  if (!diagnostics) return error;
+  if (error != 0) {
+    std::fprintf(diagnostics, "DosQprocStatus Failed with rc = %d", error);
+  } else {
+    std::fprintf(diagnostics, "\nThere are %ld threads currently running\r\n\r\n", snapshot.TotalThreads());
+  }
+  std::fflush(diagnostics);
+  return error;
+}
+
+}  // namespace gw
