@@ -1,7 +1,17 @@
 // The exported functions: thin C wrappers that read the real clock, the user's locale and
 // profile, the configured process-table root and the host's system-action seam, and hand
 // them to the library's C++ parts.
-#include "gwprinfo.h"
+#include <unistd.h>
+
+#include <QListWidget>
+#include <QString>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <string_view>
 
 #include "CountryFormat.h"
 #include "ListFileLines.h"
@@ -10,25 +20,14 @@
 #include "ShutdownNotice.h"
 #include "SnapshotWalk.h"
 #include "TextModePrograms.h"
+#include "gwprinfo.h"
 #include "platform/Process.h"
-
-#include <QListWidget>
-#include <QString>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <ctime>
-#include <limits>
-#include <string_view>
-#include <unistd.h>
 
 namespace {
 
 bool CopyOut(std::string_view text, char* buffer, std::size_t size) {
   if (text.size() >= size) return false;
-  std::memcpy(buffer, text.data(), text.size());
+  if (!text.empty()) std::memcpy(buffer, text.data(), text.size());
   buffer[text.size()] = '\0';
   return true;
 }
@@ -84,7 +83,8 @@ int PitListProcessInfo(QListWidget* listBox, const char* path) {
   if (!listBox || !path) return 0;
   std::vector<std::string> lines;
   if (!gw::ReadListFileLines(path, lines)) return 0;
-  for (const auto& line : lines) listBox->addItem(QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size())));
+  for (const auto& line : lines)
+    listBox->addItem(QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size())));
   return static_cast<int>(lines.size());
 }
 

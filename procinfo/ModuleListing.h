@@ -3,10 +3,10 @@
 // once each. At most 256 modules are printed in full and the tree is at most 257 levels deep.
 #pragma once
 
-#include "ProcessSnapshot.h"
-
 #include <array>
 #include <string>
+
+#include "ProcessSnapshot.h"
 
 namespace gw {
 

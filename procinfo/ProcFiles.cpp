@@ -1,8 +1,9 @@
 #include "ProcFiles.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 #include <vector>
 
 namespace gw {

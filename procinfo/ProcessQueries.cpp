@@ -1,8 +1,8 @@
 #include "ProcessQueries.h"
 
-#include "SnapshotWalk.h"
-
 #include <cstdlib>
+
+#include "SnapshotWalk.h"
 
 namespace gw {
 

@@ -2,11 +2,12 @@
 // `procRoot`. `diagnostics` (may be null) receives the walk's diagnostic lines.
 #pragma once
 
-#include "ProcessSnapshot.h"
+#include <sys/types.h>
 
 #include <cstdio>
 #include <string>
-#include <sys/types.h>
+
+#include "ProcessSnapshot.h"
 
 namespace gw {
 

@@ -1,12 +1,13 @@
 #include "ProcessSnapshot.h"
 
-#include "ProcFiles.h"
+#include <dirent.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <dirent.h>
 #include <string_view>
+
+#include "ProcFiles.h"
 
 namespace gw {
 namespace {

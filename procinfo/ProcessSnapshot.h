@@ -8,10 +8,11 @@
 // A snapshot is a plain value: no thread-safety of its own, copy or move it freely.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace gw {
@@ -25,15 +26,15 @@ inline constexpr const char* kUnknownProcess = "<<Unknown Process>>";
 struct ProcessRecord {
   pid_t pid = 0;
   pid_t parentPid = 0;
-  char state = '?';             // the kernel's state letter: 'R', 'S', 'Z', ...
+  char state = '?';  // the kernel's state letter: 'R', 'S', 'Z', ...
   long threads = 0;
-  int statusError = 0;          // 0 when the status line was read and parsed, else an errno value
-  bool hasTerminal = false;     // has a controlling terminal (a tty or a pseudo-terminal)
-  ModuleHandle module = 0;      // the program; 0 when its path cannot be read (kernel threads,
-                                // other users' processes when we are not privileged)
-  std::vector<ModuleHandle> mappedModules;   // executable mappings other than the program
+  int statusError = 0;                      // 0 when the status line was read and parsed, else an errno value
+  bool hasTerminal = false;                 // has a controlling terminal (a tty or a pseudo-terminal)
+  ModuleHandle module = 0;                  // the program; 0 when its path cannot be read (kernel threads,
+                                            // other users' processes when we are not privileged)
+  std::vector<ModuleHandle> mappedModules;  // executable mappings other than the program
   std::vector<MemoryHandle> sharedMemory;
-  std::vector<std::size_t> semaphores;       // indexes into ProcessSnapshot::Semaphores()
+  std::vector<std::size_t> semaphores;  // indexes into ProcessSnapshot::Semaphores()
 
   // A process that has exited but not been reaped (or is being torn down) no longer runs.
   bool HasEnded() const { return state == 'Z' || state == 'X' || state == 'x'; }

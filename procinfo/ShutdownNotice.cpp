@@ -1,12 +1,12 @@
 #include "ShutdownNotice.h"
 
+#include <cerrno>
+
 #include "ProcessSnapshot.h"
 #include "SnapshotWalk.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "platform/TextFile.h"
-
-#include <cerrno>
 
 namespace gw {
 
@@ -35,7 +35,8 @@ std::string ShutdownNoticeLine(pid_t pid, const char* programPath) {
 
 std::string ShutdownNoticeText(const std::tm& when, const CountryFormat& format, const ProcessSnapshot& snapshot) {
   std::string text = ShutdownNoticeHeading(when, format);
-  for (const auto& process : snapshot.Processes()) text += ShutdownNoticeLine(process.pid, snapshot.ModuleName(process.module));
+  for (const auto& process : snapshot.Processes())
+    text += ShutdownNoticeLine(process.pid, snapshot.ModuleName(process.module));
   return text;
 }
 

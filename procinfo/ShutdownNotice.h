@@ -4,12 +4,13 @@
 // The file is replaced atomically and synced: the machine may lose power right after.
 #pragma once
 
-#include "CountryFormat.h"
+#include <sys/types.h>
 
 #include <cstdio>
 #include <ctime>
 #include <string>
-#include <sys/types.h>
+
+#include "CountryFormat.h"
 
 namespace gw {
 

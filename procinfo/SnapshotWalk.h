@@ -2,10 +2,10 @@
 // line, a success prints the system's thread count.
 #pragma once
 
-#include "ProcessSnapshot.h"
-
 #include <cstdio>
 #include <string>
+
+#include "ProcessSnapshot.h"
 
 namespace gw {
 

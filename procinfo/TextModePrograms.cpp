@@ -1,11 +1,11 @@
 #include "TextModePrograms.h"
 
-#include "ProcessQueries.h"
-#include "SnapshotWalk.h"
-
 #include <csignal>
 #include <set>
 #include <thread>
+
+#include "ProcessQueries.h"
+#include "SnapshotWalk.h"
 
 namespace gw {
 namespace {
@@ -33,8 +33,9 @@ int EndTextModePrograms(const std::string& procRoot, pid_t self, SystemActions& 
   for (const auto& process : snapshot.Processes()) {
     if (spared.count(process.pid)) continue;
     if (process.statusError != 0) {
-      if (diagnostics) std::fprintf(diagnostics, "DosQueryAppType error: return code = %u\n",
-                                    static_cast<unsigned>(process.statusError));
+      if (diagnostics)
+        std::fprintf(diagnostics, "DosQueryAppType error: return code = %u\n",
+                     static_cast<unsigned>(process.statusError));
       continue;
     }
     if (!process.hasTerminal || process.HasEnded()) continue;

@@ -5,13 +5,14 @@
 // so tests install a recorder and nothing outside the test is ever touched.
 #pragma once
 
-#include "platform/Process.h"
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <sys/types.h>
+
+#include "platform/Process.h"
 
 namespace gw {
 

@@ -16,8 +16,9 @@
 // took and owns; returned names point into it and live as long as it does.
 #pragma once
 
-#include <cstddef>
 #include <sys/types.h>
+
+#include <cstddef>
 
 class QListWidget;
 namespace gw {

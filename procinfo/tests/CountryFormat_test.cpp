@@ -53,10 +53,9 @@ TEST(CountryFormat, TimesOnBothClocks) {
     const char* expected;
   };
   const Case cases[] = {
-      {14, 7, 9, true, ".", "14.07.09"},   {14, 7, 9, false, ":", "2:07 PM"},
-      {0, 5, 0, false, ":", "12:05 AM"},   {12, 0, 0, false, ":", "12:00 PM"},
-      {11, 59, 59, false, ":", "11:59 AM"}, {23, 1, 0, false, ".", "11.01 PM"},
-      {9, 3, 0, true, ":", "09:03:00"},    {0, 0, 0, true, ":", "00:00:00"},
+      {14, 7, 9, true, ".", "14.07.09"},  {14, 7, 9, false, ":", "2:07 PM"},    {0, 5, 0, false, ":", "12:05 AM"},
+      {12, 0, 0, false, ":", "12:00 PM"}, {11, 59, 59, false, ":", "11:59 AM"}, {23, 1, 0, false, ".", "11.01 PM"},
+      {9, 3, 0, true, ":", "09:03:00"},   {0, 0, 0, true, ":", "00:00:00"},
   };
   for (const auto& c : cases) {
     CountryFormat format;

@@ -1,22 +1,20 @@
 // The library's exported functions, called through libgwprinfo.so as programs call them.
-#include "procinfo/gwprinfo.h"
+#include <gtest/gtest.h>
+#include <sys/wait.h>
 
-#include "procinfo/ProcessSnapshot.h"
+#include <QListWidget>
+#include <cctype>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+
 #include "ProcFixture.h"
 #include "QtTestApp.h"
 #include "TestSupport.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
-
-#include <QListWidget>
-
-#include <gtest/gtest.h>
-
-#include <cctype>
-#include <csignal>
-#include <cstdlib>
-#include <filesystem>
-#include <sys/wait.h>
+#include "procinfo/ProcessSnapshot.h"
+#include "procinfo/gwprinfo.h"
 
 namespace {
 
@@ -34,12 +32,12 @@ class FixtureRoot {
 };
 
 void AddMachine(const ProcFixture& proc) {
-  proc.Add({.pid = P, .parent = 0, .program = "/usr/lib/systemd/systemd"});
-  proc.Add({.pid = P + 1, .parent = P, .program = "/opt/gw/SERVER/svconfig", .threads = 3});
-  proc.Add({.pid = P + 2, .parent = P, .program = "/opt/gw/SERVER/svconfig"});
-  proc.Add({.pid = P + 3, .parent = P, .program = "/usr/bin/bash", .terminal = kPts0});
-  proc.Add({.pid = P + 4, .parent = P + 3, .program = "/usr/bin/top", .terminal = kPts0});
-  proc.Add({.pid = P + 5, .parent = P, .program = "", .threads = 1});
+  proc.Add(FakeProcess(P).Parent(0).Program("/usr/lib/systemd/systemd"));
+  proc.Add(FakeProcess(P + 1).Parent(P).Program("/opt/gw/SERVER/svconfig").Threads(3));
+  proc.Add(FakeProcess(P + 2).Parent(P).Program("/opt/gw/SERVER/svconfig"));
+  proc.Add(FakeProcess(P + 3).Parent(P).Program("/usr/bin/bash").Terminal(kPts0));
+  proc.Add(FakeProcess(P + 4).Parent(P + 3).Program("/usr/bin/top").Terminal(kPts0));
+  proc.Add(FakeProcess(P + 5).Parent(P).Threads(1));
 }
 
 TEST(Exports, QueryProcInstanceAndGetPidOnAFixtureTable) {
@@ -202,10 +200,10 @@ TEST(Exports, ParsePathFromFileName) {
 TEST(Exports, NamesFromACallersSnapshot) {
   gw::test::TempDir dir;
   ProcFixture proc(dir.File("proc"));
-  proc.Add({.pid = P,
-            .program = "/opt/gw/gwserver",
-            .maps = {gw::test::MapsLine("/lib/libc.so.6"), gw::test::MapsLine("/dev/shm/GridwardenServer", false),
-                     gw::test::MapsLine("/dev/shm/sem.GwardServer", false)}});
+  proc.Add(FakeProcess(P)
+               .Program("/opt/gw/gwserver")
+               .Maps({gw::test::MapsLine("/lib/libc.so.6"), gw::test::MapsLine("/dev/shm/GridwardenServer", false),
+                      gw::test::MapsLine("/dev/shm/sem.GwardServer", false)}));
   gw::ProcessSnapshot snapshot;
   ASSERT_EQ(snapshot.Take(proc.Root(), gw::ProcessSnapshot::Detail::Mappings), 0);
   const gw::ModuleHandle program = snapshot.Processes()[0].module;

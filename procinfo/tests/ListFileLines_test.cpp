@@ -1,8 +1,8 @@
 #include "procinfo/ListFileLines.h"
 
-#include "TestSupport.h"
-
 #include <gtest/gtest.h>
+
+#include "TestSupport.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
 #include "procinfo/ModuleListing.h"
 
+#include <gtest/gtest.h>
+
 #include "ProcFixture.h"
 #include "TestSupport.h"
 
-#include <gtest/gtest.h>
-
 namespace {
 
+using gw::test::FakeProcess;
 using gw::test::MapsLine;
 using gw::test::ProcFixture;
 constexpr pid_t P = gw::test::kFirstFakePid;
@@ -14,10 +15,10 @@ constexpr pid_t P = gw::test::kFirstFakePid;
 TEST(ModuleListing, PrintsAProgramAndItsLibraries) {
   gw::test::TempDir dir;
   ProcFixture proc(dir.File("proc"));
-  proc.Add({.pid = P, .program = "/opt/gw/gwserver",
-            .maps = {MapsLine("/opt/gw/gwserver"), MapsLine("/lib/libc.so.6"), MapsLine("/lib/libm.so.6")}});
-  proc.Add({.pid = P + 1, .program = "/opt/gw/gward",
-            .maps = {MapsLine("/lib/libQt.so"), MapsLine("/lib/libc.so.6")}});
+  proc.Add(FakeProcess(P)
+               .Program("/opt/gw/gwserver")
+               .Maps({MapsLine("/opt/gw/gwserver"), MapsLine("/lib/libc.so.6"), MapsLine("/lib/libm.so.6")}));
+  proc.Add(FakeProcess(P + 1).Program("/opt/gw/gward").Maps({MapsLine("/lib/libQt.so"), MapsLine("/lib/libc.so.6")}));
   gw::ProcessSnapshot snapshot;
   ASSERT_EQ(snapshot.Take(proc.Root(), gw::ProcessSnapshot::Detail::Mappings), 0);
   const gw::ModuleHandle server = snapshot.Processes()[0].module;
@@ -53,7 +54,7 @@ TEST(ModuleListing, PrintsAProgramAndItsLibraries) {
 TEST(ModuleListing, StopsAfter256Modules) {
   gw::test::TempDir dir;
   ProcFixture proc(dir.File("proc"));
-  gw::test::FakeProcess big{.pid = P, .program = "/opt/big"};
+  auto big = gw::test::FakeProcess(P).Program("/opt/big");
   for (int i = 0; i < 300; ++i) big.maps.push_back(MapsLine("/lib/lib" + std::to_string(i) + ".so"));
   proc.Add(big);
   gw::ProcessSnapshot snapshot;

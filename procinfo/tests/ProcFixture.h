@@ -4,10 +4,11 @@
 // fixture that names only those can never point a signal at the machine's own processes.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace gw::test {
@@ -15,11 +16,41 @@ namespace gw::test {
 inline constexpr pid_t kFirstFakePid = 5000001;  // above PID_MAX_LIMIT
 
 struct FakeProcess {
-  pid_t pid = 0;
+  explicit FakeProcess(pid_t id) : pid(id) {}
+  FakeProcess& Parent(pid_t value) {
+    parent = value;
+    return *this;
+  }
+  FakeProcess& Program(std::string value) {
+    program = std::move(value);
+    return *this;
+  }
+  FakeProcess& Threads(long value) {
+    threads = value;
+    return *this;
+  }
+  FakeProcess& Terminal(long value) {
+    terminal = value;
+    return *this;
+  }
+  FakeProcess& State(char value) {
+    state = value;
+    return *this;
+  }
+  FakeProcess& Maps(std::vector<std::string> value) {
+    maps = std::move(value);
+    return *this;
+  }
+  FakeProcess& Stat(std::string value) {
+    statOverride = std::move(value);
+    return *this;
+  }
+
+  pid_t pid;
   pid_t parent = 1;
-  std::string program;   // the exe link's target; none when empty (a kernel thread)
+  std::string program;  // the exe link's target; none when empty (a kernel thread)
   long threads = 1;
-  long terminal = 0;     // tty_nr: 0 without a controlling terminal, 34817 for /dev/pts/1
+  long terminal = 0;  // tty_nr: 0 without a controlling terminal, 34817 for /dev/pts/1
   char state = 'S';
   std::vector<std::string> maps;  // lines of the maps file; no file when empty
   std::string statOverride;       // written instead of a well-formed stat line when set

@@ -1,12 +1,12 @@
 #include "procinfo/ProcessQueries.h"
 
-#include "ProcFixture.h"
-#include "TestSupport.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
+
+#include "ProcFixture.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -28,18 +28,22 @@ std::string Captured(const std::function<void(std::FILE*)>& print) {
 TEST(CountProgramInstances, CountsExactPathsOnly) {
   gw::test::TempDir dir;
   ProcFixture proc(dir.File("proc"));
-  proc.Add({.pid = P, .program = "/opt/gw/SERVER/svconfig", .threads = 3});
-  proc.Add({.pid = P + 1, .program = "/opt/gw/SERVER/svconfig", .threads = 2});
-  proc.Add({.pid = P + 2, .program = "/opt/gw/SERVER/svconfig2"});
-  proc.Add({.pid = P + 3, .program = "/opt/gw/server/svconfig"});
-  proc.Add({.pid = P + 4, .program = ""});
+  proc.Add(FakeProcess(P).Program("/opt/gw/SERVER/svconfig").Threads(3));
+  proc.Add(FakeProcess(P + 1).Program("/opt/gw/SERVER/svconfig").Threads(2));
+  proc.Add(FakeProcess(P + 2).Program("/opt/gw/SERVER/svconfig2"));
+  proc.Add(FakeProcess(P + 3).Program("/opt/gw/server/svconfig"));
+  proc.Add(FakeProcess(P + 4));
   struct Case {
     const char* path;
     unsigned count;
   };
   const Case cases[] = {
-      {"/opt/gw/SERVER/svconfig", 2}, {"/opt/gw/SERVER/SVCONFIG", 0}, {"/opt/gw/server/svconfig", 1},
-      {"/opt/gw/SERVER/svconfi", 0},  {"svconfig", 0},                {"<<Unknown Process>>", 0},
+      {"/opt/gw/SERVER/svconfig", 2},
+      {"/opt/gw/SERVER/SVCONFIG", 0},
+      {"/opt/gw/server/svconfig", 1},
+      {"/opt/gw/SERVER/svconfi", 0},
+      {"svconfig", 0},
+      {"<<Unknown Process>>", 0},
       {"", 0},
   };
   for (const auto& c : cases) {
@@ -62,10 +66,10 @@ TEST(CountProgramInstances, FailedListingReportsItsError) {
 TEST(ProcessIsRunning, LiveAbsentAndEnded) {
   gw::test::TempDir dir;
   ProcFixture proc(dir.File("proc"));
-  proc.Add({.pid = P, .program = "/bin/sleep"});
-  proc.Add({.pid = P + 1, .program = "", .state = 'Z'});
-  proc.Add({.pid = P + 2, .program = "", .state = 'X'});
-  proc.Add({.pid = P + 3, .program = "/bin/odd", .statOverride = "bad"});
+  proc.Add(FakeProcess(P).Program("/bin/sleep"));
+  proc.Add(FakeProcess(P + 1).State('Z'));
+  proc.Add(FakeProcess(P + 2).State('X'));
+  proc.Add(FakeProcess(P + 3).Program("/bin/odd").Stat("bad"));
   EXPECT_TRUE(gw::ProcessIsRunning(proc.Root(), P, nullptr));
   EXPECT_TRUE(gw::ProcessIsRunning(proc.Root(), P, nullptr));  // asking twice changes nothing
   EXPECT_FALSE(gw::ProcessIsRunning(proc.Root(), P + 1, nullptr));
@@ -96,11 +100,11 @@ TEST(ProcessTableRoot, EnvironmentOverridesProc) {
 TEST(SnapshotNames, SharedMemoryAndSemaphores) {
   gw::test::TempDir dir;
   ProcFixture proc(dir.File("proc"));
-  proc.Add({.pid = P,
-            .program = "/opt/gw/gwserver",
-            .maps = {gw::test::MapsLine("/dev/shm/GridwardenServer", false),
-                     gw::test::MapsLine("/dev/shm/sem.First", false), gw::test::MapsLine("/dev/shm/sem.Second", false),
-                     gw::test::MapsLine("/dev/shm/GridwardenClient", false)}});
+  proc.Add(FakeProcess(P)
+               .Program("/opt/gw/gwserver")
+               .Maps({gw::test::MapsLine("/dev/shm/GridwardenServer", false),
+                      gw::test::MapsLine("/dev/shm/sem.First", false), gw::test::MapsLine("/dev/shm/sem.Second", false),
+                      gw::test::MapsLine("/dev/shm/GridwardenClient", false)}));
   gw::ProcessSnapshot snapshot;
   ASSERT_EQ(snapshot.Take(proc.Root(), gw::ProcessSnapshot::Detail::Mappings), 0);
   EXPECT_STREQ(gw::SharedMemoryName(snapshot, 1), "/GridwardenServer");

@@ -1,12 +1,12 @@
 #include "procinfo/ProcessSnapshot.h"
 
-#include "ProcFixture.h"
-#include "TestSupport.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <unistd.h>
+
+#include "ProcFixture.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -52,11 +52,11 @@ TEST(ProcessSnapshot, ReadsProcessesInIdOrderWithTheirPrograms) {
   gw::test::TempDir dir;
   ProcFixture proc(dir.File("proc"));
   const pid_t big = kFirstFakePid;
-  proc.Add({.pid = big, .parent = 800, .program = "/usr/bin/bash", .threads = 1, .terminal = 34817});
-  proc.Add({.pid = 800, .parent = 1, .program = "/opt/gw/SERVER/gwserver", .threads = 5});
-  proc.Add({.pid = 1, .parent = 0, .program = "/usr/lib/systemd/systemd", .threads = 1});
-  proc.Add({.pid = 2, .parent = 0, .program = "", .threads = 1});  // kernel thread: no exe link
-  proc.Add({.pid = 801, .parent = 800, .program = "/opt/gw/SERVER/gwserver", .threads = 2});
+  proc.Add(FakeProcess(big).Parent(800).Program("/usr/bin/bash").Threads(1).Terminal(34817));
+  proc.Add(FakeProcess(800).Parent(1).Program("/opt/gw/SERVER/gwserver").Threads(5));
+  proc.Add(FakeProcess(1).Parent(0).Program("/usr/lib/systemd/systemd").Threads(1));
+  proc.Add(FakeProcess(2).Parent(0).Threads(1));  // kernel thread: no exe link
+  proc.Add(FakeProcess(801).Parent(800).Program("/opt/gw/SERVER/gwserver").Threads(2));
 
   ProcessSnapshot snapshot;
   ASSERT_EQ(snapshot.Take(proc.Root(), ProcessSnapshot::Detail::Programs), 0);
@@ -87,8 +87,8 @@ TEST(ProcessSnapshot, ReadsProcessesInIdOrderWithTheirPrograms) {
 TEST(ProcessSnapshot, KeepsUnparsableProcessesAndDropsVanishedOnes) {
   gw::test::TempDir dir;
   ProcFixture proc(dir.File("proc"));
-  proc.Add({.pid = 10, .program = "/bin/a"});
-  proc.Add({.pid = 11, .program = "/bin/b", .statOverride = "11 (b) garbage"});
+  proc.Add(FakeProcess(10).Program("/bin/a"));
+  proc.Add(FakeProcess(11).Program("/bin/b").Stat("11 (b) garbage"));
   std::filesystem::create_directories(proc.Dir(12));  // listed, but gone before its stat was read
 
   ProcessSnapshot snapshot;
@@ -104,17 +104,17 @@ TEST(ProcessSnapshot, KeepsUnparsableProcessesAndDropsVanishedOnes) {
 TEST(ProcessSnapshot, LevelsOfDetail) {
   gw::test::TempDir dir;
   ProcFixture proc(dir.File("proc"));
-  proc.Add({.pid = 20,
-            .program = "/opt/gw/gwserver",
-            .maps = {MapsLine("/opt/gw/gwserver"), MapsLine("/usr/lib/libc.so.6"), MapsLine("/usr/lib/libc.so.6"),
-                     MapsLine("/usr/lib/libQt6Core.so.6"), MapsLine("/usr/lib/locale/archive", false),
-                     MapsLine("/dev/shm/GridwardenServer", false), MapsLine("/dev/shm/sem.GwardLock", false),
-                     "7ffd1000-7ffd3000 rw-p 00000000 00:00 0          [stack]",
-                     "7ffd5000-7ffd7000 r-xp 00000000 00:00 0          [vdso]", "malformed"}});
-  proc.Add({.pid = 21,
-            .program = "/usr/bin/gward",
-            .maps = {MapsLine("/usr/lib/libc.so.6"), MapsLine("/dev/shm/GridwardenClient", false),
-                     MapsLine("/dev/shm/GridwardenServer", false), MapsLine("/dev/shm/sem.Other lock", false)}});
+  proc.Add(FakeProcess(20)
+               .Program("/opt/gw/gwserver")
+               .Maps({MapsLine("/opt/gw/gwserver"), MapsLine("/usr/lib/libc.so.6"), MapsLine("/usr/lib/libc.so.6"),
+                      MapsLine("/usr/lib/libQt6Core.so.6"), MapsLine("/usr/lib/locale/archive", false),
+                      MapsLine("/dev/shm/GridwardenServer", false), MapsLine("/dev/shm/sem.GwardLock", false),
+                      "7ffd1000-7ffd3000 rw-p 00000000 00:00 0          [stack]",
+                      "7ffd5000-7ffd7000 r-xp 00000000 00:00 0          [vdso]", "malformed"}));
+  proc.Add(FakeProcess(21)
+               .Program("/usr/bin/gward")
+               .Maps({MapsLine("/usr/lib/libc.so.6"), MapsLine("/dev/shm/GridwardenClient", false),
+                      MapsLine("/dev/shm/GridwardenServer", false), MapsLine("/dev/shm/sem.Other lock", false)}));
 
   ProcessSnapshot processesOnly;
   ASSERT_EQ(processesOnly.Take(proc.Root(), ProcessSnapshot::Detail::Processes), 0);

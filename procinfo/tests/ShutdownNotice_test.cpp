@@ -1,15 +1,15 @@
 #include "procinfo/ShutdownNotice.h"
 
-#include "ProcFixture.h"
-#include "TestSupport.h"
-#include "platform/Profile.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "ProcFixture.h"
+#include "TestSupport.h"
+#include "platform/Profile.h"
 
 namespace {
 
@@ -56,10 +56,10 @@ constexpr const char* kHeadingAfterAttention =
 TEST(ShutdownNotice, MatchesTheGoldenFile) {
   gw::test::TempDir dir;
   ProcFixture proc(dir.File("proc"));
-  proc.Add({.pid = gw::test::kFirstFakePid, .parent = 8000, .program = "/usr/bin/bash", .terminal = 34817});
-  proc.Add({.pid = 8000, .program = "/opt/gridwarden/SERVER/gwserver", .threads = 4});
-  proc.Add({.pid = 0xA3, .parent = 2, .program = ""});
-  proc.Add({.pid = 1, .parent = 0, .program = "/usr/lib/systemd/systemd"});
+  proc.Add(FakeProcess(gw::test::kFirstFakePid).Parent(8000).Program("/usr/bin/bash").Terminal(34817));
+  proc.Add(FakeProcess(8000).Program("/opt/gridwarden/SERVER/gwserver").Threads(4));
+  proc.Add(FakeProcess(0xA3).Parent(2));
+  proc.Add(FakeProcess(1).Parent(0).Program("/usr/lib/systemd/systemd"));
 
   const std::string path = dir.File("APPLOG.TXT");
   std::FILE* diagnostics = std::tmpfile();
@@ -101,13 +101,13 @@ TEST(ShutdownNotice, ProcessLines) {
 TEST(ShutdownNotice, ASecondWriteReplacesTheWholeList) {
   gw::test::TempDir dir;
   ProcFixture proc(dir.File("proc"));
-  for (pid_t pid = 100; pid < 110; ++pid) proc.Add({.pid = pid, .program = "/usr/bin/first-program-with-a-long-name"});
+  for (pid_t pid = 100; pid < 110; ++pid) proc.Add(FakeProcess(pid).Program("/usr/bin/first-program-with-a-long-name"));
   const std::string path = dir.File("APPLOG.TXT");
   const CountryFormat format = Format(DateOrder::MonthDayYear, "/", true, ":");
   ASSERT_EQ(gw::WriteShutdownNotice(path, proc.Root(), FifthOfMarch(), format, nullptr), 0);
 
   for (pid_t pid = 100; pid < 110; ++pid) proc.Remove(pid);
-  proc.Add({.pid = 0x2A, .program = "/sbin/gwsd"});
+  proc.Add(FakeProcess(0x2A).Program("/sbin/gwsd"));
   std::tm later = FifthOfMarch();
   later.tm_sec = 19;
   ASSERT_EQ(gw::WriteShutdownNotice(path, proc.Root(), later, format, nullptr), 0);
@@ -131,7 +131,7 @@ TEST(ShutdownNotice, FailedProcessListingLeavesTheHeadingAlone) {
 TEST(ShutdownNotice, AFileThatCannotBeCreatedIsAFailure) {
   gw::test::TempDir dir;
   ProcFixture proc(dir.File("proc"));
-  proc.Add({.pid = 5, .program = "/bin/sh"});
+  proc.Add(FakeProcess(5).Program("/bin/sh"));
   const std::string path = dir.File("NETCHIME/APPLOG.TXT");  // the folder does not exist
   EXPECT_NE(gw::WriteShutdownNotice(path, proc.Root(), FifthOfMarch(), CountryFormat{}, nullptr), 0);
   EXPECT_FALSE(std::filesystem::exists(path));

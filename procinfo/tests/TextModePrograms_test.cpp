@@ -1,8 +1,5 @@
 #include "procinfo/TextModePrograms.h"
 
-#include "ProcFixture.h"
-#include "TestSupport.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -11,6 +8,9 @@
 #include <map>
 #include <utility>
 #include <vector>
+
+#include "ProcFixture.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -65,16 +65,16 @@ struct FakeSleep {
 // init - login shell on tty2 - server - gwsd (the caller), all but init on a terminal, plus
 // other programs with and without one.
 void AddFamily(const ProcFixture& proc) {
-  proc.Add({.pid = P, .parent = 0, .program = "/usr/lib/systemd/systemd"});
-  proc.Add({.pid = P + 1, .parent = P, .program = "/usr/bin/bash", .terminal = kTty2});
-  proc.Add({.pid = P + 2, .parent = P + 1, .program = "/opt/gw/SERVER/gwserver", .threads = 6, .terminal = kTty2});
-  proc.Add({.pid = P + 3, .parent = P + 2, .program = "/opt/gw/SERVER/gwsd", .terminal = kTty2});
-  proc.Add({.pid = P + 10, .parent = P, .program = "/usr/bin/vim", .terminal = kPts1});
-  proc.Add({.pid = P + 11, .parent = P, .program = "/usr/sbin/cron"});
-  proc.Add({.pid = P + 12, .parent = P, .program = "", .threads = 1});  // kernel thread
-  proc.Add({.pid = P + 13, .parent = P + 10, .program = "/usr/bin/less", .terminal = kPts1});
-  proc.Add({.pid = P + 14, .parent = P + 10, .program = "/usr/bin/defunct", .terminal = kPts1, .state = 'Z'});
-  proc.Add({.pid = P + 15, .parent = P, .program = "/usr/sbin/agetty", .terminal = kTty2});
+  proc.Add(FakeProcess(P).Parent(0).Program("/usr/lib/systemd/systemd"));
+  proc.Add(FakeProcess(P + 1).Parent(P).Program("/usr/bin/bash").Terminal(kTty2));
+  proc.Add(FakeProcess(P + 2).Parent(P + 1).Program("/opt/gw/SERVER/gwserver").Threads(6).Terminal(kTty2));
+  proc.Add(FakeProcess(P + 3).Parent(P + 2).Program("/opt/gw/SERVER/gwsd").Terminal(kTty2));
+  proc.Add(FakeProcess(P + 10).Parent(P).Program("/usr/bin/vim").Terminal(kPts1));
+  proc.Add(FakeProcess(P + 11).Parent(P).Program("/usr/sbin/cron"));
+  proc.Add(FakeProcess(P + 12).Parent(P).Threads(1));  // kernel thread
+  proc.Add(FakeProcess(P + 13).Parent(P + 10).Program("/usr/bin/less").Terminal(kPts1));
+  proc.Add(FakeProcess(P + 14).Parent(P + 10).Program("/usr/bin/defunct").Terminal(kPts1).State('Z'));
+  proc.Add(FakeProcess(P + 15).Parent(P).Program("/usr/sbin/agetty").Terminal(kTty2));
 }
 
 TEST(EndTextModePrograms, EndsEveryTerminalProcessButTheCallerAndItsAncestors) {
@@ -107,9 +107,9 @@ TEST(EndTextModePrograms, CallerOutsideTheTableSparesNobodyElse) {
 TEST(EndTextModePrograms, AnUnreadableProcessIsSkippedAndTheWalkGoesOn) {
   gw::test::TempDir dir;
   ProcFixture proc(dir.File("proc"));
-  proc.Add({.pid = P + 1, .program = "/usr/bin/top", .terminal = kPts1});
-  proc.Add({.pid = P + 2, .program = "/usr/bin/mystery", .statOverride = "5000003 (mystery) S 1"});
-  proc.Add({.pid = P + 3, .program = "/usr/bin/htop", .terminal = kPts1});
+  proc.Add(FakeProcess(P + 1).Program("/usr/bin/top").Terminal(kPts1));
+  proc.Add(FakeProcess(P + 2).Program("/usr/bin/mystery").Stat("5000003 (mystery) S 1"));
+  proc.Add(FakeProcess(P + 3).Program("/usr/bin/htop").Terminal(kPts1));
   RecordingActions actions(proc);
   FakeSleep sleep;
   char* text = nullptr;
@@ -129,8 +129,8 @@ TEST(EndTextModePrograms, AnUnreadableProcessIsSkippedAndTheWalkGoesOn) {
 TEST(EndTextModePrograms, WaitsUpToTheLimitForEachProcess) {
   gw::test::TempDir dir;
   ProcFixture proc(dir.File("proc"));
-  proc.Add({.pid = P + 1, .program = "/usr/bin/stubborn", .terminal = kPts1});
-  proc.Add({.pid = P + 2, .program = "/usr/bin/slow", .terminal = kPts1});
+  proc.Add(FakeProcess(P + 1).Program("/usr/bin/stubborn").Terminal(kPts1));
+  proc.Add(FakeProcess(P + 2).Program("/usr/bin/slow").Terminal(kPts1));
   RecordingActions actions(proc);
   actions.endsWhenSignalled = false;
   FakeSleep sleep;
@@ -145,14 +145,14 @@ TEST(EndTextModePrograms, WaitsUpToTheLimitForEachProcess) {
 TEST(EndTextModePrograms, AZombieCountsAsEnded) {
   gw::test::TempDir dir;
   ProcFixture proc(dir.File("proc"));
-  proc.Add({.pid = P + 1, .program = "/usr/bin/make", .terminal = kPts1});
+  proc.Add(FakeProcess(P + 1).Program("/usr/bin/make").Terminal(kPts1));
   RecordingActions actions(proc);
   actions.endsWhenSignalled = false;
   FakeSleep sleep;
   // It exits at the first wait, but its parent has not collected it yet.
   sleep.at[1] = [&] {
     proc.Remove(P + 1);
-    proc.Add({.pid = P + 1, .program = "", .terminal = kPts1, .state = 'Z'});
+    proc.Add(FakeProcess(P + 1).Terminal(kPts1).State('Z'));
   };
   EXPECT_EQ(gw::EndTextModePrograms(proc.Root(), 1, actions, sleep.Wait(), nullptr), 0);
   EXPECT_EQ(sleep.waits.size(), 1u);
@@ -161,8 +161,8 @@ TEST(EndTextModePrograms, AZombieCountsAsEnded) {
 TEST(EndTextModePrograms, ARefusedSignalIsNotWaitedFor) {
   gw::test::TempDir dir;
   ProcFixture proc(dir.File("proc"));
-  proc.Add({.pid = P + 1, .program = "/sbin/agetty", .terminal = kTty2});
-  proc.Add({.pid = P + 2, .program = "/usr/bin/bash", .terminal = kPts1});
+  proc.Add(FakeProcess(P + 1).Program("/sbin/agetty").Terminal(kTty2));
+  proc.Add(FakeProcess(P + 2).Program("/usr/bin/bash").Terminal(kPts1));
   RecordingActions actions(proc);
   actions.refuse = true;
   FakeSleep sleep;
@@ -183,9 +183,9 @@ TEST(EndTextModePrograms, FailedListingSignalsNothing) {
 TEST(EndTextModePrograms, ALoopInTheParentChainEnds) {
   gw::test::TempDir dir;
   ProcFixture proc(dir.File("proc"));
-  proc.Add({.pid = P + 1, .parent = P + 2, .program = "/bin/a", .terminal = kPts1});
-  proc.Add({.pid = P + 2, .parent = P + 1, .program = "/bin/b", .terminal = kPts1});
-  proc.Add({.pid = P + 3, .parent = P + 1, .program = "/bin/c", .terminal = kPts1});
+  proc.Add(FakeProcess(P + 1).Parent(P + 2).Program("/bin/a").Terminal(kPts1));
+  proc.Add(FakeProcess(P + 2).Parent(P + 1).Program("/bin/b").Terminal(kPts1));
+  proc.Add(FakeProcess(P + 3).Parent(P + 1).Program("/bin/c").Terminal(kPts1));
   RecordingActions actions(proc);
   FakeSleep sleep;
   EXPECT_EQ(gw::EndTextModePrograms(proc.Root(), P + 1, actions, sleep.Wait(), nullptr), 0);
