@@ -95,7 +95,7 @@ int ReadModemSettings(const std::string& file, std::string& port, std::string& b
                       std::string& parity, std::int32_t& dataBits, std::int32_t& stopBits,
                       std::string& initString, std::string& dialPrefix) {
   baud = "2400";
-  parity = "N";
+  parity.assign(1, 'N');  // not = "N": GCC 12 warns falsely (-Wrestrict) on that form at -O2
   dataBits = 8;
   stopBits = 1;
   initString = "ATE0Q0V0X4S7=10";

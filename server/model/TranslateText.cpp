@@ -1,7 +1,6 @@
 #include "server/model/TranslateText.h"
 
 #include <mutex>
-#include <vector>
 
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
@@ -21,14 +20,16 @@ std::string& LanguageCode() {
   return code;
 }
 
-// Glob match of `subject` against `pattern`, where "*" is any run and "?" any one character.
-// Greedy with one back-track point, so the cost stays at length(pattern) * length(subject)
-// whatever the pattern holds.
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Glob match of `subject` upper-cased against `pattern` (already upper-cased), where "*" is any
+// run and "?" any one character. Greedy with one back-track point, so the cost stays at
+// length(pattern) * length(subject) whatever the pattern holds.
 bool WildcardMatch(std::string_view pattern, std::string_view subject) {
   std::size_t p = 0, s = 0;
   std::size_t starPattern = std::string_view::npos, starSubject = 0;
   while (s < subject.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == subject[s])) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == AsciiUpper(subject[s]))) {
       ++p;
       ++s;
     } else if (p < pattern.size() && pattern[p] == '*') {
@@ -45,29 +46,60 @@ bool WildcardMatch(std::string_view pattern, std::string_view subject) {
   return p == pattern.size();
 }
 
+// "[" + text + "]" upper-cased: the header pattern of `text`'s section.
+std::string HeaderPattern(std::string_view text) {
+  std::string pattern;
+  pattern.reserve(text.size() + 2);
+  pattern.append("[").append(IniUpper(text)).append("]");
+  return pattern;
+}
+
+// A header begins with "[", so other lines need no matching.
+bool MatchesHeader(std::string_view pattern, std::string_view line) {
+  return !line.empty() && line[0] == '[' && WildcardMatch(pattern, line);
+}
+
 enum class Lookup { Translated, NoSection, NoLanguageLine };
 
-// Looks `text` up in the already read language file `lines`.
-Lookup LookUp(const std::vector<std::string>& lines, const std::string& text,
-              const std::string& code, std::string& translation) {
-  std::size_t i = 0;
-  while (i < lines.size() && !IsLanguageSectionHeader(lines[i], text)) ++i;
-  if (i == lines.size()) return Lookup::NoSection;
-  for (++i; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
+// The lines of a file's text, without their LF or CR LF ends, as views into the text.
+class LineCursor {
+ public:
+  explicit LineCursor(std::string_view text) : m_rest(text) {}
+  bool Next(std::string_view& line) {
+    if (m_rest.empty()) return false;
+    const std::size_t end = m_rest.find('\n');
+    line = m_rest.substr(0, end);
+    m_rest = end == std::string_view::npos ? std::string_view() : m_rest.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return true;
+  }
+
+ private:
+  std::string_view m_rest;
+};
+
+// Looks `text` up in the language file whose whole content is `file`.
+Lookup LookUp(std::string_view file, const std::string& text, const std::string& code,
+              std::string& translation) {
+  const std::string pattern = HeaderPattern(text);
+  LineCursor lines(file);
+  std::string_view line;
+  bool found = false;
+  while (!found && lines.Next(line)) found = MatchesHeader(pattern, line);
+  if (!found) return Lookup::NoSection;
+  while (lines.Next(line)) {
     if (!line.empty() && line[0] == '[') break;
     const std::size_t equals = line.find('=');
-    if (equals == std::string::npos) continue;
-    if (std::string_view(line).substr(0, equals) == code) {
-      translation = line.substr(equals + 1);
+    if (equals != std::string_view::npos && line.substr(0, equals) == code) {
+      translation.assign(line.substr(equals + 1));
       return Lookup::Translated;
     }
   }
   return Lookup::NoLanguageLine;
 }
 
-bool ReadLanguageFile(const std::string& relativePath, std::vector<std::string>& lines) {
-  return gw::ReadTextLines(gw::ResolvePath(relativePath), lines);
+bool ReadLanguageFile(const std::string& relativePath, std::string& content) {
+  return gw::ReadTextFile(gw::ResolvePath(relativePath), content);
 }
 
 }  // namespace
@@ -93,27 +125,24 @@ std::string LanguageFileOfKind(int kind) {
 }
 
 bool IsLanguageSectionHeader(std::string_view line, std::string_view text) {
-  std::string pattern;
-  pattern.reserve(text.size() + 2);
-  pattern.append("[").append(IniUpper(text)).append("]");
-  return WildcardMatch(pattern, IniUpper(line));
+  return MatchesHeader(HeaderPattern(text), line);
 }
 
 std::string TranslateText(const std::string& text, int kind) {
   const std::string code = CurrentLanguage();
   if (code == "EN") return text;
 
-  std::vector<std::string> lines;
+  std::string file;
   std::string translation;
-  if (kind != TRANSLATE_DRIVER && ReadLanguageFile(LanguageFileOfKind(kind), lines)) {
-    switch (LookUp(lines, text, code, translation)) {
+  if (kind != TRANSLATE_DRIVER && ReadLanguageFile(LanguageFileOfKind(kind), file)) {
+    switch (LookUp(file, text, code, translation)) {
       case Lookup::Translated: return translation;
       case Lookup::NoLanguageLine: return text;  // the driver file is only for missing sections
       case Lookup::NoSection: break;
     }
   }
   // The driver language file: the file of kind 1, and the fallback of every other kind.
-  if (!ReadLanguageFile(kDriverLanguageFile, lines)) return text;
-  if (LookUp(lines, text, code, translation) == Lookup::Translated) return translation;
+  if (!ReadLanguageFile(kDriverLanguageFile, file)) return text;
+  if (LookUp(file, text, code, translation) == Lookup::Translated) return translation;
   return text;
 }
