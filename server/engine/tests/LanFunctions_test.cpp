@@ -85,6 +85,7 @@ class LanFunctionsWithLibrary : public testing::Test {
                                      dir.File("message.log") + "'\n");
     ASSERT_TRUE(gw::ProfileWriteString("Gridwarden LAN", "MessageCommand", messageCommand));
     ASSERT_TRUE(gw::ProfileWriteString("Gridwarden LAN", "Group", "UPSNET"));
+    gw::ProfileDeleteKey("Gridwarden LAN", "ShareGroup");
   }
 
   // A stand-in for Samba's net: logs each call's arguments, keeps shares as files.

@@ -18,11 +18,10 @@ namespace {
 // Counts events and lets a test wait for the n-th one.
 class Counter {
  public:
+  // Notifies under the lock: a waiter may destroy the counter as soon as it sees the count.
   void Raise() {
-    {
-      std::lock_guard lock(m_mutex);
-      ++m_count;
-    }
+    std::lock_guard lock(m_mutex);
+    ++m_count;
     m_changed.notify_all();
   }
   bool WaitFor(int count) {
