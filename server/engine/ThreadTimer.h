@@ -71,7 +71,8 @@ class CThreadTimer {
   bool IsFinished() const;  // the thread has left its loop (or was never created)
   std::int32_t EventIndex() const;
 
-  // Blocks until the thread has left its loop. Must not be called from the callback.
+  // Blocks until the thread has left its loop. Returns at once on the timer's own thread;
+  // must not be called while holding the guard (the thread may need it to leave).
   void WaitFinished() const;
 
  private:

@@ -126,6 +126,27 @@ TEST_F(ThreadTimerTest, CallsOncePerIntervalAndNeverEarly) {
   EXPECT_FALSE(timer.IsFinished());
 }
 
+// A five-minute countdown of five-second ticks, as the shutdown countdown runs, driven by the
+// test clock: every step of time gives exactly one tick, none lost and none doubled.
+TEST_F(ThreadTimerTest, LongCountdownRunsTickByTickOnTheTestClock) {
+  std::atomic<int> secondsLeft{300};
+  Counter ticks;
+  CThreadTimer countdown(5000, [&](CThreadTimer&) {
+    secondsLeft -= 5;
+    ticks.Raise();
+    return secondsLeft <= 0 ? 1 : 0;
+  }, context);
+  for (int tick = 1; tick <= 60; ++tick) {
+    ASSERT_TRUE(clock->WaitForSleepers(1)) << tick;
+    clock->Advance(5000ms);
+    ASSERT_TRUE(ticks.WaitFor(tick)) << tick;
+    EXPECT_EQ(secondsLeft.load(), 300 - 5 * tick);
+  }
+  countdown.WaitFinished();
+  EXPECT_EQ(ticks.Count(), 60);
+  EXPECT_EQ(clock->Now(), CTimerClock::Millis{300000});
+}
+
 TEST_F(ThreadTimerTest, NewIntervalAppliesFromTheNextSleep) {
   Counter calls;
   CThreadTimer timer(1000, [&](CThreadTimer&) { calls.Raise(); return 0; }, context);
