@@ -1,0 +1,46 @@
+#include "ShutdownSettings.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/Profile.h"
+
+namespace gw {
+
+std::vector<std::string> SplitCommandWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto start = text.find_first_not_of(" \t", pos);
+    if (start == std::string::npos) break;
+    const auto end = text.find_first_of(" \t", start);
+    words.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    pos = end == std::string::npos ? text.size() : end;
+  }
+  return words;
+}
+
+std::vector<std::string> ShutdownCommandFromProfile() {
+  const auto configured = ProfileReadString("Gridwarden", "ShutdownCommand");
+  std::vector<std::string> command = configured ? SplitCommandWords(*configured) : std::vector<std::string>{};
+  if (command.empty()) command = {"systemctl", "poweroff"};
+  return command;
+}
+
+std::chrono::milliseconds ShutdownWaitFromEnvironment(std::chrono::milliseconds standard) {
+  const char* text = std::getenv("GWSD_TEST_WAIT_MS");
+  if (!text || !*text) return standard;
+  long value = 0;
+  const char* end = text + std::strlen(text);
+  const auto [last, ec] = std::from_chars(text, end, value);
+  if (ec != std::errc() || last != end || value < 0 || value > 24L * 3600 * 1000) return standard;
+  return std::chrono::milliseconds(value);
+}
+
+std::string SignalLogFromEnvironment() {
+  const char* path = std::getenv("GWSD_TEST_SIGNAL_LOG");
+  return path ? path : "";
+}
+
+}  // namespace gw

@@ -1,0 +1,19 @@
+#include "SignalRecorder.h"
+
+#include <cerrno>
+
+#include "platform/TextFile.h"
+
+namespace gw {
+
+SignalRecorder::SignalRecorder(std::string logPath, std::unique_ptr<SystemActions> shutdownActions)
+    : m_logPath(std::move(logPath)), m_shutdownActions(std::move(shutdownActions)) {}
+
+int SignalRecorder::SendSignal(pid_t pid, int signal) {
+  AppendTextLine(m_logPath, std::to_string(pid) + " " + std::to_string(signal), LineEnd::LF, false);
+  return EPERM;
+}
+
+int SignalRecorder::ShutdownSystem() { return m_shutdownActions ? m_shutdownActions->ShutdownSystem() : EINVAL; }
+
+}  // namespace gw

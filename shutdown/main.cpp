@@ -1,0 +1,31 @@
+// gwsd: started by the server with the argument "SHUTDOWN" at the end of a shutdown
+// countdown. Writes the shutdown notice with the process list, ends the text-mode programs,
+// waits ten seconds and shuts the machine down with the configured command. Without the
+// argument it does nothing.
+#include <memory>
+#include <thread>
+
+#include "ShutdownProgram.h"
+#include "ShutdownSettings.h"
+#include "SignalRecorder.h"
+#include "platform/Process.h"
+#include "procinfo/gwprinfo.h"
+
+int main(int argc, char** argv) {
+  if (!gw::HasShutdownArgument(argc, argv)) return 0;
+
+  auto actions = std::make_unique<gw::RealSystemActions>(gw::ShutdownCommandFromProfile());
+  const std::string signalLog = gw::SignalLogFromEnvironment();
+  if (signalLog.empty()) {
+    gw::ReplaceSystemActions(std::move(actions));
+  } else {
+    gw::ReplaceSystemActions(std::make_unique<gw::SignalRecorder>(signalLog, std::move(actions)));
+  }
+
+  gw::ShutdownSteps steps;
+  steps.logProcesses = [](const char* fileName) { return PitLogProcessInfo(fileName); };
+  steps.endTextModePrograms = [] { return PitKillVIOWindows(); };
+  steps.sleep = [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); };
+  steps.shutdownSystem = [] { return gw::CurrentSystemActions().ShutdownSystem(); };
+  return gw::RunShutdown(steps, gw::ShutdownWaitFromEnvironment(gw::kShutdownWait));
+}

@@ -1,0 +1,156 @@
+// The shutdown program as the server starts it, under the test hooks: a fixture process
+// table, signals written to a file instead of sent, a shutdown command that only records
+// that it ran, and no wait. PATH points at an empty folder while it runs, so even a missing
+// shutdown setting could not reach the real power-off command.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "TestSupport.h"
+#include "platform/Process.h"
+#include "platform/Profile.h"
+#include "procinfo/tests/ProcFixture.h"
+#include "shutdown/ShutdownSettings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gw::test::FakeProcess;
+using gw::test::ProcFixture;
+constexpr pid_t P = gw::test::kFirstFakePid;
+constexpr long kPts3 = 34819;
+
+// Sets an environment variable for the life of the object, then puts back the old value.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_old = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (m_old) {
+      setenv(m_name, m_old->c_str(), 1);
+    } else {
+      unsetenv(m_name);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
+
+// Runs gwsd and returns its exit code once it and every program it started have finished:
+// they all hold the write end of a pipe, whose read end sees its end only when the last
+// of them is gone.
+int RunGwsd(const std::vector<std::string>& args) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  const pid_t pid = gw::SpawnProgram(GWSD_PATH, args);
+  close(fds[1]);
+  char byte;
+  while (pid > 0) {
+    const ssize_t got = read(fds[0], &byte, 1);
+    if (got == 0 || (got < 0 && errno != EINTR)) break;
+  }
+  close(fds[0]);
+  return pid > 0 ? gw::WaitForProgram(pid) : -1;
+}
+
+class Gwsd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    proc.Add(FakeProcess(P).Parent(0).Program("/usr/lib/systemd/systemd"));
+    proc.Add(FakeProcess(P + 1).Parent(P).Program("/opt/gw/SERVER/gwserver").Threads(7));
+    proc.Add(FakeProcess(P + 2).Parent(P).Program("/usr/sbin/cron"));
+    proc.Add(FakeProcess(P + 3).Parent(P).Program("/usr/bin/bash").Terminal(kPts3));
+    proc.Add(FakeProcess(P + 4).Parent(P + 3).Program("/usr/bin/vi").Terminal(kPts3));
+    proc.Add(FakeProcess(P + 5).Parent(2));
+
+    fs::create_directories(dir.File("install/NETCHIME"));
+    fs::create_directories(dir.File("empty-path"));
+    dir.Write("record-shutdown.sh",
+              "# Records that the shutdown ran, and what had been done by then (shell built-ins only:\n"
+              "# PATH is empty).\n"
+              "{ echo \"shutdown $2\"; while read -r line; do echo \"$line\"; done < \"$1/signals.log\";\n"
+              "  test -f \"$1/install/NETCHIME/APPLOG.TXT\" && echo 'notice written'; } >> \"$1/shutdown.log\"\n");
+    ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "InstallDirectory", dir.File("install")));
+    ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "ShutdownCommand",
+                                       "/bin/sh " + dir.File("record-shutdown.sh") + " " + dir.Path() + " poweroff"));
+    // gwsd reads the same profile: make sure it can only run the recorder.
+    ASSERT_EQ(gw::ShutdownCommandFromProfile().front(), "/bin/sh");
+    gw::test::ClearRecordedActions();
+  }
+
+  void TearDown() override {
+    gw::ProfileDeleteKey("Gridwarden", "ShutdownCommand");
+    gw::ProfileDeleteKey("Gridwarden", "InstallDirectory");
+    // gwsd is a process of its own: nothing in this process was asked to signal or shut down.
+    const auto record = gw::test::RecordedActions();
+    EXPECT_TRUE(record.signals.empty());
+    EXPECT_EQ(record.shutdowns, 0);
+  }
+
+  gw::test::TempDir dir;
+  ProcFixture proc{dir.File("proc")};
+  ScopedEnv procRoot{"GRIDWARDEN_PROC_ROOT", proc.Root()};
+  ScopedEnv signalLog{"GWSD_TEST_SIGNAL_LOG", dir.File("signals.log")};
+  ScopedEnv wait{"GWSD_TEST_WAIT_MS", "0"};
+  ScopedEnv path{"PATH", dir.File("empty-path")};
+};
+
+TEST_F(Gwsd, DoesNothingWithoutTheExactWord) {
+  const std::string oldNotice = "the notice of the last shutdown\r\n";
+  dir.Write("install/NETCHIME/APPLOG.TXT", oldNotice);
+  const std::vector<std::vector<std::string>> runs = {{}, {"shutdown"}, {"Shutdown"}, {"SHUTDOWN2"}, {"-SHUTDOWN"}};
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args.empty() ? "(none)" : args.front());
+    EXPECT_EQ(RunGwsd(args), 0);
+    EXPECT_EQ(dir.Read("install/NETCHIME/APPLOG.TXT"), oldNotice);
+    EXPECT_FALSE(fs::exists(dir.File("signals.log")));
+    EXPECT_FALSE(fs::exists(dir.File("shutdown.log")));
+  }
+}
+
+TEST_F(Gwsd, LogsEndsTheTerminalProgramsAndShutsDownOnce) {
+  dir.Write("install/NETCHIME/APPLOG.TXT", "the notice of the last shutdown\r\n");
+  EXPECT_EQ(RunGwsd({"SHUTDOWN"}), 0);
+
+  const std::string notice = dir.Read("install/NETCHIME/APPLOG.TXT");
+  const std::string heading = std::string(71, '-') + "\r\nATTENTION:  A UPS SHUTDOWN WAS DETECTED on ";
+  EXPECT_EQ(notice.substr(0, heading.size()), heading);
+  const std::string list =
+      "----   -----------------------------------------------------------------\r\n"
+      "\r\r\n"
+      "4C4B41 - /usr/lib/systemd/systemd\r\n"
+      "4C4B42 - /opt/gw/SERVER/gwserver\r\n"
+      "4C4B43 - /usr/sbin/cron\r\n"
+      "4C4B44 - /usr/bin/bash\r\n"
+      "4C4B45 - /usr/bin/vi\r\n"
+      "4C4B46 - <<Unknown Process>>\r\n";
+  ASSERT_GE(notice.size(), list.size());
+  EXPECT_EQ(notice.substr(notice.size() - list.size()), list);
+
+  const std::string ended = "5000004 15\n5000005 15\n";
+  EXPECT_EQ(dir.Read("signals.log"), ended);
+  // One shutdown, after the notice was written and the programs were told to end.
+  EXPECT_EQ(dir.Read("shutdown.log"), "shutdown poweroff\n" + ended + "notice written\n");
+}
+
+TEST_F(Gwsd, ShutsDownEvenWithoutANoticeFolder) {
+  fs::remove_all(dir.File("install/NETCHIME"));
+  EXPECT_EQ(RunGwsd({"SHUTDOWN"}), 0);
+  EXPECT_FALSE(fs::exists(dir.File("install/NETCHIME")));
+  EXPECT_EQ(dir.Read("signals.log"), "5000004 15\n5000005 15\n");
+  EXPECT_EQ(dir.Read("shutdown.log"), "shutdown poweroff\n5000004 15\n5000005 15\n");
+}
+
+}  // namespace
