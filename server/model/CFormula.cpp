@@ -19,9 +19,6 @@ using namespace formula_detail;
 
 namespace {
 
-constexpr int kModeText = 3;
-constexpr int kModeDate = 4;
-
 // Widths of HEX2( and INT( beyond this are cut to it: no driver needs wider numbers, and a
 // huge width from a driver file or a response would otherwise become a huge text.
 constexpr int kMaxFormatWidth = 255;
@@ -185,9 +182,16 @@ void CFormula::EvaluateAtLevel(std::string_view formula, std::string_view respon
   std::string& text = scratch.text;
   text.assign(formula.data(), formula.size());
 
-  // Past the deepest nesting an argument is only calculated, so that a value that refers to
-  // itself through a response cannot recurse without end.
-  if (level < kMaxNestedEvaluations) {
+  // Past the bounds of nesting an argument is only calculated, so that a value that refers
+  // to itself through a response can neither recurse without end nor multiply its work.
+  int& nestedLeft = NestedEvaluationsLeft();
+  if (level == 0) nestedLeft = kMaxNestedEvaluations;
+  bool substitute = true;
+  if (level > 0) {
+    substitute = level < kMaxNestingDepth && nestedLeft > 0;
+    if (substitute) --nestedLeft;
+  }
+  if (substitute) {
     ReplaceClockTokens(text);
     SubstituteBracketReferences(text, response, scratch.aux);
     // Every call name ends in "(": text without one has no call to replace.
@@ -195,7 +199,8 @@ void CFormula::EvaluateAtLevel(std::string_view formula, std::string_view respon
   }
 
   // The result is written last: it may be a text the formula referred to.
-  if (mode == kModeText || mode == kModeDate) {
+  // Modes are value types: text and date values are the substituted text itself.
+  if (mode == VALUE_TYPE_TEXT || mode == VALUE_TYPE_DATE) {
     result.assign(text);
     return;
   }

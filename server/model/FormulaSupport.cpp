@@ -26,8 +26,13 @@ void ReplaceRange(std::string& text, std::size_t pos, std::size_t count, std::st
 }
 
 Scratch& ScratchAt(int level) {
-  thread_local std::array<Scratch, kMaxNestedEvaluations + 1> scratch;
-  return scratch[static_cast<std::size_t>(std::clamp(level, 0, kMaxNestedEvaluations))];
+  thread_local std::array<Scratch, kMaxNestingDepth + 1> scratch;
+  return scratch[static_cast<std::size_t>(std::clamp(level, 0, kMaxNestingDepth))];
+}
+
+int& NestedEvaluationsLeft() {
+  thread_local int left = kMaxNestedEvaluations;
+  return left;
 }
 
 }  // namespace formula_detail

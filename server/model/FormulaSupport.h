@@ -15,10 +15,12 @@ namespace formula_detail {
 // width or a huge substring length from exhausting memory.
 inline constexpr std::size_t kMaxWorkingText = 65536;
 
-// Deepest chain of nested evaluations (arguments of Table(, Table2(, HEX2(, INT( whose
-// substituted text holds further calls). Beyond it an argument is calculated without
-// running the substitution stage again.
-inline constexpr int kMaxNestedEvaluations = 8;
+// Nested evaluations (of the arguments of Table(, Table2(, HEX2( and INT() are bounded in
+// depth and in number per formula: a value that holds calls on itself, reached through a
+// response, would otherwise recurse without end or multiply its work at every level.
+// Past either bound an argument is calculated without running the substitution stage again.
+inline constexpr int kMaxNestingDepth = 8;
+inline constexpr int kMaxNestedEvaluations = 1024;
 
 // Deepest nesting of parentheses and function calls the parser follows; a deeper "(" or
 // call is an unreadable operand.
@@ -41,7 +43,11 @@ struct Scratch {
   std::string nested;  // result of a nested evaluation started from this level
 };
 
-// Scratch of the given nesting level for the calling thread (0 <= level <= kMaxNestedEvaluations).
+// Scratch of the given nesting level for the calling thread (0 <= level <= kMaxNestingDepth).
 Scratch& ScratchAt(int level);
+
+// Nested evaluations the calling thread's current formula may still start; the top level
+// resets it to kMaxNestedEvaluations.
+int& NestedEvaluationsLeft();
 
 }  // namespace formula_detail

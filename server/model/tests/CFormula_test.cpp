@@ -182,6 +182,19 @@ TEST_F(CFormulaTest, SelfReferringValuesCannotRecurseWithoutEnd) {
   EXPECT_EQ(formula.Evaluate("Table([X],1,1,A,B)", "[V1]", 3), "A");
 }
 
+TEST_F(CFormulaTest, SelfReferringValuesCannotMultiplyTheirWork) {
+  // Every level would start 50 evaluations of the level below: 50 to the 8th without a
+  // bound on their number. Each call ends as 0, so the value reads 0 whatever the bound.
+  std::string manyCalls;
+  for (int i = 0; i < 50; ++i) manyCalls += "INT([V1])";
+  DriverTables.Variables[1].Value = manyCalls;
+  CFormula formula;
+  EXPECT_EQ(formula.Evaluate("INT([X])", "[V1]", 3), "0");
+  EXPECT_EQ(formula.Evaluate("HEX2([X],2)Table([X],1,1,A,B)", "[V1]", 3), "00A");
+  // The bound is per formula: the next evaluation substitutes nested arguments again.
+  EXPECT_EQ(formula.Evaluate("INT([V3])", "", 3), "12");
+}
+
 TEST_F(CFormulaTest, GrowthOfTheTextIsBounded) {
   using formula_detail::kMaxWorkingText;
   CFormula formula;
