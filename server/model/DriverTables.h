@@ -5,8 +5,9 @@
 //
 // Ownership and threads: `DriverTables` lives for the whole process; every record exists from
 // program start to end and only the counts say which are in use (records 0 .. count - 1).
-// Every read and write happens under the server lock. The section readers (DriverSections.h)
-// fill the block once at server start; no count ever exceeds its table's capacity.
+// Every read and write happens under the server lock. The section readers (run in order by
+// LoadDriverTables, DriverLoad.h) fill the block once at server start; no count ever exceeds
+// its table's capacity.
 #pragma once
 
 #include <array>
