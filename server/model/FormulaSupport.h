@@ -20,7 +20,7 @@ inline constexpr std::size_t kMaxWorkingText = 65536;
 // response, would otherwise recurse without end or multiply its work at every level.
 // Past either bound an argument is calculated without running the substitution stage again.
 inline constexpr int kMaxNestingDepth = 8;
-inline constexpr int kMaxNestedEvaluations = 1024;
+inline constexpr int kMaxNestedEvaluations = 256;
 
 // Deepest nesting of parentheses and function calls the parser follows; a deeper "(" or
 // call is an unreadable operand.
