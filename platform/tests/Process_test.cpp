@@ -44,8 +44,8 @@ TEST(TestSystemActions, SignalOnlyOwnChildrenAndNeverShutDown) {
   EXPECT_EQ(actions.ShutdownSystem(), 0);
   const auto record = gw::test::RecordedActions();
   EXPECT_EQ(record.shutdowns, 1);
-  ASSERT_EQ(record.signals.size(), 3u);
-  EXPECT_EQ(record.signals[2].first, child);
+  ASSERT_EQ(record.sentSignals.size(), 3u);
+  EXPECT_EQ(record.sentSignals[2].first, child);
 }
 
 }  // namespace

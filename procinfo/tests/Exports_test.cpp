@@ -74,7 +74,7 @@ TEST(Exports, KillVioWindowsAsksTheSeamToEndTheTerminalProcesses) {
   EXPECT_EQ(PitKillVIOWindows(), 0u);
   const auto record = gw::test::RecordedActions();
   const std::vector<std::pair<pid_t, int>> expected = {{P + 3, SIGTERM}, {P + 4, SIGTERM}};
-  EXPECT_EQ(record.signals, expected);
+  EXPECT_EQ(record.sentSignals, expected);
   EXPECT_EQ(record.shutdowns, 0);
 }
 

@@ -95,7 +95,7 @@ class Gwsd : public ::testing::Test {
     gw::ProfileDeleteKey("Gridwarden", "InstallDirectory");
     // gwsd is a process of its own: nothing in this process was asked to signal or shut down.
     const auto record = gw::test::RecordedActions();
-    EXPECT_TRUE(record.signals.empty());
+    EXPECT_TRUE(record.sentSignals.empty());
     EXPECT_EQ(record.shutdowns, 0);
   }
 

@@ -44,7 +44,7 @@ class TestSystemActions : public SystemActions {
   int SendSignal(pid_t pid, int signal) override {
     {
       std::lock_guard lock(g_recordMutex);
-      g_record.signals.emplace_back(pid, signal);
+      g_record.sentSignals.emplace_back(pid, signal);
     }
     if (pid <= 0 || !IsOwnChild(pid)) return EPERM;
     return ::kill(pid, signal) == 0 ? 0 : errno;

@@ -32,7 +32,7 @@ class TempDir {
 
 // What the test system actions were asked to do since the last Clear.
 struct RecordedSystemActions {
-  std::vector<std::pair<pid_t, int>> signals;  // (pid, signal), refused ones included
+  std::vector<std::pair<pid_t, int>> sentSignals;  // (pid, signal), refused ones included
   int shutdowns = 0;
 };
 RecordedSystemActions RecordedActions();
