@@ -1,0 +1,52 @@
+// The one who sent a request: a TCP connection, or the one local client of the shared-memory
+// link. The dispatcher answers it through SendReply and keeps the protocol state of each asker
+// in its ClientSession. Every operation runs under the server lock.
+#pragma once
+
+#include "LoginExchange.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+// Protocol state of one asker. Starts empty: class 0, no hello, not logged in.
+struct ClientSession {
+  std::string name;          // from the hello; empty until a hello names it
+  int clientClass = 0;       // CLIENT_CLASS_*, from the hello
+  int loggedIn = 0;          // 1 after a successful login, until 107 (or the connection ends)
+  int helloReceived = 0;
+  int major = 0;
+  int minor = 0;
+  std::string userName;      // who logged in, for the log
+  std::unique_ptr<CLoginExchange> login;  // a login exchange waiting for its proof
+
+  // After a failed login the asker's answer and the rest of its buffer wait until `resumeAt`;
+  // the caller waits without the server lock and then calls CRequestDispatcher::ResumeHeld.
+  bool held = false;
+  std::chrono::steady_clock::time_point resumeAt{};
+  std::string heldReply;
+  std::string heldRest;
+};
+
+class ClientAsker {
+ public:
+  virtual ~ClientAsker() = default;
+
+  // Sends one message: `text` plus "||". Returns the bytes sent or -1; callers may ignore it.
+  virtual int SendReply(const std::string& text) = 0;
+  // True for the local client of the shared-memory link.
+  virtual bool IsLocal() const = 0;
+  // Request 103: a connection leaves the client list (its receive thread closes it when the
+  // current buffer is done); the local client is detached.
+  virtual void Leave() = 0;
+  // Called after the hello was answered, also when it was refused: attaches the local client.
+  virtual void OnHelloAnswered() {}
+  // "127.0.0.1:40112" or "local client", for log lines.
+  virtual std::string Description() const = 0;
+
+  ClientSession& Session() { return m_session; }
+  const ClientSession& Session() const { return m_session; }
+
+ private:
+  ClientSession m_session;
+};

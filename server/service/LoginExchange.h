@@ -1,0 +1,51 @@
+// The server's side of one login: a SCRAM-SHA-256 exchange over request 104.
+//
+//   client  104,n,,n=<user>,r=<client nonce>
+//   server  108,r=<client nonce><server nonce>,s=<salt>,i=<iterations>
+//   client  104,c=biws,r=<both nonces>,p=<proof>
+//   server  105,v=<server signature>      or   106,Invalid username/password
+//
+// The user list is read when an exchange starts, so a changed list counts from the next login.
+// An unknown user gets a stand-in challenge (a salt derived from the name and a per-process
+// secret), so the answer to the first message does not tell which names exist; the proof then
+// fails as for a wrong password. Every exchange draws a fresh server nonce, so a captured
+// exchange replayed later fails.
+// One object per asker; used under the server lock.
+#pragma once
+
+#include "server/model/Scram.h"
+
+#include <string>
+#include <string_view>
+
+class CLoginExchange {
+ public:
+  enum class Result { Challenge, Accepted, Refused };
+
+  // Takes the client's first message. Challenge: `reply` holds the server-first message and the
+  // exchange waits for the proof. Refused: the message was malformed (or asked for channel
+  // binding or an authorisation identity, which this server does not offer).
+  Result Start(std::string_view clientFirst, const std::string& authFilePath, const std::string& secret,
+               std::string& reply);
+
+  // Takes the client's final message. Accepted: `reply` holds "v=<server signature>" and
+  // UserName() the user. Refused otherwise. The exchange is over either way.
+  Result Finish(std::string_view clientFinal, std::string& reply);
+
+  bool AwaitingProof() const { return m_awaitingProof; }
+  const std::string& UserName() const { return m_userName; }
+
+ private:
+  bool m_awaitingProof = false;
+  bool m_knownUser = false;
+  std::string m_userName;
+  std::string m_gs2Header;
+  std::string m_clientFirstBare;
+  std::string m_serverFirst;
+  std::string m_nonce;
+  gw::scram::Verifier m_verifier;
+};
+
+// Finds the first line of the user list at `authFilePath` for `userName`. False when the list
+// cannot be read or holds no well-formed line for that name.
+bool FindUserVerifier(const std::string& authFilePath, const std::string& userName, gw::scram::Verifier& verifier);

@@ -1,0 +1,178 @@
+#include "RequestDispatcher.h"
+
+#include "RequestTable.h"
+#include "server/model/IniSectionReader.h"
+#include "server/model/Scram.h"
+
+namespace {
+
+constexpr int kServerMajor = 10;
+constexpr int kServerMinor = 1;
+constexpr char kLoginRefused[] = "106,Invalid username/password";
+
+}  // namespace
+
+bool RequestContext::LocalMode() const { return m_asker.IsLocal(); }
+bool RequestContext::LoggedIn() const { return m_asker.Session().loggedIn != 0; }
+void RequestContext::Reply(const std::string& text) { m_asker.SendReply(text); }
+void RequestContext::RefuseNotLoggedIn() { m_asker.SendReply("904"); }
+
+CRequestDispatcher::CRequestDispatcher(ClientServiceHost& host, Settings settings)
+    : m_host(host), m_settings(std::move(settings)) {
+  m_secret.assign(gw::scram::kKeySize, '\0');
+  // Without random bytes the stand-in salts are still per-name; they only become predictable.
+  gw::scram::RandomBytes(reinterpret_cast<unsigned char*>(m_secret.data()), m_secret.size());
+}
+
+void CRequestDispatcher::SetRequestHandler(RequestHandler* handler) {
+  ServerLockGuard lock(m_host);
+  m_handler = handler;
+}
+
+void CRequestDispatcher::ProcessRequests(ClientAsker& asker, const char* text, std::size_t length) {
+  if (!text || length == 0) return;
+  const std::string buffer(text, length);
+  ServerLockGuard lock(m_host);
+  RunBuffer(asker, buffer, false);
+}
+
+bool CRequestDispatcher::ResumeHeld(ClientAsker& asker) {
+  ServerLockGuard lock(m_host);
+  ClientSession& session = asker.Session();
+  if (!session.held || std::chrono::steady_clock::now() < session.resumeAt) return false;
+  session.held = false;
+  const std::string reply = std::move(session.heldReply);
+  const std::string rest = std::move(session.heldRest);
+  session.heldReply.clear();
+  session.heldRest.clear();
+  asker.SendReply(reply);
+  RunBuffer(asker, rest, true);
+  return true;
+}
+
+void CRequestDispatcher::RunBuffer(ClientAsker& asker, std::string_view buffer, bool continuation) {
+  std::size_t start = 0;
+  std::size_t end = buffer.find("||");
+  // A buffer without any terminator is one message; a continuation is always after one.
+  std::string_view message =
+      end != std::string_view::npos ? buffer.substr(0, end) : (continuation ? std::string_view() : buffer);
+  while (!message.empty()) {
+    DispatchMessage(asker, message, buffer.substr(start));
+    if (asker.Session().held) {
+      asker.Session().heldRest = end == std::string_view::npos ? std::string() : std::string(buffer.substr(end + 2));
+      return;
+    }
+    if (end == std::string_view::npos) return;
+    start = end + 2;
+    end = buffer.find("||", start);
+    message = end == std::string_view::npos ? std::string_view() : buffer.substr(start, end - start);
+  }
+}
+
+void CRequestDispatcher::DispatchMessage(ClientAsker& asker, std::string_view message, std::string_view rest) {
+  const std::size_t comma = message.find(',');
+  const int code = LenientInt(message.substr(0, comma));
+  const std::string_view fields = comma == std::string_view::npos ? std::string_view() : message.substr(comma + 1);
+  ClientSession& session = asker.Session();
+
+  if (IsIgnoredCode(code)) return;
+  const RequestRule* rule = FindRequestRule(code);
+  if (rule && rule->login == LoginRule::First && !session.loggedIn) {
+    asker.SendReply("904");
+    return;
+  }
+
+  switch (code) {
+    case 100: {
+      asker.SendReply(OnHello(fields, asker));
+      asker.OnHelloAnswered();
+      return;
+    }
+    case 103:
+      asker.Leave();
+      return;
+    case 104:
+      OnLogin(asker, fields);
+      return;
+    case 107:
+      if (session.loggedIn) m_host.LogLine("User \"" + session.userName + "\" logged out (" + asker.Description() + ")");
+      session.loggedIn = 0;
+      session.userName.clear();
+      session.login.reset();
+      return;
+    case 190:
+      asker.SendReply("191");
+      return;
+    case 500:
+    case 501:
+      return;  // logged in (the rule above refused the others): nothing to say
+    default:
+      break;
+  }
+
+  if (rule && m_handler) {
+    RequestContext context(asker);
+    if (m_handler->HandleRequest(code, fields, context)) return;
+  }
+  if (!asker.IsLocal()) asker.SendReply("900," + std::string(rest));
+}
+
+std::string CRequestDispatcher::OnHello(std::string_view fields, ClientAsker& asker) {
+  const std::size_t majorEnd = fields.find(',');
+  const std::size_t minorEnd = majorEnd == std::string_view::npos ? majorEnd : fields.find(',', majorEnd + 1);
+  if (minorEnd == std::string_view::npos) return "102,100";  // fewer than three fields
+  const int major = LenientInt(fields.substr(0, majorEnd));
+  if (major < kServerMajor) return "102,100";
+
+  if (!asker.IsLocal()) {
+    const std::size_t classEnd = fields.find(',', minorEnd + 1);
+    ClientSession& session = asker.Session();
+    session.helloReceived = 1;
+    session.major = major;
+    session.minor = LenientInt(fields.substr(majorEnd + 1, minorEnd - majorEnd - 1));
+    session.clientClass = LenientInt(fields.substr(minorEnd + 1, classEnd - (minorEnd + 1)));
+    if (classEnd != std::string_view::npos) session.name = std::string(fields.substr(classEnd + 1));
+  }
+  return "101," + std::to_string(kServerMajor) + "," + std::to_string(kServerMinor) + "," +
+         std::to_string(m_host.ServerMode());
+}
+
+void CRequestDispatcher::OnLogin(ClientAsker& asker, std::string_view token) {
+  ClientSession& session = asker.Session();
+  std::string reply;
+  // "c=..." is the proof of the exchange under way; anything else starts a new exchange.
+  if (token.substr(0, 2) == "c=") {
+    std::unique_ptr<CLoginExchange> exchange = std::move(session.login);
+    if (!exchange || !exchange->AwaitingProof()) {
+      RefuseLogin(asker, "a proof without a challenge");
+      return;
+    }
+    if (exchange->Finish(token, reply) != CLoginExchange::Result::Accepted) {
+      RefuseLogin(asker, "user \"" + exchange->UserName() + "\"");
+      return;
+    }
+    session.loggedIn = 1;
+    session.userName = exchange->UserName();
+    m_host.LogLine("User \"" + session.userName + "\" logged in (" + asker.Description() + ")");
+    asker.SendReply("105," + reply);
+    return;
+  }
+
+  auto exchange = std::make_unique<CLoginExchange>();
+  if (exchange->Start(token, m_settings.authFilePath, m_secret, reply) != CLoginExchange::Result::Challenge) {
+    session.login.reset();
+    RefuseLogin(asker, "a malformed login message");
+    return;
+  }
+  session.login = std::move(exchange);
+  asker.SendReply(std::to_string(LOGIN_CHALLENGE_REPLY) + "," + reply);
+}
+
+void CRequestDispatcher::RefuseLogin(ClientAsker& asker, const std::string& why) {
+  m_host.LogLine("Login refused (" + asker.Description() + "): " + why);
+  ClientSession& session = asker.Session();
+  session.held = true;
+  session.resumeAt = std::chrono::steady_clock::now() + m_settings.loginFailureDelay;
+  session.heldReply = kLoginRefused;
+  session.heldRest.clear();
+}

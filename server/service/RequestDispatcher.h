@@ -1,0 +1,66 @@
+// The request dispatcher: splits a received buffer into messages and handles each one.
+//
+// A buffer is handled message by message: the first message is the text before the first "||"
+// (the whole buffer when it holds none); each following one is the text between two "||", so
+// text after the last "||" is dropped, and an empty message ends the buffer. The code is read
+// leniently from the text before the first ","; the fields are the text after it.
+//
+// The dispatcher answers 100 (hello), 103 (leave), 104 (login), 107 (logout), 190 (keep-alive)
+// and 500/501 (login test) itself, ignores codes that are replies or notices, refuses requests
+// that need a login with "904" where the login test comes first, hands every other known code to
+// the RequestHandler, and answers an unknown code over TCP with 900 and the rest of the buffer
+// (on the shared-memory link it is ignored).
+//
+// A failed login is answered after a delay (one second by default) without holding the server
+// lock: the dispatcher parks the asker (ClientSession::held) with its answer and the rest of its
+// buffer, and the caller, after waiting outside the lock, calls ResumeHeld.
+//
+// Owned by the client service; every call takes the (recursive) server lock itself.
+#pragma once
+
+#include "ClientAsker.h"
+#include "ClientServiceHost.h"
+#include "RequestHandler.h"
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class CRequestDispatcher {
+ public:
+  struct Settings {
+    std::string authFilePath = "AuthFile.dat";
+    std::chrono::milliseconds loginFailureDelay{1000};
+  };
+
+  CRequestDispatcher(ClientServiceHost& host, Settings settings);
+  CRequestDispatcher(const CRequestDispatcher&) = delete;
+  CRequestDispatcher& operator=(const CRequestDispatcher&) = delete;
+
+  // Not owned; must outlive its use. Null: every code beyond the dispatcher's own gets 900.
+  void SetRequestHandler(RequestHandler* handler);
+
+  // Handles one buffer from `asker` (the text need not end with NUL; it is copied).
+  void ProcessRequests(ClientAsker& asker, const char* text, std::size_t length);
+
+  // When the asker is parked and its time has come: sends the parked answer and handles the rest
+  // of its buffer (which may park it again). Returns false, doing nothing, when the asker is not
+  // parked or its time has not come.
+  bool ResumeHeld(ClientAsker& asker);
+
+  // The hello's reply text ("101,10,1,{mode}" or "102,100"); stores the hello data in the
+  // asker's session when accepted.
+  std::string OnHello(std::string_view fields, ClientAsker& asker);
+
+ private:
+  void RunBuffer(ClientAsker& asker, std::string_view buffer, bool continuation);
+  void DispatchMessage(ClientAsker& asker, std::string_view message, std::string_view rest);
+  void OnLogin(ClientAsker& asker, std::string_view token);
+  void RefuseLogin(ClientAsker& asker, const std::string& why);
+
+  ClientServiceHost& m_host;
+  Settings m_settings;
+  RequestHandler* m_handler = nullptr;
+  std::string m_secret;  // per-process key for the stand-in challenges of unknown users
+};

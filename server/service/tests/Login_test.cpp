@@ -1,0 +1,221 @@
+#include "server/service/RequestDispatcher.h"
+
+#include "ServiceTestDoubles.h"
+#include "TestSupport.h"
+#include "platform/TextFile.h"
+#include "server/model/AuthFile.h"
+#include "server/model/Scram.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using gw::test::FakeAsker;
+using gw::test::FakeHost;
+using gw::test::RecordingHandler;
+namespace scram = gw::scram;
+
+constexpr int kFast = scram::kMinIterations;
+
+class LoginTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    authFile = dir.File("AuthFile.dat");
+    WriteUsers({gw::MakeAuthLine("alice", "correct horse", kFast), gw::MakeAuthLine("bob", "hunter2", kFast)});
+    dispatcher.SetRequestHandler(&handler);
+  }
+
+  void WriteUsers(const std::vector<std::string>& lines) { ASSERT_TRUE(gw::WriteAuthFile(authFile, lines)); }
+
+  // Sends `buffer` and returns what the asker got from it.
+  std::string Send(FakeAsker& asker, const std::string& buffer) {
+    const std::size_t before = asker.wire.size();
+    dispatcher.ProcessRequests(asker, buffer.data(), buffer.size());
+    return asker.wire.substr(before);
+  }
+
+  // Waits out a parked failure the way a receive thread does, then resumes it.
+  std::string Resume(FakeAsker& asker) {
+    const std::size_t before = asker.wire.size();
+    EXPECT_TRUE(asker.Session().held);
+    std::this_thread::sleep_until(asker.Session().resumeAt);
+    EXPECT_TRUE(dispatcher.ResumeHeld(asker));
+    return asker.wire.substr(before);
+  }
+
+  // A whole exchange; returns the client-final message it sent (for replays) and the answer.
+  std::pair<std::string, std::string> Login(FakeAsker& asker, const std::string& user, const std::string& password,
+                                            scram::ClientExchange* keep = nullptr) {
+    scram::ClientExchange local(user, password);
+    scram::ClientExchange& client = keep ? *keep : local;
+    const std::string challenge = Send(asker, "104," + client.Start() + "||");
+    EXPECT_EQ(challenge.rfind("108,r=", 0), 0u) << challenge;
+    const auto final = client.Finish(challenge.substr(4, challenge.size() - 6));
+    EXPECT_TRUE(final.has_value());
+    std::string answer = Send(asker, "104," + final.value_or("") + "||");
+    if (answer.empty() && asker.Session().held) answer = Resume(asker);
+    return {final.value_or(""), answer};
+  }
+
+  gw::test::TempDir dir;
+  std::string authFile;
+  FakeHost host;
+  RecordingHandler handler;
+  CRequestDispatcher dispatcher{host, {dir.File("AuthFile.dat"), std::chrono::milliseconds(20)}};
+};
+
+TEST_F(LoginTest, RightPasswordLogsInAndTheServerProvesItself) {
+  FakeAsker asker;
+  scram::ClientExchange client("alice", "correct horse");
+  const auto [final, answer] = Login(asker, "alice", "correct horse", &client);
+  ASSERT_EQ(answer.rfind("105,v=", 0), 0u) << answer;
+  EXPECT_TRUE(client.Verify(answer.substr(4, answer.size() - 6)));
+  EXPECT_EQ(asker.Session().loggedIn, 1);
+  EXPECT_TRUE(host.LogContains("User \"alice\" logged in"));
+
+  EXPECT_EQ(Send(asker, "517,5,x||"), "");  // handed on instead of refused
+  EXPECT_EQ(handler.calls.back(), "517|5,x|in");
+}
+
+TEST_F(LoginTest, WrongPasswordIsAnsweredOnlyAfterTheDelay) {
+  FakeAsker asker;
+  scram::ClientExchange client("alice", "wrong");
+  const std::string challenge = Send(asker, "104," + client.Start() + "||");
+  const auto final = client.Finish(challenge.substr(4, challenge.size() - 6));
+  ASSERT_TRUE(final);
+  // The answer and whatever followed in the buffer wait.
+  EXPECT_EQ(Send(asker, "104," + *final + "||190||19"), "");
+  EXPECT_TRUE(asker.Session().held);
+  EXPECT_EQ(Resume(asker), "106,Invalid username/password||191||");
+  EXPECT_FALSE(asker.Session().held);
+  EXPECT_EQ(asker.Session().loggedIn, 0);
+  EXPECT_EQ(Send(asker, "517,5||"), "904||");
+}
+
+TEST_F(LoginTest, ResumeBeforeTheTimeDoesNothing) {
+  CRequestDispatcher slow(host, {authFile, std::chrono::seconds(30)});
+  FakeAsker asker;
+  const std::string buffer = "104,||190||";
+  slow.ProcessRequests(asker, buffer.data(), buffer.size());
+  EXPECT_TRUE(asker.Session().held);
+  EXPECT_FALSE(slow.ResumeHeld(asker));
+  EXPECT_EQ(asker.wire, "");
+}
+
+TEST_F(LoginTest, MalformedOrUnknownLoginsFail) {
+  const std::string malformed[] = {
+      "104,",                       // empty token
+      "104,alice",                  // an old-style token
+      "104,p=tls-unique,,n=alice,r=abcdefgh",  // channel binding is not offered
+      "104,n,a=bob,n=alice,r=abcdefgh",        // nor an authorisation identity
+      "104,n,,n=alice",             // no nonce
+      "104,n,,n=al=ice,r=abc",      // bad escape
+      "104,n,,m=ext,n=alice,r=abc", // unknown mandatory extension
+      "104,c=biws,r=abc,p=AAAA",    // a proof with no challenge before it
+  };
+  for (const std::string& request : malformed) {
+    FakeAsker asker;
+    EXPECT_EQ(Send(asker, request + "||"), "") << request;
+    EXPECT_EQ(Resume(asker), "106,Invalid username/password||") << request;
+  }
+  FakeAsker unknown;
+  EXPECT_EQ(Login(unknown, "mallory", "anything").second, "106,Invalid username/password||");
+  EXPECT_EQ(unknown.Session().loggedIn, 0);
+}
+
+TEST_F(LoginTest, UnknownUserGetsAChallengeLikeAnyOther) {
+  FakeAsker a;
+  FakeAsker b;
+  const std::string first = Send(a, "104,n,,n=mallory,r=abcdefgh||");
+  const std::string again = Send(b, "104,n,,n=mallory,r=abcdefgh||");
+  ASSERT_EQ(first.rfind("108,r=abcdefgh", 0), 0u) << first;
+  // Same stand-in salt and count for the same name, as a real user's would be.
+  EXPECT_EQ(first.substr(first.find(",s=")), again.substr(again.find(",s=")));
+  EXPECT_NE(first.find(",i=16384||"), std::string::npos) << first;
+}
+
+TEST_F(LoginTest, ReplayedExchangeFailsOnANewConnection) {
+  FakeAsker first;
+  const auto [captured, answer] = Login(first, "bob", "hunter2");
+  ASSERT_EQ(answer.rfind("105,", 0), 0u);
+
+  // The captured proof alone, and the captured proof after a fresh challenge.
+  FakeAsker second;
+  EXPECT_EQ(Send(second, "104," + captured + "||"), "");
+  EXPECT_EQ(Resume(second), "106,Invalid username/password||");
+  scram::ClientExchange client("bob", "unknown to the attacker");
+  const std::string challenge = Send(second, "104," + client.Start() + "||");
+  ASSERT_EQ(challenge.rfind("108,", 0), 0u);
+  EXPECT_EQ(Send(second, "104," + captured + "||"), "");
+  EXPECT_EQ(Resume(second), "106,Invalid username/password||");
+  EXPECT_EQ(second.Session().loggedIn, 0);
+}
+
+TEST_F(LoginTest, TheStoredLineIsNoCredential) {
+  std::vector<std::string> lines;
+  ASSERT_TRUE(gw::ReadTextLines(authFile, lines));
+  std::string name;
+  scram::Verifier verifier;
+  ASSERT_TRUE(gw::ParseAuthLine(lines[0], name, verifier));
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find("correct horse"), std::string::npos);
+    EXPECT_EQ(line.find("hunter2"), std::string::npos);
+  }
+
+  // The whole line as a token, and a proof built from the stored key instead of the password.
+  FakeAsker asker;
+  EXPECT_EQ(Send(asker, "104," + lines[0] + "||"), "");
+  EXPECT_EQ(Resume(asker), "106,Invalid username/password||");
+  const std::string challenge = Send(asker, "104,n,,n=alice,r=abcdefgh||");
+  const std::string serverFirst = challenge.substr(4, challenge.size() - 6);
+  const std::string withoutProof = "c=biws,r=" + std::string(*scram::Attribute(serverFirst, 'r'));
+  const std::string proof = scram::Base64Encode(scram::KeyBytes(verifier.storedKey));
+  EXPECT_EQ(Send(asker, "104," + withoutProof + ",p=" + proof + "||"), "");
+  EXPECT_EQ(Resume(asker), "106,Invalid username/password||");
+  EXPECT_EQ(asker.Session().loggedIn, 0);
+}
+
+TEST_F(LoginTest, TheListIsReadAtEveryLogin) {
+  FakeAsker asker;
+  EXPECT_EQ(Login(asker, "carol", "pw-carol").second, "106,Invalid username/password||");
+  WriteUsers({gw::MakeAuthLine("carol", "pw-carol", kFast)});
+  EXPECT_EQ(Login(asker, "carol", "pw-carol").second.rfind("105,", 0), 0u);
+  EXPECT_EQ(Login(asker, "alice", "correct horse").second, "106,Invalid username/password||");
+
+  ASSERT_EQ(std::remove(authFile.c_str()), 0);
+  FakeAsker other;
+  EXPECT_EQ(Login(other, "carol", "pw-carol").second, "106,Invalid username/password||");
+  EXPECT_EQ(Send(other, "152,1,0,60,0,SRV||"), "904||");
+}
+
+TEST_F(LoginTest, FailedAttemptKeepsAnEarlierLoginAndLogoutEndsIt) {
+  FakeAsker asker;
+  ASSERT_EQ(Login(asker, "alice", "correct horse").second.rfind("105,", 0), 0u);
+  EXPECT_EQ(Login(asker, "alice", "wrong").second, "106,Invalid username/password||");
+  EXPECT_EQ(asker.Session().loggedIn, 1);
+
+  EXPECT_EQ(Send(asker, "107||"), "");
+  EXPECT_EQ(asker.Session().loggedIn, 0);
+  EXPECT_EQ(Send(asker, "517,5||190||"), "904||191||");
+}
+
+TEST_F(LoginTest, EachAskerHasItsOwnLogin) {
+  FakeAsker one;
+  FakeAsker two;
+  ASSERT_EQ(Login(one, "alice", "correct horse").second.rfind("105,", 0), 0u);
+  EXPECT_EQ(Send(two, "500||"), "904||");
+  EXPECT_EQ(Send(one, "500||"), "");
+}
+
+TEST_F(LoginTest, LocalClientKeepsItsLoginAcrossLeaveAndHello) {
+  FakeAsker local(true);
+  EXPECT_EQ(Send(local, "100,10,1,1||"), "");  // not attached before this hello
+  ASSERT_EQ(Login(local, "alice", "correct horse").second.rfind("105,", 0), 0u);
+  Send(local, "103||100,10,1,1||");
+  EXPECT_EQ(Send(local, "500||"), "");
+  EXPECT_EQ(local.Session().loggedIn, 1);
+}
+
+}  // namespace

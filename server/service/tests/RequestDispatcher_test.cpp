@@ -1,0 +1,110 @@
+#include "server/service/RequestDispatcher.h"
+
+#include "ServiceTestDoubles.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using gw::test::FakeAsker;
+using gw::test::FakeHost;
+using gw::test::RecordingHandler;
+
+class DispatcherTest : public ::testing::Test {
+ protected:
+  std::string Wire(const std::string& buffer, bool local = false) {
+    FakeAsker asker(local);
+    asker.attached = true;
+    dispatcher.ProcessRequests(asker, buffer.data(), buffer.size());
+    return asker.wire;
+  }
+
+  FakeHost host;
+  RecordingHandler handler;
+  CRequestDispatcher dispatcher{host, {}};
+};
+
+TEST_F(DispatcherTest, SplitsBuffersIntoMessages) {
+  dispatcher.SetRequestHandler(&handler);
+  const struct {
+    const char* buffer;
+    const char* wire;
+  } cases[] = {
+      {"190||", "191||"},
+      {"190||190||", "191||191||"},
+      {"190||19", "191||"},               // text after the last terminator is dropped
+      {"190", "191||"},                   // a buffer without terminator is one message
+      {"||190||", ""},                    // an empty message ends the buffer
+      {"190||||190||", "191||"},
+      {"42,x||190||", "900,42,x||190||||191||"},  // the rest of the buffer, then its own terminator
+      {" +190,ignored||", "191||"},       // the code is read leniently
+      {"101,1||102||105||106,x||108,r=x||121||901,x||900,x||", ""},  // replies and notices are ignored
+      {"100,9,9,1||", "102,100||"},
+      {"100,10,1||", "102,100||"},
+      {"100,10,1,1||", "101,10,1,0||"},
+      {"517,5||", "904||"},
+      {"500||501||", "904||904||"},
+      {"310||", "311,0,01/01/2000,1.0,test||"},  // handed to the handler
+      {"205||", "900,205||||"},                  // the handler does not serve it
+      {"1234||", "900,1234||||"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Wire(c.buffer), c.wire) << c.buffer;
+}
+
+TEST_F(DispatcherTest, WithoutHandlerKnownCodesGet900UnlessTheLoginRuleRefusesFirst) {
+  EXPECT_EQ(Wire("300||"), "900,300||||");
+  EXPECT_EQ(Wire("702,a,b,c,d||"), "904||");
+}
+
+TEST_F(DispatcherTest, LoginRuleComesWhereEachRequestSaysIt) {
+  dispatcher.SetRequestHandler(&handler);
+  Wire("507,5||512,1||600,99||517,5||221,1||");
+  // 507, 512 and 600 test something before the login: the handler decides; 517 and 221 never
+  // reach it without a login.
+  EXPECT_EQ(handler.calls, (std::vector<std::string>{"507|5|out", "512|1|out", "600|99|out"}));
+}
+
+TEST_F(DispatcherTest, HelloStoresWhatTheClientSays) {
+  host.mode = 3;
+  FakeAsker asker;
+  const std::string buffer = "100,10,2,1,SYSTEM,PC-7||";
+  dispatcher.ProcessRequests(asker, buffer.data(), buffer.size());
+  EXPECT_EQ(asker.wire, "101,10,1,3||");
+  EXPECT_EQ(asker.Session().helloReceived, 1);
+  EXPECT_EQ(asker.Session().major, 10);
+  EXPECT_EQ(asker.Session().minor, 2);
+  EXPECT_EQ(asker.Session().clientClass, 1);
+  EXPECT_EQ(asker.Session().name, "SYSTEM,PC-7");
+
+  FakeAsker refused;
+  const std::string old = "100,9,9,1,NAME||";
+  dispatcher.ProcessRequests(refused, old.data(), old.size());
+  EXPECT_EQ(refused.wire, "102,100||");
+  EXPECT_EQ(refused.Session().helloReceived, 0);
+  EXPECT_EQ(refused.Session().clientClass, 0);
+  EXPECT_EQ(refused.Session().name, "");
+}
+
+TEST_F(DispatcherTest, LeaveReachesTheAskerWithoutReply) {
+  FakeAsker asker;
+  const std::string buffer = "103||190||";
+  dispatcher.ProcessRequests(asker, buffer.data(), buffer.size());
+  EXPECT_EQ(asker.leaves, 1);
+  EXPECT_EQ(asker.wire, "191||");  // the rest of the buffer is still handled
+}
+
+TEST_F(DispatcherTest, LocalClientIsAttachedByItsHelloEvenARefusedOne) {
+  FakeAsker local(true);
+  const std::string first = "100,9,9,1||190||";
+  dispatcher.ProcessRequests(local, first.data(), first.size());
+  // The refused hello had nobody to reply to; the keep-alive after it is answered.
+  EXPECT_EQ(local.wire, "191||");
+  EXPECT_TRUE(local.attached);
+
+  const std::string unknown = "42,x||100,10,1,1||103||190||";
+  dispatcher.ProcessRequests(local, unknown.data(), unknown.size());
+  EXPECT_EQ(local.wire, "191||101,10,1,0||");  // no 900 locally; nothing after the leave
+  EXPECT_FALSE(local.attached);
+}
+
+}  // namespace
