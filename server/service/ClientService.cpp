@@ -1,0 +1,219 @@
+#include "ClientService.h"
+
+#include "ClientConnection.h"
+#include "ListenSocket.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kListenBacklog = 5;
+constexpr int kMessageStyleInformation = 64;
+constexpr char kSharedMemoryMessage[] = "TCPIP port test failed.  TCPIP may not be properly initialized.";
+constexpr auto kRefusalLogInterval = std::chrono::seconds(10);
+
+}  // namespace
+
+CClientService::CClientService(ClientServiceHost& host, ClientServiceSettings settings)
+    : m_host(host),
+      m_settings(std::move(settings)),
+      m_dispatcher(host, {m_settings.authFilePath, m_settings.loginFailureDelay}),
+      m_link(host),
+      m_localClient(*this) {}
+
+CClientService::~CClientService() { Stop(); }
+
+int CClientService::OpenTcpLink(int port) {
+  {
+    ServerLockGuard lock(m_host);
+    if (m_listener) return 1;
+    if (m_stopping || m_localMode) return 0;
+    auto listener = std::make_unique<CListenSocket>(*this);
+    if (listener->Create(port) && listener->Listen(kListenBacklog)) {
+      m_listeningPort = listener->LocalPort();
+      m_tcpMode = true;
+      m_listener = std::move(listener);
+      if (!m_selfTest.Start([this] { TcpSelfTest(); })) m_host.LogLine("The TCP self-test could not be started");
+      return 1;
+    }
+    m_host.LogLine("TCP port " + std::to_string(port) + " cannot be listened on");
+  }
+  UseSharedMemory();
+  return 0;
+}
+
+int CClientService::UseSharedMemory() {
+  {
+    ServerLockGuard lock(m_host);
+    if (m_localMode) return 1;
+    if (m_stopping || !m_clients.empty()) return 0;
+    m_link.Open(m_settings.requestBlockName, m_settings.replyBlockName, m_settings.sharedMemoryGroup,
+                m_settings.sharedMemoryLockTimeout);
+    m_localClient.attached = false;
+    m_localClient.Session() = ClientSession();
+    m_tcpMode = false;
+    m_localMode = true;
+    // No TCP client may act with the local client's login from now on.
+    if (m_listener) m_listener->StopAccepting();
+  }
+  m_host.OnSharedMemoryMode();
+  m_host.ShowMessage(kSharedMemoryMessage, kMessageStyleInformation);
+  return 1;
+}
+
+void CClientService::ProcessRequests(CClientConnection* connection, const char* text, std::size_t length) {
+  if (connection) {
+    m_dispatcher.ProcessRequests(*connection, text, length);
+  } else {
+    m_dispatcher.ProcessRequests(m_localClient, text, length);
+  }
+}
+
+void CClientService::TakeLocalRequests() {
+  ServerLockGuard lock(m_host);
+  if (!m_localMode) return;
+  if (m_localClient.Session().held && (!m_dispatcher.ResumeHeld(m_localClient) || m_localClient.Session().held)) {
+    return;
+  }
+  std::string text;
+  if (m_link.Take(text)) m_dispatcher.ProcessRequests(m_localClient, text.data(), text.size());
+}
+
+int CClientService::SendLocalReply(const std::string& text) {
+  ServerLockGuard lock(m_host);
+  if (m_localClient.attached) m_link.Append(text + "||");
+  return 1;
+}
+
+void CClientService::NotifyClients(const std::string& text, int code, int key) {
+  ServerLockGuard lock(m_host);
+  const std::string notice = std::to_string(code) + "," + text;
+  if (m_tcpMode) {
+    for (CClientConnection* connection : m_clients) {
+      if (key == CLIENT_CLASS_ALL || connection->ClientClass() == key) connection->SendReply(notice);
+    }
+  } else if (m_localMode) {
+    SendLocalReply(notice);
+  }
+}
+
+void CClientService::AddConnection(std::unique_ptr<CClientConnection> connection) {
+  ServerLockGuard lock(m_host);
+  if (m_stopping || !m_tcpMode) return;  // the connection closes as it is freed
+  if (m_connections.size() >= static_cast<std::size_t>(std::max(1, m_settings.maxConnections))) {
+    ++m_refusedSinceLog;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_lastRefusalLog == std::chrono::steady_clock::time_point() || now - m_lastRefusalLog >= kRefusalLogInterval) {
+      m_host.LogLine("Connection refused: " + std::to_string(m_settings.maxConnections) +
+                     " connections are the most allowed (" + std::to_string(m_refusedSinceLog) + " refused)");
+      m_lastRefusalLog = now;
+      m_refusedSinceLog = 0;
+    }
+    return;
+  }
+  if (!connection->StartReceiving()) {
+    m_host.LogLine("Connection refused: no receive thread could be started");
+    return;
+  }
+  m_clients.push_back(connection.get());
+  m_connections.push_back(std::move(connection));
+  NoteClientCount();
+}
+
+void CClientService::RemoveClient(CClientConnection* connection) {
+  ServerLockGuard lock(m_host);
+  m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), connection), m_clients.end());
+  NoteClientCount();
+}
+
+void CClientService::OnReceiveLoopEnded(CClientConnection* connection) {
+  ServerLockGuard lock(m_host);
+  if (m_stopping) return;  // Stop owns every connection now and frees it
+  m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), connection), m_clients.end());
+  const auto owned = std::find_if(m_connections.begin(), m_connections.end(),
+                                  [connection](const auto& item) { return item.get() == connection; });
+  if (owned != m_connections.end()) {
+    m_finished.push_back(std::move(*owned));
+    m_connections.erase(owned);
+  }
+  connection->Close();
+  NoteClientCount();
+  // The accept thread frees it; the thread calling this has then ended.
+  if (m_listener) m_listener->Wake();
+}
+
+void CClientService::ReapFinished() {
+  std::vector<std::unique_ptr<CClientConnection>> done;
+  {
+    ServerLockGuard lock(m_host);
+    done.swap(m_finished);
+  }
+  done.clear();  // joins each receive thread, which has left its loop already
+}
+
+void CClientService::Stop() {
+  std::unique_ptr<CListenSocket> listener;
+  std::vector<std::unique_ptr<CClientConnection>> connections;
+  {
+    ServerLockGuard lock(m_host);
+    m_stopping = true;
+    listener = std::move(m_listener);
+    connections = std::move(m_connections);
+    for (auto& finished : m_finished) connections.push_back(std::move(finished));
+    m_connections.clear();
+    m_finished.clear();
+    m_clients.clear();
+    NoteClientCount();
+  }
+  {
+    std::lock_guard lock(m_stateMutex);
+    m_stopRequested = true;
+  }
+  m_stateChanged.notify_all();
+  listener.reset();
+  for (auto& connection : connections) connection->StopAndJoin();
+  connections.clear();
+  m_selfTest.Join();
+}
+
+bool CClientService::WaitForClientCount(std::size_t count, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(m_stateMutex);
+  return m_stateChanged.wait_for(lock, timeout, [&] { return m_clientCount == count; });
+}
+
+void CClientService::WaitForSelfTest() { m_selfTest.Join(); }
+
+void CClientService::NoteClientCount() {
+  {
+    std::lock_guard lock(m_stateMutex);
+    m_clientCount = m_clients.size();
+  }
+  m_stateChanged.notify_all();
+}
+
+bool CClientService::StopRequestedWithin(std::chrono::milliseconds delay) {
+  std::unique_lock lock(m_stateMutex);
+  return m_stateChanged.wait_for(lock, delay, [this] { return m_stopRequested; });
+}
+
+void CClientService::TcpSelfTest() {
+  // Connecting to the loopback address shows that the stack and the listening socket work,
+  // without a name lookup that might wait on a resolver.
+  CSocket probe;
+  if (!probe.Create(0)) {
+    UseSharedMemory();
+    return;
+  }
+  if (StopRequestedWithin(m_settings.selfTestDelay)) return;
+  const int port = m_listeningPort;
+  if (!probe.ConnectTo("127.0.0.1", port)) {
+    if (StopRequestedWithin(m_settings.selfTestRetry)) return;
+    if (!probe.Create(0) || !probe.ConnectTo("127.0.0.1", port)) {
+      m_host.LogLine("TCP self-test: port " + std::to_string(port) + " does not accept connections");
+      UseSharedMemory();
+      return;
+    }
+  }
+  StopRequestedWithin(m_settings.selfTestHold);
+  probe.Close();
+}

@@ -1,0 +1,138 @@
+// The client service: everything through which the server talks to its clients. It owns the
+// request dispatcher, the listening socket with its accept thread, the TCP client connections
+// (the client list, in order of acceptance), the self-test thread and the shared-memory link
+// with its one local client, and it sends notices (ClientNotifier).
+//
+// The server object owns one and plugs in through ClientServiceHost (the server lock, the UPS
+// mode, logging, the operator message) and RequestHandler (the requests beyond the
+// dispatcher's own). At start it calls OpenTcpLink, or UseSharedMemory when TCP/IP is not
+// usable; the poll step calls TakeLocalRequests; the server's stop calls Stop.
+//
+// Threads: the accept thread, one receive thread per connection and the self-test thread run
+// here. The client list and every dispatch are guarded by the server lock. Stop must be called
+// without holding the server lock (it waits for the threads, which take it).
+#pragma once
+
+#include "ClientAsker.h"
+#include "ClientNotifier.h"
+#include "ClientServiceHost.h"
+#include "ClientServiceSettings.h"
+#include "RequestDispatcher.h"
+#include "SharedMemoryLink.h"
+#include "SmallStackThread.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CClientConnection;
+class CListenSocket;
+
+class CClientService : public ClientNotifier {
+ public:
+  CClientService(ClientServiceHost& host, ClientServiceSettings settings);
+  ~CClientService() override;
+  CClientService(const CClientService&) = delete;
+  CClientService& operator=(const CClientService&) = delete;
+
+  // Not owned; set before the link opens.
+  void SetRequestHandler(RequestHandler* handler) { m_dispatcher.SetRequestHandler(handler); }
+
+  // Opens the TCP link: the listening socket on `port` (0: any free port), its accept thread and
+  // the self-test. When the socket cannot be created, bound or listened on, switches to the
+  // shared-memory link instead. 1 when listening, 0 when it fell back.
+  int OpenTcpLink(int port);
+
+  // Switches to the shared-memory link: refused (0) while any TCP client is connected. Opens
+  // both blocks, clears the local client's state, closes the listening socket so no TCP client
+  // can act with the local client's login, tells the host and shows the operator message.
+  // 1 when the server is (now) in shared-memory mode.
+  int UseSharedMemory();
+
+  // Dispatches one buffer: from `connection`, or from the local client when null.
+  void ProcessRequests(CClientConnection* connection, const char* text, std::size_t length);
+
+  // The poll step's intake in shared-memory mode: takes the request block and dispatches it.
+  // While the local client waits out a failed login, its requests stay in the block.
+  void TakeLocalRequests();
+
+  // Appends `text` + "||" to the reply block while a local client is attached. 1 always.
+  int SendLocalReply(const std::string& text);
+
+  void NotifyClients(const std::string& text, int code, int key) override;
+
+  // Stops accepting, ends and frees every connection (after waiting for its thread) and ends
+  // the self-test. The shared-memory blocks stay until destruction. Without the server lock.
+  void Stop();
+
+  // Waits (at most `timeout`) until the client list holds `count` connections.
+  bool WaitForClientCount(std::size_t count, std::chrono::milliseconds timeout);
+  // Waits for the self-test thread to end (for an orderly stop and for tests).
+  void WaitForSelfTest();
+
+  // Under the server lock:
+  bool TcpMode() const { return m_tcpMode; }
+  bool LocalMode() const { return m_localMode; }
+  const std::vector<CClientConnection*>& Clients() const { return m_clients; }
+  ClientAsker& LocalClient() { return m_localClient; }
+  bool LocalClientAttached() const { return m_localClient.attached; }
+
+  int ListeningPort() const { return m_listeningPort; }
+  ClientServiceHost& Host() { return m_host; }
+  CRequestDispatcher& Dispatcher() { return m_dispatcher; }
+  const ClientServiceSettings& Settings() const { return m_settings; }
+
+  // For the listener and the connections.
+  void AddConnection(std::unique_ptr<CClientConnection> connection);
+  void RemoveClient(CClientConnection* connection);
+  void OnReceiveLoopEnded(CClientConnection* connection);
+  void ReapFinished();
+
+ private:
+  class CLocalClient : public ClientAsker {
+   public:
+    explicit CLocalClient(CClientService& service) : m_service(service) {}
+    int SendReply(const std::string& text) override { return m_service.SendLocalReply(text); }
+    bool IsLocal() const override { return true; }
+    void Leave() override { attached = false; }
+    void OnHelloAnswered() override { attached = true; }
+    std::string Description() const override { return "local client"; }
+    bool attached = false;
+
+   private:
+    CClientService& m_service;
+  };
+
+  void TcpSelfTest();
+  // Waits `delay` unless the service stops meanwhile (then true).
+  bool StopRequestedWithin(std::chrono::milliseconds delay);
+  void NoteClientCount();
+
+  ClientServiceHost& m_host;
+  ClientServiceSettings m_settings;
+  CRequestDispatcher m_dispatcher;
+  CSharedMemoryLink m_link;
+  CLocalClient m_localClient;
+
+  // Under the server lock.
+  std::unique_ptr<CListenSocket> m_listener;
+  std::vector<CClientConnection*> m_clients;  // the client list
+  std::vector<std::unique_ptr<CClientConnection>> m_connections;  // all live connections
+  std::vector<std::unique_ptr<CClientConnection>> m_finished;     // loops ended, to be reaped
+  bool m_tcpMode = false;
+  bool m_localMode = false;
+  bool m_stopping = false;
+  int m_listeningPort = 0;
+  std::chrono::steady_clock::time_point m_lastRefusalLog{};
+  int m_refusedSinceLog = 0;
+
+  CSmallStackThread m_selfTest;
+
+  std::mutex m_stateMutex;  // the stop flag for waits and the mirrored client count
+  std::condition_variable m_stateChanged;
+  bool m_stopRequested = false;
+  std::size_t m_clientCount = 0;
+};

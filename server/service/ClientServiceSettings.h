@@ -1,0 +1,34 @@
+// Settings of the client service. The connection cap and the clients' group are read from the
+// [Application] section of Server.ini; the rest are fixed by the protocol or kept as defaults
+// (tests shorten the waits).
+//
+//   [Application]
+//   MaxConnections=256          simultaneous TCP connections; one more is closed at once
+//   SharedMemoryGroup=          group given access to the shared-memory blocks (empty: the
+//                               server's own group)
+#pragma once
+
+#include <chrono>
+#include <string>
+
+struct ClientServiceSettings {
+  int maxConnections = 256;
+  std::string sharedMemoryGroup;
+
+  std::string requestBlockName = "GridwardenServer";
+  std::string replyBlockName = "GridwardenClient";
+  std::string authFilePath = "AuthFile.dat";
+
+  std::chrono::milliseconds sendTimeout{2000};
+  std::chrono::milliseconds loginFailureDelay{1000};
+  std::chrono::milliseconds sharedMemoryLockTimeout{2000};
+  // The self-test: wait before connecting, wait before the second try, time it stays connected.
+  std::chrono::milliseconds selfTestDelay{5000};
+  std::chrono::milliseconds selfTestRetry{5000};
+  std::chrono::milliseconds selfTestHold{10000};
+};
+
+// Reads MaxConnections and SharedMemoryGroup from [Application] of `path` into `settings`
+// (a MaxConnections below 1 keeps the default). 1 when the section was found, else 0 and the
+// defaults stay.
+int ReadClientServiceSettings(const std::string& path, ClientServiceSettings& settings);

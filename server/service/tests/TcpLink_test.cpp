@@ -1,0 +1,365 @@
+#include "server/service/ClientConnection.h"
+#include "server/service/ClientService.h"
+
+#include "LoopbackClient.h"
+#include "ServiceTestDoubles.h"
+#include "TestSupport.h"
+#include "server/model/AuthFile.h"
+#include "server/model/Scram.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using gw::test::FakeHost;
+using gw::test::LoopbackClient;
+using gw::test::RecordingHandler;
+
+constexpr char kRefused[] = "106,Invalid username/password||";
+
+ClientServiceSettings TestSettings(const gw::test::TempDir& dir) {
+  static int serial = 0;
+  ClientServiceSettings settings;
+  const std::string prefix = "gwtest-tcp-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+  settings.requestBlockName = prefix + "-Server";
+  settings.replyBlockName = prefix + "-Client";
+  settings.authFilePath = dir.File("AuthFile.dat");
+  settings.loginFailureDelay = 50ms;
+  settings.sendTimeout = 300ms;
+  settings.selfTestDelay = 1h;  // out of the way unless a test wants it
+  return settings;
+}
+
+class TcpLinkTest : public ::testing::Test {
+ protected:
+  void Open(ClientServiceSettings settings) {
+    service = std::make_unique<CClientService>(host, std::move(settings));
+    service->SetRequestHandler(&handler);
+    ASSERT_EQ(service->OpenTcpLink(0), 1);
+    port = service->ListeningPort();
+    ASSERT_GT(port, 0);
+  }
+  void SetUp() override { Open(TestSettings(dir)); }
+  void TearDown() override {
+    if (service) service->Stop();
+  }
+
+  // A connected client that the server has put in its list.
+  std::unique_ptr<LoopbackClient> Connect(const std::string& hello = {}) {
+    const std::size_t before = Count();
+    auto client = std::make_unique<LoopbackClient>(port);
+    EXPECT_TRUE(client->Connected());
+    EXPECT_TRUE(service->WaitForClientCount(before + 1, 5s));
+    if (!hello.empty()) {
+      client->Send(hello);
+      EXPECT_EQ(client->Expect("101,10,1,0||"), "101,10,1,0||");
+    }
+    return client;
+  }
+  std::size_t Count() {
+    ServerLockGuard lock(host);
+    return service->Clients().size();
+  }
+  void Notify(const std::string& text, int code, int key) {
+    ServerLockGuard lock(host);
+    service->NotifyClients(text, code, key);
+  }
+
+  gw::test::TempDir dir;
+  FakeHost host;
+  RecordingHandler handler;
+  std::unique_ptr<CClientService> service;
+  int port = 0;
+};
+
+TEST_F(TcpLinkTest, AnswersOverLoopback) {
+  const struct {
+    const char* request;
+    const char* answer;
+  } cases[] = {
+      {"190||", "191||"},
+      {"190||190||", "191||191||"},
+      {"42,x||190||", "900,42,x||190||||191||"},
+      {"100,9,9,1||", "102,100||"},
+      {"100,10,1,1||", "101,10,1,0||"},
+      {"517,5||", "904||"},
+      {"104,||", kRefused},
+      {"||190||", ""},  // nothing: the empty first message ends the buffer
+  };
+  for (const auto& c : cases) {
+    // Each on its own connection: the server answers everything before it sees the end.
+    auto client = Connect();
+    client->Send(c.request);
+    client->FinishSending();
+    EXPECT_EQ(client->ReadUntilClosed(), c.answer) << c.request;
+  }
+}
+
+TEST_F(TcpLinkTest, RequestSplitOverReceivesIsKeptUntilItsTerminator) {
+  auto client = Connect();
+  client->Send("600,");
+  client->Send("-");
+  client->Send("2|");
+  client->Send("|19");
+  client->Send("0||");
+  EXPECT_EQ(client->Expect("191||"), "191||");
+  ServerLockGuard lock(host);
+  EXPECT_EQ(handler.calls, std::vector<std::string>{"600|-2|out"});
+}
+
+TEST_F(TcpLinkTest, SixtyFourKilobytesWithoutTerminatorCloseTheConnection) {
+  auto client = Connect();
+  auto other = Connect();
+  const std::string chunk(4096, 'a');
+  for (int i = 0; i < 16; ++i) client->Send(chunk);
+  EXPECT_TRUE(client->ClosedByPeer());
+  EXPECT_TRUE(service->WaitForClientCount(1, 5s));
+  EXPECT_TRUE(host.LogContains("without a terminator"));
+  other->Send("190||");
+  EXPECT_EQ(other->Expect("191||"), "191||");
+}
+
+TEST_F(TcpLinkTest, ConnectionsOverTheCapAreClosedAndLogged) {
+  service->Stop();
+  ClientServiceSettings settings = TestSettings(dir);
+  settings.maxConnections = 2;
+  Open(settings);
+  auto first = Connect();
+  auto second = Connect();
+  LoopbackClient third(port);
+  EXPECT_TRUE(third.ClosedByPeer());
+  EXPECT_TRUE(host.LogContains("Connection refused: 2 connections"));
+  EXPECT_EQ(Count(), 2u);
+  for (auto* client : {first.get(), second.get()}) {
+    client->Send("190||");
+    EXPECT_EQ(client->Expect("191||"), "191||");
+  }
+  // A place freed is a place again.
+  first->Close();
+  ASSERT_TRUE(service->WaitForClientCount(1, 5s));
+  auto fourth = Connect();
+  fourth->Send("190||");
+  EXPECT_EQ(fourth->Expect("191||"), "191||");
+}
+
+TEST_F(TcpLinkTest, ClientThatConnectsAndClosesLeavesNoConnection) {
+  auto client = Connect();
+  client->Close();
+  EXPECT_TRUE(service->WaitForClientCount(0, 5s));
+}
+
+TEST_F(TcpLinkTest, LeaveRemovesTheClientAfterItsBuffer) {
+  auto leaving = Connect("100,10,1,1||");
+  auto staying = Connect("100,10,1,1||");
+  leaving->Send("103||190||");
+  // The rest of the buffer is still answered, then the connection closes.
+  EXPECT_EQ(leaving->Expect("191||"), "191||");
+  EXPECT_TRUE(leaving->ClosedByPeer());
+  EXPECT_TRUE(service->WaitForClientCount(1, 5s));
+  Notify("5,1", 402, CLIENT_CLASS_MONITOR);
+  EXPECT_EQ(staying->Expect("402,5,1||"), "402,5,1||");
+}
+
+TEST_F(TcpLinkTest, NoticesReachTheClassesTheirKeyNames) {
+  auto monitorA = Connect("100,10,1,1,SYS,A||");
+  auto monitorB = Connect("100,10,1,1,SYS,B||");
+  auto silent = Connect();
+  Notify("5,1", 402, CLIENT_CLASS_MONITOR);
+  Notify("Server exit", 103, CLIENT_CLASS_ALL);
+  Notify("0", 122, CLIENT_CLASS_SHUTDOWN);
+  Notify("", 999, CLIENT_CLASS_ALL);
+  for (auto* client : {monitorA.get(), monitorB.get(), silent.get()}) client->Send("190||");
+  const std::string monitors = "402,5,1||103,Server exit||999,||191||";
+  EXPECT_EQ(monitorA->Expect(monitors), monitors);
+  EXPECT_EQ(monitorB->Expect(monitors), monitors);
+  EXPECT_EQ(silent->Expect("103,Server exit||999,||191||"), "103,Server exit||999,||191||");
+}
+
+TEST_F(TcpLinkTest, NoticeWithoutConnectionsSendsNothing) {
+  Notify("x", 402, CLIENT_CLASS_MONITOR);
+  EXPECT_EQ(Count(), 0u);
+}
+
+TEST_F(TcpLinkTest, ClientClosingInTheMiddleOfNoticesDoesNotDisturbTheOthers) {
+  std::vector<std::unique_ptr<LoopbackClient>> clients;
+  for (int i = 0; i < 4; ++i) clients.push_back(Connect("100,10,1,1||"));
+  constexpr int kNotices = 200;
+  std::thread notifier([&] {
+    for (int i = 0; i < kNotices; ++i) Notify(std::to_string(i) + ",1", 402, CLIENT_CLASS_MONITOR);
+  });
+  clients[1]->Abort();  // a reset while the notices go out
+  notifier.join();
+  std::string expected;
+  for (int i = 0; i < kNotices; ++i) expected += "402," + std::to_string(i) + ",1||";
+  for (int i : {0, 2, 3}) EXPECT_EQ(clients[i]->Expect(expected), expected) << i;
+  EXPECT_TRUE(service->WaitForClientCount(3, 5s));
+}
+
+TEST_F(TcpLinkTest, ClientThatStopsReadingIsDroppedAfterTheSendTimeOut) {
+  LoopbackClient stalled(port, 4096);
+  ASSERT_TRUE(service->WaitForClientCount(1, 5s));
+  stalled.Send("100,10,1,1||");
+  auto reader = Connect("100,10,1,1||");
+  const std::string bulk(16 * 1024, 'v');
+  // The stalled client never reads: its socket buffers fill, a send waits out the time-out, the
+  // client is dropped, and the walk goes on to the reader.
+  int notices = 0;
+  for (; notices < 400 && !host.LogContains("dropped"); ++notices) {
+    Notify(bulk, 201, CLIENT_CLASS_MONITOR);
+    EXPECT_EQ(reader->Read(bulk.size() + 6).size(), bulk.size() + 6);
+  }
+  EXPECT_TRUE(host.LogContains("dropped"));
+  EXPECT_TRUE(service->WaitForClientCount(1, 5s));
+  Notify("0,0,100,NA", 301, CLIENT_CLASS_ALL);
+  EXPECT_EQ(reader->Expect("301,0,0,100,NA||"), "301,0,0,100,NA||");
+}
+
+TEST_F(TcpLinkTest, StopWithThreeConnectedClientsIsClean) {
+  std::vector<std::unique_ptr<LoopbackClient>> clients;
+  for (int i = 0; i < 3; ++i) clients.push_back(Connect());
+  // One of them in the middle of a failed login's wait.
+  clients[2]->Send("104,||190||");
+  Notify("Server exit", 103, CLIENT_CLASS_ALL);
+  service->Stop();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(clients[i]->Expect("103,Server exit||"), "103,Server exit||");
+    EXPECT_TRUE(clients[i]->ClosedByPeer());
+  }
+  EXPECT_TRUE(clients[2]->ClosedByPeer());
+  EXPECT_EQ(Count(), 0u);
+  LoopbackClient late(port);
+  EXPECT_FALSE(late.Connected() && !late.ClosedByPeer(1s));
+}
+
+class TcpLoginTest : public TcpLinkTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(gw::WriteAuthFile(dir.File("AuthFile.dat"),
+                                  {gw::MakeAuthLine("alice", "correct horse", gw::scram::kMinIterations)}));
+    ClientServiceSettings settings = TestSettings(dir);
+    settings.loginFailureDelay = 1s;
+    Open(settings);
+  }
+
+  // Sends the client's first message and returns the server's challenge (without code and "||").
+  std::string Challenge(LoopbackClient& client, gw::scram::ClientExchange& exchange) {
+    client.Send("104," + exchange.Start() + "||");
+    std::string challenge = client.Read(4);
+    EXPECT_EQ(challenge, "108,");
+    while (challenge.size() < 6 || challenge.substr(challenge.size() - 2) != "||") {
+      const std::string more = client.Read(1);
+      if (more.empty()) break;
+      challenge += more;
+    }
+    return challenge.substr(4, challenge.size() - 6);
+  }
+};
+
+TEST_F(TcpLoginTest, RightPasswordGives105WithTheServerSignature) {
+  auto client = Connect();
+  gw::scram::ClientExchange exchange("alice", "correct horse");
+  const auto final = exchange.Finish(Challenge(*client, exchange));
+  ASSERT_TRUE(final);
+  client->Send("104," + *final + "||");
+  const std::string answer = client->Read(4 + 2 + 44 + 2);
+  ASSERT_EQ(answer.rfind("105,v=", 0), 0u) << answer;
+  EXPECT_TRUE(exchange.Verify(answer.substr(4, answer.size() - 6)));
+  client->Send("517,5||190||");
+  EXPECT_EQ(client->Expect("191||"), "191||");
+  ServerLockGuard lock(host);
+  EXPECT_EQ(handler.calls, std::vector<std::string>{"517|5|in"});  // past the login rule
+}
+
+TEST_F(TcpLoginTest, WrongPasswordWaitsASecondWithoutHoldingTheServer) {
+  auto attacker = Connect();
+  auto bystander = Connect();
+  gw::scram::ClientExchange exchange("alice", "wrong");
+  const auto final = exchange.Finish(Challenge(*attacker, exchange));
+  ASSERT_TRUE(final);
+  const auto sent = std::chrono::steady_clock::now();
+  attacker->Send("104," + *final + "||190||");
+
+  // Meanwhile the server answers others, and its lock is free.
+  bystander->Send("190||");
+  EXPECT_EQ(bystander->Expect("191||"), "191||");
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, 900ms);
+  {
+    std::unique_lock lock(host.Lock(), std::try_to_lock);
+    EXPECT_TRUE(lock.owns_lock());
+  }
+  const std::string answer = std::string(kRefused) + "191||";
+  EXPECT_EQ(attacker->Expect(answer), answer);
+  EXPECT_GE(std::chrono::steady_clock::now() - sent, 1s);
+}
+
+TEST_F(TcpLoginTest, CapturedExchangeReplayedOnANewConnectionFails) {
+  std::string captured;
+  {
+    auto victim = Connect();
+    gw::scram::ClientExchange exchange("alice", "correct horse");
+    captured = exchange.Finish(Challenge(*victim, exchange)).value_or("");
+    victim->Send("104," + captured + "||");
+    ASSERT_EQ(victim->Read(6), "105,v=");
+  }
+  ASSERT_TRUE(service->WaitForClientCount(0, 5s));
+  auto attacker = Connect();
+  gw::scram::ClientExchange replay("alice", "");
+  Challenge(*attacker, replay);
+  attacker->Send("104," + captured + "||517,5||");
+  const std::string answer = std::string(kRefused) + "904||";
+  EXPECT_EQ(attacker->Expect(answer), answer);
+}
+
+TEST_F(TcpLinkTest, PortTakenByAnotherProgramMeansSharedMemoryMode) {
+  // This fixture's service listens on `port` already.
+  ClientServiceSettings settings = TestSettings(dir);
+  FakeHost otherHost;
+  CClientService second(otherHost, settings);
+  EXPECT_EQ(second.OpenTcpLink(port), 0);
+  ServerLockGuard lock(otherHost);
+  EXPECT_TRUE(second.LocalMode());
+  EXPECT_FALSE(second.TcpMode());
+  EXPECT_EQ(otherHost.sharedMemorySwitches, 1);
+  EXPECT_EQ(otherHost.Messages(),
+            std::vector<std::string>{"TCPIP port test failed.  TCPIP may not be properly initialized. [64]"});
+}
+
+TEST_F(TcpLinkTest, SwitchToSharedMemoryWaitsForTcpClientsAndThenClosesTheListener) {
+  {
+    auto client = Connect();
+    EXPECT_EQ(service->UseSharedMemory(), 0);
+    ServerLockGuard lock(host);
+    EXPECT_TRUE(service->TcpMode());
+  }
+  ASSERT_TRUE(service->WaitForClientCount(0, 5s));
+  EXPECT_EQ(service->UseSharedMemory(), 1);
+  // The listening socket goes: a new connection is refused or closed at once.
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  bool refused = false;
+  while (!refused && std::chrono::steady_clock::now() < deadline) {
+    LoopbackClient late(port);
+    refused = !late.Connected() || late.ClosedByPeer(200ms);
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(Count(), 0u);
+}
+
+TEST_F(TcpLinkTest, SelfTestConnectionDoesNotStay) {
+  service->Stop();
+  ClientServiceSettings settings = TestSettings(dir);
+  settings.selfTestDelay = 0ms;
+  settings.selfTestHold = 300ms;
+  Open(settings);
+  EXPECT_TRUE(service->WaitForClientCount(1, 5s));  // the self-test's own connection
+  service->WaitForSelfTest();
+  EXPECT_TRUE(service->WaitForClientCount(0, 5s));
+  ServerLockGuard lock(host);
+  EXPECT_TRUE(service->TcpMode());
+  EXPECT_EQ(host.sharedMemorySwitches, 0);
+}
+
+}  // namespace
