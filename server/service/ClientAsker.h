@@ -39,8 +39,9 @@ class ClientAsker {
   // Request 103: a connection leaves the client list (its receive thread closes it when the
   // current buffer is done); the local client is detached.
   virtual void Leave() = 0;
-  // Called after the hello was answered, also when it was refused: attaches the local client.
-  virtual void OnHelloAnswered() {}
+  // A hello attaches the local client: an accepted one before its reply, a refused one after it
+  // (so a refused first hello gets no reply). Connections need nothing.
+  virtual void Attach() {}
   // "127.0.0.1:40112" or "local client", for log lines.
   virtual std::string Description() const = 0;
 

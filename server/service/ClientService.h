@@ -98,7 +98,7 @@ class CClientService : public ClientNotifier {
     int SendReply(const std::string& text) override { return m_service.SendLocalReply(text); }
     bool IsLocal() const override { return true; }
     void Leave() override { attached = false; }
-    void OnHelloAnswered() override { attached = true; }
+    void Attach() override { attached = true; }
     std::string Description() const override { return "local client"; }
     bool attached = false;
 

@@ -85,7 +85,7 @@ void CRequestDispatcher::DispatchMessage(ClientAsker& asker, std::string_view me
   switch (code) {
     case 100: {
       asker.SendReply(OnHello(fields, asker));
-      asker.OnHelloAnswered();
+      asker.Attach();
       return;
     }
     case 103:
@@ -124,7 +124,9 @@ std::string CRequestDispatcher::OnHello(std::string_view fields, ClientAsker& as
   const int major = LenientInt(fields.substr(0, majorEnd));
   if (major < kServerMajor) return "102,100";
 
-  if (!asker.IsLocal()) {
+  if (asker.IsLocal()) {
+    asker.Attach();
+  } else {
     const std::size_t classEnd = fields.find(',', minorEnd + 1);
     ClientSession& session = asker.Session();
     session.helloReceived = 1;

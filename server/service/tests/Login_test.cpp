@@ -211,7 +211,7 @@ TEST_F(LoginTest, EachAskerHasItsOwnLogin) {
 
 TEST_F(LoginTest, LocalClientKeepsItsLoginAcrossLeaveAndHello) {
   FakeAsker local(true);
-  EXPECT_EQ(Send(local, "100,10,1,1||"), "");  // not attached before this hello
+  EXPECT_EQ(Send(local, "100,10,1,1||"), "101,10,1,0||");
   ASSERT_EQ(Login(local, "alice", "correct horse").second.rfind("105,", 0), 0u);
   Send(local, "103||100,10,1,1||");
   EXPECT_EQ(Send(local, "500||"), "");

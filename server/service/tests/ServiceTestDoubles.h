@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -71,7 +72,7 @@ class FakeAsker : public ClientAsker {
     ++leaves;
     if (m_local) attached = false;
   }
-  void OnHelloAnswered() override {
+  void Attach() override {
     if (m_local) attached = true;
   }
   std::string Description() const override { return m_local ? "local client" : "test client"; }
@@ -93,9 +94,15 @@ class RecordingHandler : public RequestHandler {
       context.Reply("311,0,01/01/2000,1.0,test");
       return true;
     }
+    if (code == 700) {
+      context.Reply("701,12/31/1998,23:58,0,-1");
+      return true;
+    }
+    if (onRequest) onRequest(code);
     return code != 205;  // pretend 205 is not served yet
   }
   std::vector<std::string> calls;
+  std::function<void(int)> onRequest;  // runs inside the dispatch, under the server lock
 };
 
 }  // namespace gw::test

@@ -288,8 +288,9 @@ TEST_F(TcpLoginTest, WrongPasswordWaitsASecondWithoutHoldingTheServer) {
   EXPECT_EQ(bystander->Expect("191||"), "191||");
   EXPECT_LT(std::chrono::steady_clock::now() - sent, 900ms);
   {
-    std::unique_lock lock(host.Lock(), std::try_to_lock);
-    EXPECT_TRUE(lock.owns_lock());
+    // Had the waiting connection kept the lock, this would come only after its answer.
+    std::lock_guard lock(host.Lock());
+    EXPECT_EQ(attacker->Read(1, 1ms), "");
   }
   const std::string answer = std::string(kRefused) + "191||";
   EXPECT_EQ(attacker->Expect(answer), answer);
