@@ -1,0 +1,115 @@
+// The poll cycle: one step per tick of the poll timer. A step first serves the requests a local
+// client left in shared memory (when clients are not served over TCP), then talks to the UPS
+// once, then sets the length of the timer's next sleep.
+//
+// A UPS that answers commands (mode 0): the command due next (CommandSelection.h) is written,
+// one answer of at most 80 bytes is read and matched against the command's expected response;
+// a fitting answer feeds the command's variables (VariableUpdate.h) and events (EventFeed.h),
+// and what the feed changed is reported: notice 201 to the monitoring clients, notice 301 to
+// all when a status variable changed, one data-log record when a variable changed band. An
+// answer that does not fit (or a device error) fails the step: the command stays due, and the
+// eleventh failure in a row marks the communications lost (notice 301 and the communications
+// event); the next fitting answer restores them.
+//
+// A contact-closure UPS (modes 1 to 4): clear to send is the on-battery contact and carrier
+// detect the battery-low contact, each normally open or normally closed by the mode; their
+// states feed variable and event 0 and variable and event 1.
+//
+// The server object owns one instance and calls OnPollTimer from its poll timer. Everything it
+// is given must outlive it; the line may be null (no port: every exchange fails). OnPollTimer
+// takes the server lock for the whole step; the other operations expect the caller to hold it.
+#pragma once
+
+#include "CommandSelection.h"
+
+#include <cstdint>
+
+class CEventFeed;
+class CNoticeSink;
+class CPollHost;
+class CRecursiveLock;
+class CThreadTimer;
+class CUpsLine;
+class CUpsStatus;
+class CVariableUpdate;
+
+// UPS modes: a UPS that answers commands, or a contact-closure UPS whose on-battery (CTS) and
+// battery-low (DCD) contacts are normally open (NO) or normally closed (NC).
+constexpr int POLL_MODE_SMART = 0;
+constexpr int POLL_MODE_NONO = 1;
+constexpr int POLL_MODE_NONC = 2;
+constexpr int POLL_MODE_NCNO = 3;
+constexpr int POLL_MODE_NCNC = 4;
+
+struct CPollParts {
+  CRecursiveLock& serverLock;
+  CUpsLine* line;  // may be null
+  CVariableUpdate& variables;
+  CEventFeed& events;
+  CNoticeSink& notices;
+  CPollHost& host;
+  CUpsStatus& status;
+};
+
+class CPollCycle {
+ public:
+  static constexpr std::int32_t kMaxAnswer = 80;           // bytes read per step
+  static constexpr std::int32_t kReadTimeout = 1000;       // ms, handed to the line
+  static constexpr std::int32_t kWriteTimeout = 100;       // ms, handed to the line
+  static constexpr std::int32_t kFailuresTolerated = 10;   // the next one loses the UPS
+
+  explicit CPollCycle(const CPollParts& parts);
+  CPollCycle(const CPollCycle&) = delete;
+  CPollCycle& operator=(const CPollCycle&) = delete;
+
+  // Set before the poll timer starts (they are read by every step, under the server lock).
+  void SetMode(int mode) { m_mode = mode; }
+  int Mode() const { return m_mode; }
+  void SetPollInterval(std::int32_t milliseconds) { m_pollInterval = milliseconds; }
+  std::int32_t PollInterval() const { return m_pollInterval; }
+  void SetLine(CUpsLine* line) { m_line = line; }
+
+  // The poll timer's callback: one step, then the timer's next interval. Returns 0 (the timer
+  // goes on for as long as the server runs).
+  std::int32_t OnPollTimer(CThreadTimer& timer);
+  // One step under the server lock; returns the milliseconds to sleep before the next one.
+  std::int32_t PollStep();
+
+  // One exchange with the UPS. `selection` tells what was sent (empty in contact-closure mode).
+  // Returns the pause in seconds of a pause step, 0 after a fitting answer and after every
+  // contact-closure poll, 1 when nothing was sent or the answer failed.
+  std::int32_t PollUps(CCommandSelection& selection);
+
+  // Failed answers in a row since the last fitting one (or since the UPS was declared lost).
+  std::int32_t FailureCount() const { return m_failures; }
+
+  // Milliseconds of a pause of `seconds`, within 0 .. the largest 32-bit interval.
+  static std::int32_t PauseMilliseconds(std::int32_t seconds);
+
+ private:
+  std::int32_t PollSmart(CCommandSelection& selection);
+  std::int32_t PollContacts();
+  bool Exchange(const CCommandSelection& selection, std::string& response);
+  void CountFailure();
+  void NoteSuccess();
+  void SetCommunicationsEvent(std::int32_t state);
+  // Updates the variables, then evaluates the events of one answered command; returns whether
+  // the variables were fed.
+  bool Feed(const std::string& response, int recordIndex, int commandType);
+  void BookAndFeed(const CCommandSelection& selection, const std::string& response);
+  void ReportChanges();
+  void ReportContactChanges();
+  void SendStatus();
+
+  CRecursiveLock& m_serverLock;
+  CUpsLine* m_line;
+  CVariableUpdate& m_variables;
+  CEventFeed& m_events;
+  CNoticeSink& m_notices;
+  CPollHost& m_host;
+  CUpsStatus& m_status;
+
+  int m_mode = POLL_MODE_SMART;
+  std::int32_t m_pollInterval = 1000;
+  std::int32_t m_failures = 0;
+};

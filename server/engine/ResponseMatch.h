@@ -1,0 +1,30 @@
+// Response matching: whether a UPS answer fits the expected response of the command that was
+// sent, and which part of it carries the data.
+//
+// The expected response is a pattern of literal characters (compared exactly, with case) and
+// "[X]" placeholders. Each "[X]" captures the answer's characters up to the first occurrence of
+// the single literal character that follows it in the pattern (an "[X]" at the end of the pattern
+// takes the rest of the answer); all captures are joined into one text. The answer fits when the
+// whole answer and the whole pattern were consumed; then the capture must have the expected
+// length (-1: any) and fit the mask character by character (MaskAccepts; a position beyond the
+// capture is taken as a blank).
+//
+// Pure functions: any thread. The poll cycle calls MatchResponse under the server lock because
+// its inputs live in the driver tables.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Returns 1 when `response` fits, 0 when it does not. `response` is replaced by the captured
+// data in both cases (empty when the pattern holds no "[X]"); after a 0 it is of no further use.
+int MatchResponse(std::string& response, std::string_view expected, std::int32_t length,
+                  std::string_view mask);
+
+// Whether the data character `data` fits the mask character `mask`:
+//   "!" a letter or decimal digit, "9" a decimal digit, "a" a lower-case letter, "A" an
+//   upper-case letter, "H" a hexadecimal digit, "0".."8" a decimal digit not above the mask
+//   digit, "." and every other mask character anything.
+// Classes are plain ASCII: bytes from 128 up belong to none.
+bool MaskAccepts(char mask, char data);

@@ -1,0 +1,35 @@
+// The line to the UPS as the poll cycle uses it: write a command, read the answer, read the two
+// modem-control inputs of a contact-closure UPS. CSerialPortLine puts a CSerialPort behind it;
+// tests put a scripted UPS there. Used by the poll timer's thread under the server lock.
+#pragma once
+
+#include <cstdint>
+
+class CSerialPort;
+
+class CUpsLine {
+ public:
+  virtual ~CUpsLine() = default;
+  // Byte count, or a negative value when the device failed.
+  virtual std::int32_t Write(const char* text, std::int32_t length, std::int32_t timeout) = 0;
+  // Reads up to `size` bytes into `buffer` (which holds size + 1) and puts a zero byte after
+  // them. Byte count (0: nothing came), or a negative value when the device failed.
+  virtual std::int32_t Read(char* buffer, std::int32_t size, std::int32_t timeout) = 0;
+  // Carrier detect and clear to send, nonzero while active. Returns 1, or 0 when the lines
+  // could not be read (the outputs are then unchanged).
+  virtual std::int32_t QueryModemInputs(std::int32_t& carrierDetect,
+                                        std::int32_t& clearToSend) = 0;
+};
+
+// The server's serial port as the UPS line. The port must outlive the object.
+class CSerialPortLine : public CUpsLine {
+ public:
+  explicit CSerialPortLine(CSerialPort& port) : m_port(port) {}
+
+  std::int32_t Write(const char* text, std::int32_t length, std::int32_t timeout) override;
+  std::int32_t Read(char* buffer, std::int32_t size, std::int32_t timeout) override;
+  std::int32_t QueryModemInputs(std::int32_t& carrierDetect, std::int32_t& clearToSend) override;
+
+ private:
+  CSerialPort& m_port;
+};

@@ -1,0 +1,79 @@
+// The variable update: after a command has been answered, every variable the command feeds is
+// recomputed from the captured answer through its formula, formatted by its value type,
+// compared with its previous value and placed in its threshold band.
+//
+// What one feed changed is kept for the poll cycle, which reports it right after the feed:
+// the variables-changed flag and the change text (the body of notice 201: one
+// "{index},{value},{colour}" triple per listed variable whose value changed, in feed order), the
+// status-changed flag (such a variable also carries the power-source or battery text of the
+// status) and the band-changed flag (a variable moved into another threshold band; the poll
+// cycle then writes a data-log record at once). A crossing itself is written to the event log
+// ("{Name} = {value}", category 3, the crossed threshold, colour 0) and announced to the
+// monitoring clients with notice 403 as it happens.
+//
+// The server object owns one instance; the driver-configuration reader also calls
+// UpdateVariable with each variable's default value. Everything runs under the server lock:
+// the update reads and writes the variable table and the status. The status, the notice sink
+// and the event-log writer must outlive the object.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CEventLogWriter;
+class CNoticeSink;
+class CUpsStatus;
+
+// The value text a variable receives when its command's answer captured nothing.
+inline constexpr char kNoResponseText[] = "No response from UPS";
+
+class CVariableUpdate {
+ public:
+  CVariableUpdate(CUpsStatus& status, CNoticeSink& notices, CEventLogWriter& eventLog);
+  CVariableUpdate(const CVariableUpdate&) = delete;
+  CVariableUpdate& operator=(const CVariableUpdate&) = delete;
+
+  // Recomputes the variables fed by one command: command types 1..4 take that command record's
+  // VariableList, 6 the list "0" and 7 the list "1" (the contact-closure inputs); any other
+  // type, or an empty list, changes nothing, not even the state of the last feed.
+  // Returns whether this call was a feed (so its state is now the one to report).
+  bool UpdateCommandVariables(const std::string& response, int recordIndex, int commandType);
+
+  // The raw value text of one variable: kNoResponseText for an empty response, else the
+  // formula evaluated with `response` as "[X]" (types 3 and 4 give text, the others a number).
+  static std::string ComputeVariableValue(const std::string& response, const std::string& formula,
+                                          int type);
+
+  // Stores, formats and assesses one raw value of the variable `index` (ignored when the index
+  // names no variable in the table).
+  void UpdateVariable(int index, const std::string& rawValue);
+
+  // The band the variable's current Value lies in, or -1 when it has no thresholds.
+  static int GetThresholdBand(int index);
+
+  // State of the last feed (see above).
+  bool VariablesChanged() const { return m_variablesChanged; }
+  bool StatusChanged() const { return m_statusChanged; }
+  bool BandChanged() const { return m_bandChanged; }
+  const std::string& ChangeText() const { return m_changeText; }
+
+ private:
+  void UpdateNumber(int index, const std::string& rawValue);
+  void UpdateEnumeration(int index, const std::string& rawValue);
+  void UpdateText(int index, const std::string& rawValue);
+  void ReportCrossing(int index, int oldBand, int newBand);
+  void AppendChange(int index, const std::string& value);
+
+  CUpsStatus& m_status;
+  CNoticeSink& m_notices;
+  CEventLogWriter& m_eventLog;
+
+  bool m_variablesChanged = false;
+  bool m_statusChanged = false;
+  bool m_bandChanged = false;
+  std::string m_changeText;
+};
+
+// A text from a UPS answer or a driver file made fit for one field of a protocol message: every
+// run of "|" becomes a single "|", so no field can hold the message terminator "||".
+std::string ProtocolFieldText(const std::string& text);

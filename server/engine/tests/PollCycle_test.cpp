@@ -1,0 +1,435 @@
+#include "server/engine/PollCycle.h"
+
+#include "PollFakes.h"
+#include "server/engine/ManualClock.h"
+#include "server/engine/RecursiveLock.h"
+#include "server/engine/ThreadTimer.h"
+#include "server/engine/VariableUpdate.h"
+#include "server/model/DriverTables.h"
+#include "server/model/ServerRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+
+using namespace polltest;
+using namespace std::chrono_literals;
+
+namespace {
+
+class PollCycleTest : public testing::Test {
+ protected:
+  void SetUp() override { ResetDriverTables(); }
+  void TearDown() override { ResetDriverTables(); }
+
+  // One step; returns PollUps's result and what it sent.
+  std::int32_t Poll(CCommandSelection* sent = nullptr) {
+    CCommandSelection selection;
+    const std::int32_t result = poll.PollUps(selection);
+    if (sent) *sent = selection;
+    return result;
+  }
+  void PollTimes(int count) {
+    for (int i = 0; i < count; ++i) Poll();
+  }
+
+  CRecursiveLock serverLock;
+  ScriptedLine line;
+  CUpsStatus status;
+  RecordingNotices notices;
+  RecordingEventLog eventLog;
+  RecordingEventFeed events;
+  RecordingHost host;
+  CVariableUpdate variables{status, notices, eventLog};
+  CPollCycle poll{{serverLock, &line, variables, events, notices, host, status}};
+};
+
+TEST_F(PollCycleTest, InitCommandsOnceThenDataInACircle) {
+  AddCommand(COMMAND_TYPE_INIT, "I0\r", "ok\r");
+  AddCommand(COMMAND_TYPE_INIT, "I1\r", "ok\r");
+  AddCommand(COMMAND_TYPE_DATA, "D0\r", "[X]\r");
+  AddCommand(COMMAND_TYPE_DATA, "D1\r", "[X]\r");
+  AddCommand(COMMAND_TYPE_DATA, "D2\r", "[X]\r");
+  for (int i = 0; i < 7; ++i) line.answers.push_back(i < 2 ? "ok\r" : "1\r");
+  PollTimes(7);
+  const std::vector<std::string> expected = {"I0\r", "I1\r", "D0\r", "D1\r", "D2\r", "D0\r", "D1\r"};
+  EXPECT_EQ(line.written, expected);
+  EXPECT_EQ(DriverTables.InitPendingCount, 0);
+  EXPECT_EQ(DriverTables.NextDataCommand, 2);
+  EXPECT_EQ(DriverTables.DataCommands[0].Pending, 1);
+}
+
+TEST_F(PollCycleTest, FailedCommandIsSentAgainAndBlocksWhatFollows) {
+  AddCommand(COMMAND_TYPE_INIT, "Y", "SM\r\n");
+  AddCommand(COMMAND_TYPE_DATA, "B", "[X]\r\n");
+  line.answers = {"NA\r\n", "", "SM\r\n", "27.1\r\n"};
+  EXPECT_EQ(Poll(), 1);
+  EXPECT_EQ(Poll(), 1);
+  EXPECT_EQ(Poll(), 0);
+  EXPECT_EQ(Poll(), 0);
+  const std::vector<std::string> expected = {"Y", "Y", "Y", "B"};
+  EXPECT_EQ(line.written, expected);
+  EXPECT_EQ(poll.FailureCount(), 0);
+}
+
+TEST_F(PollCycleTest, NothingDueSendsNothing) {
+  CCommandSelection sent;
+  EXPECT_EQ(Poll(&sent), 1);
+  EXPECT_EQ(sent.code, SELECT_NOTHING);
+  EXPECT_TRUE(line.written.empty());
+  EXPECT_EQ(line.reads, 0);
+  EXPECT_EQ(poll.FailureCount(), 0);
+}
+
+TEST_F(PollCycleTest, TenFailuresThenAnAnswerSendNoNotice) {
+  AddCommand(COMMAND_TYPE_DATA, "Q1\r", "([X]\r");
+  const int comm = AddEvent("Communications Lost");
+  DriverTables.UpsCommEvent = comm;
+  PollTimes(10);
+  EXPECT_EQ(poll.FailureCount(), 10);
+  line.answers.push_back("(1\r");
+  EXPECT_EQ(Poll(), 0);
+  EXPECT_EQ(poll.FailureCount(), 0);
+  EXPECT_TRUE(notices.OfCode(301).empty());
+  EXPECT_EQ(status.CommunicationsLost, 0);
+  EXPECT_TRUE(events.changes.empty());
+}
+
+TEST_F(PollCycleTest, EleventhFailureLosesTheUpsAndTheNextAnswerRestoresIt) {
+  AddCommand(COMMAND_TYPE_DATA, "Q1\r", "([X]\r");
+  const int comm = AddEvent("Communications Lost");
+  DriverTables.UpsCommEvent = comm;
+  host.statusText = "Communications lost";
+
+  PollTimes(11);
+  ASSERT_EQ(notices.OfCode(301).size(), 1u);
+  EXPECT_EQ(notices.OfCode(301)[0], (Notice{301, NOTICE_TO_ALL, "Communications lost"}));
+  EXPECT_EQ(status.CommunicationsLost, 1);
+  EXPECT_EQ(poll.FailureCount(), 0);
+  ASSERT_EQ(events.changes.size(), 1u);
+  EXPECT_EQ(events.changes[0], (RecordingEventFeed::StateChange{comm, 0, 1}));
+
+  PollTimes(10);  // ten more: nothing new
+  EXPECT_EQ(notices.OfCode(301).size(), 1u);
+  Poll();  // the next eleventh repeats the notice; the event was already set
+  EXPECT_EQ(notices.OfCode(301).size(), 2u);
+  ASSERT_EQ(events.changes.size(), 2u);
+  EXPECT_EQ(events.changes[1], (RecordingEventFeed::StateChange{comm, 1, 1}));
+
+  host.statusText = "On line";
+  line.answers.push_back("(1\r");
+  EXPECT_EQ(Poll(), 0);
+  ASSERT_EQ(notices.OfCode(301).size(), 3u);
+  EXPECT_EQ(notices.OfCode(301)[2].text, "On line");
+  EXPECT_EQ(status.CommunicationsLost, 0);
+  ASSERT_EQ(events.changes.size(), 3u);
+  EXPECT_EQ(events.changes[2], (RecordingEventFeed::StateChange{comm, 1, 0}));
+
+  line.answers.push_back("(1\r");
+  Poll();
+  EXPECT_EQ(notices.OfCode(301).size(), 3u);
+}
+
+TEST_F(PollCycleTest, WithoutACommunicationsEventOnlyTheNoticeTells) {
+  AddCommand(COMMAND_TYPE_DATA, "Q1\r", "([X]\r");
+  AddEvent("On Battery");
+  DriverTables.UpsCommEvent = 5;  // names no event in the table
+  PollTimes(11);
+  EXPECT_EQ(notices.OfCode(301).size(), 1u);
+  EXPECT_TRUE(events.changes.empty());
+}
+
+TEST_F(PollCycleTest, DeviceErrorsFailEvenWhenNoAnswerIsExpected) {
+  const int control = AddCommand(COMMAND_TYPE_CONTROL, "T\r", "");
+  (void)control;
+  const int user = AddUserControl("Battery Test", {{COMMAND_TYPE_CONTROL, "T\r"}});
+  RequestUserControl(user);
+
+  line.answers.push_back(ScriptedLine::kReadError);
+  EXPECT_EQ(Poll(), 1);
+  EXPECT_EQ(poll.FailureCount(), 1);
+  EXPECT_EQ(DriverTables.UserControls[0].Requested, 1);
+
+  line.failWrites = true;
+  EXPECT_EQ(Poll(), 1);
+  EXPECT_EQ(poll.FailureCount(), 2);
+
+  line.failWrites = false;
+  EXPECT_EQ(Poll(), 0);  // a silent answer is what this command expects
+  EXPECT_EQ(DriverTables.UserControls[0].Requested, 0);
+  EXPECT_EQ(DriverTables.WaitingUserControls, 0);
+}
+
+TEST_F(PollCycleTest, NoLineFailsEveryExchange) {
+  AddCommand(COMMAND_TYPE_DATA, "Q1\r", "");
+  poll.SetLine(nullptr);
+  PollTimes(11);
+  EXPECT_EQ(status.CommunicationsLost, 1);
+}
+
+TEST_F(PollCycleTest, AnswerIsCutAtEightyBytesAndItsRestReadNext) {
+  AddCommand(COMMAND_TYPE_DATA, "Q1\r", "[X]\r");
+  line.answers.push_back(std::string(100, '7') + "\r");
+  EXPECT_EQ(Poll(), 1);  // 80 bytes without the CR
+  EXPECT_EQ(Poll(), 0);  // the remaining 20 digits and the CR
+  EXPECT_EQ(line.written.size(), 2u);
+}
+
+TEST_F(PollCycleTest, AnswerEndsAtItsFirstZeroByte) {
+  AddCommand(COMMAND_TYPE_DATA, "Q1\r", "[X]");
+  AddVariable("Raw", VALUE_TYPE_TEXT, "[X]", COMMAND_TYPE_DATA, "Q1\r");
+  line.answers.push_back(std::string("ab\0cd", 5));
+  EXPECT_EQ(Poll(), 0);
+  EXPECT_EQ(DriverTables.Variables[0].Value, "ab");
+}
+
+TEST_F(PollCycleTest, FittingAnswerFeedsVariablesThenEventsAndReports) {
+  AddCommand(COMMAND_TYPE_DATA, "L", "[X]\r\n", -1, "999.9");
+  const int voltage = AddVariable("Input Voltage", VALUE_TYPE_FLOAT, "[X]", COMMAND_TYPE_DATA, "L");
+  DriverTables.Variables[static_cast<std::size_t>(voltage)].Thresholds = {200, 250};
+  DriverTables.Variables[static_cast<std::size_t>(voltage)].MeterColors = "131";
+  DriverTables.Variables[static_cast<std::size_t>(voltage)].Status = 1;
+  DriverTables.DataCommands[0].EventList = "0";
+
+  line.answers = {"230.0\r\n", "230.0\r\n", "260.0\r\n", "2x0.0\r\n"};
+  Poll();
+  ASSERT_EQ(notices.OfCode(201).size(), 1u);
+  EXPECT_EQ(notices.OfCode(201)[0], (Notice{201, NOTICE_TO_MONITORS, "0,230.0,0"}));
+  EXPECT_EQ(notices.OfCode(301).size(), 1u);  // a status variable changed
+  ASSERT_EQ(events.evaluations.size(), 1u);
+  EXPECT_EQ(events.evaluations[0], (RecordingEventFeed::Evaluation{"230.0", 0, COMMAND_TYPE_DATA}));
+  EXPECT_EQ(host.dataRecords, 0);
+
+  Poll();  // same value: nothing to report, events evaluated all the same
+  EXPECT_EQ(notices.OfCode(201).size(), 1u);
+  EXPECT_EQ(notices.OfCode(301).size(), 1u);
+  EXPECT_EQ(events.evaluations.size(), 2u);
+
+  Poll();  // into the top band: 201 with its colour, 403, the log line and a data record
+  ASSERT_EQ(notices.OfCode(201).size(), 2u);
+  EXPECT_EQ(notices.OfCode(201)[1].text, "0,260.0,1");
+  EXPECT_EQ(notices.OfCode(403).size(), 1u);
+  EXPECT_EQ(eventLog.lines.size(), 1u);
+  EXPECT_EQ(host.dataRecords, 1);
+
+  Poll();  // fails the mask: nothing fed
+  EXPECT_EQ(events.evaluations.size(), 3u);
+  EXPECT_EQ(DriverTables.Variables[0].Value, "260.0");
+}
+
+TEST_F(PollCycleTest, CommandFeedingNoVariableReportsNothingAgain) {
+  AddCommand(COMMAND_TYPE_DATA, "A", "[X]");
+  AddCommand(COMMAND_TYPE_DATA, "B", "[X]");
+  AddVariable("Fed by A", VALUE_TYPE_TEXT, "[X]", COMMAND_TYPE_DATA, "A");
+  line.answers = {"one", "two"};
+  Poll();
+  Poll();
+  EXPECT_EQ(notices.OfCode(201).size(), 1u);
+  EXPECT_TRUE(variables.VariablesChanged());  // still the state of the feed by A
+}
+
+TEST_F(PollCycleTest, UserControlRunsItsStepsOnConsecutivePolls) {
+  AddCommand(COMMAND_TYPE_DATA, "Q1\r", "[X]\r");
+  const int selfTest = AddCommand(COMMAND_TYPE_CONTROL, "W", "OK\r\n");
+  (void)selfTest;
+  AddCommand(COMMAND_TYPE_CONTROL, "X", "[X]\r\n");
+  AddVariable("Test Result", VALUE_TYPE_TEXT, "[X]", COMMAND_TYPE_CONTROL, "X");
+  DriverTables.ControlCommands[1].EventList = "0";
+  const int user = AddUserControl("Self Test", {{COMMAND_TYPE_CONTROL, "W"},
+                                                {COMMAND_TYPE_CONTROL, "X"}});
+  RequestUserControl(user);
+
+  line.answers = {"NA\r\n", "OK\r\n", "OK\r\n", "1\r"};
+  EXPECT_EQ(Poll(), 1);  // refused: sent again
+  EXPECT_EQ(Poll(), 0);
+  EXPECT_EQ(DriverTables.UserControls[0].Step, 1);
+  EXPECT_EQ(Poll(), 0);  // the result feeds its variable and event through the control command
+  EXPECT_EQ(DriverTables.Variables[0].Value, "OK");
+  const std::vector<RecordingEventFeed::Evaluation> fed = {{"", 0, COMMAND_TYPE_CONTROL},
+                                                          {"OK", 1, COMMAND_TYPE_CONTROL}};
+  EXPECT_EQ(events.evaluations, fed);
+  EXPECT_EQ(DriverTables.UserControls[0].Requested, 0);
+  EXPECT_EQ(DriverTables.WaitingUserControls, 0);
+  EXPECT_EQ(Poll(), 0);
+  const std::vector<std::string> expected = {"W", "W", "X", "Q1\r"};
+  EXPECT_EQ(line.written, expected);
+}
+
+TEST_F(PollCycleTest, StepWithoutItsCommandRecordFeedsNothing) {
+  AddCommand(COMMAND_TYPE_DATA, "Q1\r", "[X]\r");
+  AddVariable("V", VALUE_TYPE_TEXT, "[X]", COMMAND_TYPE_DATA, "Q1\r");
+  const int user = AddUserControl("Odd", {{COMMAND_TYPE_DATA, "unknown"}, {0, "untyped"}});
+  RequestUserControl(user);
+  EXPECT_EQ(Poll(), 0);  // empty pattern, silent line: fits
+  EXPECT_EQ(Poll(), 0);  // a step without a command type is booked too
+  EXPECT_TRUE(events.evaluations.empty());
+  EXPECT_EQ(DriverTables.WaitingUserControls, 0);
+  EXPECT_EQ(DriverTables.Variables[0].Value, "");
+}
+
+TEST_F(PollCycleTest, ContactTypeStepFeedsTheContactVariables) {
+  AddVariable("On Battery", VALUE_TYPE_INTEGER);
+  AddVariable("Battery Low", VALUE_TYPE_INTEGER);
+  const int user = AddUserControl("Probe", {{6, "probe"}});
+  RequestUserControl(user);
+  line.answers.push_back("");
+  EXPECT_EQ(Poll(), 0);
+  EXPECT_EQ(DriverTables.Variables[0].Value, "0");  // the empty answer gives 0
+  ASSERT_EQ(events.evaluations.size(), 1u);
+  EXPECT_EQ(events.evaluations[0].commandType, 6);
+}
+
+TEST_F(PollCycleTest, PauseStepSendsNothingAndStretchesTheNextSleep) {
+  AddCommand(COMMAND_TYPE_DATA, "Q1\r", "");
+  poll.SetPollInterval(1500);
+  const int user = AddUserControl("Hold", {{COMMAND_TYPE_PAUSE, "PAUSE", "10"},
+                                           {COMMAND_TYPE_PAUSE, "WAIT", "10"}});
+  RequestUserControl(user);
+  EXPECT_EQ(poll.PollStep(), 10000);
+  EXPECT_TRUE(line.written.empty());
+  EXPECT_EQ(poll.PollStep(), 1500);  // another text than PAUSE: the normal interval
+  EXPECT_TRUE(line.written.empty());
+  EXPECT_EQ(DriverTables.WaitingUserControls, 0);
+  EXPECT_EQ(poll.PollStep(), 1500);
+  EXPECT_EQ(line.written.size(), 1u);
+}
+
+TEST_F(PollCycleTest, PauseLengthsStayWithinTheTimerRange) {
+  const std::pair<const char*, std::int32_t> cases[] = {
+      {"2", 2000}, {"0", 0}, {"-5", 0}, {"2147483", 2147483000},
+      {"2147484", std::numeric_limits<std::int32_t>::max()},
+      {"99999999999", std::numeric_limits<std::int32_t>::max()}, {"ten", 0}};
+  for (const auto& [data, interval] : cases) {
+    ResetDriverTables();
+    RequestUserControl(AddUserControl("Hold", {{COMMAND_TYPE_PAUSE, "PAUSE", data}}));
+    EXPECT_EQ(poll.PollStep(), interval) << data;
+  }
+}
+
+TEST_F(PollCycleTest, LocalRequestsAreServedOnlyWithoutTcp) {
+  poll.PollStep();
+  EXPECT_EQ(host.localServings, 0);
+  host.tcpMode = false;
+  poll.PollStep();
+  poll.PollStep();
+  EXPECT_EQ(host.localServings, 2);
+}
+
+TEST_F(PollCycleTest, PollTimerTakesTheNextIntervalFromTheStep) {
+  auto clock = std::make_shared<CManualClock>();
+  auto lock = std::make_shared<CRecursiveLock>();
+  CPollCycle timed{{*lock, &line, variables, events, notices, host, status}};
+  timed.SetPollInterval(1000);
+  RequestUserControl(AddUserControl("Hold", {{COMMAND_TYPE_PAUSE, "PAUSE", "30"}}));
+
+  CThreadTimer timer(1000, [&](CThreadTimer& t) { return timed.OnPollTimer(t); },
+                     CTimerContext{lock, clock});
+  ASSERT_TRUE(clock->WaitForSleepers(1));
+  clock->Advance(1000ms);
+  ASSERT_TRUE(clock->WaitForSleepers(1));
+  EXPECT_EQ(timer.Interval(), 30000);
+  clock->Advance(30000ms);
+  ASSERT_TRUE(clock->WaitForSleepers(1));
+  EXPECT_EQ(timer.Interval(), 1000);
+  EXPECT_TRUE(timer.IsEnabled());
+}
+
+struct ContactCase {
+  int mode;
+  bool cts;
+  bool dcd;
+  const char* onBattery;
+  const char* batteryLow;
+};
+
+class ContactClosure : public PollCycleTest, public testing::WithParamInterface<ContactCase> {};
+
+TEST_P(ContactClosure, InputsFeedTheFirstVariablesAndEvents) {
+  const ContactCase& c = GetParam();
+  AddVariable("On Battery", VALUE_TYPE_INTEGER);
+  AddVariable("Battery Low", VALUE_TYPE_INTEGER);
+  poll.SetMode(c.mode);
+  line.cts = c.cts;
+  line.dcd = c.dcd;
+
+  CCommandSelection sent;
+  EXPECT_EQ(Poll(&sent), 0);
+  EXPECT_EQ(sent.command, "");
+  EXPECT_TRUE(line.written.empty());
+  EXPECT_EQ(DriverTables.Variables[0].Value, c.onBattery);
+  EXPECT_EQ(DriverTables.Variables[1].Value, c.batteryLow);
+  const std::vector<RecordingEventFeed::Evaluation> expected = {{c.onBattery, 0, 6},
+                                                                {c.batteryLow, 0, 7}};
+  EXPECT_EQ(events.evaluations, expected);
+  EXPECT_EQ(status.Battery, c.batteryLow);
+}
+
+// CTS is the on-battery contact, DCD the battery-low one; NO: active while the contact is
+// open, i.e. the line is off; NC: while the line is on.
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ContactClosure,
+    testing::Values(ContactCase{POLL_MODE_NCNO, true, true, "1", "0"},
+                    ContactCase{POLL_MODE_NCNO, false, false, "0", "1"},
+                    ContactCase{POLL_MODE_NCNO, true, false, "1", "1"},
+                    ContactCase{POLL_MODE_NCNO, false, true, "0", "0"},
+                    ContactCase{POLL_MODE_NONO, false, false, "1", "1"},
+                    ContactCase{POLL_MODE_NONO, true, true, "0", "0"},
+                    ContactCase{POLL_MODE_NONC, false, true, "1", "1"},
+                    ContactCase{POLL_MODE_NONC, true, false, "0", "0"},
+                    ContactCase{POLL_MODE_NCNC, true, true, "1", "1"},
+                    ContactCase{POLL_MODE_NCNC, false, false, "0", "0"}));
+
+TEST_F(PollCycleTest, ContactChangesReportTogether) {
+  AddVariable("On Battery", VALUE_TYPE_INTEGER);
+  AddVariable("Battery Low", VALUE_TYPE_INTEGER);
+  poll.SetMode(POLL_MODE_NCNO);
+  line.cts = false;
+  line.dcd = true;  // on line, battery fine
+  Poll();
+  EXPECT_EQ(notices.OfCode(201).size(), 2u);  // both variables got their first value
+  EXPECT_EQ(notices.OfCode(301).size(), 2u);
+  EXPECT_EQ(host.dataRecords, 2);
+
+  Poll();  // no change: no report
+  EXPECT_EQ(notices.OfCode(201).size(), 2u);
+  EXPECT_EQ(host.dataRecords, 2);
+
+  line.cts = true;  // on battery
+  Poll();
+  ASSERT_EQ(notices.OfCode(201).size(), 3u);
+  EXPECT_EQ(notices.OfCode(201)[2].text, "0,1,0");
+  EXPECT_EQ(notices.OfCode(301).size(), 3u);
+  EXPECT_EQ(host.dataRecords, 3);
+}
+
+TEST_F(PollCycleTest, ContactModeFeedsInitCommandZeroOnceWithoutWritingIt) {
+  AddCommand(COMMAND_TYPE_INIT, "INIT", "");
+  AddVariable("On Battery", VALUE_TYPE_INTEGER, "[X]", COMMAND_TYPE_INIT, "INIT");
+  DriverTables.InitCommands[0].EventList = "0";
+  poll.SetMode(POLL_MODE_NONO);
+  line.cts = true;
+  line.dcd = true;
+  Poll();
+  Poll();
+  EXPECT_TRUE(line.written.empty());
+  EXPECT_EQ(DriverTables.InitPendingCount, 0);
+  const RecordingEventFeed::Evaluation initFeed{"0", 0, COMMAND_TYPE_INIT};
+  EXPECT_EQ(std::count(events.evaluations.begin(), events.evaluations.end(), initFeed), 1);
+  EXPECT_EQ(events.evaluations.front(), initFeed);
+}
+
+TEST_F(PollCycleTest, UnreadableContactsChangeNothing) {
+  AddVariable("On Battery", VALUE_TYPE_INTEGER);
+  AddVariable("Battery Low", VALUE_TYPE_INTEGER);
+  poll.SetMode(POLL_MODE_NONO);  // both conditions would read as active from idle lines
+  line.linesReadable = false;
+  EXPECT_EQ(Poll(), 0);
+  EXPECT_TRUE(events.evaluations.empty());
+  EXPECT_EQ(DriverTables.Variables[0].Value, "");
+  EXPECT_TRUE(notices.sent.empty());
+  PollTimes(20);
+  EXPECT_EQ(status.CommunicationsLost, 0);  // failures are not counted in this mode
+}
+
+}  // namespace
