@@ -17,3 +17,7 @@ QApplication& EnsureQtApplication() {
 }
 
 }  // namespace gw::test
+
+// Fontconfig keeps a few caches for the life of the process, which the leak checker would
+// report at exit of every test that draws text. They are not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

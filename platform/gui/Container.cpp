@@ -1,0 +1,455 @@
+#include "platform/gui/Container.h"
+
+#include "platform/gui/Message.h"
+#include "platform/gui/detail/Window_p.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace gw {
+
+using detail::ToQt;
+
+namespace {
+
+constexpr int kValueRole = Qt::UserRole + 1;   // the cell's CellValue kind and value
+constexpr int kKindRole = Qt::UserRole + 2;
+constexpr int kSourceRole = Qt::UserRole + 3;  // source emphasis
+
+enum Kind { None = 0, Text = 1, Number = 2, Bitmap = 3 };
+
+Qt::Alignment AlignmentOf(unsigned attributes) {
+  Qt::Alignment a = (attributes & CFA_CENTER) ? Qt::AlignHCenter : (attributes & CFA_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+  a |= (attributes & CFA_VCENTER) ? Qt::AlignVCenter : (attributes & CFA_TOP) ? Qt::AlignTop : Qt::AlignVCenter;
+  if (attributes & CFA_BOTTOM) a = (a & ~Qt::AlignVertical_Mask) | Qt::AlignBottom;
+  return a;
+}
+
+}  // namespace
+
+class Container::Delegate : public QStyledItemDelegate {
+ public:
+  explicit Delegate(Container* container) : QStyledItemDelegate(container), m_container(container) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (!m_container->IsEditable(index.column() + 1)) return nullptr;
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    m_container->m_editor = editor;
+    m_container->BeginEdit(m_container->itemFromIndex(index), index.column() + 1);
+    return editor;
+  }
+
+  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (!line) return;
+    m_container->CommitEdit(m_container->itemFromIndex(index), index.column() + 1, line->text().toStdString());
+  }
+
+  void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
+    m_container->EditorClosed();
+    QStyledItemDelegate::destroyEditor(editor, index);
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    const unsigned attributes = m_container->ColumnDataAttributes(index.column() + 1);
+    painter->save();
+    painter->setPen(option.palette.color(QPalette::Mid));
+    if (attributes & CFA_SEPARATOR) painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    if (attributes & CFA_HORZSEPARATOR) painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    if (index.column() == 0 && index.data(kSourceRole).toBool()) {
+      QPen pen(option.palette.color(QPalette::Text));
+      pen.setStyle(Qt::DotLine);
+      painter->setPen(pen);
+      const QRect row(0, option.rect.top(), m_container->viewport()->width() - 1, option.rect.height() - 1);
+      painter->drawRect(row);
+    }
+    painter->restore();
+  }
+
+ private:
+  Container* m_container;
+};
+
+Container::Container(QWidget* parent, bool readOnly) : QTreeWidget(parent), m_readOnly(readOnly) {
+  m_delegate = new Delegate(this);
+  setItemDelegate(m_delegate);
+  setIconSize(QSize(11, 11));
+  setColumnCount(0);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
+                           : QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+  setUniformRowHeights(true);
+  SetView(View::Details);
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &Container::OnSelectionChanged);
+  connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+    NotifyRecordEnter notify{this, item};
+    detail::NotifyOwner(this, CN_ENTER, MpFromPtr(&notify));
+  });
+}
+
+Container::~Container() = default;
+
+void Container::SetView(View view) {
+  m_view = view;
+  if (view == View::Tree) {
+    if (columnCount() < 1) SetColumnCount(1);
+    setRootIsDecorated(true);
+    setItemsExpandable(true);
+    setHeaderHidden(true);
+  } else {
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setHeaderHidden(false);
+  }
+}
+
+void Container::SetBitmapSize(int width, int height) { setIconSize(QSize(std::max(1, width), std::max(1, height))); }
+
+bool Container::SetColumnCount(int count) {
+  if (count < columnCount() || count > 1000) return false;
+  const int old = columnCount();
+  setColumnCount(count);
+  m_dataAttributes.resize(static_cast<size_t>(count), CFA_STRING | CFA_LEFT);
+  m_titleAttributes.resize(static_cast<size_t>(count), CFA_LEFT | CFA_FITITLEREADONLY);
+  for (int c = old; c < count; ++c) {
+    headerItem()->setText(c, QString());
+    header()->setSectionResizeMode(c, QHeaderView::Interactive);
+    resizeColumnToContents(c);
+  }
+  return true;
+}
+
+bool Container::SetColumnTitle(int column, std::string_view text) {
+  if (column < 1 || column > columnCount()) return false;
+  headerItem()->setText(column - 1, ToQt(text));
+  return true;
+}
+
+std::string Container::ColumnTitle(int column) const {
+  if (column < 1 || column > columnCount()) return {};
+  return headerItem()->text(column - 1).toStdString();
+}
+
+bool Container::SetColumnTitleBitmap(int column, const QPixmap& bitmap) {
+  if (column < 1 || column > columnCount()) return false;
+  headerItem()->setIcon(column - 1, QIcon(bitmap));
+  return true;
+}
+
+bool Container::SetColumnWidth(int column, int pixels) {
+  if (column < 1 || column > columnCount() || pixels < 0) return false;
+  if (pixels == 0) resizeColumnToContents(column - 1);
+  else setColumnWidth(column - 1, pixels);
+  return true;
+}
+
+int Container::ColumnWidth(int column) const {
+  return column >= 1 && column <= columnCount() ? columnWidth(column - 1) : 0;
+}
+
+bool Container::SetColumnAttributes(int column, unsigned data, unsigned title) {
+  if (column < 1 || column > columnCount()) return false;
+  const size_t i = static_cast<size_t>(column - 1);
+  m_dataAttributes[i] = data;
+  m_titleAttributes[i] = title;
+  setColumnHidden(column - 1, data & CFA_INVISIBLE);
+  headerItem()->setTextAlignment(column - 1, AlignmentOf(title));
+  for (int r = 0; r < topLevelItemCount(); ++r) Refresh(topLevelItem(r), column);
+  return true;
+}
+
+unsigned Container::ColumnDataAttributes(int column) const {
+  return column >= 1 && column <= columnCount() ? m_dataAttributes[static_cast<size_t>(column - 1)] : 0;
+}
+
+unsigned Container::ColumnTitleAttributes(int column) const {
+  return column >= 1 && column <= columnCount() ? m_titleAttributes[static_cast<size_t>(column - 1)] : 0;
+}
+
+ContainerRecord* Container::InsertRows(int count, int position) {
+  if (count <= 0) return nullptr;
+  int at = position < 1 || position > topLevelItemCount() ? topLevelItemCount() : position - 1;
+  ContainerRecord* first = nullptr;
+  QList<QTreeWidgetItem*> rows;
+  for (int i = 0; i < count; ++i) {
+    auto* record = new QTreeWidgetItem;
+    record->setFlags(record->flags() | Qt::ItemIsEditable);
+    rows.push_back(record);
+    if (!first) first = record;
+  }
+  insertTopLevelItems(at, rows);
+  for (QTreeWidgetItem* row : rows) {
+    for (int c = 1; c <= columnCount(); ++c) Refresh(row, c);
+  }
+  return first;
+}
+
+ContainerRecord* Container::RowRecord(int row) const {
+  return row >= 1 && row <= topLevelItemCount() ? topLevelItem(row - 1) : nullptr;
+}
+
+int Container::RowOf(const ContainerRecord* record) const {
+  if (!record || record->treeWidget() != this || record->parent()) return 0;
+  return indexOfTopLevelItem(const_cast<ContainerRecord*>(record)) + 1;
+}
+
+bool Container::RemoveRows(int first, int last) {
+  if (first < 1 || last < first || first > topLevelItemCount()) return false;
+  last = std::min(last, topLevelItemCount());
+  const bool wasHeld = m_held;
+  if (!wasHeld) HoldRedraw(true);
+  for (int row = last; row >= first; --row) delete takeTopLevelItem(row - 1);
+  if (!wasHeld) HoldRedraw(false);
+  return true;
+}
+
+bool Container::RemoveRecord(ContainerRecord* record) {
+  if (!Contains(record)) return false;
+  delete record;
+  return true;
+}
+
+void Container::RemoveAll() { clear(); }
+
+ContainerRecord* Container::InsertRecord(ContainerRecord* parent, ContainerRecord* after, std::string_view text) {
+  if (parent && !Contains(parent)) return nullptr;
+  if (after && (!Contains(after) || after->parent() != parent)) return nullptr;
+  auto* record = new QTreeWidgetItem;
+  record->setFlags(record->flags() | Qt::ItemIsEditable);
+  record->setText(0, ToQt(text));
+  if (parent) {
+    parent->insertChild(after ? parent->indexOfChild(after) + 1 : 0, record);
+  } else {
+    insertTopLevelItem(after ? indexOfTopLevelItem(after) + 1 : 0, record);
+  }
+  return record;
+}
+
+ContainerRecord* Container::AppendRecord(ContainerRecord* parent, std::string_view text) {
+  if (parent && !Contains(parent)) return nullptr;
+  const int count = parent ? parent->childCount() : topLevelItemCount();
+  ContainerRecord* last = count == 0 ? nullptr : (parent ? parent->child(count - 1) : topLevelItem(count - 1));
+  return InsertRecord(parent, last, text);
+}
+
+bool Container::SetRecordText(ContainerRecord* record, std::string_view text) {
+  if (!Contains(record)) return false;
+  return SetCell(record, 1, std::string(text));
+}
+
+std::string Container::RecordText(const ContainerRecord* record) const { return CellText(record, 1); }
+
+bool Container::Expand(ContainerRecord* record, bool expanded) {
+  if (!Contains(record)) return false;
+  record->setExpanded(expanded);
+  return true;
+}
+
+bool Container::Contains(const ContainerRecord* record) const {
+  return record && record->treeWidget() == this;
+}
+
+bool Container::SetCell(ContainerRecord* record, int column, const CellValue& value) {
+  if (!Contains(record) || column < 1 || column > std::max(1, columnCount())) return false;
+  if (columnCount() < 1) SetColumnCount(1);
+  const int c = column - 1;
+  record->setData(c, kKindRole, static_cast<int>(value.index()));
+  if (const auto* text = std::get_if<std::string>(&value)) {
+    record->setData(c, kValueRole, ToQt(*text));
+  } else if (const auto* number = std::get_if<long>(&value)) {
+    record->setData(c, kValueRole, static_cast<qlonglong>(*number));
+  } else if (const auto* bitmap = std::get_if<QPixmap>(&value)) {
+    record->setData(c, kValueRole, *bitmap);
+  } else {
+    record->setData(c, kValueRole, QVariant());
+  }
+  Refresh(record, column);
+  return true;
+}
+
+CellValue Container::Cell(const ContainerRecord* record, int column) const {
+  if (!Contains(record) || column < 1 || column > columnCount()) return {};
+  const int c = column - 1;
+  switch (record->data(c, kKindRole).toInt()) {
+    case Text: return record->data(c, kValueRole).toString().toStdString();
+    case Number: return static_cast<long>(record->data(c, kValueRole).toLongLong());
+    case Bitmap: return record->data(c, kValueRole).value<QPixmap>();
+    default: return {};
+  }
+}
+
+std::string Container::CellText(const ContainerRecord* record, int column) const {
+  const CellValue value = Cell(record, column);
+  const auto* text = std::get_if<std::string>(&value);
+  return text ? *text : std::string();
+}
+
+void Container::Refresh(ContainerRecord* record, int column) {
+  const int c = column - 1;
+  const unsigned attributes = ColumnDataAttributes(column);
+  const int kind = record->data(c, kKindRole).toInt();
+  const QVariant value = record->data(c, kValueRole);
+  record->setData(c, Qt::DisplayRole, kind == Text ? value : kind == Number ? QVariant(value.toString()) : QVariant());
+  record->setData(c, Qt::DecorationRole, kind == Bitmap ? value : QVariant());
+  record->setTextAlignment(c, AlignmentOf(attributes));
+}
+
+ContainerRecord* Container::SelectedRecord() const {
+  const QList<QTreeWidgetItem*> items = selectedItems();
+  return items.isEmpty() ? nullptr : items.front();
+}
+
+bool Container::SelectRecord(ContainerRecord* record, bool select) {
+  if (!Contains(record)) return false;
+  if (select) {
+    setCurrentItem(record, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollToItem(record);
+  } else {
+    record->setSelected(false);
+  }
+  return true;
+}
+
+bool Container::SelectRecordLater(ContainerRecord* record) {
+  if (!Contains(record)) return false;
+  QTimer::singleShot(0, this, [this, record] {
+    // The record may have been removed meanwhile: look for it before touching it.
+    QTreeWidgetItemIterator it(this);
+    while (*it && *it != record) ++it;
+    if (*it) SelectRecord(record, true);
+  });
+  return true;
+}
+
+bool Container::SetSourceEmphasis(ContainerRecord* record, bool on) {
+  if (!Contains(record)) return false;
+  record->setData(0, kSourceRole, on);
+  viewport()->update();
+  return true;
+}
+
+bool Container::HasSourceEmphasis(const ContainerRecord* record) const {
+  return Contains(record) && record->data(0, kSourceRole).toBool();
+}
+
+void Container::Sort(const std::function<int(const ContainerRecord*, const ContainerRecord*)>& compare) {
+  if (!compare) return;
+  ContainerRecord* selected = SelectedRecord();
+  const QSignalBlocker block(selectionModel());
+  std::function<void(QTreeWidgetItem*)> sortChildren = [&](QTreeWidgetItem* parent) {
+    QList<QTreeWidgetItem*> items = parent->takeChildren();
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return compare(a, b) < 0; });
+    parent->addChildren(items);
+    for (QTreeWidgetItem* item : items) sortChildren(item);
+  };
+  QList<QTreeWidgetItem*> top;
+  while (topLevelItemCount() > 0) top.push_back(takeTopLevelItem(0));
+  std::stable_sort(top.begin(), top.end(),
+                   [&](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return compare(a, b) < 0; });
+  addTopLevelItems(top);
+  for (QTreeWidgetItem* item : top) sortChildren(item);
+  if (selected) setCurrentItem(selected, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void Container::HoldRedraw(bool hold) {
+  m_held = hold;
+  setUpdatesEnabled(!hold);
+  if (!hold) viewport()->update();
+}
+
+Rect Container::QueryViewportRect() const {
+  const QRect v = viewport()->geometry();
+  return {v.left(), height() - 1 - v.bottom(), v.right() + 1, height() - v.top()};
+}
+
+bool Container::IsEditable(int column) const {
+  return !m_readOnly && column >= 1 && column <= columnCount() && !(ColumnDataAttributes(column) & CFA_FIREADONLY) &&
+         !(ColumnDataAttributes(column) & (CFA_BITMAPORICON | CFA_INVISIBLE));
+}
+
+bool Container::OpenEdit(ContainerRecord* record, int column) {
+  if (!Contains(record) || !IsEditable(column)) return false;
+  setCurrentItem(record, column - 1);
+  editItem(record, column - 1);
+  return IsEditing();
+}
+
+bool Container::CloseEdit() {
+  if (!m_editor) return false;
+  QWidget* editor = m_editor;
+  emit m_delegate->commitData(editor);
+  emit m_delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+  return true;
+}
+
+bool Container::IsEditing() const { return !m_editor.isNull(); }
+
+void Container::BeginEdit(ContainerRecord* record, int column) {
+  m_editOldText = CellText(record, column);
+  NotifyEdit notify{this, record, column, m_editOldText, m_editOldText};
+  detail::NotifyOwner(this, CN_BEGINEDIT, MpFromPtr(&notify));
+}
+
+void Container::CommitEdit(ContainerRecord* record, int column, const std::string& text) {
+  if (!Contains(record)) return;
+  NotifyEdit notify{this, record, column, m_editOldText, text};
+  if (detail::NotifyOwner(this, CN_REALLOCPSZ, MpFromPtr(&notify)) == 0) return;  // the owner kept the old text
+  SetCell(record, column, text);
+  detail::NotifyOwner(this, CN_ENDEDIT, MpFromPtr(&notify));
+}
+
+void Container::EditorClosed() { m_editor = nullptr; }
+
+void Container::OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+  auto report = [this](const QItemSelection& selection, bool on) {
+    QList<QTreeWidgetItem*> done;
+    for (const QModelIndex& index : selection.indexes()) {
+      QTreeWidgetItem* record = itemFromIndex(index);
+      if (!record || done.contains(record)) continue;
+      done.push_back(record);
+      NotifyRecordEmphasis notify{this, record, CRA_SELECTED, on};
+      detail::NotifyOwner(this, CN_EMPHASIS, MpFromPtr(&notify));
+    }
+  };
+  report(deselected, false);
+  report(selected, true);
+}
+
+void Container::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) {
+    QTreeWidgetItem* record = itemAt(event->position().toPoint());
+    detail::NotifyOwner(this, CN_CONTEXTMENU, MpFromPtr(record));
+  }
+  QTreeWidget::mousePressEvent(event);
+}
+
+void Container::focusInEvent(QFocusEvent* event) {
+  detail::NotifyOwner(this, CN_SETFOCUS, MpFromPtr(static_cast<QWidget*>(this)));
+  QTreeWidget::focusInEvent(event);
+}
+
+void Container::focusOutEvent(QFocusEvent* event) {
+  detail::NotifyOwner(this, CN_KILLFOCUS, MpFromPtr(static_cast<QWidget*>(this)));
+  QTreeWidget::focusOutEvent(event);
+}
+
+namespace detail {
+
+QWidget* CreateContainerWidget(QWidget* parent, const ControlTemplate& spec) {
+  auto* container = new Container(parent, spec.style.Has("readonly"));
+  container->SetView(spec.style.Has("tree") ? Container::View::Tree : Container::View::Details);
+  if (spec.style.Has("multiplesel")) container->setSelectionMode(QAbstractItemView::MultiSelection);
+  if (spec.style.Has("extendedsel")) container->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  return container;
+}
+
+}  // namespace detail
+}  // namespace gw
