@@ -327,6 +327,18 @@ bool DeleteMenuItem(QWidget* menu, int id) {
   return true;
 }
 
+bool DeleteMenuItemAt(QWidget* menu, int position) {
+  if (!menu) return false;
+  QAction* action = ActionAt(menu, position);
+  if (!action) return false;
+  if (QMenu* submenu = action->menu()) {
+    delete submenu;
+    return true;
+  }
+  delete action;
+  return true;
+}
+
 bool SetMenuItemText(QWidget* menu, int id, std::string_view text) {
   QAction* action = FindAction(menu, id);
   if (!action) return false;

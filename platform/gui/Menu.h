@@ -8,12 +8,11 @@
 
 #include "platform/gui/Geometry.h"
 
+#include <QMenu>
+#include <QMenuBar>
+
 #include <string>
 #include <string_view>
-
-class QMenu;
-class QMenuBar;
-class QWidget;
 
 namespace gw {
 
@@ -41,6 +40,8 @@ bool InsertMenuItem(QWidget* menu, int position, int id, std::string_view text, 
 QMenu* InsertSubmenu(QWidget* menu, int position, int id, std::string_view text);
 bool InsertMenuSeparator(QWidget* menu, int position);
 bool DeleteMenuItem(QWidget* menu, int id);
+// Deletes the menu's own item at `position` (a separator too), with its submenu.
+bool DeleteMenuItemAt(QWidget* menu, int position);
 bool SetMenuItemText(QWidget* menu, int id, std::string_view text);
 std::string QueryMenuItemText(const QWidget* menu, int id);
 bool EnableMenuItem(QWidget* menu, int id, bool enable);

@@ -1,0 +1,82 @@
+#include "platform/gui/Help.h"
+
+#include "platform/gui/Resources.h"
+#include "platform/gui/detail/Window_p.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace gw {
+namespace {
+
+class HelpViewer : public QWidget {
+ public:
+  explicit HelpViewer(const QString& title) {
+    setWindowTitle(title);
+    resize(560, 420);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_browser = new QTextBrowser(this);
+    m_browser->setOpenLinks(false);
+    layout->addWidget(m_browser);
+    connect(m_browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { Follow(url); });
+  }
+
+  bool Show(int panel) {
+    const auto path = ProgramResources().HelpPanelPath(panel);
+    if (!path) return false;
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    m_browser->setSearchPaths({QFileInfo(*path).absolutePath()});
+    m_browser->setHtml(QString::fromUtf8(file.readAll()));
+    m_current = panel;
+    show();
+    activateWindow();
+    return true;
+  }
+
+  int Current() const { return m_current; }
+
+ private:
+  void Follow(const QUrl& url) {
+    if (url.scheme() == QLatin1String("panel")) {
+      bool ok = false;
+      const int id = url.path().toInt(&ok);
+      if (ok) Show(id);
+      return;
+    }
+    if (url.isRelative()) m_browser->setSource(url);  // another file beside the panels
+  }
+
+  QTextBrowser* m_browser = nullptr;
+  int m_current = 0;
+};
+
+QPointer<HelpViewer>& Instance() {
+  static QPointer<HelpViewer> viewer;
+  return viewer;
+}
+
+}  // namespace
+
+bool CreateHelpInstance(std::string_view title) {
+  if (Instance()) return true;
+  if (!ProgramResources().HasHelp()) return false;
+  Instance() = new HelpViewer(detail::ToQt(title));
+  return true;
+}
+
+bool HelpInstanceExists() { return !Instance().isNull(); }
+
+bool DisplayHelpPanel(int panelId) { return Instance() && Instance()->Show(panelId); }
+
+int CurrentHelpPanel() { return Instance() ? Instance()->Current() : 0; }
+
+QWidget* HelpWindow() { return Instance().data(); }
+
+void DestroyHelpInstance() { delete Instance().data(); }
+
+}  // namespace gw

@@ -1,0 +1,130 @@
+#include "platform/gui/MessageBox.h"
+
+#include "platform/gui/Window.h"
+#include "platform/gui/detail/Window_p.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace gw {
+namespace {
+
+std::vector<int> ButtonsOf(unsigned style) {
+  switch (style & 0x000F) {
+    case MB_OKCANCEL: return {MBID_OK, MBID_CANCEL};
+    case MB_RETRYCANCEL: return {MBID_RETRY, MBID_CANCEL};
+    case MB_ABORTRETRYIGNORE: return {MBID_ABORT, MBID_RETRY, MBID_IGNORE};
+    case MB_YESNO: return {MBID_YES, MBID_NO};
+    case MB_YESNOCANCEL: return {MBID_YES, MBID_NO, MBID_CANCEL};
+    case MB_CANCEL: return {MBID_CANCEL};
+    case MB_ENTER: return {MBID_ENTER};
+    case MB_ENTERCANCEL: return {MBID_ENTER, MBID_CANCEL};
+    default: return {MBID_OK};
+  }
+}
+
+QMessageBox::StandardButton QtButton(int id) {
+  switch (id) {
+    case MBID_OK: return QMessageBox::Ok;
+    case MBID_CANCEL: return QMessageBox::Cancel;
+    case MBID_ABORT: return QMessageBox::Abort;
+    case MBID_RETRY: return QMessageBox::Retry;
+    case MBID_IGNORE: return QMessageBox::Ignore;
+    case MBID_YES: return QMessageBox::Yes;
+    case MBID_NO: return QMessageBox::No;
+    case MBID_ENTER: return QMessageBox::Ok;
+    default: return QMessageBox::NoButton;
+  }
+}
+
+int ShowQtBox(const MessageBoxRequest& request) {
+  QMessageBox box(IsWindow(request.owner) ? request.owner->window() : nullptr);
+  box.setWindowTitle(detail::ToQt(request.caption));
+  box.setText(detail::ToQt(request.text));
+  box.setTextFormat(Qt::PlainText);
+  switch (request.style & 0x00F0) {
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
+    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+  }
+  const std::vector<int> ids = ButtonsOf(request.style);
+  std::vector<std::pair<QAbstractButton*, int>> buttons;
+  for (int id : ids) {
+    QAbstractButton* b = id == MBID_ENTER ? box.addButton(QStringLiteral("Enter"), QMessageBox::AcceptRole)
+                                          : box.addButton(QtButton(id));
+    buttons.emplace_back(b, id);
+  }
+  if ((request.style & MB_HELP) != 0) buttons.emplace_back(box.addButton(QMessageBox::Help), MBID_HELP);
+  const size_t def = std::min<size_t>((request.style & 0x0F00) >> 8, ids.size() - 1);
+  box.setDefaultButton(static_cast<QPushButton*>(buttons[def].first));
+  // System-modal boxes hold the whole program; others their owner's window only.
+  box.setWindowModality((request.style & MB_SYSTEMMODAL) || !box.parentWidget() ? Qt::ApplicationModal
+                                                                                   : Qt::WindowModal);
+  box.exec();
+  for (const auto& [button, id] : buttons) {
+    if (box.clickedButton() == button) return id;
+  }
+  // Closed without a button: the box's escape answer.
+  for (int id : {MBID_CANCEL, MBID_NO}) {
+    if (std::find(ids.begin(), ids.end(), id) != ids.end()) return id;
+  }
+  return ids.front();
+}
+
+int StandardSink(const MessageBoxRequest& request) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return MBID_ERROR;
+  if (QThread::currentThread() == app->thread()) return ShowQtBox(request);
+  int answer = MBID_ERROR;
+  QMetaObject::invokeMethod(app, [&] { answer = ShowQtBox(request); }, Qt::BlockingQueuedConnection);
+  return answer;
+}
+
+std::mutex& SinkMutex() {
+  static std::mutex m;
+  return m;
+}
+MessageBoxSink& CurrentSink() {
+  static MessageBoxSink sink = StandardSink;
+  return sink;
+}
+
+}  // namespace
+
+int MessageBox(QWidget* owner, std::string_view text, std::string_view caption, int windowId, unsigned style) {
+  MessageBoxSink sink;
+  {
+    std::lock_guard lock(SinkMutex());
+    sink = CurrentSink();
+  }
+  MessageBoxRequest request;
+  request.owner = owner;
+  request.text = std::string(text);
+  request.caption = std::string(caption);
+  request.windowId = windowId;
+  request.style = style;
+  return sink(request);
+}
+
+MessageBoxSink SetMessageBoxSink(MessageBoxSink sink) {
+  std::lock_guard lock(SinkMutex());
+  MessageBoxSink previous = std::move(CurrentSink());
+  CurrentSink() = sink ? std::move(sink) : MessageBoxSink(StandardSink);
+  return previous;
+}
+
+int DefaultMessageBoxAnswer(unsigned style) {
+  const std::vector<int> ids = ButtonsOf(style);
+  const size_t def = std::min<size_t>((style & 0x0F00) >> 8, ids.size() - 1);
+  return ids[def];
+}
+
+}  // namespace gw

@@ -1,0 +1,89 @@
+#include "GuiTestSupport.h"
+
+#include "platform/gui/MessageBox.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace gw {
+namespace {
+
+class MessageBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::UseTestResources(); }
+  void TearDown() override { SetMessageBoxSink({}); }
+};
+
+TEST_F(MessageBoxTest, TheSinkReceivesEveryBoxAndItsAnswerIsReturned) {
+  std::vector<MessageBoxRequest> seen;
+  SetMessageBoxSink([&](const MessageBoxRequest& r) {
+    seen.push_back(r);
+    return MBID_NO;
+  });
+  EXPECT_EQ(MessageBox(nullptr, "Apply changes?", "Gridwarden", 999, MB_YESNO | MB_QUERY | MB_MOVEABLE), MBID_NO);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].text, "Apply changes?");
+  EXPECT_EQ(seen[0].caption, "Gridwarden");
+  EXPECT_EQ(seen[0].windowId, 999);
+  EXPECT_EQ(seen[0].style, static_cast<unsigned>(MB_YESNO | MB_QUERY | MB_MOVEABLE));
+}
+
+TEST_F(MessageBoxTest, ACustomSinkRunsOnTheCallingThread) {
+  Qt::HANDLE sinkThread = nullptr;
+  SetMessageBoxSink([&](const MessageBoxRequest& r) {
+    sinkThread = QThread::currentThreadId();
+    return DefaultMessageBoxAnswer(r.style);
+  });
+  Qt::HANDLE worker = nullptr;
+  int answer = 0;
+  std::thread t([&] {
+    worker = QThread::currentThreadId();
+    answer = MessageBox(nullptr, "from a worker", "x", 1, MB_OKCANCEL | MB_DEFBUTTON2);
+  });
+  t.join();
+  EXPECT_EQ(sinkThread, worker);
+  EXPECT_EQ(answer, MBID_CANCEL);
+}
+
+TEST_F(MessageBoxTest, TheDefaultAnswerIsTheDefaultButtons) {
+  struct Case {
+    unsigned style;
+    int answer;
+  };
+  for (const Case c : {Case{MB_OK, MBID_OK}, Case{MB_YESNO, MBID_YES}, Case{MB_YESNO | MB_DEFBUTTON2, MBID_NO},
+                       Case{MB_YESNOCANCEL | MB_DEFBUTTON3, MBID_CANCEL}, Case{MB_OK | MB_DEFBUTTON3, MBID_OK},
+                       Case{MB_RETRYCANCEL, MBID_RETRY}, Case{MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, MBID_IGNORE},
+                       Case{MB_ENTERCANCEL | MB_DEFBUTTON2, MBID_CANCEL}}) {
+    EXPECT_EQ(DefaultMessageBoxAnswer(c.style), c.answer) << std::hex << c.style;
+  }
+}
+
+TEST_F(MessageBoxTest, TheStandardSinkShowsAQtBoxAndReturnsTheButtonPressed) {
+  QString text, title;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  int buttons = 0;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    text = box->text();
+    title = box->windowTitle();
+    icon = box->icon();
+    buttons = static_cast<int>(box->buttons().size());
+    box->button(QMessageBox::No)->click();
+  });
+  EXPECT_EQ(MessageBox(nullptr, "Are you sure you want to exit?", "Gridwarden OS/2 Server", 999,
+                       MB_YESNO | MB_QUERY | MB_MOVEABLE),
+            MBID_NO);
+  EXPECT_EQ(text, "Are you sure you want to exit?");
+  EXPECT_EQ(title, "Gridwarden OS/2 Server");
+  EXPECT_EQ(icon, QMessageBox::Question);
+  EXPECT_EQ(buttons, 2);
+}
+
+}  // namespace
+}  // namespace gw

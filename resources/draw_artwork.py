@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Draws the programs' pictures (icons and bitmaps) into resources/<program>/ as PNG files.
+
+Standard library only. Every picture is built from a few shapes in one style: a dark UPS
+cabinet with a light front panel and a yellow lightning bolt, and round status badges.
+Run from anywhere: python3 resources/draw_artwork.py
+"""
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SUPER = 4  # samples per pixel along each axis
+
+CABINET = (55, 71, 79, 255)
+PANEL = (236, 239, 241, 255)
+BOLT = (255, 193, 7, 255)
+OUTLINE = (38, 50, 56, 255)
+GREEN = (46, 125, 50, 255)
+RED = (198, 40, 40, 255)
+WHITE = (255, 255, 255, 255)
+
+
+def rounded_rect(x0, y0, x1, y1, r):
+    def inside(x, y):
+        if x < x0 or x > x1 or y < y0 or y > y1:
+            return False
+        cx = min(max(x, x0 + r), x1 - r)
+        cy = min(max(y, y0 + r), y1 - r)
+        return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+    return inside
+
+
+def circle(cx, cy, r):
+    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+
+def polygon(points):
+    def inside(x, y):
+        hit = False
+        n = len(points)
+        for i in range(n):
+            (ax, ay), (bx, by) = points[i], points[(i + 1) % n]
+            if (ay > y) != (by > y) and x < (bx - ax) * (y - ay) / (by - ay) + ax:
+                hit = not hit
+        return hit
+    return inside
+
+
+def segment(ax, ay, bx, by, width):
+    half = width / 2
+
+    def inside(x, y):
+        dx, dy = bx - ax, by - ay
+        t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
+        px, py = ax + t * dx, ay + t * dy
+        return (x - px) ** 2 + (y - py) ** 2 <= half * half
+    return inside
+
+
+def render(size, shapes):
+    """shapes: (inside(x, y) in units of a 1.0 x 1.0 picture, rgba) painted in order."""
+    pixels = []
+    for py in range(size):
+        row = []
+        for px in range(size):
+            r = g = b = a = 0.0
+            for sy in range(SUPER):
+                for sx in range(SUPER):
+                    x = (px + (sx + 0.5) / SUPER) / size
+                    y = (py + (sy + 0.5) / SUPER) / size
+                    colour = None
+                    for inside, rgba in shapes:
+                        if inside(x, y):
+                            colour = rgba
+                    if colour:
+                        alpha = colour[3] / 255
+                        r += colour[0] * alpha
+                        g += colour[1] * alpha
+                        b += colour[2] * alpha
+                        a += alpha
+            n = SUPER * SUPER
+            if a > 0:
+                row.append((round(r / a), round(g / a), round(b / a), round(255 * a / n)))
+            else:
+                row.append((0, 0, 0, 0))
+        pixels.append(row)
+    return pixels
+
+
+def write_png(path, pixels):
+    height, width = len(pixels), len(pixels[0])
+    raw = b"".join(b"\x00" + bytes(v for px in row for v in px) for row in pixels)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    data += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def cabinet(x0=0.22, y0=0.08, x1=0.78, y1=0.94):
+    """A UPS cabinet: dark body, light front panel, a yellow bolt and a small lamp."""
+    w, h = x1 - x0, y1 - y0
+    return [
+        (rounded_rect(x0, y0, x1, y1, 0.08 * w / 0.56), OUTLINE),
+        (rounded_rect(x0 + 0.02, y0 + 0.02, x1 - 0.02, y1 - 0.02, 0.06 * w / 0.56), CABINET),
+        (rounded_rect(x0 + 0.08 * w / 0.56, y0 + 0.10 * h / 0.86, x1 - 0.08 * w / 0.56, y0 + 0.60 * h / 0.86,
+                      0.03), PANEL),
+        (polygon([(x0 + 0.31 * w, y0 + 0.16 * h), (x0 + 0.62 * w, y0 + 0.16 * h), (x0 + 0.47 * w, y0 + 0.38 * h),
+                  (x0 + 0.66 * w, y0 + 0.38 * h), (x0 + 0.34 * w, y0 + 0.64 * h), (x0 + 0.44 * w, y0 + 0.44 * h),
+                  (x0 + 0.28 * w, y0 + 0.44 * h)]), BOLT),
+        (circle(x0 + 0.5 * w, y0 + 0.80 * h, 0.045 * w / 0.56), (129, 199, 132, 255)),
+    ]
+
+
+def badge_ok():
+    return [(circle(0.74, 0.76, 0.22), WHITE), (circle(0.74, 0.76, 0.19), GREEN),
+            (segment(0.64, 0.77, 0.71, 0.84, 0.06), WHITE), (segment(0.71, 0.84, 0.85, 0.68, 0.06), WHITE)]
+
+
+def badge_lost():
+    return [(circle(0.74, 0.76, 0.22), WHITE), (circle(0.74, 0.76, 0.19), RED),
+            (segment(0.66, 0.68, 0.82, 0.84, 0.06), WHITE), (segment(0.82, 0.68, 0.66, 0.84, 0.06), WHITE)]
+
+
+def main():
+    server = os.path.join(HERE, "gwserver")
+    write_png(os.path.join(server, "icons", "gwserver.png"), render(48, cabinet()))
+    write_png(os.path.join(server, "icons", "600.png"), render(48, cabinet(0.10, 0.06, 0.62, 0.90) + badge_ok()))
+    write_png(os.path.join(server, "icons", "601.png"), render(48, cabinet(0.10, 0.06, 0.62, 0.90) + badge_lost()))
+    write_png(os.path.join(server, "bitmaps", "150.png"), render(64, cabinet()))
+
+
+if __name__ == "__main__":
+    main()
