@@ -1,0 +1,10 @@
+#include "RequestHandlerChain.h"
+
+void RequestHandlerChain::Add(RequestHandler& family) { m_families.push_back(&family); }
+
+bool RequestHandlerChain::HandleRequest(int code, std::string_view fields, RequestContext& context) {
+  for (RequestHandler* family : m_families) {
+    if (family->HandleRequest(code, fields, context)) return true;
+  }
+  return false;
+}

@@ -1,0 +1,163 @@
+#include "FileSendSocket.h"
+
+#include <arpa/inet.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits until `handle` is writable or `limit` passes; returns the time waited in `waited`.
+bool WaitWritable(int handle, Clock::duration limit, Clock::duration& waited) {
+  const auto start = Clock::now();
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(limit).count();
+  pollfd room{handle, POLLOUT, 0};
+  int ready;
+  do {
+    ready = ::poll(&room, 1, static_cast<int>(std::max<long long>(0, ms)));
+  } while (ready < 0 && errno == EINTR);
+  waited = Clock::now() - start;
+  return ready > 0;
+}
+
+}  // namespace
+
+int OpenLogFileForSending(const std::string& path) {
+  // Non-blocking, so that a pipe in the folder cannot hold the open; refused below anyway.
+  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (file < 0) return -1;
+  struct stat info {};
+  if (::fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(file);
+    return -1;
+  }
+  return file;
+}
+
+CFileSendSocket::CFileSendSocket(int transferId, std::string path, int direction, int file, ClientAsker& connection)
+    : m_transferId(transferId), m_path(std::move(path)), m_direction(direction), m_file(file), m_connection(connection) {}
+
+CFileSendSocket::~CFileSendSocket() {
+  if (m_file >= 0) ::close(m_file);
+  m_file = -1;
+  Close();
+}
+
+int CFileSendSocket::ConnectWithin(const std::string& address, int port, std::chrono::milliseconds timeout, int& error) {
+  error = 0;
+  sockaddr_in target{};
+  target.sin_family = AF_INET;
+  if (port < 1 || port > 65535 || ::inet_pton(AF_INET, address.c_str(), &target.sin_addr) != 1) {
+    error = EINVAL;
+    return 0;
+  }
+  target.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (!Create(0)) {
+    error = errno;
+    return 0;
+  }
+  const int flags = ::fcntl(m_handle, F_GETFL);
+  if (flags < 0 || ::fcntl(m_handle, F_SETFL, flags | O_NONBLOCK) != 0) {
+    error = errno;
+    return 0;
+  }
+  if (::connect(m_handle, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) return 1;
+  if (errno != EINPROGRESS && errno != EINTR) {
+    error = errno;
+    return 0;
+  }
+  Clock::duration waited{};
+  if (!WaitWritable(m_handle, timeout, waited)) {
+    error = ETIMEDOUT;
+    return 0;
+  }
+  int result = 0;
+  socklen_t length = sizeof result;
+  if (::getsockopt(m_handle, SOL_SOCKET, SO_ERROR, &result, &length) != 0) result = errno;
+  if (result != 0) {
+    error = result;
+    return 0;
+  }
+  return 1;
+}
+
+bool CFileSendSocket::SendAll(const char* data, std::size_t length, Clock::duration& waitLeft, int& error) {
+  std::size_t sent = 0;
+  while (sent < length) {
+    const int count = Send(data + sent, static_cast<int>(length - sent), MSG_DONTWAIT);
+    if (count > 0) {
+      sent += static_cast<std::size_t>(count);
+      continue;
+    }
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (waitLeft <= Clock::duration::zero()) {
+        error = ETIMEDOUT;
+        return false;
+      }
+      Clock::duration waited{};
+      WaitWritable(m_handle, waitLeft, waited);
+      waitLeft -= waited;
+      continue;
+    }
+    error = count < 0 ? errno : EPIPE;
+    return false;
+  }
+  return true;
+}
+
+int CFileSendSocket::SendFile(std::chrono::milliseconds sendTimeout, std::string& text) {
+  Clock::duration waitLeft = sendTimeout;
+  std::string line;
+  int error = 0;
+  // Sends `line` as one line: without its "\r", with "\n".
+  const auto sendLine = [&]() {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line += '\n';
+    const bool sent = SendAll(line.data(), line.size(), waitLeft, error);
+    line.clear();
+    return sent;
+  };
+  char buffer[65536];
+  for (;;) {
+    ssize_t count;
+    do {
+      count = ::read(m_file, buffer, sizeof buffer);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) {
+      text = "Error Read " + std::to_string(errno);
+      return 0;
+    }
+    if (count == 0) {
+      // A last line without its line end still goes out as a line.
+      if (!line.empty() && !sendLine()) break;
+      text = m_path;
+      return 1;
+    }
+    const char* next = buffer;
+    const char* const stop = buffer + count;
+    while (next < stop) {
+      const char* end = static_cast<const char*>(std::memchr(next, '\n', static_cast<std::size_t>(stop - next)));
+      line.append(next, end ? end : stop);
+      if (!end) break;
+      if (!sendLine()) break;
+      next = end + 1;
+    }
+    if (error != 0) break;
+    // A line longer than the buffer goes out in pieces, so memory stays bounded whatever the
+    // file holds; a "\r" that may precede its line end is kept back.
+    if (line.size() > sizeof buffer) {
+      const std::size_t piece = line.back() == '\r' ? line.size() - 1 : line.size();
+      if (!SendAll(line.data(), piece, waitLeft, error)) break;
+      line.erase(0, piece);
+    }
+  }
+  text = "Error Send " + std::to_string(error);
+  return 0;
+}

@@ -1,0 +1,184 @@
+#include "LogTransferRequests.h"
+
+#include "server/model/IniSectionReader.h"
+#include "server/service/ClientAsker.h"
+#include "server/service/ClientServiceHost.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+namespace {
+
+constexpr int kListRequest = 380;
+constexpr int kTransferRequest = 801;
+constexpr int kTransferReport = 803;
+
+bool EndsWithIgnoringCase(std::string_view text, std::string_view ending) {
+  if (text.size() < ending.size()) return false;
+  const std::string_view tail = text.substr(text.size() - ending.size());
+  return std::equal(tail.begin(), tail.end(), ending.begin(), ending.end(), [](char a, char b) {
+    return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
+  });
+}
+
+// A name that reply 381 can carry and request 801 can ask back.
+bool FitsTheProtocol(std::string_view name) {
+  return name.find(',') == std::string_view::npos && name.find('|') == std::string_view::npos;
+}
+
+// The next field of `rest`: the text before the next ",". False when no "," follows.
+bool TakeField(std::string_view& rest, std::string_view& field) {
+  const std::size_t comma = rest.find(',');
+  if (comma == std::string_view::npos) return false;
+  field = rest.substr(0, comma);
+  rest.remove_prefix(comma + 1);
+  return true;
+}
+
+// The dotted address of the asker's peer, or "" when it is not a socket or has no peer.
+std::string PeerHost(ClientAsker& asker) {
+  const auto* socket = dynamic_cast<const CSocket*>(&asker);
+  if (!socket) return {};
+  const std::string peer = socket->PeerAddress();
+  const std::size_t colon = peer.rfind(':');
+  return colon == std::string::npos ? std::string() : peer.substr(0, colon);
+}
+
+}  // namespace
+
+LogTransferRequests::LogTransferRequests(ClientServiceHost& host, LogFolders folders, Settings settings)
+    : m_host(host), m_folders(std::move(folders)), m_settings(settings) {}
+
+bool LogTransferRequests::HandleRequest(int code, std::string_view fields, RequestContext& context) {
+  switch (code) {
+    case kListRequest:
+      context.Reply(BuildLogFileList(fields));
+      return true;
+    case kTransferRequest:
+      if (context.LocalMode()) return true;  // nothing to connect back to
+      StartFileTransfer(fields, context);
+      return true;
+    case kTransferReport:
+      OnTransferReport(fields);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool LogTransferRequests::IsBareFileName(std::string_view name) {
+  if (name.empty() || name.front() == '.') return false;
+  if (name.find_first_of("/\\:") != std::string_view::npos) return false;
+  if (name.find("..") != std::string_view::npos) return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+  });
+}
+
+std::string LogTransferRequests::BuildLogFileList(std::string_view fields) const {
+  std::string reply = std::to_string(kListRequest + 1);
+  const std::size_t comma = fields.find(',');
+  if (comma == std::string_view::npos) return reply;
+  const int kind = LenientInt(fields.substr(0, comma));
+  const int flag = LenientInt(fields.substr(comma + 1));
+  const std::string folder = m_folders.Folder(kind);
+  if (folder.empty() || flag != 0) return reply;
+
+  std::error_code error;
+  std::filesystem::directory_iterator entries(m_folders.Resolve(folder), error);
+  if (error) return reply;
+  const std::string_view extension = LogFolders::Extension(kind);
+  for (const auto& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    std::error_code typeError;
+    if (!entry.is_regular_file(typeError) || typeError) continue;
+    if (!IsBareFileName(name) || !FitsTheProtocol(name) || !EndsWithIgnoringCase(name, extension)) continue;
+    reply += ',';
+    reply += name;
+  }
+  return reply;
+}
+
+int LogTransferRequests::StartFileTransfer(std::string_view fields, RequestContext& context) {
+  std::string_view rest = fields;
+  std::string_view portText;
+  std::string_view idText;
+  std::string_view name;
+  int transferId = 0;
+  if (!TakeField(rest, portText) || portText.empty()) {
+    SendTransferStatus(transferId, 0, context, {});
+    return 0;
+  }
+  const bool idRead = TakeField(rest, idText);
+  if (idRead) transferId = LenientInt(idText);
+  if (!idRead || idText.empty() || !TakeField(rest, name) || name.empty() || !IsBareFileName(name)) {
+    SendTransferStatus(transferId, 0, context, {});
+    return 0;
+  }
+  const int kind = LenientInt(rest);
+  const std::string folder = m_folders.Folder(kind);
+  if (folder.empty()) {
+    SendTransferStatus(transferId, 0, context, {});
+    return 0;
+  }
+
+  const std::string path = folder + "/" + std::string(name);
+  const int file = OpenLogFileForSending(m_folders.Resolve(path));
+  if (file < 0) {
+    const std::string text = path + " : Couldn't Open File";
+    m_host.LogLine(text);
+    SendTransferStatus(transferId, 0, context, text);
+    return 0;
+  }
+
+  auto transfer = std::make_unique<CFileSendSocket>(transferId, path, CFileSendSocket::kDirectionPut, file,
+                                                    context.Asker());
+  int error = 0;
+  const std::string address = PeerHost(context.Asker());
+  if (address.empty()) {
+    error = ENOTCONN;
+  } else {
+    transfer->ConnectWithin(address, LenientInt(portText), m_settings.connectTimeout, error);
+  }
+  if (error != 0) {
+    transfer.reset();  // the socket and the file go before the report
+    SendTransferStatus(transferId, 0, context, "Error on connect - " + std::to_string(error));
+    return 0;
+  }
+
+  m_transfers.push_back(transfer.get());
+  std::string text;
+  const int result = transfer->SendFile(m_settings.sendTimeout, text);
+  if (!result) m_host.LogLine(text + " (" + path + " to " + context.Asker().Description() + ")");
+  SendTransferStatus(transferId, result, context, text);
+  m_transfers.erase(std::remove(m_transfers.begin(), m_transfers.end(), transfer.get()), m_transfers.end());
+  transfer.reset();  // closing the socket ends the data for the client
+  return result;
+}
+
+void LogTransferRequests::OnTransferReport(std::string_view fields) {
+  std::string_view rest = fields;
+  std::string_view idText;
+  std::string_view resultText;
+  if (!TakeField(rest, idText) || idText.empty() || !TakeField(rest, resultText) || resultText.empty()) return;
+  const auto found = FindTransfer(LenientInt(idText));
+  if (found == m_transfers.end()) return;  // the usual case: the sending has ended already
+  const CFileSendSocket* transfer = *found;
+  m_transfers.erase(found);
+  m_host.LogLine(std::string(LenientInt(resultText) == 1 ? "Successful" : "Unsuccessful") + " File " +
+                 (transfer->Direction() == CFileSendSocket::kDirectionPut ? "Put" : "Get") +
+                 " from Server: " + std::string(rest));
+}
+
+void LogTransferRequests::SendTransferStatus(int transferId, int result, RequestContext& context,
+                                             const std::string& text) {
+  context.Reply(std::to_string(kTransferReport) + "," + std::to_string(transferId) + "," + std::to_string(result) +
+                "," + text);
+}
+
+std::vector<CFileSendSocket*>::iterator LogTransferRequests::FindTransfer(int transferId) {
+  return std::find_if(m_transfers.begin(), m_transfers.end(),
+                      [transferId](const CFileSendSocket* transfer) { return transfer->TransferId() == transferId; });
+}

@@ -1,0 +1,276 @@
+#include "server/service/handlers/LogTransferRequests.h"
+
+#include "HandlerFixture.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <filesystem>
+#include <netinet/in.h>
+#include <poll.h>
+#include <set>
+#include <sstream>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using gw::test::LoopbackClient;
+
+// A listening socket on the loopback address that stands for the client's side of a transfer.
+class TransferListener {
+ public:
+  explicit TransferListener(int receiveBuffer = 0) {
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0) ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(m_fd, 4), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+    m_port = ntohs(address.sin_port);
+  }
+  ~TransferListener() {
+    if (m_data >= 0) ::close(m_data);
+    ::close(m_fd);
+  }
+  int Port() const { return m_port; }
+
+  // Whether a connection waits to be accepted, within `timeout`.
+  bool ConnectionWaiting(std::chrono::milliseconds timeout) {
+    pollfd ready{m_fd, POLLIN, 0};
+    return ::poll(&ready, 1, static_cast<int>(timeout.count())) > 0;
+  }
+  bool Accept() {
+    if (!ConnectionWaiting(10s)) return false;
+    m_data = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    return m_data >= 0;
+  }
+  // Everything the server sends on the accepted connection until it closes it.
+  std::string ReadUntilClosed() {
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+      pollfd ready{m_data, POLLIN, 0};
+      if (::poll(&ready, 1, 10000) <= 0) return text + "<no close>";
+      const ssize_t count = ::recv(m_data, buffer, sizeof buffer, 0);
+      if (count <= 0) return text;
+      text.append(buffer, static_cast<std::size_t>(count));
+    }
+  }
+
+ private:
+  int m_fd = -1;
+  int m_data = -1;
+  int m_port = 0;
+};
+
+// A port on the loopback address where nobody listens.
+int ClosedPort() {
+  TransferListener probe;
+  return probe.Port();  // closed again when the probe goes
+}
+
+class LogTransferTest : public gw::test::HandlerFixture {
+ protected:
+  void SetUp() override {
+    HandlerFixture::SetUp();
+    serverDir = dir.File("Server");
+    std::filesystem::create_directories(serverDir);
+    settings.connectTimeout = 2s;
+    settings.sendTimeout = 300ms;
+    transfers = std::make_unique<LogTransferRequests>(host, LogFolders::ForDriver(serverDir, "Q1UPS"), settings);
+    chain.Add(*transfers);
+    Listen();
+    client = Connect();
+  }
+  void TearDown() override {
+    client.reset();
+    HandlerFixture::TearDown();
+  }
+  std::string WriteLog(const std::string& relative, const std::string& content) {
+    return dir.Write("Server/" + relative, content);
+  }
+
+  LogTransferRequests::Settings settings;
+  std::string serverDir;
+  std::unique_ptr<LogTransferRequests> transfers;
+  std::unique_ptr<LoopbackClient> client;
+};
+
+std::set<std::string> ListedNames(const std::string& reply) {
+  std::set<std::string> names;
+  std::stringstream fields(reply);
+  std::string field;
+  std::getline(fields, field, ',');  // the code
+  while (std::getline(fields, field, ',')) names.insert(field);
+  return names;
+}
+
+TEST_F(LogTransferTest, ListsTheOrdinaryLogFilesOfEachKind) {
+  WriteLog("Q1UPS/Data/19980406.DAT", "x\r\n");  // the writer's own spelling
+  WriteLog("Q1UPS/Data/19980407.dat", "x\r\n");
+  WriteLog("Q1UPS/Data/19980401.odt", "set aside\r\n");
+  WriteLog("Q1UPS/Data/.19980408.dat", "hidden\r\n");
+  WriteLog("Q1UPS/Data/a,b.dat", "cannot be listed\r\n");
+  std::filesystem::create_directories(serverDir + "/Q1UPS/Data/folder.dat");
+  WriteLog("Q1UPS/Event/19980406.EVT", "e\r\n");
+  WriteLog("../NETCHIME/199804.evt", "n\r\n");
+  WriteLog("../NETCHIME/APPLOG.TXT", "processes\r\n");
+
+  const std::string data = Ask(*client, "380,0,0");
+  EXPECT_EQ(data.rfind("381,", 0), 0u) << data;
+  EXPECT_EQ(ListedNames(data), (std::set<std::string>{"19980406.DAT", "19980407.dat"}));
+  EXPECT_EQ(Ask(*client, "380,1,0"), "381,19980406.EVT");
+  EXPECT_EQ(Ask(*client, "380,2,0"), "381,199804.evt");
+
+  for (const char* request : {"380,0,1", "380,3,0", "380,-1,0", "380", "380,0"}) {
+    EXPECT_EQ(Ask(*client, request), "381") << request;
+  }
+}
+
+TEST_F(LogTransferTest, MissingFolderListsNothing) {
+  EXPECT_EQ(Ask(*client, "380,0,0"), "381");
+  EXPECT_EQ(Ask(*client, "380,2,0"), "381");
+}
+
+TEST_F(LogTransferTest, SendsADataLogLineByLineToTheAsker) {
+  // Data-log lines as the server writes them (CR LF), and the first listed by 380.
+  const std::string log =
+      "1998,04,08,14:00:00,230.5,229.8,35,100,50.0\r\n"
+      "1998,04,08,14:02:00,231.0,230.1,36,100,50.0\r\n"
+      "1998,04,08,14:04:00,198.2,230.0,36,99,49.9\r\n";
+  WriteLog("Q1UPS/Data/19980408.DAT", log);
+  ASSERT_EQ(Ask(*client, "380,0,0"), "381,19980408.DAT");
+
+  TransferListener listener;
+  client->Send("801," + std::to_string(listener.Port()) + ",7,19980408.DAT,0||");
+  ASSERT_TRUE(listener.Accept());
+  EXPECT_EQ(listener.ReadUntilClosed(),
+            "1998,04,08,14:00:00,230.5,229.8,35,100,50.0\n"
+            "1998,04,08,14:02:00,231.0,230.1,36,100,50.0\n"
+            "1998,04,08,14:04:00,198.2,230.0,36,99,49.9\n");
+  EXPECT_EQ(ReadMessage(*client), "803,7,1,Q1UPS/Data/19980408.DAT");
+
+  // The client's own report after the end changes nothing and is not answered.
+  EXPECT_EQ(Ask(*client, "803,7,1,ok"), "");
+}
+
+TEST_F(LogTransferTest, SendsEveryKindAndEveryLineShape) {
+  const struct {
+    const char* file;
+    const char* request;  // after the port
+    const char* content;
+    const char* sent;
+    const char* path;
+  } cases[] = {
+      {"Q1UPS/Event/19980408.EVT", ",1,19980408.evt,1", "a\r\nb\r\n", "a\nb\n", "Q1UPS/Event/19980408.evt"},
+      {"../NETCHIME/199804.EVT", ",2,199804.EVT,2", "n\n", "n\n", "../NETCHIME/199804.EVT"},
+      {"Q1UPS/Data/19980409.DAT", ",3,19980409.DAT,0", "", "", "Q1UPS/Data/19980409.DAT"},            // empty
+      {"Q1UPS/Data/19980410.DAT", ",4,19980410.DAT,0", "a\r\nlast", "a\nlast\n", "Q1UPS/Data/19980410.DAT"},
+      {"Q1UPS/Data/19980411.DAT", ",5,19980411.DAT,0", "\r\n\n", "\n\n", "Q1UPS/Data/19980411.DAT"},
+  };
+  for (const auto& c : cases) {
+    WriteLog(c.file, c.content);
+    TransferListener listener;
+    client->Send("801," + std::to_string(listener.Port()) + c.request + "||");
+    ASSERT_TRUE(listener.Accept()) << c.file;
+    EXPECT_EQ(listener.ReadUntilClosed(), c.sent) << c.file;
+    const std::string id = std::string(c.request).substr(1, 1);
+    EXPECT_EQ(ReadMessage(*client), "803," + id + ",1," + c.path) << c.file;
+  }
+}
+
+TEST_F(LogTransferTest, LongLinesArriveWhole) {
+  const std::string line(200000, 'v');
+  WriteLog("Q1UPS/Data/19980412.DAT", line + "\r\n" + line + "\r");
+  TransferListener listener;
+  client->Send("801," + std::to_string(listener.Port()) + ",8,19980412.DAT,0||");
+  ASSERT_TRUE(listener.Accept());
+  EXPECT_EQ(listener.ReadUntilClosed(), line + "\n" + line + "\n");
+  EXPECT_EQ(ReadMessage(*client), "803,8,1,Q1UPS/Data/19980412.DAT");
+}
+
+TEST_F(LogTransferTest, RefusesAnythingButABareNameOfTheKindsFolder) {
+  WriteLog("Server.ini", "[Driver]\r\nDriverFile=Q1UPS\r\n");
+  WriteLog("Q1UPS/Data/19980408.DAT", "x\r\n");
+  TransferListener listener;
+  const std::string port = std::to_string(listener.Port());
+  const struct {
+    std::string request;
+    const char* report;
+  } cases[] = {
+      {"801," + port + ",7,../Server.ini,0", "803,7,0,"},
+      {"801," + port + ",7,..\\Server.ini,0", "803,7,0,"},
+      {"801," + port + ",7,../../Server.ini,0", "803,7,0,"},
+      {"801," + port + ",7,/etc/passwd,0", "803,7,0,"},
+      {"801," + port + ",7,..,0", "803,7,0,"},
+      {"801," + port + ",7,.,0", "803,7,0,"},
+      {"801," + port + ",7,.hidden,0", "803,7,0,"},
+      {"801," + port + ",7,C:19980408.DAT,0", "803,7,0,"},
+      {"801," + port + ",7,19980408.DAT\t,0", "803,7,0,"},
+      {"801," + port + ",7,19980408.DAT,3", "803,7,0,"},     // no such kind
+      {"801," + port + ",7,19980408.DAT,-1", "803,7,0,"},
+      {"801," + port + ",7,19980408.DAT", "803,7,0,"},       // the name must be followed by ","
+      {"801," + port + ",7,,0", "803,7,0,"},                 // empty name
+      {"801," + port + ",,19980408.DAT,0", "803,0,0,"},      // empty id
+      {"801," + port + ",9", "803,0,0,"},                    // the id is not followed by ","
+      {"801,," + std::string("7,19980408.DAT,0"), "803,0,0,"},  // empty port
+      {"801", "803,0,0,"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Ask(*client, c.request), c.report) << c.request;
+  EXPECT_FALSE(listener.ConnectionWaiting(0ms));  // no refused request opened anything
+}
+
+TEST_F(LogTransferTest, MissingFileOrFolderIsReportedWithItsPath) {
+  std::filesystem::create_directories(serverDir + "/Q1UPS/Data/19980413.DAT");
+  TransferListener listener;
+  const std::string port = std::to_string(listener.Port());
+  EXPECT_EQ(Ask(*client, "801," + port + ",7,19990101.DAT,0"), "803,7,0,Q1UPS/Data/19990101.DAT : Couldn't Open File");
+  EXPECT_EQ(Ask(*client, "801," + port + ",7,19980413.DAT,0"), "803,7,0,Q1UPS/Data/19980413.DAT : Couldn't Open File");
+  EXPECT_FALSE(listener.ConnectionWaiting(0ms));
+  EXPECT_TRUE(host.LogContains("Q1UPS/Data/19990101.DAT : Couldn't Open File"));
+}
+
+TEST_F(LogTransferTest, ClientNotListeningIsAConnectError) {
+  WriteLog("Q1UPS/Data/19980408.DAT", "x\r\n");
+  EXPECT_EQ(Ask(*client, "801," + std::to_string(ClosedPort()) + ",7,19980408.DAT,0"),
+            "803,7,0,Error on connect - " + std::to_string(ECONNREFUSED));
+  EXPECT_EQ(Ask(*client, "801,70000,7,19980408.DAT,0"), "803,7,0,Error on connect - " + std::to_string(EINVAL));
+}
+
+TEST_F(LogTransferTest, ClientThatNeverReadsHoldsTheServerNoLongerThanTheSendTimeOut) {
+  // Far more than the socket buffers of both sides can hold.
+  const std::string line = std::string(4000, 'd') + "\r\n";
+  std::string log;
+  log.reserve(16u << 20);
+  while (log.size() < (16u << 20)) log += line;
+  WriteLog("Q1UPS/Data/19980414.DAT", log);
+
+  TransferListener listener(4096);
+  const auto asked = std::chrono::steady_clock::now();
+  client->Send("801," + std::to_string(listener.Port()) + ",7,19980414.DAT,0||");
+  ASSERT_TRUE(listener.Accept());  // accepted, and never read
+  EXPECT_EQ(ReadMessage(*client, 60s), "803,7,0,Error Send " + std::to_string(ETIMEDOUT));
+  const auto held = std::chrono::steady_clock::now() - asked;
+  // The server lock is free again while the client still holds its connection unread.
+  { ServerLockGuard lock(host); }
+  // Moving the buffered data takes a moment; the waiting itself stops at the 300 ms time-out.
+  EXPECT_LT(held, 10s);
+  EXPECT_TRUE(host.LogContains("Error Send"));
+  // The request connection still works.
+  EXPECT_EQ(Ask(*client, "380,3,0"), "381");
+}
+
+TEST(BareFileName, OnlyPlainNamesPass) {
+  for (const char* name : {"19980408.DAT", "199804.evt", "a", "a.b.c", "x-y_z"}) {
+    EXPECT_TRUE(LogTransferRequests::IsBareFileName(name)) << name;
+  }
+  for (const char* name : {"", ".", "..", "../x", "..\\x", "a/b", "a\\b", "c:x", ".x", "a..b", "a\rb", "a\nb", "a\x7f"}) {
+    EXPECT_FALSE(LogTransferRequests::IsBareFileName(name)) << name;
+  }
+}
+
+}  // namespace
