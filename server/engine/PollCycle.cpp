@@ -1,7 +1,6 @@
 #include "PollCycle.h"
 
 #include "EventFeed.h"
-#include "NoticeSink.h"
 #include "PollHost.h"
 #include "RecursiveLock.h"
 #include "ResponseMatch.h"
@@ -11,6 +10,7 @@
 #include "server/model/DriverTables.h"
 #include "server/model/IniSectionReader.h"
 #include "server/model/ServerRecords.h"
+#include "server/service/ClientNotifier.h"
 
 #include <algorithm>
 #include <cstring>
@@ -57,7 +57,7 @@ std::int32_t CPollCycle::PollStep() {
 }
 
 std::int32_t CPollCycle::PollUps(CCommandSelection& selection) {
-  if (m_mode >= POLL_MODE_NONO && m_mode <= POLL_MODE_NCNC) {
+  if (m_mode >= UPS_MODE_NONO && m_mode <= UPS_MODE_NCNC) {
     selection = CCommandSelection{};
     return PollContacts();
   }
@@ -128,7 +128,7 @@ void CPollCycle::SetCommunicationsEvent(std::int32_t state) {
 }
 
 void CPollCycle::SendStatus() {
-  m_notices.NotifyClients(m_host.BuildStatusSummary(), kNoticeStatus, NOTICE_TO_ALL);
+  m_notices.NotifyClients(m_host.BuildStatusSummary(), kNoticeStatus, CLIENT_CLASS_ALL);
 }
 
 bool CPollCycle::Feed(const std::string& response, int recordIndex, int commandType) {
@@ -172,7 +172,7 @@ void CPollCycle::BookAndFeed(const CCommandSelection& selection, const std::stri
 
 void CPollCycle::ReportChanges() {
   if (m_variables.VariablesChanged()) {
-    m_notices.NotifyClients(m_variables.ChangeText(), kNoticeVariablesChanged, NOTICE_TO_MONITORS);
+    m_notices.NotifyClients(m_variables.ChangeText(), kNoticeVariablesChanged, CLIENT_CLASS_MONITOR);
   }
   if (m_variables.StatusChanged()) SendStatus();
   if (m_variables.BandChanged()) m_host.WriteDataRecord();
@@ -180,7 +180,7 @@ void CPollCycle::ReportChanges() {
 
 void CPollCycle::ReportContactChanges() {
   if (!m_variables.VariablesChanged()) return;
-  m_notices.NotifyClients(m_variables.ChangeText(), kNoticeVariablesChanged, NOTICE_TO_MONITORS);
+  m_notices.NotifyClients(m_variables.ChangeText(), kNoticeVariablesChanged, CLIENT_CLASS_MONITOR);
   SendStatus();
   m_host.WriteDataRecord();
 }
@@ -202,8 +202,8 @@ std::int32_t CPollCycle::PollContacts() {
   // low while DCD is off; NONC, NCNC: while it is on.
   const bool ctsOn = clearToSend != 0;
   const bool dcdOn = carrierDetect != 0;
-  const bool onBattery = (m_mode == POLL_MODE_NONO || m_mode == POLL_MODE_NONC) ? !ctsOn : ctsOn;
-  const bool batteryLow = (m_mode == POLL_MODE_NONO || m_mode == POLL_MODE_NCNO) ? !dcdOn : dcdOn;
+  const bool onBattery = (m_mode == UPS_MODE_NONO || m_mode == UPS_MODE_NONC) ? !ctsOn : ctsOn;
+  const bool batteryLow = (m_mode == UPS_MODE_NONO || m_mode == UPS_MODE_NCNO) ? !dcdOn : dcdOn;
 
   Feed(onBattery ? "1" : "0", 0, kOnBatteryInput);
   ReportContactChanges();

@@ -21,11 +21,12 @@
 #pragma once
 
 #include "CommandSelection.h"
+#include "server/model/UpsSection.h"
 
 #include <cstdint>
 
 class CEventFeed;
-class CNoticeSink;
+class ClientNotifier;
 class CPollHost;
 class CRecursiveLock;
 class CThreadTimer;
@@ -33,20 +34,12 @@ class CUpsLine;
 class CUpsStatus;
 class CVariableUpdate;
 
-// UPS modes: a UPS that answers commands, or a contact-closure UPS whose on-battery (CTS) and
-// battery-low (DCD) contacts are normally open (NO) or normally closed (NC).
-constexpr int POLL_MODE_SMART = 0;
-constexpr int POLL_MODE_NONO = 1;
-constexpr int POLL_MODE_NONC = 2;
-constexpr int POLL_MODE_NCNO = 3;
-constexpr int POLL_MODE_NCNC = 4;
-
 struct CPollParts {
   CRecursiveLock& serverLock;
   CUpsLine* line;  // may be null
   CVariableUpdate& variables;
   CEventFeed& events;
-  CNoticeSink& notices;
+  ClientNotifier& notices;
   CPollHost& host;
   CUpsStatus& status;
 };
@@ -63,6 +56,7 @@ class CPollCycle {
   CPollCycle& operator=(const CPollCycle&) = delete;
 
   // Set before the poll timer starts (they are read by every step, under the server lock).
+  // The mode is a UPS_MODE_* of the driver's [UPS] Type.
   void SetMode(int mode) { m_mode = mode; }
   int Mode() const { return m_mode; }
   void SetPollInterval(std::int32_t milliseconds) { m_pollInterval = milliseconds; }
@@ -105,11 +99,11 @@ class CPollCycle {
   CUpsLine* m_line;
   CVariableUpdate& m_variables;
   CEventFeed& m_events;
-  CNoticeSink& m_notices;
+  ClientNotifier& m_notices;
   CPollHost& m_host;
   CUpsStatus& m_status;
 
-  int m_mode = POLL_MODE_SMART;
+  int m_mode = UPS_MODE_SMART;
   std::int32_t m_pollInterval = 1000;
   std::int32_t m_failures = 0;
 };

@@ -2,12 +2,12 @@
 
 #include "CommaList.h"
 #include "EventLogWriter.h"
-#include "NoticeSink.h"
 #include "server/model/CFormula.h"
 #include "server/model/DriverTables.h"
 #include "server/model/IniSectionReader.h"
 #include "server/model/ServerRecords.h"
 #include "server/model/TranslateText.h"
+#include "server/service/ClientNotifier.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -68,7 +68,7 @@ std::string ProtocolFieldText(const std::string& text) {
   return field;
 }
 
-CVariableUpdate::CVariableUpdate(CUpsStatus& status, CNoticeSink& notices,
+CVariableUpdate::CVariableUpdate(CUpsStatus& status, ClientNotifier& notices,
                                  CEventLogWriter& eventLog)
     : m_status(status), m_notices(notices), m_eventLog(eventLog) {}
 
@@ -183,7 +183,7 @@ void CVariableUpdate::ReportCrossing(int index, int oldBand, int newBand) {
   }
   text += ',';
   text += FormatFixed(threshold, integer ? 0 : 1);
-  m_notices.NotifyClients(ProtocolFieldText(text), kNoticeThresholdCrossed, NOTICE_TO_MONITORS);
+  m_notices.NotifyClients(ProtocolFieldText(text), kNoticeThresholdCrossed, CLIENT_CLASS_MONITOR);
 }
 
 void CVariableUpdate::UpdateEnumeration(int index, const std::string& rawValue) {

@@ -13,7 +13,7 @@
 //
 // The server object owns one instance; the driver-configuration reader also calls
 // UpdateVariable with each variable's default value. Everything runs under the server lock:
-// the update reads and writes the variable table and the status. The status, the notice sink
+// the update reads and writes the variable table and the status. The status, the notifier
 // and the event-log writer must outlive the object.
 #pragma once
 
@@ -21,7 +21,7 @@
 #include <string>
 
 class CEventLogWriter;
-class CNoticeSink;
+class ClientNotifier;
 class CUpsStatus;
 
 // The value text a variable receives when its command's answer captured nothing.
@@ -29,7 +29,7 @@ inline constexpr char kNoResponseText[] = "No response from UPS";
 
 class CVariableUpdate {
  public:
-  CVariableUpdate(CUpsStatus& status, CNoticeSink& notices, CEventLogWriter& eventLog);
+  CVariableUpdate(CUpsStatus& status, ClientNotifier& notices, CEventLogWriter& eventLog);
   CVariableUpdate(const CVariableUpdate&) = delete;
   CVariableUpdate& operator=(const CVariableUpdate&) = delete;
 
@@ -65,7 +65,7 @@ class CVariableUpdate {
   void AppendChange(int index, const std::string& value);
 
   CUpsStatus& m_status;
-  CNoticeSink& m_notices;
+  ClientNotifier& m_notices;
   CEventLogWriter& m_eventLog;
 
   bool m_variablesChanged = false;

@@ -104,7 +104,7 @@ TEST_F(PollCycleTest, EleventhFailureLosesTheUpsAndTheNextAnswerRestoresIt) {
 
   PollTimes(11);
   ASSERT_EQ(notices.OfCode(301).size(), 1u);
-  EXPECT_EQ(notices.OfCode(301)[0], (Notice{301, NOTICE_TO_ALL, "Communications lost"}));
+  EXPECT_EQ(notices.OfCode(301)[0], (Notice{301, CLIENT_CLASS_ALL, "Communications lost"}));
   EXPECT_EQ(status.CommunicationsLost, 1);
   EXPECT_EQ(poll.FailureCount(), 0);
   ASSERT_EQ(events.changes.size(), 1u);
@@ -195,7 +195,7 @@ TEST_F(PollCycleTest, FittingAnswerFeedsVariablesThenEventsAndReports) {
   line.answers = {"230.0\r\n", "230.0\r\n", "260.0\r\n", "2x0.0\r\n"};
   Poll();
   ASSERT_EQ(notices.OfCode(201).size(), 1u);
-  EXPECT_EQ(notices.OfCode(201)[0], (Notice{201, NOTICE_TO_MONITORS, "0,230.0,0"}));
+  EXPECT_EQ(notices.OfCode(201)[0], (Notice{201, CLIENT_CLASS_MONITOR, "0,230.0,0"}));
   EXPECT_EQ(notices.OfCode(301).size(), 1u);  // a status variable changed
   ASSERT_EQ(events.evaluations.size(), 1u);
   EXPECT_EQ(events.evaluations[0], (RecordingEventFeed::Evaluation{"230.0", 0, COMMAND_TYPE_DATA}));
@@ -369,21 +369,21 @@ TEST_P(ContactClosure, InputsFeedTheFirstVariablesAndEvents) {
 // open, i.e. the line is off; NC: while the line is on.
 INSTANTIATE_TEST_SUITE_P(
     Modes, ContactClosure,
-    testing::Values(ContactCase{POLL_MODE_NCNO, true, true, "1", "0"},
-                    ContactCase{POLL_MODE_NCNO, false, false, "0", "1"},
-                    ContactCase{POLL_MODE_NCNO, true, false, "1", "1"},
-                    ContactCase{POLL_MODE_NCNO, false, true, "0", "0"},
-                    ContactCase{POLL_MODE_NONO, false, false, "1", "1"},
-                    ContactCase{POLL_MODE_NONO, true, true, "0", "0"},
-                    ContactCase{POLL_MODE_NONC, false, true, "1", "1"},
-                    ContactCase{POLL_MODE_NONC, true, false, "0", "0"},
-                    ContactCase{POLL_MODE_NCNC, true, true, "1", "1"},
-                    ContactCase{POLL_MODE_NCNC, false, false, "0", "0"}));
+    testing::Values(ContactCase{UPS_MODE_NCNO, true, true, "1", "0"},
+                    ContactCase{UPS_MODE_NCNO, false, false, "0", "1"},
+                    ContactCase{UPS_MODE_NCNO, true, false, "1", "1"},
+                    ContactCase{UPS_MODE_NCNO, false, true, "0", "0"},
+                    ContactCase{UPS_MODE_NONO, false, false, "1", "1"},
+                    ContactCase{UPS_MODE_NONO, true, true, "0", "0"},
+                    ContactCase{UPS_MODE_NONC, false, true, "1", "1"},
+                    ContactCase{UPS_MODE_NONC, true, false, "0", "0"},
+                    ContactCase{UPS_MODE_NCNC, true, true, "1", "1"},
+                    ContactCase{UPS_MODE_NCNC, false, false, "0", "0"}));
 
 TEST_F(PollCycleTest, ContactChangesReportTogether) {
   AddVariable("On Battery", VALUE_TYPE_INTEGER);
   AddVariable("Battery Low", VALUE_TYPE_INTEGER);
-  poll.SetMode(POLL_MODE_NCNO);
+  poll.SetMode(UPS_MODE_NCNO);
   line.cts = false;
   line.dcd = true;  // on line, battery fine
   Poll();
@@ -407,7 +407,7 @@ TEST_F(PollCycleTest, ContactModeFeedsInitCommandZeroOnceWithoutWritingIt) {
   AddCommand(COMMAND_TYPE_INIT, "INIT", "");
   AddVariable("On Battery", VALUE_TYPE_INTEGER, "[X]", COMMAND_TYPE_INIT, "INIT");
   DriverTables.InitCommands[0].EventList = "0";
-  poll.SetMode(POLL_MODE_NONO);
+  poll.SetMode(UPS_MODE_NONO);
   line.cts = true;
   line.dcd = true;
   Poll();
@@ -422,7 +422,7 @@ TEST_F(PollCycleTest, ContactModeFeedsInitCommandZeroOnceWithoutWritingIt) {
 TEST_F(PollCycleTest, UnreadableContactsChangeNothing) {
   AddVariable("On Battery", VALUE_TYPE_INTEGER);
   AddVariable("Battery Low", VALUE_TYPE_INTEGER);
-  poll.SetMode(POLL_MODE_NONO);  // both conditions would read as active from idle lines
+  poll.SetMode(UPS_MODE_NONO);  // both conditions would read as active from idle lines
   line.linesReadable = false;
   EXPECT_EQ(Poll(), 0);
   EXPECT_TRUE(events.evaluations.empty());

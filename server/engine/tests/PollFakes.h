@@ -4,7 +4,7 @@
 
 #include "server/engine/EventFeed.h"
 #include "server/engine/EventLogWriter.h"
-#include "server/engine/NoticeSink.h"
+#include "server/service/ClientNotifier.h"
 #include "server/engine/PollHost.h"
 #include "server/engine/UpsLine.h"
 #include "server/model/DriverTables.h"
@@ -25,7 +25,7 @@ struct Notice {
   bool operator==(const Notice&) const = default;
 };
 
-class RecordingNotices : public CNoticeSink {
+class RecordingNotices : public ClientNotifier {
  public:
   void NotifyClients(const std::string& text, int code, int key) override {
     sent.push_back({code, key, text});

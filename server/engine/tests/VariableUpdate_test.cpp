@@ -169,7 +169,7 @@ TEST_F(VariableUpdateTest, CrossingNoticeByTypeAndUnits) {
     updater.UpdateVariable(v, "121");
     ASSERT_EQ(notices.OfCode(403).size(), 1u) << c.expected;
     EXPECT_EQ(notices.OfCode(403)[0].text, c.expected);
-    EXPECT_EQ(notices.OfCode(403)[0].key, NOTICE_TO_MONITORS);
+    EXPECT_EQ(notices.OfCode(403)[0].key, CLIENT_CLASS_MONITOR);
   }
 }
 
