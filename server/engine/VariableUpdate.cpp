@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kNoticeVariablesChanged = 201;
 constexpr int kNoticeThresholdCrossed = 403;
 constexpr std::int32_t kCrossingCategory = 3;
 
