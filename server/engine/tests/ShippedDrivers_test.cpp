@@ -1,0 +1,717 @@
+// The shipped driver files, read by the driver-configuration readers and run through the poll
+// cycle against the simulated UPS: its protocol engine in process, and the real upssim program
+// on its pseudo-terminal.
+#include "PollFakes.h"
+#include "SerialTestSupport.h"
+#include "ShippedDriverSupport.h"
+#include "Q1Protocol.h"
+#include "TestSupport.h"
+#include "UpsSimulator.h"
+#include "platform/Process.h"
+#include "server/engine/CommandSelection.h"
+#include "server/engine/PollCycle.h"
+#include "server/engine/RecursiveLock.h"
+#include "server/engine/SerialPort.h"
+#include "server/engine/UpsLine.h"
+#include "server/engine/VariableUpdate.h"
+#include "server/model/ServerRecords.h"
+#include "server/model/ServerSettings.h"
+#include "server/model/TranslateText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace drivertest;
+using namespace polltest;
+
+namespace {
+
+const std::vector<std::pair<std::string, int>> kShippedDrivers = {
+    {"q1line", UPS_MODE_SMART}, {"smartsig", UPS_MODE_SMART}, {"ccnono", UPS_MODE_NONO},
+    {"ccnonc", UPS_MODE_NONC},  {"ccncno", UPS_MODE_NCNO},    {"ccncnc", UPS_MODE_NCNC}};
+
+// Whether every bracketed name of a formula was resolved into a table reference (or is "[X]").
+bool AllNamesResolved(const std::string& formula) {
+  for (std::size_t at = formula.find('['); at != std::string::npos; at = formula.find('[', at + 1)) {
+    const char next = at + 1 < formula.size() ? formula[at + 1] : '\0';
+    if (next != 'X' && next != 'V' && next != 'E') return false;
+  }
+  return true;
+}
+
+// What the poll cycle talks to, recorded.
+class DriverRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetDriverTables();
+    SetCurrentLanguage("EN");
+  }
+  void TearDown() override { ResetDriverTables(); }
+
+  int Load(const std::string& stem) {
+    std::lock_guard<CRecursiveLock> guard(lock);
+    const int mode = LoadShippedDriver(stem, variables);
+    notices.sent.clear();
+    eventLog.lines.clear();
+    return mode;
+  }
+
+  double Number(const std::string& variable) { return LenientDouble(Variable(variable).NewValue); }
+
+  CRecursiveLock lock;
+  CUpsStatus status;
+  RecordingNotices notices;
+  RecordingEventLog eventLog;
+  ConditionEventFeed events;
+  RecordingHost host;
+  CVariableUpdate variables{status, notices, eventLog};
+};
+
+// ---------------------------------------------------------------------------------------------
+// The files themselves.
+
+TEST_F(DriverRun, EveryShippedDriverIsListedHere) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(GW_RESOURCES_DIR) + "/Drivers")) {
+    if (entry.path().extension() == ".drv") found.push_back(entry.path().stem().string());
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> listed;
+  for (const auto& [stem, mode] : kShippedDrivers) listed.push_back(stem);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(found, listed);
+}
+
+TEST_F(DriverRun, IdentityOfEachDriver) {
+  for (const auto& [stem, expectedMode] : kShippedDrivers) {
+    std::string manufacturer, model, version, date;
+    int mode = -1;
+    ASSERT_EQ(ReadUpsSection(DriverPath(stem), manufacturer, model, version, date, mode), 1) << stem;
+    EXPECT_EQ(mode, expectedMode) << stem;
+    EXPECT_EQ(manufacturer, "Generic") << stem;
+    EXPECT_FALSE(model.empty()) << stem;
+    EXPECT_EQ(version, "1.0") << stem;
+    EXPECT_EQ(date.size(), 10u) << stem;
+    CIniSection ups;
+    ASSERT_EQ(ReadIniSection(DriverPath(stem), "UPS", ups), 1);
+    const std::string* driver = ups.Value("DRIVER");
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(*driver, stem) << "the Driver key names the file";
+  }
+}
+
+// Everything a driver names must be found: every fed variable and event in its command's list,
+// every user-control step in its command table, every name in a formula resolved, every
+// [Display] name a variable, thresholds ascending and one fewer than the colours.
+TEST_F(DriverRun, EveryReferenceInEachDriverResolves) {
+  for (const auto& [stem, expectedMode] : kShippedDrivers) {
+    SCOPED_TRACE(stem);
+    ASSERT_EQ(Load(stem), expectedMode);
+    const auto& t = DriverTables;
+    EXPECT_GE(t.VariableCount, 2);
+    EXPECT_GE(t.EventCount, 2);
+
+    for (int i = 0; i < t.VariableCount; ++i) {
+      const CUpsVariable& v = t.Variables[static_cast<std::size_t>(i)];
+      SCOPED_TRACE(v.Name);
+      if (!v.Command.empty()) {
+        const int record = FindCommand(v.CommandType, v.Command);
+        ASSERT_GE(record, 0);
+        const std::string list = "," + CommandRecord(v.CommandType, record)->VariableList + ",";
+        EXPECT_NE(list.find("," + std::to_string(i) + ","), std::string::npos);
+      }
+      EXPECT_TRUE(AllNamesResolved(v.Formula)) << v.Formula;
+      if (v.Thresholds[0] != -1.0f) {
+        const int used = static_cast<int>(v.MeterColors.size()) - 1;
+        ASSERT_GE(used, 1);
+        ASSERT_LE(used, MAX_THRESHOLDS);
+        for (int k = 1; k < used; ++k) {
+          EXPECT_LT(v.Thresholds[static_cast<std::size_t>(k - 1)], v.Thresholds[static_cast<std::size_t>(k)]);
+        }
+        EXPECT_NE(v.Band, -1) << "the default places the variable in a band";
+      }
+      EXPECT_FALSE(v.Value.empty()) << "every variable has a default";
+    }
+    for (int i = 0; i < t.EventCount; ++i) {
+      const CUpsEvent& e = t.Events[static_cast<std::size_t>(i)];
+      SCOPED_TRACE(e.NameSet);
+      EXPECT_FALSE(e.NameClear.empty());
+      if (i == t.UpsCommEvent) continue;
+      std::string formula = e.Formula;
+      ResolveReferences(formula);
+      EXPECT_TRUE(AllNamesResolved(formula)) << formula;
+      if (expectedMode != UPS_MODE_SMART) continue;
+      const int record = FindCommand(e.CommandType, e.Command);
+      ASSERT_GE(record, 0);
+      const std::string list = "," + CommandRecord(e.CommandType, record)->EventList + ",";
+      EXPECT_NE(list.find("," + std::to_string(i) + ","), std::string::npos);
+    }
+    for (int i = 0; i < t.ControlCommandCount; ++i) {
+      EXPECT_TRUE(AllNamesResolved(t.ControlCommands[static_cast<std::size_t>(i)].Formula));
+    }
+    for (int c = 0; c < t.UserControlCount; ++c) {
+      const CUserControl& control = t.UserControls[static_cast<std::size_t>(c)];
+      SCOPED_TRACE(control.Name);
+      for (int k = 0; k < control.CommandCount; ++k) {
+        const auto slot = static_cast<std::size_t>(k);
+        if (control.CommandType[slot] == COMMAND_TYPE_PAUSE) {
+          EXPECT_EQ(control.Command[slot], kPauseCommand);
+          continue;
+        }
+        EXPECT_GE(FindCommand(control.CommandType[slot], control.Command[slot]), 0) << k;
+      }
+    }
+    std::array<std::int32_t, 4> meters{};
+    std::array<std::int32_t, 7> texts{};
+    ASSERT_EQ(ReadDisplaySettings(DriverPath(stem), meters, texts), 1);
+    if (expectedMode == UPS_MODE_SMART) {
+      for (const std::int32_t m : meters) EXPECT_GE(m, 0);
+      for (const std::int32_t x : texts) EXPECT_GE(x, 0);
+      EXPECT_GE(t.UpsCommEvent, 0);
+      EXPECT_GE(t.ShutdownControl, 0);
+    } else {
+      EXPECT_EQ(t.Variables[0].Status, 1);
+      EXPECT_EQ(t.Variables[1].Status, 2);
+      EXPECT_EQ(t.Events[0].NameSet, "On Battery");
+      EXPECT_EQ(t.Events[1].NameSet, "Battery Low");
+      EXPECT_EQ(texts[0], 0);
+      EXPECT_EQ(texts[1], 1);
+    }
+  }
+}
+
+TEST_F(DriverRun, Q1ControlFormulasBuildTheProtocolRequests) {
+  ASSERT_EQ(Load("q1line"), UPS_MODE_SMART);
+  struct Case {
+    std::string control;
+    std::string data;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"Battery Test", "0", "T\r"},        {"Battery Test", "1", "TL\r"},
+      {"Battery Test", "2", "T01\r"},      {"Battery Test", "5", "T10\r"},
+      {"Shutdown UPS", "12", "S.2\r"},     {"Shutdown UPS", "13", "S.3\r"},
+      {"Shutdown UPS", "54", "S.9\r"},     {"Shutdown UPS", "60", "S01\r"},
+      {"Shutdown UPS", "61", "S02\r"},     {"Shutdown UPS", "365", "S07\r"},
+      {"Shutdown UPS", "600", "S10\r"},    {"Shutdown UPS", "5000", "S10\r"},
+      {"Shutdown and Restore", "3", "S01R0003\r"}, {"Shutdown and Restore", "9999", "S01R9999\r"},
+      {"Cancel Shutdown", "", "C\r"},      {"Toggle Beeper", "", "Q\r"},
+      {"Cancel Battery Test", "", "CT\r"},
+  };
+  for (const Case& c : cases) {
+    ResetDriverTables();
+    Load("q1line");
+    const int index = ControlNamed(c.control);
+    ASSERT_GE(index, 0) << c.control;
+    DriverTables.UserControls[static_cast<std::size_t>(index)].Data[0] = c.data;
+    DriverTables.InitPendingCount = 0;  // past the start-up requests
+    ASSERT_EQ(RequestUserControl(index), 1);
+    CCommandSelection selection;
+    ASSERT_EQ(SelectNextCommand(selection), SELECT_USER_STEP + COMMAND_TYPE_CONTROL);
+    EXPECT_EQ(selection.command, c.sent) << c.control << " " << c.data;
+  }
+  EXPECT_EQ(DriverTables.ShutdownControl, ControlNamed("Shutdown UPS"));
+  EXPECT_EQ(DriverTables.ShutdownDelayData, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Against the simulated UPS's protocol engine.
+
+class SimulatedUps : public DriverRun {
+ protected:
+  void Start(const std::string& stem, UpsProtocol protocol) {
+    simulator = std::make_unique<UpsSimulator>(protocol, 7);
+    line = std::make_unique<SimulatorLine>(*simulator);
+    poll = std::make_unique<CPollCycle>(
+        CPollParts{lock, line.get(), variables, events, notices, host, status});
+    ASSERT_EQ(Load(stem), UPS_MODE_SMART);
+  }
+  // One poll step, then the time it takes: the pause of a pause step, else `seconds`.
+  std::int32_t Step(double seconds = 1.0) {
+    std::lock_guard<CRecursiveLock> guard(lock);
+    CCommandSelection selection;
+    const std::int32_t result = poll->PollUps(selection);
+    simulator->Advance(selection.command == kPauseCommand ? result : seconds);
+    return result;
+  }
+  void Steps(int count, double seconds = 1.0) {
+    for (int i = 0; i < count; ++i) Step(seconds);
+  }
+  void Request(const std::string& control, const std::string& data = "") {
+    const int index = ControlNamed(control);
+    ASSERT_GE(index, 0) << control;
+    if (!data.empty()) DriverTables.UserControls[static_cast<std::size_t>(index)].Data[0] = data;
+    ASSERT_EQ(RequestUserControl(index), 1);
+  }
+
+  std::unique_ptr<UpsSimulator> simulator;
+  std::unique_ptr<SimulatorLine> line;
+  std::unique_ptr<CPollCycle> poll;
+};
+
+TEST_F(SimulatedUps, Q1VariablesFollowTheSimulatedState) {
+  Start("q1line", UpsProtocol::Q1);
+  Steps(2);  // the identity and the ratings, once
+  for (int i = 0; i < 30; ++i) {
+    const UpsReadings r = simulator->Readings();
+    Step();
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(Number("Input Voltage"), r.inputVoltage, 0.051);
+    EXPECT_NEAR(Number("Output Voltage"), r.outputVoltage, 0.051);
+    EXPECT_EQ(Number("Output Load"), std::round(r.loadPercent));
+    EXPECT_NEAR(Number("Input Frequency"), r.frequency, 0.051);
+    EXPECT_NEAR(Number("Temperature"), r.temperature, 0.051);
+    EXPECT_NEAR(Number("Battery Capacity"), r.batteryCapacity, 5.0);
+  }
+  const std::vector<std::string> start = {"I\r", "F\r", "Q1\r", "Q1\r"};
+  EXPECT_EQ(std::vector<std::string>(line->written.begin(), line->written.begin() + 4), start);
+  EXPECT_EQ(Variable("Power Source").NewValue, "Utility");
+  EXPECT_EQ(Variable("Battery Condition").NewValue, "Normal");
+  EXPECT_EQ(Variable("Beeper").NewValue, "On");
+  EXPECT_EQ(Variable("UPS Type").NewValue, "Standby");
+  EXPECT_EQ(Variable("Rated Voltage").NewValue, "230.0");
+  EXPECT_EQ(Variable("Rated Frequency").NewValue, "50.0");
+  EXPECT_EQ(Variable("UPS Identity").Value.rfind("#UPSSIM", 0), 0u);
+  EXPECT_EQ(status.PowerSource, "0");
+  EXPECT_EQ(status.Battery, "0");
+  EXPECT_TRUE(events.changes.empty());
+  EXPECT_EQ(poll->FailureCount(), 0);
+}
+
+TEST_F(SimulatedUps, Q1UtilityFailureSetsAndClearsItsEvents) {
+  Start("q1line", UpsProtocol::Q1);
+  Steps(5);
+  const std::size_t notices301 = notices.OfCode(301).size();
+
+  simulator->FailUtility();
+  Step();
+  EXPECT_TRUE(events.Saw("On Battery", 1));
+  EXPECT_EQ(Variable("Power Source").NewValue, "Battery");
+  EXPECT_EQ(status.PowerSource, "1");
+  EXPECT_EQ(notices.OfCode(301).size(), notices301 + 1);  // the power source is a status variable
+  // The input voltage fell from its middle band to the lowest: the crossing is logged,
+  // announced and written to the data log at once.
+  ASSERT_FALSE(eventLog.lines.empty());
+  EXPECT_EQ(eventLog.lines[0].text, "Input Voltage = 0.0");
+  EXPECT_EQ(eventLog.lines[0].category, 3);
+  EXPECT_FLOAT_EQ(eventLog.lines[0].value, 184.0f);
+  ASSERT_FALSE(notices.OfCode(403).empty());
+  EXPECT_EQ(notices.OfCode(403)[0].text, std::to_string(VariableNamed("Input Voltage")) + ",0.0 V,184.0");
+  EXPECT_GE(host.dataRecords, 1);
+  const std::string changes = notices.OfCode(201).back().text;
+  EXPECT_NE(changes.find(std::to_string(VariableNamed("Power Source")) + ",1,1"), std::string::npos)
+      << changes;
+
+  // On battery the capacity falls, and the estimate follows it.
+  const double before = Number("Battery Capacity");
+  for (int i = 0; i < 20; ++i) {
+    const UpsReadings r = simulator->Readings();
+    Step(15.0);
+    EXPECT_NEAR(Number("Battery Capacity"), r.batteryCapacity, 5.0);
+  }
+  EXPECT_LT(Number("Battery Capacity"), before - 5);
+
+  simulator->RestoreUtility();
+  Step();
+  EXPECT_TRUE(events.Saw("On Battery", 0));
+  EXPECT_EQ(Variable("Power Source").NewValue, "Utility");
+  EXPECT_EQ(status.PowerSource, "0");
+}
+
+TEST_F(SimulatedUps, Q1BatteryLowAndOverload) {
+  Start("q1line", UpsProtocol::Q1);
+  Steps(3);
+  simulator->ForceBatteryLow(true);
+  Step();
+  EXPECT_TRUE(events.Saw("Battery Low", 1));
+  EXPECT_EQ(Variable("Battery Condition").NewValue, "Low");
+  EXPECT_EQ(status.Battery, "1");
+  simulator->ForceBatteryLow(false);
+  Step();
+  EXPECT_TRUE(events.Saw("Battery Low", 0));
+
+  simulator->ForceOverload(true);
+  Step();
+  EXPECT_TRUE(events.Saw("Output Overloaded", 1));
+  EXPECT_GE(Number("Output Load"), 110);
+  const auto crossings = notices.OfCode(403);
+  ASSERT_FALSE(crossings.empty());
+  const std::string load = std::to_string(VariableNamed("Output Load")) + ",";
+  EXPECT_EQ(crossings.back().text.rfind(load, 0), 0u);
+  EXPECT_EQ(crossings.back().text.substr(crossings.back().text.size() - 4), ",100");
+  simulator->ForceOverload(false);
+  Step();
+  EXPECT_TRUE(events.Saw("Output Overloaded", 0));
+}
+
+TEST_F(SimulatedUps, Q1SilenceAndGarbageLoseTheUpsUntilItAnswersAgain) {
+  Start("q1line", UpsProtocol::Q1);
+  Steps(4);
+  const std::string voltage = Variable("Input Voltage").Value;
+
+  simulator->SetAnswerMode(AnswerMode::Silent);
+  Steps(10);
+  EXPECT_EQ(status.CommunicationsLost, 0);
+  EXPECT_EQ(EventState("Communications Lost"), 0);
+  Step();
+  EXPECT_EQ(status.CommunicationsLost, 1);
+  EXPECT_EQ(EventState("Communications Lost"), 1);
+  EXPECT_TRUE(events.Saw("Communications Lost", 1));
+  EXPECT_EQ(notices.OfCode(301).size(), 1u);
+  EXPECT_EQ(Variable("Input Voltage").Value, voltage);
+
+  simulator->SetAnswerMode(AnswerMode::Normal);
+  Step();
+  EXPECT_EQ(status.CommunicationsLost, 0);
+  EXPECT_TRUE(events.Saw("Communications Lost", 0));
+  EXPECT_EQ(notices.OfCode(301).size(), 2u);
+
+  simulator->SetAnswerMode(AnswerMode::Garbage);
+  Steps(12);
+  EXPECT_EQ(status.CommunicationsLost, 1);
+  EXPECT_EQ(EventState("Communications Lost"), 1);
+  EXPECT_EQ(EventState("On Battery"), 0);  // no status bit was read from the noise
+
+  simulator->SetAnswerMode(AnswerMode::Normal);
+  int steps = 0;
+  while (status.CommunicationsLost && steps < 200) {
+    Step();
+    ++steps;
+  }
+  // Each step reads at most 80 bytes, so the noise the UPS sent drains a step at a time.
+  EXPECT_EQ(status.CommunicationsLost, 0) << "the leftover noise drains and the answers fit again";
+  const UpsReadings r = simulator->Readings();
+  Step();
+  EXPECT_NEAR(Number("Input Voltage"), r.inputVoltage, 0.051);
+}
+
+TEST_F(SimulatedUps, Q1UserControlsReachTheUps) {
+  Start("q1line", UpsProtocol::Q1);
+  Steps(3);
+
+  Request("Battery Test", "1");  // until battery low
+  Step();
+  EXPECT_EQ(line->written.back(), "TL\r");
+  Step();
+  EXPECT_EQ(line->written.back(), "Q1\r");
+  EXPECT_TRUE(events.Saw("Battery Test Running", 1));
+  Request("Cancel Battery Test");
+  Steps(2);
+  EXPECT_TRUE(events.Saw("Battery Test Running", 0));
+
+  Request("Shutdown UPS", "365");
+  Step();
+  EXPECT_EQ(line->written.back(), "S07\r");
+  Step();
+  EXPECT_TRUE(events.Saw("UPS Shutdown Active", 1));
+  Request("Cancel Shutdown");
+  Steps(2);
+  EXPECT_EQ(line->written[line->written.size() - 2], "C\r");
+  EXPECT_TRUE(events.Saw("UPS Shutdown Active", 0));
+
+  Request("Toggle Beeper");
+  Steps(2);
+  EXPECT_EQ(Variable("Beeper").NewValue, "Off");
+  EXPECT_EQ(DriverTables.WaitingUserControls, 0);
+}
+
+TEST_F(SimulatedUps, SmartVariablesFollowTheSimulatedState) {
+  Start("smartsig", UpsProtocol::Smart);
+  Steps(2);  // smart mode, firmware
+  for (int circle = 0; circle < 3; ++circle) {
+    const UpsReadings r = simulator->Readings();
+    Steps(9, 0.01);  // a full circle while the state barely moves
+    SCOPED_TRACE(circle);
+    EXPECT_NEAR(Number("Input Voltage"), r.inputVoltage, 0.2);
+    EXPECT_NEAR(Number("Output Voltage"), r.outputVoltage, 0.2);
+    EXPECT_NEAR(Number("Output Load"), r.loadPercent, 0.2);
+    EXPECT_NEAR(Number("Battery Capacity"), r.batteryCapacity, 1.0);
+    EXPECT_NEAR(Number("Battery Voltage"), r.batteryVoltage, 0.02);
+    EXPECT_NEAR(Number("Temperature"), r.temperature, 0.2);
+    EXPECT_NEAR(Number("Input Frequency"), r.frequency, 0.1);
+    EXPECT_NEAR(Number("Runtime Remaining"), r.runtimeMinutes, 1.0);
+  }
+  const std::vector<std::string> start = {"Y", "V", "Q", "L", "O", "P", "f", "j", "B", "C", "F", "Q"};
+  EXPECT_EQ(std::vector<std::string>(line->written.begin(), line->written.begin() + 12), start);
+  EXPECT_EQ(Variable("Firmware Revision").Value, "1.0");
+  EXPECT_EQ(Variable("Power Source").NewValue, "Utility");
+  EXPECT_TRUE(events.changes.empty());
+  EXPECT_EQ(poll->FailureCount(), 0);
+}
+
+TEST_F(SimulatedUps, SmartEventsSurviveTheUnsolicitedCharacters) {
+  Start("smartsig", UpsProtocol::Smart);
+  Steps(11);
+  simulator->FailUtility();  // the UPS sends "!" unasked; the next answer fails once
+  Steps(11);
+  EXPECT_TRUE(events.Saw("On Battery", 1));
+  EXPECT_EQ(status.PowerSource, "1");
+  EXPECT_EQ(Number("Input Voltage"), 0.0);
+  simulator->ForceBatteryLow(true);
+  Steps(11);
+  EXPECT_TRUE(events.Saw("Battery Low", 1));
+  simulator->ForceBatteryLow(false);
+  simulator->RestoreUtility();
+  Steps(11);
+  EXPECT_TRUE(events.Saw("On Battery", 0));
+  EXPECT_TRUE(events.Saw("Battery Low", 0));
+  EXPECT_EQ(status.CommunicationsLost, 0);
+  simulator->ForceOverload(true);
+  Steps(11);
+  EXPECT_TRUE(events.Saw("Output Overloaded", 1));
+}
+
+TEST_F(SimulatedUps, SmartControlsRunTheirStepsAndPauses) {
+  Start("smartsig", UpsProtocol::Smart);
+  Steps(11);
+  line->written.clear();
+
+  Request("Self Test");
+  EXPECT_EQ(Step(), 0);   // W
+  EXPECT_EQ(Step(), 15);  // the pause: nothing sent, 15 seconds pass
+  EXPECT_EQ(Step(), 0);   // X
+  EXPECT_EQ(Variable("Self-Test Result").NewValue, "Passed");
+  EXPECT_EQ(EventState("Self-Test Failed"), 0);
+
+  Request("Soft Shutdown");  // on the utility the UPS refuses, and the refusal ends the control
+  Steps(2);
+  Request("Shutdown With Grace Period");
+  Steps(3);
+  // W, X, S, then one reading (the refused S ended its control), then K, nothing, K.
+  ASSERT_EQ(line->written.size(), 6u);
+  EXPECT_EQ(line->written[0], "W");
+  EXPECT_EQ(line->written[1], "X");
+  EXPECT_EQ(line->written[2], "S");
+  EXPECT_GE(FindCommand(COMMAND_TYPE_DATA, line->written[3]), 0);
+  EXPECT_EQ(line->written[4], "K");
+  EXPECT_EQ(line->written[5], "K");
+  EXPECT_EQ(DriverTables.WaitingUserControls, 0);
+  EXPECT_TRUE(simulator->Readings().shutdownActive);
+  EXPECT_EQ(status.CommunicationsLost, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Contact closure through the real serial port, its modem lines replaced.
+
+struct ContactCase {
+  std::string stem;
+  int mode;
+  bool ctsOnBattery;  // the CTS state that means "on battery"
+  bool dcdLow;        // the DCD state that means "battery low"
+};
+
+class ContactDriver : public DriverRun, public testing::WithParamInterface<ContactCase> {};
+
+TEST_P(ContactDriver, ModemLinesDriveTheVariablesAndEvents) {
+  const ContactCase& c = GetParam();
+  ASSERT_EQ(Load(c.stem), c.mode);
+  gw::test::PseudoTerminal pty;
+  auto lines = std::make_shared<gw::test::FakeModemLines>();
+  CSerialOptions options;
+  options.lowerRtsAtOnce = true;
+  options.modemLines = lines;
+  auto port = CSerialPort::Open(pty.Path(), 2400, 'N', 8, 1, 0, options);
+  ASSERT_TRUE(port->IsOpen());
+  CSerialPortLine serial(*port);
+  CPollCycle poll({lock, &serial, variables, events, notices, host, status});
+  poll.SetMode(c.mode);
+
+  auto setLines = [&](bool onBattery, bool batteryLow) {
+    int state = 0;
+    if (onBattery == c.ctsOnBattery) state |= TIOCM_CTS;
+    if (batteryLow == c.dcdLow) state |= TIOCM_CAR;
+    lines->SetInputs(state);
+  };
+  auto step = [&] {
+    CCommandSelection selection;
+    EXPECT_EQ(poll.PollUps(selection), 0);
+  };
+
+  setLines(false, false);
+  step();
+  EXPECT_EQ(Variable("Power Source").NewValue, "Utility");
+  EXPECT_EQ(Variable("Battery Condition").NewValue, "Normal");
+  EXPECT_TRUE(events.changes.empty());
+
+  setLines(true, false);
+  step();
+  EXPECT_EQ(Variable("Power Source").NewValue, "Battery");
+  EXPECT_TRUE(events.Saw("On Battery", 1));
+  EXPECT_EQ(status.PowerSource, "1");
+  EXPECT_EQ(notices.OfCode(201).size(), 1u);
+
+  setLines(true, true);
+  step();
+  EXPECT_EQ(Variable("Battery Condition").NewValue, "Low");
+  EXPECT_TRUE(events.Saw("Battery Low", 1));
+  EXPECT_EQ(status.Battery, "1");
+
+  setLines(false, false);
+  step();
+  EXPECT_TRUE(events.Saw("On Battery", 0));
+  EXPECT_TRUE(events.Saw("Battery Low", 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ContactDriver,
+                         testing::Values(ContactCase{"ccnono", UPS_MODE_NONO, false, false},
+                                         ContactCase{"ccnonc", UPS_MODE_NONC, false, true},
+                                         ContactCase{"ccncno", UPS_MODE_NCNO, true, false},
+                                         ContactCase{"ccncnc", UPS_MODE_NCNC, true, true}),
+                         [](const testing::TestParamInfo<ContactCase>& info) {
+                           return info.param.stem;
+                         });
+
+// ---------------------------------------------------------------------------------------------
+// The real upssim program on its pseudo-terminal.
+
+constexpr int kProgramTimeoutMs = 20000;  // only a broken program ever waits this long
+
+std::string ReadLine(int fd) {
+  std::string line;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, kProgramTimeoutMs) <= 0) break;
+    char c;
+    const ssize_t count = ::read(fd, &c, 1);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0 || c == '\n') break;
+    line += c;
+  }
+  return line;
+}
+
+// One upssim process, its standard input and output on pipes.
+class UpsSimProcess {
+ public:
+  explicit UpsSimProcess(const std::string& protocol) {
+    int input[2], output[2];
+    if (::pipe2(input, O_CLOEXEC) != 0) return;
+    if (::pipe2(output, O_CLOEXEC) != 0) {
+      ::close(input[0]);
+      ::close(input[1]);
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    std::vector<std::string> store{UPSSIM_PROGRAM, "--protocol", protocol};
+    std::vector<char*> argv;
+    for (std::string& s : store) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    if (::posix_spawn(&m_pid, UPSSIM_PROGRAM, &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+    ::close(output[1]);
+    m_stdin = input[1];
+    m_stdout = output[0];
+    if (m_pid > 0) m_port = ReadLine(m_stdout);
+  }
+  ~UpsSimProcess() {
+    if (m_pid > 0) {
+      Command("quit");
+      ::close(m_stdin);
+      m_stdin = -1;
+      int status = 0;
+      if (::waitpid(m_pid, &status, WNOHANG) == 0) {
+        gw::CurrentSystemActions().SendSignal(m_pid, SIGTERM);  // our own child only
+        ::waitpid(m_pid, &status, 0);
+      }
+    }
+    if (m_stdin >= 0) ::close(m_stdin);
+    if (m_stdout >= 0) ::close(m_stdout);
+  }
+  UpsSimProcess(const UpsSimProcess&) = delete;
+  UpsSimProcess& operator=(const UpsSimProcess&) = delete;
+
+  const std::string& Port() const { return m_port; }
+  std::string Command(const std::string& command) {
+    const std::string line = command + "\n";
+    if (::write(m_stdin, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return {};
+    return ReadLine(m_stdout);
+  }
+
+ private:
+  pid_t m_pid = -1;
+  int m_stdin = -1;
+  int m_stdout = -1;
+  std::string m_port;
+};
+
+class UpsSimProgram : public DriverRun {
+ protected:
+  // Polls until `done` holds or `limit` steps have passed; returns whether it held.
+  template <typename Done>
+  bool PollUntil(CPollCycle& poll, int limit, Done done) {
+    for (int i = 0; i < limit; ++i) {
+      std::lock_guard<CRecursiveLock> guard(lock);
+      CCommandSelection selection;
+      poll.PollUps(selection);
+      if (done()) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(UpsSimProgram, Q1DriverOverThePseudoTerminal) {
+  UpsSimProcess upssim("q1");
+  ASSERT_FALSE(upssim.Port().empty());
+  ASSERT_EQ(Load("q1line"), UPS_MODE_SMART);
+  auto port = CSerialPort::Open(upssim.Port(), 2400, 'N', 8, 1, 0);
+  ASSERT_TRUE(port->IsOpen());
+  CSerialPortLine serial(*port);
+  CPollCycle poll({lock, &serial, variables, events, notices, host, status});
+
+  ASSERT_TRUE(PollUntil(poll, 6, [&] { return DriverTables.InitPendingCount == 0 &&
+                                              notices.OfCode(201).size() >= 2; }));
+  EXPECT_NEAR(Number("Input Voltage"), 230.0, 15.0);
+  EXPECT_EQ(Variable("Rated Voltage").NewValue, "230.0");
+
+  ASSERT_EQ(upssim.Command("utility-fail"), "OK");
+  ASSERT_TRUE(PollUntil(poll, 5, [&] { return events.Saw("On Battery", 1); }));
+  EXPECT_EQ(Variable("Input Voltage").NewValue, "0.0");
+  EXPECT_FALSE(eventLog.lines.empty());
+  ASSERT_EQ(upssim.Command("utility-return"), "OK");
+  ASSERT_TRUE(PollUntil(poll, 5, [&] { return events.Saw("On Battery", 0); }));
+
+  ASSERT_EQ(upssim.Command("stop-answering"), "OK");
+  ASSERT_TRUE(PollUntil(poll, 11, [&] { return status.CommunicationsLost == 1; }));
+  EXPECT_TRUE(events.Saw("Communications Lost", 1));
+  ASSERT_EQ(upssim.Command("resume"), "OK");
+  ASSERT_TRUE(PollUntil(poll, 3, [&] { return status.CommunicationsLost == 0; }));
+  EXPECT_TRUE(events.Saw("Communications Lost", 0));
+}
+
+TEST_F(UpsSimProgram, SmartDriverOverThePseudoTerminal) {
+  UpsSimProcess upssim("smart");
+  ASSERT_FALSE(upssim.Port().empty());
+  ASSERT_EQ(Load("smartsig"), UPS_MODE_SMART);
+  auto port = CSerialPort::Open(upssim.Port(), 2400, 'N', 8, 1, 0);
+  ASSERT_TRUE(port->IsOpen());
+  CSerialPortLine serial(*port);
+  CPollCycle poll({lock, &serial, variables, events, notices, host, status});
+
+  ASSERT_TRUE(PollUntil(poll, 4, [&] { return Variable("Firmware Revision").Value == "1.0"; }));
+  PollUntil(poll, 9, [] { return false; });  // one circle of readings
+  EXPECT_NEAR(Number("Battery Capacity"), 100.0, 5.0);
+  EXPECT_NEAR(Number("Battery Voltage"), 27.3, 0.5);
+  EXPECT_NEAR(Number("Input Voltage"), 230.0, 15.0);
+
+  ASSERT_EQ(upssim.Command("utility-fail"), "OK");
+  ASSERT_TRUE(PollUntil(poll, 25, [&] { return events.Saw("On Battery", 1); }));
+  ASSERT_EQ(upssim.Command("utility-return"), "OK");
+  ASSERT_TRUE(PollUntil(poll, 25, [&] { return events.Saw("On Battery", 0); }));
+  EXPECT_EQ(status.CommunicationsLost, 0);
+}
+
+}  // namespace
