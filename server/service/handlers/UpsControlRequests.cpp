@@ -1,0 +1,192 @@
+#include "UpsControlRequests.h"
+
+#include "ControlParameters.h"
+#include "server/engine/CommandSelection.h"
+#include "server/model/DriverTables.h"
+#include "server/model/IniSectionReader.h"
+#include "server/model/TranslateText.h"
+#include "server/service/ClientAsker.h"
+#include "server/service/ClientNotifier.h"
+#include "server/service/ClientServiceHost.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kControlRequest = 600;
+constexpr char kInvalidIndex[] = "902,Invalid command index";
+
+constexpr int kLowestIndex = -4;
+constexpr int kShutdownIndex = -1;
+constexpr int kCancelIndex = -2;
+constexpr int kShutdownIndexToo = -3;
+
+constexpr int kDefaultDelayMinutes = 5;
+constexpr int kMaxDelayMinutes = 60;
+constexpr std::int32_t kSecondsLeftKept = 3600;  // a countdown this close is not moved
+
+constexpr std::int32_t kLogCategory = 0;
+constexpr float kLogValue = 1.0f;
+constexpr std::int32_t kLogColour = 5;
+
+bool IsShutdownIndex(int index) { return index == kShutdownIndex || index == kShutdownIndexToo; }
+
+int UserControlCount() { return std::clamp<int>(DriverTables.UserControlCount, 0, MAX_USER_CONTROLS); }
+
+}  // namespace
+
+UpsControlRequests::UpsControlRequests(const Parts& parts) : m_parts(parts) {}
+
+bool UpsControlRequests::HandleRequest(int code, std::string_view fields, RequestContext& context) {
+  if (code != kControlRequest) return false;
+  OnControlRequest(fields, context);
+  return true;
+}
+
+void UpsControlRequests::OnControlRequest(std::string_view fields, RequestContext& context) {
+  const std::size_t comma = fields.find(',');
+  const int index = LenientInt(fields.substr(0, comma));
+  Pairs pairs;
+  if (comma != std::string_view::npos) {
+    std::string_view rest = fields.substr(comma + 1);
+    for (;;) {
+      const std::size_t slotEnd = rest.find(',');
+      const int slot = LenientInt(rest.substr(0, slotEnd));
+      if (slotEnd == std::string_view::npos) {
+        pairs.emplace_back(slot, std::string_view());  // a slot without its value
+        break;
+      }
+      rest.remove_prefix(slotEnd + 1);
+      const std::size_t valueEnd = rest.find(',');
+      pairs.emplace_back(slot, rest.substr(0, valueEnd));
+      if (valueEnd == std::string_view::npos) break;
+      rest.remove_prefix(valueEnd + 1);
+    }
+  }
+
+  if (index < kLowestIndex || index >= UserControlCount()) {
+    context.Reply(kInvalidIndex);
+    Audit(context, "command " + std::to_string(index) + ": refused, no such command");
+    return;
+  }
+  if (!context.LoggedIn()) {
+    context.RefuseNotLoggedIn();
+    Audit(context, "command " + std::to_string(index) + ": refused, not logged in");
+    return;
+  }
+  if (index < 0 && context.LocalMode()) {
+    Audit(context, "command " + std::to_string(index) + ": nothing done, the local client cannot shut the system down");
+    return;
+  }
+  std::string why;
+  if (!ValuesFit(index, pairs, why)) {
+    context.Reply(kInvalidIndex);
+    Audit(context, "command " + std::to_string(index) + ": refused, " + why);
+    return;
+  }
+
+  // The kept shutdown values change with every request that has pairs.
+  if (!pairs.empty()) {
+    m_shutdownType.reset();
+    m_shutdownDelay.reset();
+    if (IsShutdownIndex(index)) {
+      for (const auto& [slot, value] : pairs) {
+        if (!m_shutdownType) {
+          m_shutdownType = LenientInt(value);
+        } else if (!m_shutdownDelay) {
+          m_shutdownDelay = LenientInt(value);
+        }
+      }
+    }
+  }
+  if (!m_shutdownDelay || *m_shutdownDelay < 0 || *m_shutdownDelay > kMaxDelayMinutes) {
+    m_shutdownDelay = kDefaultDelayMinutes;
+  }
+
+  if (index >= 0) {
+    RunUserControl(index, pairs, context);
+  } else if (IsShutdownIndex(index)) {
+    RequestShutdown(context);
+  } else if (index == kCancelIndex) {
+    CancelShutdown(context);
+  } else {
+    Audit(context, "command " + std::to_string(index) + ": nothing to do");
+  }
+}
+
+bool UpsControlRequests::ValuesFit(int index, const Pairs& pairs, std::string& why) const {
+  if (index >= 0) {
+    const CUserControl& control = DriverTables.UserControls[static_cast<std::size_t>(index)];
+    for (const auto& [slot, value] : pairs) {
+      if (slot < 0 || slot >= MAX_CONTROL_PARAMETERS) continue;  // ignored, as it is never stored
+      if (!ParameterValueFits(control, slot, value, why)) return false;
+    }
+    return true;
+  }
+  if (IsShutdownIndex(index)) {
+    // The first two values are the type and the delay; further ones are ignored.
+    for (std::size_t i = 0; i < pairs.size() && i < 2; ++i) {
+      if (!IsDecimalInteger(pairs[i].second)) {
+        why = std::string(i == 0 ? "shutdown type" : "shutdown delay") + " \"" + std::string(pairs[i].second) +
+              "\" is not an integer";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void UpsControlRequests::RunUserControl(int index, const Pairs& pairs, RequestContext& context) {
+  CUserControl& control = DriverTables.UserControls[static_cast<std::size_t>(index)];
+  for (const auto& [slot, value] : pairs) {
+    if (slot >= 0 && slot < MAX_CONTROL_PARAMETERS) control.Data[static_cast<std::size_t>(slot)] = std::string(value);
+  }
+  const std::string text = TranslateText(control.Name, TRANSLATE_DRIVER) + " " + TranslateText("executed", TRANSLATE_SERVER);
+  m_parts.eventLog.WriteEventAndNetworkCopy(text, kLogCategory, kLogValue, kLogColour);
+  const int requested = RequestUserControl(index);
+  Audit(context, "user control " + std::to_string(index) + " \"" + control.Name + "\": " +
+                     (requested == 1 ? "requested" : "already waiting to run"));
+}
+
+void UpsControlRequests::RequestShutdown(RequestContext& context) {
+  ShutdownCountdownControl& countdown = m_parts.countdown;
+  const int type = m_shutdownType.value_or(-1);
+  const std::string what = "system shutdown of type " + (m_shutdownType ? std::to_string(type) : std::string("(none)")) +
+                           " in " + std::to_string(*m_shutdownDelay) + " minutes: ";
+  if (type == 0 || type == 2) {
+    std::int32_t& requesters = countdown.ShutdownRequesters();
+    std::int32_t& secondsLeft = countdown.ShutdownSecondsLeft();
+    ++requesters;
+    if (secondsLeft == -1 || secondsLeft > kSecondsLeftKept) secondsLeft = *m_shutdownDelay * 60;
+    const bool start = requesters == 1 && !countdown.HasCountdownTimer();
+    if (start) countdown.StartCountdownTimer();
+    Audit(context, what + (start ? "countdown started" : "requester added") + ", " + std::to_string(secondsLeft) +
+                       " seconds left, " + std::to_string(requesters) + " requesters");
+  } else if (type == 1) {
+    const bool start = !countdown.HasCountdownTimer();
+    if (start) countdown.StartCountdownTimer();
+    Audit(context, what + (start ? "countdown timer started" : "countdown timer already running"));
+  } else {
+    Audit(context, what + "nothing done, no such shutdown type");
+  }
+}
+
+void UpsControlRequests::CancelShutdown(RequestContext& context) {
+  ShutdownCountdownControl& countdown = m_parts.countdown;
+  m_shutdownDelay.reset();
+  m_shutdownType = 2;
+  countdown.ShutdownRequesters() = 0;
+  const bool running = countdown.CancelCountdownTimer();
+  if (running) countdown.BroadcastAlert(-1, 0);
+  countdown.ShutdownSecondsLeft() = -1;
+  countdown.UpsShutdownDelay() = -1;
+  m_parts.notifier.NotifyClients(m_parts.status.BuildStatusSummary(), 301, CLIENT_CLASS_ALL);
+  m_parts.notifier.NotifyClients("0", 123, CLIENT_CLASS_SHUTDOWN);
+  Audit(context, std::string("system shutdown cancelled: ") + (running ? "countdown stopped" : "no countdown was running"));
+}
+
+void UpsControlRequests::Audit(RequestContext& context, const std::string& what) {
+  const ClientSession& session = context.Asker().Session();
+  const std::string who = session.loggedIn ? "User \"" + session.userName + "\"" : std::string("Client (not logged in)");
+  m_parts.host.LogLine(who + " (" + context.Asker().Description() + "), " + what);
+}
