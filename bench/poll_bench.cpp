@@ -115,15 +115,13 @@ void PollSteps(benchmark::State& state, const char* driver, UpsProtocol protocol
   UpsSimulator simulator(protocol, 1);
   SimulatorLine line(simulator);
   CPollCycle poll({lock, &line, variables, events, notifier, host, status});
-  long long failures = 0;
   for (auto _ : state) {
-    CCommandSelection selection;
-    if (poll.PollStep() != poll.PollInterval()) ++failures;
+    benchmark::DoNotOptimize(poll.PollStep());
     state.PauseTiming();
     simulator.Advance(1.0);
     state.ResumeTiming();
   }
-  state.counters["fed variables"] = static_cast<double>(DriverTables.VariableCount);
+  state.counters["variables"] = static_cast<double>(DriverTables.VariableCount);
   if (status.CommunicationsLost) state.SkipWithError("the simulated UPS was lost");
 }
 
