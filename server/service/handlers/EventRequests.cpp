@@ -1,0 +1,137 @@
+#include "EventRequests.h"
+
+#include "ChangeAudit.h"
+#include "DriverConfigurationHost.h"
+#include "EventChanges.h"
+#include "EventReplies.h"
+#include "server/model/DriverTables.h"
+#include "server/model/IniSectionReader.h"
+#include "server/service/ClientNotifier.h"
+
+namespace {
+
+constexpr char kInvalidEvent[] = "901,Invalid Event";
+constexpr char kMissingIndex[] = "901,Missing Event Index";
+constexpr char kInvalidOverview[] = "901,Invalid Event Overview Information";
+constexpr char kInvalidMask[] = "901,Invalid Event Action Mask Information";
+constexpr char kInvalidMaskLocal[] = "901,Invalid Event Definition Information";
+constexpr char kInvalidActions[] = "901,Invalid Event Information";
+constexpr char kInvalidActionsLocal[] = "901,Invalid Event Command Information";
+
+// The fields split at their first ",": the event index and the rest. False without ",".
+bool SplitIndex(std::string_view fields, int& index, std::string_view& rest) {
+  const std::size_t comma = fields.find(',');
+  if (comma == std::string_view::npos) return false;
+  index = LenientInt(fields.substr(0, comma));
+  rest = fields.substr(comma + 1);
+  return true;
+}
+
+}  // namespace
+
+EventRequestHandler::EventRequestHandler(DriverConfigurationHost& host, ClientNotifier& notifier)
+    : m_host(host), m_notifier(notifier) {}
+
+bool EventRequestHandler::HandleRequest(int code, std::string_view fields, RequestContext& context) {
+  switch (code) {
+    case 400:
+      context.Reply("401," + BuildEventDefinitions());
+      return true;
+    case 506:
+      for (int i = 0; IsEventIndex(i); ++i) context.Reply("505," + BuildEventOverview(i));
+      return true;
+    case 507:
+      SetOverview(fields, context);
+      return true;
+    case 511:
+      if (fields.empty()) {
+        context.Reply(kMissingIndex);
+        return true;
+      }
+      Notify(510, BuildEventActionMask(LenientInt(fields)), context);
+      return true;
+    case 512:
+      SetActionMask(fields, context);
+      return true;
+    case 516: {
+      const int index = fields.empty() ? -1 : LenientInt(fields);
+      if (!IsEventIndex(index)) {
+        context.Reply(kInvalidEvent);
+        return true;
+      }
+      context.Reply("515," + BuildEventInfo(index));
+      return true;
+    }
+    case 517:
+      SetActions(fields, context);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void EventRequestHandler::SetOverview(std::string_view fields, RequestContext& context) {
+  int index = 0;
+  std::string_view overview;
+  if (!SplitIndex(fields, index, overview)) {
+    context.Reply(kInvalidEvent);
+    return;
+  }
+  if (!context.LoggedIn()) {
+    context.RefuseNotLoggedIn();
+    return;
+  }
+  if (!SetEventOverview(index, overview)) {
+    AuditChange(m_host, context, 507, fields, "refused");
+    context.Reply(kInvalidOverview);
+    return;
+  }
+  AuditChange(m_host, context, 507, fields, "done (for this run)");
+  Notify(507, std::to_string(index) + "," + std::string(overview), context);
+}
+
+void EventRequestHandler::SetActionMask(std::string_view fields, RequestContext& context) {
+  int index = 0;
+  std::string_view mask;
+  if (!SplitIndex(fields, index, mask)) {
+    context.Reply(kInvalidEvent);
+    return;
+  }
+  if (!context.LoggedIn()) {
+    context.RefuseNotLoggedIn();
+    return;
+  }
+  int rewritten = 0;
+  if (!SetEventActionMask(index, mask, m_host.DriverConfigurationPath(), &rewritten)) {
+    AuditChange(m_host, context, 512, fields, "refused");
+    context.Reply(context.LocalMode() ? kInvalidMaskLocal : kInvalidMask);
+    return;
+  }
+  AuditChange(m_host, context, 512, fields, RewriteOutcome(rewritten));
+  Notify(510, std::to_string(index) + "," + std::string(mask), context);
+}
+
+void EventRequestHandler::SetActions(std::string_view fields, RequestContext& context) {
+  int index = 0;
+  std::string_view record;
+  if (!SplitIndex(fields, index, record)) {
+    context.Reply(kInvalidEvent);
+    return;
+  }
+  int rewritten = 0;
+  if (!SetEventInfo(index, record, m_host.DriverConfigurationPath(), &rewritten)) {
+    AuditChange(m_host, context, 517, fields, "refused");
+    context.Reply(context.LocalMode() ? kInvalidActionsLocal : kInvalidActions);
+    return;
+  }
+  AuditChange(m_host, context, 517, fields, RewriteOutcome(rewritten));
+  Notify(517, std::to_string(index) + "," + std::string(record), context);
+}
+
+void EventRequestHandler::Notify(int code, const std::string& text, RequestContext& context) {
+  if (context.LocalMode()) {
+    context.Reply(std::to_string(code) + "," + text);
+    return;
+  }
+  m_notifier.NotifyClients(text, code, CLIENT_CLASS_MONITOR);
+}

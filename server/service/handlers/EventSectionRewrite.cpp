@@ -1,0 +1,95 @@
+#include "EventSectionRewrite.h"
+
+#include "EventReplies.h"
+#include "server/model/DriverTables.h"
+#include "server/model/SettingsRewrite.h"
+
+#include <vector>
+
+namespace {
+
+using std::to_string;
+
+bool StartsSection(const std::string& line) { return !line.empty() && line.front() == '['; }
+
+bool IsNameSetLine(const std::string& line) {
+  std::string ignored;
+  return IsKeyLine(line, "NameSet", ignored);
+}
+
+const char* CommandTypeLetter(int type) {
+  switch (type) {
+    case COMMAND_TYPE_INIT: return "I";
+    case COMMAND_TYPE_CONTROL: return "C";
+    case COMMAND_TYPE_CONFIG: return "F";
+    case COMMAND_TYPE_DATA: return "D";
+    default: return "";
+  }
+}
+
+// The entry's lines after its NameSet line, ending with the empty line.
+void AppendEntryBody(const CUpsEvent& e, int index, std::vector<std::string>& lines) {
+  lines.push_back("NameClear=" + e.NameClear);
+  lines.push_back("Category=" + to_string(e.Category));
+  // Type and colours are read from the entry at each start: carried so that they survive.
+  lines.push_back("Type=" + to_string(e.Type));
+  lines.push_back("ColorSet=" + to_string(e.ColorSet));
+  lines.push_back("ColorClear=" + to_string(e.ColorClear));
+  if (!e.Command.empty()) {
+    // The reader links the event to its command by the type in force at the Command line.
+    lines.push_back(std::string("CommandType=") + CommandTypeLetter(e.CommandType));
+    lines.push_back("Command=" + e.CommandText);
+  }
+  if (!e.Formula.empty()) lines.push_back("Formula=" + e.Formula);
+  if (!e.ActionMask.empty()) lines.push_back("ActionMask=" + e.ActionMask);
+  lines.push_back("BroadcastDelay=" + to_string(e.BroadcastDelay));
+  lines.push_back("BroadcastInt=" + to_string(e.BroadcastInt));
+  lines.push_back("CommandDelay=" + to_string(e.CommandDelay));
+  if (!e.CommandFileSet.empty()) lines.push_back("CommandFileSet=" + e.CommandFileSet);
+  if (!e.CommandFileClear.empty()) lines.push_back("CommandFileClear=" + e.CommandFileClear);
+  lines.push_back("PageDelay=" + to_string(e.PageDelay));
+  if (!e.PageRecipient.empty()) lines.push_back("PageRecipient=" + e.PageRecipient);
+  lines.push_back("OSDelay=" + to_string(e.OSDelay));
+  lines.push_back("UPSDelay=" + to_string(e.UPSDelay));
+  // Written also when 0: without the line the reader would start the event with its default.
+  lines.push_back("RSCDelay=" + to_string(e.RSCDelay));
+  if (DriverTables.UpsCommEvent == index) lines.push_back("UPSCommEvent=1");
+  if (DriverTables.SelfTestEvent == index) lines.push_back("SelfTestEvent=1");
+  lines.emplace_back();
+}
+
+}  // namespace
+
+int WriteEventSection(const std::string& configurationPath, int index) {
+  if (!IsEventIndex(index)) return 0;
+  const CUpsEvent& event = DriverTables.Events[index];
+
+  return RewriteSettingsFile(configurationPath, [&](const std::vector<std::string>& oldLines,
+                                                    std::vector<std::string>& newLines) {
+    std::size_t i = 0;
+    while (i < oldLines.size() && oldLines[i].find("[Events]") == std::string::npos) newLines.push_back(oldLines[i++]);
+    if (i == oldLines.size()) return false;
+    newLines.push_back(oldLines[i++]);
+
+    int entries = 0;
+    bool found = false;
+    for (; i < oldLines.size() && !StartsSection(oldLines[i]); ++i) {
+      newLines.push_back(oldLines[i]);
+      if (IsNameSetLine(oldLines[i]) && entries++ == index) {
+        found = true;
+        ++i;
+        break;
+      }
+    }
+    if (!found && i == oldLines.size()) return false;  // the section ends the file without the entry
+
+    if (!found) newLines.push_back("NameSet=" + event.NameSet);
+    AppendEntryBody(event, index, newLines);
+    if (found) {
+      // The old entry's remaining lines give way to the new ones.
+      while (i < oldLines.size() && !StartsSection(oldLines[i]) && !IsNameSetLine(oldLines[i])) ++i;
+    }
+    for (; i < oldLines.size(); ++i) newLines.push_back(oldLines[i]);
+    return true;
+  });
+}

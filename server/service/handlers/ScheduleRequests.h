@@ -1,0 +1,34 @@
+// The schedule requests of the monitoring client:
+//   700  scheduled actions -> one 701,{entry} per scheduled action (also in local mode)
+//   702  add one (login tested by the dispatcher)    -> notice 702,{entry as added}
+//   703  remove one (login tested by the dispatcher) -> notice 703,{fields as received}
+//   refused: 903,{error text} ("Not enough information provided", "Duplicate schedule
+//   information", "Invalid schedule information")
+// Notices go to the monitoring clients; in local mode they are replies to the local client.
+// Each change writes one audit line to the server's log.
+//
+// Owned by the server object beside the client service; the host, the notifier and the
+// scheduler are not owned. Runs on the dispatching thread under the server lock.
+#pragma once
+
+#include "server/service/RequestHandler.h"
+
+class ClientNotifier;
+class DriverConfigurationHost;
+class SchedulerControl;
+
+class ScheduleRequestHandler : public RequestHandler {
+ public:
+  ScheduleRequestHandler(DriverConfigurationHost& host, ClientNotifier& notifier, SchedulerControl& scheduler);
+  ScheduleRequestHandler(const ScheduleRequestHandler&) = delete;
+  ScheduleRequestHandler& operator=(const ScheduleRequestHandler&) = delete;
+
+  bool HandleRequest(int code, std::string_view fields, RequestContext& context) override;
+
+ private:
+  void Change(int code, std::string_view fields, RequestContext& context);
+
+  DriverConfigurationHost& m_host;
+  ClientNotifier& m_notifier;
+  SchedulerControl& m_scheduler;
+};

@@ -1,0 +1,70 @@
+#include "VariableRequests.h"
+
+#include "ChangeAudit.h"
+#include "DriverConfigurationHost.h"
+#include "VariableReplies.h"
+#include "VariableThresholds.h"
+#include "server/model/DriverTables.h"
+#include "server/model/IniSectionReader.h"
+#include "server/service/ClientNotifier.h"
+
+namespace {
+
+constexpr char kInvalidIndex[] = "906,Invalid variable index";
+constexpr char kInvalidThresholds[] = "908,Invalid Threshold Data";
+
+}  // namespace
+
+VariableRequestHandler::VariableRequestHandler(DriverConfigurationHost& host, ClientNotifier& notifier)
+    : m_host(host), m_notifier(notifier) {}
+
+bool VariableRequestHandler::HandleRequest(int code, std::string_view fields, RequestContext& context) {
+  switch (code) {
+    case 205:
+      context.Reply("204," + BuildVariableList());
+      return true;
+    case 202:
+    case 220: {
+      const int index = ValidIndex(fields, context);
+      if (index < 0) return true;
+      context.Reply(code == 202 ? "203," + BuildVariableDetail(index) : "221," + BuildVariableThresholds(index));
+      return true;
+    }
+    case 221:
+      SetThresholds(fields, context);
+      return true;
+    default:
+      return false;
+  }
+}
+
+int VariableRequestHandler::ValidIndex(std::string_view fields, RequestContext& context) {
+  const int index = fields.empty() ? -1 : LenientInt(fields);
+  if (index < 0 || index >= DriverTables.VariableCount || index >= MAX_VARIABLES) {
+    context.Reply(kInvalidIndex);
+    return -1;
+  }
+  return index;
+}
+
+void VariableRequestHandler::SetThresholds(std::string_view fields, RequestContext& context) {
+  int rewritten = 0;
+  if (!SetVariableThresholds(fields, m_host.DriverConfigurationPath(), &rewritten)) {
+    AuditChange(m_host, context, 221, fields, "refused");
+    context.Reply(kInvalidThresholds);
+    return;
+  }
+  AuditChange(m_host, context, 221, fields,
+              RewriteOutcome(rewritten));
+
+  const int index = LenientInt(fields.substr(0, fields.find(',')));
+  const std::string thresholds(fields);
+  const std::string detail = BuildVariableDetail(index);
+  if (context.LocalMode()) {
+    context.Reply("221," + thresholds);
+    context.Reply("203," + detail);
+    return;
+  }
+  m_notifier.NotifyClients(thresholds, 221, CLIENT_CLASS_MONITOR);
+  m_notifier.NotifyClients(detail, 203, CLIENT_CLASS_MONITOR);
+}
