@@ -29,10 +29,10 @@ bool SplitIndex(std::string_view fields, int& index, std::string_view& rest) {
 
 }  // namespace
 
-EventRequestHandler::EventRequestHandler(DriverConfigurationHost& host, ClientNotifier& notifier)
+EventRequests::EventRequests(DriverConfigurationHost& host, ClientNotifier& notifier)
     : m_host(host), m_notifier(notifier) {}
 
-bool EventRequestHandler::HandleRequest(int code, std::string_view fields, RequestContext& context) {
+bool EventRequests::HandleRequest(int code, std::string_view fields, RequestContext& context) {
   switch (code) {
     case 400:
       context.Reply("401," + BuildEventDefinitions());
@@ -70,7 +70,7 @@ bool EventRequestHandler::HandleRequest(int code, std::string_view fields, Reque
   }
 }
 
-void EventRequestHandler::SetOverview(std::string_view fields, RequestContext& context) {
+void EventRequests::SetOverview(std::string_view fields, RequestContext& context) {
   int index = 0;
   std::string_view overview;
   if (!SplitIndex(fields, index, overview)) {
@@ -90,7 +90,7 @@ void EventRequestHandler::SetOverview(std::string_view fields, RequestContext& c
   Notify(507, std::to_string(index) + "," + std::string(overview), context);
 }
 
-void EventRequestHandler::SetActionMask(std::string_view fields, RequestContext& context) {
+void EventRequests::SetActionMask(std::string_view fields, RequestContext& context) {
   int index = 0;
   std::string_view mask;
   if (!SplitIndex(fields, index, mask)) {
@@ -111,7 +111,7 @@ void EventRequestHandler::SetActionMask(std::string_view fields, RequestContext&
   Notify(510, std::to_string(index) + "," + std::string(mask), context);
 }
 
-void EventRequestHandler::SetActions(std::string_view fields, RequestContext& context) {
+void EventRequests::SetActions(std::string_view fields, RequestContext& context) {
   int index = 0;
   std::string_view record;
   if (!SplitIndex(fields, index, record)) {
@@ -128,7 +128,7 @@ void EventRequestHandler::SetActions(std::string_view fields, RequestContext& co
   Notify(517, std::to_string(index) + "," + std::string(record), context);
 }
 
-void EventRequestHandler::Notify(int code, const std::string& text, RequestContext& context) {
+void EventRequests::Notify(int code, const std::string& text, RequestContext& context) {
   if (context.LocalMode()) {
     context.Reply(std::to_string(code) + "," + text);
     return;

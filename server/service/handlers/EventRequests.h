@@ -27,11 +27,11 @@
 class ClientNotifier;
 class DriverConfigurationHost;
 
-class EventRequestHandler : public RequestHandler {
+class EventRequests : public RequestHandler {
  public:
-  EventRequestHandler(DriverConfigurationHost& host, ClientNotifier& notifier);
-  EventRequestHandler(const EventRequestHandler&) = delete;
-  EventRequestHandler& operator=(const EventRequestHandler&) = delete;
+  EventRequests(DriverConfigurationHost& host, ClientNotifier& notifier);
+  EventRequests(const EventRequests&) = delete;
+  EventRequests& operator=(const EventRequests&) = delete;
 
   bool HandleRequest(int code, std::string_view fields, RequestContext& context) override;
 

@@ -6,11 +6,11 @@
 #include "server/model/DriverTables.h"
 #include "server/service/ClientNotifier.h"
 
-ScheduleRequestHandler::ScheduleRequestHandler(DriverConfigurationHost& host, ClientNotifier& notifier,
+ScheduleRequests::ScheduleRequests(DriverConfigurationHost& host, ClientNotifier& notifier,
                                                SchedulerControl& scheduler)
     : m_host(host), m_notifier(notifier), m_scheduler(scheduler) {}
 
-bool ScheduleRequestHandler::HandleRequest(int code, std::string_view fields, RequestContext& context) {
+bool ScheduleRequests::HandleRequest(int code, std::string_view fields, RequestContext& context) {
   switch (code) {
     case 700:
       for (int i = 0; i < DriverTables.ScheduledActionCount && i < MAX_SCHEDULED_ACTIONS; ++i) {
@@ -26,7 +26,7 @@ bool ScheduleRequestHandler::HandleRequest(int code, std::string_view fields, Re
   }
 }
 
-void ScheduleRequestHandler::Change(int code, std::string_view fields, RequestContext& context) {
+void ScheduleRequests::Change(int code, std::string_view fields, RequestContext& context) {
   std::string text(fields);
   const std::string path = m_host.DriverConfigurationPath();
   int rewritten = 0;

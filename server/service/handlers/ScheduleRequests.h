@@ -17,11 +17,11 @@ class ClientNotifier;
 class DriverConfigurationHost;
 class SchedulerControl;
 
-class ScheduleRequestHandler : public RequestHandler {
+class ScheduleRequests : public RequestHandler {
  public:
-  ScheduleRequestHandler(DriverConfigurationHost& host, ClientNotifier& notifier, SchedulerControl& scheduler);
-  ScheduleRequestHandler(const ScheduleRequestHandler&) = delete;
-  ScheduleRequestHandler& operator=(const ScheduleRequestHandler&) = delete;
+  ScheduleRequests(DriverConfigurationHost& host, ClientNotifier& notifier, SchedulerControl& scheduler);
+  ScheduleRequests(const ScheduleRequests&) = delete;
+  ScheduleRequests& operator=(const ScheduleRequests&) = delete;
 
   bool HandleRequest(int code, std::string_view fields, RequestContext& context) override;
 

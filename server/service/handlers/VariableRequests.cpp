@@ -15,10 +15,10 @@ constexpr char kInvalidThresholds[] = "908,Invalid Threshold Data";
 
 }  // namespace
 
-VariableRequestHandler::VariableRequestHandler(DriverConfigurationHost& host, ClientNotifier& notifier)
+VariableRequests::VariableRequests(DriverConfigurationHost& host, ClientNotifier& notifier)
     : m_host(host), m_notifier(notifier) {}
 
-bool VariableRequestHandler::HandleRequest(int code, std::string_view fields, RequestContext& context) {
+bool VariableRequests::HandleRequest(int code, std::string_view fields, RequestContext& context) {
   switch (code) {
     case 205:
       context.Reply("204," + BuildVariableList());
@@ -38,7 +38,7 @@ bool VariableRequestHandler::HandleRequest(int code, std::string_view fields, Re
   }
 }
 
-int VariableRequestHandler::ValidIndex(std::string_view fields, RequestContext& context) {
+int VariableRequests::ValidIndex(std::string_view fields, RequestContext& context) {
   const int index = fields.empty() ? -1 : LenientInt(fields);
   if (index < 0 || index >= DriverTables.VariableCount || index >= MAX_VARIABLES) {
     context.Reply(kInvalidIndex);
@@ -47,7 +47,7 @@ int VariableRequestHandler::ValidIndex(std::string_view fields, RequestContext& 
   return index;
 }
 
-void VariableRequestHandler::SetThresholds(std::string_view fields, RequestContext& context) {
+void VariableRequests::SetThresholds(std::string_view fields, RequestContext& context) {
   int rewritten = 0;
   if (!SetVariableThresholds(fields, m_host.DriverConfigurationPath(), &rewritten)) {
     AuditChange(m_host, context, 221, fields, "refused");

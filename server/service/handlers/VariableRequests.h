@@ -16,11 +16,11 @@
 class ClientNotifier;
 class DriverConfigurationHost;
 
-class VariableRequestHandler : public RequestHandler {
+class VariableRequests : public RequestHandler {
  public:
-  VariableRequestHandler(DriverConfigurationHost& host, ClientNotifier& notifier);
-  VariableRequestHandler(const VariableRequestHandler&) = delete;
-  VariableRequestHandler& operator=(const VariableRequestHandler&) = delete;
+  VariableRequests(DriverConfigurationHost& host, ClientNotifier& notifier);
+  VariableRequests(const VariableRequests&) = delete;
+  VariableRequests& operator=(const VariableRequests&) = delete;
 
   bool HandleRequest(int code, std::string_view fields, RequestContext& context) override;
 

@@ -234,9 +234,9 @@ class ConfigurationHandlerFixture : public ::testing::Test {
   FakeConfigurationHost configuration;
   RecordingNotifier notifier;
   CountingScheduler scheduler;
-  VariableRequestHandler variables{configuration, notifier};
-  EventRequestHandler events{configuration, notifier};
-  ScheduleRequestHandler schedules{configuration, notifier, scheduler};
+  VariableRequests variables{configuration, notifier};
+  EventRequests events{configuration, notifier};
+  ScheduleRequests schedules{configuration, notifier, scheduler};
   RequestHandlerChain chain;
   CRequestDispatcher dispatcher{host, {}};
   FakeAsker asker;
