@@ -1,5 +1,6 @@
 #include "UpsControlRequests.h"
 
+#include "AuditLine.h"
 #include "ControlParameters.h"
 #include "server/engine/CommandSelection.h"
 #include "server/model/DriverTables.h"
@@ -186,7 +187,5 @@ void UpsControlRequests::CancelShutdown(RequestContext& context) {
 }
 
 void UpsControlRequests::Audit(RequestContext& context, const std::string& what) {
-  const ClientSession& session = context.Asker().Session();
-  const std::string who = session.loggedIn ? "User \"" + session.userName + "\"" : std::string("Client (not logged in)");
-  m_parts.host.LogLine(who + " (" + context.Asker().Description() + "), " + what);
+  m_parts.host.LogLine(AuditWho(context) + Printable(what));
 }

@@ -1,0 +1,35 @@
+#include "RecipientRequests.h"
+
+#include "AuditLine.h"
+#include "server/model/PagingRecipients.h"
+#include "server/service/ClientServiceHost.h"
+
+#include <string>
+
+bool RecipientRequests::HandleRequest(int code, std::string_view fields, RequestContext& context) {
+  const std::string text(fields);
+  switch (code) {
+    case 551:
+      context.Reply(text.empty() ? "550," + ReadRecipients({}) : "552," + ReadRecipients(text));
+      return true;
+    case 553:
+    case 554:
+    case 555: {
+      // The writer tells an addition from a deletion by the comma; the request code decides
+      // here, so that an addition without fields never deletes and a deletion never adds.
+      const std::string name = text.substr(0, text.find(','));
+      const int written = code == 555 ? DeleteRecipient(name) : WriteRecipients(text.find(',') == std::string::npos ? text + "," : text);
+      static const char* const kWhat[] = {"added", "changed", "deleted"};
+      m_host.LogLine(AuditWho(context) + "paging recipient \"" + Printable(name) + "\" " +
+                     kWhat[code - 553] + (written ? "" : ": refused, Server.ini unchanged"));
+      if (code == 554) {
+        context.Reply("552," + ReadRecipients(name));
+      } else {
+        context.Reply("550," + ReadRecipients({}));
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}

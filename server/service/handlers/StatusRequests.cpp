@@ -1,0 +1,62 @@
+#include "StatusRequests.h"
+
+#include "AuditLine.h"
+#include "ListBuilders.h"
+#include "LoggingSettings.h"
+#include "server/service/ClientAsker.h"
+#include "server/service/ClientNotifier.h"
+#include "server/service/ClientService.h"
+#include "server/service/ClientServiceHost.h"
+
+namespace {
+
+constexpr char kInvalidLogging[] = "905,Invalid Logging Information";
+
+}  // namespace
+
+StatusRequests::StatusRequests(Parts parts) : m_parts(std::move(parts)) {}
+
+bool StatusRequests::HandleRequest(int code, std::string_view fields, RequestContext& context) {
+  switch (code) {
+    case 120:
+      context.Reply("121," + (context.LocalMode() ? std::string() : BuildShutdownClientList(m_parts.service)));
+      return true;
+    case 150:
+      context.Reply("151," + BuildLoggingSettings(m_parts.logging));
+      return true;
+    case 152:
+      OnSetLogging(fields, context);
+      return true;
+    case 300:
+      context.Reply("301," + m_parts.status.BuildStatusSummary());
+      return true;
+    case 310:
+      context.Reply("311," + std::to_string(m_parts.host.ServerMode()) + "," + m_parts.model.Date + "," +
+                    m_parts.model.Version + "," + m_parts.model.DriverFile);
+      return true;
+    case 320:
+      context.Reply("321," + BuildDisplaySettings(m_parts.driverConfiguration));
+      return true;
+    case 350:
+      context.Reply("351," + BuildUserControlList());
+      return true;
+    default:
+      return false;
+  }
+}
+
+void StatusRequests::OnSetLogging(std::string_view fields, RequestContext& context) {
+  const std::string who = AuditWho(context);
+  if (!SetLoggingSettings(fields, m_parts.logging, m_parts.settingsFile)) {
+    context.Reply(kInvalidLogging);
+    m_parts.host.LogLine(who + "logging settings \"" + Printable(fields) + "\": refused");
+    return;
+  }
+  const std::string settings = BuildLoggingSettings(m_parts.logging);
+  m_parts.host.LogLine(who + "logging settings: now " + Printable(settings));
+  if (context.LocalMode()) {
+    context.Reply("152," + settings);
+  } else {
+    m_parts.service.NotifyClients(settings, 152, CLIENT_CLASS_MONITOR);
+  }
+}
