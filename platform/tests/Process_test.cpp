@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <pthread.h>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -27,6 +29,40 @@ TEST(SpawnProgram, ReportsExitStatusAndMissingProgram) {
   } else {
     EXPECT_EQ(missing, -1);
   }
+}
+
+// A server ignores SIGPIPE and its threads may block signals; what it starts must not inherit
+// either, or a started script would never end on SIGTERM.
+TEST(SpawnProgram, ChildStartsWithDefaultSignalsAndNoneBlocked) {
+  gw::test::TempDir dir;
+  struct sigaction ignore {}, previousPipe {}, previousTerm {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(sigaction(SIGPIPE, &ignore, &previousPipe), 0);
+  ASSERT_EQ(sigaction(SIGTERM, &ignore, &previousTerm), 0);
+  sigset_t block, previousMask;
+  sigemptyset(&block);
+  sigaddset(&block, SIGUSR1);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &block, &previousMask), 0);
+
+  // What the program sees: the ignored and blocked signals it was started with (an exec keeps
+  // both, so grep reports what the shell was given).
+  const pid_t pid = gw::SpawnProgram("/bin/sh", {"-c", "exec grep -E '^Sig(Ign|Blk):' /proc/self/status > out.txt"},
+                                     dir.Path());
+  pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+  sigaction(SIGPIPE, &previousPipe, nullptr);
+  sigaction(SIGTERM, &previousTerm, nullptr);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(gw::WaitForProgram(pid), 0);
+
+  const std::string status = dir.Read("out.txt");
+  auto mask = [&](const std::string& key) {
+    const auto at = status.find(key + ":");
+    return at == std::string::npos ? ~0ULL : std::stoull(status.substr(at + key.size() + 1), nullptr, 16);
+  };
+  const auto bit = [](int signal) { return 1ULL << (signal - 1); };
+  EXPECT_EQ(mask("SigIgn") & (bit(SIGPIPE) | bit(SIGTERM)), 0u) << status;
+  EXPECT_EQ(mask("SigBlk") & bit(SIGUSR1), 0u) << status;
 }
 
 TEST(TestSystemActions, SignalOnlyOwnChildrenAndNeverShutDown) {

@@ -1,0 +1,51 @@
+#include "HeadlessServer.h"
+
+#include "ConsoleLog.h"
+#include "ServerStartup.h"
+#include "ServerStrings.h"
+#include "StopSignals.h"
+
+#include "platform/SingleInstance.h"
+#include "server/engine/InstallLayout.h"
+#include "server/engine/MessageDisplay.h"
+#include "server/engine/ServerApp.h"
+
+#include <csignal>
+#include <mutex>
+#include <cstring>
+#include <unistd.h>
+
+int RunHeadlessServer(const std::string& logFile) {
+  CStopSignals stopSignals;  // first, so a stop asked for during the start is kept
+  gw::SingleInstanceLock instance;  // held until the very end
+  CConsoleLog log(STDOUT_FILENO, logFile);
+  CLoggedMessageDisplay messages(log);
+  CServerApp app;  // ends before the log it writes to
+
+  if (!instance.Acquire(kSingleInstanceName)) {
+    messages.DisplayMessage(kSecondCopyText, MESSAGE_STYLE_ERROR);
+    return EXIT_SERVER_FAILED;
+  }
+  if (!stopSignals.Installed()) {
+    log.AppendLogText("Gridwarden Server cannot start: the stop signals cannot be caught.");
+    return EXIT_SERVER_FAILED;
+  }
+
+  ShowShutdownLogAndShare(log, messages, NetworkAlertDirectory(InstallDirectory()));
+
+  app.Server().SetLog(&log);
+  if (app.Run() != 1) return EXIT_SERVER_FAILED;  // the server has logged why
+  {
+    CServer& server = app.Server();
+    std::lock_guard lock(server.ServerLock());
+    log.AppendLogText("Gridwarden Server running (driver " + server.Model.DriverFile + ", port " +
+                      server.PortName + ").");
+  }
+
+  const int signal = stopSignals.Wait();
+  const char* name = signal > 0 ? sigabbrev_np(signal) : nullptr;
+  log.AppendLogText(std::string("Gridwarden Server stopping") +
+                    (name != nullptr ? std::string(" on SIG") + name : std::string()) + ".");
+  app.Stop();
+  return 0;
+}

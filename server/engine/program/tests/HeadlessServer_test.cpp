@@ -1,0 +1,158 @@
+// The gwserver program without a display, run as a child process in a temporary installation.
+#include "ServerProcess.h"
+
+#include "TestSupport.h"
+#include "platform/Profile.h"
+#include "server/engine/tests/SerialTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Whether process `pid` has `path` open.
+bool HasOpen(pid_t pid, const std::string& path) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    if (fs::read_symlink(entry.path(), error) == path) return true;
+  }
+  return false;
+}
+
+// <tmp>/install/Server is the working directory with Server.ini, <tmp>/install/Drivers holds
+// the driver file, the profile names the installation, and the LAN software is replaced by
+// stand-ins that change nothing on this machine.
+class HeadlessServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_server = m_dir.File("install/Server");
+    fs::create_directories(m_server);
+    fs::create_directories(m_dir.File("install/NETCHIME"));
+    m_dir.Write("install/Drivers/fwline.drv", ReadFile(GW_TEST_DRIVER_PATH));
+    ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "InstallDirectory", m_dir.File("install")));
+    const std::string net = m_dir.Write("net.sh", "#!/bin/sh\nprintf '%s ' \"$@\" >> '" +
+                                                      m_dir.File("net.log") + "'\necho >> '" +
+                                                      m_dir.File("net.log") + "'\n");
+    fs::permissions(net, fs::perms::owner_all);
+    ASSERT_TRUE(gw::ProfileWriteString("Gridwarden LAN", "NetProgram", net));
+    ASSERT_TRUE(gw::ProfileWriteString("Gridwarden LAN", "MessageCommand", "/bin/true"));
+  }
+  void TearDown() override {
+    for (const char* key : {"InstallDirectory", "DirtyShutdown"}) gw::ProfileDeleteKey("Gridwarden", key);
+    for (const char* key : {"NetProgram", "MessageCommand"}) gw::ProfileDeleteKey("Gridwarden LAN", key);
+  }
+
+  void WriteSettings() {
+    m_dir.Write("install/Server/Server.ini",
+                "[Driver]\r\nDriverFile=fwline\r\n[Communications]\r\nPort=" + m_pty.Path() + "\r\n");
+  }
+
+  gw::test::TempDir m_dir;
+  gw::test::PseudoTerminal m_pty;
+  std::string m_server;
+};
+
+TEST_F(HeadlessServer, StartsOnItsPortAndStopsInOrderOnEachStopSignal) {
+  WriteSettings();
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    fs::remove_all(m_server + "/fwline");
+    fs::remove(m_server + "/gwserver.log");
+    gw::test::ServerProcess server(m_server);
+    ASSERT_TRUE(server.WaitForOutput("Gridwarden Server running")) << server.Output();
+
+    // The driver configuration and its folders exist, and the server holds its port.
+    EXPECT_EQ(ReadFile(m_server + "/fwline/fwline.DRC"), ReadFile(GW_TEST_DRIVER_PATH));
+    EXPECT_TRUE(fs::is_directory(m_server + "/fwline/Data"));
+    EXPECT_TRUE(fs::is_directory(m_server + "/fwline/Event"));
+    EXPECT_TRUE(HasOpen(server.Pid(), m_pty.Path()));
+
+    EXPECT_EQ(server.Stop(signal), 0) << server.Output();
+    EXPECT_NE(server.Output().find(std::string("Gridwarden Server stopping on SIG") + sigabbrev_np(signal)),
+              std::string::npos)
+        << server.Output();
+    // Every line went to the log file too, with its time stamp.
+    EXPECT_EQ(ReadFile(m_server + "/gwserver.log"), server.Output());
+    EXPECT_NE(server.Output().find(" Gridwarden Server running (driver fwline, port " + m_pty.Path() + ")."),
+              std::string::npos);
+  }
+}
+
+TEST_F(HeadlessServer, WithoutServerIniItExitsWithAFailureAndSaysWhy) {
+  gw::test::ServerProcess server(m_server);
+  EXPECT_EQ(server.WaitForExit(), 1);
+  EXPECT_NE(server.Output().find("Gridwarden Server cannot start: there is no readable Server.ini in " +
+                                 fs::canonical(m_server).string()),
+            std::string::npos)
+      << server.Output();
+  EXPECT_FALSE(fs::exists(m_server + "/fwline"));
+}
+
+TEST_F(HeadlessServer, ASecondCopyIsRefusedAndTheFirstRunsOn) {
+  WriteSettings();
+  gw::test::ServerProcess first(m_server);
+  ASSERT_TRUE(first.WaitForOutput("Gridwarden Server running")) << first.Output();
+
+  // The second copy is refused before it touches anything, wherever it is started.
+  const std::string elsewhere = m_dir.File("elsewhere");
+  fs::create_directories(elsewhere);
+  gw::test::ServerProcess second(elsewhere);
+  EXPECT_EQ(second.WaitForExit(), 1);
+  EXPECT_NE(second.Output().find(
+                " Another copy of the Gridwarden Server is already running on this machine. "
+                "You can only run one copy of the Gridwarden Server at a time.\n"),
+            std::string::npos)
+      << second.Output();
+  EXPECT_EQ(second.Output().find("running ("), std::string::npos);
+
+  EXPECT_TRUE(first.Running());
+  EXPECT_EQ(first.Stop(), 0);
+
+  // Once the first has ended, a new copy may start.
+  gw::test::ServerProcess third(m_server);
+  EXPECT_TRUE(third.WaitForOutput("Gridwarden Server running")) << third.Output();
+  EXPECT_EQ(third.Stop(), 0);
+}
+
+TEST_F(HeadlessServer, AfterAShutdownTheNoticeIsLoggedAndTheFlagCleared) {
+  WriteSettings();
+  m_dir.Write("install/NETCHIME/APPLOG.TXT", "Gridwarden shutdown notice\r\n  812 /usr/bin/editor\r\n");
+  ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "DirtyShutdown", "1"));
+
+  gw::test::ServerProcess server(m_server);
+  ASSERT_TRUE(server.WaitForOutput("Gridwarden Server running")) << server.Output();
+  EXPECT_EQ(server.Stop(), 0);
+  const std::string output = server.Output();
+  const auto notice = output.find(" Gridwarden shutdown notice\n");
+  ASSERT_NE(notice, std::string::npos) << output;
+  EXPECT_NE(output.find(" 812 /usr/bin/editor\n", notice), std::string::npos);
+  EXPECT_EQ(output.find("Lan Requester"), std::string::npos);  // no LAN report after a shutdown
+  EXPECT_EQ(gw::ProfileReadString("Gridwarden", "DirtyShutdown").value_or("(none)"), "0");
+
+  // The next ordinary start reports the LAN instead and shows no notice.
+  gw::test::ServerProcess next(m_server);
+  ASSERT_TRUE(next.WaitForOutput("Gridwarden Server running")) << next.Output();
+  EXPECT_EQ(next.Stop(), 0);
+  EXPECT_EQ(next.Output().find("shutdown notice"), std::string::npos);
+  EXPECT_NE(next.Output().find("IBM Lan Requester Detected"), std::string::npos) << next.Output();
+}
+
+TEST_F(HeadlessServer, AnUnknownArgumentIsRefused) {
+  gw::test::ServerProcess server(m_server, {"--headles"});
+  EXPECT_EQ(server.WaitForExit(), 1);
+  EXPECT_NE(server.Output().find("usage:"), std::string::npos);
+}
+
+}  // namespace
