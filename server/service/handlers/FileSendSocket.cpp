@@ -10,9 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kReadSize = 65536;
 
 // Waits until `handle` is writable or `limit` passes; returns the time waited in `waited`.
 bool WaitWritable(int handle, Clock::duration limit, Clock::duration& waited) {
@@ -124,11 +128,13 @@ int CFileSendSocket::SendFile(std::chrono::milliseconds sendTimeout, std::string
     line.clear();
     return sent;
   };
-  char buffer[65536];
+  // On the heap: transfers run on a receive thread, whose stack is small.
+  std::vector<char> storage(kReadSize);
+  char* const buffer = storage.data();
   for (;;) {
     ssize_t count;
     do {
-      count = ::read(m_file, buffer, sizeof buffer);
+      count = ::read(m_file, buffer, storage.size());
     } while (count < 0 && errno == EINTR);
     if (count < 0) {
       text = "Error Read " + std::to_string(errno);
@@ -152,7 +158,7 @@ int CFileSendSocket::SendFile(std::chrono::milliseconds sendTimeout, std::string
     if (error != 0) break;
     // A line longer than the buffer goes out in pieces, so memory stays bounded whatever the
     // file holds; a "\r" that may precede its line end is kept back.
-    if (line.size() > sizeof buffer) {
+    if (line.size() > storage.size()) {
       const std::size_t piece = line.back() == '\r' ? line.size() - 1 : line.size();
       if (!SendAll(line.data(), piece, waitLeft, error)) break;
       line.erase(0, piece);

@@ -1,6 +1,7 @@
 #include "StatusRequests.h"
 
 #include "AuditLine.h"
+#include "ProtocolValues.h"
 #include "ListBuilders.h"
 #include "LoggingSettings.h"
 #include "server/service/ClientAsker.h"
@@ -49,11 +50,11 @@ void StatusRequests::OnSetLogging(std::string_view fields, RequestContext& conte
   const std::string who = AuditWho(context);
   if (!SetLoggingSettings(fields, m_parts.logging, m_parts.settingsFile)) {
     context.Reply(kInvalidLogging);
-    m_parts.host.LogLine(who + "logging settings \"" + Printable(fields) + "\": refused");
+    m_parts.host.LogLine(who + "logging settings \"" + LogQuote(fields) + "\": refused");
     return;
   }
   const std::string settings = BuildLoggingSettings(m_parts.logging);
-  m_parts.host.LogLine(who + "logging settings: now " + Printable(settings));
+  m_parts.host.LogLine(who + "logging settings: now " + LogQuote(settings));
   if (context.LocalMode()) {
     context.Reply("152," + settings);
   } else {

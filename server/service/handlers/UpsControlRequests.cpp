@@ -1,6 +1,7 @@
 #include "UpsControlRequests.h"
 
 #include "AuditLine.h"
+#include "ProtocolValues.h"
 #include "ControlParameters.h"
 #include "server/engine/CommandSelection.h"
 #include "server/model/DriverTables.h"
@@ -187,5 +188,5 @@ void UpsControlRequests::CancelShutdown(RequestContext& context) {
 }
 
 void UpsControlRequests::Audit(RequestContext& context, const std::string& what) {
-  m_parts.host.LogLine(AuditWho(context) + Printable(what));
+  m_parts.host.LogLine(AuditWho(context) + LogQuote(what, 400));
 }

@@ -196,6 +196,18 @@ TEST_F(UpsControlTest, ShutdownRequestsCountRequestersAndStartOneCountdown) {
   EXPECT_EQ(countdown.starts, 1);
 }
 
+TEST_F(UpsControlTest, AfterACountdownHasEndedLaterRequestersStartNoSecondOne) {
+  // The countdown ran out: its timer is gone, the requesters and seconds keep their last values.
+  countdown.requesters = 1;
+  status.ShutdownSecondsLeft = 0;
+  auto client = Operator();
+  EXPECT_EQ(Ask(*client, "600,-1,0,0,1,10"), "");
+  EXPECT_EQ(countdown.requesters, 2);
+  EXPECT_EQ(status.ShutdownSecondsLeft, 0);
+  EXPECT_EQ(countdown.starts, 0);
+  EXPECT_TRUE(host.LogContains("requester added"));
+}
+
 TEST_F(UpsControlTest, ShutdownDelayOutsideAnHourBecomesFiveMinutes) {
   auto client = Operator();
   EXPECT_EQ(Ask(*client, "600,-1,0,0,1,90"), "");
