@@ -8,7 +8,7 @@
 #include "platform/SingleInstance.h"
 #include "server/engine/InstallLayout.h"
 #include "server/engine/MessageDisplay.h"
-#include "server/engine/ServerApp.h"
+#include "server/engine/core/ServerApp.h"
 
 #include <csignal>
 #include <mutex>
@@ -34,6 +34,7 @@ int RunHeadlessServer(const std::string& logFile) {
   ShowShutdownLogAndShare(log, messages, NetworkAlertDirectory(InstallDirectory()));
 
   app.Server().SetLog(&log);
+  app.Server().SetMessageDisplay(&messages);
   if (app.Run() != 1) return EXIT_SERVER_FAILED;  // the server has logged why
   {
     CServer& server = app.Server();

@@ -56,7 +56,8 @@ class HeadlessServer : public ::testing::Test {
 
   void WriteSettings() {
     m_dir.Write("install/Server/Server.ini",
-                "[Driver]\r\nDriverFile=fwline\r\n[Communications]\r\nPort=" + m_pty.Path() + "\r\n");
+                "[Driver]\r\nDriverFile=fwline\r\n[Application]\r\nListeningPort=0\r\n"
+                "[Communications]\r\nPort=" + m_pty.Path() + "\r\n");
   }
 
   gw::test::TempDir m_dir;

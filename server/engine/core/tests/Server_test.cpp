@@ -1,8 +1,10 @@
-#include "server/engine/Server.h"
+#include "server/engine/core/Server.h"
 #include "server/engine/ManualClock.h"
-#include "server/engine/ServerApp.h"
+#include "server/engine/core/ServerApp.h"
 
-#include "SerialTestSupport.h"
+#include "server/engine/tests/SerialTestSupport.h"
+#include "server/service/ClientService.h"
+#include "server/service/tests/LoopbackClient.h"
 #include "TestSupport.h"
 
 #include "server/model/DriverTables.h"
@@ -16,6 +18,10 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -41,6 +47,34 @@ class RecordingLog : public CLogWindow {
   std::vector<std::string> m_lines;
 };
 
+class RecordingMessages : public CMessageDisplay {
+ public:
+  std::int32_t DisplayMessage(const std::string& text, std::int32_t style) override {
+    std::lock_guard lock(m_mutex);
+    shown.emplace_back(text, style);
+    return MESSAGE_ANSWER_OK;
+  }
+  std::vector<std::pair<std::string, std::int32_t>> Shown() {
+    std::lock_guard lock(m_mutex);
+    return shown;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<std::pair<std::string, std::int32_t>> shown;
+};
+
+// The next message from `client` without its "||"; "" when none comes in time.
+std::string ReadMessage(gw::test::LoopbackClient& client) {
+  std::string text;
+  while (text.size() < 2 || text.compare(text.size() - 2, 2, "||") != 0) {
+    const std::string byte = client.Read(1, std::chrono::seconds(10));
+    if (byte.empty()) return {};
+    text += byte;
+  }
+  return text.substr(0, text.size() - 2);
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -65,9 +99,10 @@ class ServerStart : public ::testing::Test {
     SetCurrentLanguage("EN");
   }
 
-  void WriteSettings(const std::string& extra = {}) {
-    m_dir.Write("Server/Server.ini", "[Driver]\r\nDriverFile=fwline\r\n"
-                                     "[Communications]\r\nPort=" + m_pty.Path() +
+  // Clients are served on any free TCP port unless `application` says otherwise.
+  void WriteSettings(const std::string& extra = {}, const std::string& application = "ListeningPort=0\r\n") {
+    m_dir.Write("Server/Server.ini", "[Driver]\r\nDriverFile=fwline\r\n[Application]\r\n" + application +
+                                         "[Communications]\r\nPort=" + m_pty.Path() +
                                          "\r\nBaudRate=9600\r\nPollInterval=700\r\n" + extra);
   }
   void ShipDriver(const std::string& replaceType = {}) {
@@ -81,9 +116,26 @@ class ServerStart : public ::testing::Test {
     m_dir.Write("Drivers/fwline.drv", driver);
   }
 
+  // A server whose client service stays out of the way of other tests: its own shared-memory
+  // blocks and no self-test.
+  std::unique_ptr<CServer> MakeServer(std::shared_ptr<CTimerClock> clock = SteadyTimerClock()) {
+    static int serial = 0;
+    auto server = std::make_unique<CServer>(std::move(clock));
+    ClientServiceSettings settings;
+    const std::string prefix = "gwtest-server-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+    settings.requestBlockName = prefix + "-Server";
+    settings.replyBlockName = prefix + "-Client";
+    settings.selfTestDelay = std::chrono::hours(1);
+    server->SetClientServiceSettings(settings);
+    server->SetLog(&m_log);
+    server->SetMessageDisplay(&m_messages);
+    return server;
+  }
+
   gw::test::TempDir m_dir;
   gw::test::PseudoTerminal m_pty;
   RecordingLog m_log;
+  RecordingMessages m_messages;
 
  private:
   fs::path m_previous;
@@ -107,11 +159,12 @@ TEST_F(ServerStart, WithoutUsableSettingsTheServerCannotRunAndSaysWhy) {
     fs::remove(m_dir.File("Server/Server.ini"));
     if (c.settings != nullptr) m_dir.Write("Server/Server.ini", c.settings);
     RecordingLog log;
-    CServer server;
-    server.SetLog(&log);
-    EXPECT_EQ(server.Start(), 0);
+    auto server = MakeServer();
+    server->SetLog(&log);
+    EXPECT_EQ(server->Start(), 0);
     EXPECT_NE(log.All().find(c.logged), std::string::npos) << log.All();
-    EXPECT_EQ(server.SerialPort, nullptr);
+    EXPECT_EQ(server->SerialPort, nullptr);
+    EXPECT_EQ(server->ClientService(), nullptr);
     EXPECT_FALSE(fs::exists(m_dir.File("outside")));
     EXPECT_FALSE(fs::exists(m_dir.File("Server/Data")));
   }
@@ -121,43 +174,42 @@ TEST_F(ServerStart, WithoutUsableSettingsTheServerCannotRunAndSaysWhy) {
 
 TEST_F(ServerStart, ReadsSettingsBuildsTheDriverFoldersOpensThePortAndLoadsTheTables) {
   ShipDriver();
-  WriteSettings("[Application]\r\nListeningPort=5555\r\nSystemID=70000\r\n"
-                "[Logging]\r\nNetworkServerName=HQ\r\nDataInterval=5\r\n"
-                "[Modem]\r\nInitString=ATZ=1\r\n");
-  CServer server;
-  server.SetLog(&m_log);
-  ASSERT_EQ(server.Start(), 1) << m_log.All();
+  WriteSettings("[Logging]\r\nNetworkServerName=HQ\r\nDataInterval=5\r\n"
+                "[Modem]\r\nInitString=ATZ=1\r\n",
+                "ListeningPort=5555\r\nSystemID=70000\r\n");
+  auto server = MakeServer();
+  ASSERT_EQ(server->Start(), 1) << m_log.All();
 
   // The driver configuration was created from the shipped driver file, with its folders.
-  EXPECT_EQ(server.ConfigurationPath, "fwline/fwline.DRC");
+  EXPECT_EQ(server->ConfigurationPath, "fwline/fwline.DRC");
   EXPECT_EQ(ReadFile(m_dir.File("Server/fwline/fwline.DRC")), ReadFile(m_dir.File("Drivers/fwline.drv")));
   EXPECT_TRUE(fs::is_directory(m_dir.File("Server/fwline/Data")));
   EXPECT_TRUE(fs::is_directory(m_dir.File("Server/fwline/Event")));
-  EXPECT_EQ(server.Model.DriverFile, "fwline");
-  EXPECT_EQ(server.Model.Manufacturer, "Ferrowind");
-  EXPECT_EQ(server.Model.Version, "1.3");
-  EXPECT_EQ(server.Mode, 0);
+  EXPECT_EQ(server->Model.DriverFile, "fwline");
+  EXPECT_EQ(server->Model.Manufacturer, "Ferrowind");
+  EXPECT_EQ(server->Model.Version, "1.3");
+  EXPECT_EQ(server->Mode, 0);
 
   // Settings.
-  EXPECT_EQ(server.ListeningPort, 5555);
-  EXPECT_EQ(server.SystemID, 4464);
-  EXPECT_EQ(server.PollInterval, 700);
-  EXPECT_EQ(server.BaudRate, 9600);
-  EXPECT_EQ(server.LogSettings.NetworkServerName, "HQ");
-  EXPECT_EQ(server.LogSettings.DataInterval, 15);  // raised: data logging is on
-  EXPECT_EQ(server.ModemSettings.InitString, "ATZ=1");
+  EXPECT_EQ(server->ListeningPort, 5555);
+  EXPECT_EQ(server->SystemID, 4464);
+  EXPECT_EQ(server->PollInterval, 700);
+  EXPECT_EQ(server->BaudRate, 9600);
+  EXPECT_EQ(server->LogSettings.NetworkServerName, "HQ");
+  EXPECT_EQ(server->LogSettings.DataInterval, 15);  // raised: data logging is on
+  EXPECT_EQ(server->ModemSettings.InitString, "ATZ=1");
 
   // The status and shutdown state of a fresh start.
-  EXPECT_EQ(server.Status.CommunicationsLost, 0);
-  EXPECT_EQ(server.Status.PowerSource, "0");
-  EXPECT_EQ(server.Status.Battery, "0");
-  EXPECT_EQ(server.Status.ShutdownSecondsLeft, -1);
-  EXPECT_EQ(server.UpsShutdownDelay, -1);
-  EXPECT_EQ(server.ShutdownRequesters, 0);
+  EXPECT_EQ(server->Status.CommunicationsLost, 0);
+  EXPECT_EQ(server->Status.PowerSource, "0");
+  EXPECT_EQ(server->Status.Battery, "0");
+  EXPECT_EQ(server->Status.ShutdownSecondsLeft, -1);
+  EXPECT_EQ(server->UpsShutdownDelay, -1);
+  EXPECT_EQ(server->ShutdownRequesters, 0);
 
   // The port: the configured device at the configured speed, 8N1 whatever the driver says.
-  ASSERT_NE(server.SerialPort, nullptr);
-  EXPECT_TRUE(server.SerialPort->IsOpen());
+  ASSERT_NE(server->SerialPort, nullptr);
+  EXPECT_TRUE(server->SerialPort->IsOpen());
   const termios line = m_pty.Settings();
   EXPECT_EQ(cfgetospeed(&line), B9600);
   EXPECT_EQ(line.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
@@ -187,9 +239,9 @@ TEST_F(ServerStart, DataIntervalIsRaisedOnlyWhenDataLoggingIsExactlyOn) {
                        Case{"DataLogEnabled=1\r\nDataInterval=-40\r\n", 15}}) {
     SCOPED_TRACE(c.logging);
     WriteSettings(std::string("[Logging]\r\n") + c.logging);
-    CServer server;
-    ASSERT_EQ(server.Start(), 1);
-    EXPECT_EQ(server.LogSettings.DataInterval, c.interval);
+    auto server = MakeServer();
+    ASSERT_EQ(server->Start(), 1);
+    EXPECT_EQ(server->LogSettings.DataInterval, c.interval);
   }
 }
 
@@ -200,10 +252,10 @@ TEST_F(ServerStart, ContactClosureModeDropsRtsAtOnce) {
     fs::remove_all(m_dir.File("Server/fwline"));
     WriteSettings();
     auto lines = std::make_shared<gw::test::FakeModemLines>();
-    CServer server;
-    server.SetModemLines(lines);
-    ASSERT_EQ(server.Start(), 1);
-    EXPECT_NE(server.Mode, 0);
+    auto server = MakeServer();
+    server->SetModemLines(lines);
+    ASSERT_EQ(server->Start(), 1);
+    EXPECT_NE(server->Mode, 0);
     ASSERT_FALSE(lines->Log().empty());
     EXPECT_EQ(lines->Log().front(), "lower RTS");
     EXPECT_EQ(lines->State() & TIOCM_RTS, 0);
@@ -212,9 +264,9 @@ TEST_F(ServerStart, ContactClosureModeDropsRtsAtOnce) {
   ShipDriver();
   fs::remove_all(m_dir.File("Server/fwline"));
   auto lines = std::make_shared<gw::test::FakeModemLines>();
-  CServer server;
-  server.SetModemLines(lines);
-  ASSERT_EQ(server.Start(), 1);
+  auto server = MakeServer();
+  server->SetModemLines(lines);
+  ASSERT_EQ(server->Start(), 1);
   EXPECT_TRUE(lines->Log().empty());
 }
 
@@ -223,25 +275,24 @@ TEST_F(ServerStart, RunsOnWithoutDriverFilesOrPort) {
   // still runs, with empty tables and a port that fails every exchange, and says so.
   m_dir.Write("Server/Server.ini", "[Driver]\r\nDriverFile=absent\r\n[Communications]\r\nPort=" +
                                        m_dir.File("no-such-tty") + "\r\n");
-  CServer server;
-  server.SetLog(&m_log);
-  ASSERT_EQ(server.Start(), 1);
+  auto server = MakeServer();
+  ASSERT_EQ(server->Start(), 1);
   EXPECT_FALSE(fs::exists(m_dir.File("Server/absent/absent.DRC")));
   EXPECT_TRUE(fs::is_directory(m_dir.File("Server/absent/Data")));
   EXPECT_EQ(DriverTables.VariableCount, 0);
   EXPECT_EQ(DriverTables.EventCount, 0);
-  ASSERT_NE(server.SerialPort, nullptr);
-  EXPECT_FALSE(server.SerialPort->IsOpen());
+  ASSERT_NE(server->SerialPort, nullptr);
+  EXPECT_FALSE(server->SerialPort->IsOpen());
   char buffer[8];
-  EXPECT_EQ(server.SerialPort->Read(buffer, 7, 0), CSerialPort::SERIAL_ERROR);
+  EXPECT_EQ(server->SerialPort->Read(buffer, 7, 0), CSerialPort::SERIAL_ERROR);
   EXPECT_NE(m_log.All().find("Cannot open the serial port"), std::string::npos) << m_log.All();
 }
 
 TEST_F(ServerStart, TheLanguageOfServerIniTakesEffect) {
   ShipDriver();
-  WriteSettings("[Application]\r\nLanguage=GE\r\n");
-  CServer server;
-  ASSERT_EQ(server.Start(), 1);
+  WriteSettings({}, "ListeningPort=0\r\nLanguage=GE\r\n");
+  auto server = MakeServer();
+  ASSERT_EQ(server->Start(), 1);
   EXPECT_EQ(CurrentLanguage(), "GE");
 }
 
@@ -251,7 +302,8 @@ TEST_F(ServerStart, StopEndsEveryTimerAndClosesThePort) {
   ShipDriver();
   WriteSettings();
   auto clock = std::make_shared<CManualClock>();
-  CServer server(clock);
+  auto serverObject = MakeServer(clock);
+  CServer& server = *serverObject;
   ASSERT_EQ(server.Start(), 1);
 
   std::atomic<int> calls{0};
@@ -319,6 +371,98 @@ TEST_F(ServerStart, ApplicationRunChecksSocketsAndStartsTheServer) {
   CServerApp failing;
   fs::remove(m_dir.File("Server/Server.ini"));
   EXPECT_EQ(failing.Run(), 0);
+}
+
+// Over TCP the requests reach the families the server installed, with the tables loaded; Stop
+// tells every client that the server exits and frees each connection once.
+TEST_F(ServerStart, ServesClientsOverTcpAndTellsThemWhenItStops) {
+  ShipDriver();
+  WriteSettings();
+  auto server = MakeServer();
+  server->TcpMode = 1;
+  ASSERT_EQ(server->Start(), 1) << m_log.All();
+  ASSERT_NE(server->ClientService(), nullptr);
+  int port = 0;
+  {
+    std::lock_guard lock(server->ServerLock());
+    EXPECT_TRUE(server->ClientService()->TcpMode());
+    port = server->ClientService()->ListeningPort();
+  }
+  EXPECT_EQ(server->TcpMode, 1);
+  ASSERT_GT(port, 0);
+
+  std::vector<std::unique_ptr<gw::test::LoopbackClient>> clients;
+  for (int i = 0; i < 3; ++i) {
+    clients.push_back(std::make_unique<gw::test::LoopbackClient>(port));
+    ASSERT_TRUE(clients.back()->Connected());
+    ASSERT_TRUE(clients.back()->Send("100,10,1,1,TEST" + std::to_string(i) + "||"));
+    EXPECT_EQ(ReadMessage(*clients.back()), "101,10,1,0");
+  }
+  ASSERT_TRUE(clients[0]->Send("310||"));
+  EXPECT_EQ(ReadMessage(*clients[0]), "311,0,03/14/2024,1.3,fwline");
+  ASSERT_TRUE(clients[1]->Send("205||"));
+  EXPECT_EQ(ReadMessage(*clients[1]).rfind("204,", 0), 0u);
+  ASSERT_TRUE(clients[2]->Send("300||"));
+  EXPECT_EQ(ReadMessage(*clients[2]), "301,0,0,0,NA");
+
+  server->Stop();
+  for (auto& client : clients) {
+    EXPECT_EQ(ReadMessage(*client), "103,Server exit");
+    EXPECT_EQ(client->ReadUntilClosed(std::chrono::seconds(10)), "");  // then the server closed it
+    EXPECT_TRUE(client->ClosedByPeer(std::chrono::seconds(1)));
+  }
+  // Nobody is listening any more.
+  gw::test::LoopbackClient late(port);
+  EXPECT_FALSE(late.Connected());
+}
+
+// Without TCP, or when the listening port cannot be had, the local client is served through
+// shared memory, and the operator is told so.
+TEST_F(ServerStart, FallsBackToSharedMemoryWhenTcpCannotBeUsed) {
+  ShipDriver();
+  // A port that is taken: another socket listens on it.
+  const int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(taken, 1), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const int takenPort = ntohs(address.sin_port);
+
+  struct Case {
+    const char* name;
+    int tcpMode;
+    bool logsPort;
+  };
+  for (const Case c : {Case{"no TCP/IP", 0, false}, Case{"port taken", 1, true}}) {
+    SCOPED_TRACE(c.name);
+    WriteSettings({}, "ListeningPort=" + std::to_string(takenPort) + "\r\n");
+    RecordingLog log;
+    RecordingMessages messages;
+    auto server = MakeServer();
+    server->SetLog(&log);
+    server->SetMessageDisplay(&messages);
+    server->TcpMode = c.tcpMode;
+    ASSERT_EQ(server->Start(), 1);
+    EXPECT_EQ(server->TcpMode, 0);
+    {
+      std::lock_guard lock(server->ServerLock());
+      EXPECT_TRUE(server->ClientService()->LocalMode());
+    }
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    EXPECT_EQ(messages.Shown()[0].first, "TCPIP port test failed.  TCPIP may not be properly initialized.");
+    EXPECT_EQ(messages.Shown()[0].second, MESSAGE_STYLE_INFORMATION);
+    EXPECT_EQ(log.All().find("TCP port " + std::to_string(takenPort) + " cannot be listened on") !=
+                  std::string::npos,
+              c.logsPort)
+        << log.All();
+    // The tables were loaded all the same.
+    EXPECT_EQ(DriverTables.EventCount, 5);
+    server->Stop();
+  }
+  ::close(taken);
 }
 
 }  // namespace

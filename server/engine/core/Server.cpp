@@ -5,6 +5,15 @@
 #include "server/model/DriverRefresh.h"
 #include "server/model/ServerSettings.h"
 #include "server/model/UpsSection.h"
+#include "server/service/ClientService.h"
+#include "server/service/ClientServiceHost.h"
+#include "server/service/handlers/DriverConfigurationHost.h"
+#include "server/service/handlers/EventRequests.h"
+#include "server/service/handlers/LogFolders.h"
+#include "server/service/handlers/LogTransferRequests.h"
+#include "server/service/handlers/RecipientRequests.h"
+#include "server/service/handlers/StatusRequests.h"
+#include "server/service/handlers/VariableRequests.h"
 
 #include <filesystem>
 #include <mutex>
@@ -30,18 +39,60 @@ std::string WorkingDirectory() {
 
 }  // namespace
 
+// What the client service needs of the server.
+class CServer::CServiceHost : public ClientServiceHost {
+ public:
+  explicit CServiceHost(CServer& server) : m_server(server) {}
+  void LockServer() override { m_server.ServerLock().lock(); }
+  void UnlockServer() override { m_server.ServerLock().unlock(); }
+  int ServerMode() override { return m_server.Mode; }
+  void LogLine(const std::string& text) override { m_server.Log().AppendLogText(text); }
+  void ShowMessage(const std::string& text, int style) override { m_server.ShowMessage(text, style); }
+  void OnSharedMemoryMode() override { m_server.TcpMode = 0; }
+
+ private:
+  CServer& m_server;
+};
+
+// What the variable, event and schedule requests need of the server.
+class CServer::CConfigurationHost : public DriverConfigurationHost {
+ public:
+  explicit CConfigurationHost(CServer& server) : m_server(server) {}
+  std::string DriverConfigurationPath() override { return m_server.ConfigurationPath; }
+  void LogLine(const std::string& text) override { m_server.Log().AppendLogText(text); }
+
+ private:
+  CServer& m_server;
+};
+
+void CServer::CNoticeForwarder::NotifyClients(const std::string& text, int code, int key) {
+  std::lock_guard lock(m_server.ServerLock());
+  if (m_server.m_service) m_server.m_service->NotifyClients(text, code, key);
+}
+
+void CServer::CStatusForwarder::PostStatus(const std::string& text, int communicationsLost) {
+  if (m_server.m_statusDisplay != nullptr) m_server.m_statusDisplay->PostStatus(text, communicationsLost);
+}
+
 CServer::CServer(std::shared_ptr<CTimerClock> clock)
-    : m_timers{std::make_shared<CRecursiveLock>(), clock ? std::move(clock) : SteadyTimerClock()} {}
+    : m_timers{std::make_shared<CRecursiveLock>(), clock ? std::move(clock) : SteadyTimerClock()},
+      m_serviceHost(std::make_unique<CServiceHost>(*this)),
+      m_configurationHost(std::make_unique<CConfigurationHost>(*this)) {}
 
 CServer::~CServer() {
+  EndClientService();
   EndTimers();
   std::lock_guard lock(ServerLock());
   SerialPort.reset();
 }
 
-void CServer::SetLog(CLogWindow* log) { m_log = log; }
-
 CLogWindow& CServer::Log() { return m_log != nullptr ? *m_log : g_discardingLog; }
+
+std::int32_t CServer::ShowMessage(const std::string& text, std::int32_t style) {
+  if (m_messages != nullptr) return m_messages->DisplayMessage(text, style);
+  CLoggedMessageDisplay logged(Log());
+  return logged.DisplayMessage(text, style);
+}
 
 std::unique_ptr<CThreadTimer> CServer::MakeTimer(std::int32_t interval,
                                                  CThreadTimer::Callback callback,
@@ -61,9 +112,11 @@ std::int32_t CServer::Start() {
   ShutdownRequesters = 0;
 
   OpenSerialPort();
+  CreateClientService();
   {
-    // From here on requests may arrive; they wait until the tables are whole.
+    // From the opening of the client link on, requests wait until the tables are whole.
     std::lock_guard lock(ServerLock());
+    OpenClientLink();
     LoadTables();
   }
   ArmTimers();
@@ -95,6 +148,7 @@ bool CServer::ReadSettings() {
                     ModemSettings.DataBits, ModemSettings.StopBits, ModemSettings.InitString,
                     ModemSettings.DialPrefix);
   ReadCommunicationsSettings(file, PortName, BaudRate, PollInterval, Delay);
+  ReadClientServiceSettings(file, m_serviceSettings);
   return true;
 }
 
@@ -129,6 +183,33 @@ void CServer::OpenSerialPort() {
   SerialPort = std::move(port);
 }
 
+void CServer::CreateClientService() {
+  m_service = std::make_unique<CClientService>(*m_serviceHost, m_serviceSettings);
+  m_statusRequests = std::make_unique<StatusRequests>(StatusRequests::Parts{
+      *m_serviceHost, *m_service, m_summary, LogSettings, Model, SERVER_SETTINGS_FILE,
+      ConfigurationPath});
+  m_logTransferRequests = std::make_unique<LogTransferRequests>(
+      *m_serviceHost, LogFolders::ForDriver("", Model.DriverFile), LogTransferRequests::Settings{});
+  m_variableRequests = std::make_unique<VariableRequests>(*m_configurationHost, m_notifier);
+  m_eventRequests = std::make_unique<EventRequests>(*m_configurationHost, m_notifier);
+  m_recipientRequests = std::make_unique<RecipientRequests>(*m_serviceHost);
+  m_requests.Add(*m_statusRequests);
+  m_requests.Add(*m_logTransferRequests);
+  m_requests.Add(*m_variableRequests);
+  m_requests.Add(*m_eventRequests);
+  m_requests.Add(*m_recipientRequests);
+  m_service->SetRequestHandler(&m_requests);
+}
+
+void CServer::OpenClientLink() {
+  if (TcpMode != 0) {
+    m_service->OpenTcpLink(ListeningPort);  // falls back to shared memory by itself
+  } else {
+    m_service->UseSharedMemory();
+  }
+  TcpMode = m_service->TcpMode() ? 1 : 0;
+}
+
 void CServer::LoadTables() {
   // Init, control, configuration and data commands, user controls, variables, events; the
   // control commands' formulas resolved once more; the scheduled actions.
@@ -143,9 +224,19 @@ void CServer::ArmTimers() {
 }
 
 void CServer::Stop() {
+  {
+    std::lock_guard lock(ServerLock());
+    m_notifier.NotifyClients("Server exit", 103, CLIENT_CLASS_ALL);
+  }
+  EndClientService();
   EndTimers();
   std::lock_guard lock(ServerLock());
   SerialPort.reset();
+}
+
+void CServer::EndClientService() {
+  // The service waits for its threads, which take the server lock: never call with it held.
+  if (m_service) m_service->Stop();
 }
 
 void CServer::EndTimers() {
