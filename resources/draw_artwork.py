@@ -127,7 +127,26 @@ def badge_lost():
             (segment(0.66, 0.68, 0.82, 0.84, 0.06), WHITE), (segment(0.82, 0.68, 0.66, 0.84, 0.06), WHITE)]
 
 
+def lamp(rgba):
+    """A round lamp with a dark rim and a small highlight, for the client's list rows."""
+    return [(circle(0.5, 0.5, 0.47), OUTLINE), (circle(0.5, 0.5, 0.38), rgba),
+            (circle(0.37, 0.35, 0.09), (255, 255, 255, 140))]
+
+
+def check_mark():
+    return [(segment(0.15, 0.52, 0.40, 0.80, 0.16), GREEN), (segment(0.40, 0.80, 0.88, 0.20, 0.16), GREEN)]
+
+
 def main():
+    client = os.path.join(HERE, "gward")
+    # The container's lamps by event category, the check mark and the blank picture (11 x 11).
+    lamps = {116: RED, 120: (253, 216, 53, 255), 118: GREEN, 125: (30, 136, 229, 255), 164: (20, 20, 20, 255),
+             128: (158, 158, 158, 255)}
+    for number, rgba in lamps.items():
+        write_png(os.path.join(client, "bitmaps", "%d.png" % number), render(11, lamp(rgba)))
+    write_png(os.path.join(client, "bitmaps", "166.png"), render(11, check_mark()))
+    write_png(os.path.join(client, "bitmaps", "174.png"), render(11, []))
+
     server = os.path.join(HERE, "gwserver")
     write_png(os.path.join(server, "icons", "gwserver.png"), render(48, cabinet()))
     write_png(os.path.join(server, "icons", "600.png"), render(48, cabinet(0.10, 0.06, 0.62, 0.90) + badge_ok()))

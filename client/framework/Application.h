@@ -1,0 +1,31 @@
+// CApplication: the client's application object as the window framework sees it. The client
+// program makes exactly one, before its first dialog; its constructor makes it the current
+// application object, through which every dialog hands on the commands it leaves unhandled.
+// The client's own application (menu commands, server link, tables) builds on this class and
+// overrides OnCommand for the main menu's commands, passing the others to this base.
+//
+// GUI thread only. The object must outlive every dialog; its destructor stops being current.
+#pragma once
+
+#include "platform/gui/Message.h"
+
+#include <cstdint>
+
+class QWidget;
+
+class CApplication {
+ public:
+  CApplication();
+  virtual ~CApplication();
+  CApplication(const CApplication&) = delete;
+  CApplication& operator=(const CApplication&) = delete;
+
+  // A command that `dialog` left unhandled. The base gives it the default dialog processing of
+  // a command message (mp1: the command, mp2: source low, pointer flag high) and returns that
+  // result: a push button ends the dialog with its id, a menu command changes nothing.
+  virtual gw::MResult OnCommand(QWidget* dialog, std::uint16_t command, std::uint16_t source,
+                                std::uint16_t pointerFlag);
+
+  // The current application object, or null before one is made.
+  static CApplication* Current();
+};
