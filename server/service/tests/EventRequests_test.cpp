@@ -86,7 +86,7 @@ TEST_F(EventRequestsTest, ActionMaskIsPaddedStoredAndWrittenIntoTheEntry) {
                                        "RSCDelay=60\r\n"
                                        "\r\n"));
   ExpectSameEvents(DriverTables, TablesSnapshot::Read(configuration.path));
-  EXPECT_EQ(configuration.log.back(), "Change 512,2,101 by \"alice\" (test client): done");
+  EXPECT_EQ(configuration.log.back(), "User \"alice\" (test client), request \"512,2,101\": done");
 
   // The flagged events keep their flags and their commands' types through a rewrite.
   EXPECT_EQ(Send("512,3,0||512,4,11||512,0,10011100||"), "");
@@ -115,7 +115,7 @@ TEST_F(EventRequestsTest, RefusedActionMasks) {
   EXPECT_TRUE(TakeNotices().empty());
   EXPECT_EQ(DriverTables.Events[2].ActionMask, "10000000");
   EXPECT_EQ(Configuration(), kOriginal);
-  EXPECT_EQ(configuration.log.back(), "Change 512,5,1 by \"alice\" (local client): refused");
+  EXPECT_EQ(configuration.log.back(), "User \"alice\" (local client), request \"512,5,1\": refused");
 }
 
 TEST_F(EventRequestsTest, ActionRecordIsStoredAndTheEntryReadsBackTheSame) {
@@ -181,7 +181,7 @@ TEST_F(EventRequestsTest, RefusedActionRecordsChangeNothing) {
   EXPECT_TRUE(TakeNotices().empty());
   EXPECT_EQ(Send("516,1||"), "515,1,10010000,60,,30,60,60,,,300,360,60||");
   EXPECT_EQ(Configuration(), kOriginal);
-  EXPECT_EQ(configuration.log[3], "Change 517,1,1,10,,0,0,15,x;rm -rf ~,,120,0,0 by \"alice\" (test client): refused");
+  EXPECT_EQ(configuration.log[3], "User \"alice\" (test client), request \"517,1,1,10,,0,0,15,x;rm -rf ~,,120,0,0\": refused");
 }
 
 TEST_F(EventRequestsTest, OverviewIsTakenForThisRunAndARenamedEventKeepsItsEntry) {

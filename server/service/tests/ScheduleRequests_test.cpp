@@ -36,11 +36,11 @@ TEST_F(ScheduleRequestsTest, ShutdownIsStoredFiveMinutesEarlyAndShownAsAsked) {
   EXPECT_EQ(Configuration(), expected);
   ExpectFileMatchesTable();
   EXPECT_EQ(Send("700||"), "701,01/05/2026,08:00,2,0||701,12/24/2025,23:35,0,-1||701,12/31/1998,23:58,0,-1||");
-  EXPECT_EQ(configuration.log.back(), "Change 702,12/31/1998,23:58,0,-1 by \"alice\" (test client): done");
+  EXPECT_EQ(configuration.log.back(), "User \"alice\" (test client), request \"702,12/31/1998,23:58,0,-1\": done");
 
   EXPECT_EQ(Send("702,12/31/1998,23:58,0,-1||"), "903,Duplicate schedule information||");
   EXPECT_EQ(configuration.log.back(),
-            "Change 702,12/31/1998,23:58,0,-1 by \"alice\" (test client): refused: Duplicate schedule information");
+            "User \"alice\" (test client), request \"702,12/31/1998,23:58,0,-1\": refused: Duplicate schedule information");
   EXPECT_TRUE(TakeNotices().empty());
   EXPECT_EQ(DriverTables.ScheduledActionCount, 3);
   EXPECT_EQ(scheduler.restarts, 1);

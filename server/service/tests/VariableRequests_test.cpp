@@ -127,7 +127,7 @@ TEST_F(VariableRequestsTest, SetThresholdsNeedsEveryBandFollowedByAField) {
   EXPECT_EQ(Configuration(), expected);
   ExpectSameVariables(DriverTables, TablesSnapshot::Read(configuration.path));
   ASSERT_FALSE(configuration.log.empty());
-  EXPECT_EQ(configuration.log.back(), "Change 221,4,3,3,90,1,110,3,,,, by \"alice\" (test client): done");
+  EXPECT_EQ(configuration.log.back(), "User \"alice\" (test client), request \"221,4,3,3,90,1,110,3,,,,\": done");
 }
 
 TEST_F(VariableRequestsTest, NewThresholdsAreTakenWrittenAndReadBackTheSame) {
@@ -215,8 +215,8 @@ TEST_F(VariableRequestsTest, RefusedRecordsChangeNothing) {
   // A last message without terminator arrives whole, so a "|" can end its fields.
   EXPECT_EQ(Send("221,4,3,3,90,1,110,3,,,|"), "908,Invalid Threshold Data||");
   EXPECT_EQ(Configuration(), kOriginal);
-  EXPECT_EQ(configuration.log.back(), "Change 221,4,3,3,90,1,110,3,,,| by \"alice\" (test client): refused");
-  EXPECT_EQ(configuration.log[11], "Change 221,4,3,3,90?,1,110,3,,,, by \"alice\" (test client): refused");
+  EXPECT_EQ(configuration.log.back(), "User \"alice\" (test client), request \"221,4,3,3,90,1,110,3,,,|\": refused");
+  EXPECT_EQ(configuration.log[11], "User \"alice\" (test client), request \"221,4,3,3,90?,1,110,3,,,,\": refused");
 }
 
 TEST_F(VariableRequestsTest, LoginAndLocalMode) {
@@ -228,7 +228,7 @@ TEST_F(VariableRequestsTest, LoginAndLocalMode) {
   EXPECT_EQ(SendLocal("221,4,3,3,90,1,110,3,,,,||"),
             "221,4,3,3,90,1,110,3,,,,||203,4,0,150,90.000000,110.000000,MIN,MAX,110.000000,90.000000||");
   EXPECT_TRUE(notifier.notices.empty());
-  EXPECT_EQ(configuration.log.back(), "Change 221,4,3,3,90,1,110,3,,,, by \"alice\" (local client): done");
+  EXPECT_EQ(configuration.log.back(), "User \"alice\" (local client), request \"221,4,3,3,90,1,110,3,,,,\": done");
 }
 
 TEST_F(VariableRequestsTest, UnwritableConfigurationKeepsTheChangeForThisRun) {
@@ -237,7 +237,7 @@ TEST_F(VariableRequestsTest, UnwritableConfigurationKeepsTheChangeForThisRun) {
   EXPECT_EQ(TakeNotices().size(), 2u);
   EXPECT_EQ(DriverTables.Variables[4].MeterColors, "13");
   EXPECT_EQ(configuration.log.back(),
-            "Change 221,4,2,1,50,3,,,,,,, by \"alice\" (test client): taken for this run; the driver configuration "
+            "User \"alice\" (test client), request \"221,4,2,1,50,3,,,,,,,\": taken for this run; the driver configuration "
             "could not be rewritten");
 }
 
