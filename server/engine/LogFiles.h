@@ -18,6 +18,7 @@
 #pragma once
 
 #include "CalendarClock.h"
+#include "EventLogWriter.h"
 #include "LanFunctions.h"
 #include "LogWindow.h"
 #include "NetworkCopy.h"
@@ -29,7 +30,7 @@
 #include <optional>
 #include <string>
 
-class CLogFiles {
+class CLogFiles final : public CEventLogWriter {
  public:
   using ComputerNameSource = std::function<std::optional<std::string>()>;
 
@@ -43,8 +44,9 @@ class CLogFiles {
 
   // One data-log line with `record`. Returns 1.
   std::int32_t WriteDataLog(const std::string& record);
-  // One event-log line. Returns 1.
-  std::int32_t WriteEventLog(const std::string& text, std::int32_t category, float value, std::int32_t colour);
+  // One event-log line (no network copy: what a threshold crossing writes). Returns 1.
+  std::int32_t WriteEventLog(const std::string& text, std::int32_t category, float value,
+                             std::int32_t colour) override;
   // One line of the network copy. 1 when it was handed to the copy writer; 0 when no copy is
   // made: no computer name (no LAN software), no NetworkServerName, a name that is not a plain
   // host name, or no copy writer.

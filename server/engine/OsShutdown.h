@@ -1,0 +1,71 @@
+// The operating-system shutdown that ends a shutdown countdown. On a thread of its own, without
+// the server lock: in contact-closure mode it raises RTS (the UPS's off signal), writes the
+// shutdown notice with the list of running processes (APPLOG.TXT), marks the shutdown in the
+// user profile ("DirtyShutdown" = "1", so the client refuses to start until the server has run
+// again), and starts the shutdown program "<InstallDirectory>/SERVER/gwsd" with the argument
+// "SHUTDOWN", which ends the sessions and shuts the system down.
+//
+// When the shutdown program cannot be started, the machine must still go down before the
+// battery is empty: the system's shutdown command is then run at once through the platform's
+// system actions (gw::CurrentSystemActions()), and both failures are reported in the log window.
+//
+// Every step that touches the machine is a replaceable function, so tests record them.
+// Threads: Start from any thread (the countdown calls it under the server lock); the steps run
+// on the shutdown thread. The destructor waits for the thread.
+#pragma once
+
+#include "LogWindow.h"
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+
+struct COsShutdownSteps {
+  // Raises RTS on the UPS port; null when the UPS is not a contact-closure model.
+  std::function<void()> raiseRts;
+  // Writes the shutdown notice with the process list (PitLogProcessInfo of the process-
+  // information library); 0 on success.
+  std::function<unsigned long(const char* fileName)> logProcesses;
+  // Starts a program with blank-separated parameters; its process id, 0 or less on failure.
+  // By default StartProgram (StartProgram.h).
+  std::function<pid_t(const std::string& program, const std::string& parameters)> startProgram;
+};
+
+// The shutdown notice's file in the network-alert folder.
+inline constexpr const char* SHUTDOWN_NOTICE_FILE = "APPLOG.TXT";
+
+// The shutdown program of an installation: "<installDirectory>/SERVER/gwsd", found in any
+// letter case.
+std::string ShutdownProgramPath(const std::string& installDirectory);
+
+class COsShutdown {
+ public:
+  // `log` may be null; it must outlive this object. A null startProgram starts the real program.
+  COsShutdown(COsShutdownSteps steps, CLogWindow* log);
+  ~COsShutdown();
+  COsShutdown(const COsShutdown&) = delete;
+  COsShutdown& operator=(const COsShutdown&) = delete;
+
+  // Starts the shutdown thread; a second call does nothing. False when the thread could not be
+  // created (the steps then run on the calling thread, since the machine must go down).
+  bool Start();
+  bool Started() const;
+
+  // Blocks until the shutdown thread has done its steps (at once when it was never started).
+  // For tests.
+  void WaitFinished() const;
+
+ private:
+  void Run();
+
+  COsShutdownSteps m_steps;
+  CLogWindow* m_log;
+  mutable std::mutex m_mutex;
+  mutable std::condition_variable m_done;
+  bool m_started = false;
+  bool m_finished = false;
+  std::thread m_thread;
+};

@@ -1,0 +1,347 @@
+#include "EventTestSupport.h"
+
+#include "platform/Process.h"
+#include "platform/Profile.h"
+#include "procinfo/gwprinfo.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using eventtest::EngineFixture;
+
+// Sets an environment variable for the life of the object, then puts back the old value.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_old = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (m_old) {
+      setenv(m_name, m_old->c_str(), 1);
+    } else {
+      unsetenv(m_name);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
+
+class ShutdownCountdownTest : public EngineFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "InstallDirectory", dir.Path()));
+    ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "DirtyShutdown", "0"));
+  }
+
+  void AddShutdownControl() {
+    DriverTables.UserControlCount = 1;
+    DriverTables.UserControls[0].SetStartValues("Shut down UPS");
+    DriverTables.UserControls[0].CommandCount = 2;
+    DriverTables.UserControls[0].Data[0] = "999";
+    DriverTables.ShutdownControl = 0;
+    DriverTables.ShutdownDelayData = 0;
+  }
+
+  void Request(std::int32_t seconds, std::int32_t upsDelay = -1) {
+    std::lock_guard guard(*lock);
+    countdown.AddRequester(seconds);
+    if (upsDelay != -1) countdown.RequestUpsShutdown(upsDelay);
+  }
+  void Withdraw() {
+    std::lock_guard guard(*lock);
+    countdown.WithdrawRequester();
+  }
+
+  // One countdown tick; waits until it has run (every tick sends one notice 301) and the
+  // timer sleeps again.
+  void CountdownTick() {
+    const std::size_t ticks = recorder.Notices(301).size();
+    clock->Advance(std::chrono::milliseconds(5000));
+    elapsed += 5;
+    ASSERT_TRUE(lock->WaitFor([&] { return recorder.Notices(301).size() == ticks + 1; })) << "at " << elapsed << " s";
+    bool running = false;
+    {
+      std::lock_guard guard(*lock);
+      running = countdown.CountdownRunning();
+    }
+    if (running) {
+      ASSERT_TRUE(clock->WaitForSleepers(1));
+    }
+  }
+
+  // The countdown's LAN messages, without the computer name.
+  std::vector<std::string> Warnings() const {
+    std::vector<std::string> texts;
+    for (const std::string& message : recorder.Messages()) texts.push_back(message.substr(std::string("upsbox - ").size()));
+    return texts;
+  }
+};
+
+TEST_F(ShutdownCountdownTest, FiveMinutesWarnEveryMinuteArmTheUpsAndEndInTheShutdown) {
+  AddShutdownControl();
+  writeNotice = [](const char* file) { return PitLogProcessInfo(file); };
+  fs::create_directories(dir.File("proc"));
+  ScopedEnv procRoot("GRIDWARDEN_PROC_ROOT", dir.File("proc"));
+
+  Request(300, 360);
+  std::vector<std::string> statusTexts;
+  for (int tick = 1; tick <= 59; ++tick) {
+    CountdownTick();
+    EXPECT_EQ(status.ShutdownSecondsLeft, 300 - 5 * tick);
+    if (tick == 58) {
+      EXPECT_EQ(countdown.UpsShutdownDelay(), 70);
+      EXPECT_EQ(DriverTables.UserControls[0].Requested, 0);
+    }
+  }
+  // The tick that left 5 seconds: the UPS delay had dropped to 65; the slot gets 65 + 5.
+  EXPECT_EQ(countdown.UpsShutdownDelay(), 65);
+  EXPECT_EQ(DriverTables.UserControls[0].Data[0], "70");
+  EXPECT_EQ(DriverTables.UserControls[0].Requested, 1);
+  EXPECT_EQ(DriverTables.WaitingUserControls, 1);
+  EXPECT_FALSE(osShutdown.Started());
+
+  CountdownTick();  // 300 s: the shutdown begins
+  EXPECT_TRUE(countdown.ShutdownBegun());
+  osShutdown.WaitFinished();
+
+  EXPECT_EQ(Warnings(), (std::vector<std::string>{
+                            "System will begin shutdown in 4 minutes", "System will begin shutdown in 3 minutes",
+                            "System will begin shutdown in 2 minutes", "System will begin shutdown in 1 minute",
+                            "System will begin shutdown in 30 seconds", "System beginning shutdown"}));
+  const auto notices = recorder.Notices(301);
+  ASSERT_EQ(notices.size(), 60u);
+  EXPECT_EQ(notices.front().text, "status 295");
+  EXPECT_EQ(notices.back().text, "status 0");
+  EXPECT_EQ(notices.back().key, CLIENT_CLASS_ALL);
+  EXPECT_EQ(EventLogLines().back(), "1998,04,08,14:08:09,0,1.0,5,Operating system shutdown initiated");
+
+  // The notice with the process list, the mark for the next start, and the shutdown program.
+  const std::string notice = dir.Read("NETCHIME/APPLOG.TXT");
+  EXPECT_FALSE(notice.empty());
+  EXPECT_EQ(gw::ProfileReadString("Gridwarden", "DirtyShutdown").value_or(""), "1");
+  const auto started = Started();
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].program, dir.File("SERVER/gwsd"));
+  EXPECT_EQ(started[0].parameters, "SHUTDOWN");
+  EXPECT_EQ(gw::test::RecordedActions().shutdowns, 0);  // the shutdown program does that
+
+  // After the end, later requests start no second countdown.
+  Request(300);
+  EXPECT_FALSE(countdown.CountdownRunning());
+  Withdraw();
+  Withdraw();
+  EXPECT_EQ(Warnings().back(), "System beginning shutdown");  // nothing claims a cancel
+}
+
+TEST_F(ShutdownCountdownTest, WithoutAPendingUpsShutdownTheSlotGetsFourAndTheControlIsNotAskedFor) {
+  AddShutdownControl();
+  Request(300);
+  for (int tick = 1; tick <= 59; ++tick) CountdownTick();
+  EXPECT_EQ(DriverTables.UserControls[0].Data[0], "4");
+  EXPECT_EQ(DriverTables.UserControls[0].Requested, 0);
+  CountdownTick();
+  osShutdown.WaitFinished();
+  EXPECT_EQ(Started().size(), 1u);
+}
+
+TEST_F(ShutdownCountdownTest, WithoutAShutdownControlTheSystemStillGoesDown) {
+  Request(10, 360);
+  CountdownTick();
+  CountdownTick();
+  osShutdown.WaitFinished();
+  EXPECT_EQ(Started().size(), 1u);
+  EXPECT_EQ(DriverTables.WaitingUserControls, 0);
+}
+
+TEST_F(ShutdownCountdownTest, FortyFiveSecondsWarnOnceAtThirty) {
+  Request(45);
+  for (int tick = 1; tick <= 9; ++tick) CountdownTick();
+  EXPECT_TRUE(countdown.ShutdownBegun());
+  EXPECT_EQ(elapsed, 45);
+  EXPECT_EQ(Warnings(), (std::vector<std::string>{"System will begin shutdown in 30 seconds", "System beginning shutdown"}));
+}
+
+// Seconds that are no multiple of five end on the first tick at or below 0, and the status
+// never shows a negative time.
+TEST_F(ShutdownCountdownTest, SecondsLeftNeverGoNegative) {
+  AddShutdownControl();
+  Request(43, 20);
+  std::vector<std::string> texts;
+  while (!countdown.ShutdownBegun()) CountdownTick();
+  EXPECT_EQ(elapsed, 45);
+  for (const auto& notice : recorder.Notices(301)) texts.push_back(notice.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"status 38", "status 33", "status 28", "status 23", "status 18",
+                                             "status 13", "status 8", "status 3", "status 0"}));
+  // The tick that left 3 seconds armed the UPS: its delay of 20 had run down to 0 by then, so
+  // the slot reads 0 + 5 and the control is not asked for.
+  EXPECT_EQ(DriverTables.UserControls[0].Data[0], "5");
+  EXPECT_EQ(DriverTables.UserControls[0].Requested, 0);
+}
+
+TEST_F(ShutdownCountdownTest, ACountdownCancelledAfterAWarningSaysSo) {
+  Request(120);
+  for (int tick = 1; tick <= 14; ++tick) CountdownTick();  // 70 s; warned at 60 s left
+  Withdraw();
+  EXPECT_EQ(Warnings(), (std::vector<std::string>{"System will begin shutdown in 1 minute", "System shutdown cancelled"}));
+  EXPECT_EQ(status.ShutdownSecondsLeft, -1);
+  EXPECT_EQ(countdown.UpsShutdownDelay(), -1);
+  EXPECT_FALSE(countdown.CountdownRunning());
+  clock->Advance(std::chrono::milliseconds(600000));
+  EXPECT_FALSE(osShutdown.Started());
+
+  // A second countdown that is cancelled before any warning says nothing on the LAN.
+  Request(120);
+  CountdownTick();
+  Withdraw();
+  EXPECT_EQ(Warnings().size(), 2u);
+}
+
+TEST_F(ShutdownCountdownTest, InLocalModeTheTextsGoToTheLogWindow) {
+  tcpMode = false;
+  Request(65);
+  CountdownTick();  // 60 left
+  Withdraw();
+  EXPECT_TRUE(recorder.Messages().empty());
+  EXPECT_EQ(recorder.LogLines(),
+            (std::vector<std::string>{"System will begin shutdown in 1 minute", "System shutdown cancelled"}));
+}
+
+TEST_F(ShutdownCountdownTest, TheSmallestRequestWinsAndOnlyOneTimerRuns) {
+  Request(300);
+  Request(120);
+  Request(200);
+  EXPECT_EQ(status.ShutdownSecondsLeft, 120);
+  EXPECT_EQ(countdown.Requesters(), 3);
+  CountdownTick();
+  EXPECT_EQ(status.ShutdownSecondsLeft, 115);  // one timer: one tick of five seconds
+  EXPECT_EQ(clock->Sleepers(), 1u);
+}
+
+TEST_F(ShutdownCountdownTest, WhenTheShutdownProgramCannotStartTheShutdownCommandRuns) {
+  gw::test::ClearRecordedActions();
+  startResult = 0;
+  Request(5);
+  CountdownTick();
+  osShutdown.WaitFinished();
+  EXPECT_EQ(Started().size(), 1u);
+  EXPECT_EQ(gw::test::RecordedActions().shutdowns, 1);
+  const auto log = recorder.LogLines();
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                          [](const std::string& line) { return line.find("could not be started") != std::string::npos; }));
+}
+
+TEST_F(ShutdownCountdownTest, AFailedProfileWriteIsShownAndTheShutdownGoesOn) {
+  // A profile below a plain file cannot be written.
+  dir.Write("not-a-folder", "");
+  ScopedEnv profile("GRIDWARDEN_PROFILE", dir.File("not-a-folder/profile.ini"));
+  Request(5);
+  CountdownTick();
+  osShutdown.WaitFinished();
+  const auto log = recorder.LogLines();
+  EXPECT_NE(std::find(log.begin(), log.end(), "Error Writing Profile Information to OS2.INI."), log.end());
+  EXPECT_EQ(Started().size(), 1u);
+}
+
+TEST_F(ShutdownCountdownTest, TheUpsShutdownOfAnEventWithoutTheOperatingSystem) {
+  AddShutdownControl();
+  {
+    std::lock_guard guard(*lock);
+    countdown.ArmUpsShutdown();
+    countdown.ArmUpsShutdown();  // already waiting: counted once
+  }
+  EXPECT_EQ(DriverTables.UserControls[0].Data[0], "0");
+  EXPECT_EQ(DriverTables.UserControls[0].Requested, 1);
+  EXPECT_EQ(DriverTables.WaitingUserControls, 1);
+
+  // A shutdown control or delay slot out of range is left alone.
+  DriverTables.UserControls[0] = CUserControl();
+  DriverTables.WaitingUserControls = 0;
+  DriverTables.ShutdownDelayData = 7;
+  DriverTables.ShutdownControl = 0;
+  {
+    std::lock_guard guard(*lock);
+    countdown.ArmUpsShutdown();
+  }
+  EXPECT_EQ(DriverTables.UserControls[0].Requested, 1);
+  DriverTables.ShutdownControl = 5;
+  DriverTables.WaitingUserControls = 0;
+  {
+    std::lock_guard guard(*lock);
+    countdown.ArmUpsShutdown();
+  }
+  EXPECT_EQ(DriverTables.WaitingUserControls, 0);
+}
+
+// The end of the countdown starts the real shutdown program, as an installation has it, under
+// the hooks its own tests use: an empty process table, signals written to a file, no wait, and a
+// shutdown command that only records that it ran. PATH names a folder whose only "systemctl"
+// records too, so not even a lost setting could reach the real power-off.
+TEST_F(ShutdownCountdownTest, TheCountdownEndsInTheShutdownProgramAndItsShutdownCommand) {
+  fs::create_directories(dir.File("SERVER"));
+  fs::create_directories(dir.File("proc"));
+  fs::create_directories(dir.File("bin"));
+  fs::create_symlink(GWSD_PATH, dir.File("SERVER/gwsd"));
+  const std::string recordFile = dir.File("shutdown-ran.txt");
+  dir.Write("record-shutdown.sh", "#!/bin/sh\necho \"ran $*\" >> '" + recordFile + "'\n");
+  dir.Write("bin/systemctl", "#!/bin/sh\necho \"systemctl $*\" >> '" + recordFile + "'\n");
+  fs::permissions(dir.File("record-shutdown.sh"), fs::perms::owner_all);
+  fs::permissions(dir.File("bin/systemctl"), fs::perms::owner_all);
+  ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "ShutdownCommand", dir.File("record-shutdown.sh") + " now"));
+  ASSERT_EQ(gw::ProfileReadString("Gridwarden", "ShutdownCommand").value_or(""), dir.File("record-shutdown.sh") + " now");
+  ScopedEnv procRoot("GRIDWARDEN_PROC_ROOT", dir.File("proc"));
+  ScopedEnv signalLog("GWSD_TEST_SIGNAL_LOG", dir.File("signals.txt"));
+  ScopedEnv wait("GWSD_TEST_WAIT_MS", "0");
+  ScopedEnv path("PATH", dir.File("bin"));
+  gw::test::ClearRecordedActions();
+
+  // The real steps: the shutdown notice through the library, the program through StartProgram.
+  COsShutdown realShutdown(COsShutdownSteps{nullptr, [](const char* file) { return PitLogProcessInfo(file); }, nullptr},
+                           &recorder);
+  CShutdownCountdown realCountdown(CShutdownCountdownParts{
+      timers, status, recorder, [] { return std::string("status"); }, broadcaster, logs, realShutdown});
+
+  // Every program started from here on holds the pipe's write end; the read end sees its end
+  // when the shutdown program and the command it ran have all finished.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  {
+    std::lock_guard guard(*lock);
+    realCountdown.AddRequester(5);
+  }
+  clock->Advance(std::chrono::milliseconds(5000));
+  ASSERT_TRUE(lock->WaitFor([&] { return realCountdown.ShutdownBegun(); }));
+  realShutdown.WaitFinished();
+  ::close(fds[1]);
+  pollfd readEnd{fds[0], POLLIN, 0};
+  for (;;) {
+    ASSERT_GT(::poll(&readEnd, 1, 30000), 0) << "the shutdown program did not finish";
+    char byte;
+    const ssize_t got = ::read(fds[0], &byte, 1);
+    if (got == 0 || (got < 0 && errno != EINTR)) break;
+  }
+  ::close(fds[0]);
+
+  EXPECT_EQ(dir.Read("shutdown-ran.txt"), "ran now\n");
+  EXPECT_EQ(gw::ProfileReadString("Gridwarden", "DirtyShutdown").value_or(""), "1");
+  EXPECT_FALSE(dir.Read("NETCHIME/APPLOG.TXT").empty());
+  EXPECT_EQ(dir.Read("signals.txt"), "");
+  EXPECT_EQ(gw::test::RecordedActions().shutdowns, 0);
+}
+
+}  // namespace
