@@ -4,11 +4,14 @@
 
 #include <system_error>
 
-bool IsPlainCommandFileName(std::string_view name) {
-  if (name.empty() || name.size() > 255 || name == "." || name.find("..") != std::string_view::npos) return false;
+bool IsRunnableCommandFileName(std::string_view name) {
+  if (name.empty() || name.size() > 255 || name.front() == '.' || name.front() == '-' ||
+      name.find("..") != std::string_view::npos) {
+    return false;
+  }
   for (const char c : name) {
     const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                    c == '_' || c == '+' || c == '-';
+                    c == '_' || c == '-';
     if (!ok) return false;
   }
   return true;
@@ -23,7 +26,7 @@ CCommandFileRunner::~CCommandFileRunner() {
 }
 
 std::int32_t CCommandFileRunner::Run(const std::string& name) {
-  if (!IsPlainCommandFileName(name)) {
+  if (!IsRunnableCommandFileName(name)) {
     if (m_log) {
       std::string shown = name;
       for (char& c : shown) {

@@ -1,8 +1,8 @@
 // The command-file action of an event: runs a program that the administrator placed in the
 // command-file folder. The name comes from the driver configuration, which logged-in clients
 // can change, so it is never handed to a shell: only a plain file name is accepted (letters,
-// digits, ".", "_", "+" and "-"; no "/", no ".."), looked up in the one folder, and run as a
-// program with no arguments. A refused name is reported in the log window and nothing runs.
+// digits, ".", "_" and "-"; no "/", no "..", no leading "." or "-"), looked up in the one
+// folder, and run as a program with no arguments. A refused name is reported in the log window and nothing runs.
 // A program that cannot be started or fails is not reported.
 //
 // Each run starts and waits for its program on a thread of its own, so the server lock is never
@@ -25,9 +25,10 @@
 // The command-file folder's default name, beside Server.ini.
 inline constexpr const char* DEFAULT_COMMAND_FOLDER = "Commands";
 
-// Whether `name` may name a command file: 1 to 255 characters out of letters, digits, ".", "_",
-// "+" and "-", not "." and without "..".
-bool IsPlainCommandFileName(std::string_view name);
+// Whether `name` may name a command file: 1 to 255 characters out of letters, digits, ".", "_"
+// and "-", beginning with neither "." nor "-", without "..". (The event requests accept the
+// same names, and the empty name for none.)
+bool IsRunnableCommandFileName(std::string_view name);
 
 class CCommandFileRunner {
  public:

@@ -336,14 +336,15 @@ TEST_F(EventActionsTest, ACommandFileNameThatIsNoPlainFileNameIsRefused) {
 }
 
 TEST(CommandFiles, OnlyPlainFileNamesAreAccepted) {
-  for (const char* good : {"onbatt", "ONBATT.CMD", "shutdown-now.sh", "a_b+c", "x.1"}) {
-    EXPECT_TRUE(IsPlainCommandFileName(good)) << good;
+  for (const char* good : {"onbatt", "ONBATT.CMD", "shutdown-now.sh", "a_b-c", "x.1"}) {
+    EXPECT_TRUE(IsRunnableCommandFileName(good)) << good;
   }
   for (const char* bad : {"", ".", "..", "../x", "a/b", "/bin/sh", "x;rm -rf ~", "a b", "$(id)", "`id`", "a|b", "a&b",
-                          "a>b", "a<b", "~", "*", "a?", "'a'", "\"a\"", "a\nb", "a\\b", "..x", "x..", "ä"}) {
-    EXPECT_FALSE(IsPlainCommandFileName(bad)) << bad;
+                          "a>b", "a<b", "~", "*", "a?", "'a'", "\"a\"", "a\nb", "a\\b", "..x", "x..", "ä", ".hidden",
+                          "-rf", "a+b"}) {
+    EXPECT_FALSE(IsRunnableCommandFileName(bad)) << bad;
   }
-  EXPECT_FALSE(IsPlainCommandFileName(std::string(256, 'a')));
+  EXPECT_FALSE(IsRunnableCommandFileName(std::string(256, 'a')));
 }
 
 TEST(CommandFiles, TheRunnerStartsOnlyFilesOfItsFolderWithoutAShell) {
