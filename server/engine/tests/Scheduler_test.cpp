@@ -197,11 +197,14 @@ TEST_F(SchedulerTest, AScheduledShutdownStartsAFiveMinuteCountdown) {
 TEST_F(SchedulerTest, ARestartReplacesThePendingTimer) {
   AddAction("04/08/1998", "14:05", 0, 1);
   Restart();
+  // The action moves a minute on, as a removal and an addition of the schedule requests do.
+  DriverTables.ScheduledActions[0].Time = "14:06";
   Restart();
+  EXPECT_EQ(Interval(), 171000);
   ASSERT_TRUE(clock->WaitForSleepers(1));
-  clock->Advance(std::chrono::milliseconds(1000));
-  EXPECT_EQ(clock->Sleepers(), 1u);  // one schedule timer, not two
-  Fire(110, [] { return DriverTables.UserControls[1].Requested == 1; }, 0);
+  clock->Advance(std::chrono::milliseconds(111000));  // 14:05: the replaced timer's time
+  EXPECT_TRUE(EventLogLines().empty());
+  Fire(60, [] { return DriverTables.UserControls[1].Requested == 1; }, 0);
   EXPECT_EQ(EventLogLines().size(), 1u);
 }
 
