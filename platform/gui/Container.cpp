@@ -33,6 +33,22 @@ Qt::Alignment AlignmentOf(unsigned attributes) {
 
 }  // namespace
 
+// A record that leaves its container's list of live records when it is deleted, however that
+// happens (a removed row, a parent removed with its children, the container cleared).
+class Container::Record : public QTreeWidgetItem {
+ public:
+  explicit Record(Container* container) : m_container(container) {
+    setFlags(flags() | Qt::ItemIsEditable);
+    m_container->m_records.insert(this);
+  }
+  ~Record() override { m_container->m_records.erase(this); }
+  Record(const Record&) = delete;
+  Record& operator=(const Record&) = delete;
+
+ private:
+  Container* m_container;
+};
+
 class Container::Delegate : public QStyledItemDelegate {
  public:
   explicit Delegate(Container* container) : QStyledItemDelegate(container), m_container(container) {}
@@ -94,7 +110,9 @@ Container::Container(QWidget* parent, bool readOnly) : QTreeWidget(parent), m_re
   });
 }
 
-Container::~Container() = default;
+Container::~Container() {
+  clear();  // the records leave m_records while it still exists
+}
 
 void Container::SetView(View view) {
   m_view = view;
@@ -179,8 +197,7 @@ ContainerRecord* Container::InsertRows(int count, int position) {
   ContainerRecord* first = nullptr;
   QList<QTreeWidgetItem*> rows;
   for (int i = 0; i < count; ++i) {
-    auto* record = new QTreeWidgetItem;
-    record->setFlags(record->flags() | Qt::ItemIsEditable);
+    auto* record = new Record(this);
     rows.push_back(record);
     if (!first) first = record;
   }
@@ -196,7 +213,7 @@ ContainerRecord* Container::RowRecord(int row) const {
 }
 
 int Container::RowOf(const ContainerRecord* record) const {
-  if (!record || record->treeWidget() != this || record->parent()) return 0;
+  if (!Contains(record) || record->parent()) return 0;
   return indexOfTopLevelItem(const_cast<ContainerRecord*>(record)) + 1;
 }
 
@@ -221,14 +238,13 @@ void Container::RemoveAll() { clear(); }
 ContainerRecord* Container::InsertRecord(ContainerRecord* parent, ContainerRecord* after, std::string_view text) {
   if (parent && !Contains(parent)) return nullptr;
   if (after && (!Contains(after) || after->parent() != parent)) return nullptr;
-  auto* record = new QTreeWidgetItem;
-  record->setFlags(record->flags() | Qt::ItemIsEditable);
-  record->setText(0, ToQt(text));
+  auto* record = new Record(this);
   if (parent) {
     parent->insertChild(after ? parent->indexOfChild(after) + 1 : 0, record);
   } else {
     insertTopLevelItem(after ? indexOfTopLevelItem(after) + 1 : 0, record);
   }
+  SetCell(record, 1, std::string(text));
   return record;
 }
 
@@ -252,9 +268,7 @@ bool Container::Expand(ContainerRecord* record, bool expanded) {
   return true;
 }
 
-bool Container::Contains(const ContainerRecord* record) const {
-  return record && record->treeWidget() == this;
-}
+bool Container::Contains(const ContainerRecord* record) const { return record && m_records.count(record) != 0; }
 
 bool Container::SetCell(ContainerRecord* record, int column, const CellValue& value) {
   if (!Contains(record) || column < 1 || column > std::max(1, columnCount())) return false;
@@ -320,10 +334,7 @@ bool Container::SelectRecord(ContainerRecord* record, bool select) {
 bool Container::SelectRecordLater(ContainerRecord* record) {
   if (!Contains(record)) return false;
   QTimer::singleShot(0, this, [this, record] {
-    // The record may have been removed meanwhile: look for it before touching it.
-    QTreeWidgetItemIterator it(this);
-    while (*it && *it != record) ++it;
-    if (*it) SelectRecord(record, true);
+    if (Contains(record)) SelectRecord(record, true);  // unless it was removed meanwhile
   });
   return true;
 }

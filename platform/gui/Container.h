@@ -27,6 +27,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <variant>
 
 namespace gw {
@@ -126,6 +127,7 @@ class Container : public QTreeWidget {
   bool SetRecordText(ContainerRecord* record, std::string_view text);
   std::string RecordText(const ContainerRecord* record) const;
   bool Expand(ContainerRecord* record, bool expanded);
+  // Whether `record` is a live record of this container; safe with a record already removed.
   bool Contains(const ContainerRecord* record) const;
 
   // Cells.
@@ -169,6 +171,7 @@ class Container : public QTreeWidget {
 
  private:
   class Delegate;
+  class Record;
   void Refresh(ContainerRecord* record, int column);
   void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
 
@@ -180,6 +183,7 @@ class Container : public QTreeWidget {
   Delegate* m_delegate = nullptr;
   QPointer<QWidget> m_editor;
   std::string m_editOldText;
+  std::unordered_set<const ContainerRecord*> m_records;  // every live record, for Contains
 };
 
 }  // namespace gw

@@ -126,13 +126,16 @@ bool SetFrameControls(QWidget* frame, unsigned which, bool shown) {
   const unsigned visible = present & ~hidden;
 
   if (QMenuBar* bar = QueryMenuBar(frame)) bar->setVisible(visible & FCF_MENU);
+  // Qt keeps the system menu and the buttons in the title bar: without it they go too.
+  const bool title = visible & FCF_TITLEBAR;
   Qt::WindowFlags wanted = frame->windowFlags();
-  wanted.setFlag(Qt::FramelessWindowHint, !(visible & FCF_TITLEBAR));
-  wanted.setFlag(Qt::WindowTitleHint, visible & FCF_TITLEBAR);
-  wanted.setFlag(Qt::WindowSystemMenuHint, visible & FCF_SYSMENU);
-  wanted.setFlag(Qt::WindowCloseButtonHint, (visible & FCF_SYSMENU) && detail::SystemMenuAllowsClose(frame));
-  wanted.setFlag(Qt::WindowMinimizeButtonHint, visible & FCF_MINBUTTON);
-  wanted.setFlag(Qt::WindowMaximizeButtonHint, visible & FCF_MAXBUTTON);
+  wanted.setFlag(Qt::FramelessWindowHint, !title);
+  wanted.setFlag(Qt::WindowTitleHint, title);
+  wanted.setFlag(Qt::WindowSystemMenuHint, title && (visible & FCF_SYSMENU));
+  wanted.setFlag(Qt::WindowCloseButtonHint,
+                 title && (visible & FCF_SYSMENU) && detail::SystemMenuAllowsClose(frame));
+  wanted.setFlag(Qt::WindowMinimizeButtonHint, title && (visible & FCF_MINBUTTON));
+  wanted.setFlag(Qt::WindowMaximizeButtonHint, title && (visible & FCF_MAXBUTTON));
   if (wanted != frame->windowFlags()) {
     const bool wasVisible = frame->isVisible();
     frame->setWindowFlags(wanted);

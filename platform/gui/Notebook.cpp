@@ -99,7 +99,9 @@ bool Notebook::DeletePage(unsigned long page) {
   m_stack->removeWidget(p.area);
   if (p.window) p.window->setParent(nullptr);  // the page window belongs to its creator
   delete p.area;
-  Rebuild();
+  Rebuild(false);
+  // The page after the deleted one comes up (the last page when it was the last); the
+  // notification names no previous page, as that page is gone.
   if (wasTop && !m_pages.empty()) Turn(std::min(i, static_cast<int>(m_pages.size()) - 1), true);
   return true;
 }
@@ -188,7 +190,7 @@ void Notebook::Turn(int index, bool notify) {
   }
 }
 
-void Notebook::Rebuild() {
+void Notebook::Rebuild(bool raiseFirst) {
   m_rebuilding = true;
   while (m_tabs->count() > 0) m_tabs->removeTab(0);
   for (const Page& p : m_pages) {
@@ -197,7 +199,7 @@ void Notebook::Rebuild() {
   const int tab = SectionOf(m_top);
   if (tab >= 0) m_tabs->setCurrentIndex(tab);
   m_rebuilding = false;
-  if (m_top < 0 && !m_pages.empty()) {
+  if (raiseFirst && m_top < 0 && !m_pages.empty()) {
     // The first page inserted comes to the top without a notification, as no page was turned.
     Turn(0, false);
   }

@@ -69,7 +69,9 @@ class Notebook : public QWidget {
     QPointer<QWidget> window;
   };
   int IndexOf(unsigned long page) const;
-  void Rebuild();  // tabs, buttons and layout after a change of pages
+  // Tabs, buttons and layout after a change of pages; with `raiseFirst` the first page comes
+  // up when none is on top.
+  void Rebuild(bool raiseFirst = true);
   void Layout();
   void Turn(int index, bool notify);
   int SectionOf(int index) const;  // the tab index of a page, -1 before the first tab
