@@ -1,6 +1,10 @@
-// A joinable thread with a small stack, for the server's many per-connection threads: a
-// thousand idle clients then cost a thousand small stacks, not a thousand of the system's
-// default size. Not copyable; the destructor joins. Start and Join from one owning thread.
+// A joinable thread with a smaller stack than the system's default (8 MiB), for the server's
+// many per-connection threads. A receive thread runs whole dispatches: the request handlers,
+// the settings readers (which read through a 64 KiB buffer on the stack) and formula
+// evaluations, so its stack must hold those; untouched stack pages cost address space only.
+// The same size is used with and without the sanitizers, whose larger frames make the
+// sanitizer test runs the stricter check. Not copyable; the destructor joins. Start and Join
+// from one owning thread.
 #pragma once
 
 #include <cstddef>
@@ -9,11 +13,7 @@
 
 class CSmallStackThread {
  public:
-#if defined(__SANITIZE_ADDRESS__)
-  static constexpr std::size_t kStackSize = 512 * 1024;  // the sanitizers' redzones need room
-#else
-  static constexpr std::size_t kStackSize = 64 * 1024;
-#endif
+  static constexpr std::size_t kStackSize = 1024 * 1024;
 
   CSmallStackThread() = default;
   ~CSmallStackThread() { Join(); }
