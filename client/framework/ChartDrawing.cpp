@@ -1,0 +1,181 @@
+// The chart's picture, for the screen and for a printed page, and the value display under the
+// pointer. One routine, CChart::Draw, serves both; the arithmetic is in ChartLayout.
+#include "client/framework/Chart.h"
+#include "client/framework/ChartLayout.h"
+
+#include "platform/gui/Colours.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/FontSpec.h"
+#include "platform/gui/PresentationSpace.h"
+#include "platform/gui/Window.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const std::array<QColor, kChartSeriesCount> kSeriesColours = {
+    QColor(255, 40, 0), QColor(125, 35, 255), QColor(0, 180, 130), QColor(202, 40, 202)};
+
+// A pixel offset from a double, truncated toward zero; wild values (an infinite range, a
+// nonsense scale) are held well inside int.
+int PixelOffset(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int>(std::clamp(v, -1e9, 1e9));
+}
+
+gw::Rect Shrunk(const gw::Rect& r, int by) {
+  return {r.xLeft + by, r.yBottom + by, r.xRight - by, r.yTop - by};
+}
+
+void Outline(gw::PresentationSpace& ps, const gw::Rect& r, long colour) {
+  ps.SetColor(colour);
+  ps.Move({r.xLeft, r.yBottom});
+  ps.Box({r.xRight - 1, r.yTop - 1}, false);
+}
+
+}  // namespace
+
+void CChart::Draw(gw::PresentationSpace& ps, gw::Rect r, bool printing) {
+  Outline(ps, r, gw::CLR_DARKGRAY);
+  r = Shrunk(r, 1);
+  Outline(ps, r, printing ? gw::CLR_BLACK : gw::CLR_WHITE);
+  r = Shrunk(r, 1);
+  Outline(ps, r, gw::CLR_DARKGRAY);
+  if (m_busy != 0 && !printing) return;
+
+  const gw::FontMetrics metrics = ps.QueryFontMetrics();
+  if (printing) {
+    ps.SetColor(gw::CLR_BLACK);
+    ps.SetTextAlignment(gw::TA_CENTER, gw::TA_BOTTOM);
+    ps.CharStringAt({r.Width() / 2, r.yTop - 2 * metrics.externalLeading - 2 * metrics.maxBaselineExt}, title);
+  }
+
+  const gw::Rect plot = ChartPlotRect(r, metrics);
+  if (!printing) m_plot = plot;
+  const double yScale = ChartScale(plot.Height(), yAxis.displayedMinimum, yAxis.displayedMaximum);
+  const double xScale = ChartScale(plot.Width(), xAxis.displayedMinimum, xAxis.displayedMaximum);
+
+  DrawAxes(xAxis, ps, plot, xScale, yScale, xAxis.displayedMinimum, yAxis.displayedMinimum);
+  DrawAxes(yAxis, ps, plot, xScale, yScale, xAxis.displayedMinimum, yAxis.displayedMinimum);
+  DrawLegend(data.labels, ps, plot);
+
+  for (int s = 0; s < kChartSeriesCount; ++s) {
+    ps.SetColor(kSeriesColours[s]);
+    if (data.SeriesFlag(s) == 0 || data.Count(s) < 1) continue;
+    const std::vector<gw::Point> path = ChartSeriesPath(plot, data.Points(s), data.Count(s), xAxis.displayedMinimum,
+                                                        yAxis.displayedMinimum, xScale, yScale);
+    if (path.size() < 2) continue;
+    ps.Move(path.front());
+    ps.PolyLine(std::vector<gw::Point>(path.begin() + 1, path.end()));
+  }
+}
+
+void CChart::DrawAxes(const CChartAxis& axis, gw::PresentationSpace& ps, const gw::Rect& plot, double xScale,
+                      double yScale, double xMinimum, double yMinimum) {
+  const double minimum = axis.displayedMinimum;
+  const double maximum = axis.displayedMaximum;
+  const double range = maximum - minimum;
+  ps.SetColor(gw::CLR_DARKGRAY);
+  if (axis.Index() == 0) {
+    ps.Move({plot.xLeft + PixelOffset((minimum - xMinimum) * xScale), plot.yBottom});
+    ps.Line({plot.xLeft + PixelOffset((maximum - xMinimum) * xScale), plot.yBottom});
+    if (range == 0.0) return;
+    for (int k = 0; k < kChartXTicks; ++k) {
+      const int x = ChartXTickPixel(plot, k);
+      ps.SetColor(gw::CLR_DARKGRAY);
+      ps.Move({x, plot.yBottom});
+      ps.Line({x, plot.yBottom - 5});
+      ps.SetColor(gw::CLR_BLACK);
+      ps.SetTextAlignment(gw::TA_CENTER, gw::TA_TOP);
+      ps.CharStringAt({x, plot.yBottom - 8},
+                      ChartTimeTickLabel(axis.origin.Stamp(), ChartXTickValue(k, minimum, maximum), range));
+    }
+    ps.SetColor(gw::CLR_BLACK);
+    ps.SetTextAlignment(gw::TA_CENTER, gw::TA_BOTTOM);
+    ps.CharStringAt({plot.Width() / 2, plot.yBottom - 40}, axis.label);
+    return;
+  }
+  ps.Move({plot.xLeft, plot.yBottom + PixelOffset((minimum - yMinimum) * yScale)});
+  ps.Line({plot.xLeft, plot.yBottom + PixelOffset((maximum - yMinimum) * yScale)});
+  if (range == 0.0) return;
+  for (int k = 0; k < kChartYTicks; ++k) {
+    const int y = ChartYTickPixel(plot, k);
+    ps.SetColor(gw::CLR_DARKGRAY);
+    ps.Move({plot.xLeft, y});
+    ps.Line({plot.xLeft - 3, y});
+    ps.SetColor(gw::CLR_BLACK);
+    ps.SetTextAlignment(gw::TA_RIGHT, gw::TA_HALF);
+    ps.CharStringAt({plot.xLeft - 8, y}, ChartValueTickLabel(ChartYTickValue(k, minimum, maximum)));
+  }
+}
+
+void CChart::DrawLegend(const std::array<std::string, kChartSeriesCount>& labels, gw::PresentationSpace& ps,
+                        const gw::Rect& plot) {
+  const gw::FontMetrics metrics = ps.QueryFontMetrics();
+  const ChartBox box = ChartLegendBox(plot, labels, metrics);
+  ps.SetColor(gw::CLR_DARKGRAY);
+  ps.Move({box.left, box.bottom});
+  ps.Box({box.right, box.top}, false);
+  const int lineHeight = metrics.externalLeading + metrics.maxBaselineExt;
+  const int left = box.left + 4;
+  const int top = box.top - 4;
+  ps.SetTextAlignment(gw::TA_LEFT, gw::TA_TOP);
+  for (int s = 0; s < kChartSeriesCount; ++s) {
+    if (labels[s].empty()) continue;
+    ps.SetColor(kSeriesColours[s]);
+    ps.CharStringAt({left, top - s * lineHeight}, labels[s]);
+  }
+}
+
+void CChart::OnPaint() {
+  if (!m_window) return;
+  gw::PresentationSpace* ps = gw::BeginPaint(m_window);
+  if (!ps) return;
+  const gw::Rect rect = gw::QueryWindowRect(m_window);
+  ps->FillRect(rect, gw::SYSCLR_DIALOGBACKGROUND);
+  int width = 0, height = 0;
+  ps->QueryCharBox(width, height);
+  m_charBoxWidth = width;
+  m_charBoxHeight = height;
+  Draw(*ps, rect, false);
+  gw::EndPaint(ps);
+}
+
+void CChart::PrintPage(gw::PresentationSpace& ps, const gw::Rect& page) {
+  gw::Rect rect = page;
+  rect.xRight -= 1;
+  rect.yTop -= 1;
+  gw::FontSpec helvetica;
+  helvetica.points = 10;
+  helvetica.face = "Helvetica";
+  ps.SetFont(gw::FontFromSpec(helvetica));
+  int width = 0, height = 0;
+  SavedCharBox(width, height);
+  if (height > 0) ps.SetCharBox(width, height);
+  ps.SetLineWidth(3.0);
+  Draw(ps, rect, true);
+}
+
+void CChart::OnMouseMove(int x, int y) {
+  if (printing != 0) return;
+  std::string text = " ";
+  double xValue = 0, yValue = 0;
+  PointToValue(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), xValue, yValue);
+  if (yValue != kChartNoValue) text = ChartValueTipText(xAxis.origin.Stamp(), xValue, yValue);
+  ShowValueTip(text);
+}
+
+void CChart::ShowValueTip(const std::string& text) {
+  if (m_valueTip && gw::IsWindow(m_valueTip)) {
+    gw::SetWindowText(m_valueTip, text);
+    return;
+  }
+  if (!m_window) return;
+  const gw::Rect window = gw::QueryWindowRect(m_window);
+  const gw::WindowPos pos = ChartValueTipPos(window.Width(), window.Height(), m_plot);
+  m_valueTip = gw::CreateWindow(m_window, m_window, "static", 1, text, pos, "center bottom");
+  if (!m_valueTip) return;
+  gw::SetWindowColour(m_valueTip, gw::ColourRole::Background, gw::ColourFromIndex(gw::SYSCLR_DIALOGBACKGROUND));
+  gw::SetWindowPos(m_valueTip, pos, gw::SWP_ZORDER | gw::SWP_SHOW, true);
+}

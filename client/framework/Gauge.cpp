@@ -1,0 +1,165 @@
+#include "client/framework/Gauge.h"
+
+#include "client/framework/GaugeLayout.h"
+#include "client/framework/ControlBinding.h"
+#include "platform/gui/Colours.h"
+#include "platform/gui/PresentationSpace.h"
+#include "platform/gui/Window.h"
+
+#include <cstdint>
+
+namespace {
+
+// Window word 1 keeps the style the window was created with.
+constexpr int kStyleWord = 1;
+
+const std::array<long, 3> kZoneColours = {gw::CLR_RED, gw::CLR_YELLOW, gw::CLR_GREEN};
+
+std::string UpperCased(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+}  // namespace
+
+CGauge::CGauge() = default;
+
+CGauge::~CGauge() {
+  if (m_window) {
+    if (ControlObject<void>(m_window) == this) BindControlObject(m_window, nullptr);
+    gw::DestroyWindow(m_window);
+  }
+}
+
+void CGauge::Attach(QWidget* gaugeWindow) {
+  m_window = gaugeWindow;
+  BindControlObject(gaugeWindow, this);
+}
+
+void CGauge::Invalidate() {
+  if (m_window) gw::InvalidateRect(m_window, nullptr, false);
+}
+
+GaugeForm CGauge::Form() const {
+  if (!m_window) return GaugeForm::None;
+  const auto style = reinterpret_cast<std::uintptr_t>(gw::QueryWindowPtr(m_window, kStyleWord));
+  return GaugeFormOfStyle(static_cast<std::uint32_t>(style));
+}
+
+void CGauge::SetValue(unsigned int value) {
+  if (value == m_value || !m_window) return;
+  const GaugeForm form = Form();
+  if (form == GaugeForm::None || GaugeRangeIsEmpty(minimum, maximum)) return;
+  const GaugeLayout layout = ComputeGaugeLayout(form, gw::QueryWindowRect(m_window),
+                                                gw::GetPS(m_window)->QueryFontMetrics(), !m_label.empty());
+  const std::vector<gw::Rect> rects = GaugeValueChangeRects(layout, minimum, maximum, m_value, value);
+  m_value = value;
+  for (const gw::Rect& rect : rects) gw::InvalidateRect(m_window, &rect, false);
+}
+
+int CGauge::SetLabel(const std::string& text) {
+  // Letter case alone is no change; "*" and "?" are characters like any other.
+  if (UpperCased(m_label) == UpperCased(text)) return 0;
+  m_label = text;
+  if (m_window) {
+    const gw::Rect window = gw::QueryWindowRect(m_window);
+    const gw::Rect band{window.xLeft, window.yBottom, window.xRight,
+                        window.yBottom + gw::GetPS(m_window)->QueryFontMetrics().maxBaselineExt};
+    gw::InvalidateRect(m_window, &band, false);
+  }
+  return 1;
+}
+
+void CGauge::Draw(gw::PresentationSpace& ps) {
+  if (!m_window) return;
+  const GaugeForm form = Form();
+  const GaugeLayout layout =
+      ComputeGaugeLayout(form, gw::QueryWindowRect(m_window), ps.QueryFontMetrics(), !m_label.empty());
+  const bool vertical = form == GaugeForm::VerticalBar;
+
+  if (vertical) {
+    ps.SetTextAlignment(gw::TA_LEFT, gw::TA_HALF);
+  } else if (form != GaugeForm::None) {
+    ps.SetTextAlignment(gw::TA_CENTER, gw::TA_STANDARD_VERT);
+  }
+  ps.SetLineWidth(1.0);
+  if (layout.labelShown) {
+    ps.SetColor(gw::CLR_DEFAULT);
+    ps.CharStringAt(layout.labelAt, m_label);
+  }
+
+  const int scaleRange = GaugeScaleRange(scaleMinimum, scaleMaximum);
+  const int steps = GaugeScaleSteps(layout, labelCount, scaleRange);
+  const std::vector<std::string> texts = GaugeScaleTexts(layout, customLabels, steps, scaleMinimum, scaleRange);
+  const gw::Rect& area = layout.scaleArea;
+  if (form == GaugeForm::Marker) ps.SetTextAlignment(gw::TA_CENTER, gw::TA_TOP);
+  for (int k = 0; k < static_cast<int>(texts.size()); ++k) {
+    ps.SetColor(gw::CLR_BLACK);
+    const gw::Point end = ps.CharStringAt(GaugeScaleLabelPoint(layout, k, steps), texts[k]);
+    ps.SetColor(gw::CLR_DARKGRAY);
+    if (vertical) {
+      ps.Move({area.xLeft + area.Width() / 3, end.y});
+      ps.Line({area.xLeft + area.Width() / 2 - 2, end.y});
+    } else if (form == GaugeForm::HorizontalBar) {
+      ps.Move({end.x, area.yBottom + area.Height() / 3});
+      ps.Line({end.x, area.yBottom + area.Height() / 2 - 2});
+    } else {
+      const int y = area.yBottom + area.Height() / 2;
+      ps.Move({end.x, y});
+      ps.Line({end.x, y - 4});
+    }
+  }
+
+  if (!GaugeRangeIsEmpty(minimum, maximum)) {
+    if (form == GaugeForm::None) {
+      const gw::Rect& v = layout.valueArea;
+      ps.FillRect({v.xLeft, v.yBottom, v.xRight + 1, v.yTop + 1}, gw::CLR_PALEGRAY);
+    } else {
+      for (std::size_t z = 0; z < zones.size(); ++z) {
+        ps.FillRect(GaugeZoneBox(layout, minimum, maximum, zones[z].start, zones[z].end), kZoneColours[z]);
+      }
+      ps.FillRect(GaugeValueBox(layout, minimum, maximum, m_value), gw::CLR_BLACK);
+    }
+  }
+  ps.DrawBorder(GaugeBorderBox(layout), 2, 2, gw::ColourFromIndex(gw::CLR_DARKGRAY),
+                gw::ColourFromIndex(gw::CLR_PALEGRAY), false);
+}
+
+void RegisterGaugeClass() {
+  static bool registered = false;
+  if (registered) return;
+  gw::RegisterWindowClass("DialGauge", GaugeWndProc);
+  registered = true;
+}
+
+gw::MResult GaugeWndProc(QWidget* window, gw::Msg msg, gw::MParam mp1, gw::MParam mp2) {
+  auto* gauge = ControlObject<CGauge>(window);
+  switch (msg) {
+    case gw::WM_CREATE:
+      if (const auto* create = gw::PtrFromMp<gw::CreateStruct>(mp2)) {
+        gw::SetWindowPtr(window, kStyleWord, reinterpret_cast<void*>(static_cast<std::uintptr_t>(create->style)));
+      }
+      break;
+    case gw::WM_PAINT:
+      if (!gauge) break;
+      {
+        gw::Rect update;
+        gw::PresentationSpace* ps = gw::BeginPaint(window, &update);
+        if (ps) {
+          ps->FillRect(update, gw::SYSCLR_DIALOGBACKGROUND);
+          gauge->Draw(*ps);
+        }
+        gw::EndPaint(ps);
+      }
+      return 0;
+    case gw::WM_DESTROY:
+      // The object may outlive its window: drop the handle before it goes stale.
+      if (gauge && gauge->m_window == window) gauge->m_window = nullptr;
+      break;
+    default:
+      break;
+  }
+  return gw::DefWindowProc(window, msg, mp1, mp2);
+}

@@ -1,0 +1,72 @@
+// The arithmetic of the gauge's picture: its form from the window style, the areas of the
+// scale and of the value, the number of scale steps and their texts, the zone, bar and marker
+// boxes, and the rectangles a value change repaints. CGauge draws and invalidates with these,
+// so what a change repaints always covers what it draws. Pure functions; any thread.
+//
+// Areas are given by their edges as the window rectangle gives them (origin bottom-left).
+// Boxes of cells (zones, bar, marker, border) are gw::Rect with their right and top edges
+// outside, the form FillRect and InvalidateRect take.
+#pragma once
+
+#include "platform/gui/Geometry.h"
+#include "platform/gui/PresentationSpace.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class GaugeForm { None, VerticalBar, HorizontalBar, Marker };
+
+// Style bits of a "DialGauge" window, tested in this order.
+inline constexpr std::uint32_t kGaugeStyleVertical = 1;
+inline constexpr std::uint32_t kGaugeStyleHorizontal = 2;
+inline constexpr std::uint32_t kGaugeStyleMarker = 4;
+GaugeForm GaugeFormOfStyle(std::uint32_t style);
+
+// A range is empty when its ends truncate to the same integer.
+bool GaugeRangeIsEmpty(double minimum, double maximum);
+// The scale range: scale maximum - scale minimum, truncated.
+int GaugeScaleRange(double scaleMinimum, double scaleMaximum);
+
+struct GaugeLayout {
+  GaugeForm form = GaugeForm::None;
+  gw::Rect window;
+  int charWidth = 0;       // A: average character width
+  int baselineExtent = 0;  // B: maximum baseline extent
+  int heightRoom = 0;      // h0 = window height - B
+  int widthRoom = 0;       // w0 = window width - 4 * A
+  bool labelShown = false;  // horizontal and marker forms with a label
+  gw::Point labelAt;        // its reference point: centred, on its baseline
+  gw::Rect labelBand;       // what a value change repaints of the label (narrowed), when shown
+  gw::Rect scaleArea;       // the area the scale is laid out in
+  gw::Rect valueArea;       // the bar's or the marker strip's area
+};
+GaugeLayout ComputeGaugeLayout(GaugeForm form, const gw::Rect& window, const gw::FontMetrics& metrics,
+                               bool hasLabel);
+
+// The number of scale steps n (n + 1 labels); 0 or less draws no scale.
+int GaugeScaleSteps(const GaugeLayout& layout, int labelCount, int scaleRange);
+// The n + 1 label texts: items of the "|"-separated custom list in turn (the last item repeats;
+// an exhausted list gives empty texts), or the values scale minimum + k * (range / n) as "%3d"
+// (vertical) or "%d".
+std::vector<std::string> GaugeScaleTexts(const GaugeLayout& layout, const std::string& customLabels, int steps,
+                                         double scaleMinimum, int scaleRange);
+// Where scale label k of `steps` is drawn (the reference point of its text).
+gw::Point GaugeScaleLabelPoint(const GaugeLayout& layout, int k, int steps);
+
+// The position of a value along the value area (its bottom or left edge for the minimum),
+// held inside the area.
+int GaugePosition(const GaugeLayout& layout, double minimum, double maximum, double value);
+// The box of a zone from `start` to `end`, clipped to the value area.
+gw::Rect GaugeZoneBox(const GaugeLayout& layout, double minimum, double maximum, double start, double end);
+// The black bar (vertical, horizontal) or the marker for a value.
+gw::Rect GaugeValueBox(const GaugeLayout& layout, double minimum, double maximum, double value);
+// The box the two-pixel border is drawn inside.
+gw::Rect GaugeBorderBox(const GaugeLayout& layout);
+
+// What a change of the value from `oldValue` to `newValue` repaints: the strip between the two
+// positions (the old and the new marker for the marker form), with a pixel of margin, and the
+// label band of a horizontal or marker gauge with a label. Nothing when the range is empty or
+// the gauge has no known form.
+std::vector<gw::Rect> GaugeValueChangeRects(const GaugeLayout& layout, double minimum, double maximum,
+                                            double oldValue, double newValue);

@@ -1,0 +1,207 @@
+#include "client/framework/ChartLayout.h"
+
+#include "QtTestApp.h"
+#include "platform/gui/Colours.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+gw::FontMetrics Metrics(int leading, int baselineExt, int charWidth) {
+  gw::FontMetrics m;
+  m.externalLeading = leading;
+  m.maxBaselineExt = baselineExt;
+  m.averageCharWidth = charWidth;
+  return m;
+}
+
+TEST(ChartLayout, PlotRectKeepsRoomForLegendAndLabels) {
+  // A 1000 x 600 window: the frame leaves (2, 2, 998, 598).
+  const gw::Rect inside{2, 2, 998, 598};
+  const gw::Rect plot = ChartPlotRect(inside, Metrics(2, 15, 7));
+  EXPECT_EQ(plot, (gw::Rect{37, 42, 978, 598 - (3 * 2 + 4 * 15 + 15) - 10}));
+  EXPECT_EQ(ChartPlotRect(inside, Metrics(0, 10, 5)).yTop, 598 - 55 - 10);
+}
+
+TEST(ChartLayout, Scales) {
+  EXPECT_DOUBLE_EQ(ChartScale(800, 0.0, 400.0), 2.0);
+  EXPECT_DOUBLE_EQ(ChartScale(800, 100.0, 500.0), 2.0);
+  EXPECT_DOUBLE_EQ(ChartScale(800, -10.0, -10.0), 0.0);  // an empty range
+  EXPECT_DOUBLE_EQ(ChartScale(300, 86400.0, 0.0), -300.0 / 86400.0);
+}
+
+TEST(ChartLayout, TickPlacement) {
+  const gw::Rect plot{37, 42, 982, 500};  // 945 wide, 458 high
+  const int xs[kChartXTicks] = {37, 37 + 118, 37 + 236, 37 + 354, 37 + 472, 37 + 590, 37 + 708, 37 + 826, 982};
+  for (int k = 0; k < kChartXTicks; ++k) EXPECT_EQ(ChartXTickPixel(plot, k), xs[k]) << k;
+  const int ys[kChartYTicks] = {42, 87, 133, 179, 225, 271, 316, 362, 408, 454, 500};
+  for (int k = 0; k < kChartYTicks; ++k) EXPECT_EQ(ChartYTickPixel(plot, k), ys[k]) << k;
+
+  EXPECT_DOUBLE_EQ(ChartXTickValue(0, 3600.0, 7200.0), 3600.0);
+  EXPECT_DOUBLE_EQ(ChartXTickValue(4, 3600.0, 7200.0), 5400.0);
+  EXPECT_DOUBLE_EQ(ChartXTickValue(8, 3600.0, 7200.0), 7200.0);
+  EXPECT_DOUBLE_EQ(ChartYTickValue(0, -50.0, 150.0), -50.0);
+  EXPECT_DOUBLE_EQ(ChartYTickValue(3, -50.0, 150.0), 10.0);
+  EXPECT_DOUBLE_EQ(ChartYTickValue(10, -50.0, 150.0), 150.0);
+}
+
+TEST(ChartLayout, TimeLabelsSwitchToDatesAboveTwoDays) {
+  const CTimeStamp origin{12 * 3600, JulianDayNumber(1998, 3, 5)};
+  struct Case {
+    double value;
+    double range;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0.0, 172800.0, "12:00"},
+      {0.0, 172801.0, "03/05"},
+      {5400.0, 3600.0, "13:30"},
+      {59.9, 3600.0, "12:00"},              // whole seconds
+      {43200.0, 172800.0, "00:00"},         // midnight of the next day
+      {43200.0, 172801.0, "03/06"},
+      {-43201.0, 172801.0, "03/04"},        // a negative offset borrows a day
+      {-43201.0, 100.0, "23:59"},
+      {7 * 86400.0, 7 * 86400.0, "03/12"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChartTimeTickLabel(origin, c.value, c.range), c.expected) << c.value << " " << c.range;
+  }
+}
+
+TEST(ChartLayout, ValueLabels) {
+  EXPECT_EQ(ChartValueTickLabel(0.0), "0");
+  EXPECT_EQ(ChartValueTickLabel(99.6), "100");
+  EXPECT_EQ(ChartValueTickLabel(-12.4), "-12");
+  EXPECT_EQ(ChartValueTickLabel(123456.0), "123456");
+  EXPECT_EQ(ChartValueTickLabel(1e308).size(), 309u);
+}
+
+TEST(ChartLayout, LegendBox) {
+  const gw::Rect plot{37, 42, 978, 500};
+  const gw::FontMetrics m = Metrics(2, 15, 7);
+  std::array<std::string, kChartSeriesCount> labels{};
+  ChartBox box = ChartLegendBox(plot, labels, m);
+  // All labels empty: two characters wide plus the margin of 10.
+  EXPECT_EQ(box.right - box.left, 2 * 7 + 10);
+  EXPECT_EQ(box, (ChartBox{978 - 14 - 10, 510, 978, 510 + 4 * 17 + 10 - 2}));
+
+  labels = {"Volts", "", "Battery load", "Hz"};
+  box = ChartLegendBox(plot, labels, m);
+  EXPECT_EQ(box.left, 978 - (12 + 2) * 7 - 10);
+  // Characters, not bytes.
+  labels = {"Température", "", "", ""};
+  EXPECT_EQ(ChartLegendBox(plot, labels, m).left, 978 - (11 + 2) * 7 - 10);
+}
+
+TEST(ChartLayout, SeriesPixelsClipAtThePlotWithoutBreakingTheLine) {
+  const gw::Rect plot{10, 20, 110, 70};  // 100 wide, 50 high
+  // One unit a pixel on both axes from (0, 0).
+  const ChartPoint points[] = {
+      {-1.0, 10.0},   // left of the plot: skipped
+      {5.0, 10.0},    // first drawn point
+      {20.0, -0.5},   // below: skipped
+      {30.0, 50.0},   // on the top edge: drawn
+      {40.0, 51.0},   // a pixel above: skipped
+      {100.0, 0.0},   // on the right edge: drawn
+      {101.0, 0.0},   // a pixel beyond: skipped
+      {100.9, 49.9},  // truncates onto the edge: drawn
+  };
+  const std::vector<gw::Point> path = ChartSeriesPath(plot, points, 8, 0.0, 0.0, 1.0, 1.0);
+  const std::vector<gw::Point> expected = {{15, 30}, {40, 70}, {110, 20}, {110, 69}};
+  EXPECT_EQ(path, expected);
+
+  // A scale other than one, and a shifted minimum.
+  const ChartPoint scaled[] = {{1000.0, 5.0}, {1500.0, 7.5}, {2000.0, 10.0}};
+  const std::vector<gw::Point> scaledPath = ChartSeriesPath(plot, scaled, 3, 1000.0, 5.0, 0.1, 10.0);
+  EXPECT_EQ(scaledPath, (std::vector<gw::Point>{{10, 20}, {60, 45}, {110, 70}}));
+
+  EXPECT_TRUE(ChartSeriesPath(plot, points, 0, 0.0, 0.0, 1.0, 1.0).empty());
+  const ChartPoint nan[] = {{std::numeric_limits<double>::quiet_NaN(), 1.0}, {1.0, 1e308}};
+  EXPECT_TRUE(ChartSeriesPath(plot, nan, 2, 0.0, 0.0, 1.0, 1.0).empty());
+}
+
+TEST(ChartLayout, OnePointDrawsNothingButTwoOnOnePixelDrawADot) {
+  const gw::Rect plot{0, 0, 50, 50};
+  const ChartPoint one[] = {{3.0, 3.0}};
+  EXPECT_EQ(ChartSeriesPath(plot, one, 1, 0.0, 0.0, 1.0, 1.0).size(), 1u);
+  const ChartPoint two[] = {{3.0, 3.0}, {3.2, 3.7}};
+  EXPECT_EQ(ChartSeriesPath(plot, two, 2, 0.0, 0.0, 1.0, 1.0), (std::vector<gw::Point>{{3, 3}, {3, 3}}));
+}
+
+// Draws a polyline through every point the way the chart drew it before any thinning.
+void DrawEveryPoint(QImage& image, const gw::Rect& plot, const std::vector<ChartPoint>& points, double xScale,
+                    double yScale) {
+  gw::PresentationSpace ps(&image);
+  ps.SetColor(gw::CLR_BLACK);
+  bool started = false;
+  for (const ChartPoint& p : points) {
+    const double fx = p.x * xScale, fy = p.y * yScale;
+    if (fx < 0 || fy < 0) continue;
+    const gw::Point q{plot.xLeft + static_cast<int>(fx), plot.yBottom + static_cast<int>(fy)};
+    if (q.x > plot.xRight || q.y > plot.yTop) continue;
+    if (!started) {
+      ps.Move(q);
+      started = true;
+    } else {
+      ps.Line(q);
+    }
+  }
+}
+
+TEST(ChartLayout, ThinnedPathCoversTheSamePixelsAsEveryPoint) {
+  gw::test::EnsureQtApplication();
+  const gw::Rect plot{5, 5, 205, 105};
+  std::mt19937 random(15);
+  std::normal_distribution<double> step(0.0, 3.0);
+  for (int trial = 0; trial < 6; ++trial) {
+    // A wandering series, dense against the width, that leaves the plot now and then.
+    std::vector<ChartPoint> points;
+    double y = 50.0;
+    for (int i = 0; i < 3000; ++i) {
+      y += step(random) * (trial + 1);
+      points.push_back({i / 14.0, y});
+    }
+    QImage full(220, 120, QImage::Format_RGB32), thin(220, 120, QImage::Format_RGB32);
+    full.fill(Qt::white);
+    thin.fill(Qt::white);
+    DrawEveryPoint(full, plot, points, 1.0, 1.0);
+    const std::vector<gw::Point> path =
+        ChartSeriesPath(plot, points.data(), static_cast<int>(points.size()), 0.0, 0.0, 1.0, 1.0);
+    ASSERT_GE(path.size(), 2u);
+    EXPECT_LT(path.size(), points.size() / 2);
+    {
+      gw::PresentationSpace ps(&thin);
+      ps.SetColor(gw::CLR_BLACK);
+      ps.Move(path.front());
+      ps.PolyLine(std::vector<gw::Point>(path.begin() + 1, path.end()));
+    }
+    int drawn = 0;
+    for (int row = 0; row < full.height(); ++row) {
+      for (int col = 0; col < full.width(); ++col) {
+        ASSERT_EQ(full.pixel(col, row), thin.pixel(col, row)) << "trial " << trial << " at " << col << "," << row;
+        drawn += full.pixel(col, row) != QColor(Qt::white).rgb();
+      }
+    }
+    EXPECT_GT(drawn, 100) << trial;
+  }
+}
+
+TEST(ChartLayout, ValueTipText) {
+  const CTimeStamp origin{0, JulianDayNumber(1998, 3, 5)};
+  const double at = 14 * 3600 + 3 * 60 + 7.8;
+  EXPECT_EQ(ChartValueTipText(origin, at, 120.0), "March 05, 1998  14:03:07  Value 120");
+  EXPECT_EQ(ChartValueTipText(origin, at, 1234.5), "March 05, 1998  14:03:07  Value 1.23e+03");
+  EXPECT_EQ(ChartValueTipText(origin, -1.0, 0.5), "March 04, 1998  23:59:59  Value 0.5");
+  EXPECT_EQ(ChartValueTipText(origin, 300 * 86400.0, -7.0), "December 30, 1998  00:00:00  Value -7");
+}
+
+TEST(ChartLayout, ValueTipSitsAboveThePlot) {
+  const gw::Rect plot{37, 42, 978, 500};
+  EXPECT_EQ(ChartValueTipPos(1000, 600, plot), (gw::WindowPos{250, 550, 500, 33}));
+}
+
+}  // namespace

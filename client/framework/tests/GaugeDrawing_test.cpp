@@ -1,0 +1,288 @@
+#include "client/framework/Gauge.h"
+#include "client/framework/GaugeLayout.h"
+
+#include "QtTestApp.h"
+#include "platform/gui/Colours.h"
+#include "platform/gui/PresentationSpace.h"
+#include "platform/gui/Window.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+QColor At(const QImage& image, int x, int y) { return image.pixelColor(x, image.height() - 1 - y); }
+
+const QColor kRed = gw::ColourFromIndex(gw::CLR_RED);
+const QColor kYellow = gw::ColourFromIndex(gw::CLR_YELLOW);
+const QColor kGreen = gw::ColourFromIndex(gw::CLR_GREEN);
+const QColor kBlack = gw::ColourFromIndex(gw::CLR_BLACK);
+const QColor kGrey = gw::ColourFromIndex(gw::CLR_DARKGRAY);
+
+// The update rectangles of the paints a "SpyGauge" window receives, before the gauge draws.
+std::vector<gw::Rect> g_paints;
+
+gw::MResult SpyGaugeProc(QWidget* window, gw::Msg msg, gw::MParam mp1, gw::MParam mp2) {
+  if (msg == gw::WM_PAINT) {
+    gw::Rect update;
+    if (gw::BeginPaint(window, &update)) g_paints.push_back(update);
+  }
+  return GaugeWndProc(window, msg, mp1, mp2);
+}
+
+// Lets every pending update reach the window.
+void Flush() {
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+  }
+}
+
+// Waits for a paint (bounded, against a hang).
+bool WaitForPaint() {
+  QDeadlineTimer deadline(10000);
+  while (g_paints.empty()) {
+    if (deadline.hasExpired()) return false;
+    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  }
+  return true;
+}
+
+class GaugeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gw::test::EnsureQtApplication();
+    RegisterGaugeClass();
+    gw::RegisterWindowClass("SpyGauge", SpyGaugeProc);
+  }
+
+  // A gauge of the form's style with the range 0 to 100 and the zones red 0-20, yellow 20-40,
+  // green 40-100.
+  CGauge& Make(int style, int width, int height, const char* cls = "DialGauge") {
+    window = gw::CreateWindow(nullptr, nullptr, cls, 300, "", {0, 0, width, height},
+                              "style=" + std::to_string(style));
+    EXPECT_NE(window, nullptr);
+    window->show();
+    gauge = std::make_unique<CGauge>();
+    gauge->Attach(window);
+    gauge->minimum = gauge->scaleMinimum = 0;
+    gauge->maximum = gauge->scaleMaximum = 100;
+    gauge->zones = {GaugeZone{0, 20}, GaugeZone{20, 40}, GaugeZone{40, 100}};
+    return *gauge;
+  }
+
+  QImage Shot() { return window->grab().toImage(); }
+  gw::FontMetrics Metrics() const { return gw::GetPS(window)->QueryFontMetrics(); }
+
+  void TearDown() override { gauge.reset(); }
+
+  QWidget* window = nullptr;
+  std::unique_ptr<CGauge> gauge;
+};
+
+TEST_F(GaugeTest, AVerticalBarShowsItsZonesAndValue) {
+  CGauge& g = Make(1, 40, 214);
+  g.SetValue(70);
+  EXPECT_EQ(g.Value(), 70u);
+  const QImage shot = Shot();
+  const int B = Metrics().maxBaselineExt;
+  const int bottom = B / 2, top = 214 - B / 2;
+  const double s = (214 - B) / 100.0;
+  auto pos = [&](double v) { return bottom + static_cast<int>(v * s); };
+  // The value area is the right half; its border takes columns 20 and 21.
+  EXPECT_EQ(At(shot, 20, pos(50)), kGrey);
+  EXPECT_EQ(At(shot, 21, pos(50)), kGrey);
+  EXPECT_EQ(At(shot, 22, pos(10)), kRed);
+  EXPECT_EQ(At(shot, 22, pos(30)), kYellow);
+  EXPECT_EQ(At(shot, 22, pos(90)), kGreen);
+  EXPECT_EQ(At(shot, 38, pos(30)), kYellow);
+  // The bar: columns 25 to 35, from the bottom up to the value.
+  for (int x = 25; x <= 35; ++x) EXPECT_EQ(At(shot, x, pos(70)), kBlack) << x;
+  EXPECT_EQ(At(shot, 24, pos(60)), kGreen);
+  EXPECT_EQ(At(shot, 36, pos(60)), kGreen);
+  EXPECT_EQ(At(shot, 30, pos(70) + 1), kGreen);
+  EXPECT_EQ(At(shot, 30, pos(5)), kBlack);
+  // The top border row sits one row above the value area.
+  EXPECT_EQ(At(shot, 30, top), kGrey);
+}
+
+TEST_F(GaugeTest, AHorizontalBarShowsItsZonesAndValue) {
+  CGauge& g = Make(2, 200, 60);
+  EXPECT_EQ(g.SetLabel("Volts"), 1);
+  g.SetValue(50);
+  const QImage shot = Shot();
+  const gw::FontMetrics m = Metrics();
+  const int A = m.averageCharWidth, B = m.maxBaselineExt;
+  const int left = 2 * A, right = 200 - 2 * A;
+  const int bottom = B + (60 - B) / 2;  // the upper half above the label
+  const int height = 60 - bottom;
+  const double s = (200 - 4 * A) / 100.0;
+  auto pos = [&](double v) { return left + static_cast<int>(v * s); };
+  const int middle = bottom + height / 2;
+  EXPECT_EQ(At(shot, pos(10), bottom + 3), kRed);
+  EXPECT_EQ(At(shot, pos(30), bottom + 3), kYellow);
+  EXPECT_EQ(At(shot, pos(90), middle), kGreen);
+  EXPECT_EQ(At(shot, pos(10), middle), kBlack);
+  EXPECT_EQ(At(shot, pos(50), middle), kBlack);
+  EXPECT_EQ(At(shot, pos(50) + 1, middle), kGreen);
+  EXPECT_EQ(At(shot, pos(30), bottom + height / 4), kBlack);
+  EXPECT_EQ(At(shot, pos(30), bottom + height / 4 - 1), kYellow);
+  EXPECT_EQ(At(shot, pos(30), bottom + 3 * height / 4), kBlack);
+  EXPECT_EQ(At(shot, pos(30), bottom + 3 * height / 4 + 1), kYellow);
+  EXPECT_EQ(At(shot, left, middle), kGrey);
+  EXPECT_EQ(At(shot, right, middle), kGrey);
+}
+
+TEST_F(GaugeTest, AMarkerSitsAtItsValue) {
+  CGauge& g = Make(4, 172, 134);
+  g.SetValue(50);
+  QImage shot = Shot();
+  const int A = Metrics().averageCharWidth;
+  const int left = 2 * A;
+  const int bottom = 134 / 2;
+  const int stripTop = bottom + (134 - bottom) / 4;
+  const double s = (172 - 4 * A) / 100.0;
+  auto x = [&](double v) { return left + static_cast<int>(v * s); };
+  const int row = bottom + 5;
+  EXPECT_EQ(At(shot, x(10), row), kRed);
+  EXPECT_EQ(At(shot, x(30), row), kYellow);
+  EXPECT_EQ(At(shot, x(80), row), kGreen);
+  for (int c = x(50) - 2; c <= x(50); ++c) EXPECT_EQ(At(shot, c, row), kBlack) << c;
+  EXPECT_EQ(At(shot, x(50) - 3, row), kGreen);
+  EXPECT_EQ(At(shot, x(50) + 1, row), kGreen);
+  // Above the strip: no zone, the strip's border.
+  EXPECT_EQ(At(shot, x(30), stripTop), kGrey);
+  EXPECT_EQ(At(shot, x(30), stripTop - 2), kYellow);
+  EXPECT_NE(At(shot, x(30), stripTop + 1), kYellow);
+
+  g.SetValue(100);
+  shot = Shot();
+  // The marker ends at the right edge, where the border overdraws its last two columns.
+  EXPECT_EQ(At(shot, x(100) - 2, row), kBlack);
+  EXPECT_EQ(At(shot, x(100) - 3, row), kGreen);
+  EXPECT_EQ(At(shot, x(50), row), kGreen);
+}
+
+TEST_F(GaugeTest, AGaugeWithoutAKnownStyleIsPaleGrey) {
+  CGauge& g = Make(0, 50, 30);
+  g.SetValue(10);
+  EXPECT_EQ(g.Value(), 0u);  // no form: the value is not taken
+  const QImage shot = Shot();
+  EXPECT_EQ(At(shot, 25, 15), gw::ColourFromIndex(gw::CLR_PALEGRAY));
+  EXPECT_EQ(At(shot, 0, 15), kGrey);
+}
+
+// Every pixel that a value change alters lies in what the change repaints.
+TEST_F(GaugeTest, AValueChangeRepaintsEverythingItChanges) {
+  struct Form {
+    int style, width, height;
+    const char* label;
+  };
+  const Form forms[] = {{1, 40, 214, ""}, {2, 200, 61, "Load"}, {2, 180, 46, ""}, {4, 172, 134, "Hz"}};
+  const unsigned values[][2] = {{0, 70}, {70, 30}, {30, 31}, {31, 150}, {150, 100}, {100, 0}, {0, 250}, {250, 5}};
+  for (const Form& f : forms) {
+    CGauge& g = Make(f.style, f.width, f.height);
+    g.SetLabel(f.label);
+    const GaugeLayout layout = ComputeGaugeLayout(g.Form(), gw::QueryWindowRect(window), Metrics(), !g.Label().empty());
+    for (const auto& [from, to] : values) {
+      g.SetValue(from);
+      const QImage before = Shot();
+      const std::vector<gw::Rect> rects = GaugeValueChangeRects(layout, g.minimum, g.maximum, from, to);
+      g.SetValue(to);
+      ASSERT_EQ(g.Value(), to);
+      const QImage after = Shot();
+      int changed = 0;
+      for (int y = 0; y < f.height; ++y) {
+        for (int x = 0; x < f.width; ++x) {
+          if (At(before, x, y) == At(after, x, y)) continue;
+          ++changed;
+          bool covered = false;
+          for (const gw::Rect& r : rects) covered = covered || r.Contains({x, y});
+          ASSERT_TRUE(covered) << "style " << f.style << " " << from << "->" << to << " at " << x << "," << y;
+        }
+      }
+      // Where the drawn bar or marker moves, the picture does change.
+      if (!(GaugeValueBox(layout, g.minimum, g.maximum, from) == GaugeValueBox(layout, g.minimum, g.maximum, to))) {
+        EXPECT_GT(changed, 0) << "style " << f.style << " " << from << "->" << to;
+      }
+    }
+    gauge.reset();
+  }
+}
+
+TEST_F(GaugeTest, OnlyARealChangeRepaints) {
+  CGauge& g = Make(1, 40, 214, "SpyGauge");
+  Flush();
+  g_paints.clear();
+
+  g.SetValue(0);  // the value it has
+  Flush();
+  EXPECT_TRUE(g_paints.empty());
+
+  g.SetValue(40);
+  ASSERT_TRUE(WaitForPaint());
+  const GaugeLayout layout = ComputeGaugeLayout(GaugeForm::VerticalBar, {0, 0, 40, 214}, Metrics(), false);
+  ASSERT_EQ(g_paints.size(), 1u);
+  EXPECT_EQ(g_paints[0], GaugeValueChangeRects(layout, 0, 100, 0, 40)[0]);
+  g_paints.clear();
+
+  g.SetValue(40);
+  Flush();
+  EXPECT_TRUE(g_paints.empty());
+
+  // An empty range takes no value and repaints nothing.
+  g.maximum = 0.5;
+  g.SetValue(80);
+  Flush();
+  EXPECT_EQ(g.Value(), 40u);
+  EXPECT_TRUE(g_paints.empty());
+}
+
+TEST_F(GaugeTest, ALabelChangeRepaintsTheLabelBandOnly) {
+  CGauge& g = Make(2, 200, 60, "SpyGauge");
+  Flush();
+  g_paints.clear();
+  EXPECT_EQ(g.SetLabel("Volts"), 1);
+  ASSERT_TRUE(WaitForPaint());
+  EXPECT_EQ(g_paints[0], (gw::Rect{0, 0, 200, Metrics().maxBaselineExt}));
+  g_paints.clear();
+
+  EXPECT_EQ(g.SetLabel("VOLTS"), 0);  // letter case alone changes nothing
+  EXPECT_EQ(g.Label(), "Volts");
+  EXPECT_EQ(g.SetLabel("volts"), 0);
+  Flush();
+  EXPECT_TRUE(g_paints.empty());
+
+  // Wildcard characters are characters like any other.
+  EXPECT_EQ(g.SetLabel("V*"), 1);
+  EXPECT_EQ(g.Label(), "V*");
+  EXPECT_EQ(g.SetLabel("?*"), 1);
+  EXPECT_EQ(g.Label(), "?*");
+  EXPECT_EQ(g.SetLabel(""), 1);
+  EXPECT_EQ(g.SetLabel(""), 0);
+}
+
+TEST_F(GaugeTest, TheObjectAndItsWindowMayGoInEitherOrder) {
+  Make(1, 40, 100);
+  QWidget* first = window;
+  gauge.reset();
+  EXPECT_FALSE(gw::IsWindow(first));
+
+  Make(1, 40, 100);
+  gw::DestroyWindow(window);
+  EXPECT_EQ(gauge->Window(), nullptr);
+  gauge->SetValue(5);  // nothing to repaint: the value stays
+  EXPECT_EQ(gauge->Value(), 0u);
+  EXPECT_EQ(gauge->SetLabel("x"), 1);
+  gauge->Invalidate();
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+#include "client/framework/GaugeLayout.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+gw::FontMetrics Font(int charWidth, int baselineExt) {
+  gw::FontMetrics m;
+  m.averageCharWidth = charWidth;
+  m.maxBaselineExt = baselineExt;
+  return m;
+}
+
+// A = 6, B = 14 throughout.
+const gw::FontMetrics kFont = Font(6, 14);
+
+TEST(GaugeLayout, FormsFromTheStyleBitsInOrder) {
+  EXPECT_EQ(GaugeFormOfStyle(1), GaugeForm::VerticalBar);
+  EXPECT_EQ(GaugeFormOfStyle(2), GaugeForm::HorizontalBar);
+  EXPECT_EQ(GaugeFormOfStyle(4), GaugeForm::Marker);
+  EXPECT_EQ(GaugeFormOfStyle(3), GaugeForm::VerticalBar);
+  EXPECT_EQ(GaugeFormOfStyle(6), GaugeForm::HorizontalBar);
+  EXPECT_EQ(GaugeFormOfStyle(0), GaugeForm::None);
+  EXPECT_EQ(GaugeFormOfStyle(8), GaugeForm::None);
+}
+
+TEST(GaugeLayout, RangesAreEmptyWhenTheirEndsTruncateAlike) {
+  EXPECT_TRUE(GaugeRangeIsEmpty(0.0, 0.0));
+  EXPECT_TRUE(GaugeRangeIsEmpty(0.0, 0.9));
+  EXPECT_TRUE(GaugeRangeIsEmpty(-0.5, 0.5));
+  EXPECT_FALSE(GaugeRangeIsEmpty(0.0, 1.0));
+  EXPECT_FALSE(GaugeRangeIsEmpty(100.0, 0.0));
+  EXPECT_EQ(GaugeScaleRange(10.7, 20.2), 9);
+  EXPECT_EQ(GaugeScaleRange(0.0, 100.0), 100);
+  EXPECT_EQ(GaugeScaleRange(50.0, 0.0), -50);
+}
+
+TEST(GaugeLayout, AreasOfEachForm) {
+  const GaugeLayout v = ComputeGaugeLayout(GaugeForm::VerticalBar, {0, 0, 40, 214}, kFont, true);
+  EXPECT_EQ(v.heightRoom, 200);
+  EXPECT_EQ(v.widthRoom, 16);
+  EXPECT_FALSE(v.labelShown);  // a vertical gauge never shows its label
+  EXPECT_EQ(v.scaleArea, (gw::Rect{0, 7, 40, 207}));
+  EXPECT_EQ(v.valueArea, (gw::Rect{20, 7, 40, 207}));
+
+  const GaugeLayout h = ComputeGaugeLayout(GaugeForm::HorizontalBar, {0, 0, 200, 60}, kFont, true);
+  EXPECT_EQ(h.widthRoom, 176);
+  EXPECT_TRUE(h.labelShown);
+  EXPECT_EQ(h.labelAt, (gw::Point{100, 0}));
+  EXPECT_EQ(h.labelBand, (gw::Rect{12, 0, 188, 14}));
+  EXPECT_EQ(h.scaleArea, (gw::Rect{12, 14, 188, 60}));
+  EXPECT_EQ(h.valueArea, (gw::Rect{12, 37, 188, 60}));
+
+  const GaugeLayout unlabelled = ComputeGaugeLayout(GaugeForm::HorizontalBar, {0, 0, 200, 60}, kFont, false);
+  EXPECT_FALSE(unlabelled.labelShown);
+  EXPECT_EQ(unlabelled.valueArea, (gw::Rect{12, 30, 188, 60}));
+
+  const GaugeLayout m = ComputeGaugeLayout(GaugeForm::Marker, {0, 0, 172, 134}, kFont, false);
+  EXPECT_EQ(m.valueArea, (gw::Rect{12, 67, 160, 134}));
+  EXPECT_EQ(GaugeBorderBox(m), (gw::Rect{12, 67, 161, 67 + 16 + 1}));  // the strip only
+  EXPECT_EQ(GaugeBorderBox(v), (gw::Rect{20, 7, 41, 208}));            // right and top one further out
+}
+
+TEST(GaugeLayout, ScaleSteps) {
+  struct Case {
+    GaugeForm form;
+    gw::Rect window;
+    int labelCount;
+    int scaleRange;
+    int expected;
+  };
+  const gw::Rect tall{0, 0, 40, 214};  // h0 / (2 * B) = 200 / 28 = 7
+  const gw::Rect wide{0, 0, 200, 60};  // w0 / (4 * A) = 176 / 24 = 7
+  const gw::Rect meter{0, 0, 172, 134};
+  const Case cases[] = {
+      {GaugeForm::VerticalBar, tall, 0, 100, 5},   // 100 is no multiple of 7 or 6, but of 5
+      {GaugeForm::VerticalBar, tall, 0, 70, 7},
+      {GaugeForm::VerticalBar, tall, 0, 3, 3},     // never more steps than units
+      {GaugeForm::VerticalBar, tall, 0, 13, 1},    // a prime
+      {GaugeForm::VerticalBar, tall, 0, 0, 0},     // no scale range, no scale
+      {GaugeForm::VerticalBar, tall, 0, -20, -20}, // a reversed range draws no scale
+      {GaugeForm::VerticalBar, tall, 7, 100, 6},   // a label count decides
+      {GaugeForm::VerticalBar, tall, 1, 100, 0},
+      {GaugeForm::VerticalBar, tall, -3, 100, -4},
+      {GaugeForm::HorizontalBar, wide, 0, 100, 5},
+      {GaugeForm::HorizontalBar, wide, 0, 240, 6},
+      {GaugeForm::HorizontalBar, wide, 11, 100, 10},
+      {GaugeForm::Marker, meter, 0, 100, 5},
+      {GaugeForm::Marker, meter, 0, 7, 1},         // no multiple of 5, 4, 3 or 2
+      {GaugeForm::Marker, meter, 0, 12, 4},
+      {GaugeForm::Marker, meter, 9, 100, 5},       // the label count plays no part
+      {GaugeForm::None, meter, 5, 100, 0},
+  };
+  for (const Case& c : cases) {
+    const GaugeLayout layout = ComputeGaugeLayout(c.form, c.window, kFont, false);
+    EXPECT_EQ(GaugeScaleSteps(layout, c.labelCount, c.scaleRange), c.expected)
+        << static_cast<int>(c.form) << " count " << c.labelCount << " range " << c.scaleRange;
+  }
+  // A tiny font cannot divide by zero.
+  const GaugeLayout degenerate = ComputeGaugeLayout(GaugeForm::VerticalBar, tall, Font(0, 0), false);
+  EXPECT_EQ(GaugeScaleSteps(degenerate, 0, 100), 0);
+}
+
+TEST(GaugeLayout, NumericAndCustomLabels) {
+  const GaugeLayout v = ComputeGaugeLayout(GaugeForm::VerticalBar, {0, 0, 40, 214}, kFont, false);
+  const GaugeLayout h = ComputeGaugeLayout(GaugeForm::HorizontalBar, {0, 0, 200, 60}, kFont, false);
+  EXPECT_EQ(GaugeScaleTexts(v, "", 5, 0.0, 100),
+            (std::vector<std::string>{"  0", " 20", " 40", " 60", " 80", "100"}));
+  EXPECT_EQ(GaugeScaleTexts(h, "", 5, 0.0, 100), (std::vector<std::string>{"0", "20", "40", "60", "80", "100"}));
+  EXPECT_EQ(GaugeScaleTexts(h, "", 1, 0.0, 7), (std::vector<std::string>{"0", "7"}));
+  EXPECT_EQ(GaugeScaleTexts(h, "", 3, 10.7, 9), (std::vector<std::string>{"10", "13", "16", "19"}));
+  EXPECT_EQ(GaugeScaleTexts(h, "", 2, -50.0, 100), (std::vector<std::string>{"-50", "0", "50"}));
+  // Custom labels: "|" separates, the last item repeats, an exhausted list gives blanks.
+  EXPECT_EQ(GaugeScaleTexts(h, "|Low||Mid||High|", 6, 0.0, 100),
+            (std::vector<std::string>{"", "Low", "", "Mid", "", "High", ""}));
+  EXPECT_EQ(GaugeScaleTexts(h, "A|B", 3, 0.0, 100), (std::vector<std::string>{"A", "B", "B", "B"}));
+  EXPECT_EQ(GaugeScaleTexts(h, "Only", 2, 0.0, 100), (std::vector<std::string>{"Only", "Only", "Only"}));
+  EXPECT_EQ(GaugeScaleTexts(h, "A|", 3, 0.0, 100), (std::vector<std::string>{"A", "", "", ""}));
+  EXPECT_TRUE(GaugeScaleTexts(h, "", 0, 0.0, 100).empty());
+  EXPECT_TRUE(GaugeScaleTexts(h, "A|B", -2, 0.0, 100).empty());
+}
+
+TEST(GaugeLayout, ScaleLabelPoints) {
+  const GaugeLayout v = ComputeGaugeLayout(GaugeForm::VerticalBar, {0, 0, 40, 214}, kFont, false);
+  EXPECT_EQ(GaugeScaleLabelPoint(v, 0, 3), (gw::Point{0, 7}));
+  EXPECT_EQ(GaugeScaleLabelPoint(v, 1, 3), (gw::Point{0, 7 + 66}));  // 200 / 3 = 66.67
+  EXPECT_EQ(GaugeScaleLabelPoint(v, 3, 3), (gw::Point{0, 207}));
+  const GaugeLayout h = ComputeGaugeLayout(GaugeForm::HorizontalBar, {0, 0, 200, 60}, kFont, true);
+  EXPECT_EQ(GaugeScaleLabelPoint(h, 2, 5), (gw::Point{12 + 70, 14}));  // 2 * 35.2
+  const GaugeLayout m = ComputeGaugeLayout(GaugeForm::Marker, {0, 0, 172, 134}, kFont, false);
+  EXPECT_EQ(GaugeScaleLabelPoint(m, 5, 5), (gw::Point{160, 67 - 5}));
+}
+
+TEST(GaugeLayout, ZoneAndValueBoxesOfAVerticalBar) {
+  const GaugeLayout v = ComputeGaugeLayout(GaugeForm::VerticalBar, {0, 0, 40, 214}, kFont, false);
+  // Range 0 to 100 over 200 pixels: two pixels a unit, from row 7.
+  EXPECT_EQ(GaugeZoneBox(v, 0, 100, 0, 50), (gw::Rect{20, 7, 41, 108}));
+  EXPECT_EQ(GaugeZoneBox(v, 0, 100, 50, 80), (gw::Rect{20, 107, 41, 168}));
+  EXPECT_EQ(GaugeZoneBox(v, 0, 100, 80, 150), (gw::Rect{20, 167, 41, 208}));  // clipped at the top
+  EXPECT_EQ(GaugeZoneBox(v, 0, 100, -50, -10), (gw::Rect{20, 7, 41, 8}));    // below: the bottom row
+  EXPECT_EQ(GaugeZoneBox(v, 0, 100, 80, 50), (gw::Rect{20, 107, 41, 168}));   // either order
+  EXPECT_EQ(GaugeValueBox(v, 0, 100, 50), (gw::Rect{25, 7, 36, 108}));
+  EXPECT_EQ(GaugeValueBox(v, 0, 100, 0), (gw::Rect{25, 7, 36, 8}));  // no height at the bottom edge
+  EXPECT_EQ(GaugeValueBox(v, 0, 100, 1000), (gw::Rect{25, 7, 36, 208}));
+  EXPECT_EQ(GaugeValueBox(v, 100, 200, 50), (gw::Rect{25, 7, 36, 8}));
+}
+
+TEST(GaugeLayout, ZoneAndValueBoxesOfAHorizontalBarAndAMarker) {
+  const GaugeLayout h = ComputeGaugeLayout(GaugeForm::HorizontalBar, {0, 0, 200, 60}, kFont, true);
+  // 176 pixels over 0 to 100.
+  EXPECT_EQ(GaugeZoneBox(h, 0, 100, 0, 50), (gw::Rect{12, 37, 101, 61}));
+  EXPECT_EQ(GaugeZoneBox(h, 0, 100, 90, 120), (gw::Rect{12 + 158, 37, 189, 61}));
+  EXPECT_EQ(GaugeValueBox(h, 0, 100, 50), (gw::Rect{12, 42, 101, 55}));
+  EXPECT_EQ(GaugeValueBox(h, 0, 100, 500), (gw::Rect{12, 42, 189, 55}));
+
+  const GaugeLayout m = ComputeGaugeLayout(GaugeForm::Marker, {0, 0, 172, 134}, kFont, false);
+  // 148 pixels over 0 to 100; the strip is rows 67 to 83.
+  EXPECT_EQ(GaugeZoneBox(m, 0, 100, 0, 50), (gw::Rect{12, 67, 87, 84}));
+  EXPECT_EQ(GaugeValueBox(m, 0, 100, 50), (gw::Rect{84, 67, 87, 84}));
+  EXPECT_EQ(GaugeValueBox(m, 0, 100, 0), (gw::Rect{12, 67, 15, 84}));     // held at the left end
+  EXPECT_EQ(GaugeValueBox(m, 0, 100, 200), (gw::Rect{160, 67, 161, 84}));  // and at the right
+}
+
+TEST(GaugeLayout, AValueChangeRepaintsTheStripBetweenThePositions) {
+  const GaugeLayout v = ComputeGaugeLayout(GaugeForm::VerticalBar, {0, 0, 40, 214}, kFont, true);
+  EXPECT_EQ(GaugeValueChangeRects(v, 0, 100, 40, 60), (std::vector<gw::Rect>{{24, 86, 36, 128}}));
+  EXPECT_EQ(GaugeValueChangeRects(v, 0, 100, 60, 40), (std::vector<gw::Rect>{{24, 86, 36, 128}}));
+  // A range given from high to low moves the bar the other way; the strip is still the same.
+  EXPECT_EQ(GaugeValueChangeRects(v, 100, 0, 40, 60), (std::vector<gw::Rect>{{24, 86, 36, 128}}));
+  EXPECT_TRUE(GaugeValueChangeRects(v, 0, 0.5, 0, 1).empty());  // an empty range
+
+  const GaugeLayout h = ComputeGaugeLayout(GaugeForm::HorizontalBar, {0, 0, 200, 60}, kFont, true);
+  // The label band, then the strip over the bar's rows 42 to 54.
+  EXPECT_EQ(GaugeValueChangeRects(h, 0, 100, 50, 60),
+            (std::vector<gw::Rect>{{12, 0, 188, 14}, {12 + 88 - 1, 41, 12 + 105 + 1, 55}}));
+  const GaugeLayout bare = ComputeGaugeLayout(GaugeForm::HorizontalBar, {0, 0, 200, 60}, kFont, false);
+  EXPECT_EQ(GaugeValueChangeRects(bare, 0, 100, 50, 60).size(), 1u);
+
+  const GaugeLayout m = ComputeGaugeLayout(GaugeForm::Marker, {0, 0, 172, 134}, kFont, false);
+  EXPECT_EQ(GaugeValueChangeRects(m, 0, 100, 50, 60),
+            (std::vector<gw::Rect>{{83, 66, 89, 84}, {98, 66, 102, 84}}));
+  // An old marker held at the right end is repainted where it was drawn.
+  EXPECT_EQ(GaugeValueChangeRects(m, 0, 100, 200, 50),
+            (std::vector<gw::Rect>{{159, 66, 163, 84}, {84, 66, 88, 84}}));
+  EXPECT_TRUE(GaugeValueChangeRects(ComputeGaugeLayout(GaugeForm::None, {0, 0, 50, 50}, kFont, false), 0, 100, 1, 2)
+                  .empty());
+}
+
+// Whatever the height, the strip a horizontal bar's change repaints covers every row of the bar.
+TEST(GaugeLayout, TheHorizontalStripCoversTheBarAtEveryHeight) {
+  for (int height = 20; height < 80; ++height) {
+    const GaugeLayout h = ComputeGaugeLayout(GaugeForm::HorizontalBar, {0, 0, 200, height}, kFont, false);
+    const gw::Rect bar = GaugeValueBox(h, 0, 100, 60);
+    const gw::Rect strip = GaugeValueChangeRects(h, 0, 100, 50, 60).back();
+    EXPECT_LE(strip.yBottom, bar.yBottom) << height;
+    EXPECT_GE(strip.yTop, bar.yTop) << height;
+    EXPECT_LE(strip.yTop, bar.yTop + 1) << height;
+  }
+}
+
+}  // namespace
