@@ -159,9 +159,9 @@ class CChart : public CPrintable {
   void OnPaint();
   void PrintPage(gw::PresentationSpace& ps, const gw::Rect& page) override;
   void PrintDone() override;
-  // The whole chart inside `r`: frame, axes, legend and series. On the screen (not printing)
-  // it stores the plot rectangle.
-  void Draw(gw::PresentationSpace& ps, gw::Rect r, bool printing);
+  // The whole chart inside `r`: frame, axes, legend and series. On the screen (not to a
+  // printer) it stores the plot rectangle.
+  void Draw(gw::PresentationSpace& ps, gw::Rect r, bool toPrinter);
   void DrawAxes(const CChartAxis& axis, gw::PresentationSpace& ps, const gw::Rect& plot, double xScale, double yScale,
                 double xMinimum, double yMinimum);
   void DrawLegend(const std::array<std::string, kChartSeriesCount>& labels, gw::PresentationSpace& ps,

@@ -36,23 +36,23 @@ void Outline(gw::PresentationSpace& ps, const gw::Rect& r, long colour) {
 
 }  // namespace
 
-void CChart::Draw(gw::PresentationSpace& ps, gw::Rect r, bool printing) {
+void CChart::Draw(gw::PresentationSpace& ps, gw::Rect r, bool toPrinter) {
   Outline(ps, r, gw::CLR_DARKGRAY);
   r = Shrunk(r, 1);
-  Outline(ps, r, printing ? gw::CLR_BLACK : gw::CLR_WHITE);
+  Outline(ps, r, toPrinter ? gw::CLR_BLACK : gw::CLR_WHITE);
   r = Shrunk(r, 1);
   Outline(ps, r, gw::CLR_DARKGRAY);
-  if (m_busy != 0 && !printing) return;
+  if (!toPrinter && m_busy != 0) return;  // a print reads nothing the screen side writes
 
   const gw::FontMetrics metrics = ps.QueryFontMetrics();
-  if (printing) {
+  if (toPrinter) {
     ps.SetColor(gw::CLR_BLACK);
     ps.SetTextAlignment(gw::TA_CENTER, gw::TA_BOTTOM);
     ps.CharStringAt({r.Width() / 2, r.yTop - 2 * metrics.externalLeading - 2 * metrics.maxBaselineExt}, title);
   }
 
   const gw::Rect plot = ChartPlotRect(r, metrics);
-  if (!printing) m_plot = plot;
+  if (!toPrinter) m_plot = plot;
   const double yScale = ChartScale(plot.Height(), yAxis.displayedMinimum, yAxis.displayedMaximum);
   const double xScale = ChartScale(plot.Width(), xAxis.displayedMinimum, xAxis.displayedMaximum);
 
