@@ -123,22 +123,26 @@ std::int32_t CServer::Start() {
   return 1;
 }
 
+bool CServer::FailStart(const std::string& why) {
+  m_startFailure = "Gridwarden Server cannot start: " + why;
+  Log().AppendLogText(m_startFailure);
+  return false;
+}
+
 bool CServer::ReadSettings() {
+  m_startFailure.clear();
   const std::string file = SERVER_SETTINGS_FILE;
   if (ReadDriverSettings(file, Model.DriverFile) != 1) {
     struct stat info;
     const bool exists = ::stat(gw::ResolvePath(file).c_str(), &info) == 0;
-    Log().AppendLogText("Gridwarden Server cannot start: " +
-                        (exists ? file + " in " + WorkingDirectory() + " has no [Driver] section."
-                                : "there is no readable " + file + " in " + WorkingDirectory() + "."));
-    return false;
+    return FailStart(exists ? file + " in " + WorkingDirectory() + " has no [Driver] section."
+                            : "there is no readable " + file + " in " + WorkingDirectory() + ".");
   }
   // An empty or composite name would put the driver's folders outside the working directory
   // (an empty one into the file system's root).
   if (!IsPlainDriverName(Model.DriverFile)) {
-    Log().AppendLogText("Gridwarden Server cannot start: DriverFile \"" + Model.DriverFile +
-                        "\" in the [Driver] section of " + file + " is not a plain file name.");
-    return false;
+    return FailStart("DriverFile \"" + Model.DriverFile + "\" in the [Driver] section of " + file +
+                     " is not a plain file name.");
   }
   ReadApplicationSettings(file, ListeningPort, SystemID);
   ReadLoggingSettings(file, LogSettings.NetworkServerName, LogSettings.DataLogEnabled,

@@ -74,6 +74,8 @@ class CServer {
   // 1 when the server runs; 0 when it cannot run (a log line says why): Server.ini missing or
   // without its [Driver] section, or a driver name that is empty or not a plain file name.
   std::int32_t Start();
+  // Why the last Start returned 0 (the line it logged); empty after a start that succeeded.
+  const std::string& StartFailure() const { return m_startFailure; }
 
   // Tells the clients that the server exits (notice 103), closes the client link and frees
   // every connection once, ends the timers and closes the serial port. Call once, without the
@@ -137,6 +139,8 @@ class CServer {
   };
 
   bool ReadSettings();
+  // Logs and keeps why the server cannot start; returns false.
+  bool FailStart(const std::string& why);
   void PrepareDriverFolders();
   void OpenSerialPort();
   void CreateClientService();
@@ -154,6 +158,7 @@ class CServer {
   ServerStatusDisplay* m_statusDisplay = nullptr;
   std::shared_ptr<CModemLines> m_modemLines;
   ClientServiceSettings m_serviceSettings;
+  std::string m_startFailure;
 
   // The window's status line, once the program has given one.
   class CStatusForwarder : public ServerStatusDisplay {

@@ -5,10 +5,15 @@
 #include "ServerStrings.h"
 #include "StopSignals.h"
 
+#include "ServerWindow.h"
+
 #include "platform/SingleInstance.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/gui/Resources.h"
 #include "server/engine/InstallLayout.h"
 #include "server/engine/MessageDisplay.h"
 #include "server/engine/core/ServerApp.h"
+#include "winutil/shcommon.h"
 
 #include <csignal>
 #include <mutex>
@@ -19,11 +24,26 @@ int RunHeadlessServer(const std::string& logFile) {
   CStopSignals stopSignals;  // first, so a stop asked for during the start is kept
   gw::SingleInstanceLock instance;  // held until the very end
   CConsoleLog log(STDOUT_FILENO, logFile);
-  CLoggedMessageDisplay messages(log);
+  // Every message box becomes a log line and takes its default answer.
+  const gw::MessageBoxSink previousSink = gw::SetMessageBoxSink([&log](const gw::MessageBoxRequest& box) {
+    CLoggedMessageDisplay(log).DisplayMessage(box.text, 0);
+    return gw::DefaultMessageBoxAnswer(box.style);
+  });
+  struct RestoreSink {
+    const gw::MessageBoxSink& sink;
+    ~RestoreSink() { gw::SetMessageBoxSink(sink); }
+  } restoreSink{previousSink};
+  CServerMessages messages;
   CServerApp app;  // ends before the log it writes to
 
+  std::string error;
+  if (!gw::LoadProgramResources("gwserver", &error)) {
+    log.AppendLogText("Gridwarden Server cannot start: its resources cannot be loaded: " + error);
+    return EXIT_SERVER_FAILED;
+  }
+  SelectUtilityCopy(UtilityCopy::Server);
   if (!instance.Acquire(kSingleInstanceName)) {
-    messages.DisplayMessage(kSecondCopyText, MESSAGE_STYLE_ERROR);
+    DisplayMessages(STRING_SECOND_COPY, nullptr, MESSAGE_STYLE_ERROR);
     return EXIT_SERVER_FAILED;
   }
   if (!stopSignals.Installed()) {

@@ -2,19 +2,37 @@
 // with --headless, it runs as a service (HeadlessServer.h).
 #include "HeadlessServer.h"
 #include "ServerStrings.h"
+#include "WindowServer.h"
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+namespace {
+
+bool HasDisplay() {
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // A client or log reader that goes away must not end the server: writes then fail instead.
   std::signal(SIGPIPE, SIG_IGN);
+  bool headless = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--headless") != 0) {
+    if (std::strcmp(argv[i], "--headless") == 0) {
+      headless = true;
+    } else {
       std::fprintf(stderr, "usage: %s [--headless]\n", argv[0]);
       return EXIT_SERVER_FAILED;
     }
   }
-  return RunHeadlessServer();
+  if (headless || !HasDisplay()) return RunHeadlessServer();
+  return RunWindowServer(argc, argv);
 }

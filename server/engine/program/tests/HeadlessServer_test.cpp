@@ -150,6 +150,17 @@ TEST_F(HeadlessServer, AfterAShutdownTheNoticeIsLoggedAndTheFlagCleared) {
   EXPECT_NE(next.Output().find("IBM Lan Requester Detected"), std::string::npos) << next.Output();
 }
 
+// With a display (here the offscreen one) the program opens its window; a server that cannot
+// start closes it again with a failure and a line saying why.
+TEST_F(HeadlessServer, WithADisplayAFailedStartEndsTheProgramWithAFailureAndSaysWhy) {
+  gw::test::ServerProcess server(m_server, {});
+  EXPECT_EQ(server.WaitForExit(), 1);
+  EXPECT_NE(server.Output().find("Gridwarden Server cannot start: there is no readable Server.ini in " +
+                                 fs::canonical(m_server).string()),
+            std::string::npos)
+      << server.Output();
+}
+
 TEST_F(HeadlessServer, AnUnknownArgumentIsRefused) {
   gw::test::ServerProcess server(m_server, {"--headles"});
   EXPECT_EQ(server.WaitForExit(), 1);
