@@ -25,9 +25,9 @@ std::int64_t DaysFromCivil(std::int64_t year, std::int64_t month, std::int64_t d
   return era * 146097 + dayOfEra - 719468;
 }
 
-// The clamp keeps the arithmetic far from overflow whatever a settings file holds; no calendar
-// date that matters lies anywhere near these limits.
-constexpr std::int64_t kPartLimit = std::int64_t{1} << 40;
+// The clamp keeps the arithmetic, differences in seconds included, far from overflow whatever a
+// settings file holds; no calendar date that matters lies anywhere near these limits.
+constexpr std::int64_t kPartLimit = std::int64_t{1} << 34;
 std::int64_t Clamp(std::int64_t value) {
   return value < -kPartLimit ? -kPartLimit : (value > kPartLimit ? kPartLimit : value);
 }

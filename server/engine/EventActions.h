@@ -26,7 +26,6 @@
 #include "CommandFiles.h"
 #include "EventFeed.h"
 #include "LanBroadcast.h"
-#include "LogFiles.h"
 #include "ShutdownCountdown.h"
 #include "ThreadTimer.h"
 #include "TimerInterval.h"
@@ -50,7 +49,7 @@ constexpr int ACTION_CLIENT_NOTICE = 5;
 struct CEventActionParts {
   CTimerContext timers;  // guard: the server lock
   ClientNotifier& notifier;
-  CLogFiles& logs;
+  EventLogSink& logs;
   CLanBroadcaster& broadcaster;
   CShutdownCountdown& countdown;
   CCommandFileRunner& commandFiles;
@@ -101,7 +100,7 @@ class CEventActions final : public CEventFeed {
 
   CTimerContext m_timers;
   ClientNotifier& m_notifier;
-  CLogFiles& m_logs;
+  EventLogSink& m_logs;
   CLanBroadcaster& m_broadcaster;
   CShutdownCountdown& m_countdown;
   CCommandFileRunner& m_commandFiles;

@@ -22,6 +22,7 @@
 #include "LanFunctions.h"
 #include "LogWindow.h"
 #include "NetworkCopy.h"
+#include "server/service/handlers/EventLogSink.h"
 #include "server/model/ServerRecords.h"
 
 #include <cstdint>
@@ -30,7 +31,7 @@
 #include <optional>
 #include <string>
 
-class CLogFiles final : public CEventLogWriter {
+class CLogFiles final : public CEventLogWriter, public EventLogSink {
  public:
   using ComputerNameSource = std::function<std::optional<std::string>()>;
 
@@ -53,7 +54,8 @@ class CLogFiles final : public CEventLogWriter {
   std::int32_t WriteNetworkEventLog(const std::string& text, std::int32_t category, float value, std::int32_t colour);
   // The event log, then its network copy: what an event, a user control, the server's start
   // and the shutdown write.
-  void WriteEventAndNetworkCopy(const std::string& text, std::int32_t category, float value, std::int32_t colour);
+  void WriteEventAndNetworkCopy(const std::string& text, std::int32_t category, float value,
+                                std::int32_t colour) override;
 
   // The files a line written at `now` goes to ("" when the archive period is not valid).
   std::string DataLogPath(const CDateTime& now) const;

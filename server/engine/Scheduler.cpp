@@ -70,6 +70,7 @@ CDateTime ScheduledActionDueTime(const CDateTime& reference, std::string_view da
 
 CScheduler::CScheduler(const CSchedulerParts& parts)
     : m_timers(parts.timers),
+      m_timer(parts.scheduleTimer),
       m_calendar(parts.calendar),
       m_configurationPath(parts.configurationPath),
       m_notifier(parts.notifier),
@@ -116,13 +117,12 @@ void CScheduler::Arm(const CDateTime& reference, bool fromTimer) {
       SecondsToTimerInterval(wait), [this](CThreadTimer& timer) { return OnScheduleTimer(timer); }, m_timers);
 }
 
-std::int32_t CScheduler::RestartScheduler() {
+void CScheduler::RestartScheduler() {
   // The caller holds the server lock, the timers' guard: a timer stopped now never fires.
   m_timer.reset();
   const CDateTime now = m_calendar->LocalNow();
   RemoveExpiredOneTimeActions(now);
   Arm(now, false);
-  return 1;
 }
 
 std::int32_t CScheduler::OnScheduleTimer(CThreadTimer& timer) {

@@ -9,7 +9,8 @@
 // the server's start or at a change of the schedule; one that falls due within seconds of
 // another's run is kept and runs at its own moment.
 //
-// Ownership: owns the schedule timer. Everything given to the constructor must outlive it.
+// Ownership: works on the server object's schedule timer field, and stops the timer when
+// destroyed. Everything given to the constructor must outlive it.
 // Threads: FindNextScheduledAction, RestartScheduler and RemoveExpiredOneTimeActions expect the
 // server lock to be held; OnScheduleTimer gets it as its timer's guard (the timer context's
 // guard must be the server lock).
@@ -17,10 +18,11 @@
 
 #include "CalendarClock.h"
 #include "DateTime.h"
-#include "LogFiles.h"
 #include "ShutdownCountdown.h"
 #include "ThreadTimer.h"
 #include "server/service/ClientNotifier.h"
+#include "server/service/handlers/EventLogSink.h"
+#include "server/service/handlers/ScheduleEntries.h"
 
 #include <cstdint>
 #include <memory>
@@ -48,17 +50,18 @@ CDateTime ScheduledActionDueTime(const CDateTime& reference, std::string_view da
 
 struct CSchedulerParts {
   CTimerContext timers;  // guard: the server lock
+  std::unique_ptr<CThreadTimer>& scheduleTimer;  // the server object's field
   std::shared_ptr<CCalendarClock> calendar;
   std::string configurationPath;  // the driver configuration that holds the actions
   ClientNotifier& notifier;
-  CLogFiles& logs;
+  EventLogSink& logs;
   CShutdownCountdown& countdown;
 };
 
-class CScheduler {
+class CScheduler final : public SchedulerControl {
  public:
   explicit CScheduler(const CSchedulerParts& parts);
-  ~CScheduler();
+  ~CScheduler() override;
   CScheduler(const CScheduler&) = delete;
   CScheduler& operator=(const CScheduler&) = delete;
 
@@ -69,8 +72,8 @@ class CScheduler {
 
   // Re-arms the scheduler after the scheduled actions changed (and at the server's start):
   // stops the pending schedule timer, removes the one-time actions whose moment has passed, and
-  // arms the timer for the next due time. Returns 1.
-  std::int32_t RestartScheduler();
+  // arms the timer for the next due time.
+  void RestartScheduler() override;
 
   // Removes the one-time actions whose moment is earlier than `before`: from the driver
   // configuration, with notice 703 to the monitoring clients, and from the table.
@@ -92,13 +95,13 @@ class CScheduler {
   void RemoveAction(int index);
 
   CTimerContext m_timers;
+  std::unique_ptr<CThreadTimer>& m_timer;
   std::shared_ptr<CCalendarClock> m_calendar;
   std::string m_configurationPath;
   ClientNotifier& m_notifier;
-  CLogFiles& m_logs;
+  EventLogSink& m_logs;
   CShutdownCountdown& m_countdown;
 
-  std::unique_ptr<CThreadTimer> m_timer;
   CDateTime m_armedDueTime;  // the due time the timer was armed for, while DueActions is not "None"
   // The due time whose actions ran last: a due time runs once, however often the timer
   // wakes up for it.

@@ -9,8 +9,9 @@
 // When every requester has withdrawn before that, the countdown is cancelled.
 //
 // State: the requesters, the seconds left (the status record's ShutdownSecondsLeft, -1 while no
-// countdown is set), the UPS shutdown delay (-1 while none is pending) and the countdown timer.
-// There is never more than one countdown timer.
+// countdown is set), the UPS shutdown delay (-1 while none is pending) and the countdown timer:
+// fields of the server object, which this object works on. There is never more than one
+// countdown timer. The client requests reach the same state through ShutdownCountdownControl.
 //
 // Threads: every operation expects the server lock to be held; the timer callback gets it as
 // the timers' guard (the timer context must carry the server lock). Everything given to the
@@ -18,44 +19,49 @@
 #pragma once
 
 #include "LanBroadcast.h"
-#include "LogFiles.h"
 #include "OsShutdown.h"
 #include "ThreadTimer.h"
-#include "server/model/ServerRecords.h"
 #include "server/service/ClientNotifier.h"
+#include "server/service/handlers/EventLogSink.h"
+#include "server/service/handlers/ShutdownCountdownControl.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+// The shutdown state: fields of the server object.
+struct CShutdownState {
+  std::int32_t& requesters;
+  std::int32_t& secondsLeft;  // the status record's ShutdownSecondsLeft
+  std::int32_t& upsShutdownDelay;
+  std::unique_ptr<CThreadTimer>& countdownTimer;
+};
+
 struct CShutdownCountdownParts {
-  CTimerContext timers;                       // guard: the server lock
-  CUpsStatus& status;                         // holds the seconds left
+  CTimerContext timers;  // guard: the server lock
+  CShutdownState state;
   ClientNotifier& notifier;
   std::function<std::string()> statusSummary;  // the text of notice 301
   CLanBroadcaster& broadcaster;
-  CLogFiles& logs;
+  EventLogSink& logs;
   COsShutdown& osShutdown;
 };
 
-class CShutdownCountdown {
+class CShutdownCountdown final : public ShutdownCountdownControl {
  public:
   static constexpr std::int32_t kTickMilliseconds = 5000;
   static constexpr std::int32_t kTickSeconds = 5;
 
   explicit CShutdownCountdown(const CShutdownCountdownParts& parts);
-  ~CShutdownCountdown();
+  ~CShutdownCountdown() override;
   CShutdownCountdown(const CShutdownCountdown&) = delete;
   CShutdownCountdown& operator=(const CShutdownCountdown&) = delete;
 
-  std::int32_t Requesters() const { return m_requesters; }
-  void SetRequesters(std::int32_t requesters) { m_requesters = requesters; }
-  std::int32_t SecondsLeft() const { return m_status.ShutdownSecondsLeft; }
-  void SetSecondsLeft(std::int32_t seconds) { m_status.ShutdownSecondsLeft = seconds; }
-  std::int32_t UpsShutdownDelay() const { return m_upsShutdownDelay; }
-  void SetUpsShutdownDelay(std::int32_t seconds) { m_upsShutdownDelay = seconds; }
-  bool CountdownRunning() const { return m_timer != nullptr; }
+  std::int32_t Requesters() const { return m_state.requesters; }
+  std::int32_t SecondsLeft() const { return m_state.secondsLeft; }
+  std::int32_t UpsShutdownDelay() const { return m_state.upsShutdownDelay; }
+  bool CountdownRunning() const { return m_state.countdownTimer != nullptr; }
   // The countdown has reached 0 and the operating-system shutdown has begun.
   bool ShutdownBegun() const { return m_begun; }
 
@@ -72,10 +78,20 @@ class CShutdownCountdown {
   // begun there is nothing left to cancel: the count is lowered and nothing else changes.
   void WithdrawRequester();
 
-  // Creates the countdown timer when none exists.
+  // Creates the countdown timer when none exists (and the shutdown has not begun).
   void StartCountdown();
   // Stops the countdown timer and forgets it; true when there was one.
   bool StopCountdown();
+
+  // What the client requests use (ShutdownCountdownControl).
+  std::int32_t& ShutdownRequesters() override { return m_state.requesters; }
+  std::int32_t& ShutdownSecondsLeft() override { return m_state.secondsLeft; }
+  std::int32_t& UpsShutdownDelay() override { return m_state.upsShutdownDelay; }
+  bool HasCountdownTimer() const override { return CountdownRunning(); }
+  void StartCountdownTimer() override { StartCountdown(); }
+  bool CancelCountdownTimer() override { return StopCountdown(); }
+  // The event's texts, or for -1 the countdown's (BroadcastCountdown).
+  void BroadcastAlert(std::int32_t eventIndex, std::int32_t kind) override;
 
   // The LAN text of the countdown for its current seconds left (kind 1), or the cancel text
   // (kind 0), translated.
@@ -91,18 +107,16 @@ class CShutdownCountdown {
   std::int32_t OnShutdownCountdown(CThreadTimer& timer);
 
  private:
+  void SetSecondsLeft(std::int32_t seconds) { m_state.secondsLeft = seconds; }
+
   CTimerContext m_timers;
-  CUpsStatus& m_status;
+  CShutdownState m_state;
   ClientNotifier& m_notifier;
   std::function<std::string()> m_statusSummary;
   CLanBroadcaster& m_broadcaster;
-  CLogFiles& m_logs;
+  EventLogSink& m_logs;
   COsShutdown& m_osShutdown;
-
-  std::int32_t m_requesters = 0;
-  std::int32_t m_upsShutdownDelay = -1;
   bool m_begun = false;
-  std::unique_ptr<CThreadTimer> m_timer;
 };
 
 // The shutdown control and its delay slot, when the driver names them; -1 for the slot when

@@ -245,9 +245,13 @@ class EngineFixture : public testing::Test {
                                             return startResult;
                                           }},
                          &recorder};
+  // The server object's shutdown fields.
+  std::int32_t requesters = 0;
+  std::int32_t upsShutdownDelay = -1;
+  std::unique_ptr<CThreadTimer> countdownTimer;
   CShutdownCountdown countdown{CShutdownCountdownParts{
-      timers, status, recorder, [this] { return "status " + std::to_string(status.ShutdownSecondsLeft); }, broadcaster,
-      logs, osShutdown}};
+      timers, CShutdownState{requesters, status.ShutdownSecondsLeft, upsShutdownDelay, countdownTimer}, recorder,
+      [this] { return "status " + std::to_string(status.ShutdownSecondsLeft); }, broadcaster, logs, osShutdown}};
   CCommandFileRunner commandFiles{dir.File("Commands"), &recorder};
   CEventActions events{CEventActionParts{timers, recorder, logs, broadcaster, countdown, commandFiles}};
 };

@@ -101,7 +101,8 @@ class SchedulerTest : public EngineFixture {
     return texts;
   }
 
-  CScheduler scheduler{CSchedulerParts{timers, calendar, ConfigurationPath(), recorder, logs, countdown}};
+  std::unique_ptr<CThreadTimer> scheduleTimer;
+  CScheduler scheduler{CSchedulerParts{timers, scheduleTimer, calendar, ConfigurationPath(), recorder, logs, countdown}};
 };
 
 TEST_F(SchedulerTest, NoActionsNoTimer) {

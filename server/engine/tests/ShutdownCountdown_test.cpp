@@ -287,6 +287,49 @@ TEST_F(ShutdownCountdownTest, TheUpsShutdownOfAnEventWithoutTheOperatingSystem) 
   EXPECT_EQ(DriverTables.WaitingUserControls, 0);
 }
 
+// The client requests start and cancel the same countdown through ShutdownCountdownControl.
+TEST_F(ShutdownCountdownTest, ClientRequestsWorkOnTheSameState) {
+  ShutdownCountdownControl& control = countdown;
+  {
+    std::lock_guard guard(*lock);
+    ++control.ShutdownRequesters();
+    control.ShutdownSecondsLeft() = 65;
+    ASSERT_FALSE(control.HasCountdownTimer());
+    control.StartCountdownTimer();
+  }
+  EXPECT_EQ(requesters, 1);
+  EXPECT_EQ(countdownTimer.get() != nullptr, true);
+  CountdownTick();  // 60 left: a warning
+  Request(300);     // an event joins: the smaller time stays
+  EXPECT_EQ(status.ShutdownSecondsLeft, 60);
+  EXPECT_EQ(requesters, 2);
+  {
+    std::lock_guard guard(*lock);
+    control.ShutdownRequesters() = 0;
+    EXPECT_TRUE(control.CancelCountdownTimer());
+    control.BroadcastAlert(-1, 0);
+    control.ShutdownSecondsLeft() = -1;
+    control.UpsShutdownDelay() = -1;
+  }
+  EXPECT_EQ(countdownTimer, nullptr);
+  EXPECT_EQ(Warnings(), (std::vector<std::string>{"System will begin shutdown in 1 minute", "System shutdown cancelled"}));
+  clock->Advance(std::chrono::milliseconds(100000));
+  EXPECT_FALSE(osShutdown.Started());
+
+  // An event's texts through the same call.
+  DriverTables.EventCount = 1;
+  DriverTables.Events[0].SetStartValues("On battery");
+  DriverTables.Events[0].NameClear = "Utility restored";
+  {
+    std::lock_guard guard(*lock);
+    control.BroadcastAlert(0, 1);
+    control.BroadcastAlert(0, 0);
+    control.BroadcastAlert(5, 1);  // no such event
+  }
+  EXPECT_EQ(Warnings().size(), 4u);
+  EXPECT_EQ(Warnings()[3], "Utility restored");
+}
+
 // The end of the countdown starts the real shutdown program, as an installation has it, under
 // the hooks its own tests use: an empty process table, signals written to a file, no wait, and a
 // shutdown command that only records that it ran. PATH names a folder whose only "systemctl"
@@ -312,8 +355,12 @@ TEST_F(ShutdownCountdownTest, TheCountdownEndsInTheShutdownProgramAndItsShutdown
   // The real steps: the shutdown notice through the library, the program through StartProgram.
   COsShutdown realShutdown(COsShutdownSteps{nullptr, [](const char* file) { return PitLogProcessInfo(file); }, nullptr},
                            &recorder);
+  std::int32_t realRequesters = 0;
+  std::int32_t realUpsDelay = -1;
+  std::unique_ptr<CThreadTimer> realTimer;
   CShutdownCountdown realCountdown(CShutdownCountdownParts{
-      timers, status, recorder, [] { return std::string("status"); }, broadcaster, logs, realShutdown});
+      timers, CShutdownState{realRequesters, status.ShutdownSecondsLeft, realUpsDelay, realTimer}, recorder,
+      [] { return std::string("status"); }, broadcaster, logs, realShutdown});
 
   // Every program started from here on holds the pipe's write end; the read end sees its end
   // when the shutdown program and the command it ran have all finished.
