@@ -83,6 +83,7 @@ GaugeLayout ComputeGaugeLayout(GaugeForm form, const gw::Rect& window, const gw:
       if (hasLabel) {
         layout.labelShown = true;
         layout.labelAt = {area.xLeft + (area.xRight - area.xLeft) / 2, window.yBottom};
+        layout.labelBand = {area.xLeft, area.yBottom, area.xRight, area.yBottom + layout.baselineExtent};
         area.yBottom += layout.baselineExtent;
       }
       layout.scaleArea = area;
@@ -220,6 +221,7 @@ std::vector<gw::Rect> GaugeValueChangeRects(const GaugeLayout& layout, double mi
     rects.push_back({v.xLeft + width / 4 - 1, v.yBottom + low - 1, v.xLeft + 3 * width / 4 + 1, v.yBottom + high + 1});
     return rects;
   }
+  if (layout.labelShown) rects.push_back(layout.labelBand);
   const int height = v.yTop - v.yBottom;
   if (layout.form == GaugeForm::HorizontalBar) {
     // The same rows as the bar covers, with a pixel of margin.

@@ -37,6 +37,7 @@ struct GaugeLayout {
   int widthRoom = 0;       // w0 = window width - 4 * A
   bool labelShown = false;  // horizontal and marker forms with a label
   gw::Point labelAt;        // its reference point: centred, on its baseline
+  gw::Rect labelBand;       // what a value change repaints of the label (narrowed), when shown
   gw::Rect scaleArea;       // the area the scale is laid out in
   gw::Rect valueArea;       // the bar's or the marker strip's area
 };
@@ -64,8 +65,8 @@ gw::Rect GaugeValueBox(const GaugeLayout& layout, double minimum, double maximum
 gw::Rect GaugeBorderBox(const GaugeLayout& layout);
 
 // What a change of the value from `oldValue` to `newValue` repaints: the strip between the two
-// positions (the old and the new marker for the marker form), with a pixel of margin; scale,
-// zones and label stay as they are. Nothing when the range is empty or the gauge has no known
-// form.
+// positions (the old and the new marker for the marker form), with a pixel of margin, and the
+// label band of a horizontal or marker gauge with a label. Nothing when the range is empty or
+// the gauge has no known form.
 std::vector<gw::Rect> GaugeValueChangeRects(const GaugeLayout& layout, double minimum, double maximum,
                                             double oldValue, double newValue);

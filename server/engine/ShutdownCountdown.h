@@ -63,7 +63,7 @@ class CShutdownCountdown final : public ShutdownCountdownControl {
   std::int32_t UpsShutdownDelay() const { return m_state.upsShutdownDelay; }
   bool CountdownRunning() const { return m_state.countdownTimer != nullptr; }
   // The countdown has reached 0 and the operating-system shutdown has begun.
-  bool ShutdownBegun() const { return m_begun; }
+  bool ShutdownBegun() const override { return m_begun; }
 
   // One more requester that asks for a shutdown in `seconds`: the seconds left become the
   // smaller of the two (or `seconds` while none is set), and the first requester starts the

@@ -47,6 +47,7 @@ TEST(GaugeLayout, AreasOfEachForm) {
   EXPECT_EQ(h.widthRoom, 176);
   EXPECT_TRUE(h.labelShown);
   EXPECT_EQ(h.labelAt, (gw::Point{100, 0}));
+  EXPECT_EQ(h.labelBand, (gw::Rect{12, 0, 188, 14}));
   EXPECT_EQ(h.scaleArea, (gw::Rect{12, 14, 188, 60}));
   EXPECT_EQ(h.valueArea, (gw::Rect{12, 37, 188, 60}));
 
@@ -169,9 +170,11 @@ TEST(GaugeLayout, AValueChangeRepaintsTheStripBetweenThePositions) {
   EXPECT_TRUE(GaugeValueChangeRects(v, 0, 0.5, 0, 1).empty());  // an empty range
 
   const GaugeLayout h = ComputeGaugeLayout(GaugeForm::HorizontalBar, {0, 0, 200, 60}, kFont, true);
-  // The strip over the bar's rows 42 to 54; the label under the bar is left alone.
+  // The label band, then the strip over the bar's rows 42 to 54.
   EXPECT_EQ(GaugeValueChangeRects(h, 0, 100, 50, 60),
-            (std::vector<gw::Rect>{{12 + 88 - 1, 41, 12 + 105 + 1, 55}}));
+            (std::vector<gw::Rect>{{12, 0, 188, 14}, {12 + 88 - 1, 41, 12 + 105 + 1, 55}}));
+  const GaugeLayout bare = ComputeGaugeLayout(GaugeForm::HorizontalBar, {0, 0, 200, 60}, kFont, false);
+  EXPECT_EQ(GaugeValueChangeRects(bare, 0, 100, 50, 60).size(), 1u);
 
   const GaugeLayout m = ComputeGaugeLayout(GaugeForm::Marker, {0, 0, 172, 134}, kFont, false);
   EXPECT_EQ(GaugeValueChangeRects(m, 0, 100, 50, 60),

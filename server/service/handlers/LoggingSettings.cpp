@@ -1,5 +1,6 @@
 #include "LoggingSettings.h"
 
+#include "server/engine/NetworkCopy.h"
 #include "server/model/IniSectionReader.h"
 #include "server/model/SettingsRewrite.h"
 
@@ -24,22 +25,6 @@ bool IsArchivePeriod(std::int32_t value) { return value >= 0 && value <= 2; }
 
 }  // namespace
 
-bool IsHostNameForLogging(std::string_view name) {
-  if (name.empty() || name.size() > 253) return false;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t dot = name.find('.', start);
-    const std::string_view label = name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
-    for (const char c : label) {
-      const bool fits = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-      if (!fits) return false;
-    }
-    if (dot == std::string_view::npos) return true;
-    start = dot + 1;
-  }
-}
-
 std::string BuildLoggingSettings(const CNetworkLogSettings& settings) {
   return std::to_string(settings.DataLogEnabled) + "," + std::to_string(settings.DataArchivePeriod) + "," +
          std::to_string(settings.DataInterval) + "," + std::to_string(settings.EventArchivePeriod) + "," +
@@ -58,7 +43,7 @@ int SetLoggingSettings(std::string_view fields, CNetworkLogSettings& settings, c
   const auto eventPeriod = TakeField(rest);
   if (!eventPeriod || !IsArchivePeriod(LenientInt(*eventPeriod))) return 0;
   const std::string_view serverName = rest;
-  if (!serverName.empty() && !IsHostNameForLogging(serverName)) return 0;
+  if (!serverName.empty() && !IsPlainHostName(serverName)) return 0;
 
   settings.DataLogEnabled = LenientInt(*enabled);
   settings.DataArchivePeriod = LenientInt(*dataPeriod);

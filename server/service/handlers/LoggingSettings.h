@@ -6,7 +6,8 @@
 // period 0 (daily), 1 (weekly) or 2 (monthly), a DataInterval whose milliseconds fit the timer
 // (at most 2147483 seconds; below 15 it is raised to 15, the fastest the data log runs), and a
 // NetworkServerName that is empty or a plain host name (it names a machine and a folder of the
-// network copy, and it is written into Server.ini). Numbers are read leniently.
+// network copy, and it is written into Server.ini: IsPlainHostName of the network copy).
+// Numbers are read leniently.
 //
 // The settings live in the server object; these functions run under the server lock.
 #pragma once
@@ -29,7 +30,3 @@ int SetLoggingSettings(std::string_view fields, CNetworkLogSettings& settings, c
 // first line that contains "[Logging]" up to the next line that begins with "[") is replaced in
 // place, or a new one is appended. 1 when the file was rewritten, 0 when it stayed as it was.
 int WriteLoggingSection(const CNetworkLogSettings& settings, const std::string& settingsFile);
-
-// Whether `name` is a plain host name: labels of letters, digits and "-" (not at either end of
-// a label), at most 63 characters each, joined by ".", at most 253 characters in all.
-bool IsHostNameForLogging(std::string_view name);

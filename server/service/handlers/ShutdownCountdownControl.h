@@ -17,6 +17,9 @@ class ShutdownCountdownControl {
 
   // Whether a countdown timer exists.
   virtual bool HasCountdownTimer() const = 0;
+  // Whether a countdown has run out and the operating-system shutdown has begun: nothing is
+  // left to cancel then, and no countdown starts again.
+  virtual bool ShutdownBegun() const = 0;
   // Creates and starts the countdown timer (every 5000 ms, the countdown's tick). Called only
   // when none exists.
   virtual void StartCountdownTimer() = 0;

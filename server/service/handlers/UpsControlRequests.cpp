@@ -160,14 +160,14 @@ void UpsControlRequests::RequestShutdown(RequestContext& context) {
     std::int32_t& secondsLeft = countdown.ShutdownSecondsLeft();
     ++requesters;
     if (secondsLeft == -1 || secondsLeft > kSecondsLeftKept) secondsLeft = *m_shutdownDelay * 60;
-    const bool start = requesters == 1 && !countdown.HasCountdownTimer();
+    const bool start = requesters == 1 && !countdown.HasCountdownTimer() && !countdown.ShutdownBegun();
     if (start) countdown.StartCountdownTimer();
     Audit(context, what + (start ? "countdown started" : "requester added") + ", " + std::to_string(secondsLeft) +
                        " seconds left, " + std::to_string(requesters) + " requesters");
   } else if (type == 1) {
-    const bool start = !countdown.HasCountdownTimer();
+    const bool start = !countdown.HasCountdownTimer() && !countdown.ShutdownBegun();
     if (start) countdown.StartCountdownTimer();
-    Audit(context, what + (start ? "countdown timer started" : "countdown timer already running"));
+    Audit(context, what + (start ? "countdown timer started" : "countdown timer already running or ended"));
   } else {
     Audit(context, what + "nothing done, no such shutdown type");
   }
@@ -175,6 +175,10 @@ void UpsControlRequests::RequestShutdown(RequestContext& context) {
 
 void UpsControlRequests::CancelShutdown(RequestContext& context) {
   ShutdownCountdownControl& countdown = m_parts.countdown;
+  if (countdown.ShutdownBegun()) {
+    Audit(context, "system shutdown cancel: refused, the operating-system shutdown has begun");
+    return;
+  }
   m_shutdownDelay.reset();
   m_shutdownType = 2;
   countdown.ShutdownRequesters() = 0;

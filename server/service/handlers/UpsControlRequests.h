@@ -7,8 +7,10 @@
 //                       shutdown type (0 or 2 count a requester and set the countdown from the
 //                       delay; 1 only starts the countdown's timer; others do nothing), the
 //                       second the delay in minutes (outside 0..60, or not given: 5)
-//     index -2          cancels the countdown: requesters 0, timer cancelled, notice 301 to
-//                       every client and 123,0 to the shutdown clients
+//     index -2          cancels the countdown: requesters 0, timer stopped, notice 301 to
+//                       every client and 123,0 to the shutdown clients; once the countdown
+//                       has ended and the operating-system shutdown has begun there is
+//                       nothing left to cancel, and nothing is changed or announced
 //     index -4          nothing
 // Checks, in this order, before anything changes: an index below -4 or not below the number of
 // user controls gives 902,"Invalid command index" (also to a client that is not logged in); a
@@ -43,8 +45,8 @@ class UpsControlRequests : public RequestHandler {
   struct Parts {
     ClientServiceHost& host;             // the server's log
     ClientNotifier& notifier;            // notices 301 and 123
-    ShutdownCountdownControl& countdown;
-    EventLogSink& eventLog;              // "{control} executed"
+    ShutdownCountdownControl& countdown;  // the one countdown of every shutdown request
+    EventLogSink& eventLog;               // "{control} executed" and its network copy
     StatusSummary& status;               // the text of notice 301
   };
 

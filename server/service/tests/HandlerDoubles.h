@@ -1,57 +1,86 @@
-// Test doubles for what the request families need of the server object: the shutdown
-// countdown, the event log and the window's status line. Each records what it was asked.
+// What the request families need of the server object, for their tests: the engine's own
+// shutdown countdown and log files on a manual clock (time moves only when a test moves it),
+// with the LAN messages and the programs the operating-system shutdown would start recorded,
+// never sent or started; and a recorder of the window's status line.
 #pragma once
 
+#include "server/engine/CalendarClock.h"
+#include "server/engine/LanBroadcast.h"
+#include "server/engine/LogFiles.h"
+#include "server/engine/ManualClock.h"
+#include "server/engine/OsShutdown.h"
+#include "server/engine/RecursiveLock.h"
+#include "server/engine/ShutdownCountdown.h"
 #include "server/model/ServerRecords.h"
-#include "server/service/handlers/EventLogSink.h"
-#include "server/service/handlers/ShutdownCountdownControl.h"
+#include "server/service/ClientNotifier.h"
 #include "server/service/handlers/StatusSummary.h"
 
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace gw::test {
 
-// Keeps the countdown's state in the status record, as the server object does.
-class FakeCountdown : public ShutdownCountdownControl {
- public:
-  explicit FakeCountdown(CUpsStatus& status) : m_status(status) {}
-  std::int32_t& ShutdownRequesters() override { return requesters; }
-  std::int32_t& ShutdownSecondsLeft() override { return m_status.ShutdownSecondsLeft; }
-  std::int32_t& UpsShutdownDelay() override { return upsDelay; }
-  bool HasCountdownTimer() const override { return timer; }
-  void StartCountdownTimer() override {
-    ++starts;
-    timer = true;
+// The engine's countdown and logs over `folder` (its "Q1UPS/Event" holds the event log), on
+// 8 April 1998, 14:03:09 of a manual clock.
+struct EngineParts {
+  EngineParts(const std::string& folder, std::shared_ptr<CRecursiveLock> serverLock, CUpsStatus& status,
+              ClientNotifier& notifier, StatusSummary& summary)
+      : timers{std::move(serverLock), clock},
+        logs(folder, "Q1UPS", settings, calendar, nullptr, nullptr, [] { return std::optional<std::string>("upsbox"); }),
+        countdown(CShutdownCountdownParts{timers,
+                                          CShutdownState{requesters, status.ShutdownSecondsLeft, upsShutdownDelay,
+                                                         countdownTimer},
+                                          notifier, [&summary] { return summary.BuildStatusSummary(); }, broadcaster,
+                                          logs, osShutdown}) {
+    std::filesystem::create_directories(folder + "/Q1UPS/Event");
+    settings.EventArchivePeriod = 2;  // one event log per month: Q1UPS/Event/19980401.EVT
   }
-  bool CancelCountdownTimer() override {
-    ++cancels;
-    const bool had = timer;
-    timer = false;
-    return had;
+  ~EngineParts() { osShutdown.WaitFinished(); }
+
+  std::vector<std::string> LanMessages() {
+    std::lock_guard lock(mutex);
+    return lanMessages;
   }
-  void BroadcastAlert(std::int32_t eventIndex, std::int32_t kind) override {
-    broadcasts.push_back(std::to_string(eventIndex) + "," + std::to_string(kind));
+  std::vector<std::string> Started() {
+    std::lock_guard lock(mutex);
+    return started;
   }
 
+  std::mutex mutex;
+  std::vector<std::string> lanMessages;
+  std::vector<std::string> started;
+
+  // The server object's shutdown fields.
   std::int32_t requesters = 0;
-  std::int32_t upsDelay = -1;
-  bool timer = false;
-  int starts = 0;
-  int cancels = 0;
-  std::vector<std::string> broadcasts;
+  std::int32_t upsShutdownDelay = -1;
+  std::unique_ptr<CThreadTimer> countdownTimer;
 
- private:
-  CUpsStatus& m_status;
-};
-
-class RecordingEventLog : public EventLogSink {
- public:
-  void WriteEventAndNetworkCopy(const std::string& text, std::int32_t category, float value,
-                                std::int32_t colour) override {
-    lines.push_back(text + "|" + std::to_string(category) + "|" + std::to_string(value) + "|" + std::to_string(colour));
-  }
-  std::vector<std::string> lines;
+  std::shared_ptr<CManualClock> clock = std::make_shared<CManualClock>();
+  CTimerContext timers;
+  std::shared_ptr<CManualCalendarClock> calendar =
+      std::make_shared<CManualCalendarClock>(CDateTime(1998, 4, 8, 14, 3, 9), clock);
+  CNetworkLogSettings settings;
+  CLogFiles logs;
+  CLanBroadcaster broadcaster{[] { return true; }, nullptr,
+                              CLanMessenger{[] { return std::optional<std::string>("upsbox"); },
+                                            [] { return std::optional<std::string>("UPSNET"); },
+                                            [this](const char*, const char*, const char* text, std::uint32_t) {
+                                              std::lock_guard lock(mutex);
+                                              lanMessages.push_back(text);
+                                              return 1;
+                                            }}};
+  COsShutdown osShutdown{COsShutdownSteps{nullptr, [](const char*) { return 0UL; },
+                                          [this](const std::string& program, const std::string& parameters) {
+                                            std::lock_guard lock(mutex);
+                                            started.push_back(program + " " + parameters);
+                                            return pid_t{4242};  // "started": the shutdown command is never reached
+                                          }},
+                         nullptr};
+  CShutdownCountdown countdown;
 };
 
 class RecordingStatusDisplay : public ServerStatusDisplay {

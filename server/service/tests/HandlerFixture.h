@@ -1,11 +1,13 @@
-// A client service over the loopback address for the request-family tests: a recording host,
-// the real dispatcher behind a RequestHandlerChain, a user list with one user, and helpers that
-// speak raw protocol text (connect with a hello, log in, read whole messages).
+// A client service over the loopback address for the request-family tests: a recording host
+// whose server lock is the engine's, the real dispatcher behind a RequestHandlerChain, a user
+// list with one user, and helpers that speak raw protocol text (connect with a hello, log in,
+// read whole messages).
 #pragma once
 
 #include "LoopbackClient.h"
 #include "ServiceTestDoubles.h"
 #include "TestSupport.h"
+#include "server/engine/RecursiveLock.h"
 #include "server/model/AuthFile.h"
 #include "server/model/Scram.h"
 #include "server/service/ClientService.h"
@@ -20,6 +22,15 @@
 namespace gw::test {
 
 using namespace std::chrono_literals;
+
+// The client service's host, with the engine's recursive lock as the server lock, as the server
+// object has it: the server's timers take the same lock as their guard.
+class ServerLockHost : public FakeHost {
+ public:
+  void LockServer() override { lock->lock(); }
+  void UnlockServer() override { lock->unlock(); }
+  std::shared_ptr<CRecursiveLock> lock = std::make_shared<CRecursiveLock>();
+};
 
 class HandlerFixture : public ::testing::Test {
  protected:
@@ -116,7 +127,7 @@ class HandlerFixture : public ::testing::Test {
   }
 
   TempDir dir;
-  FakeHost host;
+  ServerLockHost host;
   RequestHandlerChain chain;
   std::unique_ptr<CClientService> service;
   int port = 0;

@@ -227,16 +227,4 @@ TEST_F(StatusRequestsTest, IdentityNamesTheModeAndTheDriver) {
   EXPECT_EQ(Ask(*client, "310"), "311,3,04/01/1998,1.02,Q1UPS");
 }
 
-TEST(HostNameForLogging, PlainNamesOnly) {
-  for (const char* name : {"SERVER1", "a", "alerts.example.net", "x-1.y-2"}) {
-    EXPECT_TRUE(IsHostNameForLogging(name)) << name;
-  }
-  const std::string longLabel(64, 'a');
-  for (const std::string& name : {std::string(), std::string("."), std::string("a..b"), std::string("-a"),
-                                  std::string("a-"), std::string("a b"), std::string("a/b"), std::string("a\\b"),
-                                  std::string(".."), std::string("a."), longLabel, std::string("a_b"), std::string("a:1")}) {
-    EXPECT_FALSE(IsHostNameForLogging(name)) << name;
-  }
-}
-
 }  // namespace

@@ -9,9 +9,8 @@
 namespace {
 
 using gw::test::FakeAsker;
-using gw::test::FakeCountdown;
+using gw::test::EngineParts;
 using gw::test::LoopbackClient;
-using gw::test::RecordingEventLog;
 
 const std::vector<std::string> kUserControls = {
     "[UserControls]",
@@ -42,15 +41,61 @@ class UpsControlTest : public gw::test::HandlerFixture {
     HandlerFixture::SetUp();
     status.PowerSource = "0";
     status.Battery = "100";
+    engine = std::make_unique<EngineParts>(dir.Path(), host.lock, status, *service, summary);
     family = std::make_unique<UpsControlRequests>(
-        UpsControlRequests::Parts{host, *service, countdown, eventLog, summary});
+        UpsControlRequests::Parts{host, *service, engine->countdown, engine->logs, summary});
     chain.Add(*family);
     local.SetRequestHandler(&chain);
     Listen();
   }
   void TearDown() override {
     HandlerFixture::TearDown();
+    family.reset();
+    engine.reset();
     ResetDriverTables();
+  }
+
+  // The countdown's state, read under the server lock.
+  struct CountdownState {
+    bool running;
+    std::int32_t requesters;
+    std::int32_t secondsLeft;
+    std::int32_t upsDelay;
+  };
+  CountdownState Countdown() {
+    ServerLockGuard lock(host);
+    const CShutdownCountdown& countdown = engine->countdown;
+    return {countdown.CountdownRunning(), countdown.Requesters(), countdown.SecondsLeft(), countdown.UpsShutdownDelay()};
+  }
+  // Countdown timers asleep on the manual clock (each running one sleeps between its ticks).
+  std::size_t CountdownTimers() {
+    if (Countdown().running) {
+      EXPECT_TRUE(engine->clock->WaitForSleepers(1));
+    }
+    return engine->clock->Sleepers();
+  }
+  // One tick of the countdown: moves the clock 5 seconds on and returns the notice 301 that
+  // `watcher` receives from it; waits until the timer sleeps again when it goes on.
+  std::string Tick(LoopbackClient& watcher) {
+    EXPECT_TRUE(engine->clock->WaitForSleepers(1));
+    engine->clock->Advance(std::chrono::milliseconds(5000));
+    std::string notice = ReadMessage(watcher);
+    if (Countdown().running) {
+      EXPECT_TRUE(engine->clock->WaitForSleepers(1));
+    }
+    return notice;
+  }
+  // The texts of the event log's lines (its monthly file for April 1998).
+  std::vector<std::string> EventLogLines() {
+    std::vector<std::string> lines;
+    const std::string text = dir.Read("Q1UPS/Event/19980401.EVT");
+    for (std::size_t start = 0; start < text.size();) {
+      const std::size_t end = text.find("\r\n", start);
+      if (end == std::string::npos) break;
+      lines.push_back(text.substr(start, end - start));
+      start = end + 2;
+    }
+    return lines;
   }
 
   CUserControl& Control(int index) { return DriverTables.UserControls[static_cast<std::size_t>(index)]; }
@@ -77,8 +122,7 @@ class UpsControlTest : public gw::test::HandlerFixture {
 
   CUpsStatus status;
   StatusSummary summary{status, nullptr};
-  FakeCountdown countdown{status};
-  RecordingEventLog eventLog;
+  std::unique_ptr<EngineParts> engine;
   std::unique_ptr<UpsControlRequests> family;
   CRequestDispatcher local{host, {}};
   FakeAsker localClient{true};
@@ -95,8 +139,8 @@ TEST_F(UpsControlTest, BadIndexIsRefusedBeforeTheLoginAndChangesNothing) {
 
   EXPECT_EQ(DriverTables.WaitingUserControls, 0);
   EXPECT_EQ(Control(2).Requested, 0);
-  EXPECT_TRUE(eventLog.lines.empty());
-  EXPECT_EQ(countdown.starts + countdown.cancels, 0);
+  EXPECT_TRUE(EventLogLines().empty());
+  EXPECT_FALSE(Countdown().running);
   EXPECT_TRUE(host.LogContains("Client (not logged in) (127.0.0.1:"));
   EXPECT_TRUE(host.LogContains("command 99: refused, no such command"));
   EXPECT_TRUE(host.LogContains("command 2: refused, not logged in"));
@@ -105,7 +149,7 @@ TEST_F(UpsControlTest, BadIndexIsRefusedBeforeTheLoginAndChangesNothing) {
 TEST_F(UpsControlTest, UserControlIsLoggedAndRequestedWithoutReply) {
   auto client = Operator();
   EXPECT_EQ(Ask(*client, "600,2"), "");
-  EXPECT_EQ(eventLog.lines, std::vector<std::string>{"Runtime Calibration executed|0|1.000000|5"});
+  EXPECT_EQ(EventLogLines(), std::vector<std::string>{"1998,04,08,14:03:09,0,1.0,5,Runtime Calibration executed"});
   EXPECT_EQ(Control(2).Requested, 1);
   EXPECT_EQ(Control(2).Step, 0);
   EXPECT_EQ(DriverTables.WaitingUserControls, 1);
@@ -114,7 +158,7 @@ TEST_F(UpsControlTest, UserControlIsLoggedAndRequestedWithoutReply) {
 
   // Asked again while it waits: logged again, but counted once.
   EXPECT_EQ(Ask(*client, "600,2"), "");
-  EXPECT_EQ(eventLog.lines.size(), 2u);
+  EXPECT_EQ(EventLogLines().size(), 2u);
   EXPECT_EQ(DriverTables.WaitingUserControls, 1);
   EXPECT_TRUE(host.LogContains("user control 2 \"Runtime Calibration\": already waiting to run"));
 }
@@ -129,7 +173,7 @@ TEST_F(UpsControlTest, ValuesGoToTheirSlotsAndOtherSlotsKeepTheirs) {
   EXPECT_EQ(Control(2).Data[0], "10");
   EXPECT_EQ(Control(2).Data[1], "-3");
   EXPECT_EQ(Control(2).Requested, 1);
-  EXPECT_EQ(eventLog.lines.size(), 3u);
+  EXPECT_EQ(EventLogLines().size(), 3u);
 }
 
 TEST_F(UpsControlTest, ValueThatDoesNotFitItsParameterRefusesTheWholeRequest) {
@@ -161,8 +205,10 @@ TEST_F(UpsControlTest, ValueThatDoesNotFitItsParameterRefusesTheWholeRequest) {
     EXPECT_EQ(Control(c.control).Data[0] + "|" + Control(c.control).Data[1], before) << c.request;
   }
   EXPECT_EQ(DriverTables.WaitingUserControls, 0);
-  EXPECT_TRUE(eventLog.lines.empty());
+  EXPECT_TRUE(EventLogLines().empty());
   EXPECT_TRUE(host.LogContains("command 0: refused, parameter 0 \"0\" is outside"));
+  EXPECT_TRUE(host.LogContains("command 0: refused, parameter 0 \"5x\" is not an integer"));
+  EXPECT_TRUE(host.LogContains("command 0: refused, parameter 0 holds a character that cannot be sent"));
 
   for (const char* request : {"600,0,0,1", "600,0,0,99", "600,1,0,600,1,1", "600,3,0,1", "600,4,0,Hello world",
                               "600,5,0,0.5", "600,5,0,2.5e0", "600,2,1,-123456"}) {
@@ -176,57 +222,75 @@ TEST_F(UpsControlTest, ValueThatDoesNotFitItsParameterRefusesTheWholeRequest) {
 TEST_F(UpsControlTest, ShutdownRequestsCountRequestersAndStartOneCountdown) {
   auto client = Operator();
   EXPECT_EQ(Ask(*client, "600,-1,0,0,1,10"), "");
-  EXPECT_EQ(countdown.requesters, 1);
-  EXPECT_EQ(status.ShutdownSecondsLeft, 600);
-  EXPECT_EQ(countdown.starts, 1);
+  CountdownState state = Countdown();
+  EXPECT_TRUE(state.running);
+  EXPECT_EQ(state.requesters, 1);
+  EXPECT_EQ(state.secondsLeft, 600);
   EXPECT_TRUE(host.LogContains("system shutdown of type 0 in 10 minutes: countdown started, 600 seconds left"));
 
   EXPECT_EQ(Ask(*client, "600,-3,0,2,1,10"), "");  // -3 acts as -1
-  EXPECT_EQ(countdown.requesters, 2);
-  EXPECT_EQ(countdown.starts, 1);
+  EXPECT_EQ(Countdown().requesters, 2);
+  EXPECT_EQ(CountdownTimers(), 1u);
   EXPECT_EQ(ShutdownKept(), "2,10");
 
   // A countdown more than an hour away is moved to the new delay; a nearer one is kept.
-  status.ShutdownSecondsLeft = 3700;
+  {
+    ServerLockGuard lock(host);
+    engine->countdown.ShutdownSecondsLeft() = 3700;
+  }
   EXPECT_EQ(Ask(*client, "600,-1,0,0,1,30"), "");
-  EXPECT_EQ(status.ShutdownSecondsLeft, 1800);
+  EXPECT_EQ(Countdown().secondsLeft, 1800);
   EXPECT_EQ(Ask(*client, "600,-1,0,0,1,1"), "");
-  EXPECT_EQ(status.ShutdownSecondsLeft, 1800);
-  EXPECT_EQ(countdown.requesters, 4);
-  EXPECT_EQ(countdown.starts, 1);
+  state = Countdown();
+  EXPECT_EQ(state.secondsLeft, 1800);
+  EXPECT_EQ(state.requesters, 4);
+  EXPECT_EQ(CountdownTimers(), 1u);
 }
 
 TEST_F(UpsControlTest, AfterACountdownHasEndedLaterRequestersStartNoSecondOne) {
-  // The countdown ran out: its timer is gone, the requesters and seconds keep their last values.
-  countdown.requesters = 1;
-  status.ShutdownSecondsLeft = 0;
   auto client = Operator();
+  auto watcher = Connect(1, "WATCHER");
+  EXPECT_EQ(Ask(*client, "600,-1,0,0,1,0"), "");  // no delay: the shutdown begins at the first tick
+  EXPECT_EQ(Tick(*watcher), "301,0,0,100,00:00");
+  EXPECT_EQ(ReadMessage(*client), "301,0,0,100,00:00");
+  EXPECT_TRUE(engine->countdown.ShutdownBegun());
+  engine->osShutdown.WaitFinished();
+  ASSERT_EQ(engine->Started().size(), 1u);  // recorded, not started
+  EXPECT_EQ(engine->Started()[0].substr(engine->Started()[0].size() - 9), " SHUTDOWN");
+
   EXPECT_EQ(Ask(*client, "600,-1,0,0,1,10"), "");
-  EXPECT_EQ(countdown.requesters, 2);
-  EXPECT_EQ(status.ShutdownSecondsLeft, 0);
-  EXPECT_EQ(countdown.starts, 0);
+  CountdownState state = Countdown();
+  EXPECT_FALSE(state.running);
+  EXPECT_EQ(state.requesters, 2);
+  EXPECT_EQ(state.secondsLeft, 0);
   EXPECT_TRUE(host.LogContains("requester added"));
+
+  // Nothing is left to cancel, and nothing announces a cancel.
+  EXPECT_EQ(AskAll(*client, "600,-2"), std::vector<std::string>{});
+  EXPECT_EQ(Ask(*watcher, "190"), "");
+  EXPECT_EQ(Countdown().requesters, 2);
+  EXPECT_TRUE(host.LogContains("system shutdown cancel: refused, the operating-system shutdown has begun"));
 }
 
 TEST_F(UpsControlTest, ShutdownDelayOutsideAnHourBecomesFiveMinutes) {
   auto client = Operator();
   EXPECT_EQ(Ask(*client, "600,-1,0,0,1,90"), "");
-  EXPECT_EQ(status.ShutdownSecondsLeft, 300);
+  EXPECT_EQ(Countdown().secondsLeft, 300);
   EXPECT_EQ(ShutdownKept(), "0,5");
 }
 
 TEST_F(UpsControlTest, TypeOneStartsTheTimerOnlyAndOtherTypesNothing) {
   auto client = Operator();
   EXPECT_EQ(Ask(*client, "600,-1,0,7,1,1"), "");
-  EXPECT_EQ(countdown.starts, 0);
+  EXPECT_FALSE(Countdown().running);
   EXPECT_EQ(Ask(*client, "600,-1,0,1"), "");
-  EXPECT_EQ(countdown.starts, 1);
-  EXPECT_EQ(countdown.requesters, 0);
-  EXPECT_EQ(status.ShutdownSecondsLeft, -1);  // the shutdown starts at the timer's first tick
+  CountdownState state = Countdown();
+  EXPECT_TRUE(state.running);
+  EXPECT_EQ(state.requesters, 0);
+  EXPECT_EQ(state.secondsLeft, -1);  // the shutdown starts at the timer's first tick
   EXPECT_EQ(Ask(*client, "600,-1,0,1"), "");
-  EXPECT_EQ(countdown.starts, 1);  // never a second timer
   EXPECT_EQ(Ask(*client, "600,-4,0,0"), "");
-  EXPECT_EQ(countdown.starts, 1);
+  EXPECT_EQ(CountdownTimers(), 1u);  // never a second timer
 }
 
 TEST_F(UpsControlTest, MalformedShutdownValuesAreRefusedBeforeAnythingStarts) {
@@ -235,39 +299,52 @@ TEST_F(UpsControlTest, MalformedShutdownValuesAreRefusedBeforeAnythingStarts) {
                               "600,-1,0,0,1,5m"}) {
     EXPECT_EQ(Ask(*client, request), "902,Invalid command index") << request;
   }
-  EXPECT_EQ(countdown.starts, 0);
-  EXPECT_EQ(countdown.requesters, 0);
-  EXPECT_EQ(status.ShutdownSecondsLeft, -1);
+  CountdownState state = Countdown();
+  EXPECT_FALSE(state.running);
+  EXPECT_EQ(state.requesters, 0);
+  EXPECT_EQ(state.secondsLeft, -1);
   EXPECT_EQ(ShutdownKept(), "2,0");  // as before the first request
   EXPECT_EQ(Ask(*client, "600,-1,0,0,1,10,2,junk"), "");  // values after the delay are ignored
-  EXPECT_EQ(status.ShutdownSecondsLeft, 600);
+  EXPECT_EQ(Countdown().secondsLeft, 600);
 }
 
-TEST_F(UpsControlTest, CancelStopsTheCountdownAndTellsEveryClient) {
+TEST_F(UpsControlTest, CountdownShowsInTheStatusAndCancelStopsItAndTellsEveryClient) {
   auto client = Operator();
   auto shutdownClient = Connect(3, "REMOTE");
   auto silent = Connect(-1);
-  EXPECT_EQ(Ask(*client, "600,-1,0,0,1,10"), "");
-  countdown.upsDelay = 360;
+  EXPECT_EQ(Ask(*client, "600,-1,0,0,1,1"), "");
+  // Every tick tells every client; at 30 seconds the LAN is warned.
+  for (const char* left : {"00:55", "00:50", "00:45", "00:40", "00:35", "00:30"}) {
+    EXPECT_EQ(Tick(*client), std::string("301,0,0,100,") + left);
+    EXPECT_EQ(ReadMessage(*shutdownClient), std::string("301,0,0,100,") + left);
+    EXPECT_EQ(ReadMessage(*silent), std::string("301,0,0,100,") + left);
+  }
+  EXPECT_EQ(engine->LanMessages(), std::vector<std::string>{"upsbox - System will begin shutdown in 30 seconds"});
+  {
+    ServerLockGuard lock(host);
+    engine->countdown.UpsShutdownDelay() = 360;
+  }
 
   EXPECT_EQ(AskAll(*client, "600,-2"), std::vector<std::string>{"301,0,0,100,NA"});
   EXPECT_EQ(ReadMessage(*shutdownClient), "301,0,0,100,NA");
   EXPECT_EQ(ReadMessage(*shutdownClient), "123,0");
   EXPECT_EQ(ReadMessage(*silent), "301,0,0,100,NA");
   EXPECT_EQ(Ask(*silent, "190"), "");  // and nothing else before it
-  EXPECT_EQ(countdown.cancels, 1);
-  EXPECT_FALSE(countdown.timer);
-  EXPECT_EQ(countdown.broadcasts, std::vector<std::string>{"-1,0"});
-  EXPECT_EQ(countdown.requesters, 0);
-  EXPECT_EQ(status.ShutdownSecondsLeft, -1);
-  EXPECT_EQ(countdown.upsDelay, -1);
+  const CountdownState state = Countdown();
+  EXPECT_FALSE(state.running);
+  EXPECT_EQ(state.requesters, 0);
+  EXPECT_EQ(state.secondsLeft, -1);
+  EXPECT_EQ(state.upsDelay, -1);
+  EXPECT_EQ(engine->LanMessages().back(), "upsbox - System shutdown cancelled");
+  engine->clock->Advance(std::chrono::milliseconds(5000));  // no tick comes any more
+  EXPECT_EQ(Ask(*client, "190"), "");
   EXPECT_TRUE(host.LogContains("system shutdown cancelled: countdown stopped"));
 
   // The kept request is type 2 without a delay now: a bare request counts down 5 minutes.
   EXPECT_EQ(ShutdownKept(), "2,-");
   EXPECT_EQ(Ask(*client, "600,-1"), "");
-  EXPECT_EQ(status.ShutdownSecondsLeft, 300);
-  EXPECT_EQ(countdown.starts, 2);
+  EXPECT_EQ(Countdown().secondsLeft, 300);
+  EXPECT_TRUE(Countdown().running);
 }
 
 TEST_F(UpsControlTest, CancelWithoutCountdownStillSendsTheNotices) {
@@ -276,15 +353,16 @@ TEST_F(UpsControlTest, CancelWithoutCountdownStillSendsTheNotices) {
   EXPECT_EQ(AskAll(*client, "600,-2"), std::vector<std::string>{"301,0,0,100,NA"});
   EXPECT_EQ(ReadMessage(*shutdownClient), "301,0,0,100,NA");
   EXPECT_EQ(ReadMessage(*shutdownClient), "123,0");
-  EXPECT_TRUE(countdown.broadcasts.empty());
+  EXPECT_TRUE(engine->LanMessages().empty());
   EXPECT_TRUE(host.LogContains("system shutdown cancelled: no countdown was running"));
 }
 
 TEST_F(UpsControlTest, LocalClientRunsControlsButCannotShutDown) {
   EXPECT_EQ(Local("600,-1,0,0,1,1||600,-2||"), "");
-  EXPECT_EQ(countdown.starts + countdown.cancels, 0);
-  EXPECT_EQ(countdown.requesters, 0);
-  EXPECT_EQ(status.ShutdownSecondsLeft, -1);
+  const CountdownState state = Countdown();
+  EXPECT_FALSE(state.running);
+  EXPECT_EQ(state.requesters, 0);
+  EXPECT_EQ(state.secondsLeft, -1);
   EXPECT_EQ(ShutdownKept(), "2,0");
   EXPECT_TRUE(host.LogContains("User \"console\" (local client), command -1: nothing done"));
 
