@@ -19,6 +19,14 @@ OUTLINE = (38, 50, 56, 255)
 GREEN = (46, 125, 50, 255)
 RED = (198, 40, 40, 255)
 WHITE = (255, 255, 255, 255)
+CLEAR = (0, 0, 0, 0)  # paints a hole into the shapes below it
+SCREEN = (144, 202, 249, 255)
+BLUE = (25, 118, 210, 255)
+GREY = (120, 144, 156, 255)
+DARKGREY = (84, 110, 122, 255)
+METAL = (176, 190, 197, 255)
+ORANGE = (239, 108, 0, 255)
+AMBER = (255, 160, 0, 255)
 
 
 def rounded_rect(x0, y0, x1, y1, r):
@@ -60,15 +68,25 @@ def segment(ax, ay, bx, by, width):
 
 def render(size, shapes):
     """shapes: (inside(x, y) in units of a 1.0 x 1.0 picture, rgba) painted in order."""
+    return sample(size, size, size, shapes)
+
+
+def render_box(width, height, shapes):
+    """shapes: (inside(x, y) in pixels of a width x height picture, y down, rgba) painted in order."""
+    return sample(width, height, 1, shapes)
+
+
+def sample(width, height, unit, shapes):
+    """Each pixel averages SUPER x SUPER samples; a shape's coordinates are pixels / unit."""
     pixels = []
-    for py in range(size):
+    for py in range(height):
         row = []
-        for px in range(size):
+        for px in range(width):
             r = g = b = a = 0.0
             for sy in range(SUPER):
                 for sx in range(SUPER):
-                    x = (px + (sx + 0.5) / SUPER) / size
-                    y = (py + (sy + 0.5) / SUPER) / size
+                    x = (px + (sx + 0.5) / SUPER) / unit
+                    y = (py + (sy + 0.5) / SUPER) / unit
                     colour = None
                     for inside, rgba in shapes:
                         if inside(x, y):
@@ -137,6 +155,110 @@ def check_mark():
     return [(segment(0.15, 0.52, 0.40, 0.80, 0.16), GREEN), (segment(0.40, 0.80, 0.88, 0.20, 0.16), GREEN)]
 
 
+def badge_minus():
+    return [(circle(0.74, 0.76, 0.22), WHITE), (circle(0.74, 0.76, 0.19), DARKGREY),
+            (segment(0.64, 0.76, 0.84, 0.76, 0.07), WHITE)]
+
+
+def placed(shapes, dx, size):
+    """Unit-square shapes drawn into a size x size box whose left edge is dx pixels in."""
+    return [(lambda x, y, f=inside: f((x - dx) / size, y / size), rgba) for inside, rgba in shapes]
+
+
+def monitor():
+    """A computer screen on its stand."""
+    return [
+        (rounded_rect(0.04, 0.12, 0.68, 0.62, 0.05), OUTLINE),
+        (rounded_rect(0.09, 0.17, 0.63, 0.56, 0.02), SCREEN),
+        (polygon([(0.30, 0.62), (0.42, 0.62), (0.46, 0.74), (0.26, 0.74)]), OUTLINE),
+        (rounded_rect(0.16, 0.73, 0.56, 0.80, 0.02), OUTLINE),
+    ]
+
+
+def person(colour):
+    """Head and shoulders."""
+    return [
+        (circle(0.38, 0.30, 0.16), colour),
+        (lambda x, y: y <= 0.88 and (x - 0.38) ** 2 + (y - 0.92) ** 2 <= 0.33 ** 2, colour),
+    ]
+
+
+def battery_on_duty():
+    """A battery lying on its side, in use: orange, with a white bolt."""
+    return [
+        (rounded_rect(0.04, 0.28, 0.84, 0.74, 0.06), OUTLINE),
+        (rounded_rect(0.84, 0.40, 0.94, 0.62, 0.02), OUTLINE),
+        (rounded_rect(0.08, 0.32, 0.80, 0.70, 0.04), ORANGE),
+        (polygon([(0.46, 0.35), (0.30, 0.53), (0.42, 0.53), (0.36, 0.67), (0.58, 0.46), (0.46, 0.46),
+                  (0.54, 0.35)]), WHITE),
+    ]
+
+
+def mains_plug():
+    """A mains plug with its cable, green while the utility power feeds the UPS."""
+    return [
+        (rounded_rect(0.36, 0.06, 0.44, 0.34, 0.02), METAL),
+        (rounded_rect(0.56, 0.06, 0.64, 0.34, 0.02), METAL),
+        (rounded_rect(0.24, 0.28, 0.76, 0.62, 0.08), OUTLINE),
+        (rounded_rect(0.28, 0.32, 0.72, 0.58, 0.06), GREEN),
+        (polygon([(0.38, 0.62), (0.62, 0.62), (0.56, 0.76), (0.44, 0.76)]), OUTLINE),
+        (segment(0.50, 0.76, 0.50, 0.97, 0.08), OUTLINE),
+    ]
+
+
+def battery_gauge(bars, colour):
+    """An upright battery with four cells, `bars` of them filled in `colour` from the bottom."""
+    shapes = [
+        (rounded_rect(0.40, 0.04, 0.60, 0.14, 0.02), OUTLINE),
+        (rounded_rect(0.26, 0.10, 0.74, 0.96, 0.05), OUTLINE),
+        (rounded_rect(0.31, 0.15, 0.69, 0.91, 0.03), PANEL),
+    ]
+    for i in range(bars):
+        bottom = 0.88 - i * 0.18
+        shapes.append((rounded_rect(0.34, bottom - 0.15, 0.66, bottom, 0.02), colour))
+    return shapes
+
+
+def warning():
+    """A warning triangle with an exclamation mark."""
+    return [
+        (polygon([(0.50, 0.06), (0.97, 0.90), (0.03, 0.90)]), OUTLINE),
+        (polygon([(0.50, 0.15), (0.89, 0.85), (0.11, 0.85)]), BOLT),
+        (segment(0.50, 0.38, 0.50, 0.62, 0.10), OUTLINE),
+        (circle(0.50, 0.74, 0.055), OUTLINE),
+    ]
+
+
+def power_off():
+    """The power symbol in red: a shutdown is on its way."""
+    return [
+        (circle(0.50, 0.55, 0.40), RED),
+        (circle(0.50, 0.55, 0.27), CLEAR),
+        (polygon([(0.50, 0.55), (0.26, 0.0), (0.74, 0.0)]), CLEAR),
+        (segment(0.50, 0.10, 0.50, 0.50, 0.13), RED),
+    ]
+
+
+def status_icons(folder):
+    """The client's status bar icons: 37 x 32 (the shutdown icon 32 x 32), by bitmap id."""
+    icons = {
+        5002: monitor() + badge_lost(),                          # server communication lost
+        5001: person(GREY) + badge_minus(),                      # logged out
+        5000: person(BLUE) + badge_ok(),                         # logged in
+        5003: cabinet(0.10, 0.06, 0.62, 0.90) + badge_lost(),    # UPS communication lost
+        5004: battery_on_duty(),                                 # on battery
+        5005: mains_plug(),                                      # on utility power
+        5006: battery_gauge(4, GREEN),                           # battery 76-100 or OK
+        5007: battery_gauge(3, GREEN),                           # 51-75
+        5008: battery_gauge(2, AMBER),                           # 26-50
+        5009: battery_gauge(1, RED),                             # 0-25 or low
+        5010: warning(),                                         # new alarms
+    }
+    for number, shapes in icons.items():
+        write_png(os.path.join(folder, "bitmaps", "%d.png" % number), render_box(37, 32, placed(shapes, 2.5, 32)))
+    write_png(os.path.join(folder, "bitmaps", "5011.png"), render_box(32, 32, placed(power_off(), 0, 32)))
+
+
 def main():
     client = os.path.join(HERE, "gward")
     # The container's lamps by event category, the check mark and the blank picture (11 x 11).
@@ -146,6 +268,7 @@ def main():
         write_png(os.path.join(client, "bitmaps", "%d.png" % number), render(11, lamp(rgba)))
     write_png(os.path.join(client, "bitmaps", "166.png"), render(11, check_mark()))
     write_png(os.path.join(client, "bitmaps", "174.png"), render(11, []))
+    status_icons(client)
 
     server = os.path.join(HERE, "gwserver")
     write_png(os.path.join(server, "icons", "gwserver.png"), render(48, cabinet()))

@@ -1,0 +1,109 @@
+// The month calendar's model: days, months, day names and styles. Each record is shared
+// through a counted handle (std::shared_ptr): copying a handle adds a reference, the last
+// release deletes the record. The calendar hands out copies of its handles, so a caller's
+// handle keeps the record alive and sees what the control changes later. GUI thread only.
+#pragma once
+
+#include <QPixmap>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Days in a month of the Gregorian calendar (29 for February of a leap year); 0 for a month
+// outside 1 to 12.
+bool IsLeapYear(int year);
+int DaysInMonth(int month, int year);
+// 1 (Sunday) to 7 (Saturday); 0 for a month outside 1 to 12 or a day outside 1 to 31.
+int WeekdayOf(int day, int month, int year);
+
+class CCalendarDay {
+ public:
+  void SetStyleKey(const std::string& key) { m_styleKey = key; }
+  const std::string& GetStyleKey() const { return m_styleKey; }
+  void SetDate(std::int16_t day, std::int16_t month, std::int16_t year);
+  std::int16_t GetDay() const { return m_day; }
+  std::int16_t GetMonth() const { return m_month; }
+  std::int16_t GetYear() const { return m_year; }
+  // "MM/DD/YYYY".
+  std::string GetDateText() const;
+  // 1 (Sunday) to 7 (Saturday).
+  int GetWeekday() const;
+
+ private:
+  std::string m_styleKey;
+  std::int16_t m_day = 0;
+  std::int16_t m_month = 0;
+  std::int16_t m_year = 0;
+};
+
+class CCalendarMonth {
+ public:
+  void SetName(const std::string& name) { m_name = name; }
+  const std::string& GetName() const { return m_name; }
+  // Stores the month and takes its number of days for the year already set.
+  void SetMonth(std::int16_t month);
+  // Stores the year; February takes 29 or 28 days by it.
+  void SetYear(std::int16_t year);
+  std::int16_t GetMonth() const { return m_month; }
+  std::int16_t GetYear() const { return m_year; }
+  std::int16_t GetDayCount() const { return m_dayCount; }
+
+ private:
+  std::string m_name;
+  std::int16_t m_month = 0;
+  std::int16_t m_year = 0;
+  std::int16_t m_dayCount = 0;
+};
+
+class CCalendarDayName {
+ public:
+  void SetName(const std::string& name) { m_name = name; }
+  const std::string& GetName() const { return m_name; }
+
+ private:
+  std::string m_name;
+};
+
+class CCalendarStyle {
+ public:
+  // The style owns the bitmap; a null pixmap means none.
+  void SetBitmap(QPixmap bitmap) { m_bitmap = std::move(bitmap); }
+  const QPixmap& GetBitmap() const { return m_bitmap; }
+  void SetPattern(const std::string& pattern) { m_pattern = pattern; }
+  const std::string& GetPattern() const { return m_pattern; }
+
+ private:
+  QPixmap m_bitmap;
+  std::string m_pattern;
+};
+
+using CCalendarDayRef = std::shared_ptr<CCalendarDay>;
+using CCalendarMonthRef = std::shared_ptr<CCalendarMonth>;
+using CCalendarDayNameRef = std::shared_ptr<CCalendarDayName>;
+using CCalendarStyleRef = std::shared_ptr<CCalendarStyle>;
+
+// Twenty styles, each with its own record from the start; the first GetCount are in use.
+class CCalendarStyleTable {
+ public:
+  static constexpr int kMaxStyles = 20;
+
+  CCalendarStyleTable();
+
+  // No style in use; the records keep their patterns and bitmaps until overwritten.
+  void RemoveAll() { m_count = 0; }
+  // Gives the next free style the pattern; does nothing when all twenty are in use.
+  void Add(const std::string& pattern);
+  std::int16_t GetCount() const { return m_count; }
+  // Style i (from 0) of the twenty, or a null handle outside 0 to 19.
+  CCalendarStyleRef GetAt(int i) const;
+  // The first style in use whose pattern matches the key, or a null handle.
+  CCalendarStyleRef Match(const std::string& key) const;
+
+ private:
+  std::array<CCalendarStyleRef, kMaxStyles> m_styles;
+  std::int16_t m_count = 0;
+};
+
+using CCalendarStyleTableRef = std::shared_ptr<CCalendarStyleTable>;
