@@ -64,9 +64,8 @@ void PaintDay(QWidget* window) {
     ps->DrawText(cell, std::to_string(day->GetDay()), gw::DT_CENTER | gw::DT_BOTTOM);
     if (calendar) {
       const CCalendarStyleRef style = calendar->GetStyleTable()->Match(day->GetStyleKey());
-      if (style && !style->GetBitmap().isNull()) {
-        const QPixmap& bitmap = style->GetBitmap();
-        ps->DrawBitmap(bitmap, {(cell.Width() - bitmap.width()) / 2, (cell.Height() - bitmap.height()) / 2});
+      if (const QPixmap* bitmap = style ? style->GetBitmap() : nullptr) {
+        ps->DrawBitmap(*bitmap, {(cell.Width() - bitmap->width()) / 2, (cell.Height() - bitmap->height()) / 2});
       }
     }
   }

@@ -69,13 +69,16 @@ class CCalendarDayName {
 class CCalendarStyle {
  public:
   // The style owns the bitmap; a null pixmap means none.
-  void SetBitmap(QPixmap bitmap) { m_bitmap = std::move(bitmap); }
-  const QPixmap& GetBitmap() const { return m_bitmap; }
+  void SetBitmap(QPixmap bitmap) {
+    m_bitmap = bitmap.isNull() ? nullptr : std::make_unique<QPixmap>(std::move(bitmap));
+  }
+  // Null when the style has no bitmap.
+  const QPixmap* GetBitmap() const { return m_bitmap.get(); }
   void SetPattern(const std::string& pattern) { m_pattern = pattern; }
   const std::string& GetPattern() const { return m_pattern; }
 
  private:
-  QPixmap m_bitmap;
+  std::unique_ptr<QPixmap> m_bitmap;  // made only when given: the model needs no GUI until drawn
   std::string m_pattern;
 };
 

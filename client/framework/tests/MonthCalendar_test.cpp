@@ -82,6 +82,7 @@ TEST(MonthCalendarModelTest, StyleTableHoldsTwentyStylesAndIgnoresMore) {
   EXPECT_EQ(table.Match("XS"), table.GetAt(1));
   EXPECT_EQ(table.Match("S3"), nullptr);
   EXPECT_EQ(table.GetAt(2)->GetPattern(), "S2") << "kept until overwritten";
+  EXPECT_EQ(table.GetAt(0)->GetBitmap(), nullptr) << "no bitmap until one is given";
 }
 
 class MonthCalendarTest : public ::testing::Test {
