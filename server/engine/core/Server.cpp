@@ -1,9 +1,27 @@
 #include "Server.h"
 
 #include "platform/Paths.h"
+#include "procinfo/gwprinfo.h"
+#include "server/engine/CalendarClock.h"
+#include "server/engine/CommandFiles.h"
+#include "server/engine/DataLog.h"
+#include "server/engine/EventActions.h"
+#include "server/engine/EventSettings.h"
+#include "server/engine/InstallLayout.h"
+#include "server/engine/LanBroadcast.h"
+#include "server/engine/LogFiles.h"
+#include "server/engine/NetworkCopy.h"
+#include "server/engine/OsShutdown.h"
+#include "server/engine/PollCycle.h"
+#include "server/engine/PollHost.h"
+#include "server/engine/Scheduler.h"
+#include "server/engine/ShutdownCountdown.h"
+#include "server/engine/UpsLine.h"
+#include "server/engine/VariableUpdate.h"
 #include "server/model/DriverLoad.h"
 #include "server/model/DriverRefresh.h"
 #include "server/model/ServerSettings.h"
+#include "server/model/TranslateText.h"
 #include "server/model/UpsSection.h"
 #include "server/service/ClientService.h"
 #include "server/service/ClientServiceHost.h"
@@ -12,7 +30,9 @@
 #include "server/service/handlers/LogFolders.h"
 #include "server/service/handlers/LogTransferRequests.h"
 #include "server/service/handlers/RecipientRequests.h"
+#include "server/service/handlers/ScheduleRequests.h"
 #include "server/service/handlers/StatusRequests.h"
+#include "server/service/handlers/UpsControlRequests.h"
 #include "server/service/handlers/VariableRequests.h"
 
 #include <filesystem>
@@ -31,6 +51,12 @@ class CDiscardingLog : public CLogWindow {
 
 CDiscardingLog g_discardingLog;
 
+// The category, value and colour of the server's own event-log entries.
+constexpr std::int32_t kServerEventCategory = 0;
+constexpr float kServerEventValue = 1.0f;
+constexpr std::int32_t kServerEventColour = 5;
+constexpr std::int32_t kMinimumDataInterval = 15;  // seconds
+
 std::string WorkingDirectory() {
   std::error_code error;
   const auto path = std::filesystem::current_path(error);
@@ -48,7 +74,10 @@ class CServer::CServiceHost : public ClientServiceHost {
   int ServerMode() override { return m_server.Mode; }
   void LogLine(const std::string& text) override { m_server.Log().AppendLogText(text); }
   void ShowMessage(const std::string& text, int style) override { m_server.ShowMessage(text, style); }
-  void OnSharedMemoryMode() override { m_server.TcpMode = 0; }
+  void OnSharedMemoryMode() override {
+    std::lock_guard lock(m_server.ServerLock());
+    m_server.TcpMode = 0;
+  }
 
  private:
   CServer& m_server;
@@ -60,6 +89,23 @@ class CServer::CConfigurationHost : public DriverConfigurationHost {
   explicit CConfigurationHost(CServer& server) : m_server(server) {}
   std::string DriverConfigurationPath() override { return m_server.ConfigurationPath; }
   void LogLine(const std::string& text) override { m_server.Log().AppendLogText(text); }
+
+ private:
+  CServer& m_server;
+};
+
+// What the poll cycle needs of the server.
+class CServer::CPollHostAdapter : public CPollHost {
+ public:
+  explicit CPollHostAdapter(CServer& server) : m_server(server) {}
+  bool TcpMode() const override { return m_server.TcpMode != 0; }
+  void ServeLocalRequests() override {
+    if (m_server.m_service) m_server.m_service->TakeLocalRequests();
+  }
+  std::string BuildStatusSummary() override { return m_server.m_summary.BuildStatusSummary(); }
+  void WriteDataRecord() override {
+    if (m_server.m_dataLogger) m_server.m_dataLogger->WriteDataRecord();
+  }
 
  private:
   CServer& m_server;
@@ -77,13 +123,21 @@ void CServer::CStatusForwarder::PostStatus(const std::string& text, int communic
 CServer::CServer(std::shared_ptr<CTimerClock> clock)
     : m_timers{std::make_shared<CRecursiveLock>(), clock ? std::move(clock) : SteadyTimerClock()},
       m_serviceHost(std::make_unique<CServiceHost>(*this)),
-      m_configurationHost(std::make_unique<CConfigurationHost>(*this)) {}
+      m_configurationHost(std::make_unique<CConfigurationHost>(*this)),
+      m_pollHost(std::make_unique<CPollHostAdapter>(*this)),
+      m_calendar(std::make_shared<CSystemCalendarClock>()) {}
 
 CServer::~CServer() {
+  // The program's exit: everything ends quietly (no notice, no event-log entry).
   EndClientService();
   EndTimers();
+  EndEngine();
   std::lock_guard lock(ServerLock());
   SerialPort.reset();
+}
+
+void CServer::SetCalendarClock(std::shared_ptr<CCalendarClock> calendar) {
+  if (calendar) m_calendar = std::move(calendar);
 }
 
 CLogWindow& CServer::Log() { return m_log != nullptr ? *m_log : g_discardingLog; }
@@ -112,6 +166,7 @@ std::int32_t CServer::Start() {
   ShutdownRequesters = 0;
 
   OpenSerialPort();
+  CreateEngine();
   CreateClientService();
   {
     // From the opening of the client link on, requests wait until the tables are whole.
@@ -119,7 +174,12 @@ std::int32_t CServer::Start() {
     OpenClientLink();
     LoadTables();
   }
+  // The timers come last: no callback runs before the tables are read.
   ArmTimers();
+  {
+    std::lock_guard lock(ServerLock());
+    WriteServerEvent(TranslateText("Gridwarden started", TRANSLATE_SERVER));
+  }
   return 1;
 }
 
@@ -187,6 +247,49 @@ void CServer::OpenSerialPort() {
   SerialPort = std::move(port);
 }
 
+void CServer::CreateEngine() {
+  CEventActionSettings settings;
+  ReadEventActionSettings(SERVER_SETTINGS_FILE, settings);
+  CLogWindow* log = &Log();
+
+  m_networkCopy = std::make_unique<CNetworkCopy>(settings.networkRoot,
+                                                 NetworkAlertDirectory(InstallDirectory()), log);
+  m_logFiles = std::make_unique<CLogFiles>("", Model.DriverFile, LogSettings, m_calendar, log,
+                                           m_networkCopy.get());
+  m_broadcaster = std::make_unique<CLanBroadcaster>([this] { return TcpMode != 0; }, log);
+  m_commandFiles = std::make_unique<CCommandFileRunner>(settings.commandFolder, log);
+
+  COsShutdownSteps steps;
+  if (Mode != 0) {
+    // The contact-closure UPS's off signal. The shutdown thread runs without the server lock;
+    // the lock is taken only to reach the port safely.
+    steps.raiseRts = [this] {
+      std::lock_guard lock(ServerLock());
+      if (SerialPort) SerialPort->SetRts(1);
+    };
+  }
+  steps.logProcesses = [](const char* fileName) { return PitLogProcessInfo(fileName); };
+  m_osShutdown = std::make_unique<COsShutdown>(std::move(steps), log);
+
+  m_countdown = std::make_unique<CShutdownCountdown>(CShutdownCountdownParts{
+      m_timers,
+      CShutdownState{ShutdownRequesters, Status.ShutdownSecondsLeft, UpsShutdownDelay, ShutdownCountdownTimer},
+      m_notifier, [this] { return m_summary.BuildStatusSummary(); }, *m_broadcaster, *m_logFiles,
+      *m_osShutdown});
+  m_events = std::make_unique<CEventActions>(CEventActionParts{m_timers, m_notifier, *m_logFiles, *m_broadcaster,
+                                                               *m_countdown, *m_commandFiles});
+  m_scheduler = std::make_unique<CScheduler>(CSchedulerParts{m_timers, ScheduleTimer, m_calendar,
+                                                             ConfigurationPath, m_notifier, *m_logFiles,
+                                                             *m_countdown});
+  m_dataLogger = std::make_unique<CDataLogger>(LogSettings, *m_logFiles);
+  m_variables = std::make_unique<CVariableUpdate>(Status, m_notifier, *m_logFiles);
+  m_line = std::make_unique<CSerialPortLine>(*SerialPort);
+  m_poll = std::make_unique<CPollCycle>(
+      CPollParts{ServerLock(), m_line.get(), *m_variables, *m_events, m_notifier, *m_pollHost, Status});
+  m_poll->SetMode(Mode);
+  m_poll->SetPollInterval(PollInterval);
+}
+
 void CServer::CreateClientService() {
   m_service = std::make_unique<CClientService>(*m_serviceHost, m_serviceSettings);
   m_statusRequests = std::make_unique<StatusRequests>(StatusRequests::Parts{
@@ -194,13 +297,18 @@ void CServer::CreateClientService() {
       ConfigurationPath});
   m_logTransferRequests = std::make_unique<LogTransferRequests>(
       *m_serviceHost, LogFolders::ForDriver("", Model.DriverFile), LogTransferRequests::Settings{});
+  m_upsControlRequests = std::make_unique<UpsControlRequests>(
+      UpsControlRequests::Parts{*m_serviceHost, m_notifier, *m_countdown, *m_logFiles, m_summary});
   m_variableRequests = std::make_unique<VariableRequests>(*m_configurationHost, m_notifier);
   m_eventRequests = std::make_unique<EventRequests>(*m_configurationHost, m_notifier);
+  m_scheduleRequests = std::make_unique<ScheduleRequests>(*m_configurationHost, m_notifier, *m_scheduler);
   m_recipientRequests = std::make_unique<RecipientRequests>(*m_serviceHost);
   m_requests.Add(*m_statusRequests);
   m_requests.Add(*m_logTransferRequests);
+  m_requests.Add(*m_upsControlRequests);
   m_requests.Add(*m_variableRequests);
   m_requests.Add(*m_eventRequests);
+  m_requests.Add(*m_scheduleRequests);
   m_requests.Add(*m_recipientRequests);
   m_service->SetRequestHandler(&m_requests);
 }
@@ -215,25 +323,40 @@ void CServer::OpenClientLink() {
 }
 
 void CServer::LoadTables() {
-  // Init, control, configuration and data commands, user controls, variables, events; the
-  // control commands' formulas resolved once more; the scheduled actions.
-  LoadDriverTables(gw::ResolvePath(ConfigurationPath));
+  // Init, control, configuration and data commands, user controls, variables (each given its
+  // default value through the variable update), events; the control commands' formulas
+  // resolved once more; the scheduled actions.
+  LoadDriverTables(gw::ResolvePath(ConfigurationPath),
+                   [this](int index, const std::string& rawValue) { m_variables->UpdateVariable(index, rawValue); });
 }
 
 void CServer::ArmTimers() {
   std::lock_guard lock(ServerLock());
-  if (LogSettings.DataLogEnabled == 1 && LogSettings.DataInterval < 15) {
-    LogSettings.DataInterval = 15;
+  // The schedule: expired one-time actions go, the timer waits for the next due time.
+  m_scheduler->RestartScheduler();
+  PollTimer = MakeTimer(PollInterval, [this](CThreadTimer& timer) { return m_poll->OnPollTimer(timer); });
+  if (LogSettings.DataLogEnabled == 1) {
+    if (LogSettings.DataInterval < kMinimumDataInterval) LogSettings.DataInterval = kMinimumDataInterval;
+    DataLogTimer = MakeTimer(LogSettings.DataInterval * 1000,
+                             [this](CThreadTimer& timer) { return m_dataLogger->OnDataLogTimer(timer); });
   }
+}
+
+void CServer::WriteServerEvent(const std::string& text) {
+  if (m_logFiles) m_logFiles->WriteEventAndNetworkCopy(text, kServerEventCategory, kServerEventValue, kServerEventColour);
 }
 
 void CServer::Stop() {
   {
     std::lock_guard lock(ServerLock());
+    if (m_stopped) return;
+    m_stopped = true;
+    WriteServerEvent(TranslateText("Gridwarden stopped", TRANSLATE_SERVER));
     m_notifier.NotifyClients("Server exit", 103, CLIENT_CLASS_ALL);
   }
   EndClientService();
   EndTimers();
+  EndEngine();
   std::lock_guard lock(ServerLock());
   SerialPort.reset();
 }
@@ -256,4 +379,40 @@ void CServer::EndTimers() {
   }
   // Destroyed without the lock, so each waits for its thread to have left.
   ending.clear();
+}
+
+void CServer::EndEngine() {
+  // The request families refer to the countdown, the scheduler and the logs: the client
+  // service has stopped before this, so no request reaches them any more. Each part is taken
+  // out under the lock and ended without it, since its timers and threads may wait for it.
+  std::unique_ptr<CPollCycle> poll;
+  std::unique_ptr<CUpsLine> line;
+  std::unique_ptr<CScheduler> scheduler;
+  std::unique_ptr<CEventActions> events;
+  std::unique_ptr<CShutdownCountdown> countdown;
+  std::unique_ptr<COsShutdown> osShutdown;
+  std::unique_ptr<CCommandFileRunner> commandFiles;
+  std::unique_ptr<CNetworkCopy> networkCopy;
+  {
+    std::lock_guard lock(ServerLock());
+    poll = std::move(m_poll);
+    line = std::move(m_line);
+    scheduler = std::move(m_scheduler);
+    events = std::move(m_events);
+    countdown = std::move(m_countdown);
+    osShutdown = std::move(m_osShutdown);
+    commandFiles = std::move(m_commandFiles);
+  }
+  poll.reset();
+  scheduler.reset();  // the schedule timer
+  events.reset();     // the action timers
+  countdown.reset();
+  osShutdown.reset();    // waits for a shutdown thread that has begun
+  commandFiles.reset();  // waits for the command files still running
+  {
+    std::lock_guard lock(ServerLock());
+    networkCopy = std::move(m_networkCopy);
+    // The log files stay: they are needed no more, but keep the references of others valid.
+  }
+  networkCopy.reset();  // the copy's writer thread
 }

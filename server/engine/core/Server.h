@@ -4,8 +4,15 @@
 // Start reads Server.ini from the working directory, brings the driver configuration up to
 // date from the shipped driver file, creates the driver's "Data" and "Event" folders, opens
 // the serial port, opens the client link (TCP, or the shared-memory link when TCP cannot be
-// used), loads the driver tables under the server lock and arms the timers whose callbacks do
-// all further work on their own threads. Stop ends that work in an orderly way.
+// used), loads the driver tables under the server lock, arms the schedule, poll and data-log
+// timers whose callbacks do all further work on their own threads, and writes "Gridwarden
+// started" to the event log. Stop ends that work in an orderly way.
+//
+// The parts: the poll cycle (PollCycle.h) with the variable update, the events and their
+// actions (EventActions.h), the shutdown countdown and the operating-system shutdown, the
+// scheduler, the data and event logs with their network copy, LAN broadcasts, command files,
+// and the client service with its request families. Each takes what it needs through its
+// constructor; the server owns them all.
 //
 // The server lock is the recursive lock every thread of the server takes before it touches the
 // driver tables or any field below; it is also the guard of every server timer (Timers()), so
@@ -39,11 +46,26 @@
 #include <memory>
 #include <string>
 
+class CCalendarClock;
 class CClientService;
+class CCommandFileRunner;
+class CDataLogger;
+class CEventActions;
+class CLanBroadcaster;
+class CLogFiles;
+class CNetworkCopy;
+class COsShutdown;
+class CPollCycle;
+class CScheduler;
+class CShutdownCountdown;
+class CUpsLine;
+class CVariableUpdate;
 class EventRequests;
 class LogTransferRequests;
 class RecipientRequests;
+class ScheduleRequests;
 class StatusRequests;
+class UpsControlRequests;
 class VariableRequests;
 
 class CServer {
@@ -66,6 +88,8 @@ class CServer {
   // The client service's settings before Start adds those of Server.ini (tests shorten waits
   // and rename the shared-memory blocks).
   void SetClientServiceSettings(const ClientServiceSettings& settings) { m_serviceSettings = settings; }
+  // The local date and time of the logs and the schedule (default: the system's).
+  void SetCalendarClock(std::shared_ptr<CCalendarClock> calendar);
 
   CLogWindow& Log();
   // Shows the operator `text` with the style code `style`; returns the answer.
@@ -77,9 +101,10 @@ class CServer {
   // Why the last Start returned 0 (the line it logged); empty after a start that succeeded.
   const std::string& StartFailure() const { return m_startFailure; }
 
-  // Tells the clients that the server exits (notice 103), closes the client link and frees
-  // every connection once, ends the timers and closes the serial port. Call once, without the
-  // server lock; afterwards no timer callback and no request runs.
+  // Writes "Gridwarden stopped" to the event log, tells the clients that the server exits
+  // (notice 103), closes the client link and frees every connection once, ends the timers
+  // (the action timers of the events included) and closes the serial port. Call without the
+  // server lock; afterwards no timer callback and no request runs. A second call does nothing.
   void Stop();
 
   CRecursiveLock& ServerLock() { return *m_timers.guard; }
@@ -95,6 +120,11 @@ class CServer {
   CClientService* ClientService() { return m_service.get(); }
   // The status summary (reply and notice 301).
   StatusSummary& Summary() { return m_summary; }
+  // The parts Start makes; null before Start.
+  CLogFiles* LogFiles() { return m_logFiles.get(); }
+  CPollCycle* PollCycle() { return m_poll.get(); }
+  CShutdownCountdown* Countdown() { return m_countdown.get(); }
+  CScheduler* Scheduler() { return m_scheduler.get(); }
 
   // [Application] of Server.ini.
   std::int16_t SystemID = 0;
@@ -112,6 +142,7 @@ class CServer {
   CModemSettings ModemSettings;
   CNetworkLogSettings LogSettings;
   CUpsStatus Status;
+  // The shutdown state the countdown, the events, the scheduler and request 600 share.
   std::int32_t UpsShutdownDelay = -1;   // delay of the pending UPS shutdown; -1: none pending
   std::int32_t ShutdownRequesters = 0;  // events and clients that asked for the shutdown
   // 1 while clients are served over TCP. Set from the socket check before Start; cleared when
@@ -123,11 +154,12 @@ class CServer {
   std::unique_ptr<CThreadTimer> PollTimer;
   std::unique_ptr<CThreadTimer> DataLogTimer;   // null while data logging is off
   std::unique_ptr<CThreadTimer> ScheduleTimer;  // null while no scheduled action is due
-  std::unique_ptr<CThreadTimer> ShutdownCountdownTimer;
+  std::unique_ptr<CThreadTimer> ShutdownCountdownTimer;  // null while no countdown runs
 
  private:
   class CServiceHost;
   class CConfigurationHost;
+  class CPollHostAdapter;
   // Notices through the client service once it exists.
   class CNoticeForwarder : public ClientNotifier {
    public:
@@ -143,14 +175,20 @@ class CServer {
   bool FailStart(const std::string& why);
   void PrepareDriverFolders();
   void OpenSerialPort();
+  void CreateEngine();
   void CreateClientService();
   void OpenClientLink();
   void LoadTables();
   void ArmTimers();
+  // Writes one entry of the server's own to the event log and its network copy.
+  void WriteServerEvent(const std::string& text);
   // Ends every timer: taken out and disabled under the lock, then waited for without it.
   void EndTimers();
   // Closes the client link and frees the connections (without the server lock).
   void EndClientService();
+  // Ends the parts of the engine, the action timers and threads they own included (without
+  // the server lock).
+  void EndEngine();
 
   CTimerContext m_timers;
   CLogWindow* m_log = nullptr;
@@ -175,13 +213,32 @@ class CServer {
   StatusSummary m_summary{Status, &m_statusForwarder};
   std::unique_ptr<CServiceHost> m_serviceHost;
   std::unique_ptr<CConfigurationHost> m_configurationHost;
+  std::unique_ptr<CPollHostAdapter> m_pollHost;
+  std::shared_ptr<CCalendarClock> m_calendar;
+  bool m_stopped = false;
+
+  // The engine, in the order it is made (and ended in reverse).
+  std::unique_ptr<CNetworkCopy> m_networkCopy;
+  std::unique_ptr<CLogFiles> m_logFiles;
+  std::unique_ptr<CLanBroadcaster> m_broadcaster;
+  std::unique_ptr<CCommandFileRunner> m_commandFiles;
+  std::unique_ptr<COsShutdown> m_osShutdown;
+  std::unique_ptr<CShutdownCountdown> m_countdown;
+  std::unique_ptr<CEventActions> m_events;
+  std::unique_ptr<CScheduler> m_scheduler;
+  std::unique_ptr<CDataLogger> m_dataLogger;
+  std::unique_ptr<CVariableUpdate> m_variables;
+  std::unique_ptr<CUpsLine> m_line;
+  std::unique_ptr<CPollCycle> m_poll;
 
   // The request families behind the dispatcher, in the order they are asked.
   RequestHandlerChain m_requests;
   std::unique_ptr<StatusRequests> m_statusRequests;
   std::unique_ptr<LogTransferRequests> m_logTransferRequests;
+  std::unique_ptr<UpsControlRequests> m_upsControlRequests;
   std::unique_ptr<VariableRequests> m_variableRequests;
   std::unique_ptr<EventRequests> m_eventRequests;
+  std::unique_ptr<ScheduleRequests> m_scheduleRequests;
   std::unique_ptr<RecipientRequests> m_recipientRequests;
   std::unique_ptr<CClientService> m_service;
 };

@@ -13,12 +13,23 @@
 #include "server/engine/InstallLayout.h"
 #include "server/engine/MessageDisplay.h"
 #include "server/engine/core/ServerApp.h"
+#include "server/service/ClientService.h"
 #include "winutil/shcommon.h"
 
 #include <csignal>
 #include <mutex>
 #include <cstring>
 #include <unistd.h>
+
+std::string RunningLine(CServer& server) {
+  std::lock_guard lock(server.ServerLock());
+  std::string clients = "clients through shared memory";
+  if (CClientService* service = server.ClientService(); service != nullptr && service->TcpMode()) {
+    clients = "clients on TCP port " + std::to_string(service->ListeningPort());
+  }
+  return "Gridwarden Server running (driver " + server.Model.DriverFile + ", UPS port " + server.PortName +
+         ", " + clients + ").";
+}
 
 int RunHeadlessServer(const std::string& logFile) {
   CStopSignals stopSignals;  // first, so a stop asked for during the start is kept
@@ -56,12 +67,7 @@ int RunHeadlessServer(const std::string& logFile) {
   app.Server().SetLog(&log);
   app.Server().SetMessageDisplay(&messages);
   if (app.Run() != 1) return EXIT_SERVER_FAILED;  // the server has logged why
-  {
-    CServer& server = app.Server();
-    std::lock_guard lock(server.ServerLock());
-    log.AppendLogText("Gridwarden Server running (driver " + server.Model.DriverFile + ", port " +
-                      server.PortName + ").");
-  }
+  log.AppendLogText(RunningLine(app.Server()));
 
   const int signal = stopSignals.Wait();
   const char* name = signal > 0 ? sigabbrev_np(signal) : nullptr;

@@ -5,8 +5,13 @@
 
 #include <string>
 
+class CServer;
+
 // The log file's name in the working directory.
 inline constexpr const char* kHeadlessLogFile = "gwserver.log";
+
+// The line that says the server runs: its driver, its UPS port and where clients reach it.
+std::string RunningLine(CServer& server);
 
 // Runs the server on the calling (main) thread and returns the program's exit code.
 int RunHeadlessServer(const std::string& logFile = kHeadlessLogFile);

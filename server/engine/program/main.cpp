@@ -4,10 +4,14 @@
 #include "ServerStrings.h"
 #include "WindowServer.h"
 
+#include "platform/Process.h"
+#include "shutdown/ShutdownSettings.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -33,6 +37,9 @@ int main(int argc, char** argv) {
       return EXIT_SERVER_FAILED;
     }
   }
+  // When the shutdown program cannot be started at the end of a countdown, the machine is shut
+  // down with the same command the shutdown program would use.
+  gw::ReplaceSystemActions(std::make_unique<gw::RealSystemActions>(gw::ShutdownCommandFromProfile()));
   if (headless || !HasDisplay()) return RunHeadlessServer();
   return RunWindowServer(argc, argv);
 }

@@ -36,6 +36,7 @@ class PseudoTerminal {
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
   const std::string& Path() const { return m_path; }
+  int Master() const { return m_master; }
   termios Settings() const {
     termios settings{};
     ::tcgetattr(m_slave, &settings);

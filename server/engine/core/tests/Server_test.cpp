@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <arpa/inet.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -132,6 +133,31 @@ class ServerStart : public ::testing::Test {
     return server;
   }
 
+  // Everything in the driver's event-log files.
+  std::string EventLog() {
+    std::string text;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(m_dir.File("Server/fwline/Event"), error)) {
+      text += ReadFile(entry.path().string());
+    }
+    return text;
+  }
+
+  // What the server wrote to the UPS line within `limit`, up to `count` bytes.
+  std::string FromServer(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    std::string bytes;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (bytes.size() < count && std::chrono::steady_clock::now() < until) {
+      pollfd ready{m_pty.Master(), POLLIN, 0};
+      if (::poll(&ready, 1, 100) <= 0) continue;
+      char chunk[64];
+      const ssize_t got = ::read(m_pty.Master(), chunk, std::min(sizeof chunk, count - bytes.size()));
+      if (got <= 0) break;
+      bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    return bytes;
+  }
+
   gw::test::TempDir m_dir;
   gw::test::PseudoTerminal m_pty;
   RecordingLog m_log;
@@ -182,7 +208,12 @@ TEST_F(ServerStart, ReadsSettingsBuildsTheDriverFoldersOpensThePortAndLoadsTheTa
 
   // The driver configuration was created from the shipped driver file, with its folders.
   EXPECT_EQ(server->ConfigurationPath, "fwline/fwline.DRC");
-  EXPECT_EQ(ReadFile(m_dir.File("Server/fwline/fwline.DRC")), ReadFile(m_dir.File("Drivers/fwline.drv")));
+  // The driver configuration was made from the shipped driver file; the one-time action whose
+  // moment had passed was then taken out of it.
+  const std::string configuration = ReadFile(m_dir.File("Server/fwline/fwline.DRC"));
+  EXPECT_NE(configuration.find("Manufacturer=Ferrowind\r\n"), std::string::npos);
+  EXPECT_NE(configuration.find("Date=01/05/2026\r\nTime=08:00\r\nFrequency=2\r\nAction=0\r\n"), std::string::npos);
+  EXPECT_EQ(configuration.find("Date=12/24/2025"), std::string::npos);
   EXPECT_TRUE(fs::is_directory(m_dir.File("Server/fwline/Data")));
   EXPECT_TRUE(fs::is_directory(m_dir.File("Server/fwline/Event")));
   EXPECT_EQ(server->Model.DriverFile, "fwline");
@@ -199,10 +230,11 @@ TEST_F(ServerStart, ReadsSettingsBuildsTheDriverFoldersOpensThePortAndLoadsTheTa
   EXPECT_EQ(server->LogSettings.DataInterval, 15);  // raised: data logging is on
   EXPECT_EQ(server->ModemSettings.InitString, "ATZ=1");
 
-  // The status and shutdown state of a fresh start.
+  // The status and shutdown state of a fresh start; the status texts come from the defaults of
+  // the variables that carry them.
   EXPECT_EQ(server->Status.CommunicationsLost, 0);
   EXPECT_EQ(server->Status.PowerSource, "0");
-  EXPECT_EQ(server->Status.Battery, "0");
+  EXPECT_EQ(server->Status.Battery, "100");
   EXPECT_EQ(server->Status.ShutdownSecondsLeft, -1);
   EXPECT_EQ(server->UpsShutdownDelay, -1);
   EXPECT_EQ(server->ShutdownRequesters, 0);
@@ -223,8 +255,11 @@ TEST_F(ServerStart, ReadsSettingsBuildsTheDriverFoldersOpensThePortAndLoadsTheTa
   EXPECT_EQ(DriverTables.Variables[0].Name, "Input Voltage");
   EXPECT_EQ(DriverTables.EventCount, 5);
   EXPECT_EQ(DriverTables.UpsCommEvent, 3);
-  EXPECT_EQ(DriverTables.ScheduledActionCount, 2);
-  EXPECT_EQ(m_log.All(), "");  // nothing went wrong, so nothing was said
+  EXPECT_EQ(DriverTables.ScheduledActionCount, 1);
+  EXPECT_EQ(DriverTables.Variables[0].Value, "230.0");  // its default, through the variable update
+
+  // The start is in the event log.
+  EXPECT_NE(EventLog().find(",0,1.0,5,Gridwarden started"), std::string::npos) << EventLog();
 }
 
 TEST_F(ServerStart, DataIntervalIsRaisedOnlyWhenDataLoggingIsExactlyOn) {
@@ -296,48 +331,66 @@ TEST_F(ServerStart, TheLanguageOfServerIniTakesEffect) {
   EXPECT_EQ(CurrentLanguage(), "GE");
 }
 
-// Every server timer runs its callback under the server lock, and Stop ends them all: no
-// callback runs afterwards, and the port is closed.
-TEST_F(ServerStart, StopEndsEveryTimerAndClosesThePort) {
+// Start arms the schedule, poll and data-log timers; the poll timer drives the poll cycle on
+// the port. Stop writes the stop to the event log and ends every timer: none sleeps any more.
+TEST_F(ServerStart, StartArmsTheTimersAndStopEndsThem) {
   ShipDriver();
-  WriteSettings();
+  WriteSettings("[Logging]\r\nDataInterval=20\r\n");
   auto clock = std::make_shared<CManualClock>();
   auto serverObject = MakeServer(clock);
   CServer& server = *serverObject;
   ASSERT_EQ(server.Start(), 1);
-
-  std::atomic<int> calls{0};
-  std::atomic<bool> heldLock{true};
-  auto count = [&](CThreadTimer&) {
-    heldLock = heldLock && server.ServerLock().HeldByCurrentThread();
-    ++calls;
-    return 0;
-  };
   {
     std::lock_guard lock(server.ServerLock());
-    server.PollTimer = server.MakeTimer(1000, count);
-    server.DataLogTimer = server.MakeTimer(15000, count);
-    server.ScheduleTimer = server.MakeTimer(60000, count);
-    server.ShutdownCountdownTimer = server.MakeTimer(5000, count);
+    ASSERT_NE(server.PollTimer, nullptr);
+    EXPECT_EQ(server.PollTimer->Interval(), 700);
+    ASSERT_NE(server.DataLogTimer, nullptr);
+    EXPECT_EQ(server.DataLogTimer->Interval(), 20000);
+    EXPECT_NE(server.ScheduleTimer, nullptr);  // the weekly battery test
+    EXPECT_EQ(server.ShutdownCountdownTimer, nullptr);
   }
-  ASSERT_TRUE(clock->WaitForSleepers(4));
-  clock->Advance(std::chrono::milliseconds(60000));
-  ASSERT_TRUE(clock->WaitForSleepers(4));
-  EXPECT_EQ(calls.load(), 4);
-  EXPECT_TRUE(heldLock.load());
+  ASSERT_TRUE(clock->WaitForSleepers(3));
+
+  // One poll interval later the first init command goes to the UPS.
+  clock->Advance(std::chrono::milliseconds(700));
+  EXPECT_EQ(FromServer(3), "ID\r");
 
   server.Stop();
   EXPECT_EQ(server.PollTimer, nullptr);
   EXPECT_EQ(server.DataLogTimer, nullptr);
   EXPECT_EQ(server.ScheduleTimer, nullptr);
-  EXPECT_EQ(server.ShutdownCountdownTimer, nullptr);
   EXPECT_EQ(server.SerialPort, nullptr);
   EXPECT_EQ(clock->Sleepers(), 0u);
   clock->Advance(std::chrono::milliseconds(600000));
-  EXPECT_EQ(calls.load(), 4);
+  EXPECT_EQ(FromServer(1, std::chrono::milliseconds(200)), "");
+  const std::string events = EventLog();
+  const auto started = events.find(",0,1.0,5,Gridwarden started");
+  ASSERT_NE(started, std::string::npos) << events;
+  EXPECT_NE(events.find(",0,1.0,5,Gridwarden stopped", started), std::string::npos) << events;
   // The port was given up: the line can be opened again (it is opened exclusively).
   auto again = CSerialPort::Open(m_pty.Path(), 2400, 'N', 8, 1, 0);
   EXPECT_TRUE(again->IsOpen());
+  server.Stop();  // a second stop does nothing
+  EXPECT_EQ(EventLog(), events);
+}
+
+// A server timer runs its callback under the server lock.
+TEST_F(ServerStart, ServerTimersRunUnderTheServerLock) {
+  auto clock = std::make_shared<CManualClock>();
+  CServer server(clock);
+  std::atomic<int> calls{0};
+  std::atomic<bool> heldLock{true};
+  auto timer = server.MakeTimer(1000, [&](CThreadTimer&) {
+    heldLock = heldLock && server.ServerLock().HeldByCurrentThread();
+    ++calls;
+    return 0;
+  });
+  ASSERT_TRUE(clock->WaitForSleepers(1));
+  clock->Advance(std::chrono::milliseconds(3000));
+  ASSERT_TRUE(clock->WaitForSleepers(1));
+  EXPECT_GE(calls.load(), 1);
+  EXPECT_TRUE(heldLock.load());
+  timer.reset();
 }
 
 // A server destroyed without Stop (the window's exit) still ends its timers before it goes.
@@ -403,7 +456,7 @@ TEST_F(ServerStart, ServesClientsOverTcpAndTellsThemWhenItStops) {
   ASSERT_TRUE(clients[1]->Send("205||"));
   EXPECT_EQ(ReadMessage(*clients[1]).rfind("204,", 0), 0u);
   ASSERT_TRUE(clients[2]->Send("300||"));
-  EXPECT_EQ(ReadMessage(*clients[2]), "301,0,0,0,NA");
+  EXPECT_EQ(ReadMessage(*clients[2]), "301,0,0,100,NA");
 
   server->Stop();
   for (auto& client : clients) {

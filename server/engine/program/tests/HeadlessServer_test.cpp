@@ -4,10 +4,16 @@
 #include "TestSupport.h"
 #include "platform/Profile.h"
 #include "server/engine/tests/SerialTestSupport.h"
+#include "server/service/tests/LoopbackClient.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 
@@ -29,6 +35,83 @@ bool HasOpen(pid_t pid, const std::string& path) {
     if (fs::read_symlink(entry.path(), error) == path) return true;
   }
   return false;
+}
+
+// The simulated UPS as a child of the test: its pseudo-terminal's path is the first line it
+// prints; commands go to its standard input, one reply line each.
+class SimulatedUps {
+ public:
+  SimulatedUps() {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    std::string program = UPSSIM_PROGRAM, option = "--protocol", protocol = "q1";
+    char* argv[] = {program.data(), option.data(), protocol.data(), nullptr};
+    if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ) != 0) m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    m_in = in[1];
+    m_out = out[0];
+    m_port = ReadLine();
+  }
+  ~SimulatedUps() {
+    if (m_pid > 0) {
+      gw::CurrentSystemActions().SendSignal(m_pid, SIGTERM);
+      int status = 0;
+      ::waitpid(m_pid, &status, 0);
+    }
+    if (m_in >= 0) ::close(m_in);
+    if (m_out >= 0) ::close(m_out);
+  }
+  SimulatedUps(const SimulatedUps&) = delete;
+  SimulatedUps& operator=(const SimulatedUps&) = delete;
+
+  const std::string& Port() const { return m_port; }
+  std::string Command(const std::string& command) {
+    const std::string line = command + "\n";
+    if (::write(m_in, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return {};
+    return ReadLine();
+  }
+
+ private:
+  std::string ReadLine() {
+    std::string line;
+    char c = 0;
+    while (m_out >= 0) {
+      pollfd ready{m_out, POLLIN, 0};
+      if (::poll(&ready, 1, 30000) <= 0 || ::read(m_out, &c, 1) != 1 || c == '\n') break;
+      line += c;
+    }
+    return line;
+  }
+
+  pid_t m_pid = -1;
+  int m_in = -1;
+  int m_out = -1;
+  std::string m_port;
+};
+
+// The next message from `client` without its "||", or "" when none comes within `limit`.
+std::string NextMessage(gw::test::LoopbackClient& client, std::chrono::seconds limit = std::chrono::seconds(30)) {
+  std::string text;
+  while (text.size() < 2 || text.compare(text.size() - 2, 2, "||") != 0) {
+    const std::string byte = client.Read(1, limit);
+    if (byte.empty()) return {};
+    text += byte;
+  }
+  return text.substr(0, text.size() - 2);
+}
+
+// Reads messages until one begins with `prefix`; "" when none does within the limit.
+std::string MessageStartingWith(gw::test::LoopbackClient& client, const std::string& prefix) {
+  for (;;) {
+    const std::string message = NextMessage(client);
+    if (message.empty() || message.rfind(prefix, 0) == 0) return message;
+  }
 }
 
 // <tmp>/install/Server is the working directory with Server.ini, <tmp>/install/Drivers holds
@@ -75,7 +158,8 @@ TEST_F(HeadlessServer, StartsOnItsPortAndStopsInOrderOnEachStopSignal) {
     ASSERT_TRUE(server.WaitForOutput("Gridwarden Server running")) << server.Output();
 
     // The driver configuration and its folders exist, and the server holds its port.
-    EXPECT_EQ(ReadFile(m_server + "/fwline/fwline.DRC"), ReadFile(GW_TEST_DRIVER_PATH));
+    EXPECT_NE(ReadFile(m_server + "/fwline/fwline.DRC").find("\r\nManufacturer=Ferrowind\r\nModel=FW Line 600/1000\r\n"),
+              std::string::npos);
     EXPECT_TRUE(fs::is_directory(m_server + "/fwline/Data"));
     EXPECT_TRUE(fs::is_directory(m_server + "/fwline/Event"));
     EXPECT_TRUE(HasOpen(server.Pid(), m_pty.Path()));
@@ -86,8 +170,15 @@ TEST_F(HeadlessServer, StartsOnItsPortAndStopsInOrderOnEachStopSignal) {
         << server.Output();
     // Every line went to the log file too, with its time stamp.
     EXPECT_EQ(ReadFile(m_server + "/gwserver.log"), server.Output());
-    EXPECT_NE(server.Output().find(" Gridwarden Server running (driver fwline, port " + m_pty.Path() + ")."),
+    EXPECT_NE(server.Output().find(" Gridwarden Server running (driver fwline, UPS port " + m_pty.Path() +
+                                   ", clients on TCP port "),
               std::string::npos);
+    // The event log holds the start and then the stop.
+    std::string events;
+    for (const auto& entry : fs::directory_iterator(m_server + "/fwline/Event")) events += ReadFile(entry.path().string());
+    const auto started = events.find(",0,1.0,5,Gridwarden started\r\n");
+    ASSERT_NE(started, std::string::npos) << events;
+    EXPECT_NE(events.find(",0,1.0,5,Gridwarden stopped\r\n", started), std::string::npos) << events;
   }
 }
 
@@ -159,6 +250,42 @@ TEST_F(HeadlessServer, WithADisplayAFailedStartEndsTheProgramWithAFailureAndSays
                                  fs::canonical(m_server).string()),
             std::string::npos)
       << server.Output();
+}
+
+// The whole server on the simulated UPS with the shipped Q1 driver: a monitoring client gets the
+// readings and hears the utility fail and return, and the event log keeps both.
+TEST_F(HeadlessServer, WatchesASimulatedUpsAndTellsItsClients) {
+  SimulatedUps ups;
+  ASSERT_FALSE(ups.Port().empty());
+  m_dir.Write("install/Drivers/q1line.drv", ReadFile(std::string(GW_RESOURCES_DIR) + "/Drivers/q1line.drv"));
+  m_dir.Write("install/Server/Server.ini", "[Driver]\r\nDriverFile=q1line\r\n[Application]\r\nListeningPort=0\r\n"
+                                           "[Communications]\r\nPort=" + ups.Port() +
+                                               "\r\nPollInterval=100\r\n");
+  gw::test::ServerProcess server(m_server);
+  ASSERT_TRUE(server.WaitForOutput(")."));
+  const auto at = server.Output().find("clients on TCP port ");
+  ASSERT_NE(at, std::string::npos) << server.Output();
+  const int port = std::stoi(server.Output().substr(at + 20));
+
+  gw::test::LoopbackClient client(port);
+  ASSERT_TRUE(client.Connected());
+  ASSERT_TRUE(client.Send("100,10,1,1,TEST||"));
+  EXPECT_EQ(NextMessage(client), "101,10,1,0");
+  // New values arrive as the UPS answers.
+  EXPECT_NE(MessageStartingWith(client, "201,"), "");
+
+  EXPECT_EQ(ups.Command("utility-fail").rfind("OK", 0), 0u);
+  EXPECT_EQ(MessageStartingWith(client, "402,"), "402,0,1");
+  EXPECT_EQ(ups.Command("utility-return").rfind("OK", 0), 0u);
+  EXPECT_EQ(MessageStartingWith(client, "402,"), "402,0,0");
+
+  EXPECT_EQ(server.Stop(), 0) << server.Output();
+  EXPECT_EQ(MessageStartingWith(client, "103,"), "103,Server exit");
+  std::string events;
+  for (const auto& entry : fs::directory_iterator(m_server + "/q1line/Event")) events += ReadFile(entry.path().string());
+  const auto failed = events.find(",On Battery\r\n");
+  ASSERT_NE(failed, std::string::npos) << events;
+  EXPECT_NE(events.find(",On Utility Power\r\n", failed), std::string::npos) << events;
 }
 
 TEST_F(HeadlessServer, AnUnknownArgumentIsRefused) {
