@@ -94,7 +94,9 @@ void CShutdownCountdown::ArmUpsShutdown() {
   std::int32_t control = -1;
   std::int32_t slot = -1;
   if (!ShutdownControlSlot(control, slot)) return;
-  if (slot != -1) DriverTables.UserControls[static_cast<std::size_t>(control)].Data[static_cast<std::size_t>(slot)] = "0";
+  if (slot != -1) {
+    DriverTables.UserControls[static_cast<std::size_t>(control)].Data[static_cast<std::size_t>(slot)].assign(1, '0');
+  }
   RequestUserControl(control);
 }
 
