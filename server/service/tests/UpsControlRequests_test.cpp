@@ -337,7 +337,10 @@ TEST_F(UpsControlTest, CountdownShowsInTheStatusAndCancelStopsItAndTellsEveryCli
   EXPECT_EQ(state.upsDelay, -1);
   EXPECT_EQ(engine->LanMessages().back(), "upsbox - System shutdown cancelled");
   engine->clock->Advance(std::chrono::milliseconds(5000));  // no tick comes any more
-  EXPECT_EQ(Ask(*client, "190"), "");
+  // One keep-alive, one answer: Ask would add a second "190", whose "191" the next question
+  // would then take for its own.
+  client->Send("190||");
+  EXPECT_EQ(ReadMessage(*client), "191");
   EXPECT_TRUE(host.LogContains("system shutdown cancelled: countdown stopped"));
 
   // The kept request is type 2 without a delay now: a bare request counts down 5 minutes.
