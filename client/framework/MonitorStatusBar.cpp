@@ -31,6 +31,10 @@ std::string BatteryText() {
 
 }  // namespace
 
+CMonitorStatusBar::~CMonitorStatusBar() {
+  if (MainStatusBar() == this) SetMainStatusBar(nullptr);
+}
+
 CStatusPanel* CMonitorStatusBar::GetPanel(int n) const {
   if (n < 1 || n > SB_NUM_ICONS) IconNumberFault(n, __LINE__);
   return PanelAt(n);

@@ -26,7 +26,8 @@ inline constexpr int SB_NUM_ICONS = 12;
 class CMonitorStatusBar : public CStatusBar {
  public:
   CMonitorStatusBar() = default;
-  ~CMonitorStatusBar() override = default;
+  // Stops being the main status bar (ClientState.h) if it is, then goes as the base bar goes.
+  ~CMonitorStatusBar() override;
 
   // Brings every icon up to date from the client state and lays the bar out; with a non-zero
   // argument it only lays the bar out. 0 when the bar has no window, else 1. A power source

@@ -8,6 +8,7 @@
 #include "platform/gui/Window.h"
 
 #include <QLineEdit>
+#include <QWidget>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
@@ -58,6 +59,8 @@ CStatusPanel::CStatusPanel(QWidget* barWindow, int panelNumber, int bitmapId)
   const gw::Rect bar = gw::QueryWindowRect(barWindow);
   m_window = gw::CreateWindow(barWindow, barWindow, "CPanel", panelNumber, "", {0, 0, 0, bar.Height()}, "hidden");
   if (m_window) {
+    // The panel paints every pixel it is asked for, so the bar need not paint beneath it first.
+    m_window->setAttribute(Qt::WA_OpaquePaintEvent);
     gw::SetWindowPos(m_window, {}, gw::SWP_ZORDER, true);
     gw::SetWindowFont(m_window, kPanelFont);
     gw::SetWindowPos(m_window, {}, gw::SWP_SHOW);

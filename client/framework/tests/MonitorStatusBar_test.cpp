@@ -230,6 +230,11 @@ TEST_F(MonitorStatusBarTest, RefreshNeedsAWindowAndReachesTheMainStatusBar) {
   LinkDownFlag = 0;
   EXPECT_EQ(RefreshStatusBar(0), 1);
   EXPECT_EQ(Shown().count(1), 0u);
+
+  // A bar that goes stops being the main one.
+  bar.reset();
+  EXPECT_EQ(MainStatusBar(), nullptr);
+  EXPECT_EQ(RefreshStatusBar(0), 0);
 }
 
 TEST_F(MonitorStatusBarTest, ShowAndHideIconDoNotLayOut) {
