@@ -77,6 +77,7 @@ struct CNetworkCopy::Shared {
   bool stop = false;
   bool failing = false;   // the last attempt failed; reported once until a write succeeds
   bool dropping = false;  // lines were dropped; reported once until the queue drains
+  bool writerDone = false;  // the writer has left its loop
 };
 
 CNetworkCopy::CNetworkCopy(std::string root, std::string localAlertFolder, CLogWindow* log)
@@ -86,19 +87,21 @@ CNetworkCopy::CNetworkCopy(std::string root, std::string localAlertFolder, CLogW
 }
 
 CNetworkCopy::~CNetworkCopy() {
-  bool writing = false;
+  bool finished = false;
   {
-    std::lock_guard lock(m_shared->mutex);
+    std::unique_lock lock(m_shared->mutex);
     m_shared->stop = true;
-    writing = m_shared->busy;
+    m_shared->changed.notify_all();
+    // Lines queued just before the stop ("Gridwarden stopped") get one last attempt, and a
+    // short while for it. A write can hang on a dead share for as long as the network file
+    // system lets it; the writer then ends by itself afterwards, touching only the shared
+    // state it holds.
+    finished = m_shared->changed.wait_for(lock, kStopGrace, [&] { return m_shared->writerDone; });
   }
-  m_shared->changed.notify_all();
-  // A write can hang on a dead share for as long as the network file system lets it; the
-  // writer then ends by itself afterwards, touching only the shared state it holds.
-  if (writing) {
-    m_writer.detach();
-  } else {
+  if (finished) {
     m_writer.join();
+  } else {
+    m_writer.detach();
   }
 }
 
@@ -144,7 +147,7 @@ void CNetworkCopy::WriterLoop(std::shared_ptr<Shared> shared) {
   std::unique_lock lock(shared->mutex);
   for (;;) {
     shared->changed.wait(lock, [&] { return shared->stop || shared->newLines; });
-    if (shared->stop) break;
+    if (!shared->newLines) break;  // stopping, and nothing new to try
     shared->newLines = false;
     shared->busy = true;
     const std::vector<PendingLine> batch(shared->pending.begin(), shared->pending.end());
@@ -199,5 +202,8 @@ void CNetworkCopy::WriterLoop(std::shared_ptr<Shared> shared) {
       shared->log->AppendLogText("Network copy of the event log: cannot write " + failedPath + " (" +
                                  std::strerror(firstError) + "); the lines are kept and tried again with the next one.");
     }
+    if (shared->stop) break;
   }
+  shared->writerDone = true;
+  shared->changed.notify_all();
 }

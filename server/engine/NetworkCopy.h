@@ -11,12 +11,14 @@
 // window, and so is the first loss.
 //
 // Threads: Append and PendingLines from any thread (the server calls them under its lock);
-// the writer thread never takes the server lock. The destructor stops the writer; a writer
-// still inside a write that hangs (a dead share) is left to finish on its own.
+// the writer thread never takes the server lock. The destructor gives the lines queued last one
+// more attempt (for at most kStopGrace) and stops the writer; a writer still inside a write
+// that hangs (a dead share) is left to finish on its own.
 #pragma once
 
 #include "LogWindow.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -38,6 +40,8 @@ class CNetworkCopy {
  public:
   // Lines beyond this many waiting are dropped, the oldest first.
   static constexpr std::size_t kMaxPendingLines = 4096;
+  // How long the destructor lets the writer try the lines queued last.
+  static constexpr std::chrono::milliseconds kStopGrace{2000};
 
   // `root`: where remote machines' folders are found ("/net"). `localAlertFolder`: this
   // computer's own network-alert folder (may be empty: then the root path is used for this

@@ -319,3 +319,20 @@ TEST_F(LogFilesTest, AHangingShareNeverBlocksTheWriter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The last line before a stop (the server writes "Gridwarden stopped") still reaches the share.
+TEST(NetworkCopy, TheLinesQueuedLastAreWrittenAtTheStop) {
+  gw::test::TempDir dir;
+  fs::create_directories(dir.File("net/m/GWARDNC"));
+  const std::string path = dir.File("net/m/GWARDNC/f.EVT");
+  for (int round = 0; round < 20; ++round) {
+    CNetworkCopy copy(dir.File("net"), "", nullptr);
+    copy.Append(path, "line " + std::to_string(round));
+  }
+  const std::string text = dir.Read("net/m/GWARDNC/f.EVT");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 20) << text;
+}
+
+}  // namespace
