@@ -16,7 +16,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/setup-deps.sh"
 build="${GW_RUN_BUILD_DIR:-$root/build/release}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+# What the demo runs: the server (with the libraries it loads) and the simulated UPS.
+cmake --build "$build" --parallel "$(nproc)" --target gwserver gwlan upssim
 
 demo="${GW_DEMO_DIR:-$root/build/demo}"
 mkdir -p "$demo/Server" "$demo/Drivers" "$demo/NETCHIME"
