@@ -16,6 +16,7 @@
 #include "server/engine/PollHost.h"
 #include "server/engine/Scheduler.h"
 #include "server/engine/ShutdownCountdown.h"
+#include "server/engine/TimerInterval.h"
 #include "server/engine/UpsLine.h"
 #include "server/engine/VariableUpdate.h"
 #include "server/model/DriverLoad.h"
@@ -55,7 +56,6 @@ CDiscardingLog g_discardingLog;
 constexpr std::int32_t kServerEventCategory = 0;
 constexpr float kServerEventValue = 1.0f;
 constexpr std::int32_t kServerEventColour = 5;
-constexpr std::int32_t kMinimumDataInterval = 15;  // seconds
 
 std::string WorkingDirectory() {
   std::error_code error;
@@ -336,8 +336,9 @@ void CServer::ArmTimers() {
   m_scheduler->RestartScheduler();
   PollTimer = MakeTimer(PollInterval, [this](CThreadTimer& timer) { return m_poll->OnPollTimer(timer); });
   if (LogSettings.DataLogEnabled == 1) {
-    if (LogSettings.DataInterval < kMinimumDataInterval) LogSettings.DataInterval = kMinimumDataInterval;
-    DataLogTimer = MakeTimer(LogSettings.DataInterval * 1000,
+    if (LogSettings.DataInterval < MIN_DATA_INTERVAL) LogSettings.DataInterval = MIN_DATA_INTERVAL;
+    // An interval far beyond a month is clamped rather than overflowing the milliseconds.
+    DataLogTimer = MakeTimer(SecondsToTimerInterval(LogSettings.DataInterval),
                              [this](CThreadTimer& timer) { return m_dataLogger->OnDataLogTimer(timer); });
   }
 }

@@ -266,17 +266,23 @@ TEST_F(ServerStart, DataIntervalIsRaisedOnlyWhenDataLoggingIsExactlyOn) {
   ShipDriver();
   struct Case {
     const char* logging;
-    int interval;
+    int interval;      // DataInterval afterwards
+    int timerMs;       // the data-log timer's interval, -1 for none
   };
-  for (const Case c : {Case{"DataLogEnabled=1\r\nDataInterval=5\r\n", 15},
-                       Case{"DataLogEnabled=2\r\nDataInterval=5\r\n", 5},
-                       Case{"DataLogEnabled=1\r\nDataInterval=16\r\n", 16},
-                       Case{"DataLogEnabled=1\r\nDataInterval=-40\r\n", 15}}) {
+  for (const Case c : {Case{"DataLogEnabled=1\r\nDataInterval=5\r\n", 15, 15000},
+                       Case{"DataLogEnabled=2\r\nDataInterval=5\r\n", 5, -1},
+                       Case{"DataLogEnabled=0\r\nDataInterval=60\r\n", 60, -1},
+                       Case{"DataLogEnabled=1\r\nDataInterval=16\r\n", 16, 16000},
+                       Case{"DataLogEnabled=1\r\nDataInterval=-40\r\n", 15, 15000},
+                       // Milliseconds beyond 32 bits: the longest interval a timer has.
+                       Case{"DataLogEnabled=1\r\nDataInterval=3000000\r\n", 3000000, 2147483647}}) {
     SCOPED_TRACE(c.logging);
     WriteSettings(std::string("[Logging]\r\n") + c.logging);
     auto server = MakeServer();
     ASSERT_EQ(server->Start(), 1);
+    std::lock_guard lock(server->ServerLock());
     EXPECT_EQ(server->LogSettings.DataInterval, c.interval);
+    EXPECT_EQ(server->DataLogTimer ? server->DataLogTimer->Interval() : -1, c.timerMs);
   }
 }
 
