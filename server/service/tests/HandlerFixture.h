@@ -93,8 +93,9 @@ class HandlerFixture : public ::testing::Test {
     return text.substr(0, text.size() - 2);
   }
 
-  // Sends `request` and returns the next message. For requests that answer nothing, sends a
-  // keep-alive behind it and returns "" when "191" is the next message.
+  // Sends `request` with a keep-alive behind it and returns the next message, or "" when "191"
+  // is the next message (the request answered nothing). Not for "190" itself: its own "191"
+  // would leave the second one for the next question.
   std::string Ask(LoopbackClient& client, const std::string& request) {
     client.Send(request + "||190||");
     std::string first = ReadMessage(client);
