@@ -506,10 +506,15 @@ int ListInsertItem(QWidget* list, int index, std::string_view text) {
     } else if (index < 0 || index > combo->count()) {
       at = combo->count();
     }
-    const QSignalBlocker block(combo);  // inserting into an empty list must not report a selection
+    // Inserting into an empty list selects nothing and leaves the entry text as it stands.
+    const QSignalBlocker block(combo);
     const int current = combo->currentIndex();
+    const QString text = combo->currentText();
     combo->insertItem(at, q);
-    if (current < 0) combo->setCurrentIndex(-1);
+    if (current < 0) {
+      combo->setCurrentIndex(-1);
+      if (combo->isEditable()) combo->setEditText(text);
+    }
     return at;
   }
   return LIT_NONE;

@@ -52,6 +52,7 @@ enum : Msg {
   WM_CLOSE = 0x0029,
   WM_QUIT = 0x002A,
   WM_CONTROL = 0x0030,       // mp1 (control id, notification code), mp2 notification data
+  WM_CONTROLPOINTER = 0x0038,  // mp1 (control id, 0), mp2 the current pointer; a control's own use
   WM_INITDLG = 0x003B,       // mp1 focus window (0), mp2 the creation parameters of LoadDialog
   WM_INITMENU = 0x0043,      // mp1 (submenu id, 0), mp2 the submenu (QMenu*)
   WM_MENUEND = 0x0045,       // mp1 (menu id, 0), mp2 the menu

@@ -358,6 +358,10 @@ void Window::keyPressEvent(QKeyEvent* e) {
 void PlaceWidget(QWidget* child, const WindowPos& pos) {
   QWidget* parent = child->parentWidget();
   if (!parent || child->isWindow()) {
+    // A window of fixed size (a dialog without a sizing border) takes a new size all the same.
+    if (child->minimumSize() == child->maximumSize() && child->size() != QSize(pos.cx, pos.cy)) {
+      child->setFixedSize(pos.cx, pos.cy);
+    }
     child->setGeometry(pos.x, ScreenHeight() - pos.y - pos.cy, pos.cx, pos.cy);
     return;
   }
