@@ -214,6 +214,8 @@ void Window::MarkDestroyed() {
   for (const auto& [id, qtId] : timers) killTimer(qtId);
   timers.clear();
   UnregisterLive(this);
+  // A modal loop of a destroyed dialog ends now, even when the deletion must wait.
+  if (modal && modal->loop) modal->loop->exit(0);
 }
 
 void Window::SyncAnchor() {

@@ -216,6 +216,34 @@ TEST_F(DialogTest, ProcessDialogReturnsErrorWhenTheDialogIsDestroyedWhileModal) 
   EXPECT_EQ(recorder.Count(WM_DESTROY), 1);
 }
 
+TEST_F(DialogTest, AModalDialogDestroyedByItsOwnButtonEndsItsLoop) {
+  // The loop runs inside a window procedure, as a dialog opened from a menu command does, so
+  // the window itself can only go later; its loop must end at once all the same.
+  Recorder& outerRecorder = Rec();
+  Recorder& recorder = Rec();
+  QWidget* outer = Load(outerRecorder);
+  ASSERT_NE(outer, nullptr);
+  QWidget* dialog = LoadDialog(nullptr, nullptr, RecordingDialogProc, 100, &recorder);
+  ASSERT_NE(dialog, nullptr);
+  recorder.handle = [](QWidget* w, Msg msg, MParam mp1, MParam, MResult&) {
+    if (msg != WM_COMMAND || Short1FromMp(mp1) != 110) return false;
+    DestroyWindow(w);
+    return true;
+  };
+  int result = 0;
+  outerRecorder.handle = [&](QWidget*, Msg msg, MParam, MParam, MResult&) {
+    if (msg != WM_USER + 9) return false;
+    QTimer::singleShot(0, [dialog] { static_cast<QPushButton*>(WindowFromId(dialog, 110))->click(); });
+    result = ProcessDialog(dialog);
+    return true;
+  };
+  QPointer<QWidget> guard(dialog);
+  SendMsg(outer, WM_USER + 9);
+  EXPECT_EQ(result, DID_ERROR);
+  EXPECT_FALSE(IsWindow(dialog));
+  ASSERT_TRUE(test::PumpUntil([&] { return guard.isNull(); }));  // and is deleted afterwards
+}
+
 TEST_F(DialogTest, ControlsReportToTheirOwnerWithTheirCodes) {
   Recorder& recorder = Rec();
   QWidget* dialog = Load(recorder);
