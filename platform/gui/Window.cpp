@@ -732,6 +732,23 @@ bool SetCapture(QWidget* window) {
 
 QWidget* QueryCapture() { return IsWindow(detail::g_capture) ? detail::g_capture.data() : nullptr; }
 
+bool EnableWindow(QWidget* window, bool enable) {
+  if (!IsWindow(window)) return false;
+  // Qt disables every child widget, owned top-level windows included: give those back the
+  // state they had.
+  std::vector<std::pair<QWidget*, bool>> owned;
+  for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child->isWindow()) owned.emplace_back(child, child->isEnabled());
+  }
+  window->setEnabled(enable);
+  for (const auto& [child, enabled] : owned) {
+    if (child->isEnabled() != enabled) child->setEnabled(enabled);
+  }
+  return true;
+}
+
+bool IsWindowEnabled(const QWidget* window) { return IsWindow(window) && window->isEnabled(); }
+
 bool SetFocus(QWidget* window) {
   if (!IsWindow(window)) return false;
   window->setFocus(Qt::OtherFocusReason);

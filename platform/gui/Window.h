@@ -121,6 +121,10 @@ bool InvalidateRect(QWidget* window, const Rect* rect = nullptr, bool includeChi
 bool SetCapture(QWidget* window);
 QWidget* QueryCapture();
 bool SetFocus(QWidget* window);
+// Enables or disables a window and its children for mouse and keyboard input. The top-level
+// windows it owns (its dialogs, a progress window) keep their own state, as owned windows do.
+bool EnableWindow(QWidget* window, bool enable);
+bool IsWindowEnabled(const QWidget* window);
 
 // The presentation space of the WM_PAINT being handled for `window`, and the rectangle to
 // repaint; null outside WM_PAINT. Valid until the procedure returns from WM_PAINT.

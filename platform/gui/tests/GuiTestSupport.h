@@ -90,6 +90,11 @@ inline bool PumpUntil(const std::function<bool()>& done, int limitMs = 10000) {
   return true;
 }
 
+// Dialog 100 of the test resources, reporting to `recorder`, owned by `owner`.
+inline QWidget* RecorderDialog(Recorder& recorder, QWidget* owner) {
+  return LoadDialog(nullptr, owner, RecordingDialogProc, 100, &recorder);
+}
+
 // The test resources (platform/gui/tests/resources) as the program's own.
 inline void UseTestResources() {
   EnsureQtApplication();

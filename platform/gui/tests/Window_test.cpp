@@ -260,5 +260,36 @@ TEST_F(WindowTest, WmQuitEndsTheMessageLoop) {
   EXPECT_EQ(recorder.Count(WM_CLOSE), 1);
 }
 
+TEST_F(WindowTest, DisablingAWindowLeavesTheWindowsItOwnsAlone) {
+  Recorder& ownerRecorder = Rec();
+  Recorder& ownedRecorder = Rec();
+  QWidget* owner = test::RecorderDialog(ownerRecorder, nullptr);
+  ASSERT_NE(owner, nullptr);
+  m_windows.push_back(owner);
+  QWidget* owned = test::RecorderDialog(ownedRecorder, owner);
+  ASSERT_NE(owned, nullptr);
+  QWidget* ownerButton = WindowFromId(owner, 1);
+  QWidget* ownedButton = WindowFromId(owned, 1);
+
+  EXPECT_TRUE(EnableWindow(owner, false));
+  EXPECT_FALSE(IsWindowEnabled(owner));
+  EXPECT_FALSE(ownerButton->isEnabled());  // its children go with it
+  EXPECT_TRUE(IsWindowEnabled(owned));     // its dialog does not
+  EXPECT_TRUE(ownedButton->isEnabled());
+  EXPECT_TRUE(EnableWindow(owner, true));
+  EXPECT_TRUE(ownerButton->isEnabled());
+  EXPECT_TRUE(IsWindowEnabled(owned));
+
+  // An owned window disabled by itself stays so through its owner's changes.
+  EnableWindow(owned, false);
+  EnableWindow(owner, false);
+  EnableWindow(owner, true);
+  EXPECT_FALSE(IsWindowEnabled(owned));
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  DestroyWindow(owned);
+  EXPECT_FALSE(EnableWindow(owned, true));  // a stale handle is refused
+  EXPECT_FALSE(IsWindowEnabled(owned));
+}
+
 }  // namespace
 }  // namespace gw
