@@ -263,14 +263,13 @@ void CContainer::TakePrintSnapshot() {
   m_snapshot = std::move(snapshot);
 }
 
-void CContainer::PrintPage(PresentationSpace& space, const Rect& page) {
+void CContainer::PrintPage(PresentationSpace& ps, const Rect& page) {
   if (!m_snapshot) return;
-  PresentationSpace* ps = &space;
   const PrintSnapshot& s = *m_snapshot;
-  ps->SetFont("8.Helvetica");
-  ps->SetCharBox(kCharBox, kCharBox);
-  ps->SetColor(CLR_BLACK);
-  const FontMetrics metrics = ps->QueryFontMetrics();
+  ps.SetFont("8.Helvetica");
+  ps.SetCharBox(kCharBox, kCharBox);
+  ps.SetColor(CLR_BLACK);
+  const FontMetrics metrics = ps.QueryFontMetrics();
   const int lineHeight = std::max(1, metrics.externalLeading + metrics.maxBaselineExt);
   const int left = page.xLeft + kMargin;
   const int right = page.xRight - kMargin;
@@ -279,8 +278,8 @@ void CContainer::PrintPage(PresentationSpace& space, const Rect& page) {
   // The widest text of each column, measured once.
   std::vector<int> widths;
   for (const PrintColumn& column : s.columns) {
-    int widest = ps->TextWidth(column.title);
-    for (const std::string& cell : column.cells) widest = std::max(widest, ps->TextWidth(cell));
+    int widest = ps.TextWidth(column.title);
+    for (const std::string& cell : column.cells) widest = std::max(widest, ps.TextWidth(cell));
     widths.push_back(widest + kColumnPadding);
   }
 
@@ -295,8 +294,8 @@ void CContainer::PrintPage(PresentationSpace& space, const Rect& page) {
     const bool titled = !s.title1.empty() || !s.title2.empty();
     for (const std::string* title : {&s.title1, &s.title2}) {
       if (title->empty()) continue;
-      ps->SetTextAlignment(TA_CENTER, TA_BASE);
-      ps->CharStringAt({(left + right) / 2, y - metrics.maxAscender}, *title);
+      ps.SetTextAlignment(TA_CENTER, TA_BASE);
+      ps.CharStringAt({(left + right) / 2, y - metrics.maxAscender}, *title);
       y -= lineHeight;
     }
     if (titled) y -= lineHeight;
@@ -312,25 +311,25 @@ void CContainer::PrintPage(PresentationSpace& space, const Rect& page) {
       if (!pageFirst && x + width > right) break;  // the next page starts with this column
       // A column too wide for an empty page prints cut off at the margin rather than moving on
       // to a next page where it would not fit either.
-      QPainter* painter = ps->Painter();
+      QPainter* painter = ps.Painter();
       const bool clip = pageFirst && x + width > right && painter;
       if (clip) {
         painter->save();
-        painter->setClipRect(ps->DeviceRect({left, page.yBottom, right, page.yTop}));
+        painter->setClipRect(ps.DeviceRect({left, page.yBottom, right, page.yTop}));
       }
       y = columnsTop;
-      ps->CharStringAt({AlignedX(c.titleAttributes, x, width, *ps), y - metrics.maxAscender}, c.title);
+      ps.CharStringAt({AlignedX(c.titleAttributes, x, width, ps), y - metrics.maxAscender}, c.title);
       y -= lineHeight + kMargin;
       if (pageFirst) {
-        ps->Move({left, y});
-        ps->Line({right, y});
+        ps.Move({left, y});
+        ps.Line({right, y});
       }
       y -= kMargin;
       int row = firstRow;
       // At least one row per page, so that a page too short for a line still moves on.
       for (; row <= s.rows && (row == firstRow || y - lineHeight >= lowest); ++row) {
         const std::string& text = c.cells[static_cast<size_t>(row - 1)];
-        if (!text.empty()) ps->CharStringAt({AlignedX(c.dataAttributes, x, width, *ps), y - metrics.maxAscender}, text);
+        if (!text.empty()) ps.CharStringAt({AlignedX(c.dataAttributes, x, width, ps), y - metrics.maxAscender}, text);
         y -= lineHeight;
       }
       lastRow = row - 1;

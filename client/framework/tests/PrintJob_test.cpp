@@ -112,16 +112,16 @@ size_t Occurrences(const std::string& text, const std::string& what) {
 // Prints "Page 1" and "Page 2" on two pages and records how it was called.
 class TestPrintable : public CPrintable {
  public:
-  void PrintPage(PresentationSpace* ps, const Rect& page) override {
+  void PrintPage(PresentationSpace& ps, const Rect& page) override {
     pageRect = page;
-    spaceWidth = ps->Width();
-    spaceHeight = ps->Height();
+    spaceWidth = ps.Width();
+    spaceHeight = ps.Height();
     printThread = QThread::currentThread();
-    ps->SetFont("8.Helvetica");
-    ps->SetCharBox(240, 240);
-    ps->CharStringAt({page.xLeft, page.yTop - 240}, "Page 1");
+    ps.SetFont("8.Helvetica");
+    ps.SetCharBox(240, 240);
+    ps.CharStringAt({page.xLeft, page.yTop - 240}, "Page 1");
     frames += PrintJob()->NewFrame();
-    ps->CharStringAt({page.xLeft, page.yTop - 240}, "Page 2");
+    ps.CharStringAt({page.xLeft, page.yTop - 240}, "Page 2");
     ++pagesCalls;
   }
   void PrintDone() override {
