@@ -56,6 +56,28 @@ class TestSystemActions : public SystemActions {
   }
 };
 
+// Every command that could act on the machine when a program falls back to its default
+// settings is shadowed on PATH by a stand-in that only appends its call to
+// <private root>/machine-actions.log. Defaults are bare names looked up on PATH, so a test
+// (or a server it starts) that forgot to replace a setting still shuts nothing down.
+void ShadowMachineCommands() {
+  const std::string bin = g_privateRoot + "/bin";
+  fs::create_directories(bin);
+  const std::string log = g_privateRoot + "/machine-actions.log";
+  for (const char* name : {"systemctl", "shutdown", "poweroff", "reboot", "halt", "init",
+                           "telinit", "wall", "net", "smbcontrol"}) {
+    const std::string path = bin + "/" + name;
+    std::ofstream script(path, std::ios::trunc);
+    script << "#!/bin/sh\nprintf '%s' \"$0\" >> '" << log << "'\nprintf ' %s' \"$@\" >> '" << log
+           << "'\necho >> '" << log << "'\nexit 0\n";
+    script.close();
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace);
+  }
+  const char* path = std::getenv("PATH");
+  const std::string shadowed = bin + ":" + (path ? path : "/usr/bin:/bin");
+  setenv("PATH", shadowed.c_str(), 1);
+}
+
 void IsolateEnvironment() {
   std::string pattern = (fs::temp_directory_path() / "gwtest-root-XXXXXX").string();
   if (!mkdtemp(pattern.data())) std::abort();
@@ -67,6 +89,7 @@ void IsolateEnvironment() {
   setenv("XDG_CONFIG_HOME", (g_privateRoot + "/config").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", (g_privateRoot + "/runtime").c_str(), 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ShadowMachineCommands();
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Helpers every test may use. The test main (TestMain.cpp) already gives each test process
 // its own profile file and runtime directory (GRIDWARDEN_PROFILE, XDG_RUNTIME_DIR,
 // XDG_CONFIG_HOME point into a private temporary folder), sets QT_QPA_PLATFORM=offscreen,
-// and installs system actions that only record shutdowns and only signal the test's own children.
+// installs system actions that only record shutdowns and only signal the test's own children,
+// and shadows on PATH every command that could act on the machine (systemctl, shutdown, wall,
+// net, ...) with a stand-in that appends its call to <PrivateRoot()>/machine-actions.log.
 #pragma once
 
 #include <string>
