@@ -1,0 +1,358 @@
+// The client protocol under load: the headless server on the simulated UPS (Q1 driver, 1000 ms
+// poll), then rounds of 1, 10, 100 and 1,000 concurrent connections, each sending "300||" and
+// "205||" in turn and waiting for each answer. Prints requests per second and the median and
+// 99th-percentile round trip per round, the server's resident memory with 1,000 idle
+// connections, and how long a simulated utility failure takes to reach every monitoring client
+// as its event notice.
+//
+//   protocol_load [--seconds N] [--max-clients N]     (defaults 10 and 1000)
+//
+// The load runs on a few threads with one epoll set each, so the client side is not the limit.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "DemoServer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int g_port = 0;
+
+// A blocking loopback connection with TCP_NODELAY; -1 on failure.
+int Connect() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(g_port));
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  const int on = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  timeval timeout{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  return fd;
+}
+
+bool SendAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t sent = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+    if (sent <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+// Sends `request` and reads (blocking) until a message beginning with `answerPrefix` arrives;
+// proves the server has taken the connection on and answers on it.
+bool Ask(int fd, std::string_view request, std::string_view answerPrefix) {
+  if (!SendAll(fd, request)) return false;
+  std::string pending;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    if (got <= 0) return false;
+    pending.append(buffer, static_cast<std::size_t>(got));
+    for (std::size_t end; (end = pending.find("||")) != std::string::npos; pending.erase(0, end + 2))
+      if (std::string_view(pending).substr(0, end).starts_with(answerPrefix)) return true;
+  }
+}
+
+// Opens `count` connections one after another, each answered once ("190" -> "191") before the
+// next, so the server's accept backlog never overflows. Empty when one fails.
+std::vector<int> OpenConnections(int count) {
+  std::vector<int> fds;
+  fds.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const int fd = Connect();
+    if (fd < 0 || !Ask(fd, "190||", "191")) {
+      std::fprintf(stderr, "connection %d of %d failed\n", i + 1, count);
+      if (fd >= 0) ::close(fd);
+      for (const int open : fds) ::close(open);
+      return {};
+    }
+    fds.push_back(fd);
+  }
+  return fds;
+}
+
+void CloseConnections(std::vector<int>& fds) {
+  for (const int fd : fds) ::close(fd);
+  fds.clear();
+}
+
+// One connection of the load: alternates "300" (answered "301,...") and "205" ("204,...").
+// A status notice is also "301,...": taken for the answer to 300 it only shifts that answer to
+// the next wait, where it is skipped as not "204".
+struct LoadClient {
+  int fd = -1;
+  bool askedStatus = false;
+  Clock::time_point sentAt;
+  std::string pending;
+};
+
+struct WorkerResult {
+  std::vector<std::uint32_t> latenciesNs;
+  bool failed = false;
+};
+
+bool SendNext(LoadClient& client) {
+  client.askedStatus = !client.askedStatus;
+  client.sentAt = Clock::now();
+  return SendAll(client.fd, client.askedStatus ? std::string_view("300||") : std::string_view("205||"));
+}
+
+void RunWorker(std::vector<LoadClient>& clients, Clock::time_point start, Clock::time_point end,
+               WorkerResult& result) {
+  const int epoll = ::epoll_create1(0);
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = i;
+    ::epoll_ctl(epoll, EPOLL_CTL_ADD, clients[i].fd, &event);
+  }
+  std::this_thread::sleep_until(start);
+  for (LoadClient& client : clients)
+    if (!SendNext(client)) result.failed = true;
+  std::size_t waiting = clients.size();
+  std::vector<epoll_event> events(clients.size());
+  char buffer[65536];
+  while (waiting > 0 && !result.failed) {
+    const int ready = ::epoll_wait(epoll, events.data(), static_cast<int>(events.size()), 5000);
+    if (ready <= 0) {
+      result.failed = true;  // five seconds without any answer
+      break;
+    }
+    const auto now = Clock::now();
+    for (int e = 0; e < ready; ++e) {
+      LoadClient& client = clients[events[static_cast<std::size_t>(e)].data.u64];
+      const ssize_t got = ::recv(client.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (got <= 0) {
+        result.failed = true;
+        break;
+      }
+      client.pending.append(buffer, static_cast<std::size_t>(got));
+      std::size_t begin = 0;
+      for (std::size_t stop; (stop = client.pending.find("||", begin)) != std::string::npos; begin = stop + 2) {
+        const std::string_view message = std::string_view(client.pending).substr(begin, stop - begin);
+        if (!message.starts_with(client.askedStatus ? "301," : "204,")) continue;
+        result.latenciesNs.push_back(static_cast<std::uint32_t>(
+            std::min<std::int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - client.sentAt).count(),
+                                   UINT32_MAX)));
+        if (now >= end) {
+          --waiting;  // this connection is done; its answer still counted
+        } else if (!SendNext(client)) {
+          result.failed = true;
+        }
+      }
+      client.pending.erase(0, begin);
+    }
+  }
+  ::close(epoll);
+}
+
+struct RoundFigures {
+  double requestsPerSecond = 0;
+  double medianMs = 0;
+  double p99Ms = 0;
+  std::size_t requests = 0;
+  bool failed = false;
+};
+
+RoundFigures RunLoad(const std::vector<int>& fds, int seconds) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t threads = std::min<std::size_t>(fds.size(), std::max(1u, cores / 2));
+  std::vector<std::vector<LoadClient>> shares(threads);
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    LoadClient client;
+    client.fd = fds[i];
+    shares[i % threads].push_back(std::move(client));
+  }
+  std::vector<WorkerResult> results(threads);
+  const auto start = Clock::now() + std::chrono::milliseconds(50);
+  const auto end = start + std::chrono::seconds(seconds);
+  std::vector<std::thread> workers;
+  for (std::size_t t = 0; t < threads; ++t)
+    workers.emplace_back(RunWorker, std::ref(shares[t]), start, end, std::ref(results[t]));
+  for (std::thread& worker : workers) worker.join();
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+
+  RoundFigures figures;
+  std::vector<std::uint32_t> all;
+  for (WorkerResult& result : results) {
+    figures.failed = figures.failed || result.failed;
+    all.insert(all.end(), result.latenciesNs.begin(), result.latenciesNs.end());
+  }
+  figures.requests = all.size();
+  figures.requestsPerSecond = static_cast<double>(all.size()) / wall;
+  if (!all.empty()) {
+    auto at = [&](double fraction) {
+      const std::size_t index = std::min(all.size() - 1, static_cast<std::size_t>(fraction * static_cast<double>(all.size())));
+      std::nth_element(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(index), all.end());
+      return all[index] / 1e6;
+    };
+    figures.medianMs = at(0.5);
+    figures.p99Ms = at(0.99);
+  }
+  return figures;
+}
+
+struct NoticeFigures {
+  int reached = 0;
+  double firstMs = 0;
+  double lastMs = 0;
+};
+
+// Monitoring clients wait for the event notice "402,{index},1" the utility failure sets.
+NoticeFigures MeasureNotice(gw::bench::DemoServer& server, const std::vector<int>& fds) {
+  NoticeFigures figures;
+  const int epoll = ::epoll_create1(0);
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = i;
+    ::epoll_ctl(epoll, EPOLL_CTL_ADD, fds[i], &event);
+  }
+  std::vector<std::string> pending(fds.size());
+  std::vector<bool> reached(fds.size(), false);
+  // Drop whatever notices are already queued.
+  std::vector<epoll_event> events(fds.size());
+  char buffer[65536];
+  for (int ready; (ready = ::epoll_wait(epoll, events.data(), static_cast<int>(events.size()), 0)) > 0;)
+    for (int e = 0; e < ready; ++e)
+      (void)::recv(fds[events[static_cast<std::size_t>(e)].data.u64], buffer, sizeof buffer, MSG_DONTWAIT);
+
+  const auto failedAt = Clock::now();
+  const std::string reply = server.UpsCommand("utility-fail");
+  if (reply.rfind("OK", 0) != 0) {
+    std::fprintf(stderr, "upssim refused utility-fail: %s\n", reply.c_str());
+    ::close(epoll);
+    return figures;
+  }
+  const auto giveUp = failedAt + std::chrono::seconds(10);
+  Clock::time_point first{}, last{};
+  while (figures.reached < static_cast<int>(fds.size()) && Clock::now() < giveUp) {
+    const int ready = ::epoll_wait(epoll, events.data(), static_cast<int>(events.size()), 200);
+    const auto now = Clock::now();
+    for (int e = 0; e < ready; ++e) {
+      const std::size_t i = events[static_cast<std::size_t>(e)].data.u64;
+      const ssize_t got = ::recv(fds[i], buffer, sizeof buffer, MSG_DONTWAIT);
+      if (got <= 0) continue;
+      pending[i].append(buffer, static_cast<std::size_t>(got));
+      std::size_t begin = 0;
+      for (std::size_t stop; (stop = pending[i].find("||", begin)) != std::string::npos; begin = stop + 2) {
+        const std::string_view message = std::string_view(pending[i]).substr(begin, stop - begin);
+        if (reached[i] || !message.starts_with("402,") || !message.ends_with(",1")) continue;
+        reached[i] = true;
+        if (figures.reached++ == 0) first = now;
+        last = now;
+      }
+      pending[i].erase(0, begin);
+    }
+  }
+  ::close(epoll);
+  if (figures.reached > 0) {
+    figures.firstMs = std::chrono::duration<double, std::milli>(first - failedAt).count();
+    figures.lastMs = std::chrono::duration<double, std::milli>(last - failedAt).count();
+  }
+  (void)server.UpsCommand("utility-return");
+  return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int seconds = 10;
+  int maxClients = 1000;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
+      seconds = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--max-clients") == 0 && i + 1 < argc) {
+      maxClients = std::max(1, std::atoi(argv[++i]));
+    } else {
+      std::fprintf(stderr, "usage: %s [--seconds N] [--max-clients N]\n", argv[0]);
+      return 2;
+    }
+  }
+  // Both ends of every connection: ours here, the server's (which inherits the limit) there.
+  const long limit = gw::bench::RaiseOpenFileLimit(2L * maxClients + 256);
+  if (limit < maxClients + 64) {
+    std::fprintf(stderr, "open-file limit %ld is too low for %d connections\n", limit, maxClients);
+    return 1;
+  }
+
+  gw::bench::DemoServer server;
+  // The default cap of 256 connections would close the larger rounds' connections at once.
+  if (!server.Start(1000, "MaxConnections=" + std::to_string(maxClients + 16) + "\n")) return 1;
+  g_port = server.Port();
+  const pid_t pid = server.ServerPid();
+  std::printf("protocol_load: headless gwserver, Q1 driver, simulated UPS; \"300||\" and \"205||\" in turn, "
+              "%d s a round\n",
+              seconds);
+  std::printf("  %8s %14s %12s %12s %12s\n", "clients", "requests/s", "median ms", "p99 ms", "requests");
+
+  long idleRss = -1;
+  int idleCount = 0;
+  bool failed = false;
+  for (int clients : {1, 10, 100, 1000}) {
+    clients = std::min(clients, maxClients);
+    std::vector<int> fds = OpenConnections(clients);
+    if (fds.empty()) {
+      failed = true;
+      break;
+    }
+    if (clients == maxClients) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      idleRss = gw::bench::ProcessStatusField(pid, "VmRSS");
+      idleCount = clients;
+    }
+    const RoundFigures figures = RunLoad(fds, seconds);
+    std::printf("  %8d %14.0f %12.3f %12.3f %12zu%s\n", clients, figures.requestsPerSecond, figures.medianMs,
+                figures.p99Ms, figures.requests, figures.failed ? "  (a connection failed)" : "");
+    std::fflush(stdout);
+    CloseConnections(fds);
+    failed = failed || figures.failed;
+    if (clients == maxClients) break;
+  }
+
+  // Monitoring clients: hello with class 1, then the utility fails.
+  std::vector<int> monitors = OpenConnections(maxClients);
+  bool hello = !monitors.empty();
+  for (const int fd : monitors) hello = hello && Ask(fd, "100,10,1,1,bench||", "101,");
+  NoticeFigures notice;
+  if (hello) notice = MeasureNotice(server, monitors);
+  CloseConnections(monitors);
+  const long hwm = gw::bench::ProcessStatusField(pid, "VmHWM");
+  server.Stop();
+
+  std::printf("  resident with %d idle connections  %.1f MB   (target < 32 MB)  %s\n", idleCount, idleRss / 1024.0,
+              idleRss >= 0 && idleRss < 32 * 1024 ? "met" : "MISSED");
+  std::printf("  peak resident over the run          %.1f MB\n", hwm / 1024.0);
+  std::printf("  utility failure to event notice 402 at %d of %d monitoring clients:\n", notice.reached,
+              static_cast<int>(monitors.empty() ? maxClients : maxClients));
+  std::printf("    first client %.1f ms, last client %.1f ms after the failure; last minus first %.2f ms\n",
+              notice.firstMs, notice.lastMs, notice.lastMs - notice.firstMs);
+  std::printf("    (the failure waits for the next poll step, up to 1000 ms, and the UPS's answer at 2400 bit/s;\n"
+              "     the spread from first to last is the fan-out of one notice to every client)\n");
+  return failed || !hello || notice.reached == 0 ? 1 : 0;
+}
