@@ -311,7 +311,7 @@ int main(int argc, char** argv) {
               seconds);
   std::printf("  %8s %14s %12s %12s %12s\n", "clients", "requests/s", "median ms", "p99 ms", "requests");
 
-  long idleRss = -1;
+  long idleRss = -1, idleAnon = -1, idleFile = -1;
   int idleCount = 0;
   bool failed = false;
   for (int clients : {1, 10, 100, 1000}) {
@@ -324,6 +324,8 @@ int main(int argc, char** argv) {
     if (clients == maxClients) {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
       idleRss = gw::bench::ProcessStatusField(pid, "VmRSS");
+      idleAnon = gw::bench::ProcessStatusField(pid, "RssAnon");
+      idleFile = gw::bench::ProcessStatusField(pid, "RssFile");
       idleCount = clients;
     }
     const RoundFigures figures = RunLoad(fds, seconds);
@@ -347,6 +349,8 @@ int main(int argc, char** argv) {
 
   std::printf("  resident with %d idle connections  %.1f MB   (target < 32 MB)  %s\n", idleCount, idleRss / 1024.0,
               idleRss >= 0 && idleRss < 32 * 1024 ? "met" : "MISSED");
+  std::printf("    of which anonymous %.1f MB, mapped files (shared libraries) %.1f MB\n", idleAnon / 1024.0,
+              idleFile / 1024.0);
   std::printf("  peak resident over the run          %.1f MB\n", hwm / 1024.0);
   std::printf("  utility failure to event notice 402 at %d of %d monitoring clients:\n", notice.reached,
               static_cast<int>(monitors.empty() ? maxClients : maxClients));

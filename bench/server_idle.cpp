@@ -38,6 +38,8 @@ int main(int argc, char** argv) {
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const long rss = gw::bench::ProcessStatusField(pid, "VmRSS");
   const long hwm = gw::bench::ProcessStatusField(pid, "VmHWM");
+  const long anon = gw::bench::ProcessStatusField(pid, "RssAnon");
+  const long file = gw::bench::ProcessStatusField(pid, "RssFile");
   const long threads = gw::bench::ProcessStatusField(pid, "Threads");
   const std::string ups = server.UpsCommand("status");
   server.Stop();
@@ -55,6 +57,8 @@ int main(int argc, char** argv) {
               share < 0.2 ? "met" : "MISSED");
   std::printf("  resident (VmRSS)    %.1f MB               (target < 16 MB)  %s\n", rss / 1024.0,
               rss >= 0 && rss < 16 * 1024 ? "met" : "MISSED");
+  std::printf("    of which anonymous %.1f MB, mapped files (shared libraries, shared with others) %.1f MB\n",
+              anon / 1024.0, file / 1024.0);
   std::printf("  peak resident (VmHWM) %.1f MB\n", hwm / 1024.0);
   std::printf("  threads             %ld\n", threads);
   std::printf("  simulated UPS       %s\n", ups.c_str());
