@@ -55,6 +55,19 @@ pid_t SpawnProgram(const std::string& program, const std::vector<std::string>& a
   return rc == 0 ? pid : -1;
 }
 
+std::vector<std::string> SplitCommandWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto start = text.find_first_not_of(" \t", pos);
+    if (start == std::string::npos) break;
+    const auto end = text.find_first_of(" \t", start);
+    words.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    pos = end == std::string::npos ? text.size() : end;
+  }
+  return words;
+}
+
 int WaitForProgram(pid_t pid) {
   int status = 0;
   pid_t rc;

@@ -17,6 +17,10 @@ namespace gw {
 pid_t SpawnProgram(const std::string& program, const std::vector<std::string>& args,
                    const std::string& workingDirectory = {});
 
+// Splits a command text at blanks and tabs into an argument vector; nothing else is special
+// (no quoting, no shell): "sh -c 'x'" gives {"sh", "-c", "'x'"}.
+std::vector<std::string> SplitCommandWords(const std::string& text);
+
 // Waits for a child started by SpawnProgram; returns its exit status (or 128 + signal), -1 on error.
 int WaitForProgram(pid_t pid);
 

@@ -4,22 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Process.h"
 #include "platform/Profile.h"
 
 namespace gw {
-
-std::vector<std::string> SplitCommandWords(const std::string& text) {
-  std::vector<std::string> words;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const auto start = text.find_first_not_of(" \t", pos);
-    if (start == std::string::npos) break;
-    const auto end = text.find_first_of(" \t", start);
-    words.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    pos = end == std::string::npos ? text.size() : end;
-  }
-  return words;
-}
 
 std::vector<std::string> ShutdownCommandFromProfile() {
   const auto configured = ProfileReadString("Gridwarden", "ShutdownCommand");

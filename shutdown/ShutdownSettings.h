@@ -16,9 +16,6 @@
 
 namespace gw {
 
-// "a  b c" -> {"a", "b", "c"}: words separated by blanks and tabs; no quoting, no shell.
-std::vector<std::string> SplitCommandWords(const std::string& text);
-
 std::vector<std::string> ShutdownCommandFromProfile();
 
 // GWSD_TEST_WAIT_MS when it is a plain decimal number of at most a day, else `standard`.

@@ -65,6 +65,14 @@ TEST(SpawnProgram, ChildStartsWithDefaultSignalsAndNoneBlocked) {
   EXPECT_EQ(mask("SigBlk") & bit(SIGUSR1), 0u) << status;
 }
 
+TEST(SplitCommandWords, BlanksSeparateAndNothingElseIsSpecial) {
+  EXPECT_EQ(gw::SplitCommandWords("systemctl poweroff"), (std::vector<std::string>{"systemctl", "poweroff"}));
+  EXPECT_EQ(gw::SplitCommandWords("  /sbin/shutdown\t-h   now  "), (std::vector<std::string>{"/sbin/shutdown", "-h", "now"}));
+  EXPECT_EQ(gw::SplitCommandWords("sh -c 'rm x';reboot"), (std::vector<std::string>{"sh", "-c", "'rm", "x';reboot"}));
+  EXPECT_EQ(gw::SplitCommandWords(""), std::vector<std::string>{});
+  EXPECT_EQ(gw::SplitCommandWords(" \t "), std::vector<std::string>{});
+}
+
 TEST(TestSystemActions, SignalOnlyOwnChildrenAndNeverShutDown) {
   gw::test::ClearRecordedActions();
   auto& actions = gw::CurrentSystemActions();

@@ -8,25 +8,6 @@
 #include <thread>
 #include <vector>
 
-namespace {
-
-std::vector<std::string> SplitParameters(const std::string& parameters) {
-  std::vector<std::string> words;
-  std::string word;
-  for (const char c : parameters) {
-    if (c == ' ' || c == '\t') {
-      if (!word.empty()) words.push_back(std::move(word));
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  if (!word.empty()) words.push_back(std::move(word));
-  return words;
-}
-
-}  // namespace
-
 pid_t StartProgram(const std::string& path, const std::string& parameters,
                    const std::string& /*title*/, std::int32_t /*type*/) {
   if (path.empty()) return 0;
@@ -40,7 +21,7 @@ pid_t StartProgram(const std::string& path, const std::string& parameters,
     program = absolute.string();
   }
   const gw::SplitPath parts = gw::SplitDirectory(program);
-  const pid_t pid = gw::SpawnProgram(program, SplitParameters(parameters), parts.directory);
+  const pid_t pid = gw::SpawnProgram(program, gw::SplitCommandWords(parameters), parts.directory);
   if (pid <= 0) return 0;
   try {
     std::thread([pid] { gw::WaitForProgram(pid); }).detach();

@@ -10,14 +10,6 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-TEST(SplitCommandWords, BlanksSeparateAndNothingElseIsSpecial) {
-  EXPECT_EQ(gw::SplitCommandWords("systemctl poweroff"), (Words{"systemctl", "poweroff"}));
-  EXPECT_EQ(gw::SplitCommandWords("  /sbin/shutdown\t-h   now  "), (Words{"/sbin/shutdown", "-h", "now"}));
-  EXPECT_EQ(gw::SplitCommandWords("sh -c 'rm x';reboot"), (Words{"sh", "-c", "'rm", "x';reboot"}));
-  EXPECT_EQ(gw::SplitCommandWords(""), Words{});
-  EXPECT_EQ(gw::SplitCommandWords(" \t "), Words{});
-}
-
 TEST(ShutdownCommandFromProfile, ConfiguredOrPoweroff) {
   gw::ProfileDeleteKey("Gridwarden", "ShutdownCommand");
   EXPECT_EQ(gw::ShutdownCommandFromProfile(), (Words{"systemctl", "poweroff"}));

@@ -18,19 +18,4 @@ std::string ShareGroup() { return Setting("ShareGroup", "gridwarden"); }
 std::string NetProgram() { return Setting("NetProgram", "net"); }
 std::string MessageCommand() { return Setting("MessageCommand", "wall"); }
 
-std::vector<std::string> SplitCommand(const std::string& command) {
-  std::vector<std::string> words;
-  std::string word;
-  for (const char c : command) {
-    if (c == ' ' || c == '\t') {
-      if (!word.empty()) words.push_back(std::move(word));
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  if (!word.empty()) words.push_back(std::move(word));
-  return words;
-}
-
 }  // namespace gwlan

@@ -12,7 +12,4 @@ std::string ShareGroup();      // "ShareGroup", default "gridwarden"
 std::string NetProgram();      // "NetProgram", default "net"
 std::string MessageCommand();  // "MessageCommand", default "wall"
 
-// "wall -n" -> {"wall", "-n"}: split at blanks and tabs, no quoting, no shell.
-std::vector<std::string> SplitCommand(const std::string& command);
-
 }  // namespace gwlan

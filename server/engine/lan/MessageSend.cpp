@@ -1,4 +1,5 @@
 // A LAN message: the configured command, with the text as its last argument.
+#include "platform/Process.h"
 #include "Export.h"
 #include "GwLan.h"
 #include "LanSettings.h"
@@ -12,7 +13,7 @@ GWLAN_EXPORT uint32_t GwLanMessageBufferSend(const char* server, const char* /*r
   // The recipient (the LAN group) is implicit: the command reaches this machine's users.
   if (!gwlan::IsLocalMachine(server) || buffer == nullptr) return GWLAN_ERROR_INVALID_PARAMETER;
   const std::string text(buffer, strnlen(buffer, length));
-  std::vector<std::string> argv = gwlan::SplitCommand(gwlan::MessageCommand());
+  std::vector<std::string> argv = gw::SplitCommandWords(gwlan::MessageCommand());
   if (argv.empty()) return GWLAN_NERR_SERVER_NOT_STARTED;
   argv.push_back(text);
   const int status = gwlan::RunProgram(argv);
