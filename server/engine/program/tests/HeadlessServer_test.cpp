@@ -1,5 +1,6 @@
 // The gwserver program without a display, run as a child process in a temporary installation.
 #include "ServerProcess.h"
+#include "SimulatedUpsProcess.h"
 
 #include "TestSupport.h"
 #include "platform/Profile.h"
@@ -37,63 +38,7 @@ bool HasOpen(pid_t pid, const std::string& path) {
   return false;
 }
 
-// The simulated UPS as a child of the test: its pseudo-terminal's path is the first line it
-// prints; commands go to its standard input, one reply line each.
-class SimulatedUps {
- public:
-  SimulatedUps() {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::string program = UPSSIM_PROGRAM, option = "--protocol", protocol = "q1";
-    char* argv[] = {program.data(), option.data(), protocol.data(), nullptr};
-    if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ) != 0) m_pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    m_in = in[1];
-    m_out = out[0];
-    m_port = ReadLine();
-  }
-  ~SimulatedUps() {
-    if (m_pid > 0) {
-      gw::CurrentSystemActions().SendSignal(m_pid, SIGTERM);
-      int status = 0;
-      ::waitpid(m_pid, &status, 0);
-    }
-    if (m_in >= 0) ::close(m_in);
-    if (m_out >= 0) ::close(m_out);
-  }
-  SimulatedUps(const SimulatedUps&) = delete;
-  SimulatedUps& operator=(const SimulatedUps&) = delete;
-
-  const std::string& Port() const { return m_port; }
-  std::string Command(const std::string& command) {
-    const std::string line = command + "\n";
-    if (::write(m_in, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return {};
-    return ReadLine();
-  }
-
- private:
-  std::string ReadLine() {
-    std::string line;
-    char c = 0;
-    while (m_out >= 0) {
-      pollfd ready{m_out, POLLIN, 0};
-      if (::poll(&ready, 1, 30000) <= 0 || ::read(m_out, &c, 1) != 1 || c == '\n') break;
-      line += c;
-    }
-    return line;
-  }
-
-  pid_t m_pid = -1;
-  int m_in = -1;
-  int m_out = -1;
-  std::string m_port;
-};
+using SimulatedUps = gw::test::SimulatedUpsProcess;
 
 // The next message from `client` without its "||", or "" when none comes within `limit`.
 std::string NextMessage(gw::test::LoopbackClient& client, std::chrono::seconds limit = std::chrono::seconds(30)) {
