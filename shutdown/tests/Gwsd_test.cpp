@@ -25,27 +25,7 @@ using gw::test::ProcFixture;
 constexpr pid_t P = gw::test::kFirstFakePid;
 constexpr long kPts3 = 34819;
 
-// Sets an environment variable for the life of the object, then puts back the old value.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-    if (const char* old = std::getenv(name)) m_old = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (m_old) {
-      setenv(m_name, m_old->c_str(), 1);
-    } else {
-      unsetenv(m_name);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
+using gw::test::ScopedEnv;
 
 // Runs gwsd and returns its exit code once it and every program it started have finished:
 // they all hold the write end of a pipe, whose read end sees its end only when the last

@@ -39,4 +39,21 @@ std::string TempDir::Read(const std::string& relative) const {
   return text.str();
 }
 
+ScopedEnv::ScopedEnv(const char* name, std::optional<std::string> value) : m_name(name) {
+  if (const char* old = std::getenv(name)) m_old = old;
+  if (value) {
+    setenv(name, value->c_str(), 1);
+  } else {
+    unsetenv(name);
+  }
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (m_old) {
+    setenv(m_name, m_old->c_str(), 1);
+  } else {
+    unsetenv(m_name);
+  }
+}
+
 }  // namespace gw::test

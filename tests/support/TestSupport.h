@@ -6,6 +6,7 @@
 // net, ...) with a stand-in that appends its call to <PrivateRoot()>/machine-actions.log.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -30,6 +31,20 @@ class TempDir {
 
  private:
   std::string m_path;
+};
+
+// Sets (or, with nullopt, removes) one environment variable for one scope, then puts back
+// what was there before.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* m_name;
+  std::optional<std::string> m_old;
 };
 
 // What the test system actions were asked to do since the last Clear.
