@@ -27,7 +27,7 @@ class CRecursiveLock {
  private:
   void NoteTaken();
 
-  std::recursive_mutex m_mutex;
+  std::mutex m_mutex;  // taken once; the depth counts the owner's nested takes
   std::atomic<std::thread::id> m_owner{};
   int m_depth = 0;  // changed only by the owner
 };

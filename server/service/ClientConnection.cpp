@@ -3,7 +3,10 @@
 #include "ClientService.h"
 
 #include <cerrno>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -20,36 +23,69 @@ int CClientConnection::StartReceiving() {
   return m_thread.Start([this] { ReceiveThread(); }) ? 1 : 0;
 }
 
+namespace {
+
+// After answering, a connection briefly looks for the client's next request before it sleeps:
+// a client that asks again at once is then served without a sleep and a wake-up of this thread,
+// which on a loaded machine cost more than the request itself. Only a few connections look at
+// a time, so a crowd of busy clients does not spend the processors on looking.
+constexpr auto kLookAhead = std::chrono::microseconds(50);
+const int kMostLookingAhead = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / 2);
+std::atomic<int> g_lookingAhead{0};
+
+}  // namespace
+
+int CClientConnection::ReceiveNext(bool justAnswered) {
+  if (justAnswered && g_lookingAhead.fetch_add(1) < kMostLookingAhead) {
+    const auto giveUp = std::chrono::steady_clock::now() + kLookAhead;
+    int count;
+    do {
+      count = Receive(m_buffer, kReceiveSize, MSG_DONTWAIT);
+    } while (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !m_stop.load() &&
+             std::chrono::steady_clock::now() < giveUp);
+    g_lookingAhead.fetch_sub(1);
+    if (count >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return count;
+  } else if (justAnswered) {
+    g_lookingAhead.fetch_sub(1);
+  }
+  return Receive(m_buffer, kReceiveSize, 0);
+}
+
 void CClientConnection::ReceiveThread() {
+  bool answered = false;
   for (;;) {
-    const int count = Receive(m_buffer, kReceiveSize, 0);
+    const int count = ReceiveNext(answered);
     if (count <= 0) break;
-    OnReceive(count);
-    if (!WaitOutHeldLogin() || m_leaving) break;
-    {
-      std::lock_guard lock(m_stopMutex);
-      if (m_stop) break;
-    }
+    answered = OnReceive(count);
+    FlushOutbox();
+    if (m_held && !WaitOutHeldLogin()) break;
+    if (m_leaving || m_stop.load()) break;
   }
   m_server.OnReceiveLoopEnded(this);
 }
 
-void CClientConnection::OnReceive(int count) {
-  if (count < 1) return;
+bool CClientConnection::OnReceive(int count) {
+  if (count < 1) return false;
   m_buffer[count] = '\0';
   std::string complete;
   switch (m_assembler.Append(m_buffer, static_cast<std::size_t>(count), complete)) {
     case CMessageAssembler::Result::Waiting:
-      return;
+      return false;
     case CMessageAssembler::Result::Overflow:
       m_server.Host().LogLine("Client " + Description() + " closed: " +
                               std::to_string(CMessageAssembler::kMaxUnterminated) + " bytes without a terminator");
       m_leaving = true;
-      return;
-    case CMessageAssembler::Result::Ready:
+      return false;
+    case CMessageAssembler::Result::Ready: {
+      ServerLockGuard lock(m_server.Host());
+      m_deferSends = true;
       m_server.ProcessRequests(this, complete.data(), complete.size());
-      return;
+      m_deferSends = false;
+      m_held = Session().held;
+      return true;
+    }
   }
+  return false;
 }
 
 bool CClientConnection::WaitOutHeldLogin() {
@@ -57,42 +93,96 @@ bool CClientConnection::WaitOutHeldLogin() {
     std::chrono::steady_clock::time_point resumeAt;
     {
       ServerLockGuard lock(m_server.Host());
-      if (!Session().held) return true;
+      m_held = Session().held;
+      if (!m_held) return true;
       resumeAt = Session().resumeAt;
     }
     {
       std::unique_lock lock(m_stopMutex);
-      if (m_stopSignal.wait_until(lock, resumeAt, [this] { return m_stop; })) return false;
+      if (m_stopSignal.wait_until(lock, resumeAt, [this] { return m_stop.load(); })) return false;
     }
     m_server.Dispatcher().ResumeHeld(*this);
   }
 }
 
 int CClientConnection::SendReply(const std::string& text) {
-  if (m_handle < 0 || m_broken) return -1;
-  const std::string message = text + "||";
+  if (m_handle < 0 || m_broken.load()) return -1;
+  bool overflow = false;
+  {
+    std::lock_guard lock(m_outboxMutex);
+    if (m_outbox.size() + text.size() + 2 > kMaxOutbox) {
+      overflow = true;
+      m_outbox.clear();
+    } else {
+      m_outbox.append(text).append("||");
+    }
+  }
+  if (overflow) {
+    // Messages pile up behind a write that the client does not take: drop it rather than
+    // hold ever more of them.
+    m_broken.store(true);
+    ShutDown();
+    LogDropped();
+    return -1;
+  }
+  if (!m_deferSends) FlushOutbox();
+  return static_cast<int>(text.size() + 2);
+}
+
+void CClientConnection::FlushOutbox() {
+  bool dropped = false;
+  for (;;) {
+    {
+      std::unique_lock writing(m_writeMutex, std::try_to_lock);
+      // Whoever holds the write lock takes what was queued meanwhile before letting go.
+      if (!writing.owns_lock()) return;
+      for (;;) {
+        std::string data;
+        {
+          std::lock_guard lock(m_outboxMutex);
+          data.swap(m_outbox);
+        }
+        if (data.empty()) break;
+        if (m_broken.load()) continue;  // dropped: what is queued is discarded
+        if (!WriteAll(data)) {
+          m_broken.store(true);
+          ShutDown();
+          dropped = true;
+        }
+      }
+    }
+    // A message queued between the last look and the unlock would otherwise wait for the
+    // next write.
+    std::lock_guard lock(m_outboxMutex);
+    if (m_outbox.empty()) break;
+  }
+  // Logged once the write lock is free, so the log line's own work never delays a writer.
+  if (dropped) LogDropped();
+}
+
+void CClientConnection::LogDropped() {
+  m_server.Host().LogLine("Client " + Description() + " dropped: it does not take what is sent to it");
+}
+
+bool CClientConnection::WriteAll(const std::string& data) {
   const auto deadline = std::chrono::steady_clock::now() + m_server.Settings().sendTimeout;
   std::size_t sent = 0;
-  while (sent < message.size()) {
-    const int count = Send(message.data() + sent, static_cast<int>(message.size() - sent), MSG_DONTWAIT);
+  while (sent < data.size()) {
+    const int count = Send(data.data() + sent, static_cast<int>(data.size() - sent), MSG_DONTWAIT);
     if (count > 0) {
       sent += static_cast<std::size_t>(count);
       continue;
     }
     if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) break;
+      if (left.count() <= 0) return false;
       pollfd room{m_handle, POLLOUT, 0};
       ::poll(&room, 1, static_cast<int>(left.count()));
       continue;
     }
-    break;  // the peer has gone
+    return false;  // the peer has gone
   }
-  if (sent == message.size()) return static_cast<int>(sent);
-  m_broken = true;
-  ShutDown();
-  m_server.Host().LogLine("Client " + Description() + " dropped: it does not take what is sent to it");
-  return -1;
+  return true;
 }
 
 void CClientConnection::Leave() {

@@ -6,7 +6,14 @@
 // after 64 KiB without a terminator, or when the service stops the connection; it then tells
 // the service, which takes the connection out of the client list and reaps it.
 //
-// Owned by the CClientService. SendReply runs under the server lock (dispatcher and notices).
+// Sending: SendReply runs under the server lock (dispatcher and notices) and queues the message
+// in the connection's outbox, in the order of the calls. The replies to a buffer of requests are
+// written after the dispatch has released the server lock, all in one write, so the lock is
+// never held across this connection's socket calls for its own requests; a message queued from
+// anywhere else (a notice, a delayed login answer) is written at once. Writes are serialised per
+// connection, so messages never interleave and leave in queue order.
+//
+// Owned by the CClientService.
 #pragma once
 
 #include "ClientAsker.h"
@@ -14,7 +21,9 @@
 #include "SmallStackThread.h"
 #include "Socket.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <string>
 
@@ -23,6 +32,9 @@ class CClientService;
 class CClientConnection : public CSocket, public ClientAsker {
  public:
   static constexpr int kReceiveSize = 1024;
+  // The most that may wait in the outbox. Far above the replies to one received buffer; only a
+  // client that has stopped taking its messages while notices keep coming reaches it.
+  static constexpr std::size_t kMaxOutbox = 8 * 1024 * 1024;
 
   explicit CClientConnection(CClientService& server);
   ~CClientConnection() override;
@@ -30,12 +42,15 @@ class CClientConnection : public CSocket, public ClientAsker {
   // Sets the socket options of an accepted connection (no delay, so a reply is not held back
   // waiting for an acknowledgement) and starts the receive thread. 1 on success.
   int StartReceiving();
-  // Handles `count` bytes just received into the buffer.
-  void OnReceive(int count);
+  // Handles `count` bytes just received into the buffer; true when whole messages were handed
+  // to the dispatcher.
+  bool OnReceive(int count);
 
-  // One write of `text` + "||" (waiting for room at most the service's send time-out). A client
-  // that does not take it in time, or has gone, is dropped: its socket is shut down, its receive
-  // loop ends, and later sends return -1 at once.
+  // Queues `text` + "||" and, unless the receive thread is dispatching this connection's own
+  // requests, writes the outbox. A write waits for room at most the service's send time-out; a
+  // client that does not take its messages in time, or has gone, or lets more than kMaxOutbox
+  // pile up, is dropped: its socket is shut down, its receive loop ends, and later sends return
+  // -1 at once. Returns the bytes queued.
   int SendReply(const std::string& text) override;
   bool IsLocal() const override { return false; }
   void Leave() override;
@@ -50,8 +65,17 @@ class CClientConnection : public CSocket, public ClientAsker {
 
  private:
   void ReceiveThread();
+  // The next receive into the buffer; right after an answer it first looks for a moment
+  // without sleeping.
+  int ReceiveNext(bool justAnswered);
   // Waits out a parked failed login and resumes it, repeatedly; false when stopped meanwhile.
   bool WaitOutHeldLogin();
+  // Writes what the outbox holds, unless another thread is writing it already (that thread
+  // then writes what was added too). Without the server lock or with it.
+  void FlushOutbox();
+  // Writes `data` whole within the send time-out; false when the peer did not take it.
+  bool WriteAll(const std::string& data);
+  void LogDropped();
 
   CClientService& m_server;
   CSmallStackThread m_thread;
@@ -59,9 +83,15 @@ class CClientConnection : public CSocket, public ClientAsker {
   char m_buffer[kReceiveSize + 1] = {};
   std::string m_peer;
   bool m_leaving = false;  // set under the server lock on the receive thread (request 103)
-  bool m_broken = false;   // under the server lock: dropped after a failed send
+  bool m_held = false;     // receive thread only: a failed login is parked (copied under the lock)
+  bool m_deferSends = false;  // under the server lock: the receive thread writes after its dispatch
+  std::atomic<bool> m_broken{false};  // dropped after a failed send
+
+  std::mutex m_outboxMutex;  // guards m_outbox
+  std::string m_outbox;      // messages queued and not yet written
+  std::mutex m_writeMutex;   // held by the one thread writing the outbox
 
   std::mutex m_stopMutex;
   std::condition_variable m_stopSignal;
-  bool m_stop = false;
+  std::atomic<bool> m_stop{false};
 };

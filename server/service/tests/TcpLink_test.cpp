@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -216,6 +217,97 @@ TEST_F(TcpLinkTest, ClientThatStopsReadingIsDroppedAfterTheSendTimeOut) {
   EXPECT_TRUE(service->WaitForClientCount(1, 5s));
   Notify("0,0,100,NA", 301, CLIENT_CLASS_ALL);
   EXPECT_EQ(reader->Expect("301,0,0,100,NA||"), "301,0,0,100,NA||");
+}
+
+TEST_F(TcpLinkTest, RepliesAndNoticesOfOneBufferLeaveInTheOrderTheyWereMade) {
+  auto client = Connect("100,10,1,1||");
+  handler.onRequest = [this](int code) {
+    if (code == 300) service->NotifyClients("N", 201, CLIENT_CLASS_ALL);
+  };
+  client->Send("310||300||310||");
+  const std::string expected = "311,0,01/01/2000,1.0,test||201,N||311,0,01/01/2000,1.0,test||";
+  EXPECT_EQ(client->Expect(expected), expected);
+}
+
+TEST_F(TcpLinkTest, MessagesFromTheReceiveThreadAndANotifierNeverInterleave) {
+  auto client = Connect("100,10,1,1||");
+  const std::string bulk(8 * 1024, 'n');
+  constexpr int kRounds = 200;
+  std::thread notifier([&] {
+    for (int i = 0; i < kRounds; ++i) Notify(bulk, 201, CLIENT_CLASS_MONITOR);
+  });
+  std::string requests;
+  for (int i = 0; i < 100; ++i) requests += "190||";
+  for (int i = 0; i < kRounds / 100; ++i) client->Send(requests);
+  notifier.join();
+  const std::size_t total = kRounds * (bulk.size() + 6) + kRounds * 5;
+  const std::string wire = client->Read(total, 20s);
+  ASSERT_EQ(wire.size(), total);
+  int keepAlives = 0;
+  int notices = 0;
+  for (std::size_t begin = 0, end; (end = wire.find("||", begin)) != std::string::npos; begin = end + 2) {
+    const std::string message = wire.substr(begin, end - begin);
+    if (message == "191") {
+      ++keepAlives;
+    } else {
+      ASSERT_EQ(message, "201," + bulk) << "at byte " << begin;
+      ++notices;
+    }
+  }
+  EXPECT_EQ(keepAlives, kRounds);
+  EXPECT_EQ(notices, kRounds);
+}
+
+// The replies to a buffer are written after the dispatch has let go of the server lock: a
+// client that does not take them ties up only its own receive thread.
+class TcpSlowReaderTest : public TcpLinkTest {
+ protected:
+  void SetUp() override {
+    ClientServiceSettings settings = TestSettings(dir);
+    settings.sendTimeout = 60s;  // the stalled write outlasts the test unless something is wrong
+    Open(settings);
+  }
+};
+
+TEST_F(TcpSlowReaderTest, RepliesWaitingForRoomDoNotHoldTheServerLock) {
+  LoopbackClient stalled(port, 4096);
+  ASSERT_TRUE(service->WaitForClientCount(1, 5s));
+  auto other = Connect("100,10,1,1||");
+  // Far more than the socket buffers hold, all queued for the stalled client by one dispatch.
+  const std::string bulk(256 * 1024, 'v');
+  std::atomic<bool> queued{false};
+  handler.onRequest = [&](int code) {
+    if (code != 320) return;
+    for (int i = 0; i < 24; ++i) service->NotifyClients(bulk, 201, CLIENT_CLASS_SHUTDOWN);
+    queued = true;
+  };
+  stalled.Send("100,10,1,3||320||");
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (!queued && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(queued);
+  // Each answer needs the server lock, which the stalled write must not be holding.
+  for (int i = 0; i < 3; ++i) {
+    other->Send("190||");
+    EXPECT_EQ(other->Expect("191||"), "191||");
+  }
+  EXPECT_FALSE(host.LogContains("dropped"));
+}
+
+TEST_F(TcpSlowReaderTest, TooMuchWaitingForOneClientDropsIt) {
+  LoopbackClient stalled(port, 4096);
+  ASSERT_TRUE(service->WaitForClientCount(1, 5s));
+  auto other = Connect("100,10,1,1||");
+  const std::string bulk(1024 * 1024, 'v');
+  handler.onRequest = [&](int code) {
+    if (code != 320) return;
+    for (int i = 0; i < 9; ++i) service->NotifyClients(bulk, 201, CLIENT_CLASS_SHUTDOWN);
+  };
+  stalled.Send("100,10,1,3||320||");
+  EXPECT_TRUE(stalled.ClosedByPeer(10s));
+  EXPECT_TRUE(host.LogContains("dropped"));
+  EXPECT_TRUE(service->WaitForClientCount(1, 5s));
+  other->Send("190||");
+  EXPECT_EQ(other->Expect("191||"), "191||");
 }
 
 TEST_F(TcpLinkTest, StopWithThreeConnectedClientsIsClean) {
