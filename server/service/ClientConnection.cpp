@@ -106,36 +106,41 @@ bool CClientConnection::WaitOutHeldLogin() {
 }
 
 int CClientConnection::SendReply(const std::string& text) {
-  if (m_handle < 0 || m_broken.load()) return -1;
-  bool overflow = false;
-  {
-    std::lock_guard lock(m_outboxMutex);
-    if (m_outbox.size() + text.size() + 2 > kMaxOutbox) {
-      overflow = true;
-      m_outbox.clear();
-    } else {
-      m_outbox.append(text).append("||");
-    }
-  }
-  if (overflow) {
-    // Messages pile up behind a write that the client does not take: drop it rather than
-    // hold ever more of them.
-    m_broken.store(true);
-    ShutDown();
-    LogDropped();
-    return -1;
-  }
+  if (!QueueMessage(text)) return -1;
   if (!m_deferSends) FlushOutbox();
   return static_cast<int>(text.size() + 2);
 }
 
+bool CClientConnection::QueueMessage(const std::string& text) {
+  if (m_handle < 0 || m_broken.load()) return false;
+  {
+    std::lock_guard lock(m_outboxMutex);
+    if (m_outbox.size() + text.size() + 2 <= kMaxOutbox) {
+      m_outbox.append(text).append("||");
+      return true;
+    }
+    m_outbox.clear();
+  }
+  // Messages pile up behind a write that the client does not take: drop it rather than hold
+  // ever more of them.
+  m_broken.store(true);
+  ShutDown();
+  LogDropped();
+  return false;
+}
+
 void CClientConnection::FlushOutbox() {
+  // Logged once the write lock is free, so the log line's own work never delays a writer.
+  if (!WriteOutbox()) LogDropped();
+}
+
+bool CClientConnection::WriteOutbox() {
   bool dropped = false;
   for (;;) {
     {
       std::unique_lock writing(m_writeMutex, std::try_to_lock);
       // Whoever holds the write lock takes what was queued meanwhile before letting go.
-      if (!writing.owns_lock()) return;
+      if (!writing.owns_lock()) break;
       for (;;) {
         std::string data;
         {
@@ -156,8 +161,7 @@ void CClientConnection::FlushOutbox() {
     std::lock_guard lock(m_outboxMutex);
     if (m_outbox.empty()) break;
   }
-  // Logged once the write lock is free, so the log line's own work never delays a writer.
-  if (dropped) LogDropped();
+  return !dropped;
 }
 
 void CClientConnection::LogDropped() {

@@ -52,6 +52,16 @@ class CClientConnection : public CSocket, public ClientAsker {
   // pile up, is dropped: its socket is shut down, its receive loop ends, and later sends return
   // -1 at once. Returns the bytes queued.
   int SendReply(const std::string& text) override;
+  // The two halves of SendReply, for a notice to many connections: queue it on each (false
+  // when the connection is, or is now, dropped), then write the outboxes, perhaps on several
+  // threads. WriteOutbox returns false when this call dropped the client; it does not log,
+  // so it needs nothing but the connection; the caller then calls LogDropped.
+  bool QueueMessage(const std::string& text);
+  bool WriteOutbox();
+  void LogDropped();
+  // Under the server lock: the receive thread is dispatching this connection's own requests
+  // and writes its outbox afterwards.
+  bool DefersSends() const { return m_deferSends; }
   bool IsLocal() const override { return false; }
   void Leave() override;
   std::string Description() const override;
@@ -75,7 +85,6 @@ class CClientConnection : public CSocket, public ClientAsker {
   void FlushOutbox();
   // Writes `data` whole within the send time-out; false when the peer did not take it.
   bool WriteAll(const std::string& data);
-  void LogDropped();
 
   CClientService& m_server;
   CSmallStackThread m_thread;

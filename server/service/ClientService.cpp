@@ -4,6 +4,7 @@
 #include "ListenSocket.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -11,6 +12,13 @@ constexpr int kListenBacklog = 5;
 constexpr int kMessageStyleInformation = 64;
 constexpr char kSharedMemoryMessage[] = "TCPIP port test failed.  TCPIP may not be properly initialized.";
 constexpr auto kRefusalLogInterval = std::chrono::seconds(10);
+// From this many receivers on, a notice is written on several threads at once.
+constexpr std::size_t kParallelNoticeWrites = 32;
+
+int NoticeWriterHelpers() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp(cores / 2, 1u, 4u));
+}
 
 }  // namespace
 
@@ -19,7 +27,8 @@ CClientService::CClientService(ClientServiceHost& host, ClientServiceSettings se
       m_settings(std::move(settings)),
       m_dispatcher(host, {m_settings.authFilePath, m_settings.loginFailureDelay}),
       m_link(host),
-      m_localClient(*this) {}
+      m_localClient(*this),
+      m_noticeWriters(NoticeWriterHelpers()) {}
 
 CClientService::~CClientService() { Stop(); }
 
@@ -88,12 +97,28 @@ int CClientService::SendLocalReply(const std::string& text) {
 void CClientService::NotifyClients(const std::string& text, int code, int key) {
   ServerLockGuard lock(m_host);
   const std::string notice = std::to_string(code) + "," + text;
-  if (m_tcpMode) {
-    for (CClientConnection* connection : m_clients) {
-      if (key == CLIENT_CLASS_ALL || connection->ClientClass() == key) connection->SendReply(notice);
-    }
-  } else if (m_localMode) {
+  if (m_localMode) {
     SendLocalReply(notice);
+    return;
+  }
+  if (!m_tcpMode) return;
+  std::vector<CClientConnection*> writers;
+  for (CClientConnection* connection : m_clients) {
+    if (key != CLIENT_CLASS_ALL && connection->ClientClass() != key) continue;
+    // A connection in the middle of its own dispatch writes its outbox when that ends.
+    if (connection->QueueMessage(notice) && !connection->DefersSends()) writers.push_back(connection);
+  }
+  if (writers.size() < kParallelNoticeWrites) {
+    for (CClientConnection* connection : writers) {
+      if (!connection->WriteOutbox()) connection->LogDropped();
+    }
+    return;
+  }
+  std::vector<char> dropped(writers.size(), 0);
+  m_noticeWriters.ForEach(writers.size(),
+                          [&](std::size_t i) { dropped[i] = writers[i]->WriteOutbox() ? 0 : 1; });
+  for (std::size_t i = 0; i < writers.size(); ++i) {
+    if (dropped[i]) writers[i]->LogDropped();
   }
 }
 

@@ -17,6 +17,7 @@
 #include "ClientNotifier.h"
 #include "ClientServiceHost.h"
 #include "ClientServiceSettings.h"
+#include "ParallelWriters.h"
 #include "RequestDispatcher.h"
 #include "SharedMemoryLink.h"
 #include "SmallStackThread.h"
@@ -116,6 +117,7 @@ class CClientService : public ClientNotifier {
   CRequestDispatcher m_dispatcher;
   CSharedMemoryLink m_link;
   CLocalClient m_localClient;
+  CParallelWriters m_noticeWriters;  // under the server lock
 
   // Under the server lock.
   std::unique_ptr<CListenSocket> m_listener;

@@ -258,6 +258,28 @@ TEST_F(TcpLinkTest, MessagesFromTheReceiveThreadAndANotifierNeverInterleave) {
   EXPECT_EQ(notices, kRounds);
 }
 
+TEST_F(TcpLinkTest, ANoticeToManyClientsReachesEachInOrderAlongsideTheirReplies) {
+  constexpr int kClients = 48;  // enough for the notice to be written on several threads
+  std::vector<std::unique_ptr<LoopbackClient>> clients;
+  for (int i = 0; i < kClients; ++i) clients.push_back(Connect("100,10,1,1||"));
+  constexpr int kNotices = 100;
+  std::thread notifier([&] {
+    for (int i = 0; i < kNotices; ++i) Notify(std::to_string(i) + ",1", 402, CLIENT_CLASS_MONITOR);
+  });
+  for (auto& client : clients) client->Send("310||");
+  notifier.join();
+  std::string notices;
+  for (int i = 0; i < kNotices; ++i) notices += "402," + std::to_string(i) + ",1||";
+  const std::string reply = "311,0,01/01/2000,1.0,test||";
+  for (int i = 0; i < kClients; ++i) {
+    std::string wire = clients[i]->Read(notices.size() + reply.size());
+    const std::size_t at = wire.find(reply);
+    ASSERT_NE(at, std::string::npos) << i;
+    wire.erase(at, reply.size());
+    EXPECT_EQ(wire, notices) << i;
+  }
+}
+
 // The replies to a buffer are written after the dispatch has let go of the server lock: a
 // client that does not take them ties up only its own receive thread.
 class TcpSlowReaderTest : public TcpLinkTest {
