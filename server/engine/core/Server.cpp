@@ -159,8 +159,9 @@ std::int32_t CServer::Start() {
   PrepareDriverFolders();
 
   Status.CommunicationsLost = 0;
-  Status.PowerSource = "0";
-  Status.Battery = "0";
+  // assign(count, char): GCC 12 warns falsely (-Wrestrict) on assigning a literal here.
+  Status.PowerSource.assign(1, '0');
+  Status.Battery.assign(1, '0');
   Status.ShutdownSecondsLeft = -1;
   UpsShutdownDelay = -1;
   ShutdownRequesters = 0;

@@ -22,6 +22,17 @@ using gw::test::RecordingHandler;
 
 constexpr char kRefused[] = "106,Invalid username/password||";
 
+// Polls `condition` until it holds or `timeout` passes.
+template <typename Condition>
+bool Eventually(Condition condition, std::chrono::milliseconds timeout = 5s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
 ClientServiceSettings TestSettings(const gw::test::TempDir& dir) {
   static int serial = 0;
   ClientServiceSettings settings;
@@ -304,9 +315,7 @@ TEST_F(TcpSlowReaderTest, RepliesWaitingForRoomDoNotHoldTheServerLock) {
     queued = true;
   };
   stalled.Send("100,10,1,3||320||");
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (!queued && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
-  ASSERT_TRUE(queued);
+  ASSERT_TRUE(Eventually([&] { return queued.load(); }));
   // Each answer needs the server lock, which the stalled write must not be holding.
   for (int i = 0; i < 3; ++i) {
     other->Send("190||");
@@ -326,7 +335,7 @@ TEST_F(TcpSlowReaderTest, TooMuchWaitingForOneClientDropsIt) {
   };
   stalled.Send("100,10,1,3||320||");
   EXPECT_TRUE(stalled.ClosedByPeer(10s));
-  EXPECT_TRUE(host.LogContains("dropped"));
+  EXPECT_TRUE(Eventually([&] { return host.LogContains("dropped"); }));
   EXPECT_TRUE(service->WaitForClientCount(1, 5s));
   other->Send("190||");
   EXPECT_EQ(other->Expect("191||"), "191||");
