@@ -27,26 +27,33 @@ namespace {
 
 // After answering, a connection briefly looks for the client's next request before it sleeps:
 // a client that asks again at once is then served without a sleep and a wake-up of this thread,
-// which on a loaded machine cost more than the request itself. Only a few connections look at
-// a time, so a crowd of busy clients does not spend the processors on looking.
+// which on a loaded machine cost more than the request itself. A connection whose client did
+// not ask again in time skips the next few looks, and only a few connections look at a time,
+// so idle or queued-up clients do not spend the processors on looking.
 constexpr auto kLookAhead = std::chrono::microseconds(50);
+constexpr int kSkipAfterMiss = 8;
 const int kMostLookingAhead = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / 2);
 std::atomic<int> g_lookingAhead{0};
 
 }  // namespace
 
 int CClientConnection::ReceiveNext(bool justAnswered) {
-  if (justAnswered && g_lookingAhead.fetch_add(1) < kMostLookingAhead) {
-    const auto giveUp = std::chrono::steady_clock::now() + kLookAhead;
-    int count;
-    do {
-      count = Receive(m_buffer, kReceiveSize, MSG_DONTWAIT);
-    } while (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !m_stop.load() &&
-             std::chrono::steady_clock::now() < giveUp);
-    g_lookingAhead.fetch_sub(1);
-    if (count >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return count;
+  if (justAnswered && m_lookAheadSkips > 0) {
+    --m_lookAheadSkips;
   } else if (justAnswered) {
-    g_lookingAhead.fetch_sub(1);
+    if (g_lookingAhead.fetch_add(1) < kMostLookingAhead) {
+      const auto giveUp = std::chrono::steady_clock::now() + kLookAhead;
+      int count;
+      do {
+        count = Receive(m_buffer, kReceiveSize, MSG_DONTWAIT);
+      } while (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !m_stop.load() &&
+               std::chrono::steady_clock::now() < giveUp);
+      g_lookingAhead.fetch_sub(1);
+      if (count >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return count;
+      m_lookAheadSkips = kSkipAfterMiss;
+    } else {
+      g_lookingAhead.fetch_sub(1);
+    }
   }
   return Receive(m_buffer, kReceiveSize, 0);
 }

@@ -92,6 +92,7 @@ class CClientConnection : public CSocket, public ClientAsker {
   char m_buffer[kReceiveSize + 1] = {};
   std::string m_peer;
   bool m_leaving = false;  // set under the server lock on the receive thread (request 103)
+  int m_lookAheadSkips = 0;  // receive thread only: answers left before looking ahead again
   bool m_held = false;     // receive thread only: a failed login is parked (copied under the lock)
   bool m_deferSends = false;  // under the server lock: the receive thread writes after its dispatch
   std::atomic<bool> m_broken{false};  // dropped after a failed send
