@@ -20,3 +20,13 @@ class CModemLines {
 
 // TIOCMGET, TIOCMBIS and TIOCMBIC on the descriptor.
 std::shared_ptr<CModemLines> SystemModemLines();
+
+// For tests of the whole program only. When the environment variable named here holds a file
+// path, the input lines of a pseudo-terminal, which has none, are read from that file at every
+// Get: the names of the lines that are on ("CTS", "DCD"), separated by blanks, and a line feed
+// at the end ("CTS DCD\n", "\n"). A file that is missing, unfinished or holds anything else
+// fails the Get (EIO). Every other device, and every output line, stays with the system.
+inline constexpr char kTestModemLinesVariable[] = "GWSERVER_TEST_MODEM_LINES";
+
+// Those lines when the variable is set and not empty; null otherwise.
+std::shared_ptr<CModemLines> TestModemLinesFromEnvironment();

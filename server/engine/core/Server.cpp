@@ -238,6 +238,14 @@ void CServer::OpenSerialPort() {
   CSerialOptions options;
   options.lowerRtsAtOnce = Mode != 0;
   options.modemLines = m_modemLines;
+  if (!options.modemLines) {
+    options.modemLines = TestModemLinesFromEnvironment();
+    // Said out loud, so a test setting that leaked into a real start cannot go unnoticed.
+    if (options.modemLines) {
+      Log().AppendLogText(std::string("Test setting ") + kTestModemLinesVariable +
+                          ": the modem lines of a pseudo-terminal are read from a file.");
+    }
+  }
   auto port = CSerialPort::Open(PortName, BaudRate, 'N', 8, 1, Delay, options);
   if (!port->IsOpen()) {
     // The server runs on: every poll fails and the UPS shows as not answering.

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fcntl.h>
 #include <mutex>
 #include <pty.h>
@@ -272,6 +273,65 @@ TEST(SerialPort, SystemModemLinesFailCleanlyOnALineWithoutThem) {
   EXPECT_EQ(cts, 4);
   char buffer[4];
   EXPECT_EQ(port->Read(buffer, 3, 1000), 0);  // the port itself still works
+}
+
+// The whole-program tests' stand-in for a contact-closure cable: a pseudo-terminal's inputs come
+// from the file the environment names, and nothing else does.
+TEST(SerialPort, TestModemLinesReadAPseudoTerminalsInputsFromTheNamedFile) {
+  {
+    gw::test::ScopedEnv unset(kTestModemLinesVariable, std::nullopt);
+    EXPECT_EQ(TestModemLinesFromEnvironment(), nullptr);
+    gw::test::ScopedEnv empty(kTestModemLinesVariable, "");
+    EXPECT_EQ(TestModemLinesFromEnvironment(), nullptr);
+  }
+  gw::test::TempDir dir;
+  gw::test::ScopedEnv named(kTestModemLinesVariable, dir.File("lines"));
+  const auto lines = TestModemLinesFromEnvironment();
+  ASSERT_NE(lines, nullptr);
+  PseudoTerminal pty;
+  CSerialOptions options;
+  options.modemLines = lines;
+  auto port = OpenPort(pty.Path(), options);
+  ASSERT_TRUE(port->IsOpen());
+
+  struct Case {
+    const char* text;  // nullptr: no file
+    std::int32_t result;
+    std::int32_t dcd;  // expected, or the caller's 7 kept when the query fails
+    std::int32_t cts;
+  };
+  const std::string overlong = std::string(70, ' ') + "CTS\n";
+  const Case cases[] = {
+      {"CTS\n", 1, 0, 0x10},
+      {"DCD\n", 1, 0x80, 0},
+      {"DCD  CTS\n", 1, 0x80, 0x10},
+      {"\n", 1, 0, 0},
+      {nullptr, 0, 7, 7},
+      {"", 0, 7, 7},
+      {"CTS", 0, 7, 7},  // not finished yet
+      {"RTS\n", 0, 7, 7},
+      {"cts\n", 0, 7, 7},
+      {overlong.c_str(), 0, 7, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "(no file)");
+    std::filesystem::remove(dir.File("lines"));
+    if (c.text) dir.Write("lines", c.text);
+    std::int32_t dcd = 7, cts = 7;
+    EXPECT_EQ(port->QueryModemInputs(dcd, cts), c.result);
+    EXPECT_EQ(dcd, c.dcd);
+    EXPECT_EQ(cts, c.cts);
+  }
+
+  // The outputs stay the system's, which a pseudo-terminal does not have.
+  EXPECT_NE(port->SetRts(0), 0);
+  // Any other device answers for itself: the file never stands in for a real line.
+  dir.Write("lines", "CTS DCD\n");
+  const int other = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  int state = 0;
+  EXPECT_NE(lines->Get(other, state), 0);
+  ::close(other);
 }
 
 }  // namespace
