@@ -66,6 +66,22 @@ class ServerProcess {
     return true;
   }
 
+  // Reads the output until it holds a whole line with `text` and returns that line without its
+  // line end; "" when none comes in time.
+  std::string WaitForLine(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      const auto at = m_text.find(text);
+      const auto end = at == std::string::npos ? at : m_text.find('\n', at);
+      if (end != std::string::npos) {
+        const auto begin = m_text.rfind('\n', at);
+        const auto start = begin == std::string::npos ? 0 : begin + 1;
+        return m_text.substr(start, end - start);
+      }
+      if (!ReadSome(until)) return {};
+    }
+  }
+
   // Reads to the end of the output and collects the exit: the exit code, or 128 + the signal
   // that ended it; -1 when it did not end in time (it is then killed).
   int WaitForExit(std::chrono::seconds limit = std::chrono::seconds(60)) {

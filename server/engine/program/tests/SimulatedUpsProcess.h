@@ -1,7 +1,7 @@
-// The simulated UPS (tools/upssim) as a child of the test, speaking the Q1 protocol on its own
-// pseudo-terminal: the terminal's path is the first line it prints; commands ("utility-fail",
-// "utility-return", ...) go to its standard input, one reply line each. The child is signalled
-// only through the system-action seam.
+// The simulated UPS (tools/upssim) as a child of the test, speaking the Q1 or the
+// smart-signalling protocol on its own pseudo-terminal: the terminal's path is the first line it
+// prints; commands ("utility-fail", "utility-return", ...) go to its standard input, one reply
+// line each. The child is signalled only through the system-action seam.
 #pragma once
 
 #include "platform/Process.h"
@@ -20,7 +20,8 @@ namespace gw::test {
 
 class SimulatedUpsProcess {
  public:
-  SimulatedUpsProcess() {
+  // `protocol` is upssim's name for it: "q1" or "smart".
+  explicit SimulatedUpsProcess(std::string protocol = "q1") {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0) return;
     if (::pipe2(out, O_CLOEXEC) != 0) {
@@ -32,7 +33,7 @@ class SimulatedUpsProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::string program = UPSSIM_PROGRAM, option = "--protocol", protocol = "q1";
+    std::string program = UPSSIM_PROGRAM, option = "--protocol";
     char* argv[] = {program.data(), option.data(), protocol.data(), nullptr};
     if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ) != 0) m_pid = -1;
     posix_spawn_file_actions_destroy(&actions);
