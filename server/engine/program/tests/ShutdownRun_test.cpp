@@ -1,0 +1,141 @@
+// The shutdown countdown through the whole headless gwserver on the simulated UPS: a low battery
+// on battery power starts the countdown of the battery-low event, a monitoring client follows it
+// in the status notices, and either the UPS recovers in time and the countdown is cancelled, or
+// it runs out and the shutdown program is started. Every way out to the machine is a recorder
+// (EndToEndSupport.h), and the test main shadows the machine's own commands on PATH.
+#include "EndToEndSupport.h"
+#include "ServerProcess.h"
+#include "SimulatedUpsProcess.h"
+
+#include "TestSupport.h"
+#include "platform/Profile.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using gw::test::MonitorClient;
+using gw::test::ServerProcess;
+
+// The shipped q1line driver with the shutdown action turned on for its Battery Low event,
+// `seconds` before the shutdown. As shipped, that event only broadcasts.
+std::string WithShutdownOnBatteryLow(std::string driver, int seconds) {
+  const auto event = driver.find("NameSet=Battery Low\n");
+  const auto mask = driver.find("ActionMask=10000000\n", event);
+  EXPECT_NE(event, std::string::npos);
+  EXPECT_NE(mask, std::string::npos);
+  if (event == std::string::npos || mask == std::string::npos) return driver;
+  return driver.replace(mask, std::string("ActionMask=10000000\n").size(),
+                        "ActionMask=10010000\nOSDelay=" + std::to_string(seconds) + "\n");
+}
+
+class ShutdownRun : public ::testing::Test {
+ protected:
+  // Starts gwserver on the simulated UPS with q1line shutting down `seconds` after a low battery,
+  // and a monitoring client on it.
+  void Start(int seconds) {
+    ASSERT_FALSE(m_ups.Port().empty());
+    m_install.AddShippedDriver("q1line", [seconds](std::string text) {
+      return WithShutdownOnBatteryLow(std::move(text), seconds);
+    });
+    m_install.WriteSettings("q1line", m_ups.Port(), 100);
+    m_server = std::make_unique<ServerProcess>(m_install.ServerDirectory());
+    const int port = gw::test::ClientPort(*m_server);
+    ASSERT_GT(port, 0) << m_server->Output();
+    m_monitor = std::make_unique<MonitorClient>(port);
+    ASSERT_TRUE(m_monitor->Connected());
+    ASSERT_EQ(m_monitor->Hello(), "101,10,1,0");
+  }
+
+  void Command(const std::string& command) {
+    m_monitor->Mark();
+    EXPECT_EQ(m_ups.Command(command), "OK") << command;
+  }
+  std::string WaitFor(const std::string& prefix) { return m_monitor->WaitFor(prefix); }
+
+  // Nothing reached beyond the test: the shutdown command was never needed, and none of the
+  // machine's own commands was called.
+  void ExpectMachineUntouched() {
+    EXPECT_EQ(m_install.RecorderLog("poweroff.log"), "");
+    EXPECT_EQ(gw::test::ReadWholeFile(gw::test::PrivateRoot() + "/machine-actions.log"), "");
+  }
+
+  gw::test::TestInstallation m_install;
+  gw::test::SimulatedUpsProcess m_ups;
+  std::unique_ptr<ServerProcess> m_server;
+  std::unique_ptr<MonitorClient> m_monitor;
+};
+
+TEST_F(ShutdownRun, TheUpsRecoveringBeforeTheEndCancelsTheCountdown) {
+  ASSERT_NO_FATAL_FAILURE(Start(35));
+
+  Command("utility-fail");
+  EXPECT_EQ(WaitFor("402,0,"), "402,0,1");
+  EXPECT_EQ(WaitFor("301,"), "301,0,1,0,NA");  // on battery, no countdown
+
+  Command("battery-low on");
+  EXPECT_EQ(WaitFor("402,1,"), "402,1,1");
+  EXPECT_EQ(WaitFor("301,"), "301,0,1,1,00:35");  // the countdown is set
+  EXPECT_EQ(WaitFor("301,0,1,1,00:30"), "301,0,1,1,00:30");  // its first tick; it warns the LAN
+
+  // The countdown is the battery-low event's: the utility's return alone does not end it, and
+  // the status that tells of the return still shows the time left.
+  Command("utility-return");
+  EXPECT_EQ(WaitFor("402,0,"), "402,0,0");
+  EXPECT_NE(WaitFor("301,0,0,1,00:"), "");
+
+  // The battery recovers: the last requester withdraws and every client hears the cancel.
+  Command("battery-low off");
+  EXPECT_EQ(WaitFor("402,1,"), "402,1,0");
+  EXPECT_EQ(WaitFor("301,0,0,0,"), "301,0,0,0,NA");
+  EXPECT_EQ(m_monitor->Ask("300", "301,"), "301,0,0,0,NA");
+
+  EXPECT_EQ(m_server->Stop(), 0) << m_server->Output();
+  const std::string events = m_install.EventLog("q1line");
+  const auto low = events.find(",1,1.0,1,Battery Low\r\n");
+  ASSERT_NE(low, std::string::npos) << events;
+  EXPECT_NE(events.find(",1,0.0,3,Battery Low Cleared\r\n", low), std::string::npos) << events;
+  EXPECT_EQ(events.find("Operating system shutdown initiated"), std::string::npos) << events;
+  // The LAN heard the warning at 30 seconds and then the cancel.
+  const std::string messages = m_install.RecorderLog("messages.log");
+  const auto warning = messages.find(" - System will begin shutdown in 30 seconds\n");
+  ASSERT_NE(warning, std::string::npos) << messages;
+  EXPECT_NE(messages.find(" - System shutdown cancelled\n", warning), std::string::npos) << messages;
+  EXPECT_EQ(m_install.RecorderLog("gwsd.log"), "");
+  ExpectMachineUntouched();
+}
+
+TEST_F(ShutdownRun, ACountdownThatRunsOutStartsTheShutdownProgram) {
+  ASSERT_NO_FATAL_FAILURE(Start(5));
+
+  Command("utility-fail");
+  EXPECT_EQ(WaitFor("402,0,"), "402,0,1");
+  EXPECT_EQ(WaitFor("301,"), "301,0,1,0,NA");
+  Command("battery-low on");
+  EXPECT_EQ(WaitFor("402,1,"), "402,1,1");
+  EXPECT_EQ(WaitFor("301,"), "301,0,1,1,00:05");
+  EXPECT_EQ(WaitFor("301,0,1,1,00:00"), "301,0,1,1,00:00");  // the tick five seconds on is the end
+
+  // The shutdown program, here its stand-in, runs with the argument SHUTDOWN; the server marks
+  // the shutdown in the profile and leaves the notice with the running processes beside it.
+  EXPECT_EQ(m_server->WaitForLine("gwsd stand-in ran:"), "gwsd stand-in ran: SHUTDOWN") << m_server->Output();
+  EXPECT_EQ(m_install.RecorderLog("gwsd.log"), "SHUTDOWN\n");
+  EXPECT_EQ(gw::ProfileReadString("Gridwarden", "DirtyShutdown").value_or("(none)"), "1");
+  EXPECT_NE(gw::test::ReadWholeFile(m_install.File("install/NETCHIME/APPLOG.TXT")), "");
+  // The server runs on until the system stops it.
+  EXPECT_TRUE(m_server->Running());
+
+  EXPECT_EQ(m_server->Stop(), 0) << m_server->Output();
+  const std::string events = m_install.EventLog("q1line");
+  const auto low = events.find(",1,1.0,1,Battery Low\r\n");
+  ASSERT_NE(low, std::string::npos) << events;
+  EXPECT_NE(events.find(",0,1.0,5,Operating system shutdown initiated\r\n", low), std::string::npos) << events;
+  EXPECT_NE(m_install.RecorderLog("messages.log").find(" - System beginning shutdown\n"), std::string::npos)
+      << m_install.RecorderLog("messages.log");
+  ExpectMachineUntouched();
+}
+
+}  // namespace
