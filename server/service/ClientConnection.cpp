@@ -209,6 +209,17 @@ void CClientConnection::StopAndJoin() {
     m_stop = true;
   }
   m_stopSignal.notify_all();
+  // What was queued last (the server's exit notice) may have been left to a write still under
+  // way on the receive thread: wait for that write and send the rest before the socket is shut.
+  {
+    std::lock_guard writing(m_writeMutex);
+    std::string data;
+    {
+      std::lock_guard lock(m_outboxMutex);
+      data.swap(m_outbox);
+    }
+    if (!data.empty() && !m_broken.load() && m_handle >= 0) WriteAll(data);
+  }
   ShutDown();
   m_thread.Join();
 }

@@ -324,6 +324,31 @@ TEST_F(TcpSlowReaderTest, RepliesWaitingForRoomDoNotHoldTheServerLock) {
   EXPECT_FALSE(host.LogContains("dropped"));
 }
 
+TEST_F(TcpSlowReaderTest, TheExitNoticeFollowsAWriteStillUnderWayBeforeTheConnectionCloses) {
+  LoopbackClient slow(port, 4096);
+  ASSERT_TRUE(service->WaitForClientCount(1, 5s));
+  const std::string bulk(256 * 1024, 'v');
+  constexpr int kBulks = 24;
+  std::atomic<bool> queued{false};
+  handler.onRequest = [&](int code) {
+    if (code != 320) return;
+    for (int i = 0; i < kBulks; ++i) service->NotifyClients(bulk, 201, CLIENT_CLASS_SHUTDOWN);
+    queued = true;
+  };
+  slow.Send("100,10,1,3||320||");
+  ASSERT_TRUE(Eventually([&] { return queued.load(); }));
+  // The receive thread is still writing the bulk: the exit notice waits behind it.
+  Notify("Server exit", 103, CLIENT_CLASS_ALL);
+  std::string wire;
+  std::thread reader([&] { wire = slow.ReadUntilClosed(30s); });
+  service->Stop();
+  reader.join();
+  const std::string hello = "101,10,1,0||";
+  const std::string exitNotice = "103,Server exit||";
+  ASSERT_EQ(wire.size(), hello.size() + kBulks * (bulk.size() + 6) + exitNotice.size());
+  EXPECT_EQ(wire.substr(wire.size() - exitNotice.size()), exitNotice);
+}
+
 TEST_F(TcpSlowReaderTest, TooMuchWaitingForOneClientDropsIt) {
   LoopbackClient stalled(port, 4096);
   ASSERT_TRUE(service->WaitForClientCount(1, 5s));
