@@ -2,7 +2,8 @@
 // tells whether a process is alive, writes the shutdown notice APPLOG.TXT with the list of
 // running processes, ends the text-mode programs before a shutdown, and prints diagnostics of
 // modules, shared memory and semaphores. The functions have C linkage and are exported by
-// name; programs bind them at link time or look them up by name.
+// name; programs bind them at link time or load the library by GWPRINFO_LIBRARY_NAME and look
+// them up by name.
 //
 // The library runs on its host's platform layer: every program that loads it links gw_platform
 // (the gwprinfo CMake target brings it), so the library reads the host's user profile and sends
@@ -26,6 +27,7 @@ class ProcessSnapshot;
 }
 
 #define GWPRINFO_API __attribute__((visibility("default")))
+#define GWPRINFO_LIBRARY_NAME "libgwprinfo.so"
 
 extern "C" {
 
