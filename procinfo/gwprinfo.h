@@ -6,8 +6,10 @@
 // them up by name.
 //
 // The library runs on its host's platform layer: every program that loads it links gw_platform
-// (the gwprinfo CMake target brings it), so the library reads the host's user profile and sends
-// its signals through the host's one system-action seam (gw::CurrentSystemActions()).
+// (the gwprinfo CMake target brings it) and offers it to the library (linking the library does
+// that; a program that loads it by name exports its symbols), so the library reads the host's
+// user profile and sends its signals through the host's one system-action seam
+// (gw::CurrentSystemActions()).
 //
 // Each call reads the process table afresh from "/proc", or from $GRIDWARDEN_PROC_ROOT when set
 // (tests point it at a fixture tree laid out like /proc). Diagnostic lines go to standard output.
