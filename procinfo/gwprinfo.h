@@ -2,11 +2,14 @@
 // tells whether a process is alive, writes the shutdown notice APPLOG.TXT with the list of
 // running processes, ends the text-mode programs before a shutdown, and prints diagnostics of
 // modules, shared memory and semaphores. The functions have C linkage and are exported by
-// name; programs bind them at link time or look them up by name.
+// name; programs bind them at link time or load the library by GWPRINFO_LIBRARY_NAME and look
+// them up by name.
 //
 // The library runs on its host's platform layer: every program that loads it links gw_platform
-// (the gwprinfo CMake target brings it), so the library reads the host's user profile and sends
-// its signals through the host's one system-action seam (gw::CurrentSystemActions()).
+// (the gwprinfo CMake target brings it) and offers it to the library (linking the library does
+// that; a program that loads it by name exports its symbols), so the library reads the host's
+// user profile and sends its signals through the host's one system-action seam
+// (gw::CurrentSystemActions()).
 //
 // Each call reads the process table afresh from "/proc", or from $GRIDWARDEN_PROC_ROOT when set
 // (tests point it at a fixture tree laid out like /proc). Diagnostic lines go to standard output.
@@ -26,6 +29,7 @@ class ProcessSnapshot;
 }
 
 #define GWPRINFO_API __attribute__((visibility("default")))
+#define GWPRINFO_LIBRARY_NAME "libgwprinfo.so"
 
 extern "C" {
 

@@ -4,7 +4,7 @@
 //   <install>/Server/     the server's working directory: Server.ini, server.lng, AuthFile.dat,
 //                         the driver configuration "<stem>/<stem>.DRC" with its "Data" and
 //                         "Event" folders, the programs gwserver, gwsd and svconfig, and the
-//                         libraries libgwprinfo.so and libgwlan.so
+//                         libraries libgwserverwindow.so, libgwprinfo.so and libgwlan.so
 //   <install>/Drivers/    the shipped driver files "*.drv" and driver.lng ("../Drivers" as the
 //                         server sees it)
 //   <install>/NETCHIME/   the network-alert directory, shared on the LAN as "GWARDNC"; the

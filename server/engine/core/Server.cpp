@@ -1,7 +1,6 @@
 #include "Server.h"
 
 #include "platform/Paths.h"
-#include "procinfo/gwprinfo.h"
 #include "server/engine/CalendarClock.h"
 #include "server/engine/CommandFiles.h"
 #include "server/engine/DataLog.h"
@@ -14,6 +13,7 @@
 #include "server/engine/OsShutdown.h"
 #include "server/engine/PollCycle.h"
 #include "server/engine/PollHost.h"
+#include "server/engine/ProcessInfo.h"
 #include "server/engine/Scheduler.h"
 #include "server/engine/ShutdownCountdown.h"
 #include "server/engine/TimerInterval.h"
@@ -277,7 +277,7 @@ void CServer::CreateEngine() {
       if (SerialPort) SerialPort->SetRts(1);
     };
   }
-  steps.logProcesses = [](const char* fileName) { return PitLogProcessInfo(fileName); };
+  steps.logProcesses = [log](const char* fileName) { return LogProcessInfo(fileName, log); };
   m_osShutdown = std::make_unique<COsShutdown>(std::move(steps), log);
 
   m_countdown = std::make_unique<CShutdownCountdown>(CShutdownCountdownParts{

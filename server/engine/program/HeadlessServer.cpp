@@ -5,20 +5,15 @@
 #include "ServerStrings.h"
 #include "StopSignals.h"
 
-#include "ServerWindow.h"
-
 #include "platform/SingleInstance.h"
-#include "platform/gui/MessageBox.h"
-#include "platform/gui/Resources.h"
 #include "server/engine/InstallLayout.h"
 #include "server/engine/MessageDisplay.h"
 #include "server/engine/core/ServerApp.h"
 #include "server/service/ClientService.h"
-#include "winutil/shcommon.h"
 
 #include <csignal>
-#include <mutex>
 #include <cstring>
+#include <mutex>
 #include <unistd.h>
 
 std::string RunningLine(CServer& server) {
@@ -36,25 +31,11 @@ int RunHeadlessServer(const std::string& logFile) {
   gw::SingleInstanceLock instance;  // held until the very end
   CConsoleLog log(STDOUT_FILENO, logFile);
   // Every message box becomes a log line and takes its default answer.
-  const gw::MessageBoxSink previousSink = gw::SetMessageBoxSink([&log](const gw::MessageBoxRequest& box) {
-    CLoggedMessageDisplay(log).DisplayMessage(box.text, 0);
-    return gw::DefaultMessageBoxAnswer(box.style);
-  });
-  struct RestoreSink {
-    const gw::MessageBoxSink& sink;
-    ~RestoreSink() { gw::SetMessageBoxSink(sink); }
-  } restoreSink{previousSink};
-  CServerMessages messages;
+  CLoggedMessageDisplay messages(log);
   CServerApp app;  // ends before the log it writes to
 
-  std::string error;
-  if (!gw::LoadProgramResources("gwserver", &error)) {
-    log.AppendLogText("Gridwarden Server cannot start: its resources cannot be loaded: " + error);
-    return EXIT_SERVER_FAILED;
-  }
-  SelectUtilityCopy(UtilityCopy::Server);
   if (!instance.Acquire(kSingleInstanceName)) {
-    DisplayMessages(STRING_SECOND_COPY, nullptr, MESSAGE_STYLE_ERROR);
+    messages.DisplayMessage(kSecondCopyText, MESSAGE_STYLE_ERROR);
     return EXIT_SERVER_FAILED;
   }
   if (!stopSignals.Installed()) {

@@ -1,8 +1,9 @@
-// gwserver: the UPS server program. With a display it shows its main window; without one, or
-// with --headless, it runs as a service (HeadlessServer.h).
+// gwserver: the UPS server program. With a display it shows its main window, from the window
+// module it loads then (WindowModule.h); without one, or with --headless, it runs as a service
+// (HeadlessServer.h).
 #include "HeadlessServer.h"
 #include "ServerStrings.h"
-#include "WindowServer.h"
+#include "WindowModule.h"
 
 #include "platform/Process.h"
 #include "shutdown/ShutdownSettings.h"
@@ -41,5 +42,5 @@ int main(int argc, char** argv) {
   // down with the same command the shutdown program would use.
   gw::ReplaceSystemActions(std::make_unique<gw::RealSystemActions>(gw::ShutdownCommandFromProfile()));
   if (headless || !HasDisplay()) return RunHeadlessServer();
-  return RunWindowServer(argc, argv);
+  return RunWindowModule(argc, argv);
 }

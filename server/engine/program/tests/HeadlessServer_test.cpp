@@ -9,8 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -27,6 +33,25 @@ std::string ReadFile(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The files process `pid` maps, one per line of its maps.
+std::string MappedFiles(pid_t pid) { return ReadFile("/proc/" + std::to_string(pid) + "/maps"); }
+
+// A TCP port on the loopback address that nothing listens on just now.
+int FreeLoopbackPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  ::close(fd);
+  return port;
 }
 
 // Whether process `pid` has `path` open.
@@ -127,6 +152,20 @@ TEST_F(HeadlessServer, StartsOnItsPortAndStopsInOrderOnEachStopSignal) {
   }
 }
 
+// The service mode runs without the window system: neither the window module nor Qt, nor the
+// process-information library (which brings Qt) until a shutdown needs it.
+TEST_F(HeadlessServer, TheServiceModeMapsNoWindowSystem) {
+  WriteSettings();
+  gw::test::ServerProcess server(m_server);
+  ASSERT_TRUE(server.WaitForOutput("Gridwarden Server running")) << server.Output();
+  const std::string maps = MappedFiles(server.Pid());
+  ASSERT_NE(maps.find("/gwserver\n"), std::string::npos) << maps;
+  for (const char* library : {"libQt6", "libgwserverwindow.so", "libgwprinfo.so"}) {
+    EXPECT_EQ(maps.find(library), std::string::npos) << library << " is mapped:\n" << maps;
+  }
+  EXPECT_EQ(server.Stop(), 0) << server.Output();
+}
+
 TEST_F(HeadlessServer, WithoutServerIniItExitsWithAFailureAndSaysWhy) {
   gw::test::ServerProcess server(m_server);
   EXPECT_EQ(server.WaitForExit(), 1);
@@ -195,6 +234,66 @@ TEST_F(HeadlessServer, WithADisplayAFailedStartEndsTheProgramWithAFailureAndSays
                                  fs::canonical(m_server).string()),
             std::string::npos)
       << server.Output();
+}
+
+// With a display the program loads its window module and runs the server behind the window.
+TEST_F(HeadlessServer, WithADisplayTheServerRunsBehindTheWindowOfTheModule) {
+  const int port = FreeLoopbackPort();
+  ASSERT_GT(port, 0);
+  m_dir.Write("install/Server/Server.ini", "[Driver]\r\nDriverFile=fwline\r\n[Application]\r\nListeningPort=" +
+                                               std::to_string(port) + "\r\n[Communications]\r\nPort=" +
+                                               m_pty.Path() + "\r\n");
+  gw::test::ServerProcess server(m_server, {});
+  // The window gives no sign on its output that the server runs: its port opening is the sign.
+  std::unique_ptr<gw::test::LoopbackClient> client;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!client && server.Running() && std::chrono::steady_clock::now() < until) {
+    auto attempt = std::make_unique<gw::test::LoopbackClient>(port);
+    if (attempt->Connected()) {
+      client = std::move(attempt);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  ASSERT_TRUE(client) << "the server does not listen on port " << port << ": " << server.Output();
+  ASSERT_TRUE(client->Send("100,10,1,1,TEST||"));
+  EXPECT_EQ(NextMessage(*client), "101,10,1,0");
+
+  const std::string maps = MappedFiles(server.Pid());
+  EXPECT_NE(maps.find("/" + fs::path(GW_WINDOW_MODULE_PATH).filename().string() + "\n"), std::string::npos) << maps;
+  EXPECT_NE(maps.find("libQt6Widgets"), std::string::npos) << maps;
+  EXPECT_TRUE(HasOpen(server.Pid(), m_pty.Path()));
+  // The window mode has no stop signal of its own: the operator ends it through its window.
+  EXPECT_EQ(server.Stop(SIGTERM), 128 + SIGTERM);
+}
+
+// A copy of the program without its window module beside it, or with a file there that is no
+// module, cannot open its window: one line says why, and it ends with a failure.
+TEST_F(HeadlessServer, WithoutAUsableWindowModuleTheWindowModeFailsAndSaysWhy) {
+  const std::string program = m_dir.File("copy/gwserver");
+  fs::create_directories(m_dir.File("copy"));
+  fs::copy_file(GWSERVER_PATH, program);
+  const std::string module = m_dir.File("copy/libgwserverwindow.so");
+  const struct {
+    const char* name;
+    std::function<void()> lay;
+    std::string why;
+  } cases[] = {
+      {"missing", [] {}, "the window module cannot be loaded (libgwserverwindow.so: cannot open shared object file"},
+      {"no library", [&] { m_dir.Write("copy/libgwserverwindow.so", "not a module\n"); },
+       "the window module cannot be loaded (" + module + ": "},
+      {"no entry point", [&] { fs::copy_file(GW_LAN_LIBRARY_PATH, module, fs::copy_options::overwrite_existing); },
+       "the window module libgwserverwindow.so has no entry point GwServerWindowMain."},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    test.lay();
+    gw::test::ServerProcess server(m_server, {}, program);
+    EXPECT_EQ(server.WaitForExit(), 1);
+    EXPECT_EQ(server.Output().rfind("gwserver: ", 0), 0u) << server.Output();
+    EXPECT_NE(server.Output().find(test.why), std::string::npos) << server.Output();
+    EXPECT_FALSE(fs::exists(m_server + "/gwserver.log"));
+  }
 }
 
 // The whole server on the simulated UPS with the shipped Q1 driver: a monitoring client gets the

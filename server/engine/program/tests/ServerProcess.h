@@ -1,6 +1,7 @@
-// Runs the gwserver program as a child of the test: in a given working directory, with its
-// standard output and error in a pipe the test reads. The child is signalled only through the
-// system-action seam (the test's recorder lets a test signal its own children alone).
+// Runs the gwserver program (or a copy of it) as a child of the test: in a given working
+// directory, with its standard output and error in a pipe the test reads. The child is signalled
+// only through the system-action seam (the test's recorder lets a test signal its own children
+// alone).
 #pragma once
 
 #include "platform/Process.h"
@@ -25,7 +26,8 @@ namespace gw::test {
 class ServerProcess {
  public:
   explicit ServerProcess(const std::string& workingDirectory,
-                         std::vector<std::string> args = {"--headless"}) {
+                         std::vector<std::string> args = {"--headless"},
+                         const std::string& program = GWSERVER_PATH) {
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -33,12 +35,12 @@ class ServerProcess {
     posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
     posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, pipe[1], STDERR_FILENO);
-    std::vector<std::string> store{GWSERVER_PATH};
+    std::vector<std::string> store{program};
     store.insert(store.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : store) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&m_pid, GWSERVER_PATH, &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
+    if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipe[1]);
     m_output = pipe[0];

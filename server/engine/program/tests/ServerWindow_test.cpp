@@ -1,7 +1,7 @@
 // The server's main window and about dialog under the offscreen platform: their layout, menu,
 // status line and icon, the commands, and pictures of both.
-#include "server/engine/program/ServerWindow.h"
-#include "server/engine/program/WindowPosition.h"
+#include "server/engine/program/window/ServerWindow.h"
+#include "server/engine/program/window/WindowPosition.h"
 
 #include "QtTestApp.h"
 #include "TestSupport.h"
@@ -16,6 +16,7 @@
 #include "platform/gui/Resources.h"
 #include "platform/gui/Window.h"
 #include "server/engine/LanFunctions.h"
+#include "server/engine/program/ServerStrings.h"
 
 #include <QApplication>
 #include <QImage>
@@ -174,6 +175,12 @@ TEST_F(ServerWindowTest, FrameMenuAndChildrenAreLaidOutAsDesigned) {
   const gw::Rect smaller = gw::QueryWindowRect(m_window.client);
   EXPECT_EQ(gw::QueryWindowPos(icon), (gw::WindowPos{smaller.Width() - 50, smaller.Height() - 50, 50, 50}));
   EXPECT_EQ(gw::QueryWindowPos(log), (gw::WindowPos{0, 25, smaller.Width(), smaller.Height() - 80}));
+}
+
+// The service mode carries no resources and says the second-copy text of its own: the string
+// table's entry, word for word.
+TEST_F(ServerWindowTest, TheServiceModeSaysTheStringTablesSecondCopyText) {
+  EXPECT_EQ(gw::ProgramResources().String(STRING_SECOND_COPY).value_or("(none)"), kSecondCopyText);
 }
 
 // The picture of the main window: the status icon in its corner shows icon 600 while the UPS

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -124,7 +126,15 @@ TEST_F(ShutdownRun, ACountdownThatRunsOutStartsTheShutdownProgram) {
   EXPECT_EQ(m_server->WaitForLine("gwsd stand-in ran:"), "gwsd stand-in ran: SHUTDOWN") << m_server->Output();
   EXPECT_EQ(m_install.RecorderLog("gwsd.log"), "SHUTDOWN\n");
   EXPECT_EQ(gw::ProfileReadString("Gridwarden", "DirtyShutdown").value_or("(none)"), "1");
-  EXPECT_NE(gw::test::ReadWholeFile(m_install.File("install/NETCHIME/APPLOG.TXT")), "");
+  // The notice comes from the process-information library, which the service mode loads only
+  // now: its heading, and the server itself among the processes.
+  const std::string notice = gw::test::ReadWholeFile(m_install.File("install/NETCHIME/APPLOG.TXT"));
+  EXPECT_EQ(notice.rfind(std::string(71, '-') + "\r\nATTENTION:  A UPS SHUTDOWN WAS DETECTED on ", 0), 0u) << notice;
+  char self[32];
+  std::snprintf(self, sizeof self, "\r\n%4.4X - ", static_cast<unsigned>(m_server->Pid()));
+  EXPECT_NE(notice.find(self + std::filesystem::canonical(GWSERVER_PATH).string() + "\r\n"), std::string::npos)
+      << notice;
+  EXPECT_EQ(m_server->Output().find("process-information library"), std::string::npos) << m_server->Output();
   // The server runs on until the system stops it.
   EXPECT_TRUE(m_server->Running());
 

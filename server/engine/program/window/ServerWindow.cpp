@@ -1,7 +1,5 @@
 #include "ServerWindow.h"
 
-#include "ServerStartup.h"
-#include "ServerStrings.h"
 #include "WindowPosition.h"
 
 #include "platform/gui/Colours.h"
@@ -12,9 +10,11 @@
 #include "platform/gui/PresentationSpace.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/Window.h"
-#include "procinfo/gwprinfo.h"
 #include "server/engine/InstallLayout.h"
+#include "server/engine/ProcessInfo.h"
 #include "server/engine/StartProgram.h"
+#include "server/engine/program/ServerStartup.h"
+#include "server/engine/program/ServerStrings.h"
 #include "winutil/shcommon.h"
 
 #include <QCoreApplication>
@@ -144,8 +144,9 @@ gw::MResult ServerWndProc(QWidget* window, gw::Msg msg, gw::MParam mp1, gw::MPar
       break;  // the default processing ends the message loop
     case gw::WM_INITMENU:
       if (gw::Short1FromMp(mp1) == IDM_OPTIONS) {
-        // The setup program rewrites Server.ini: one copy at a time.
-        const unsigned short running = PitQueryProcInstance(SetupProgramPath().c_str());
+        // The setup program rewrites Server.ini: one copy at a time. Without the process-
+        // information library nobody can tell, and the operator is not locked out of setup.
+        const unsigned short running = QueryProcInstance(SetupProgramPath()).value_or(0);
         gw::EnableMenuItem(gw::PtrFromMp<QMenu>(mp2), IDM_SERVER_SETUP, running == 0);
       }
       return 0;

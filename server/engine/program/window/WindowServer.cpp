@@ -1,7 +1,5 @@
 #include "WindowServer.h"
 
-#include "ServerStartup.h"
-#include "ServerStrings.h"
 #include "ServerWindow.h"
 #include "WindowPosition.h"
 
@@ -10,6 +8,8 @@
 #include "platform/gui/Window.h"
 #include "server/engine/InstallLayout.h"
 #include "server/engine/core/ServerApp.h"
+#include "server/engine/program/ServerStartup.h"
+#include "server/engine/program/ServerStrings.h"
 #include "winutil/shcommon.h"
 
 #include <QApplication>
