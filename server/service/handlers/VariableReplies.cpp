@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 
 namespace {
@@ -18,21 +19,49 @@ int ColourDigit(const std::string& colours, std::size_t k) {
   return c >= '0' && c <= '9' ? c - '0' : 0;
 }
 
-std::string VariableGroup(int index) {
+void AppendNumber(std::string& out, long long number) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  out.append(digits, end);
+}
+
+// One variable's group of the list, appended to `out` piece by piece: the list is asked for
+// often by every monitoring client, so it is built without temporary strings.
+void AppendVariableGroup(int index, std::string& out) {
   const CUpsVariable& v = DriverTables.Variables[index];
-  std::string units = v.Units;
-  std::replace(units.begin(), units.end(), ',', '|');
-  std::string group = std::to_string(index) + "," + v.Name + "," + std::to_string(v.Type) + "," + v.DisplayMask +
-                      "," + std::to_string(v.Digits) + "," + units + ",";
+  AppendNumber(out, index);
+  out += ',';
+  out += v.Name;
+  out += ',';
+  AppendNumber(out, v.Type);
+  out += ',';
+  out += v.DisplayMask;
+  out += ',';
+  AppendNumber(out, v.Digits);
+  out += ',';
+  const std::size_t unitsAt = out.size();
+  out += v.Units;
+  std::replace(out.begin() + static_cast<std::ptrdiff_t>(unitsAt), out.end(), ',', '|');
+  out += ',';
   switch (v.Type) {
     case VALUE_TYPE_INTEGER:
     case VALUE_TYPE_FLOAT:
-      return group + v.NewValue + "," + std::to_string(v.Color);
+      out += v.NewValue;
+      out += ',';
+      AppendNumber(out, v.Color);
+      return;
     case VALUE_TYPE_ENUM:
-      if (v.Value.empty()) return group + ",0";
-      return group + std::to_string(LenientInt(v.Value)) + "," + std::to_string(v.Color);
+      if (v.Value.empty()) {
+        out += ",0";
+        return;
+      }
+      AppendNumber(out, LenientInt(v.Value));
+      out += ',';
+      AppendNumber(out, v.Color);
+      return;
     default:
-      return group + v.Value + ",0";
+      out += v.Value;
+      out += ",0";
   }
 }
 
@@ -48,11 +77,10 @@ std::string ThresholdText(float value) {
   return longer;
 }
 
-std::string BuildVariableList() {
-  std::string list;
+std::string BuildVariableList(std::string list) {
   for (int i = 0; i < DriverTables.VariableCount && i < MAX_VARIABLES; ++i) {
     if (i > 0) list += ',';
-    list += VariableGroup(i);
+    AppendVariableGroup(i, list);
   }
   return list;
 }
@@ -104,8 +132,9 @@ std::string BuildVariableThresholds(int index) {
   if (n < 2 || n > 5) return {};
   std::string record = head + std::to_string(n);
   for (std::size_t k = 0; k < n; ++k) {
-    record += "," + std::to_string(ColourDigit(v.MeterColors, k));
-    if (k + 1 < n) record += "," + ThresholdText(v.Thresholds[k]);
+    record += ',';
+    AppendNumber(record, ColourDigit(v.MeterColors, k));
+    if (k + 1 < n) record.append(1, ',').append(ThresholdText(v.Thresholds[k]));
   }
   // Ten fields follow the index: the count and 2n - 1 band fields, then empty ones.
   record.append(10 - (1 + 2 * n - 1), ',');

@@ -9,8 +9,9 @@
 #include <string>
 
 // The groups of all variables, index, name, type, display mask, digits, units ("," written as
-// "|") and the value pair, joined by ","; empty without variables.
-std::string BuildVariableList();
+// "|") and the value pair, joined by ","; empty without variables. Appended to `head` (a reply
+// code and its ",", so the reply is built in one string).
+std::string BuildVariableList(std::string head = {});
 
 // {index},{ScaleMin},{ScaleMax} and the low and high bound of the ranges of colours 1, 2 and 3
 // (a threshold written "%f", or "MIN" / "MAX"). Empty for a colour list of 0, 1 or more than 5

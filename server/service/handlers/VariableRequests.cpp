@@ -21,7 +21,7 @@ VariableRequests::VariableRequests(DriverConfigurationHost& host, ClientNotifier
 bool VariableRequests::HandleRequest(int code, std::string_view fields, RequestContext& context) {
   switch (code) {
     case 205:
-      context.Reply("204," + BuildVariableList());
+      context.Reply(BuildVariableList("204,"));
       return true;
     case 202:
     case 220: {

@@ -26,6 +26,10 @@
 
 namespace {
 
+// "#<id>", the text that names an icon resource. Built by insert: GCC 12 warns falsely
+// (-Wrestrict) on "#" + std::to_string(...) here.
+std::string IconReference(int id) { return std::to_string(id).insert(0, 1, '#'); }
+
 constexpr char kExitQuestion[] =
     "Exiting the Gridwarden Server will no longer allow you to monitor your UPS.\n\n"
     "Are you sure you want to exit?\n";
@@ -234,7 +238,7 @@ CServerWindow CreateServerWindow() {
   QWidget* text = gw::CreateWindow(client, client, "static", ID_STATUS_TEXT, kInitialStatus,
                                    {0, 0, w, kStatusTextHeight}, "left vcenter");
   QWidget* icon = gw::CreateWindow(client, client, "pushbutton", ID_STATUS_ICON,
-                                   "#" + std::to_string(ICON_COMMUNICATIONS_OK),
+                                   IconReference(ICON_COMMUNICATIONS_OK),
                                    {area.Width() - kStatusIconSize, area.Height() - kStatusIconSize,
                                     kStatusIconSize, kStatusIconSize},
                                    "icon");
