@@ -21,8 +21,9 @@ std::string ShutdownProgramPath(const std::string& installDirectory) {
 COsShutdown::COsShutdown(COsShutdownSteps steps, CLogWindow* log) : m_steps(std::move(steps)), m_log(log) {
   if (!m_steps.startProgram) {
     m_steps.startProgram = [](const std::string& program, const std::string& parameters) {
-      return StartProgram(program, parameters, "", 0);
+      return StartChildProgram(program, parameters);
     };
+    if (!m_steps.waitProgram) m_steps.waitProgram = [](pid_t pid) { return gw::WaitForProgram(pid); };
   }
 }
 
@@ -55,6 +56,13 @@ void COsShutdown::WaitFinished() const {
   m_done.wait(lock, [&] { return !m_started || m_finished; });
 }
 
+void COsShutdown::ShutDownWithoutTheProgram(const std::string& why) {
+  if (m_log) m_log->AppendLogText(why + "; the system is shut down with the shutdown command.");
+  if (const int error = gw::CurrentSystemActions().ShutdownSystem(); error != 0 && m_log) {
+    m_log->AppendLogText(std::string("The shutdown command could not be started (") + std::strerror(error) + ").");
+  }
+}
+
 void COsShutdown::Run() {
   if (m_steps.raiseRts) m_steps.raiseRts();
   if (m_steps.logProcesses) m_steps.logProcesses(SHUTDOWN_NOTICE_FILE);
@@ -62,13 +70,15 @@ void COsShutdown::Run() {
     m_log->AppendLogText("Error Writing Profile Information to OS2.INI.");
   }
   const std::string program = ShutdownProgramPath(gw::ProfileReadString(kProfileApp, "InstallDirectory").value_or(""));
-  if (m_steps.startProgram(program, "SHUTDOWN") <= 0) {
-    if (m_log) {
-      m_log->AppendLogText("The shutdown program " + program +
-                           " could not be started; the system is shut down with the shutdown command.");
-    }
-    if (const int error = gw::CurrentSystemActions().ShutdownSystem(); error != 0 && m_log) {
-      m_log->AppendLogText(std::string("The shutdown command could not be started (") + std::strerror(error) + ").");
+  const pid_t pid = m_steps.startProgram(program, "SHUTDOWN");
+  if (pid <= 0) {
+    ShutDownWithoutTheProgram("The shutdown program " + program + " could not be started");
+  } else if (m_steps.waitProgram) {
+    // The program ends by itself once it has started the shutdown command. One that ends in
+    // failure (it could not load its libraries, or crashed) has not: the machine must still
+    // go down before the UPS turns off.
+    if (const int status = m_steps.waitProgram(pid); status > 0) {
+      ShutDownWithoutTheProgram("The shutdown program " + program + " ended with status " + std::to_string(status));
     }
   }
   {

@@ -30,8 +30,11 @@ struct COsShutdownSteps {
   // information library); 0 on success.
   std::function<unsigned long(const char* fileName)> logProcesses;
   // Starts a program with blank-separated parameters; its process id, 0 or less on failure.
-  // By default StartProgram (StartProgram.h).
+  // By default StartChildProgram (StartProgram.h), waited for with waitProgram.
   std::function<pid_t(const std::string& program, const std::string& parameters)> startProgram;
+  // Waits for the started program to end; its exit status (128 + signal when a signal ended
+  // it), -1 when unknown. Null: not waited for. By default gw::WaitForProgram.
+  std::function<int(pid_t pid)> waitProgram = nullptr;
 };
 
 // The shutdown notice's file in the network-alert folder.
@@ -60,6 +63,8 @@ class COsShutdown {
 
  private:
   void Run();
+  // Logs `why` and runs the shutdown command through the system-action seam.
+  void ShutDownWithoutTheProgram(const std::string& why);
 
   COsShutdownSteps m_steps;
   CLogWindow* m_log;

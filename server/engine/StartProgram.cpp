@@ -8,8 +8,7 @@
 #include <thread>
 #include <vector>
 
-pid_t StartProgram(const std::string& path, const std::string& parameters,
-                   const std::string& /*title*/, std::int32_t /*type*/) {
+pid_t StartChildProgram(const std::string& path, const std::string& parameters) {
   if (path.empty()) return 0;
   // The child changes into the program's directory before it starts the program, so a
   // relative path is made absolute first.
@@ -22,6 +21,12 @@ pid_t StartProgram(const std::string& path, const std::string& parameters,
   }
   const gw::SplitPath parts = gw::SplitDirectory(program);
   const pid_t pid = gw::SpawnProgram(program, gw::SplitCommandWords(parameters), parts.directory);
+  return pid > 0 ? pid : 0;
+}
+
+pid_t StartProgram(const std::string& path, const std::string& parameters,
+                   const std::string& /*title*/, std::int32_t /*type*/) {
+  const pid_t pid = StartChildProgram(path, parameters);
   if (pid <= 0) return 0;
   try {
     std::thread([pid] { gw::WaitForProgram(pid); }).detach();

@@ -13,3 +13,7 @@
 // The program runs on its own; its exit status is collected so that it leaves no zombie.
 pid_t StartProgram(const std::string& path, const std::string& parameters,
                    const std::string& title, std::int32_t type);
+
+// Starts a program as StartProgram does but leaves its exit status to the caller, who must
+// collect it (gw::WaitForProgram) to learn how the program ended.
+pid_t StartChildProgram(const std::string& path, const std::string& parameters);

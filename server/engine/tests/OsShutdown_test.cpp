@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -60,6 +62,45 @@ TEST(OsShutdown, TheShutdownProgramIsFoundInAnyLetterCase) {
   dir.Write("Server/gwsd", "");
   EXPECT_EQ(ShutdownProgramPath(dir.Path()), dir.File("Server/gwsd"));
   EXPECT_EQ(ShutdownProgramPath(dir.File("missing")), dir.File("missing/SERVER/gwsd"));
+}
+
+// The shutdown program as the server starts it by default, here a script standing in for it:
+// when it ends in failure the server runs the shutdown command itself; when it ends well
+// (having started the shutdown command) nothing more happens.
+TEST(OsShutdown, AShutdownProgramThatEndsInFailureIsReplacedByTheShutdownCommand) {
+  const struct {
+    const char* script;
+    int shutdowns;
+    const char* logged;
+  } cases[] = {
+      {"#!/bin/sh\nexit 0\n", 0, nullptr},
+      {"#!/bin/sh\nexit 127\n", 1, "ended with status 127"},
+      {"#!/bin/sh\nkill -KILL $$\n", 1, "ended with status 137"},
+      {nullptr, 1, "could not be started"},
+  };
+  for (const auto& c : cases) {
+    gw::test::TempDir dir;
+    ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "InstallDirectory", dir.Path()));
+    if (c.script) {
+      const std::string program = dir.Write("SERVER/gwsd", c.script);
+      ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    }
+    gw::test::ClearRecordedActions();
+    RecordingLog log;
+    {
+      COsShutdown shutdown(COsShutdownSteps{nullptr, [](const char*) { return 0UL; }, nullptr, nullptr}, &log);
+      shutdown.Start();
+      shutdown.WaitFinished();
+    }
+    EXPECT_EQ(gw::test::RecordedActions().shutdowns, c.shutdowns) << (c.script ? c.script : "(none)");
+    if (c.logged) {
+      ASSERT_FALSE(log.lines.empty());
+      EXPECT_NE(log.lines.front().find(c.logged), std::string::npos) << log.lines.front();
+    } else {
+      EXPECT_TRUE(log.lines.empty());
+    }
+    gw::test::ClearRecordedActions();  // later tests count from zero
+  }
 }
 
 }  // namespace
