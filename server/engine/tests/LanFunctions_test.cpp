@@ -3,6 +3,8 @@
 #include "platform/Profile.h"
 #include "TestSupport.h"
 
+#include "server/engine/tests/RecordingLog.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -14,14 +16,7 @@
 
 namespace {
 
-class RecordingLog : public CLogWindow {
- public:
-  std::int32_t AppendLogText(const std::string& text) override {
-    lines.push_back(text);
-    return 1;
-  }
-  std::vector<std::string> lines;
-};
+using gw::test::RecordingLog;
 
 std::string WriteScript(const gw::test::TempDir& dir, const std::string& name, const std::string& body) {
   const std::string path = dir.Write(name, "#!/bin/sh\n" + body);
@@ -68,7 +63,7 @@ TEST(LanFunctionsWithoutLibrary, AreSilentlyOff) {
     EXPECT_EQ(SendLanMessage(nullptr, "UPSNET*", "host - On battery", 18), 0);
     EXPECT_EQ(ReportLanRequester(&log, 1), 0);
     EXPECT_EQ(ShareAlertDirectory(&log, kShare, dir.Path(), kRemark), 0);
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.Lines().empty());
   }
 }
 
@@ -126,7 +121,7 @@ TEST_F(LanFunctionsWithLibrary, NamesComeFromTheHostAndTheSetting) {
 TEST_F(LanFunctionsWithLibrary, ReportWritesTheWorkstationDetailsOnlyWhenAsked) {
   RecordingLog log;
   EXPECT_EQ(ReportLanRequester(&log, 0), 1);
-  EXPECT_TRUE(log.lines.empty());
+  EXPECT_TRUE(log.Lines().empty());
   EXPECT_EQ(ReportLanRequester(nullptr, 1), 1);
   EXPECT_EQ(ReportLanRequester(&log, 1), 1);
   const std::string libraryFolder = std::filesystem::path(GW_LAN_LIBRARY_PATH).parent_path().string();
@@ -137,14 +132,14 @@ TEST_F(LanFunctionsWithLibrary, ReportWritesTheWorkstationDetailsOnlyWhenAsked) 
       "Computer Name     = " + ShortHostName(),
       "Domain Name       = UPSNET",
       "\n"};
-  EXPECT_EQ(log.lines, expected);
+  EXPECT_EQ(log.Lines(), expected);
 }
 
 TEST_F(LanFunctionsWithLibrary, SharesTheDirectoryForTheGroupOnlyAndReportsAnExistingShare) {
   RecordingLog log;
   EXPECT_EQ(ShareAlertDirectory(&log, kShare, alertDirectory, kRemark), 1);
-  ASSERT_EQ(log.lines.size(), 1u);
-  EXPECT_EQ(log.lines[0], "Directory " + alertDirectory + " was shared as GWARDNC");
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Lines()[0], "Directory " + alertDirectory + " was shared as GWARDNC");
   const std::vector<std::string> firstCalls = {
       "usershare", "info", "GWARDNC", "--",
       "usershare", "add", "GWARDNC", alertDirectory, kRemark, "gridwarden:F", "guest_ok=n", "--"};
@@ -152,8 +147,8 @@ TEST_F(LanFunctionsWithLibrary, SharesTheDirectoryForTheGroupOnlyAndReportsAnExi
 
   // Sharing again (Ctrl+S after a successful share): the existing share stays as it was.
   EXPECT_EQ(ShareAlertDirectory(&log, kShare, alertDirectory, kRemark), 1);
-  ASSERT_EQ(log.lines.size(), 2u);
-  EXPECT_EQ(log.lines[1],
+  ASSERT_EQ(log.Lines().size(), 2u);
+  EXPECT_EQ(log.Lines()[1],
             "MSG 100: Unable to Share the Gridwarden NetChime Directory.  The GWARDNC Share Already Exists");
   auto calls = NetCalls();
   ASSERT_EQ(calls.size(), firstCalls.size() + 4);
@@ -197,7 +192,7 @@ TEST_F(LanFunctionsWithLibrary, ShareThatCannotBeMadeGivesTheTwoLinesOfMessage10
     c.arrange();
     RecordingLog log;
     EXPECT_EQ(ShareAlertDirectory(&log, kShare, c.path, kRemark), 1);
-    EXPECT_EQ(log.lines, expected);
+    EXPECT_EQ(log.Lines(), expected);
     EXPECT_EQ(!NetCalls().empty(), c.netAsked);
     EXPECT_EQ(dir.Read("shares/GWARDNC"), "");
   }

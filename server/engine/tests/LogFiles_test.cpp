@@ -6,6 +6,8 @@
 
 #include "TestSupport.h"
 
+#include "server/engine/tests/RecordingLog.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -20,20 +22,7 @@ using std::chrono::milliseconds;
 
 namespace {
 
-class RecordingLog : public CLogWindow {
- public:
-  std::int32_t AppendLogText(const std::string& text) override {
-    std::lock_guard lock(mutex);
-    lines.push_back(text);
-    return 1;
-  }
-  std::vector<std::string> Lines() const {
-    std::lock_guard lock(mutex);
-    return lines;
-  }
-  mutable std::mutex mutex;
-  std::vector<std::string> lines;
-};
+using gw::test::RecordingLog;
 
 TEST(LogLines, FileNamesFollowTheArchivePeriod) {
   struct Case {

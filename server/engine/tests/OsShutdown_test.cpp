@@ -3,6 +3,8 @@
 #include "platform/Profile.h"
 #include "TestSupport.h"
 
+#include "server/engine/tests/RecordingLog.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -13,16 +15,7 @@
 
 namespace {
 
-class RecordingLog : public CLogWindow {
- public:
-  std::int32_t AppendLogText(const std::string& text) override {
-    std::lock_guard lock(mutex);
-    lines.push_back(text);
-    return 1;
-  }
-  std::mutex mutex;
-  std::vector<std::string> lines;
-};
+using gw::test::RecordingLog;
 
 // The steps in their order: RTS (the UPS's off signal) first, then the notice, the profile mark
 // and the shutdown program, which finds the mark already written.
@@ -54,7 +47,7 @@ TEST(OsShutdown, StepsRunInOrderOnceOnTheirOwnThread) {
   shutdown.WaitFinished();
   EXPECT_EQ(steps, (std::vector<std::string>{"rts", "notice APPLOG.TXT",
                                              "start " + dir.File("SERVER/gwsd") + " SHUTDOWN dirty=1"}));
-  EXPECT_TRUE(log.lines.empty());
+  EXPECT_TRUE(log.Lines().empty());
 }
 
 TEST(OsShutdown, TheShutdownProgramIsFoundInAnyLetterCase) {
@@ -94,10 +87,10 @@ TEST(OsShutdown, AShutdownProgramThatEndsInFailureIsReplacedByTheShutdownCommand
     }
     EXPECT_EQ(gw::test::RecordedActions().shutdowns, c.shutdowns) << (c.script ? c.script : "(none)");
     if (c.logged) {
-      ASSERT_FALSE(log.lines.empty());
-      EXPECT_NE(log.lines.front().find(c.logged), std::string::npos) << log.lines.front();
+      ASSERT_FALSE(log.Lines().empty());
+      EXPECT_NE(log.Lines().front().find(c.logged), std::string::npos) << log.Lines().front();
     } else {
-      EXPECT_TRUE(log.lines.empty());
+      EXPECT_TRUE(log.Lines().empty());
     }
     gw::test::ClearRecordedActions();  // later tests count from zero
   }

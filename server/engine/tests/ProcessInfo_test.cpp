@@ -8,6 +8,8 @@
 #include "procinfo/gwprinfo.h"
 #include "procinfo/tests/ProcFixture.h"
 
+#include "server/engine/tests/RecordingLog.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -17,16 +19,7 @@
 
 namespace {
 
-class RecordingLog : public CLogWindow {
- public:
-  std::int32_t AppendLogText(const std::string& text) override {
-    std::lock_guard lock(mutex);
-    lines.push_back(text);
-    return 1;
-  }
-  std::mutex mutex;
-  std::vector<std::string> lines;
-};
+using gw::test::RecordingLog;
 
 class ProcessInfoLibrary : public ::testing::Test {
  protected:
@@ -54,7 +47,7 @@ TEST_F(ProcessInfoLibrary, CallsReachTheLibraryLoadedByName) {
   EXPECT_EQ(notice.rfind(std::string(71, '-') + "\r\nATTENTION:  A UPS SHUTDOWN WAS DETECTED on ", 0), 0u) << notice;
   EXPECT_NE(notice.find("4C4B41 - /opt/gridwarden/Server/svconfig\r\n"), std::string::npos) << notice;
   EXPECT_NE(notice.find("4C4B42 - /usr/bin/editor\r\n"), std::string::npos) << notice;
-  EXPECT_TRUE(log.lines.empty());
+  EXPECT_TRUE(log.Lines().empty());
 
   EXPECT_EQ(QueryProcInstance("/opt/gridwarden/Server/svconfig"), std::optional<unsigned short>(1));
   EXPECT_EQ(QueryProcInstance("/opt/gridwarden/Server/SVCONFIG"), std::optional<unsigned short>(0));
@@ -91,13 +84,13 @@ TEST_F(ProcessInfoLibrary, WithoutItTheShutdownGoesOnAndOneLineSaysWhy) {
     EXPECT_EQ(started, std::vector<std::string>{m_dir.File("SERVER/gwsd") + " SHUTDOWN"});
     EXPECT_EQ(gw::ProfileReadString("Gridwarden", "DirtyShutdown").value_or(""), "1");
     EXPECT_FALSE(std::filesystem::exists(m_dir.File("NETCHIME/APPLOG.TXT")));
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0].rfind("The list of running processes is not written: the process-information library "
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].rfind("The list of running processes is not written: the process-information library "
                                  "cannot be loaded (",
                                  0),
               0u)
-        << log.lines[0];
-    EXPECT_NE(log.lines[0].find(library.why), std::string::npos) << log.lines[0];
+        << log.Lines()[0];
+    EXPECT_NE(log.Lines()[0].find(library.why), std::string::npos) << log.Lines()[0];
 
     EXPECT_EQ(LogProcessInfo("APPLOG.TXT", nullptr), static_cast<unsigned long>(ELIBACC));
     EXPECT_EQ(QueryProcInstance("/usr/bin/editor"), std::nullopt);

@@ -10,6 +10,8 @@
 #include "server/model/DriverTables.h"
 #include "server/model/TranslateText.h"
 
+#include "server/engine/tests/RecordingLog.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -29,24 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class RecordingLog : public CLogWindow {
- public:
-  std::int32_t AppendLogText(const std::string& text) override {
-    std::lock_guard lock(m_mutex);
-    m_lines.push_back(text);
-    return 1;
-  }
-  std::string All() {
-    std::lock_guard lock(m_mutex);
-    std::string all;
-    for (const auto& line : m_lines) all += line + "\n";
-    return all;
-  }
-
- private:
-  std::mutex m_mutex;
-  std::vector<std::string> m_lines;
-};
+using gw::test::RecordingLog;
 
 class RecordingMessages : public CMessageDisplay {
  public:
