@@ -241,12 +241,16 @@ TEST_F(SharedMemoryLinkTest, FailedLocalLoginKeepsLaterRequestsWaitingInTheBlock
   ASSERT_EQ(TakeInChild(settings.replyBlockName, "101,10,1,0||"), 0);
   Request("104,||");
   ASSERT_EQ(AppendInChild(settings.requestBlockName, "190||"), 0);
-  service->TakeLocalRequests();  // still waiting: the keep-alive stays in the block
-  EXPECT_EQ(ReplyBlock(), "");
   std::chrono::steady_clock::time_point resumeAt;
   {
     ServerLockGuard lock(host);
     resumeAt = service->LocalClient().Session().resumeAt;
+  }
+  const auto askedAt = std::chrono::steady_clock::now();
+  service->TakeLocalRequests();  // still waiting: the keep-alive stays in the block
+  // (A machine that stalled past the delay has nothing left to wait for.)
+  if (askedAt < resumeAt) {
+    EXPECT_EQ(ReplyBlock(), "");
   }
   std::this_thread::sleep_until(resumeAt);
   service->TakeLocalRequests();  // the answer, then what waited
