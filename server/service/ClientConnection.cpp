@@ -2,14 +2,14 @@
 
 #include "ClientService.h"
 
-#include <cerrno>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <thread>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <thread>
 
 CClientConnection::CClientConnection(CClientService& server) : m_server(server) {}
 
