@@ -56,25 +56,34 @@ class EventActionsTest : public EngineFixture {
   }
 
   std::size_t MessageCount() const { return recorder.Messages().size(); }
+
+  // "On battery" with all six actions on, each at its own delay (broadcast 30 s repeated every
+  // 60 s, page 40 s, shutdown client 50 s, command files "onbatt"/"online" 60 s, the countdown
+  // 300 s with a UPS delay of 360 s), and a shutdown control for the countdown to arm.
+  int AddEventWithEveryAction() {
+    AddShutdownControl();
+    const int index = AddEvent("On battery", "Utility restored", "11111100");
+    CUpsEvent& event = Event(index);
+    event.BroadcastDelay = 30;
+    event.BroadcastInt = 60;
+    event.PageDelay = 40;
+    event.RSCDelay = 50;
+    event.CommandDelay = 60;
+    event.CommandFileSet = "onbatt";
+    event.CommandFileClear = "online";
+    event.OSDelay = 300;
+    event.UPSDelay = 360;
+    WriteCommandFile("onbatt", "set");
+    WriteCommandFile("online", "clear");
+    return index;
+  }
 };
 
 // An event with every action on: each runs at its own delay; the clear cancels the countdown,
 // sends the clear broadcast and runs the clear file, and nothing cancelled ever runs.
 TEST_F(EventActionsTest, AllSixActionsRunAtTheirDelaysAndTheClearCancelsTheRest) {
-  AddShutdownControl();
-  const int index = AddEvent("On battery", "Utility restored", "11111100");
+  const int index = AddEventWithEveryAction();
   CUpsEvent& event = Event(index);
-  event.BroadcastDelay = 30;
-  event.BroadcastInt = 60;
-  event.PageDelay = 40;
-  event.RSCDelay = 50;
-  event.CommandDelay = 60;
-  event.CommandFileSet = "onbatt";
-  event.CommandFileClear = "online";
-  event.OSDelay = 300;
-  event.UPSDelay = 360;
-  WriteCommandFile("onbatt", "set");
-  WriteCommandFile("online", "clear");
 
   SetState(index, 1);
   EXPECT_EQ(countdown.Requesters(), 1);
@@ -153,20 +162,8 @@ TEST_F(EventActionsTest, AllSixActionsRunAtTheirDelaysAndTheClearCancelsTheRest)
 }
 
 TEST_F(EventActionsTest, ClearedBeforeAnyDelayNothingRuns) {
-  AddShutdownControl();
-  const int index = AddEvent("On battery", "Utility restored", "11111100");
+  const int index = AddEventWithEveryAction();
   CUpsEvent& event = Event(index);
-  event.BroadcastDelay = 30;
-  event.BroadcastInt = 60;
-  event.PageDelay = 40;
-  event.RSCDelay = 50;
-  event.CommandDelay = 60;
-  event.CommandFileSet = "onbatt";
-  event.CommandFileClear = "online";
-  event.OSDelay = 300;
-  event.UPSDelay = 360;
-  WriteCommandFile("onbatt", "set");
-  WriteCommandFile("online", "clear");
 
   SetState(index, 1);
   RunTo(20, 5);
