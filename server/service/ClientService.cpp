@@ -28,7 +28,7 @@ CClientService::CClientService(ClientServiceHost& host, ClientServiceSettings se
       m_dispatcher(host, {m_settings.authFilePath, m_settings.loginFailureDelay}),
       m_link(host),
       m_localClient(*this),
-      m_noticeWriters(NoticeWriterHelpers()) {}
+      m_noticeWriters(NoticeWriterHelpers(), kParallelNoticeWrites) {}
 
 CClientService::~CClientService() { Stop(); }
 
@@ -107,12 +107,6 @@ void CClientService::NotifyClients(const std::string& text, int code, int key) {
     if (key != CLIENT_CLASS_ALL && connection->ClientClass() != key) continue;
     // A connection in the middle of its own dispatch writes its outbox when that ends.
     if (connection->QueueMessage(notice) && !connection->DefersSends()) writers.push_back(connection);
-  }
-  if (writers.size() < kParallelNoticeWrites) {
-    for (CClientConnection* connection : writers) {
-      if (!connection->WriteOutbox()) connection->LogDropped();
-    }
-    return;
   }
   std::vector<char> dropped(writers.size(), 0);
   m_noticeWriters.ForEach(writers.size(),

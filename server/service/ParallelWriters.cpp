@@ -1,6 +1,7 @@
 #include "ParallelWriters.h"
 
-CParallelWriters::CParallelWriters(int helpers) : m_wanted(helpers < 0 ? 0 : helpers) {}
+CParallelWriters::CParallelWriters(int helpers, std::size_t spreadFrom)
+    : m_wanted(helpers < 0 ? 0 : helpers), m_spreadFrom(spreadFrom) {}
 
 CParallelWriters::~CParallelWriters() {
   {
@@ -21,7 +22,11 @@ void CParallelWriters::Start() {
 
 void CParallelWriters::ForEach(std::size_t count, const std::function<void(std::size_t)>& work) {
   if (count == 0) return;
-  if (m_threads.empty() && m_wanted > 0) Start();
+  if (count < m_spreadFrom || m_wanted == 0) {
+    for (std::size_t index = 0; index < count; ++index) work(index);
+    return;
+  }
+  if (m_threads.empty()) Start();
   {
     std::lock_guard lock(m_mutex);
     m_count = count;

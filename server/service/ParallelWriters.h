@@ -2,9 +2,10 @@
 // wakes its reader, which costs several microseconds a connection; with a thousand monitoring
 // clients one thread alone would take ten milliseconds or more to reach the last of them.
 //
-// ForEach(count, work) calls work(0) .. work(count - 1), each index exactly once, spread over
-// the helper threads and the calling thread, and returns when every call has returned. The
-// helpers start at the first ForEach. One ForEach at a time (the service calls it under the
+// ForEach(count, work) calls work(0) .. work(count - 1), each index exactly once, and returns
+// when every call has returned. From `spreadFrom` indexes on the calls are spread over the
+// helper threads and the calling thread; fewer run on the calling thread alone, since waking
+// the helpers would cost more than it saves. The helpers start at the first spread ForEach. One ForEach at a time (the service calls it under the
 // server lock); `work` must not take the server lock. The destructor ends and joins them.
 #pragma once
 
@@ -21,7 +22,7 @@
 
 class CParallelWriters {
  public:
-  explicit CParallelWriters(int helpers);
+  CParallelWriters(int helpers, std::size_t spreadFrom);
   ~CParallelWriters();
   CParallelWriters(const CParallelWriters&) = delete;
   CParallelWriters& operator=(const CParallelWriters&) = delete;
@@ -37,6 +38,7 @@ class CParallelWriters {
   void TakeIndexes();
 
   const int m_wanted;
+  const std::size_t m_spreadFrom;
   std::vector<std::unique_ptr<CSmallStackThread>> m_threads;
 
   std::mutex m_mutex;

@@ -11,7 +11,7 @@ namespace {
 
 TEST(ParallelWriters, EveryIndexRunsOnceAndAllHaveRunWhenForEachReturns) {
   for (int helpers : {0, 1, 3}) {
-    CParallelWriters writers(helpers);
+    CParallelWriters writers(helpers, 2);
     for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{1000}}) {
       for (int round = 0; round < 20; ++round) {
         auto runs = std::make_unique<std::atomic<int>[]>(count + 1);
@@ -29,7 +29,7 @@ TEST(ParallelWriters, EveryIndexRunsOnceAndAllHaveRunWhenForEachReturns) {
 }
 
 TEST(ParallelWriters, SlowWorkIsWaitedFor) {
-  CParallelWriters writers(3);
+  CParallelWriters writers(3, 1);
   std::atomic<int> finished{0};
   writers.ForEach(8, [&](std::size_t) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
