@@ -141,13 +141,17 @@ void CClientConnection::FlushOutbox() {
   if (!WriteOutbox()) LogDropped();
 }
 
-bool CClientConnection::WriteOutbox() {
+bool CClientConnection::WriteOutbox(bool waitForWriter) {
   bool dropped = false;
   for (;;) {
     {
-      std::unique_lock writing(m_writeMutex, std::try_to_lock);
+      std::unique_lock writing(m_writeMutex, std::defer_lock);
       // Whoever holds the write lock takes what was queued meanwhile before letting go.
-      if (!writing.owns_lock()) break;
+      if (waitForWriter) {
+        writing.lock();
+      } else if (!writing.try_lock()) {
+        break;
+      }
       for (;;) {
         std::string data;
         {
@@ -211,15 +215,7 @@ void CClientConnection::StopAndJoin() {
   m_stopSignal.notify_all();
   // What was queued last (the server's exit notice) may have been left to a write still under
   // way on the receive thread: wait for that write and send the rest before the socket is shut.
-  {
-    std::lock_guard writing(m_writeMutex);
-    std::string data;
-    {
-      std::lock_guard lock(m_outboxMutex);
-      data.swap(m_outbox);
-    }
-    if (!data.empty() && !m_broken.load() && m_handle >= 0) WriteAll(data);
-  }
+  if (m_handle >= 0) WriteOutbox(true);
   ShutDown();
   m_thread.Join();
 }

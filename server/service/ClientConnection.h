@@ -55,9 +55,10 @@ class CClientConnection : public CSocket, public ClientAsker {
   // The two halves of SendReply, for a notice to many connections: queue it on each (false
   // when the connection is, or is now, dropped), then write the outboxes, perhaps on several
   // threads. WriteOutbox returns false when this call dropped the client; it does not log,
-  // so it needs nothing but the connection; the caller then calls LogDropped.
+  // so it needs nothing but the connection; the caller then calls LogDropped. It leaves the
+  // outbox to a write already under way, unless told to wait for that write to end.
   bool QueueMessage(const std::string& text);
-  bool WriteOutbox();
+  bool WriteOutbox(bool waitForWriter = false);
   void LogDropped();
   // Under the server lock: the receive thread is dispatching this connection's own requests
   // and writes its outbox afterwards.
