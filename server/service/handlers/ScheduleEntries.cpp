@@ -87,6 +87,25 @@ bool Matches(const CScheduledAction& entry, const ScheduleFields& fields) {
          entry.Action == fields.action;
 }
 
+// Reads the fields of a 702 or 703 request; false with `fields` holding the error reply's text.
+bool ReadRequestFields(std::string& fields, ScheduleFields& entry) {
+  std::string error;
+  if (!ReadScheduleFields(fields, entry, error)) {
+    fields = error;
+    return false;
+  }
+  if (HoldsForbiddenCharacter(fields)) {
+    fields = kScheduleInvalid;
+    return false;
+  }
+  return true;
+}
+
+// {date},{time},{frequency},{action}, an entry as the list and the notices show it.
+std::string ScheduleText(const std::string& date, const std::string& time, int frequency, int action) {
+  return date + "," + time + "," + std::to_string(frequency) + "," + std::to_string(action);
+}
+
 }  // namespace
 
 bool ShiftScheduleMoment(std::string& date, std::string& time, int seconds) {
@@ -102,20 +121,16 @@ std::string BuildScheduleEntry(int index) {
   std::string date = entry.Date;
   std::string time = entry.Time;
   if (entry.Action == SCHEDULED_SHUTDOWN_ACTION) ShiftScheduleMoment(date, time, SCHEDULED_SHUTDOWN_LEAD);
-  return date + "," + time + "," + std::to_string(entry.Frequency) + "," + std::to_string(entry.Action);
+  return ScheduleText(date, time, entry.Frequency, entry.Action);
 }
 
 int AddScheduleFromRequest(std::string& fields, const std::string& configurationPath, SchedulerControl& scheduler,
                            int* rewritten) {
   if (rewritten) *rewritten = 0;
   ScheduleFields entry;
-  std::string error;
-  if (!ReadScheduleFields(fields, entry, error)) {
-    fields = error;
-    return 0;
-  }
+  if (!ReadRequestFields(fields, entry)) return 0;
   // Only a well-formed moment is kept: the scheduler and the list entry read it as numbers.
-  if (HoldsForbiddenCharacter(fields) || !ReadMoment(entry.date, entry.time)) {
+  if (!ReadMoment(entry.date, entry.time)) {
     fields = kScheduleInvalid;
     return 0;
   }
@@ -145,7 +160,7 @@ int AddScheduleFromRequest(std::string& fields, const std::string& configuration
   if (rewritten) *rewritten = written;
   scheduler.RestartScheduler();
 
-  fields = shownDate + "," + shownTime + "," + std::to_string(entry.frequency) + "," + std::to_string(entry.action);
+  fields = ScheduleText(shownDate, shownTime, entry.frequency, entry.action);
   return 1;
 }
 
@@ -153,15 +168,7 @@ int RemoveScheduleFromRequest(std::string& fields, const std::string& configurat
                               int* rewritten) {
   if (rewritten) *rewritten = 0;
   ScheduleFields entry;
-  std::string error;
-  if (!ReadScheduleFields(fields, entry, error)) {
-    fields = error;
-    return 0;
-  }
-  if (HoldsForbiddenCharacter(fields)) {
-    fields = kScheduleInvalid;
-    return 0;
-  }
+  if (!ReadRequestFields(fields, entry)) return 0;
   // A shutdown whose stored moment cannot be read is listed as stored, and is found so.
   if (entry.action == SCHEDULED_SHUTDOWN_ACTION) ShiftScheduleMoment(entry.date, entry.time, -SCHEDULED_SHUTDOWN_LEAD);
 
