@@ -315,8 +315,10 @@ bool InsertMenuSeparator(QWidget* menu, int position) {
   return true;
 }
 
-bool DeleteMenuItem(QWidget* menu, int id) {
-  QAction* action = FindAction(menu, id);
+namespace {
+
+// Deletes one item; false for none.
+bool DeleteItem(QAction* action) {
   if (!action) return false;
   if (QMenu* submenu = action->menu()) {
     // The item of a submenu is its menu action: deleting the menu removes the item as well.
@@ -327,17 +329,11 @@ bool DeleteMenuItem(QWidget* menu, int id) {
   return true;
 }
 
-bool DeleteMenuItemAt(QWidget* menu, int position) {
-  if (!menu) return false;
-  QAction* action = ActionAt(menu, position);
-  if (!action) return false;
-  if (QMenu* submenu = action->menu()) {
-    delete submenu;
-    return true;
-  }
-  delete action;
-  return true;
-}
+}  // namespace
+
+bool DeleteMenuItem(QWidget* menu, int id) { return DeleteItem(FindAction(menu, id)); }
+
+bool DeleteMenuItemAt(QWidget* menu, int position) { return menu && DeleteItem(ActionAt(menu, position)); }
 
 bool SetMenuItemText(QWidget* menu, int id, std::string_view text) {
   QAction* action = FindAction(menu, id);
