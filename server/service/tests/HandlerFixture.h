@@ -81,16 +81,7 @@ class HandlerFixture : public ::testing::Test {
 
   // The next message from the server without its "||"; "" when none comes in time.
   static std::string ReadMessage(LoopbackClient& client, std::chrono::milliseconds timeout = 10s) {
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (text.size() < 2 || text.compare(text.size() - 2, 2, "||") != 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return {};
-      const std::string byte = client.Read(1, left);
-      if (byte.empty()) return {};
-      text += byte;
-    }
-    return text.substr(0, text.size() - 2);
+    return client.ReadMessage(timeout);
   }
 
   // Sends `request` with a keep-alive behind it and returns the next message, or "" when "191"

@@ -56,6 +56,38 @@ class LoopbackClient {
     return text;
   }
 
+  // Reads the next message, without its "||", into `message`; false when none has come whole
+  // within `timeout` (what has come of it is kept for the next call) or the peer closed.
+  bool ReadMessage(std::string& message, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (m_partial.size() < 2 || m_partial.compare(m_partial.size() - 2, 2, "||") != 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      const std::string byte = Read(1, left);
+      if (byte.empty()) return false;
+      m_partial += byte;
+    }
+    message = m_partial.substr(0, m_partial.size() - 2);
+    m_partial.clear();
+    return true;
+  }
+
+  // The next message without its "||"; "" when none has come whole within `timeout`.
+  std::string ReadMessage(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    std::string message;
+    return ReadMessage(message, timeout) ? message : std::string();
+  }
+
+  // Reads messages until one begins with `prefix` and returns it; "" when the next message
+  // does not come within `timeout`.
+  std::string ReadMessageStartingWith(const std::string& prefix,
+                                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    for (;;) {
+      const std::string message = ReadMessage(timeout);
+      if (message.empty() || message.rfind(prefix, 0) == 0) return message;
+    }
+  }
+
   // Reads exactly what `expected` holds (as many bytes) and returns it.
   std::string Expect(const std::string& expected, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
     return Read(expected.size(), timeout);
@@ -99,6 +131,7 @@ class LoopbackClient {
   int m_fd = -1;
   bool m_connected = false;
   bool m_closedByPeer = false;
+  std::string m_partial;  // the start of a message that has not come whole yet
 };
 
 }  // namespace gw::test

@@ -51,15 +51,7 @@ class RecordingMessages : public CMessageDisplay {
 };
 
 // The next message from `client` without its "||"; "" when none comes in time.
-std::string ReadMessage(gw::test::LoopbackClient& client) {
-  std::string text;
-  while (text.size() < 2 || text.compare(text.size() - 2, 2, "||") != 0) {
-    const std::string byte = client.Read(1, std::chrono::seconds(10));
-    if (byte.empty()) return {};
-    text += byte;
-  }
-  return text.substr(0, text.size() - 2);
-}
+std::string ReadMessage(gw::test::LoopbackClient& client) { return client.ReadMessage(std::chrono::seconds(10)); }
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

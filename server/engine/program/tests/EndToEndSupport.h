@@ -174,25 +174,18 @@ class MonitorClient {
     }
   }
 
-  // Reads one more whole message; false when none is complete in time.
+  // Reads one more whole message; false when none is complete in time (or the server closed
+  // the connection).
   bool ReadMessage(std::chrono::steady_clock::time_point until) {
-    for (;;) {
-      if (m_pending.size() >= 2 && m_pending.compare(m_pending.size() - 2, 2, "||") == 0) {
-        m_messages.push_back(m_pending.substr(0, m_pending.size() - 2));
-        m_pending.clear();
-        return true;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      const std::string more = m_client.Read(1, left);
-      if (more.empty()) return false;  // the time is up, or the server closed the connection
-      m_pending += more;
-    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    std::string message;
+    if (left.count() <= 0 || !m_client.ReadMessage(message, left)) return false;
+    m_messages.push_back(std::move(message));
+    return true;
   }
 
   LoopbackClient m_client;
   std::vector<std::string> m_messages;
-  std::string m_pending;
   std::size_t m_from = 0;
 };
 

@@ -67,21 +67,12 @@ using SimulatedUps = gw::test::SimulatedUpsProcess;
 
 // The next message from `client` without its "||", or "" when none comes within `limit`.
 std::string NextMessage(gw::test::LoopbackClient& client, std::chrono::seconds limit = std::chrono::seconds(30)) {
-  std::string text;
-  while (text.size() < 2 || text.compare(text.size() - 2, 2, "||") != 0) {
-    const std::string byte = client.Read(1, limit);
-    if (byte.empty()) return {};
-    text += byte;
-  }
-  return text.substr(0, text.size() - 2);
+  return client.ReadMessage(limit);
 }
 
 // Reads messages until one begins with `prefix`; "" when none does within the limit.
 std::string MessageStartingWith(gw::test::LoopbackClient& client, const std::string& prefix) {
-  for (;;) {
-    const std::string message = NextMessage(client);
-    if (message.empty() || message.rfind(prefix, 0) == 0) return message;
-  }
+  return client.ReadMessageStartingWith(prefix, std::chrono::seconds(30));
 }
 
 // <tmp>/install/Server is the working directory with Server.ini, <tmp>/install/Drivers holds

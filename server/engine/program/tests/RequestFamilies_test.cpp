@@ -37,22 +37,11 @@ std::string ReadFile(const std::string& path) {
 }
 
 // The next message without its "||"; "" when none comes within `limit`.
-std::string Next(LoopbackClient& client, std::chrono::seconds limit = 30s) {
-  std::string text;
-  while (text.size() < 2 || text.compare(text.size() - 2, 2, "||") != 0) {
-    const std::string byte = client.Read(1, limit);
-    if (byte.empty()) return {};
-    text += byte;
-  }
-  return text.substr(0, text.size() - 2);
-}
+std::string Next(LoopbackClient& client, std::chrono::seconds limit = 30s) { return client.ReadMessage(limit); }
 
 // Reads messages until one begins with `prefix`; "" when none does in time.
 std::string Find(LoopbackClient& client, const std::string& prefix) {
-  for (;;) {
-    const std::string message = Next(client);
-    if (message.empty() || message.rfind(prefix, 0) == 0) return message;
-  }
+  return client.ReadMessageStartingWith(prefix, 30s);
 }
 
 // Reads messages until each of `expected` has come, in any order; false when one has not come
