@@ -1,6 +1,7 @@
 #include "QtTestApp.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <cstdlib>
 
 namespace gw::test {
@@ -14,6 +15,15 @@ QApplication& EnsureQtApplication() {
     return new QApplication(argc, argv);  // lives until the process ends
   }();
   return *app;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int limitMs) {
+  QDeadlineTimer deadline(limitMs);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  }
+  return true;
 }
 
 }  // namespace gw::test

@@ -9,7 +9,6 @@
 #include "QtTestApp.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 
 #include <gtest/gtest.h>
 
@@ -23,17 +22,6 @@ inline void UseFrameworkResources() {
   EnsureQtApplication();
   std::string error;
   if (!LoadProgramResources("frameworktest", &error)) ADD_FAILURE() << error;
-}
-
-// Processes events until `done` holds; false when it did not within the limit (a guard
-// against a hang, not a timing assumption).
-inline bool PumpUntil(const std::function<bool()>& done, int limitMs = 10000) {
-  QDeadlineTimer deadline(limitMs);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-  }
-  return true;
 }
 
 // Serves the main menu's commands (546 to 577 and 682) by recording them, as the client's

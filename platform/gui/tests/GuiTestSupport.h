@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QWidget>
-#include <QDeadlineTimer>
 #include <QThread>
 
 #include <functional>
@@ -77,17 +76,6 @@ inline MResult RecordingDialogProc(QWidget* w, Msg msg, MParam mp1, MParam mp2) 
 }
 inline MResult RecordingWindowProc(QWidget* w, Msg msg, MParam mp1, MParam mp2) {
   return RecorderProc(w, msg, mp1, mp2, false);
-}
-
-// Processes events until `done` holds; false when it did not within the time limit (a guard
-// against a hang, not a timing assumption).
-inline bool PumpUntil(const std::function<bool()>& done, int limitMs = 10000) {
-  QDeadlineTimer deadline(limitMs);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-  }
-  return true;
 }
 
 // Dialog 100 of the test resources, reporting to `recorder`, owned by `owner`.
