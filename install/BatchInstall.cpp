@@ -1,0 +1,181 @@
+#include "install/BatchInstall.h"
+
+#include "install/InstallCopy.h"
+#include "install/InstallSteps.h"
+#include "install/RunningPrograms.h"
+#include "platform/SingleInstance.h"
+
+#include <filesystem>
+#include <sstream>
+
+namespace gw::install {
+namespace {
+
+std::optional<Component> ComponentNamed(const std::string& name) {
+  if (name == "client") return Component::Client;
+  if (name == "server") return Component::Server;
+  if (name == "shutdown") return Component::Shutdown;
+  if (name == "drivers") return Component::Drivers;
+  return std::nullopt;
+}
+
+void Say(std::FILE* out, const std::string& text) {
+  std::string line = text;
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  std::fprintf(out, "install: %s\n", line.c_str());
+  std::fflush(out);
+}
+
+class BatchPrompter : public Prompter {
+ public:
+  explicit BatchPrompter(std::FILE* out) : m_out(out) {}
+  bool AskYesNo(const std::string& question) override {
+    Say(m_out, question + " Yes.");
+    return true;
+  }
+  void ShowError(const std::string& text) override { Say(m_out, text); }
+
+ private:
+  std::FILE* m_out;
+};
+
+class BatchObserver : public CopyObserver {
+ public:
+  explicit BatchObserver(std::FILE* out) : m_out(out) {}
+  void SetStatus(const std::string&) override {}
+  void SetCompletion(const std::string&) override {}
+  void SetProgress(int) override {}
+  CopyErrorAnswer OnCopyError(const std::string& source, const std::string& target,
+                              const CopyFailure& failure) override {
+    Say(m_out, "cannot copy " + source + " to " + target + ": " + DescribeFailure(failure));
+    return CopyErrorAnswer::Exit;
+  }
+  void OnProfileMissing() override { Say(m_out, kProfileLostText); }
+  void OnRefusedLine(const ProfileEntry& entry) override { Say(m_out, entry.refusal); }
+
+ private:
+  std::FILE* m_out;
+};
+
+}  // namespace
+
+bool WantsBatch(const std::vector<std::string>& args) {
+  for (const auto& arg : args)
+    if (arg == "--batch") return true;
+  return false;
+}
+
+std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& args, std::string& error) {
+  BatchOptions options;
+  bool batch = false;
+  bool targetGiven = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--batch") {
+      batch = true;
+    } else if (arg == "--end-running") {
+      options.endRunning = true;
+    } else if (arg == "--target" || arg == "--components") {
+      if (i + 1 >= args.size()) {
+        error = arg + " needs a value";
+        return std::nullopt;
+      }
+      const std::string& value = args[++i];
+      if (arg == "--target") {
+        if (value.empty()) {
+          error = "--target needs a folder";
+          return std::nullopt;
+        }
+        options.target = value;
+        targetGiven = true;
+        continue;
+      }
+      for (int c = 0; c < kChoosableComponents; ++c) options.selection.Set(static_cast<Component>(c), false);
+      std::istringstream names(value);
+      std::string name;
+      while (std::getline(names, name, ',')) {
+        const auto component = ComponentNamed(name);
+        if (!component) {
+          error = "unknown component \"" + name + "\" (client, server, shutdown, drivers)";
+          return std::nullopt;
+        }
+        options.selection.Set(*component, true);
+      }
+      if (!options.selection.AnySelected()) {
+        error = "--components names no component";
+        return std::nullopt;
+      }
+    } else {
+      error = "unknown argument \"" + arg + "\"";
+      return std::nullopt;
+    }
+  }
+  if (!batch) {
+    error = "--batch is missing";
+    return std::nullopt;
+  }
+  if (!targetGiven) {
+    error = "--target is missing";
+    return std::nullopt;
+  }
+  return options;
+}
+
+int RunBatchInstall(const BatchOptions& options, const BatchEnvironment& environment) {
+  std::FILE* out = environment.messages;
+  SystemActions& actions = environment.actions ? *environment.actions : CurrentSystemActions();
+
+  SingleInstanceLock instance;
+  if (!instance.Acquire(kInstanceLockName)) {
+    Say(out, kSecondCopyText);
+    return 1;
+  }
+  if (!InstallProfilePresent(environment.mediaFolder)) {
+    Say(out, kNoProfileText);
+    return 1;
+  }
+  switch (WriteInstallDate()) {
+    case InstallDateResult::Written: break;
+    case InstallDateResult::DateUnknown: Say(out, kDateErrorText); break;
+    case InstallDateResult::ProfileNotWritten: Say(out, ProfileWriteErrorText()); break;
+  }
+
+  std::error_code error;
+  const std::string target = std::filesystem::absolute(options.target, error).lexically_normal().string();
+  const std::string source = std::filesystem::absolute(environment.mediaFolder, error).lexically_normal().string();
+
+  RunningProgramsCheck check(environment.procRoot, InstallationFolders(target), environment.self);
+  const std::vector<RunningProgram> running = check.ListAll();
+  if (!running.empty()) {
+    for (const RunningProgram& program : running)
+      Say(out, "running: " + program.path + " (process " + std::to_string(program.pid) + ")");
+    if (!options.endRunning) {
+      Say(out, "programs of the installation are running; end them or pass --end-running");
+      return 1;
+    }
+    const auto left = check.EndPrograms(running, actions, environment.wait, [&](const RunningProgram& program) {
+      Say(out, ForceEndQuestion(program) + " Yes.");
+      return true;
+    });
+    for (const RunningProgram& program : left)
+      Say(out, "still running: " + program.path + " (process " + std::to_string(program.pid) + ")");
+  }
+
+  ComponentSelection selection = options.selection;
+  BatchPrompter prompter(out);
+  if (PrepareDestination(target, selection, prompter) != DestinationOutcome::Ready) return 1;
+
+  CopyRequest request;
+  request.profilePath = source + "/" + kProfileName;
+  request.source = source;
+  request.target = target;
+  request.selection = selection;
+  BatchObserver observer(out);
+  const CopyOutcome outcome = CopyInstallFiles(request, observer);
+  Say(out, std::to_string(outcome.copied) + " files copied to " + target);
+  if (!outcome.Complete()) return 1;
+  Say(out, kCompleteText);
+  return 0;
+}
+
+}  // namespace gw::install

@@ -1,0 +1,101 @@
+#include "install/FileCopy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace gw::install {
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd) : m_fd(fd) {}
+  ~Fd() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int Get() const { return m_fd; }
+  int Close() {
+    const int result = ::close(m_fd);
+    m_fd = -1;
+    return result;
+  }
+
+ private:
+  int m_fd;
+};
+
+CopyFailure Failed(const char* call, int error) { return CopyFailure{call, error != 0 ? error : EIO}; }
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// Copies the open source into a temporary file beside `target`, then renames it over `target`.
+CopyFailure CopyThroughTemporary(int source, mode_t mode, const std::string& target) {
+  const std::filesystem::path where(target);
+  std::string temporary = (where.parent_path() / ("." + where.filename().string() + ".gwinst-XXXXXX")).string();
+  Fd out(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (out.Get() < 0) return Failed("mkostemp", errno);
+  auto fail = [&](const char* call, int error) {
+    ::unlink(temporary.c_str());
+    return Failed(call, error);
+  };
+
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const ssize_t got = ::read(source, buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return fail("read", errno);
+    }
+    if (got == 0) break;
+    if (!WriteAll(out.Get(), buffer.data(), static_cast<std::size_t>(got))) return fail("write", errno);
+  }
+  if (::fchmod(out.Get(), (mode & 07777) | S_IWUSR) != 0) return fail("fchmod", errno);
+  if (::fsync(out.Get()) != 0) return fail("fsync", errno);
+  if (out.Close() != 0) return fail("close", errno);
+  if (::rename(temporary.c_str(), target.c_str()) != 0) return fail("rename", errno);
+  return {};
+}
+
+}  // namespace
+
+CopyFailure ReplaceFile(const std::string& source, const std::string& target) {
+  // Non-blocking, so that a pipe named like a program file cannot stall the copy.
+  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (in.Get() < 0) return Failed("open", errno);
+  struct stat info {};
+  if (::fstat(in.Get(), &info) != 0) return Failed("fstat", errno);
+  if (!S_ISREG(info.st_mode)) return Failed("open", S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+  if (!folder.empty()) {
+    std::filesystem::create_directories(folder, error);
+    if (error) return Failed("mkdir", error.value());
+  }
+  return CopyThroughTemporary(in.Get(), info.st_mode, target);
+}
+
+std::string DescribeFailure(const CopyFailure& failure) {
+  return std::string("The ") + failure.call + " call failed with errno " + std::to_string(failure.error) + " (" +
+         std::strerror(failure.error) + ").";
+}
+
+}  // namespace gw::install

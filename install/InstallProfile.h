@@ -1,0 +1,72 @@
+// The installation profile "INSTALL.PRO": which file of the installation media goes into which
+// folder of the installation. Read whole before the copying starts, so the progress bar knows
+// how many lines there are. Pure functions of the text and the file; any thread.
+//
+// Format, one instruction a line (LF or CR LF; a line may be of any length):
+//   ; comment                a line whose very first character is ";"
+//   (empty)                  ignored, as is a line of blanks; leading blanks are skipped
+//   *                        a line that is exactly "*" ends the profile
+//   gward /%Client           a file name up to the first blank, then options, each starting
+//                            with "/"; "/%" gives the folder: the whole rest of the line
+//                            ("\" and "/" both separate folders). Other options are ignored.
+// The folder selects the component whose folder name it begins with, letter case ignored; a
+// line without "/%", or whose folder names no component, copies nothing. File and folder
+// names keep their spelling, except that the component's own folder takes the installed
+// spelling ("CLIENT\help" installs into "Client/help").
+//
+// A line whose file name is not a plain file name, or whose folder is absolute or holds "..",
+// is refused: it would write outside the installation.
+#pragma once
+
+#include "install/Components.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gw::install {
+
+struct ProfileEntry {
+  enum class Kind {
+    Copy,       // a file of a component
+    NoFolder,   // no "/%", or a folder that names no component: nothing to copy
+    Refused,    // a name or folder that would lead outside the installation
+  };
+  Kind kind = Kind::NoFolder;
+  int lineNumber = 0;                 // from 1, counting every line of the file
+  std::string fileName;               // as written
+  std::string folder;                 // as written after "/%", with "/" for "\"
+  std::optional<Component> component;
+  std::string targetFolder;           // the folder below the installation ("Client/help")
+  std::string refusal;                // why a refused line is refused, for the user
+};
+
+// What one line of the profile is.
+struct ProfileLine {
+  enum class Kind { Comment, Empty, End, Entry };
+  Kind kind = Kind::Empty;
+  ProfileEntry entry;  // for Kind::Entry
+};
+ProfileLine ParseProfileLine(std::string_view line, int lineNumber);
+
+// The lines that count: every entry up to the end mark or the end of the file.
+struct InstallProfile {
+  std::vector<ProfileEntry> entries;
+};
+
+// Parses a whole profile text.
+InstallProfile ParseInstallProfile(std::string_view text);
+// Reads and parses the file; false (with the errno value in `error`) when it cannot be read.
+bool ReadInstallProfile(const std::string& path, InstallProfile& profile, int& error);
+
+// The path of an entry's file below `sourceRoot` (the installation media), found in any letter
+// case, and of its place below `targetRoot`.
+std::string SourcePathOf(const ProfileEntry& entry, const std::string& sourceRoot);
+std::string TargetPathOf(const ProfileEntry& entry, const std::string& targetRoot);
+
+// The bytes the profile's files of each component take on the media; a file that is missing
+// counts 0 (the copying reports it).
+ComponentSizes MeasureComponentSizes(const InstallProfile& profile, const std::string& sourceRoot);
+
+}  // namespace gw::install

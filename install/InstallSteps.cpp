@@ -1,0 +1,82 @@
+#include "install/InstallSteps.h"
+
+#include "platform/Profile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace gw::install {
+
+std::string ProfileWriteErrorText() { return "Error Writing Profile Information to " + ProfilePath() + "."; }
+
+std::string CreateFolderQuestion(const std::string& path) {
+  return "The directory " + path + " does not exist.  Do you want to create it?";
+}
+
+bool InstallProfilePresent(const std::string& folder) {
+  std::ifstream profile(folder.empty() ? std::string(kProfileName) : folder + "/" + kProfileName);
+  return static_cast<bool>(profile);
+}
+
+std::string FormatInstallDate(const std::tm& date) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02d%02d", date.tm_year + 1900, date.tm_mon + 1, date.tm_mday);
+  return text;
+}
+
+InstallDateResult WriteInstallDate() {
+  std::tm today{};
+  const std::time_t now = std::time(nullptr);
+  const bool known = now != static_cast<std::time_t>(-1) && localtime_r(&now, &today) != nullptr;
+  if (!known) today = std::tm{};
+  if (!ProfileWriteString("Gridwarden", "InstallDate", FormatInstallDate(today)))
+    return InstallDateResult::ProfileNotWritten;
+  return known ? InstallDateResult::Written : InstallDateResult::DateUnknown;
+}
+
+std::string DefaultDestination(bool asRoot, const std::string& home) {
+  if (asRoot || home.empty()) return "/opt/gridwarden";
+  return home + "/gridwarden";
+}
+
+std::string DefaultDestination() {
+  const char* home = std::getenv("HOME");
+  return DefaultDestination(::geteuid() == 0, home ? home : "");
+}
+
+DestinationOutcome PrepareDestination(const std::string& target, ComponentSelection& selection, Prompter& prompter) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const bool exists = !target.empty() && fs::exists(target, error);
+  if (!exists) {
+    if (!prompter.AskYesNo(CreateFolderQuestion(target))) {
+      selection.SelectAll();
+      return DestinationOutcome::FreshDirectoryDialog;
+    }
+    if (target.empty() || (!fs::create_directories(target, error) && error) || !fs::is_directory(target, error)) {
+      prompter.ShowError(kCreateFolderFailedText);
+      return DestinationOutcome::DirectoryDialogAgain;
+    }
+  }
+  std::vector<std::string> folders = {"NETCHIME", InfoOf(Component::Document).folder};
+  for (int i = 0; i < kChoosableComponents; ++i) {
+    const auto component = static_cast<Component>(i);
+    if (selection.Selected(component)) folders.push_back(InfoOf(component).folder);
+  }
+  for (const std::string& folder : folders) {
+    const fs::path path = fs::path(target) / folder;
+    fs::create_directories(path, error);
+    if (error || !fs::is_directory(path, error)) {
+      prompter.ShowError(kCreateFolderFailedText);
+      return DestinationOutcome::DirectoryDialogAgain;
+    }
+  }
+  return DestinationOutcome::Ready;
+}
+
+}  // namespace gw::install

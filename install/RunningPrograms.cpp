@@ -1,0 +1,138 @@
+#include "install/RunningPrograms.h"
+
+#include "platform/Profile.h"
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+namespace gw::install {
+namespace {
+
+// The kernel marks the program of a process whose file was replaced or removed.
+constexpr std::string_view kDeletedMark = " (deleted)";
+
+std::string_view ProgramPathOf(std::string_view path) {
+  if (path.size() > kDeletedMark.size() && path.substr(path.size() - kDeletedMark.size()) == kDeletedMark)
+    path.remove_suffix(kDeletedMark.size());
+  return path;
+}
+
+std::string Resolved(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, error), error);
+  if (error) return {};
+  std::string text = path.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+SplitPath ParsePathFromFileName(std::string_view path) {
+  const std::size_t separator = path.find_last_of('/');
+  if (separator == std::string_view::npos) return {std::string(), std::string(path)};
+  return {std::string(path.substr(0, separator == 0 ? 1 : separator)), std::string(path.substr(separator + 1))};
+}
+
+std::vector<std::string> InstallationFolders(const std::string& target) {
+  std::vector<std::string> folders;
+  for (const std::string& folder : {ProfileReadString("Gridwarden", "InstallDirectory").value_or(""), target}) {
+    if (folder.empty()) continue;
+    const std::string resolved = Resolved(folder);
+    if (resolved.empty() || resolved == "/") continue;  // the whole file system is no installation
+    if (std::find(folders.begin(), folders.end(), resolved) == folders.end()) folders.push_back(resolved);
+  }
+  return folders;
+}
+
+RunningProgramsCheck::RunningProgramsCheck(std::string procRoot, std::vector<std::string> folders, pid_t self)
+    : m_procRoot(std::move(procRoot)), m_folders(std::move(folders)), m_self(self) {}
+
+int RunningProgramsCheck::Refresh() { return m_snapshot.Take(m_procRoot, ProcessSnapshot::Detail::Programs); }
+
+const char* RunningProgramsCheck::GetProcessNameFromMteHandle(ModuleHandle handle) const {
+  return m_snapshot.ModuleName(handle);
+}
+
+bool RunningProgramsCheck::Watched(const std::string& path, std::string_view programName) const {
+  const std::string_view program = ProgramPathOf(path);
+  if (program.empty() || program.front() != '/') return false;
+  const SplitPath parts = ParsePathFromFileName(program);
+  if (parts.file != programName) return false;
+  for (const std::string& folder : m_folders) {
+    if (program.size() > folder.size() + 1 && program.substr(0, folder.size()) == folder &&
+        program[folder.size()] == '/')
+      return true;
+  }
+  return false;
+}
+
+int RunningProgramsCheck::ListRunningProcesses(std::string_view programName, std::vector<RunningProgram>& found) {
+  if (const int error = Refresh()) return -error;
+  int count = 0;
+  for (const ProcessRecord& process : m_snapshot.Processes()) {
+    if (process.pid == m_self || process.module == 0 || process.HasEnded()) continue;
+    const std::string path = GetProcessNameFromMteHandle(process.module);
+    if (!Watched(path, programName)) continue;
+    found.push_back({process.pid, path});
+    ++count;
+  }
+  return count;
+}
+
+std::vector<RunningProgram> RunningProgramsCheck::ListAll() {
+  std::vector<RunningProgram> found;
+  for (const char* program : kWatchedPrograms) ListRunningProcesses(program, found);
+  return found;
+}
+
+bool RunningProgramsCheck::StillRuns(const RunningProgram& program) {
+  if (Refresh() != 0) return false;
+  const ProcessRecord* process = m_snapshot.FindProcess(program.pid);
+  if (process == nullptr || process->HasEnded() || process->module == 0) return false;
+  return GetProcessNameFromMteHandle(process->module) == program.path;
+}
+
+bool RunningProgramsCheck::Signal(const RunningProgram& program, int signal, SystemActions& actions) {
+  if (program.pid <= 0 || program.pid == m_self || !StillRuns(program)) return false;
+  return actions.SendSignal(program.pid, signal) == 0;
+}
+
+std::vector<RunningProgram> RunningProgramsCheck::EndPrograms(
+    const std::vector<RunningProgram>& requested, SystemActions& actions, const EndWait& wait,
+    const std::function<bool(const RunningProgram&)>& confirmKill) {
+  std::vector<RunningProgram> chosen;
+  for (const RunningProgram& program : requested)
+    if (program.pid > 0 && program.pid != m_self) chosen.push_back(program);
+  for (const RunningProgram& program : chosen) Signal(program, SIGTERM, actions);
+
+  auto stillRunning = [&] {
+    std::vector<RunningProgram> left;
+    for (const RunningProgram& program : chosen)
+      if (StillRuns(program)) left.push_back(program);
+    return left;
+  };
+  std::vector<RunningProgram> left = stillRunning();
+  for (int attempt = 0; attempt < wait.attempts && !left.empty(); ++attempt) {
+    if (wait.sleep) {
+      wait.sleep(wait.interval);
+    } else {
+      std::this_thread::sleep_for(wait.interval);
+    }
+    left = stillRunning();
+  }
+
+  for (const RunningProgram& program : left) {
+    if (StillRuns(program) && confirmKill && confirmKill(program)) Signal(program, SIGKILL, actions);
+  }
+  return stillRunning();
+}
+
+std::string ForceEndQuestion(const RunningProgram& program) {
+  return "The program " + program.path + " (process " + std::to_string(program.pid) +
+         ") has not ended.\n\nDo you want to end it at once? Work not saved in it will be lost.";
+}
+
+}  // namespace gw::install

@@ -1,0 +1,89 @@
+// The running-programs check: before files are replaced, the running copies of the system's
+// programs that belong to the installation being replaced are listed, and those the user
+// chooses are ended.
+//
+// A process is listed when its program file is one of kWatchedPrograms and lies below one of
+// the installation folders (the installed directory the profile names, and the target), both
+// compared as resolved paths: a program of the same name elsewhere (/usr/sbin/shutdown) is
+// never listed, and so never ended.
+//
+// Ending a process is SIGTERM through the platform's one signal seam (gw::SystemActions), then
+// a bounded wait, then one question for each process that still runs (Yes: SIGKILL). Before
+// each signal the process table is read again: a process is signalled only while it still runs
+// the program it was listed with, and the installer never signals itself.
+//
+// The process table is read from a root laid out like /proc (tests use a fixture tree).
+// Not thread-safe; one object per check.
+#pragma once
+
+#include "platform/Paths.h"
+#include "platform/Process.h"
+#include "procinfo/ProcessSnapshot.h"
+#include "procinfo/TextModePrograms.h"
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gw::install {
+
+// The server, the client, the setup program and the remote shutdown client, in this order.
+inline constexpr const char* kWatchedPrograms[] = {"gwserver", "gward", "svconfig", "shutdown"};
+
+// The installer's copies of the process-information routines: a path split at its last "/"
+// into directory and file name ("" and the whole text without one), and the program path of
+// a module handle in the process table read last ("<<Unknown Process>>" when not there).
+SplitPath ParsePathFromFileName(std::string_view path);
+
+struct RunningProgram {
+  pid_t pid = 0;
+  std::string path;  // the program's resolved path, as the process table gives it
+};
+
+// The folders whose programs are checked: the installed directory of the profile (when it
+// names one) and the target, resolved, without repeats.
+std::vector<std::string> InstallationFolders(const std::string& target);
+
+class RunningProgramsCheck {
+ public:
+  // `folders` are resolved installation folders; `self` is never listed or signalled.
+  RunningProgramsCheck(std::string procRoot, std::vector<std::string> folders, pid_t self);
+
+  // Reads the process table afresh; 0, or the errno value of a failed read.
+  int Refresh();
+  const char* GetProcessNameFromMteHandle(ModuleHandle handle) const;
+
+  // Appends every process running `programName` below an installation folder to `found`, in
+  // process-table order, from a fresh read; returns their number, or -errno when the table
+  // cannot be read.
+  int ListRunningProcesses(std::string_view programName, std::vector<RunningProgram>& found);
+  // The four watched programs, in order.
+  std::vector<RunningProgram> ListAll();
+
+  // Whether the process still runs the program it was listed with (from a fresh read).
+  bool StillRuns(const RunningProgram& program);
+
+  // Ends the chosen processes: SIGTERM to each, up to `wait.attempts` pauses of
+  // `wait.interval` for all of them to go, then `confirmKill` for each that still runs; when
+  // it answers true, SIGKILL. Returns the processes that still run at the end.
+  std::vector<RunningProgram> EndPrograms(const std::vector<RunningProgram>& chosen, SystemActions& actions,
+                                          const EndWait& wait,
+                                          const std::function<bool(const RunningProgram&)>& confirmKill);
+
+ private:
+  bool Watched(const std::string& path, std::string_view programName) const;
+  bool Signal(const RunningProgram& program, int signal, SystemActions& actions);
+
+  std::string m_procRoot;
+  std::vector<std::string> m_folders;
+  pid_t m_self;
+  ProcessSnapshot m_snapshot;
+};
+
+// The question for a process that did not end.
+std::string ForceEndQuestion(const RunningProgram& program);
+
+}  // namespace gw::install

@@ -1,0 +1,215 @@
+// The batch mode: its options, and whole runs into a temporary target with the messages
+// captured, on a fixture process table.
+#include "install/BatchInstall.h"
+
+#include "ProcFixture.h"
+#include "TestSupport.h"
+#include "install/InstallSteps.h"
+#include "platform/Profile.h"
+#include "platform/SingleInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace gw::install {
+namespace {
+
+TEST(BatchArguments, TableOfCommandLines) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    std::string target = {};
+    std::array<bool, 4> selected = {true, true, true, true};
+    bool endRunning = false;
+    std::string error = {};
+  };
+  const std::vector<Case> cases = {
+      {{"--batch", "--target", "/tmp/x"}, true, "/tmp/x"},
+      {{"--target", "rel", "--batch", "--end-running"}, true, "rel", {true, true, true, true}, true},
+      {{"--batch", "--target", "t", "--components", "client,drivers"}, true, "t", {true, false, false, true}},
+      {{"--batch", "--target", "t", "--components", "server"}, true, "t", {false, true, false, false}},
+      {{"--batch"}, false, {}, {}, false, "--target is missing"},
+      {{"--target", "t"}, false, {}, {}, false, "--batch is missing"},
+      {{"--batch", "--target"}, false, {}, {}, false, "--target needs a value"},
+      {{"--batch", "--target", ""}, false, {}, {}, false, "--target needs a folder"},
+      {{"--batch", "--target", "t", "--components", ""}, false, {}, {}, false, "--components names no component"},
+      {{"--batch", "--target", "t", "--components", "client,viewer"},
+       false, {}, {}, false, "unknown component \"viewer\" (client, server, shutdown, drivers)"},
+      {{"--batch", "--target", "t", "--force"}, false, {}, {}, false, "unknown argument \"--force\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_TRUE(WantsBatch(c.args) || !c.ok);
+    std::string error;
+    const auto options = ParseBatchArguments(c.args, error);
+    ASSERT_EQ(options.has_value(), c.ok) << error;
+    if (!c.ok) {
+      EXPECT_EQ(error, c.error);
+      continue;
+    }
+    EXPECT_EQ(options->target, c.target);
+    EXPECT_EQ(options->endRunning, c.endRunning);
+    for (int i = 0; i < kChoosableComponents; ++i)
+      EXPECT_EQ(options->selection.Selected(static_cast<Component>(i)), c.selected[static_cast<std::size_t>(i)]);
+  }
+  EXPECT_FALSE(WantsBatch({}));
+  EXPECT_FALSE(WantsBatch({"--target", "x"}));
+}
+
+class BatchInstallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_media.Write("Client/gward", "client program");
+    m_media.Write("Client/Help/gward.hlp", "client help");
+    m_media.Write("SERVER/gwserver", "server program");
+    m_media.Write("SERVER/svconfig", "setup program");
+    m_media.Write("Shutdown/shutdown", "shutdown client");
+    m_media.Write("Drivers/q1line.drv", "driver");
+    m_media.Write("Document/README", "readme");
+    ::chmod(m_media.File("Client/gward").c_str(), 0555);
+    m_media.Write("INSTALL.PRO",
+                  "; Gridwarden installation media\r\n"
+                  "gward /%CLIENT\r\n"
+                  "gward.hlp /%Client\\Help\r\n"
+                  "gwserver /%Server\r\n"
+                  "svconfig /%Server\r\n"
+                  "shutdown /%SHUTDOWN\r\n"
+                  "q1line.drv /%Drivers\r\n"
+                  "README /%Document\r\n"
+                  "*\r\n"
+                  "ignored /%Client\r\n");
+    m_target = fs::weakly_canonical(m_dir.File("opt/gridwarden")).string();
+    m_env.mediaFolder = m_media.Path();
+    m_env.procRoot = m_proc.Root();
+    m_env.self = test::kFirstFakePid + 99;
+    m_env.wait = {2, std::chrono::milliseconds(1), [](std::chrono::milliseconds) {}};
+    m_messages = std::tmpfile();
+    m_env.messages = m_messages;
+    test::ClearRecordedActions();
+  }
+  void TearDown() override {
+    std::fclose(m_messages);
+    ProfileDeleteKey("Gridwarden", "InstallDirectory");
+  }
+
+  int Run(const std::vector<std::string>& args) {
+    std::string error;
+    const auto options = ParseBatchArguments(args, error);
+    EXPECT_TRUE(options) << error;
+    return options ? RunBatchInstall(*options, m_env) : -1;
+  }
+  std::string Messages() {
+    std::fflush(m_messages);
+    std::rewind(m_messages);
+    std::string text;
+    char buffer[4096];
+    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, m_messages)) text.append(buffer, got);
+    return text;
+  }
+  std::vector<std::string> InstalledFiles() {
+    std::vector<std::string> files;
+    if (!fs::exists(m_target)) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(m_target))
+      files.push_back(fs::relative(entry.path(), m_target).string() + (entry.is_directory() ? "/" : ""));
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+  std::string Installed(const std::string& relative) {
+    std::ifstream file(m_target + "/" + relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+
+  test::TempDir m_media;
+  test::TempDir m_dir;
+  test::ProcFixture m_proc{m_dir.File("proc")};
+  std::string m_target;
+  BatchEnvironment m_env;
+  std::FILE* m_messages = nullptr;
+};
+
+TEST_F(BatchInstallTest, InstallsEveryFileIntoAMissingTarget) {
+  ProfileWriteString("Gridwarden", "InstallDate", "19980407");
+  EXPECT_EQ(Run({"--batch", "--target", m_target}), 0) << Messages();
+  EXPECT_EQ(InstalledFiles(), (std::vector<std::string>{
+                                  "Client/", "Client/Help/", "Client/Help/gward.hlp", "Client/gward", "Document/",
+                                  "Document/README", "Drivers/", "Drivers/q1line.drv", "NETCHIME/", "Server/",
+                                  "Server/gwserver", "Server/svconfig", "Shutdown/", "Shutdown/shutdown"}));
+  EXPECT_EQ(Installed("Client/gward"), "client program");
+  EXPECT_EQ(Installed("Client/Help/gward.hlp"), "client help");
+  EXPECT_EQ(Installed("Server/gwserver"), "server program");
+  EXPECT_EQ(Installed("Server/svconfig"), "setup program");
+  EXPECT_EQ(Installed("Shutdown/shutdown"), "shutdown client");
+  EXPECT_EQ(Installed("Drivers/q1line.drv"), "driver");
+  EXPECT_EQ(Installed("Document/README"), "readme");
+  struct stat info {};
+  ASSERT_EQ(::stat((m_target + "/Client/gward").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0755u);
+  EXPECT_NE(ProfileReadString("Gridwarden", "InstallDate"), "19980407");
+  EXPECT_NE(Messages().find("Gridwarden Installation is complete."), std::string::npos);
+}
+
+TEST_F(BatchInstallTest, OnlyTheChosenComponentsAreInstalled) {
+  EXPECT_EQ(Run({"--batch", "--target", m_target, "--components", "client"}), 0) << Messages();
+  EXPECT_EQ(InstalledFiles(), (std::vector<std::string>{"Client/", "Client/Help/", "Client/Help/gward.hlp",
+                                                        "Client/gward", "Document/", "Document/README", "NETCHIME/"}));
+}
+
+TEST_F(BatchInstallTest, AMissingSourceEndsTheRunWithAFailure) {
+  fs::remove(m_media.File("SERVER/svconfig"));
+  EXPECT_EQ(Run({"--batch", "--target", m_target}), 1);
+  const std::string messages = Messages();
+  EXPECT_NE(messages.find("cannot copy " + m_media.File("SERVER/svconfig")), std::string::npos) << messages;
+  EXPECT_NE(messages.find("errno 2"), std::string::npos) << messages;
+  EXPECT_EQ(Installed("Server/gwserver"), "server program");  // copied before: stays
+  EXPECT_FALSE(fs::exists(m_target + "/Shutdown/shutdown"));  // after: never copied
+}
+
+TEST_F(BatchInstallTest, StartChecksEndTheRunBeforeAnythingIsTouched) {
+  {
+    SingleInstanceLock other;
+    ASSERT_TRUE(other.Acquire(kInstanceLockName));
+    EXPECT_EQ(Run({"--batch", "--target", m_target}), 1);
+    EXPECT_NE(Messages().find("another copy of the installation program is already running"), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(m_target));
+  fs::remove(m_media.File("INSTALL.PRO"));
+  EXPECT_EQ(Run({"--batch", "--target", m_target}), 1);
+  EXPECT_NE(Messages().find("does not contain the installation information"), std::string::npos);
+  EXPECT_FALSE(fs::exists(m_target));
+}
+
+TEST_F(BatchInstallTest, RunningProgramsOfTheInstallationStopTheRunUnlessAskedToEndThem) {
+  fs::create_directories(m_target + "/Client");
+  m_proc.Add(test::FakeProcess(test::kFirstFakePid + 1).Program(m_target + "/Client/gward"));
+  m_proc.Add(test::FakeProcess(test::kFirstFakePid + 2).Program("/usr/sbin/shutdown"));
+  EXPECT_EQ(Run({"--batch", "--target", m_target}), 1);
+  EXPECT_NE(Messages().find("running: " + m_target + "/Client/gward"), std::string::npos);
+  EXPECT_TRUE(test::RecordedActions().sentSignals.empty());
+  EXPECT_FALSE(fs::exists(m_target + "/Client/gward"));
+
+  m_env.wait.sleep = [&](std::chrono::milliseconds) { m_proc.Remove(test::kFirstFakePid + 1); };
+  EXPECT_EQ(Run({"--batch", "--target", m_target, "--end-running"}), 0) << Messages();
+  EXPECT_EQ(test::RecordedActions().sentSignals,
+            (std::vector<std::pair<pid_t, int>>{{test::kFirstFakePid + 1, SIGTERM}}));
+  EXPECT_EQ(Installed("Client/gward"), "client program");
+}
+
+TEST_F(BatchInstallTest, AnUnwritableTargetFailsCleanly) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+  fs::create_directories(m_dir.File("locked"));
+  ::chmod(m_dir.File("locked").c_str(), 0500);
+  EXPECT_EQ(Run({"--batch", "--target", m_dir.File("locked/inst")}), 1);
+  EXPECT_NE(Messages().find("unable to create the directory"), std::string::npos);
+  ::chmod(m_dir.File("locked").c_str(), 0700);
+  EXPECT_FALSE(fs::exists(m_dir.File("locked/inst")));
+}
+
+}  // namespace
+}  // namespace gw::install

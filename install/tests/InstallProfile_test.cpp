@@ -1,0 +1,161 @@
+// The installation profile's lines, one table of cases, and whole profiles.
+#include "install/InstallProfile.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace gw::install {
+namespace {
+
+using Kind = ProfileLine::Kind;
+using Entry = ProfileEntry::Kind;
+
+struct LineCase {
+  const char* what;
+  std::string line;
+  Kind kind;
+  Entry entry = Entry::NoFolder;
+  std::string fileName = {};
+  std::string folder = {};
+  std::optional<Component> component = std::nullopt;
+  std::string targetFolder = {};
+};
+
+TEST(InstallProfileLine, TableOfLines) {
+  const std::vector<LineCase> cases = {
+      {"comment", "; the client", Kind::Comment},
+      {"comment right at the start only", ";gward /%Client", Kind::Comment},
+      // A profile line whose first character is a blank followed by ";" is not a comment.
+      {"blank then ';' is no comment", " ;gward /%Client", Kind::Entry, Entry::Copy, ";gward", "Client",
+       Component::Client, "Client"},
+      {"empty", "", Kind::Empty},
+      {"blanks only", "   \t ", Kind::Empty},
+      {"CR LF only", "\r\n", Kind::Empty},
+      {"end mark", "*", Kind::End},
+      {"end mark after blanks", "  *\r", Kind::End},
+      {"a star with more is a file name", "* /%Client", Kind::Entry, Entry::Copy, "*", "Client", Component::Client,
+       "Client"},
+      {"plain entry", "gward /%Client", Kind::Entry, Entry::Copy, "gward", "Client", Component::Client, "Client"},
+      {"leading blanks and CR LF", "   gwserver /%Server\r\n", Kind::Entry, Entry::Copy, "gwserver", "Server",
+       Component::Server, "Server"},
+      {"folder in another letter case takes the installed spelling", "Readme.TXT /%DOCUMENT", Kind::Entry,
+       Entry::Copy, "Readme.TXT", "DOCUMENT", Component::Document, "Document"},
+      {"subfolder keeps its spelling, backslashes become slashes", "gward.HLP /%CLIENT\\Help\\En", Kind::Entry,
+       Entry::Copy, "gward.HLP", "CLIENT/Help/En", Component::Client, "Client/Help/En"},
+      {"other options are ignored", "q1line.drv /A /B /%drivers", Kind::Entry, Entry::Copy, "q1line.drv", "drivers",
+       Component::Drivers, "Drivers"},
+      {"the folder is the whole rest of the line", "x /%Shutdown /Q", Kind::Entry, Entry::Copy, "x", "Shutdown /Q",
+       Component::Shutdown, "Shutdown /Q"},
+      {"no folder option copies nothing", "gward /A", Kind::Entry, Entry::NoFolder, "gward"},
+      {"a name alone copies nothing", "gward", Kind::Entry, Entry::NoFolder, "gward"},
+      {"a folder of no component copies nothing", "gward /%Elsewhere", Kind::Entry, Entry::NoFolder, "gward",
+       "Elsewhere"},
+      {"empty folder copies nothing", "gward /%", Kind::Entry, Entry::NoFolder, "gward"},
+      {"name with a slash is refused", "../gward /%Client", Kind::Entry, Entry::Refused, "../gward", "Client"},
+      {"name with a backslash is refused", "a\\gward /%Client", Kind::Entry, Entry::Refused, "a\\gward", "Client"},
+      {"dot-dot name is refused", ".. /%Client", Kind::Entry, Entry::Refused, "..", "Client"},
+      {"folder climbing out is refused", "gward /%Client\\..\\..\\etc", Kind::Entry, Entry::Refused, "gward",
+       "Client/../../etc"},
+      {"absolute folder is refused", "passwd /%/etc", Kind::Entry, Entry::Refused, "passwd", "/etc"},
+      {"absolute folder with a backslash is refused", "passwd /%\\etc", Kind::Entry, Entry::Refused, "passwd",
+       "/etc"},
+      {"drive folder is refused", "gward /%C:\\Client", Kind::Entry, Entry::Refused, "gward", "C:/Client"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProfileLine line = ParseProfileLine(c.line, 7);
+    ASSERT_EQ(line.kind, c.kind);
+    if (c.kind != Kind::Entry) continue;
+    EXPECT_EQ(line.entry.kind, c.entry);
+    EXPECT_EQ(line.entry.lineNumber, 7);
+    EXPECT_EQ(line.entry.fileName, c.fileName);
+    EXPECT_EQ(line.entry.folder, c.folder);
+    if (c.entry == Entry::Copy) {
+      EXPECT_EQ(line.entry.component, c.component);
+      EXPECT_EQ(line.entry.targetFolder, c.targetFolder);
+    }
+    if (c.entry == Entry::Refused) {
+      EXPECT_NE(line.entry.refusal.find("line 7"), std::string::npos) << line.entry.refusal;
+      EXPECT_NE(line.entry.refusal.find("skipped"), std::string::npos) << line.entry.refusal;
+    } else {
+      EXPECT_TRUE(line.entry.refusal.empty());
+    }
+  }
+}
+
+TEST(InstallProfile, WholeProfilesStopAtTheEndMarkAndCountEveryLine) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::pair<std::string, int>> entries;  // file name, line number
+  };
+  const std::string longName(2000, 'n');
+  const std::vector<Case> cases = {
+      {"empty profile", "", {}},
+      {"end mark first", "*\ngward /%Client\n", {}},
+      {"blank lines and comments are not entries", "\n; c\n\ngward /%Client\n  \n", {{"gward", 4}}},
+      {"CR LF line ends", "; c\r\ngward /%Client\r\ngwserver /%Server\r\n*\r\nsvconfig /%Server\r\n",
+       {{"gward", 2}, {"gwserver", 3}}},
+      {"no line end at the end", "gward /%Client", {{"gward", 1}}},
+      // Long lines are read whole: no piece of one becomes a line of its own.
+      {"a 2000-character line is one entry", longName + " /%Client\nnext /%Client\n", {{longName, 1}, {"next", 2}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const InstallProfile profile = ParseInstallProfile(c.text);
+    ASSERT_EQ(profile.entries.size(), c.entries.size());
+    for (std::size_t i = 0; i < c.entries.size(); ++i) {
+      EXPECT_EQ(profile.entries[i].fileName, c.entries[i].first);
+      EXPECT_EQ(profile.entries[i].lineNumber, c.entries[i].second);
+    }
+  }
+}
+
+TEST(InstallProfile, LongFolderIsReadWhole) {
+  const std::string folder = "Client/" + std::string(600, 'f');
+  const InstallProfile profile = ParseInstallProfile("gward /%" + folder + "\n");
+  ASSERT_EQ(profile.entries.size(), 1u);
+  EXPECT_EQ(profile.entries[0].folder, folder);
+  EXPECT_EQ(profile.entries[0].kind, ProfileEntry::Kind::Copy);
+}
+
+TEST(InstallProfile, ReadingAMissingFileFails) {
+  test::TempDir dir;
+  InstallProfile profile;
+  int error = 0;
+  EXPECT_FALSE(ReadInstallProfile(dir.File("INSTALL.PRO"), profile, error));
+  EXPECT_EQ(error, ENOENT);
+  dir.Write("INSTALL.PRO", "gward /%Client\n");
+  EXPECT_TRUE(ReadInstallProfile(dir.File("INSTALL.PRO"), profile, error));
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(profile.entries.size(), 1u);
+}
+
+TEST(InstallProfile, SourcesAreFoundInAnyLetterCaseTargetsKeepTheInstalledSpelling) {
+  test::TempDir media;
+  media.Write("CLIENT/Help/GWARD.hlp", "help");
+  const ProfileEntry entry = ParseProfileLine("GWARD.hlp /%client\\HELP", 1).entry;
+  ASSERT_EQ(entry.kind, ProfileEntry::Kind::Copy);
+  EXPECT_EQ(SourcePathOf(entry, media.Path()), media.File("CLIENT/Help/GWARD.hlp"));
+  EXPECT_EQ(TargetPathOf(entry, "/opt/gridwarden"), "/opt/gridwarden/Client/HELP/GWARD.hlp");
+}
+
+TEST(InstallProfile, ComponentSizesAreMeasuredOnTheMedia) {
+  test::TempDir media;
+  media.Write("Client/gward", std::string(1500, 'c'));
+  media.Write("Client/gward.hlp", std::string(500, 'h'));
+  media.Write("Server/gwserver", std::string(700, 's'));
+  media.Write("Drivers/q1line.drv", std::string(30, 'd'));
+  media.Write("Document/README", std::string(99, 'r'));
+  const InstallProfile profile = ParseInstallProfile(
+      "gward /%Client\ngward.hlp /%CLIENT\ngwserver /%Server\nmissing /%Shutdown\nq1line.drv /%Drivers\n"
+      "README /%Document\n../x /%Client\n");
+  const ComponentSizes sizes = MeasureComponentSizes(profile, media.Path());
+  EXPECT_EQ(sizes, (ComponentSizes{2000, 700, 0, 30}));
+}
+
+}  // namespace
+}  // namespace gw::install

@@ -1,0 +1,137 @@
+// The installer's start checks, the installation date, the default destination and the
+// preparation of the destination.
+#include "install/InstallSteps.h"
+
+#include "TestSupport.h"
+#include "platform/Profile.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace gw::install {
+namespace {
+
+class ScriptedPrompter : public Prompter {
+ public:
+  explicit ScriptedPrompter(bool answer) : m_answer(answer) {}
+  bool AskYesNo(const std::string& question) override {
+    questions.push_back(question);
+    return m_answer;
+  }
+  void ShowError(const std::string& text) override { errors.push_back(text); }
+  std::vector<std::string> questions;
+  std::vector<std::string> errors;
+
+ private:
+  bool m_answer;
+};
+
+std::vector<std::string> Folders(const std::string& path) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(InstallSteps, InstallDateIsTodayAsEightDigits) {
+  std::tm date{};
+  date.tm_year = 2024 - 1900;
+  date.tm_mon = 2;
+  date.tm_mday = 7;
+  EXPECT_EQ(FormatInstallDate(date), "20240307");
+  date.tm_year = 1998 - 1900;
+  date.tm_mon = 0;
+  date.tm_mday = 1;
+  EXPECT_EQ(FormatInstallDate(date), "19980101");
+
+  ProfileWriteString("Gridwarden", "InstallDate", "19980407");
+  EXPECT_EQ(WriteInstallDate(), InstallDateResult::Written);
+  const std::time_t now = std::time(nullptr);
+  std::tm today{};
+  localtime_r(&now, &today);
+  EXPECT_EQ(ProfileReadString("Gridwarden", "InstallDate"), FormatInstallDate(today));
+}
+
+TEST(InstallSteps, AnUnwritableProfileIsReported) {
+  test::TempDir dir;
+  test::ScopedEnv profile("GRIDWARDEN_PROFILE", dir.File("no/such/folder/profile.ini"));
+  fs::create_directories(dir.File("no"));
+  ASSERT_EQ(::chmod(dir.File("no").c_str(), 0500), 0);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(WriteInstallDate(), InstallDateResult::ProfileNotWritten);
+    EXPECT_EQ(ProfileWriteErrorText(),
+              "Error Writing Profile Information to " + dir.File("no/such/folder/profile.ini") + ".");
+  }
+  ::chmod(dir.File("no").c_str(), 0700);
+}
+
+TEST(InstallSteps, TheProfileMustBeInTheStartFolder) {
+  test::TempDir dir;
+  EXPECT_FALSE(InstallProfilePresent(dir.Path()));
+  dir.Write("install.pro", "");  // only the exact name counts
+  EXPECT_FALSE(InstallProfilePresent(dir.Path()));
+  dir.Write("INSTALL.PRO", "");
+  EXPECT_TRUE(InstallProfilePresent(dir.Path()));
+}
+
+TEST(InstallSteps, DefaultDestinationDependsOnWhoInstalls) {
+  EXPECT_EQ(DefaultDestination(true, "/root"), "/opt/gridwarden");
+  EXPECT_EQ(DefaultDestination(false, "/home/ann"), "/home/ann/gridwarden");
+  EXPECT_EQ(DefaultDestination(false, ""), "/opt/gridwarden");
+}
+
+TEST(InstallSteps, AnExistingDestinationGetsTheFoldersOfTheChosenComponents) {
+  test::TempDir dir;
+  fs::create_directories(dir.File("inst/Server"));
+  dir.Write("inst/Server/Server.ini", "kept");
+  ComponentSelection selection;
+  selection.Set(Component::Shutdown, false);
+  selection.Set(Component::Drivers, false);
+  ScriptedPrompter prompter(false);
+  EXPECT_EQ(PrepareDestination(dir.File("inst"), selection, prompter), DestinationOutcome::Ready);
+  EXPECT_TRUE(prompter.questions.empty());
+  EXPECT_EQ(Folders(dir.File("inst")), (std::vector<std::string>{"Client", "Document", "NETCHIME", "Server"}));
+  EXPECT_EQ(dir.Read("inst/Server/Server.ini"), "kept");
+}
+
+// "Choosing No for a missing destination directory reselects all four components"
+TEST(InstallSteps, ChoosingNoForAMissingDestinationReselectsAllFourComponents) {
+  test::TempDir dir;
+  ComponentSelection selection;
+  selection.Set(Component::Client, false);
+  selection.Set(Component::Drivers, false);
+  ScriptedPrompter prompter(false);
+  EXPECT_EQ(PrepareDestination(dir.File("inst"), selection, prompter), DestinationOutcome::FreshDirectoryDialog);
+  EXPECT_EQ(prompter.questions,
+            std::vector<std::string>{"The directory " + dir.File("inst") + " does not exist.  Do you want to create it?"});
+  for (int i = 0; i < kChoosableComponents; ++i) EXPECT_TRUE(selection.Selected(static_cast<Component>(i)));
+  EXPECT_FALSE(fs::exists(dir.File("inst")));
+}
+
+TEST(InstallSteps, YesCreatesTheDestinationAndAFailureAsksForAnotherChoice) {
+  test::TempDir dir;
+  ComponentSelection selection;
+  {
+    ScriptedPrompter prompter(true);
+    EXPECT_EQ(PrepareDestination(dir.File("a/b/inst"), selection, prompter), DestinationOutcome::Ready);
+    EXPECT_EQ(Folders(dir.File("a/b/inst")),
+              (std::vector<std::string>{"Client", "Document", "Drivers", "NETCHIME", "Server", "Shutdown"}));
+    EXPECT_TRUE(prompter.errors.empty());
+  }
+  dir.Write("file", "not a folder");
+  for (const std::string& target : {dir.File("file/inst"), dir.File("file"), std::string()}) {
+    SCOPED_TRACE(target);
+    ScriptedPrompter prompter(true);
+    EXPECT_EQ(PrepareDestination(target, selection, prompter), DestinationOutcome::DirectoryDialogAgain);
+    EXPECT_EQ(prompter.errors, std::vector<std::string>{kCreateFolderFailedText});
+  }
+}
+
+}  // namespace
+}  // namespace gw::install

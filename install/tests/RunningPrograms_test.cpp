@@ -1,0 +1,198 @@
+// The running-programs check on a fixture process table, through the test main's recording
+// seam: which processes are listed, and which are signalled. Fixture process IDs lie above the
+// kernel's limit, so no signal here can reach a real process.
+#include "install/RunningPrograms.h"
+
+#include "ProcFixture.h"
+#include "TestSupport.h"
+#include "platform/Profile.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace gw::install {
+namespace {
+
+using test::FakeProcess;
+using test::kFirstFakePid;
+
+constexpr pid_t kSelf = kFirstFakePid + 99;
+
+class RunningProgramsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_install = fs::weakly_canonical(m_dir.File("opt/gridwarden")).string();
+    m_other = fs::weakly_canonical(m_dir.File("home/user/gridwarden-old")).string();
+    fs::create_directories(m_install);
+    test::ClearRecordedActions();
+  }
+  void TearDown() override { ProfileDeleteKey("Gridwarden", "InstallDirectory"); }
+
+  void Add(pid_t pid, const std::string& program) { m_proc.Add(FakeProcess(pid).Program(program)); }
+  RunningProgramsCheck Check() { return RunningProgramsCheck(m_proc.Root(), {m_install}, kSelf); }
+
+  static std::vector<pid_t> Pids(const std::vector<RunningProgram>& programs) {
+    std::vector<pid_t> pids;
+    for (const auto& program : programs) pids.push_back(program.pid);
+    return pids;
+  }
+  static std::vector<std::pair<pid_t, int>> Signals() { return test::RecordedActions().sentSignals; }
+
+  test::TempDir m_dir;
+  test::ProcFixture m_proc{m_dir.File("proc")};
+  std::string m_install;
+  std::string m_other;
+};
+
+TEST_F(RunningProgramsTest, OnlyTheInstallationsOwnProgramsAreListedInProgramOrder) {
+  Add(kFirstFakePid + 1, m_install + "/Client/gward");
+  Add(kFirstFakePid + 2, "/usr/sbin/shutdown");                  // same name, elsewhere
+  Add(kFirstFakePid + 3, m_install + "/Server/gwserver");
+  Add(kFirstFakePid + 4, m_other + "/Client/gward");              // another installation
+  Add(kFirstFakePid + 5, m_install + "/Client/gward");
+  Add(kFirstFakePid + 6, m_install + "/Shutdown/shutdown");
+  Add(kFirstFakePid + 7, m_install + "/Server/svconfig (deleted)");  // replaced under it
+  Add(kFirstFakePid + 8, m_install + "/Client/gward.hlp");        // not a watched program
+  Add(kFirstFakePid + 9, m_install + "-copy/Client/gward");       // a folder that only begins alike
+  Add(kSelf, m_install + "/Server/gwserver");                     // the installer itself
+  m_proc.Add(FakeProcess(kFirstFakePid + 10).Program(m_install + "/Client/gward").State('Z'));
+  m_proc.Add(FakeProcess(kFirstFakePid + 11));                    // a kernel thread
+
+  RunningProgramsCheck check = Check();
+  const auto listed = check.ListAll();
+  EXPECT_EQ(Pids(listed), (std::vector<pid_t>{kFirstFakePid + 3, kFirstFakePid + 1, kFirstFakePid + 5,
+                                              kFirstFakePid + 7, kFirstFakePid + 6}));
+  ASSERT_EQ(listed.size(), 5u);
+  EXPECT_EQ(listed[0].path, m_install + "/Server/gwserver");
+  EXPECT_EQ(listed[3].path, m_install + "/Server/svconfig (deleted)");
+
+  std::vector<RunningProgram> found;
+  EXPECT_EQ(check.ListRunningProcesses("gward", found), 2);
+  EXPECT_EQ(check.ListRunningProcesses("shutdown", found), 1);
+  EXPECT_EQ(found.size(), 3u);
+  EXPECT_TRUE(Signals().empty());  // listing signals nothing
+}
+
+TEST_F(RunningProgramsTest, TwoClientsUnderTheInstallationAreListedAndBothSignalled) {
+  Add(kFirstFakePid + 1, m_install + "/Client/gward");
+  Add(kFirstFakePid + 2, m_install + "/Client/gward");
+  Add(kFirstFakePid + 3, "/usr/local/bin/gward");
+  RunningProgramsCheck check = Check();
+  const auto listed = check.ListAll();
+  ASSERT_EQ(Pids(listed), (std::vector<pid_t>{kFirstFakePid + 1, kFirstFakePid + 2}));
+  EXPECT_EQ(listed[0].path, listed[1].path);
+
+  // Both go during the wait.
+  int sleeps = 0;
+  EndWait wait{5, std::chrono::milliseconds(1), [&](std::chrono::milliseconds) {
+                 ++sleeps;
+                 m_proc.Remove(kFirstFakePid + 1);
+                 m_proc.Remove(kFirstFakePid + 2);
+               }};
+  int questions = 0;
+  const auto left = check.EndPrograms(listed, CurrentSystemActions(), wait, [&](const RunningProgram&) {
+    ++questions;
+    return true;
+  });
+  EXPECT_TRUE(left.empty());
+  EXPECT_EQ(sleeps, 1);
+  EXPECT_EQ(questions, 0);
+  EXPECT_EQ(Signals(), (std::vector<std::pair<pid_t, int>>{{kFirstFakePid + 1, SIGTERM}, {kFirstFakePid + 2, SIGTERM}}));
+}
+
+TEST_F(RunningProgramsTest, AProgramThatStaysIsKilledOnlyWhenTheUserSaysYes) {
+  Add(kFirstFakePid + 1, m_install + "/Client/gward");
+  Add(kFirstFakePid + 2, m_install + "/Server/gwserver");
+  RunningProgramsCheck check = Check();
+  const auto listed = check.ListAll();
+  ASSERT_EQ(listed.size(), 2u);
+
+  int sleeps = 0;
+  EndWait wait{3, std::chrono::milliseconds(1), [&](std::chrono::milliseconds) { ++sleeps; }};
+  std::vector<pid_t> asked;
+  const auto left = check.EndPrograms(listed, CurrentSystemActions(), wait, [&](const RunningProgram& program) {
+    asked.push_back(program.pid);
+    return program.pid == kFirstFakePid + 2;  // Yes for the server only
+  });
+  EXPECT_EQ(sleeps, 3);  // the wait is bounded
+  EXPECT_EQ(asked, (std::vector<pid_t>{kFirstFakePid + 2, kFirstFakePid + 1}));
+  EXPECT_EQ(Signals(), (std::vector<std::pair<pid_t, int>>{{kFirstFakePid + 2, SIGTERM},
+                                                           {kFirstFakePid + 1, SIGTERM},
+                                                           {kFirstFakePid + 2, SIGKILL}}));
+  EXPECT_EQ(left.size(), 2u);  // fixture processes never end by a signal
+}
+
+TEST_F(RunningProgramsTest, AProcessIsSignalledOnlyWhileItRunsTheListedProgram) {
+  Add(kFirstFakePid + 1, m_install + "/Client/gward");
+  Add(kFirstFakePid + 2, m_install + "/Client/gward");
+  RunningProgramsCheck check = Check();
+  auto listed = check.ListAll();
+  ASSERT_EQ(listed.size(), 2u);
+  // Between the list and OK: the first ended and its ID went to an unrelated program, the
+  // second ended.
+  m_proc.Remove(kFirstFakePid + 1);
+  Add(kFirstFakePid + 1, "/usr/bin/editor");
+  m_proc.Remove(kFirstFakePid + 2);
+  // The list can also never name the installer itself.
+  listed.push_back({kSelf, m_install + "/Server/gwserver"});
+  Add(kSelf, m_install + "/Server/gwserver");
+
+  EndWait wait{2, std::chrono::milliseconds(1), [](std::chrono::milliseconds) {}};
+  const auto left = check.EndPrograms(listed, CurrentSystemActions(), wait, [](const RunningProgram&) { return true; });
+  EXPECT_TRUE(Signals().empty());
+  EXPECT_TRUE(left.empty());
+}
+
+TEST_F(RunningProgramsTest, TheInstalledDirectoryOfTheProfileAndTheTargetAreBothChecked) {
+  ASSERT_TRUE(ProfileWriteString("Gridwarden", "InstallDirectory", m_other + "/"));
+  fs::create_directories(m_other);
+  const auto folders = InstallationFolders(m_install + "/./");
+  EXPECT_EQ(folders, (std::vector<std::string>{m_other, m_install}));
+  ProfileDeleteKey("Gridwarden", "InstallDirectory");
+  EXPECT_EQ(InstallationFolders(m_install), std::vector<std::string>{m_install});
+  ASSERT_TRUE(ProfileWriteString("Gridwarden", "InstallDirectory", m_install));
+  EXPECT_EQ(InstallationFolders(m_install + "/"), std::vector<std::string>{m_install});  // no repeats
+  ProfileDeleteKey("Gridwarden", "InstallDirectory");
+  EXPECT_EQ(InstallationFolders("/"), std::vector<std::string>{});  // the root is no installation
+
+  ASSERT_TRUE(ProfileWriteString("Gridwarden", "InstallDirectory", m_other));
+  Add(kFirstFakePid + 1, m_other + "/Client/gward");
+  Add(kFirstFakePid + 2, m_install + "/Client/gward");
+  RunningProgramsCheck check(m_proc.Root(), InstallationFolders(m_install), kSelf);
+  EXPECT_EQ(Pids(check.ListAll()), (std::vector<pid_t>{kFirstFakePid + 1, kFirstFakePid + 2}));
+}
+
+TEST_F(RunningProgramsTest, ProcessNamesComeFromTheTableReadLast) {
+  Add(kFirstFakePid + 1, m_install + "/Client/gward");
+  RunningProgramsCheck check = Check();
+  ASSERT_EQ(check.Refresh(), 0);
+  EXPECT_STREQ(check.GetProcessNameFromMteHandle(1), (m_install + "/Client/gward").c_str());
+  EXPECT_STREQ(check.GetProcessNameFromMteHandle(42), "<<Unknown Process>>");
+  EXPECT_NE(RunningProgramsCheck(m_dir.File("no-proc"), {m_install}, kSelf).Refresh(), 0);
+
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"/opt/gridwarden/Client/gward", "/opt/gridwarden/Client", "gward"},
+      {"gward", "", "gward"},
+      {"/gward", "/", "gward"},
+      {"/opt/GridWarden/", "/opt/GridWarden", ""},
+  };
+  for (const auto& [path, directory, file] : cases) {
+    const SplitPath parts = ParsePathFromFileName(path);
+    EXPECT_EQ(parts.directory, directory) << path;
+    EXPECT_EQ(parts.file, file) << path;
+  }
+}
+
+TEST_F(RunningProgramsTest, AnUnreadableProcessTableListsNothing) {
+  RunningProgramsCheck check(m_dir.File("no-proc"), {m_install}, kSelf);
+  std::vector<RunningProgram> found;
+  EXPECT_LT(check.ListRunningProcesses("gward", found), 0);
+  EXPECT_TRUE(found.empty());
+}
+
+}  // namespace
+}  // namespace gw::install
