@@ -40,12 +40,17 @@ class CopyObserver {
   virtual void OnRefusedLine(const ProfileEntry& entry) = 0;
 };
 
-// What comes after the files: the desktop objects and the start of the setup program. The
-// program that installs them plugs them in here; without them the copying ends with the files.
+// What comes after the files: the desktop objects and the start of the setup program when the
+// copying ends, and the settings files and profile keys when the user leaves a finished
+// installation. The program plugs them in here; without them the installation ends with the
+// files in place.
 class FinishingSteps {
  public:
   virtual ~FinishingSteps() = default;
+  // On the copying thread, after the last file.
   virtual void CreateObjectsAndRunSetup(const std::string& target, const ComponentSelection& selection) = 0;
+  // On the GUI thread, when the user leaves after the installation is done.
+  virtual void FinishInstallation(const std::string& target, const ComponentSelection& selection) = 0;
 };
 
 struct CopyRequest {

@@ -259,6 +259,28 @@ def status_icons(folder):
     write_png(os.path.join(folder, "bitmaps", "5011.png"), render_box(32, 32, placed(power_off(), 0, 32)))
 
 
+def boxed(shapes, x0, y0, size):
+    """Unit-square shapes placed into a size x size box at (x0, y0) of a pixel picture."""
+    return [((lambda inside: lambda x, y: inside((x - x0) / size, (y - y0) / size))(inside), rgba)
+            for inside, rgba in shapes]
+
+
+def install_picture(width, height):
+    """The installer's pictures: a UPS cabinet on a blue field inside a white frame."""
+    size = min(width, height) * 0.8
+    return [
+        (rounded_rect(0, 0, width, height, min(width, height) * 0.06), WHITE),
+        (rounded_rect(width * 0.03, height * 0.03, width * 0.97, height * 0.97, min(width, height) * 0.05), BLUE),
+    ] + boxed(cabinet(), (width - size) / 2, (height - size) / 2, size)
+
+
+def install_pictures(folder):
+    write_png(os.path.join(folder, "icons", "install.png"), render(48, cabinet()))
+    for number, (width, height) in {201: (600, 393), 206: (120, 120), 207: (160, 240), 208: (100, 150)}.items():
+        write_png(os.path.join(folder, "bitmaps", "%d.png" % number), render_box(width, height,
+                                                                                install_picture(width, height)))
+
+
 def main():
     client = os.path.join(HERE, "gward")
     # The container's lamps by event category, the check mark and the blank picture (11 x 11).
@@ -275,6 +297,8 @@ def main():
     write_png(os.path.join(server, "icons", "600.png"), render(48, cabinet(0.10, 0.06, 0.62, 0.90) + badge_ok()))
     write_png(os.path.join(server, "icons", "601.png"), render(48, cabinet(0.10, 0.06, 0.62, 0.90) + badge_lost()))
     write_png(os.path.join(server, "bitmaps", "150.png"), render(64, cabinet()))
+
+    install_pictures(os.path.join(HERE, "install"))
 
 
 if __name__ == "__main__":

@@ -47,6 +47,7 @@ class RecordingFinish : public FinishingSteps {
   void CreateObjectsAndRunSetup(const std::string& target, const ComponentSelection&) override {
     targets.push_back(target);
   }
+  void FinishInstallation(const std::string&, const ComponentSelection&) override { ADD_FAILURE(); }
   std::vector<std::string> targets;
 };
 
