@@ -201,14 +201,11 @@ TEST_F(BatchInstallTest, RunningProgramsOfTheInstallationStopTheRunUnlessAskedTo
   EXPECT_EQ(Installed("Client/gward"), "client program");
 }
 
-TEST_F(BatchInstallTest, AnUnwritableTargetFailsCleanly) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
-  fs::create_directories(m_dir.File("locked"));
-  ::chmod(m_dir.File("locked").c_str(), 0500);
-  EXPECT_EQ(Run({"--batch", "--target", m_dir.File("locked/inst")}), 1);
+TEST_F(BatchInstallTest, ATargetThatCannotBeCreatedFailsCleanly) {
+  m_dir.Write("file", "a file, not a folder");  // even root cannot make a folder below it
+  EXPECT_EQ(Run({"--batch", "--target", m_dir.File("file/inst")}), 1);
   EXPECT_NE(Messages().find("unable to create the directory"), std::string::npos);
-  ::chmod(m_dir.File("locked").c_str(), 0700);
-  EXPECT_FALSE(fs::exists(m_dir.File("locked/inst")));
+  EXPECT_EQ(m_dir.Read("file"), "a file, not a folder");
 }
 
 }  // namespace

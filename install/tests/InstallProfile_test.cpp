@@ -157,5 +157,21 @@ TEST(InstallProfile, ComponentSizesAreMeasuredOnTheMedia) {
   EXPECT_EQ(sizes, (ComponentSizes{2000, 700, 0, 30}));
 }
 
+// The profile of the installation media the build lays out: every line installs a file, and
+// the driver files it names are the shipped ones.
+TEST(InstallProfile, TheMediaProfileInstallsEveryLine) {
+  InstallProfile profile;
+  int error = 0;
+  ASSERT_TRUE(ReadInstallProfile(GW_MEDIA_PROFILE, profile, error)) << error;
+  ASSERT_FALSE(profile.entries.empty());
+  for (const auto& entry : profile.entries) {
+    SCOPED_TRACE(entry.fileName);
+    EXPECT_EQ(entry.kind, ProfileEntry::Kind::Copy);
+    if (entry.component == Component::Drivers) {
+      EXPECT_TRUE(std::filesystem::exists(std::string(GW_SHIPPED_DRIVERS) + "/" + entry.fileName));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gw::install

@@ -1,1 +1,397 @@
+// The installer with its windows under the offscreen platform: the start checks, the main
+// window, the running-programs dialog on a fixture process table, and whole installations
+// driven through the dialogs. A script of steps runs inside the installer's own loops: each
+// step waits for its window, checks it and presses a button.
+#include "install/window/InstallWindow.h"
+
+#include "ProcFixture.h"
+#include "QtTestApp.h"
+#include "TestSupport.h"
+#include "install/InstallSteps.h"
+#include "platform/Profile.h"
+#include "platform/SingleInstance.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/Dialog.h"
+#include "platform/gui/Frame.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/gui/Resources.h"
+#include "platform/gui/Window.h"
+#include "winutil/shcommon.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest/QTest>
+
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <deque>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace gw::install;
+
+namespace {
+
+// Records every message box; answers from a list of (text part, answer), else OK/No.
+class MessageBoxes {
+ public:
+  MessageBoxes() {
+    m_previous = gw::SetMessageBoxSink([this](const gw::MessageBoxRequest& r) {
+      Box box{r.text, r.caption, VisibleWindows()};
+      boxes.push_back(box);
+      for (const auto& [part, answer] : answers)
+        if (r.text.find(part) != std::string::npos) return answer;
+      return (r.style & 0xF) == gw::MB_YESNO ? int(gw::MBID_NO) : int(gw::MBID_OK);
+    });
+  }
+  ~MessageBoxes() { gw::SetMessageBoxSink(m_previous); }
+  MessageBoxes(const MessageBoxes&) = delete;
+  MessageBoxes& operator=(const MessageBoxes&) = delete;
+
+  static int VisibleWindows() {
+    int count = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) ++count;
+    return count;
+  }
+  bool Shown(const std::string& part) const {
+    for (const auto& box : boxes)
+      if (box.text.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+  struct Box {
+    std::string text;
+    std::string caption;
+    int visibleWindows;
+  };
+  std::vector<Box> boxes;
+  std::vector<std::pair<std::string, int>> answers;
+
+ private:
+  gw::MessageBoxSink m_previous;
+};
+
+QWidget* VisibleDialog(int id) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && gw::QueryWindowId(w) == id) return w;
+  return nullptr;
+}
+
+// Makes the window the active one, as the user's click would: keys and focus reach it then.
+bool Activate(QWidget* window) {
+  window->activateWindow();
+  return QTest::qWaitForWindowActive(window);
+}
+
+void Press(QWidget* dialog, int button) {
+  gw::PostMsg(dialog, gw::WM_COMMAND, gw::MpFrom2Short(static_cast<std::uint16_t>(button), 0),
+              gw::MpFrom2Short(gw::CMDSRC_PUSHBUTTON, 0));
+}
+
+// Steps run one after the other from a timer, inside whatever loop the installer runs; a step
+// answers true when it is done. A script that does not finish in time ends the installer.
+class Script {
+ public:
+  using Step = std::function<bool()>;
+  explicit Script(std::vector<Step> steps) : m_steps(steps.begin(), steps.end()) {
+    m_deadline = QDeadlineTimer(30000);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
+    m_timer.start(20);
+  }
+  // A step that waits for the dialog `id` to show, then runs `check` on it.
+  static Step OnDialog(int id, std::function<void(QWidget*)> check) {
+    return [id, check] {
+      QWidget* dialog = VisibleDialog(id);
+      if (dialog == nullptr) return false;
+      check(dialog);
+      return true;
+    };
+  }
+  bool Finished() const { return m_steps.empty(); }
+
+ private:
+  void Tick() {
+    if (m_busy) return;
+    m_busy = true;
+    while (!m_steps.empty() && m_steps.front()()) m_steps.pop_front();
+    m_busy = false;
+    if (!m_steps.empty() && m_deadline.hasExpired()) {
+      ADD_FAILURE() << "the script stopped with " << m_steps.size() << " steps left";
+      m_steps.clear();
+      QuitInstaller();
+    }
+  }
+  std::deque<Step> m_steps;
+  QTimer m_timer;
+  QDeadlineTimer m_deadline;
+  bool m_busy = false;
+};
+
+class InstallWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    gw::test::EnsureQtApplication();
+    std::string error;
+    ASSERT_TRUE(gw::LoadProgramResources("install", &error)) << error;
+    SelectUtilityCopy(UtilityCopy::Installer);
+  }
+  void SetUp() override {
+    m_media.Write("Client/gward", "client program");
+    m_media.Write("Server/gwserver", "server program");
+    m_media.Write("Server/svconfig", "setup program");
+    m_media.Write("Shutdown/shutdown", "shutdown client");
+    m_media.Write("Drivers/q1line.drv", "driver");
+    m_media.Write("Document/README", "readme");
+    m_media.Write(kProfileName,
+                  "gward /%Client\ngwserver /%Server\nsvconfig /%Server\nshutdown /%Shutdown\nq1line.drv /%Drivers\n"
+                  "README /%Document\n");
+    m_target = fs::weakly_canonical(m_dir.File("opt/gridwarden")).string();
+    m_start.mediaFolder = m_media.Path();
+    m_start.procRoot = m_proc.Root();
+    m_start.self = gw::test::kFirstFakePid + 99;
+    m_start.endWait = {1, std::chrono::milliseconds(1), [](std::chrono::milliseconds) {}};
+    gw::test::ClearRecordedActions();
+  }
+  void TearDown() override {
+    for (const char* key : {"InstallDirectory", "InstallDate"}) gw::ProfileDeleteKey("Gridwarden", key);
+    QApplication::processEvents();
+  }
+
+  gw::test::TempDir m_media;
+  gw::test::TempDir m_dir;
+  gw::test::ProcFixture m_proc{m_dir.File("proc")};
+  std::string m_target;
+  InstallerStart m_start;
+};
+
+// "Starting the installer from a directory without "INSTALL.PRO" ends with the message about
+// the missing installation information, before any window opens"
+TEST_F(InstallWindowTest, StartingWithoutTheInstallationProfileEndsBeforeAnyWindowOpens) {
+  MessageBoxes boxes;
+  fs::remove(m_media.File(kProfileName));
+  EXPECT_EQ(RunInstaller(m_start), 1);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, kNoProfileText);
+  EXPECT_EQ(boxes.boxes[0].caption, "Gridwarden Installation");
+  EXPECT_EQ(boxes.boxes[0].visibleWindows, 0);
+  EXPECT_FALSE(gw::ProfileReadString("Gridwarden", "InstallDate").has_value());
+}
+
+TEST_F(InstallWindowTest, ASecondCopyEndsWithItsMessage) {
+  MessageBoxes boxes;
+  gw::SingleInstanceLock first;
+  ASSERT_TRUE(first.Acquire(kInstanceLockName));
+  EXPECT_EQ(RunInstaller(m_start), 1);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, kSecondCopyText);
+  EXPECT_EQ(boxes.boxes[0].visibleWindows, 0);
+}
+
+// Starting and leaving at once (F3) still rewrites "InstallDate" with today's date.
+TEST_F(InstallWindowTest, TheMainWindowIsLaidOutAndLeavingAtOnceStillRewritesTheInstallDate) {
+  MessageBoxes boxes;
+  ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "InstallDate", "19980407"));
+  Script script({[] {
+    const InstallerState& state = Installer();
+    if (state.frame == nullptr || !state.frame->isVisible()) return false;
+    EXPECT_EQ(gw::QueryWindowText(state.frame), "Gridwarden Installation");
+    EXPECT_TRUE(state.frame->isMaximized());
+    EXPECT_EQ(gw::QueryFrameControls(state.frame) & gw::FCF_MENU, 0u);  // the menu bar is hidden
+    QWidget* prompt = gw::WindowFromId(state.client, ID_PROMPT_LINE);
+    EXPECT_EQ(gw::QueryWindowText(prompt), kPromptText);
+    EXPECT_EQ(gw::QueryWindowFont(prompt), "8.Courier");
+    EXPECT_EQ(gw::QueryWindowRect(prompt).Height(), 20);
+    EXPECT_EQ(gw::QueryWindowRect(prompt).Width(), gw::QueryWindowRect(state.client).Width());
+    // The picture in the middle of a black window.
+    const QImage picture = state.client->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(2, 2), QColor(Qt::black));
+    EXPECT_NE(picture.pixelColor(picture.width() / 2, picture.height() / 2), QColor(Qt::black));
+    EXPECT_TRUE(Activate(state.frame));
+    QTest::keyClick(state.frame, Qt::Key_F3);
+    return true;
+  },
+  [] { return Installer().quitting; }});
+  EXPECT_EQ(RunInstaller(m_start), 0);
+  EXPECT_TRUE(script.Finished());
+  const std::time_t now = std::time(nullptr);
+  std::tm today{};
+  localtime_r(&now, &today);
+  EXPECT_EQ(gw::ProfileReadString("Gridwarden", "InstallDate"), FormatInstallDate(today));
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(InstallWindowTest, RunningProgramsOfTheInstallationAreListedSelectedAndEndedWithOK) {
+  MessageBoxes boxes;
+  boxes.answers = {{"Are you sure you want to exit", gw::MBID_YES}, {"has not ended", gw::MBID_YES}};
+  ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "InstallDirectory", m_target));
+  fs::create_directories(m_target);
+  const pid_t first = gw::test::kFirstFakePid + 1;
+  const pid_t second = gw::test::kFirstFakePid + 2;
+  m_proc.Add(gw::test::FakeProcess(first).Program(m_target + "/Client/gward"));
+  m_proc.Add(gw::test::FakeProcess(second).Program(m_target + "/Client/gward"));
+  m_proc.Add(gw::test::FakeProcess(gw::test::kFirstFakePid + 3).Program("/usr/sbin/shutdown"));
+
+  Script script({
+      [] { return Installer().client && gw::PostMsg(Installer().client, gw::WM_COMMAND, gw::MpFrom2Short(IDM_INSTALL, 0)); },
+      Script::OnDialog(IDD_RUNNING_PROGRAMS,
+                       [&](QWidget* dialog) {
+                         QWidget* list = gw::WindowFromId(dialog, ID_RUNNING_LIST);
+                         ASSERT_EQ(gw::ListItemCount(list), 2);
+                         EXPECT_EQ(gw::ListItemText(list, 0), m_target + "/Client/gward");
+                         EXPECT_EQ(gw::ListSelection(list), 0);
+                         EXPECT_EQ(gw::ListSelection(list, 0), 1);
+                         EXPECT_EQ(gw::QueryWindowText(dialog), "Gridwarden Currently Running Applications");
+                         Press(dialog, gw::DID_OK);
+                       }),
+      // The installation goes on with the welcome dialog; Cancel and Yes leave.
+      Script::OnDialog(IsLargeScreen() ? IDD_WELCOME_LARGE : IDD_WELCOME_SMALL,
+                       [](QWidget* dialog) { Press(dialog, gw::DID_CANCEL); }),
+  });
+  EXPECT_EQ(RunInstaller(m_start), 0);
+  EXPECT_TRUE(script.Finished());
+  // Both signalled, the one elsewhere never; neither went, so each was asked about and killed.
+  EXPECT_EQ(gw::test::RecordedActions().sentSignals,
+            (std::vector<std::pair<pid_t, int>>{{first, SIGTERM}, {second, SIGTERM}, {first, SIGKILL}, {second, SIGKILL}}));
+  EXPECT_TRUE(boxes.Shown("Are you sure you want to exit Gridwarden Installation?"));
+}
+
+TEST_F(InstallWindowTest, WithNothingRunningTheDialogNeverShowsAndExitLeavesFromIt) {
+  MessageBoxes boxes;
+  boxes.answers = {{"Are you sure you want to exit", gw::MBID_YES}};
+  bool runningShown = false;
+  Script script({
+      [] { return Installer().client && gw::PostMsg(Installer().client, gw::WM_COMMAND, gw::MpFrom2Short(IDM_INSTALL, 0)); },
+      [&] {
+        runningShown = runningShown || VisibleDialog(IDD_RUNNING_PROGRAMS) != nullptr;
+        QWidget* welcome = VisibleDialog(IsLargeScreen() ? IDD_WELCOME_LARGE : IDD_WELCOME_SMALL);
+        if (welcome == nullptr) return false;
+        // No to the leave question keeps the installer where it was.
+        boxes.answers = {};
+        gw::SendMsg(welcome, gw::WM_COMMAND, gw::MpFrom2Short(gw::DID_CANCEL, 0), gw::MpFrom2Short(gw::CMDSRC_PUSHBUTTON, 0));
+        EXPECT_TRUE(welcome->isVisible());
+        boxes.answers = {{"Are you sure you want to exit", gw::MBID_YES}};
+        Press(welcome, gw::DID_CANCEL);
+        return true;
+      },
+  });
+  EXPECT_EQ(RunInstaller(m_start), 0);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_FALSE(runningShown);
+  EXPECT_TRUE(gw::test::RecordedActions().sentSignals.empty());
+  EXPECT_FALSE(gw::ProfileReadString("Gridwarden", "InstallDirectory").has_value());
+}
+
+// The whole way through the dialogs: licence, a missing destination (No first, then Yes),
+// components with the client left out, a copy that fails and is answered with OK, the end.
+TEST_F(InstallWindowTest, AnInstallationThroughTheDialogs) {
+  MessageBoxes boxes;
+  m_media.Write(kProfileName,
+                "gward /%Client\ngwserver /%Server\nmissing /%Server\nsvconfig /%Server\nshutdown /%Shutdown\n"
+                "q1line.drv /%Drivers\nREADME /%Document\n");
+  const int welcome = IsLargeScreen() ? IDD_WELCOME_LARGE : IDD_WELCOME_SMALL;
+  auto pressOn = [](int id, int button) { return Script::OnDialog(id, [button](QWidget* d) { Press(d, button); }); };
+  auto components = [&](bool clickClient) {
+    return Script::OnDialog(IDD_COMPONENTS, [&, clickClient](QWidget* dialog) {
+      // Sizes measured on the media, the sum for the space required, the free space.
+      EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(dialog, 113)), "14 bytes");
+      EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(dialog, 114)), "27 bytes");
+      EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(dialog, 112)), "300,062 bytes");
+      EXPECT_NE(gw::QueryWindowText(gw::WindowFromId(dialog, 111)).find(" bytes"), std::string::npos);
+      for (int id = 702; id <= 705; ++id) EXPECT_EQ(gw::QueryCheck(gw::WindowFromId(dialog, id)), 1);
+      QWidget* client = gw::WindowFromId(dialog, 702);
+      QWidget* description = gw::WindowFromId(dialog, ID_DESCRIPTION);
+      EXPECT_TRUE(Activate(dialog));
+      gw::SetFocus(client);
+      EXPECT_EQ(gw::QueryWindowText(description),
+                "This component contains the files needed for installing the Gridwarden client.");
+      gw::SetFocus(gw::WindowFromId(dialog, 705));
+      EXPECT_EQ(gw::QueryWindowText(description),
+                "This component contains the files which allow the user to communicate with various UPSs.");
+      gw::SetFocus(gw::WindowFromId(dialog, DID_BACK));
+      EXPECT_EQ(gw::QueryWindowText(description), "");
+      if (clickClient) {
+        qobject_cast<QAbstractButton*>(client)->click();
+        EXPECT_EQ(gw::QueryCheck(client), 0);
+        EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(dialog, 112)), "300,048 bytes");
+      }
+      Press(dialog, DID_FORWARD);
+    });
+  };
+  Script script({
+      [] { return Installer().client && gw::PostMsg(Installer().client, gw::WM_USER); },
+      pressOn(welcome, DID_NEXT),
+      Script::OnDialog(IDD_LICENSE,
+                       [](QWidget* dialog) {
+                         const std::string text = gw::QueryWindowText(gw::WindowFromId(dialog, ID_DESCRIPTION));
+                         EXPECT_NE(text.find("MIT License"), std::string::npos);
+                         EXPECT_NE(text.find("Copyright (c) the Gridwarden developers"), std::string::npos);
+                         Press(dialog, DID_BACK);
+                       }),
+      pressOn(welcome, DID_NEXT),
+      pressOn(IDD_LICENSE, DID_YES),
+      Script::OnDialog(IDD_DIRECTORY,
+                       [&](QWidget* dialog) {
+                         EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(dialog, ID_SOURCE_FIELD)), m_media.Path());
+                         EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(dialog, ID_TARGET_FIELD)), DefaultDestination());
+                         EXPECT_FALSE(gw::WindowFromId(dialog, ID_PROGRESS)->isVisible());
+                         gw::SetWindowText(gw::WindowFromId(dialog, ID_TARGET_FIELD), m_target);
+                         Press(dialog, DID_FORWARD);
+                       }),
+      components(true),
+      // No to "does not exist": a fresh directory dialog with every component selected again.
+      [&] {
+        QWidget* dialog = VisibleDialog(IDD_DIRECTORY);
+        if (dialog == nullptr || !boxes.Shown("does not exist")) return false;
+        for (int i = 0; i < kChoosableComponents; ++i)
+          EXPECT_TRUE(Installer().selection.Selected(static_cast<Component>(i)));
+        EXPECT_FALSE(fs::exists(m_target));
+        EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(dialog, ID_TARGET_FIELD)), m_target);
+        boxes.answers = {{"does not exist", gw::MBID_YES}};
+        Press(dialog, DID_FORWARD);
+        return true;
+      },
+      components(true),
+      Script::OnDialog(IDD_COPY_ERROR,
+                       [&](QWidget* dialog) {
+                         EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(dialog, ID_COPY_SOURCE)),
+                                   m_media.File("Server/missing"));
+                         EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(dialog, ID_COPY_TARGET)),
+                                   m_target + "/Server/missing");
+                         EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(dialog, ID_COPY_FAILURE)),
+                                   "The open call failed with errno 2 (No such file or directory).");
+                         Press(dialog, gw::DID_OK);
+                       }),
+      [&] {
+        QWidget* dialog = VisibleDialog(IDD_DIRECTORY);
+        if (dialog == nullptr || !Installer().done) return false;
+        QApplication::processEvents();  // the last queued texts
+        EXPECT_EQ(gw::QueryWindowText(dialog), kInstallingTitle);
+        EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(dialog, ID_COMPLETION_LINE)), kCompleteText);
+        EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(dialog, ID_STATUS_LINE)), kPressExitText);
+        EXPECT_EQ(gw::QuerySliderPosition(gw::WindowFromId(dialog, ID_PROGRESS)), 10);
+        EXPECT_TRUE(gw::WindowFromId(dialog, ID_PROGRESS)->isVisible());
+        EXPECT_FALSE(gw::WindowFromId(dialog, ID_TARGET_FIELD)->isVisible());
+        EXPECT_FALSE(gw::IsWindowEnabled(gw::WindowFromId(dialog, DID_FORWARD)));
+        Press(dialog, gw::DID_CANCEL);  // Exit: the installation is done, no question
+        return true;
+      },
+  });
+  boxes.answers = {{"does not exist", gw::MBID_NO}};
+  EXPECT_EQ(RunInstaller(m_start), 0);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_FALSE(boxes.Shown("Are you sure you want to exit"));
+  EXPECT_FALSE(fs::exists(m_target + "/Client/gward"));  // deselected
+  std::ifstream server(m_target + "/Server/svconfig");
+  std::string content((std::istreambuf_iterator<char>(server)), {});
+  EXPECT_EQ(content, "setup program");  // after the failed file: the copy went on
+  EXPECT_TRUE(fs::exists(m_target + "/Shutdown/shutdown"));
+  EXPECT_TRUE(fs::exists(m_target + "/Document/README"));
+  EXPECT_TRUE(fs::is_directory(m_target + "/NETCHIME"));
+}
+
+}  // namespace

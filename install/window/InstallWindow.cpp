@@ -69,7 +69,9 @@ QWidget* CreateInstallWindow() {
   gw::SetWindowText(state.frame, kCaption);
   const int w = gw::ScreenWidth();
   const int h = gw::ScreenHeight();
-  gw::SetWindowPos(state.frame, {w / 8, h / 4, 0, 0}, gw::SWP_MOVE | gw::SWP_MAXIMIZE | gw::SWP_SHOW | gw::SWP_ACTIVATE);
+  // The restored place, then maximised.
+  gw::SetWindowPos(state.frame, {w / 8, h / 4, 0, 0}, gw::SWP_MOVE);
+  gw::SetWindowPos(state.frame, {}, gw::SWP_MAXIMIZE | gw::SWP_SHOW | gw::SWP_ACTIVATE);
 
   const gw::Rect area = gw::QueryWindowRect(state.client);
   QWidget* prompt = gw::CreateWindow(state.client, state.client, "static", ID_PROMPT_LINE, kPromptText,
