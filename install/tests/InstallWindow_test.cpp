@@ -225,6 +225,31 @@ TEST_F(InstallWindowTest, TheMainWindowIsLaidOutAndLeavingAtOnceStillRewritesThe
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// Enter and the keypad's Enter start the installation: with nothing running, the welcome.
+TEST_F(InstallWindowTest, EnterAndKeypadEnterStartTheInstallation) {
+  MessageBoxes boxes;
+  boxes.answers = {{"Are you sure you want to exit", gw::MBID_YES}};
+  const int welcome = IsLargeScreen() ? IDD_WELCOME_LARGE : IDD_WELCOME_SMALL;
+  for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::KeypadModifier)}) {
+    SCOPED_TRACE(int(modifiers));
+    Script script({
+        [&] {
+          const InstallerState& state = Installer();
+          if (state.frame == nullptr || !state.frame->isVisible()) return false;
+          EXPECT_TRUE(Activate(state.frame));
+          QTest::keyClick(state.frame, modifiers == Qt::KeypadModifier ? Qt::Key_Enter : Qt::Key_Return, modifiers);
+          return true;
+        },
+        Script::OnDialog(welcome, [](QWidget* dialog) {
+          EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(Installer().client, ID_PROMPT_LINE)), "");
+          Press(dialog, gw::DID_CANCEL);
+        }),
+    });
+    EXPECT_EQ(RunInstaller(m_start), 0);
+    EXPECT_TRUE(script.Finished());
+  }
+}
+
 TEST_F(InstallWindowTest, RunningProgramsOfTheInstallationAreListedSelectedAndEndedWithOK) {
   MessageBoxes boxes;
   boxes.answers = {{"Are you sure you want to exit", gw::MBID_YES}, {"has not ended", gw::MBID_YES}};
