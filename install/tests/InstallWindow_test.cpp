@@ -88,6 +88,18 @@ bool Activate(QWidget* window) {
   return QTest::qWaitForWindowActive(window);
 }
 
+// Gives `control` the keyboard focus, activating its window first; the offscreen window system
+// may hand the activation elsewhere meanwhile, so this tries again until the focus is there.
+bool FocusOn(QWidget* dialog, QWidget* control) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (!dialog->isActiveWindow()) Activate(dialog);
+    gw::SetFocus(control);
+    if (QApplication::focusWidget() == control) return true;
+    QTest::qWait(20);
+  }
+  return false;
+}
+
 void Press(QWidget* dialog, int button) {
   gw::PostMsg(dialog, gw::WM_COMMAND, gw::MpFrom2Short(static_cast<std::uint16_t>(button), 0),
               gw::MpFrom2Short(gw::CMDSRC_PUSHBUTTON, 0));
@@ -102,6 +114,14 @@ class Script {
     m_deadline = QDeadlineTimer(30000);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
     m_timer.start(20);
+    // An installer that outlives its script (a key that did nothing) ends too.
+    m_watchdog.setSingleShot(true);
+    QObject::connect(&m_watchdog, &QTimer::timeout, [] {
+      if (Installer().frame == nullptr || Installer().quitting) return;
+      ADD_FAILURE() << "the installer still runs after its script";
+      QuitInstaller();
+    });
+    m_watchdog.start(30000);
   }
   // A step that waits for the dialog `id` to show, then runs `check` on it.
   static Step OnDialog(int id, std::function<void(QWidget*)> check) {
@@ -128,6 +148,7 @@ class Script {
   }
   std::deque<Step> m_steps;
   QTimer m_timer;
+  QTimer m_watchdog;
   QDeadlineTimer m_deadline;
   bool m_busy = false;
 };
@@ -214,8 +235,7 @@ TEST_F(InstallWindowTest, TheMainWindowIsLaidOutAndLeavingAtOnceStillRewritesThe
     EXPECT_TRUE(Activate(state.frame));
     QTest::keyClick(state.frame, Qt::Key_F3);
     return true;
-  },
-  [] { return Installer().quitting; }});
+  }});
   EXPECT_EQ(RunInstaller(m_start), 0);
   EXPECT_TRUE(script.Finished());
   const std::time_t now = std::time(nullptr);
@@ -330,14 +350,15 @@ TEST_F(InstallWindowTest, AnInstallationThroughTheDialogs) {
       for (int id = 702; id <= 705; ++id) EXPECT_EQ(gw::QueryCheck(gw::WindowFromId(dialog, id)), 1);
       QWidget* client = gw::WindowFromId(dialog, 702);
       QWidget* description = gw::WindowFromId(dialog, ID_DESCRIPTION);
-      EXPECT_TRUE(Activate(dialog));
-      gw::SetFocus(client);
+      ASSERT_TRUE(FocusOn(dialog, gw::WindowFromId(dialog, DID_BACK)));
+      EXPECT_EQ(gw::QueryWindowText(description), "");
+      ASSERT_TRUE(FocusOn(dialog, client));
       EXPECT_EQ(gw::QueryWindowText(description),
                 "This component contains the files needed for installing the Gridwarden client.");
-      gw::SetFocus(gw::WindowFromId(dialog, 705));
+      ASSERT_TRUE(FocusOn(dialog, gw::WindowFromId(dialog, 705)));
       EXPECT_EQ(gw::QueryWindowText(description),
                 "This component contains the files which allow the user to communicate with various UPSs.");
-      gw::SetFocus(gw::WindowFromId(dialog, DID_BACK));
+      ASSERT_TRUE(FocusOn(dialog, gw::WindowFromId(dialog, DID_BACK)));
       EXPECT_EQ(gw::QueryWindowText(description), "");
       if (clickClient) {
         qobject_cast<QAbstractButton*>(client)->click();
