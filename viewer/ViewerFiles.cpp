@@ -95,6 +95,7 @@ SaveResult ReplaceFileContents(const std::string& path, std::string_view bytes) 
     }
     if (::fchmod(fd, existing.st_mode & 07777) != 0) error = errno;
   } else {
+    // The umask can only be read by setting it; the viewer does so on its one GUI thread.
     const mode_t mask = ::umask(0);
     ::umask(mask);
     if (::fchmod(fd, 0666 & ~mask) != 0) error = errno;
