@@ -33,10 +33,9 @@ std::optional<std::string> LineStatus::Update(int line, int lineCount) {
 }
 
 std::string StartFontText(const std::optional<std::string>& stored) {
-  if (!stored) return kDefaultFont;
-  const std::string text = stored->substr(0, kFontTextRead);
+  if (!stored || stored->size() > kFontTextLimit) return kDefaultFont;
   FontSpec spec;
-  return ParseFontSpec(text, spec) ? text : kDefaultFont;
+  return ParseFontSpec(*stored, spec) ? *stored : kDefaultFont;
 }
 
 }  // namespace gw::viewer

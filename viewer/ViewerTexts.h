@@ -28,7 +28,8 @@ inline constexpr char kFontDialogTitle[] = "Pick a Font";
 inline constexpr char kProfileApp[] = "Gridwarden Editor";
 inline constexpr char kFontKey[] = "User Font";
 inline constexpr char kDefaultFont[] = "8.Courier";
-inline constexpr std::size_t kFontTextRead = 30;  // characters of the stored value that are read
+// A font text longer than this is not a font the font dialog could have written.
+inline constexpr std::size_t kFontTextLimit = 256;
 
 // The overwrite question of the Save As dialog, in the string table.
 inline constexpr int kOverwriteQuestionId = 907;
@@ -66,8 +67,9 @@ class LineStatus {
   int m_shown = 0;
 };
 
-// The font the edit window starts with: the first 30 characters of the stored "User Font" when
-// they make a font text, else "8.Courier".
+// The font the edit window starts with: the stored "User Font" when it is a font text, else
+// "8.Courier". The whole value is read: a font chosen with a long face name or several attributes
+// comes back as it was written.
 std::string StartFontText(const std::optional<std::string>& stored);
 
 }  // namespace gw::viewer

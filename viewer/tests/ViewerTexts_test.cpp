@@ -45,10 +45,10 @@ TEST(ViewerTexts, TheStartFontIsTheStoredOneWhenItIsAFontText) {
       {"-3.Courier", "8.Courier"},
       {"10.", "8.Courier"},
       {"10.Courier.Bold.Shiny", "8.Courier"},
-      // Only 30 characters are read: here the cut falls into an attribute word.
-      {"10.Helvetica.Bold.Italic.Underscore", "8.Courier"},
-      // and here into the face name, which still makes a font text.
-      {"10.A Very Long Face Name Indeed For Sure", "10.A Very Long Face Name Indee"},
+      // Longer values are read whole: a chosen font never loses an attribute or its face name.
+      {"10.Helvetica.Bold.Italic.Underscore", "10.Helvetica.Bold.Italic.Underscore"},
+      {"10.A Very Long Face Name Indeed For Sure", "10.A Very Long Face Name Indeed For Sure"},
+      {"10." + std::string(300, 'x'), "8.Courier"},
   };
   for (const auto& [stored, font] : cases) {
     EXPECT_EQ(StartFontText(stored), font) << stored.value_or("(none)");
