@@ -8,7 +8,7 @@
 namespace gw {
 namespace {
 
-std::string Count(std::int32_t n, const std::string& word) { return std::to_string(n) + " " + word; }
+std::string Count(std::int64_t n, const std::string& word) { return std::to_string(n) + " " + word; }
 
 }  // namespace
 
@@ -38,15 +38,15 @@ DurationWords TranslatedDurationWords() {
 
 std::string DurationText(std::int32_t p, bool noneFlag, const DurationWords& w) {
   if (p == 0 && noneFlag) return w[8];
-  if (p <= 3) return Count(15 * p, w[6]);
+  if (p <= 3) return Count(std::int64_t{15} * p, w[6]);
   if (p == 4) return "1 " + w[4];
   if (p <= 19) {
     if (p % 4 == 0) return Count(p / 4, w[3]);
-    return Count(p / 4, w[5]) + " " + Count(15 * (p % 4), w[7]);
+    return Count(p / 4, w[5]) + " " + Count(std::int64_t{15} * (p % 4), w[7]);
   }
   if (p <= 74) return Count(p - 15, w[3]);
   if (p == 75) return "1 " + w[1];
-  const std::int32_t minutes = p - 15;
+  const std::int64_t minutes = std::int64_t{p} - 15;
   if (minutes % 60 == 0) return Count(minutes / 60, w[0]);
   return Count(minutes / 60, w[2]) + " " + Count(minutes % 60, w[5]);
 }

@@ -37,7 +37,7 @@ bool MakeFolder(const std::string& folder) {
 
 }  // namespace
 
-std::string ClientIniPath() {
+std::string GetIniPath() {
   if (const char* explicitPath = std::getenv("GRIDWARDEN_CLIENT_INI"); explicitPath && explicitPath[0]) {
     return explicitPath;
   }
@@ -65,7 +65,7 @@ std::string DefaultClientIniText() {
 }
 
 bool PrepareClientIni(const std::string& programFolder) {
-  const std::string path = ClientIniPath();
+  const std::string path = GetIniPath();
   if (path.empty()) return false;
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0) return true;

@@ -11,7 +11,7 @@ namespace gw {
 
 // The full name of the user's client.ini; empty when neither variable is set and the home
 // directory is unknown.
-std::string ClientIniPath();
+std::string GetIniPath();
 
 // The folder of the running program, from /proc/self/exe (so a program found on PATH or
 // started through a link gets its real folder); empty when that cannot be read.
@@ -20,7 +20,7 @@ std::string ProgramFolder();
 // The content of a client.ini made from the defaults.
 std::string DefaultClientIniText();
 
-// Makes sure ClientIniPath() exists: copies `programFolder` + "/client.ini" when that file can
+// Makes sure GetIniPath() exists: copies `programFolder` + "/client.ini" when that file can
 // be read, else writes DefaultClientIniText(); creates the folder (0700) on the way. An
 // existing file is left as it is. False when there is no path or the file cannot be made.
 bool PrepareClientIni(const std::string& programFolder);

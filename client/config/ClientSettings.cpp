@@ -176,7 +176,7 @@ int AddSystemToList(const std::string& fileName, const std::string& systemName, 
 }
 
 std::int32_t ReadSummaryMode(const std::string& section, const std::string& fileName) {
-  const std::string file = fileName.empty() ? ClientIniPath() : fileName;
+  const std::string file = fileName.empty() ? GetIniPath() : fileName;
   const std::int32_t layout = ReadIniInt(section, "Summary", 0, file);
   if (layout >= 1 && layout <= 3) return layout;
   WriteIniString(section, "Summary", "1", file);
@@ -184,7 +184,7 @@ std::int32_t ReadSummaryMode(const std::string& section, const std::string& file
 }
 
 int WriteSummaryMode(std::int32_t layout, const std::string& section, const std::string& fileName) {
-  const std::string file = fileName.empty() ? ClientIniPath() : fileName;
+  const std::string file = fileName.empty() ? GetIniPath() : fileName;
   return WriteIniString(section, "Summary", std::to_string(layout), file);
 }
 

@@ -35,6 +35,7 @@ TEST(DurationText, TheCallersEnglishWordsAtEachStep) {
       {5, false, "1 Min 15 Sec"},
       {19, false, "4 Min 45 Sec"},
       {136, false, "2 Hr 1 Min"},
+      {2147483647, false, "35791393 Hr 52 Min"},
   };
   for (const auto& c : cases) EXPECT_EQ(gw::DurationText(c.position, c.none, kEnglish), c.text) << c.position;
 }

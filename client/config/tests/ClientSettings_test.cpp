@@ -278,16 +278,16 @@ TEST(ClientSettings, ABadFileGivesTheDefaultsAndNoCrash) {
 TEST(ClientIni, ThePathIsPerUserAndCanBeNamed) {
   {
     gw::test::ScopedEnv named("GRIDWARDEN_CLIENT_INI", "/somewhere/my.ini");
-    EXPECT_EQ(ClientIniPath(), "/somewhere/my.ini");
+    EXPECT_EQ(GetIniPath(), "/somewhere/my.ini");
   }
   gw::test::ScopedEnv unnamed("GRIDWARDEN_CLIENT_INI", std::nullopt);
   {
     gw::test::ScopedEnv config("XDG_CONFIG_HOME", "/home/u/.cfg");
-    EXPECT_EQ(ClientIniPath(), "/home/u/.cfg/gridwarden/client.ini");
+    EXPECT_EQ(GetIniPath(), "/home/u/.cfg/gridwarden/client.ini");
   }
   gw::test::ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
   gw::test::ScopedEnv home("HOME", "/home/u");
-  EXPECT_EQ(ClientIniPath(), "/home/u/.config/gridwarden/client.ini");
+  EXPECT_EQ(GetIniPath(), "/home/u/.config/gridwarden/client.ini");
 }
 
 TEST(ClientIni, TheProgramFolderIsTheRunningProgramsOwn) {

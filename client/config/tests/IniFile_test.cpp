@@ -282,6 +282,7 @@ TEST(IniWrite, TheTemporaryFileLiesBesideTheFileNotInTheCurrentDirectory) {
   ASSERT_EQ(::chdir(previous), 0);
   EXPECT_EQ(settings.Read("client.ini"), "\n[Display]\nSummary=3\n");
   EXPECT_EQ(FilesIn(settings.Path()), std::set<std::string>{"client.ini"});
+  EXPECT_TRUE(FilesIn(current.Path()).empty());
 }
 
 TEST(IniWrite, AFailedReplaceLeavesTheOldFileWhole) {
