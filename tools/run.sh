@@ -2,7 +2,8 @@
 # Builds Gridwarden and starts the server on a simulated UPS, in a demo installation under
 # build/demo laid out as an installed system (server/engine/README.md): Server/ with
 # Server.ini and the server's language file, Drivers/ with the shipped driver files,
-# NETCHIME/, and a private profile (GRIDWARDEN_PROFILE) that names the installation.
+# NETCHIME/, a private profile (GRIDWARDEN_PROFILE) that names the installation, and a private
+# state folder (GRIDWARDEN_STATE_DIR) for the mark of a power shutdown.
 #
 # The demo never shuts the machine down, ends programs or messages users: the shutdown program,
 # the shutdown command, the LAN share and the LAN message command are all a recorder that only
@@ -58,6 +59,8 @@ chmod 755 "$recorder"
 cp "$recorder" "$demo/Server/gwsd"
 ln -sf "$build/server/engine/program/gwserver" "$demo/Server/gwserver"
 
+export GRIDWARDEN_STATE_DIR="$demo/state"
+mkdir -p "$GRIDWARDEN_STATE_DIR"
 export GRIDWARDEN_PROFILE="$demo/profile.ini"
 cat > "$GRIDWARDEN_PROFILE" <<EOF
 [Gridwarden]

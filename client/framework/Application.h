@@ -28,4 +28,12 @@ class CApplication {
 
   // The current application object, or null before one is made.
   static CApplication* Current();
+
+  // Translates the dialog's title and the text of each of its controls into the user's
+  // language (a combination box: each of its list items; empty texts stay). False for no window.
+  // Defined by the client application library (client/app, gw_clientapp).
+  static bool TranslateDialog(QWidget* dialog);
+  // Translates one control's text (a combination box: its items); false when there is no such
+  // window or control. Defined with TranslateDialog.
+  static bool TranslateItemText(int controlId, QWidget* dialog);
 };

@@ -614,6 +614,22 @@ QWidget* WindowFromId(const QWidget* parent, int id) {
   return nullptr;
 }
 
+std::vector<QWidget*> QueryChildWindows(const QWidget* parent) {
+  std::vector<QWidget*> children;
+  if (!IsWindow(parent)) return children;
+  for (QObject* object : parent->children()) {
+    auto* child = qobject_cast<QWidget*>(object);
+    if (child && IsWindow(child) && ControlData::Of(child)) children.push_back(child);
+  }
+  return children;
+}
+
+std::string QueryClassName(const QWidget* window) {
+  if (!IsWindow(window)) return {};
+  const ControlData* data = ControlData::Of(window);
+  return data ? data->cls : std::string();
+}
+
 QWidget* QueryOwner(const QWidget* window) {
   if (!IsWindow(window)) return nullptr;
   const ControlData* data = ControlData::Of(window);

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QWidget;
 
@@ -90,6 +91,11 @@ QWidget* WindowFromId(const QWidget* parent, int id);  // a direct child, the fi
 QWidget* QueryOwner(const QWidget* window);
 QWidget* QueryParent(const QWidget* window);  // null for a top-level window
 QWidget* QueryFrame(QWidget* window);  // the top-level window that holds `window`
+// The direct children the layer made, in the order they were made.
+std::vector<QWidget*> QueryChildWindows(const QWidget* parent);
+// The class word of a standard control ("combobox", "static", ...) or the registered class of
+// a window the layer made; empty for any other window.
+std::string QueryClassName(const QWidget* window);
 
 // The text of a control (a button's caption, an entry field's contents, a static text) or
 // the title of a top-level window. "~" marks a mnemonic, as in the templates.

@@ -1,6 +1,7 @@
 #include "OsShutdown.h"
 
 #include "StartProgram.h"
+#include "platform/DirtyShutdownState.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
@@ -69,6 +70,7 @@ void COsShutdown::Run() {
   if (!gw::ProfileWriteString(kProfileApp, "DirtyShutdown", "1") && m_log) {
     m_log->AppendLogText("Error Writing Profile Information to OS2.INI.");
   }
+  gw::MarkDirtyShutdownState(true, [this](const std::string& line) { if (m_log) m_log->AppendLogText(line); });
   const std::string program = ShutdownProgramPath(gw::ProfileReadString(kProfileApp, "InstallDirectory").value_or(""));
   const pid_t pid = m_steps.startProgram(program, "SHUTDOWN");
   if (pid <= 0) {

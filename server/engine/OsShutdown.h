@@ -2,7 +2,8 @@
 // the server lock: in contact-closure mode it raises RTS (the UPS's off signal), writes the
 // shutdown notice with the list of running processes (APPLOG.TXT), marks the shutdown in the
 // user profile ("DirtyShutdown" = "1", so the client refuses to start until the server has run
-// again), and starts the shutdown program "<InstallDirectory>/SERVER/gwsd" with the argument
+// again) and in the world-readable state file for the clients of other users
+// (platform/DirtyShutdownState.h), and starts the shutdown program "<InstallDirectory>/SERVER/gwsd" with the argument
 // "SHUTDOWN", which ends the sessions and shuts the system down.
 //
 // When the shutdown program cannot be started, the machine must still go down before the

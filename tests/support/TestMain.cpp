@@ -1,6 +1,8 @@
-// The main of every test executable: isolates the process from the user's own profile and
-// runtime directory, selects Qt's offscreen platform, and replaces the system actions with a
-// recorder that never shuts anything down and signals only this process's own children.
+// The main of every test executable: isolates the process from the user's own profile,
+// runtime directory and client.ini and from the machine's shutdown state folder
+// (GRIDWARDEN_STATE_DIR points into the private folder too), selects Qt's offscreen platform,
+// and replaces the system actions with a recorder that never shuts anything down and signals
+// only this process's own children.
 #include "TestSupport.h"
 
 #include "platform/Process.h"
@@ -84,10 +86,13 @@ void IsolateEnvironment() {
   g_privateRoot = pattern;
   fs::create_directories(g_privateRoot + "/config");
   fs::create_directories(g_privateRoot + "/runtime");
+  fs::create_directories(g_privateRoot + "/state");
   fs::permissions(g_privateRoot + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
   setenv("GRIDWARDEN_PROFILE", (g_privateRoot + "/config/profile.ini").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (g_privateRoot + "/config").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", (g_privateRoot + "/runtime").c_str(), 1);
+  setenv("GRIDWARDEN_STATE_DIR", (g_privateRoot + "/state").c_str(), 1);
+  unsetenv("GRIDWARDEN_CLIENT_INI");
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ShadowMachineCommands();
 }

@@ -1,5 +1,6 @@
 #include "ServerStartup.h"
 
+#include "platform/DirtyShutdownState.h"
 #include "platform/Profile.h"
 #include "server/engine/LanFunctions.h"
 
@@ -32,6 +33,7 @@ std::int32_t LoadAppLog(CLogWindow& log, const std::string& path) {
 
 void ShowShutdownLogAndShare(CLogWindow& log, CMessageDisplay& messages,
                              const std::string& networkAlertDirectory) {
+  gw::MarkDirtyShutdownState(false, [&log](const std::string& line) { log.AppendLogText(line); });
   if (gw::ProfileReadInt("Gridwarden", "DirtyShutdown", 0) != 1) {
     ReportLanAndShare(log, networkAlertDirectory);
     return;

@@ -18,7 +18,8 @@ inline constexpr const char* kShutdownLogFile = "APPLOG.TXT";
 // or the errno value of a failed read (the log is then left as it was).
 std::int32_t LoadAppLog(CLogWindow& log, const std::string& path);
 
-// After an operating-system shutdown ("DirtyShutdown" is 1 in the profile): shows the shutdown
+// First sets the world-readable shutdown state file to "0" (platform/DirtyShutdownState.h; a
+// failure is logged once). After an operating-system shutdown ("DirtyShutdown" is 1 in the profile): shows the shutdown
 // notice APPLOG.TXT of the network-alert directory in the log, sets "DirtyShutdown" to "0"
 // (a message box says so when that fails) and shares the network-alert directory without
 // writing to the log. Otherwise: reports the LAN software in the log and shares the directory,

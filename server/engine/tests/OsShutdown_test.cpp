@@ -1,5 +1,6 @@
 #include "server/engine/OsShutdown.h"
 
+#include "platform/DirtyShutdownState.h"
 #include "platform/Profile.h"
 #include "TestSupport.h"
 
@@ -18,11 +19,12 @@ namespace {
 using gw::test::RecordingLog;
 
 // The steps in their order: RTS (the UPS's off signal) first, then the notice, the profile mark
-// and the shutdown program, which finds the mark already written.
+// and the state file's, and the shutdown program, which finds both marks already written.
 TEST(OsShutdown, StepsRunInOrderOnceOnTheirOwnThread) {
   gw::test::TempDir dir;
   ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "InstallDirectory", dir.Path()));
   ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "DirtyShutdown", "0"));
+  ASSERT_TRUE(gw::WriteDirtyShutdownState(false));
   std::mutex mutex;
   std::vector<std::string> steps;
   const auto record = [&](const std::string& step) {
@@ -37,7 +39,8 @@ TEST(OsShutdown, StepsRunInOrderOnceOnTheirOwnThread) {
                                         },
                                         [&](const std::string& program, const std::string& parameters) {
                                           record("start " + program + " " + parameters + " dirty=" +
-                                                 gw::ProfileReadString("Gridwarden", "DirtyShutdown").value_or(""));
+                                                 gw::ProfileReadString("Gridwarden", "DirtyShutdown").value_or("") +
+                                                 " state=" + (gw::DirtyShutdownStateSet() ? "1" : "0"));
                                           return pid_t{4242};
                                         }},
                        &log);
@@ -46,8 +49,36 @@ TEST(OsShutdown, StepsRunInOrderOnceOnTheirOwnThread) {
   EXPECT_TRUE(shutdown.Start());  // once only
   shutdown.WaitFinished();
   EXPECT_EQ(steps, (std::vector<std::string>{"rts", "notice APPLOG.TXT",
-                                             "start " + dir.File("SERVER/gwsd") + " SHUTDOWN dirty=1"}));
+                                             "start " + dir.File("SERVER/gwsd") + " SHUTDOWN dirty=1 state=1"}));
   EXPECT_TRUE(log.Lines().empty());
+}
+
+// A server run by a user cannot write the state folder: it says so in the log and still
+// starts the shutdown program; the profile's mark is written all the same.
+TEST(OsShutdown, AStateFolderThatCannotBeWrittenIsLoggedAndTheShutdownGoesOn) {
+  gw::test::TempDir dir;
+  gw::test::ScopedEnv state("GRIDWARDEN_STATE_DIR", dir.File("no-such-folder"));
+  gw::ResetDirtyShutdownStateReport();
+  ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "InstallDirectory", dir.Path()));
+  ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "DirtyShutdown", "0"));
+  int started = 0;
+  RecordingLog log;
+  COsShutdown shutdown(COsShutdownSteps{nullptr, nullptr,
+                                        [&](const std::string&, const std::string&) {
+                                          ++started;
+                                          return pid_t{4242};
+                                        }},
+                       &log);
+  shutdown.Start();
+  shutdown.WaitFinished();
+  EXPECT_EQ(started, 1);
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_NE(log.Lines()[0].find("The shutdown state file " + dir.File("no-such-folder/DirtyShutdown") +
+                                " cannot be written"),
+            std::string::npos)
+      << log.Lines()[0];
+  EXPECT_EQ(gw::ProfileReadString("Gridwarden", "DirtyShutdown").value_or(""), "1");
+  gw::ResetDirtyShutdownStateReport();
 }
 
 TEST(OsShutdown, TheShutdownProgramIsFoundInAnyLetterCase) {

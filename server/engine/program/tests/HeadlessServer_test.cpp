@@ -3,6 +3,7 @@
 #include "SimulatedUpsProcess.h"
 
 #include "TestSupport.h"
+#include "platform/DirtyShutdownState.h"
 #include "platform/Profile.h"
 #include "server/engine/tests/SerialTestSupport.h"
 #include "server/service/tests/LoopbackClient.h"
@@ -197,6 +198,7 @@ TEST_F(HeadlessServer, AfterAShutdownTheNoticeIsLoggedAndTheFlagCleared) {
   WriteSettings();
   m_dir.Write("install/NETCHIME/APPLOG.TXT", "Gridwarden shutdown notice\r\n  812 /usr/bin/editor\r\n");
   ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "DirtyShutdown", "1"));
+  ASSERT_TRUE(gw::WriteDirtyShutdownState(true));
 
   gw::test::ServerProcess server(m_server);
   ASSERT_TRUE(server.WaitForOutput("Gridwarden Server running")) << server.Output();
@@ -207,6 +209,7 @@ TEST_F(HeadlessServer, AfterAShutdownTheNoticeIsLoggedAndTheFlagCleared) {
   EXPECT_NE(output.find(" 812 /usr/bin/editor\n", notice), std::string::npos);
   EXPECT_EQ(output.find("Lan Requester"), std::string::npos);  // no LAN report after a shutdown
   EXPECT_EQ(gw::ProfileReadString("Gridwarden", "DirtyShutdown").value_or("(none)"), "0");
+  EXPECT_FALSE(gw::DirtyShutdownStateSet());
 
   // The next ordinary start reports the LAN instead and shows no notice.
   gw::test::ServerProcess next(m_server);

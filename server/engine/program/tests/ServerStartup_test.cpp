@@ -3,6 +3,7 @@
 #include "server/engine/LanFunctions.h"
 
 #include "TestSupport.h"
+#include "platform/DirtyShutdownState.h"
 #include "platform/Profile.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,37 @@ TEST_F(ShutdownLogAndShare, AFlagThatCannotBeClearedIsShownAndTheNoticeStays) {
   EXPECT_EQ(m_log.Text(), "notice\n\n");
   // Still set: the notice is shown again at the next start.
   EXPECT_EQ(gw::ProfileReadString("Gridwarden", "DirtyShutdown").value_or("(none)"), "1");
+}
+
+// Every start clears the world-readable mark, so that users' clients may start again.
+TEST_F(ShutdownLogAndShare, EveryStartClearsTheStateFile) {
+  for (const char* flag : {"1", "0"}) {
+    SCOPED_TRACE(flag);
+    ASSERT_TRUE(gw::WriteDirtyShutdownState(*flag == '1'));
+    ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "DirtyShutdown", flag));
+    RecordingLog log;
+    ShowShutdownLogAndShare(log, m_messages, m_alerts);
+    EXPECT_FALSE(gw::DirtyShutdownStateSet());
+    EXPECT_EQ(log.Text().find("state file"), std::string::npos) << log.Text();
+  }
+}
+
+TEST_F(ShutdownLogAndShare, AStateFolderThatCannotBeWrittenIsLoggedOnceAndTheStartGoesOn) {
+  gw::test::ScopedEnv state("GRIDWARDEN_STATE_DIR", m_dir.File("no-such-folder"));
+  gw::ResetDirtyShutdownStateReport();
+  m_dir.Write("install/NETCHIME/APPLOG.TXT", "notice\n");
+  ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "DirtyShutdown", "1"));
+  ShowShutdownLogAndShare(m_log, m_messages, m_alerts);
+  ShowShutdownLogAndShare(m_log, m_messages, m_alerts);
+  const std::string text = m_log.Text();
+  const auto first = text.find("The shutdown state file " + m_dir.File("no-such-folder/DirtyShutdown") +
+                               " cannot be written");
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find("The shutdown state file", first + 1), std::string::npos) << text;
+  // The rest of the start: the notice shown, the profile's mark cleared.
+  EXPECT_NE(text.find("notice\n"), std::string::npos) << text;
+  EXPECT_EQ(gw::ProfileReadString("Gridwarden", "DirtyShutdown").value_or("(none)"), "0");
+  gw::ResetDirtyShutdownStateReport();
 }
 
 TEST(LoadAppLog, ReportsAMissingFileAndLeavesTheLogAlone) {

@@ -8,6 +8,8 @@
 #include "SimulatedUpsProcess.h"
 
 #include "TestSupport.h"
+#include "platform/DirtyShutdownState.h"
+#include "platform/Process.h"
 #include "platform/Profile.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +128,15 @@ TEST_F(ShutdownRun, ACountdownThatRunsOutStartsTheShutdownProgram) {
   EXPECT_EQ(m_server->WaitForLine("gwsd stand-in ran:"), "gwsd stand-in ran: SHUTDOWN") << m_server->Output();
   EXPECT_EQ(m_install.RecorderLog("gwsd.log"), "SHUTDOWN\n");
   EXPECT_EQ(gw::ProfileReadString("Gridwarden", "DirtyShutdown").value_or("(none)"), "1");
+  // The mark stands in the world-readable state file too, where the client of a user who cannot
+  // read the server's profile finds it: such a client ends at once with exit code 1.
+  EXPECT_TRUE(gw::DirtyShutdownStateSet());
+  {
+    gw::test::TempDir otherUser;
+    gw::test::ScopedEnv profile("GRIDWARDEN_PROFILE", otherUser.File("profile.ini"));
+    gw::test::ScopedEnv runtime("XDG_RUNTIME_DIR", otherUser.Path());
+    EXPECT_EQ(gw::WaitForProgram(gw::SpawnProgram(GW_CLIENT_STARTCHECK_PATH, {})), 1);
+  }
   // The notice comes from the process-information library, which the service mode loads only
   // now: its heading, and the server itself among the processes.
   const std::string notice = gw::test::ReadWholeFile(m_install.File("install/NETCHIME/APPLOG.TXT"));

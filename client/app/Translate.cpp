@@ -1,0 +1,11 @@
+#include "Translate.h"
+
+#include "server/model/TranslateText.h"
+
+namespace gw {
+
+std::string TranslateClientText(const std::string& text, int component) { return TranslateText(text, component); }
+
+void SetClientLanguage(std::string_view code) { SetCurrentLanguage(code); }
+
+}  // namespace gw

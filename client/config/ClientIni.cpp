@@ -1,0 +1,80 @@
+#include "ClientIni.h"
+
+#include "ClientSettings.h"
+#include "platform/Paths.h"
+#include "platform/TextFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace gw {
+namespace {
+
+std::string HomeDirectory() {
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
+  passwd entry;
+  passwd* found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir) {
+    return found->pw_dir;
+  }
+  return {};
+}
+
+// Creates `folder` and the folders above it; the ones made here are private to the user.
+bool MakeFolder(const std::string& folder) {
+  if (folder.empty()) return true;
+  struct stat st;
+  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  if (!MakeFolder(SplitDirectory(folder).directory)) return false;
+  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+}  // namespace
+
+std::string GetIniPath() {
+  if (const char* explicitPath = std::getenv("GRIDWARDEN_CLIENT_INI"); explicitPath && explicitPath[0]) {
+    return explicitPath;
+  }
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') {
+    return std::string(config) + "/gridwarden/client.ini";
+  }
+  const std::string home = HomeDirectory();
+  if (home.empty()) return {};
+  return home + "/.config/gridwarden/client.ini";
+}
+
+std::string ProgramFolder() {
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || program.empty()) return {};
+  return program.parent_path().string();
+}
+
+std::string DefaultClientIniText() {
+  return std::string("\n[Display]\nSummary=1\n"
+                     "\n[Application]\nLanguage=EN\nLanguage List=") +
+         kDefaultLanguageList +
+         "\n24 Hr=1\nDate Format=0\nPopup System Events=0\nPopup Threshold Events=0\n"
+         "\n[System List]\n";
+}
+
+bool PrepareClientIni(const std::string& programFolder) {
+  const std::string path = GetIniPath();
+  if (path.empty()) return false;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) return true;
+  std::string content;
+  if (programFolder.empty() || !ReadTextFile(programFolder + "/client.ini", content)) {
+    content = DefaultClientIniText();
+  }
+  if (!MakeFolder(SplitDirectory(path).directory)) return false;
+  return ReplaceFileAtomically(path, content, 0600);
+}
+
+}  // namespace gw
