@@ -10,6 +10,8 @@ std::int32_t CSerialPortLine::Read(char* buffer, std::int32_t size, std::int32_t
   return m_port.Read(buffer, size, timeout);
 }
 
+void CSerialPortLine::FlushInput() { m_port.FlushInput(); }
+
 std::int32_t CSerialPortLine::QueryModemInputs(std::int32_t& carrierDetect,
                                                std::int32_t& clearToSend) {
   return m_port.QueryModemInputs(carrierDetect, clearToSend);
