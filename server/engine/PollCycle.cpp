@@ -103,6 +103,10 @@ bool CPollCycle::Exchange(const CCommandSelection& selection, std::string& respo
   if (length > 0 && m_line->Write(selection.command.data(), length, kWriteTimeout) < 0) {
     return false;
   }
+  // The expected response's last character, when it is a literal, ends the answer.
+  const std::string& expected = selection.response;
+  const bool literalEnd = !expected.empty() && !(expected.size() >= 3 && expected.ends_with("[X]"));
+  m_line->ExpectAnswerEnd(literalEnd ? static_cast<unsigned char>(expected.back()) : -1);
   char buffer[kMaxAnswer + 1];
   buffer[0] = '\0';
   const std::int32_t count = m_line->Read(buffer, kMaxAnswer, kReadTimeout);

@@ -143,7 +143,7 @@ int CSerialPort::SetLine(int line, std::int32_t on) {
   return on ? m_lines->Raise(m_fd, line) : m_lines->Lower(m_fd, line);
 }
 
-std::int32_t CSerialPort::Read(char* buffer, std::int32_t size, std::int32_t timeout) {
+std::int32_t CSerialPort::Read(char* buffer, std::int32_t size, std::int32_t timeout, int end) {
   if (buffer == nullptr) return SERIAL_ERROR;
   buffer[0] = '\0';
   if (m_fd < 0 || size < 0) return SERIAL_ERROR;
@@ -161,7 +161,9 @@ std::int32_t CSerialPort::Read(char* buffer, std::int32_t size, std::int32_t tim
     if (polled == 0) break;  // the line stayed quiet for the time-out
     const ssize_t got = ::read(m_fd, buffer + count, static_cast<size_t>(size - count));
     if (got > 0) {
+      const bool ended = end >= 0 && std::memchr(buffer + count, end, static_cast<size_t>(got)) != nullptr;
       count += static_cast<std::int32_t>(got);
+      if (ended) break;
       continue;
     }
     if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;

@@ -17,6 +17,9 @@ class CUpsLine {
   virtual std::int32_t Read(char* buffer, std::int32_t size, std::int32_t timeout) = 0;
   // Drops whatever arrived and was not read yet (a late answer, characters sent unasked).
   virtual void FlushInput() {}
+  // The character the next answer ends with (-1: not known); a line may then end the next read
+  // as soon as it has come instead of waiting for the line to fall quiet.
+  virtual void ExpectAnswerEnd(int end) { (void)end; }
   // Carrier detect and clear to send, nonzero while active. Returns 1, or 0 when the lines
   // could not be read (the outputs are then unchanged).
   virtual std::int32_t QueryModemInputs(std::int32_t& carrierDetect,
@@ -31,8 +34,10 @@ class CSerialPortLine : public CUpsLine {
   std::int32_t Write(const char* text, std::int32_t length, std::int32_t timeout) override;
   std::int32_t Read(char* buffer, std::int32_t size, std::int32_t timeout) override;
   void FlushInput() override;
+  void ExpectAnswerEnd(int end) override { m_end = end; }
   std::int32_t QueryModemInputs(std::int32_t& carrierDetect, std::int32_t& clearToSend) override;
 
  private:
   CSerialPort& m_port;
+  int m_end = -1;
 };

@@ -269,6 +269,17 @@ TEST_F(PollCycleTest, InputIsFlushedBeforeEachRequest) {
   EXPECT_EQ(line.written.size(), 2u);
 }
 
+// The line is told the character an answer ends with: the expected response's last literal.
+TEST_F(PollCycleTest, LineIsToldTheAnswersLastCharacter) {
+  AddCommand(COMMAND_TYPE_DATA, "Q1\r", "([X]\r");
+  AddCommand(COMMAND_TYPE_DATA, "K", "[X]");
+  AddCommand(COMMAND_TYPE_DATA, "Z", "");
+  AddCommand(COMMAND_TYPE_DATA, "j", "[X]:\r\n");
+  PollTimes(4);
+  const std::vector<int> expected = {'\r', -1, -1, '\n'};
+  EXPECT_EQ(line.ends, expected);
+}
+
 TEST_F(PollCycleTest, AnswerEndsAtItsFirstZeroByte) {
   AddCommand(COMMAND_TYPE_DATA, "Q1\r", "[X]");
   AddVariable("Raw", VALUE_TYPE_TEXT, "[X]", COMMAND_TYPE_DATA, "Q1\r");

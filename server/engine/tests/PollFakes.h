@@ -124,6 +124,7 @@ class ScriptedLine : public CUpsLine {
     buffer[answer.size()] = '\0';
     return static_cast<std::int32_t>(answer.size());
   }
+  void ExpectAnswerEnd(int end) override { ends.push_back(end); }
   void FlushInput() override {
     ++flushes;
     if (flushDropsLeftovers && leftover && !answers.empty()) answers.pop_front();
@@ -140,6 +141,7 @@ class ScriptedLine : public CUpsLine {
   std::vector<std::string> written;
   int reads = 0;
   int flushes = 0;
+  std::vector<int> ends;  // the answer end given before each read
   bool flushDropsLeftovers = false;
   bool leftover = false;  // the last read left the rest of its answer queued
   bool failWrites = false;

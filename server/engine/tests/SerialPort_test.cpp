@@ -190,6 +190,25 @@ TEST(SerialPort, LateAnswerAndPauseInsideItAreReadWhole) {
   }
 }
 
+// With the answer's last character given, the read ends when it has come, without waiting for
+// the line to fall quiet: what follows soon after is left for the next read.
+TEST(SerialPort, ReadEndsAtTheAnswersLastCharacter) {
+  for (const int end : {int{'\r'}, -1}) {
+    SCOPED_TRACE(end);
+    PseudoTerminal pty;
+    auto port = OpenPort(pty.Path());
+    std::thread ups([&] {
+      pty.Send("(1\r");
+      std::this_thread::sleep_for(40ms);  // well within the read time-out
+      pty.Send("!");
+    });
+    char buffer[81];
+    const std::int32_t count = port->Read(buffer, 80, 1000, end);
+    ups.join();
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max(count, 0))), end < 0 ? "(1\r!" : "(1\r");
+  }
+}
+
 TEST(SerialPort, FlushDropsWhatArrivedUnread) {
   PseudoTerminal pty;
   auto port = OpenPort(pty.Path());
