@@ -78,7 +78,8 @@ void EndChild(pid_t& pid, int signal) {
 
 DemoServer::~DemoServer() { Stop(); }
 
-bool DemoServer::Start(int pollMillis, const std::string& extraApplication) {
+bool DemoServer::Start(int pollMillis, const std::string& extraApplication, const std::string& driver,
+                       const std::string& protocol) {
   char pattern[] = "/tmp/gw-bench-XXXXXX";
   if (!::mkdtemp(pattern)) {
     std::perror("mkdtemp");
@@ -123,7 +124,7 @@ bool DemoServer::Start(int pollMillis, const std::string& extraApplication) {
     ::close(out[1]);
     const int null = ::open("/dev/null", O_RDONLY);
     if (null >= 0) ::dup2(null, STDIN_FILENO);
-    ::execl(GW_UPSSIM_PATH, "upssim", "--protocol", "q1", "--control", m_controlSocket.c_str(), nullptr);
+    ::execl(GW_UPSSIM_PATH, "upssim", "--protocol", protocol.c_str(), "--control", m_controlSocket.c_str(), nullptr);
     _exit(127);
   }
   ::close(out[1]);
@@ -137,7 +138,7 @@ bool DemoServer::Start(int pollMillis, const std::string& extraApplication) {
   }
 
   m_port = FreeLoopbackPort();
-  std::string ini = "[Driver]\nDriverFile=q1line\n[Application]\nListeningPort=" + std::to_string(m_port) + "\n" +
+  std::string ini = "[Driver]\nDriverFile=" + driver + "\n[Application]\nListeningPort=" + std::to_string(m_port) + "\n" +
                     extraApplication + "[Communications]\nPort=" + port + "\nBaudRate=2400\nPollInterval=" +
                     std::to_string(pollMillis) + "\n[Logging]\nDataLogEnabled=1\nDataInterval=60\n";
   if (!WriteFile(dir / "Server" / "Server.ini", ini)) return false;

@@ -25,9 +25,11 @@ class DemoServer {
 
   // Lays out the installation, starts upssim (Q1 protocol) and gwserver --headless with the Q1
   // driver at `pollMillis`, and waits (at most 10 s) until the server accepts TCP connections on
-  // its port. `extraApplication` is appended to [Application] of Server.ini. False, with a line
-  // on standard error, when anything fails.
-  bool Start(int pollMillis, const std::string& extraApplication = std::string());
+  // its port. `extraApplication` is appended to [Application] of Server.ini; `driver` and
+  // `protocol` choose another shipped driver and upssim's protocol for it. False, with a line on
+  // standard error, when anything fails.
+  bool Start(int pollMillis, const std::string& extraApplication = std::string(),
+             const std::string& driver = "q1line", const std::string& protocol = "q1");
   void Stop();
 
   pid_t ServerPid() const { return m_serverPid; }

@@ -168,6 +168,12 @@ void AdvanceUserControlStep(int index) {
   if (control.Step >= control.CommandCount) StopWaiting(control);
 }
 
+void EndUserControl(int index) {
+  if (index < 0 || index >= std::min<int>(DriverTables.UserControlCount, MAX_USER_CONTROLS)) return;
+  CUserControl& control = DriverTables.UserControls[static_cast<std::size_t>(index)];
+  if (control.Requested) StopWaiting(control);
+}
+
 int RequestUserControl(int index) {
   if (index < 0 || index >= std::min<int>(DriverTables.UserControlCount, MAX_USER_CONTROLS)) {
     return -1;

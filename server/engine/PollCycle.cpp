@@ -7,6 +7,8 @@
 #include "ThreadTimer.h"
 #include "UpsLine.h"
 #include "VariableUpdate.h"
+#include "EventLogWriter.h"
+#include "server/model/TranslateText.h"
 #include "server/model/DriverTables.h"
 #include "server/model/IniSectionReader.h"
 #include "server/model/ServerRecords.h"
@@ -21,6 +23,10 @@ namespace {
 
 constexpr int kNoticeVariablesChanged = 201;
 constexpr int kNoticeStatus = 301;
+
+// The event-log line of a control the UPS refused: category 0, colour 1 (red).
+constexpr std::int32_t kRefusalCategory = 0;
+constexpr std::int32_t kRefusalColour = 1;
 
 // Command types under which the contact-closure inputs feed their fixed lists.
 constexpr int kOnBatteryInput = 6;
@@ -65,6 +71,8 @@ std::int32_t CPollCycle::PollUps(CCommandSelection& selection) {
 }
 
 std::int32_t CPollCycle::PollSmart(CCommandSelection& selection) {
+  // Without data commands there is no round to wait for.
+  if (DriverTables.DataPendingCount <= 0 || DriverTables.DataCommandCount <= 0) RestoreDeferredInit();
   const int code = SelectNextCommand(selection);
   if (code == SELECT_NOTHING) return 1;
   if (code == SELECT_PAUSE) {
@@ -73,9 +81,11 @@ std::int32_t CPollCycle::PollSmart(CCommandSelection& selection) {
   }
 
   std::string response;
-  if (!Exchange(selection, response) ||
-      !MatchResponse(response, selection.response, selection.length, selection.mask)) {
+  const bool exchanged = Exchange(selection, response);
+  const std::string answer = response;
+  if (!exchanged || !MatchResponse(response, selection.response, selection.length, selection.mask)) {
     CountFailure();
+    BookFailure(selection, exchanged ? answer : std::string(), !exchanged);
     return 1;
   }
   NoteSuccess();
@@ -85,6 +95,7 @@ std::int32_t CPollCycle::PollSmart(CCommandSelection& selection) {
 
 bool CPollCycle::Exchange(const CCommandSelection& selection, std::string& response) {
   if (m_line == nullptr) return false;
+  m_line->FlushInput();
   // A device that fails the write or the read gave no answer, whatever the pattern would
   // accept: an empty expected response must not turn a dead line into a good exchange.
   const auto length = static_cast<std::int32_t>(
@@ -92,6 +103,10 @@ bool CPollCycle::Exchange(const CCommandSelection& selection, std::string& respo
   if (length > 0 && m_line->Write(selection.command.data(), length, kWriteTimeout) < 0) {
     return false;
   }
+  // The expected response's last character, when it is a literal, ends the answer.
+  const std::string& expected = selection.response;
+  const bool literalEnd = !expected.empty() && !(expected.size() >= 3 && expected.ends_with("[X]"));
+  m_line->ExpectAnswerEnd(literalEnd ? static_cast<unsigned char>(expected.back()) : -1);
   char buffer[kMaxAnswer + 1];
   buffer[0] = '\0';
   const std::int32_t count = m_line->Read(buffer, kMaxAnswer, kReadTimeout);
@@ -99,6 +114,80 @@ bool CPollCycle::Exchange(const CCommandSelection& selection, std::string& respo
   buffer[std::min(count, kMaxAnswer)] = '\0';
   response.assign(buffer, ::strnlen(buffer, static_cast<std::size_t>(kMaxAnswer)));
   return true;
+}
+
+void CPollCycle::BookFailure(const CCommandSelection& selection, const std::string& answer,
+                             bool deviceFailed) {
+  auto& tables = DriverTables;
+  const auto index = static_cast<std::size_t>(selection.tableIndex);
+  switch (selection.code) {
+    case SELECT_INIT:
+      if (!answer.empty() && ++m_initUnusable[index] >= kInitAttempts) {
+        tables.InitCommands[index].Pending = 0;
+        --tables.InitPendingCount;
+      } else {
+        tables.InitCommands[index].Pending = 0;  // until the data commands' next round
+        m_initDeferred[index] = true;
+      }
+      if (!answer.empty()) MarkUnavailable(selection.tableIndex, COMMAND_TYPE_INIT);
+      break;
+    case SELECT_DATA: {
+      AdvanceDataCircle();
+      const int record = FindCommand(COMMAND_TYPE_DATA, tables.DataCommands[index].Command);
+      if (answer.empty() || record < 0) break;
+      const auto fed = static_cast<std::size_t>(record);
+      if (++m_dataUnusable[fed] >= 2 || !m_dataAnswered[fed]) MarkUnavailable(record, COMMAND_TYPE_DATA);
+      break;
+    }
+    case SELECT_CONTROL:
+    case SELECT_CONFIG:
+      break;  // stays due
+    default:  // a step of a user control: sent once
+      if (deviceFailed) break;  // it may not have reached the UPS: sent again
+      if (answer.empty()) {
+        AdvanceUserControlStep(selection.tableIndex);
+      } else {
+        LogRefusal(selection.tableIndex, answer);
+        EndUserControl(selection.tableIndex);
+      }
+      break;
+  }
+}
+
+void CPollCycle::AdvanceDataCircle() {
+  auto& tables = DriverTables;
+  ++tables.NextDataCommand;
+  if (tables.NextDataCommand >= tables.DataCommandCount) {
+    tables.NextDataCommand = 0;
+    RestoreDeferredInit();
+  }
+}
+
+void CPollCycle::RestoreDeferredInit() {
+  for (std::size_t i = 0; i < m_initDeferred.size(); ++i) {
+    if (!m_initDeferred[i]) continue;
+    m_initDeferred[i] = false;
+    DriverTables.InitCommands[i].Pending = 1;
+  }
+}
+
+void CPollCycle::MarkUnavailable(int recordIndex, int commandType) {
+  if (m_variables.MarkCommandUnavailable(recordIndex, commandType)) ReportChanges();
+}
+
+void CPollCycle::LogRefusal(int control, const std::string& answer) {
+  if (control < 0 || control >= std::min<int>(DriverTables.UserControlCount, MAX_USER_CONTROLS)) return;
+  // The answer as it came, printable and short, without the log's field separator.
+  std::string shown;
+  for (const char c : answer) {
+    if (shown.size() >= 20) break;
+    if (c >= ' ' && c <= '~' && c != ',' && c != '|') shown += c;
+  }
+  const std::string& name = DriverTables.UserControls[static_cast<std::size_t>(control)].Name;
+  std::string text = TranslateText(name, TRANSLATE_DRIVER) + " " +
+                     TranslateText("refused by the UPS", TRANSLATE_SERVER);
+  if (!shown.empty()) text += ": " + shown;
+  m_variables.EventLog().WriteEventLog(text, kRefusalCategory, 0.0f, kRefusalColour);
 }
 
 void CPollCycle::CountFailure() {
@@ -155,10 +244,15 @@ void CPollCycle::BookAndFeed(const CCommandSelection& selection, const std::stri
       tables.ConfigCommands[index].Pending = 0;
       --tables.ConfigPendingCount;
       break;
-    case SELECT_DATA:
-      ++tables.NextDataCommand;
-      if (tables.NextDataCommand >= tables.DataCommandCount) tables.NextDataCommand = 0;
+    case SELECT_DATA: {
+      AdvanceDataCircle();
+      // A repeated text feeds the first record that carries it (the one variables name).
+      const int record = FindCommand(COMMAND_TYPE_DATA, tables.DataCommands[index].Command);
+      if (record >= 0) feedIndex = record;
+      m_dataUnusable[static_cast<std::size_t>(feedIndex)] = 0;
+      m_dataAnswered[static_cast<std::size_t>(feedIndex)] = true;
       break;
+    }
     default:  // a step of a user control
       AdvanceUserControlStep(selection.tableIndex);
       feedType = selection.code - SELECT_USER_STEP;

@@ -2,14 +2,27 @@
 // client left in shared memory (when clients are not served over TCP), then talks to the UPS
 // once, then sets the length of the timer's next sleep.
 //
-// A UPS that answers commands (mode 0): the command due next (CommandSelection.h) is written,
-// one answer of at most 80 bytes is read and matched against the command's expected response;
-// a fitting answer feeds the command's variables (VariableUpdate.h) and events (EventFeed.h),
-// and what the feed changed is reported: notice 201 to the monitoring clients, notice 301 to
-// all when a status variable changed, one data-log record when a variable changed band. An
-// answer that does not fit (or a device error) fails the step: the command stays due, and the
-// eleventh failure in a row marks the communications lost (notice 301 and the communications
-// event); the next fitting answer restores them.
+// A UPS that answers commands (mode 0): the port's input is flushed (a late answer to an earlier
+// request is not this one's), the command due next (CommandSelection.h) is written, one answer
+// of at most 80 bytes is read and matched against the command's expected response; a fitting
+// answer feeds the command's variables (VariableUpdate.h) and events (EventFeed.h), and what the
+// feed changed is reported: notice 201 to the monitoring clients, notice 301 to all when a
+// status variable changed, one data-log record when a variable changed band. A data command
+// that repeats an earlier one's text feeds that one's variables and events, so a driver can
+// ask for its status between its other readings.
+//
+// An answer that does not fit (or a device error) fails the step, and the eleventh failure in a
+// row marks the communications lost (notice 301 and the communications event); the next
+// fitting answer restores them. One failing command never holds up the others:
+// - a data command is asked again only in its turn: the circle goes on at the next step. When
+//   the UPS answered it with something unusable (a refusal such as "NA", an answer outside the
+//   mask), its variables show kUnavailableText: at once while they never had an answer, else at
+//   the second such answer in a row;
+// - an init command waits for the data commands' next round before it is asked again; after
+//   kInitAttempts unusable answers it is given up, and its variables show kUnavailableText;
+// - a step of a user control is sent once. No answer (a device error aside) lets the control go
+//   on; an answer that does not fit is a refusal: the event log gets "{control} refused by the
+//   UPS" with the answer, and the control ends there (a refused self-test never reads a result).
 //
 // A contact-closure UPS (modes 1 to 4): clear to send is the on-battery contact and carrier
 // detect the battery-low contact, each normally open or normally closed by the mode; their
@@ -23,6 +36,9 @@
 #include "CommandSelection.h"
 #include "server/model/UpsSection.h"
 
+#include "server/model/DriverTables.h"
+
+#include <array>
 #include <cstdint>
 
 class CEventFeed;
@@ -50,6 +66,7 @@ class CPollCycle {
   static constexpr std::int32_t kReadTimeout = 1000;       // ms, handed to the line
   static constexpr std::int32_t kWriteTimeout = 100;       // ms, handed to the line
   static constexpr std::int32_t kFailuresTolerated = 10;   // the next one loses the UPS
+  static constexpr int kInitAttempts = 3;                  // unusable answers before giving up
 
   explicit CPollCycle(const CPollParts& parts);
   CPollCycle(const CPollCycle&) = delete;
@@ -83,7 +100,15 @@ class CPollCycle {
  private:
   std::int32_t PollSmart(CCommandSelection& selection);
   std::int32_t PollContacts();
+  // The exchange itself; false on a device error (nothing reached or came from the UPS).
   bool Exchange(const CCommandSelection& selection, std::string& response);
+  // Books a failed answer: `answer` is what came (empty when nothing did), `deviceFailed`
+  // whether the line itself failed.
+  void BookFailure(const CCommandSelection& selection, const std::string& answer, bool deviceFailed);
+  void AdvanceDataCircle();
+  void RestoreDeferredInit();
+  void MarkUnavailable(int recordIndex, int commandType);
+  void LogRefusal(int control, const std::string& answer);
   void CountFailure();
   void NoteSuccess();
   void SetCommunicationsEvent(std::int32_t state);
@@ -106,4 +131,11 @@ class CPollCycle {
   int m_mode = UPS_MODE_SMART;
   std::int32_t m_pollInterval = 1000;
   std::int32_t m_failures = 0;
+  // Per command record: unusable answers in a row (data commands), unusable answers so far
+  // (init commands), whether the record was ever answered, and init commands waiting for the
+  // next round of the data commands.
+  std::array<int, MAX_DATA_COMMANDS> m_dataUnusable{};
+  std::array<bool, MAX_DATA_COMMANDS> m_dataAnswered{};
+  std::array<int, MAX_INIT_COMMANDS> m_initUnusable{};
+  std::array<bool, MAX_INIT_COMMANDS> m_initDeferred{};
 };

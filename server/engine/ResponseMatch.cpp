@@ -20,7 +20,7 @@ bool PlaceholderAt(std::string_view expected, std::size_t t) {
 bool MaskAccepts(char mask, char data) {
   switch (mask) {
     case '!': return IsDigit(data) || IsLower(data) || IsUpper(data);
-    case '9': return IsDigit(data);
+    case '9': return IsDigit(data) || data == '@' || data == '-';
     case 'a': return IsLower(data);
     case 'A': return IsUpper(data);
     case 'H': return IsHexDigit(data);

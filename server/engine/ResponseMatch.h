@@ -23,7 +23,9 @@ int MatchResponse(std::string& response, std::string_view expected, std::int32_t
                   std::string_view mask);
 
 // Whether the data character `data` fits the mask character `mask`:
-//   "!" a letter or decimal digit, "9" a decimal digit, "a" a lower-case letter, "A" an
+//   "!" a letter or decimal digit, "9" a decimal digit or the "not measured" filler a UPS puts
+//   in a number field it cannot measure ("@" or "-"; the variable update shows such a reading as
+//   unavailable, so one unmeasured field does not fail the whole answer), "a" a lower-case letter, "A" an
 //   upper-case letter, "H" a hexadecimal digit, "0".."8" a decimal digit not above the mask
 //   digit, "." and every other mask character anything.
 // Classes are plain ASCII: bytes from 128 up belong to none.

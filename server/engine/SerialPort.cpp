@@ -1,5 +1,6 @@
 #include "SerialPort.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -142,15 +143,16 @@ int CSerialPort::SetLine(int line, std::int32_t on) {
   return on ? m_lines->Raise(m_fd, line) : m_lines->Lower(m_fd, line);
 }
 
-std::int32_t CSerialPort::Read(char* buffer, std::int32_t size, std::int32_t /*timeout*/) {
+std::int32_t CSerialPort::Read(char* buffer, std::int32_t size, std::int32_t timeout, int end) {
   if (buffer == nullptr) return SERIAL_ERROR;
   buffer[0] = '\0';
   if (m_fd < 0 || size < 0) return SERIAL_ERROR;
   std::int32_t count = 0;
   const int gap = ClampTimeout(m_readTimeout);
+  const int first = std::max(gap, ClampTimeout(std::chrono::milliseconds(timeout)));
   while (count < size) {
     pollfd ready{m_fd, POLLIN, 0};
-    const int polled = ::poll(&ready, 1, gap);
+    const int polled = ::poll(&ready, 1, count == 0 ? first : gap);
     if (polled < 0) {
       if (errno == EINTR) continue;
       buffer[0] = '\0';
@@ -159,7 +161,9 @@ std::int32_t CSerialPort::Read(char* buffer, std::int32_t size, std::int32_t /*t
     if (polled == 0) break;  // the line stayed quiet for the time-out
     const ssize_t got = ::read(m_fd, buffer + count, static_cast<size_t>(size - count));
     if (got > 0) {
+      const bool ended = end >= 0 && std::memchr(buffer + count, end, static_cast<size_t>(got)) != nullptr;
       count += static_cast<std::int32_t>(got);
+      if (ended) break;
       continue;
     }
     if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
@@ -170,6 +174,10 @@ std::int32_t CSerialPort::Read(char* buffer, std::int32_t size, std::int32_t /*t
   }
   buffer[count] = '\0';
   return count;
+}
+
+void CSerialPort::FlushInput() {
+  if (m_fd >= 0) ::tcflush(m_fd, TCIFLUSH);
 }
 
 std::int32_t CSerialPort::Write(const char* text, std::int32_t length, std::int32_t /*timeout*/) {

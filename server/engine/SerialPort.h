@@ -64,12 +64,19 @@ class CSerialPort {
   int SetRts(std::int32_t on);
   int SetDtr(std::int32_t on);
 
-  // Reads up to `size` bytes into `buffer`, which must hold size + 1. Bytes are gathered until
-  // `size` have arrived or none has come for the read time-out, so an answer that arrives in
-  // pieces is read whole; a quiet line gives 0. A zero byte is put after the bytes read.
-  // Returns the count, or SERIAL_ERROR (buffer then holds an empty text) when the device fails
-  // or has hung up before any byte arrived. `timeout` is accepted and not used.
-  std::int32_t Read(char* buffer, std::int32_t size, std::int32_t timeout);
+  // Reads up to `size` bytes into `buffer`, which must hold size + 1. The first byte is waited
+  // for up to `timeout` milliseconds (at least the read time-out), so a UPS that answers a few
+  // hundred milliseconds late is still heard; then bytes are gathered until `size` have arrived
+  // or none has come for the read time-out, so an answer that arrives in pieces, with pauses
+  // up to that time-out, is read whole. A quiet line gives 0. A zero byte is put after the
+  // bytes read. Returns the count, or SERIAL_ERROR (buffer then holds an empty text) when the
+  // device fails or has hung up before any byte arrived. With `end` (a byte value, -1 for none)
+  // the read also ends as soon as a piece that holds that byte has arrived: the answer's last
+  // character is in, and the line's quiet time need not be waited out.
+  std::int32_t Read(char* buffer, std::int32_t size, std::int32_t timeout, int end = -1);
+
+  // Drops the bytes received and not read yet. Nothing happens on a port that is not open.
+  void FlushInput();
 
   // Writes `length` bytes of `text` (0: up to its terminating zero). Returns the count written,
   // which is short only when the device accepted nothing more for the write time-out, or

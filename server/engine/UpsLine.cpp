@@ -7,8 +7,10 @@ std::int32_t CSerialPortLine::Write(const char* text, std::int32_t length, std::
 }
 
 std::int32_t CSerialPortLine::Read(char* buffer, std::int32_t size, std::int32_t timeout) {
-  return m_port.Read(buffer, size, timeout);
+  return m_port.Read(buffer, size, timeout, m_end);
 }
+
+void CSerialPortLine::FlushInput() { m_port.FlushInput(); }
 
 std::int32_t CSerialPortLine::QueryModemInputs(std::int32_t& carrierDetect,
                                                std::int32_t& clearToSend) {

@@ -15,6 +15,11 @@ class CUpsLine {
   // Reads up to `size` bytes into `buffer` (which holds size + 1) and puts a zero byte after
   // them. Byte count (0: nothing came), or a negative value when the device failed.
   virtual std::int32_t Read(char* buffer, std::int32_t size, std::int32_t timeout) = 0;
+  // Drops whatever arrived and was not read yet (a late answer, characters sent unasked).
+  virtual void FlushInput() {}
+  // The character the next answer ends with (-1: not known); a line may then end the next read
+  // as soon as it has come instead of waiting for the line to fall quiet.
+  virtual void ExpectAnswerEnd(int end) { (void)end; }
   // Carrier detect and clear to send, nonzero while active. Returns 1, or 0 when the lines
   // could not be read (the outputs are then unchanged).
   virtual std::int32_t QueryModemInputs(std::int32_t& carrierDetect,
@@ -28,8 +33,11 @@ class CSerialPortLine : public CUpsLine {
 
   std::int32_t Write(const char* text, std::int32_t length, std::int32_t timeout) override;
   std::int32_t Read(char* buffer, std::int32_t size, std::int32_t timeout) override;
+  void FlushInput() override;
+  void ExpectAnswerEnd(int end) override { m_end = end; }
   std::int32_t QueryModemInputs(std::int32_t& carrierDetect, std::int32_t& clearToSend) override;
 
  private:
   CSerialPort& m_port;
+  int m_end = -1;
 };

@@ -54,6 +54,46 @@ const std::string* FeedList(int recordIndex, int commandType) {
 
 bool IsVariable(int index) { return index >= 0 && index < DriverTables.VariableCount; }
 
+// The UPS's "not measured" filler in an answer: "@", or "-" where no digit follows (a minus
+// sign is always followed by one: "--.-" is filler, "-5.0" a number).
+bool IsFiller(std::string_view text, std::size_t at) {
+  if (text[at] == '@') return true;
+  if (text[at] != '-') return false;
+  return at + 1 >= text.size() || text[at + 1] < '0' || text[at + 1] > '9';
+}
+
+bool HasFiller(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (IsFiller(text, i)) return true;
+  }
+  return false;
+}
+
+std::string WithFiller(std::string_view text, char digit) {
+  std::string copy(text);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (IsFiller(text, i)) copy[i] = digit;
+  }
+  return copy;
+}
+
+// Whether a (resolved) formula refers to a variable ("[Vi]" or "[V*i]") whose value is
+// kUnavailableText.
+bool ReadsUnavailableVariable(std::string_view formula) {
+  for (std::size_t at = formula.find("[V"); at != std::string_view::npos; at = formula.find("[V", at + 2)) {
+    std::size_t digits = at + 2;
+    if (digits < formula.size() && formula[digits] == '*') ++digits;
+    std::size_t end = digits;
+    while (end < formula.size() && formula[end] >= '0' && formula[end] <= '9' && end - digits < 6) ++end;
+    if (end == digits || end >= formula.size() || formula[end] != ']') continue;
+    const int index = LenientInt(formula.substr(digits, end - digits));
+    if (IsVariable(index) && DriverTables.Variables[static_cast<std::size_t>(index)].Value == kUnavailableText) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string ProtocolFieldText(const std::string& text) {
@@ -67,12 +107,20 @@ std::string ProtocolFieldText(const std::string& text) {
   return field;
 }
 
+std::string UpsFieldText(std::string text) {
+  for (char& c : text) {
+    if (c == ',') c = ';';
+    if (c == '|') c = '/';
+  }
+  return text;
+}
+
 CVariableUpdate::CVariableUpdate(CUpsStatus& status, ClientNotifier& notices,
                                  CEventLogWriter& eventLog)
     : m_status(status), m_notices(notices), m_eventLog(eventLog) {}
 
-bool CVariableUpdate::UpdateCommandVariables(const std::string& response, int recordIndex,
-                                             int commandType) {
+template <typename Update>
+bool CVariableUpdate::ForEachFed(int recordIndex, int commandType, Update&& update) {
   const std::string* list = FeedList(recordIndex, commandType);
   if (list == nullptr || list->empty()) return false;
   // The list may belong to a record whose update runs formulas; keep our own copy to walk.
@@ -89,21 +137,45 @@ bool CVariableUpdate::UpdateCommandVariables(const std::string& response, int re
     const std::string_view item = std::string_view(indexes).substr(
         start, comma == std::string::npos ? std::string::npos : comma - start);
     const int index = LenientInt(item);
-    if (IsVariable(index)) {
-      const CUpsVariable& variable = DriverTables.Variables[static_cast<std::size_t>(index)];
-      UpdateVariable(index, ComputeVariableValue(response, variable.Formula, variable.Type));
-    }
+    if (IsVariable(index)) update(index);
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
   return true;
 }
 
+bool CVariableUpdate::UpdateCommandVariables(const std::string& response, int recordIndex,
+                                             int commandType) {
+  return ForEachFed(recordIndex, commandType, [&](int index) {
+    const CUpsVariable& variable = DriverTables.Variables[static_cast<std::size_t>(index)];
+    UpdateVariable(index, ComputeVariableValue(response, variable.Formula, variable.Type));
+  });
+}
+
+bool CVariableUpdate::MarkCommandUnavailable(int recordIndex, int commandType) {
+  return ForEachFed(recordIndex, commandType, [&](int index) {
+    if (DriverTables.Variables[static_cast<std::size_t>(index)].Type != VALUE_TYPE_ENUM) {
+      UpdateVariable(index, kUnavailableText);
+    }
+  });
+}
+
 std::string CVariableUpdate::ComputeVariableValue(const std::string& response,
                                                   const std::string& formula, int type) {
   if (response.empty()) return kNoResponseText;
   const bool known = type >= VALUE_TYPE_INTEGER && type <= VALUE_TYPE_DATE;
-  return CFormula().Evaluate(formula, response, known ? type : VALUE_TYPE_TEXT);
+  const int mode = known ? type : VALUE_TYPE_TEXT;
+  std::string value = CFormula().Evaluate(formula, response, mode);
+  if (mode == VALUE_TYPE_TEXT || mode == VALUE_TYPE_DATE) return value;
+  if (ReadsUnavailableVariable(formula)) return kUnavailableText;
+  // A number read from a "not measured" field: the result moves when the filler is read as
+  // other digits.
+  if (HasFiller(response)) {
+    const std::string low = CFormula().Evaluate(formula, WithFiller(response, '0'), mode);
+    const std::string high = CFormula().Evaluate(formula, WithFiller(response, '9'), mode);
+    if (low != high) return kUnavailableText;
+  }
+  return value;
 }
 
 void CVariableUpdate::UpdateVariable(int index, const std::string& rawValue) {
@@ -130,6 +202,10 @@ void CVariableUpdate::AppendChange(int index, const std::string& value) {
 }
 
 void CVariableUpdate::UpdateNumber(int index, const std::string& rawValue) {
+  if (rawValue == kUnavailableText) {
+    UpdateUnavailableNumber(index);
+    return;
+  }
   CUpsVariable& variable = DriverTables.Variables[static_cast<std::size_t>(index)];
   if (variable.Type == VALUE_TYPE_INTEGER) {
     variable.NewValue = std::to_string(LenientInt(rawValue));
@@ -161,6 +237,20 @@ void CVariableUpdate::UpdateNumber(int index, const std::string& rawValue) {
   variable.Band = static_cast<std::int16_t>(band);
 }
 
+void CVariableUpdate::UpdateUnavailableNumber(int index) {
+  // No number: no band to be in, nothing crossed, and the status texts keep what they hold.
+  CUpsVariable& variable = DriverTables.Variables[static_cast<std::size_t>(index)];
+  variable.NewValue = kUnavailableText;
+  variable.Color = 0;
+  variable.Band = -1;
+  if (variable.Value != variable.NewValue && variable.ListIndex != -1) {
+    m_variablesChanged = true;
+    AppendChange(index, variable.NewValue);
+    m_changeText += ",0";
+  }
+  variable.Value = variable.NewValue;
+}
+
 void CVariableUpdate::ReportCrossing(int index, int oldBand, int newBand) {
   const CUpsVariable& variable = DriverTables.Variables[static_cast<std::size_t>(index)];
   m_bandChanged = true;
@@ -186,6 +276,7 @@ void CVariableUpdate::ReportCrossing(int index, int oldBand, int newBand) {
 }
 
 void CVariableUpdate::UpdateEnumeration(int index, const std::string& rawValue) {
+  if (rawValue == kUnavailableText) return;  // no entry means "unknown": the last one stays
   CUpsVariable& variable = DriverTables.Variables[static_cast<std::size_t>(index)];
   const std::int32_t n = LenientInt(rawValue);
   if (variable.Status == 1) m_status.PowerSource = std::to_string(n);
@@ -205,13 +296,14 @@ void CVariableUpdate::UpdateEnumeration(int index, const std::string& rawValue) 
 
 void CVariableUpdate::UpdateText(int index, const std::string& rawValue) {
   CUpsVariable& variable = DriverTables.Variables[static_cast<std::size_t>(index)];
-  if (rawValue != variable.Value && variable.ListIndex != -1) {
+  const std::string text = UpsFieldText(rawValue);
+  if (text != variable.Value && variable.ListIndex != -1) {
     m_variablesChanged = true;
-    AppendChange(index, rawValue);
+    AppendChange(index, text);
     m_changeText += ",0";
   }
-  variable.Value = rawValue;
-  variable.NewValue = TranslateText(rawValue, TRANSLATE_DRIVER);
+  variable.Value = text;
+  variable.NewValue = TranslateText(text, TRANSLATE_DRIVER);
 }
 
 int CVariableUpdate::GetThresholdBand(int index) {

@@ -26,6 +26,12 @@ class CUpsStatus;
 
 // The value text a variable receives when its command's answer captured nothing.
 inline constexpr char kNoResponseText[] = "No response from UPS";
+// The value text of a reading the UPS does not give: its command is refused or answered with
+// nothing usable, or the field it is read from holds the UPS's "not measured" filler ("@", or
+// "-" where no number follows). A number or text variable shows it instead of a stale or zero
+// value; it has no band and colour 0 until a real value comes. Enumerated variables keep their
+// last value (their names have no entry for "unknown").
+inline constexpr char kUnavailableText[] = "NA";
 
 class CVariableUpdate {
  public:
@@ -39,8 +45,15 @@ class CVariableUpdate {
   // Returns whether this call was a feed (so its state is now the one to report).
   bool UpdateCommandVariables(const std::string& response, int recordIndex, int commandType);
 
+  // Marks every variable fed by one command (as UpdateCommandVariables picks them) as not
+  // given by the UPS: kUnavailableText for number and text variables. Returns whether this call
+  // was a feed.
+  bool MarkCommandUnavailable(int recordIndex, int commandType);
+
   // The raw value text of one variable: kNoResponseText for an empty response, else the
   // formula evaluated with `response` as "[X]" (types 3 and 4 give text, the others a number).
+  // A number (types 0 to 2) is kUnavailableText when it depends on a field the UPS filled
+  // with its "not measured" filler, or on a variable whose value is kUnavailableText.
   static std::string ComputeVariableValue(const std::string& response, const std::string& formula,
                                           int type);
 
@@ -50,6 +63,9 @@ class CVariableUpdate {
 
   // The band the variable's current Value lies in, or -1 when it has no thresholds.
   static int GetThresholdBand(int index);
+
+  // The event log this update writes threshold crossings to.
+  CEventLogWriter& EventLog() { return m_eventLog; }
 
   // State of the last feed (see above).
   bool VariablesChanged() const { return m_variablesChanged; }
@@ -61,6 +77,9 @@ class CVariableUpdate {
   void UpdateNumber(int index, const std::string& rawValue);
   void UpdateEnumeration(int index, const std::string& rawValue);
   void UpdateText(int index, const std::string& rawValue);
+  void UpdateUnavailableNumber(int index);
+  template <typename Update>
+  bool ForEachFed(int recordIndex, int commandType, Update&& update);
   void ReportCrossing(int index, int oldBand, int newBand);
   void AppendChange(int index, const std::string& value);
 
@@ -77,3 +96,9 @@ class CVariableUpdate {
 // A text from a UPS answer or a driver file made fit for one field of a protocol message: every
 // run of "|" becomes a single "|", so no field can hold the message terminator "||".
 std::string ProtocolFieldText(const std::string& text);
+
+// The value text of a text or date variable as it is kept and sent: a UPS's identity, model or
+// firmware text may hold "," (the protocol's field separator) and "|" (its terminator); each
+// "," becomes ";" and each "|" becomes "/", so the text stays one field of replies 201 and 204
+// and of the data log.
+std::string UpsFieldText(std::string text);

@@ -2,12 +2,41 @@
 
 #include <charconv>
 
+namespace {
+
+constexpr int kMaxDelayMs = 10000;
+
+bool ReadWhole(const std::string& value, long long low, long long high, long long& number) {
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+  return !value.empty() && ec == std::errc() && end == value.data() + value.size() && number >= low && number <= high;
+}
+
+bool IsFlag(const std::string& name) {
+  return name == "--three-decimals" || name == "--unmeasured" || name == "--identity-commas";
+}
+
+bool TakesValue(const std::string& name) {
+  return name == "--protocol" || name == "--seed" || name == "--control" || name == "--na" ||
+         name == "--controls" || name == "--battery" || name == "--late" || name == "--pause";
+}
+
+}  // namespace
+
 const char* const kUpsSimUsage =
-    "usage: upssim [--protocol q1|smart] [--seed N] [--control SOCKET-PATH]\n"
+    "usage: upssim [--protocol q1|smart] [--seed N] [--control SOCKET-PATH] [variant options]\n"
     "Opens a pseudo-terminal that answers like a UPS on a serial line and prints its path on the\n"
     "first line of standard output. Commands, one per line, on standard input or the socket:\n"
     "  utility-fail, utility-return, battery-low [on|off], overload [on|off],\n"
-    "  stop-answering, answer-garbage, resume, status, quit\n";
+    "  stop-answering, answer-garbage, resume, status, quit\n"
+    "Variant options, answering as some real units do:\n"
+    "  --three-decimals        smart: numbers as \"120.000\"\n"
+    "  --na CHARACTERS         smart: these requests answer \"NA\" (e.g. Cj: temperature, runtime)\n"
+    "  --controls silent|ack|nak  q1: controls answer nothing, \"(ACK\", or are refused \"(NAK\"\n"
+    "  --unmeasured            q1: temperature, fault voltage and rated current filled with \"@\"\n"
+    "  --battery 12|24|36|48|cell  q1: the battery's nominal voltage, or per-cell voltages\n"
+    "  --identity-commas       q1: company and model texts with commas\n"
+    "  --late MS               every answer starts MS milliseconds late (0 to 10000)\n"
+    "  --pause MS              a pause of MS milliseconds in the middle of every answer\n";
 
 bool ParseUpsSimOptions(const std::vector<std::string>& args, UpsSimOptions& options, std::string& error) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -23,7 +52,17 @@ bool ParseUpsSimOptions(const std::vector<std::string>& args, UpsSimOptions& opt
       options.help = true;
       continue;
     }
-    if (name != "--protocol" && name != "--seed" && name != "--control") {
+    if (IsFlag(name)) {
+      if (hasValue) {
+        error = name + " takes no value";
+        return false;
+      }
+      if (name == "--three-decimals") options.variant.threeDecimals = true;
+      if (name == "--unmeasured") options.variant.unmeasuredFields = true;
+      if (name == "--identity-commas") options.variant.identityCommas = true;
+      continue;
+    }
+    if (!TakesValue(name)) {
       error = "unknown option '" + name + "'";
       return false;
     }
@@ -34,6 +73,7 @@ bool ParseUpsSimOptions(const std::vector<std::string>& args, UpsSimOptions& opt
       }
       value = args[++i];
     }
+    long long number = 0;
     if (name == "--protocol") {
       if (value == "q1") {
         options.protocol = UpsProtocol::Q1;
@@ -44,19 +84,49 @@ bool ParseUpsSimOptions(const std::vector<std::string>& args, UpsSimOptions& opt
         return false;
       }
     } else if (name == "--seed") {
-      std::uint32_t seed = 0;
-      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seed);
-      if (value.empty() || ec != std::errc() || end != value.data() + value.size()) {
+      if (!ReadWhole(value, 0, 4294967295LL, number)) {
         error = "--seed must be a whole number from 0 to 4294967295, not '" + value + "'";
         return false;
       }
-      options.seed = seed;
-    } else {
+      options.seed = static_cast<std::uint32_t>(number);
+    } else if (name == "--control") {
       if (value.empty()) {
         error = "--control needs a socket path";
         return false;
       }
       options.controlPath = value;
+    } else if (name == "--na") {
+      if (value.empty()) {
+        error = "--na needs the request characters to refuse";
+        return false;
+      }
+      options.variant.notAvailable = value;
+    } else if (name == "--controls") {
+      if (value == "silent") {
+        options.variant.controls = ControlAnswer::Silent;
+      } else if (value == "ack") {
+        options.variant.controls = ControlAnswer::Ack;
+      } else if (value == "nak") {
+        options.variant.controls = ControlAnswer::Nak;
+      } else {
+        error = "--controls must be silent, ack or nak, not '" + value + "'";
+        return false;
+      }
+    } else if (name == "--battery") {
+      if (value == "cell") {
+        options.variant.batteryVolts = 0;
+      } else if (value == "12" || value == "24" || value == "36" || value == "48") {
+        options.variant.batteryVolts = std::stoi(value);
+      } else {
+        error = "--battery must be 12, 24, 36, 48 or cell, not '" + value + "'";
+        return false;
+      }
+    } else {
+      if (!ReadWhole(value, 0, kMaxDelayMs, number)) {
+        error = name + " must be a number of milliseconds from 0 to 10000, not '" + value + "'";
+        return false;
+      }
+      (name == "--late" ? options.variant.lateMs : options.variant.pauseMs) = static_cast<int>(number);
     }
   }
   return true;

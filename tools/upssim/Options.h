@@ -2,6 +2,7 @@
 #pragma once
 
 #include "UpsSimulator.h"
+#include "UpsVariant.h"
 
 #include <cstdint>
 #include <string>
@@ -11,6 +12,7 @@ struct UpsSimOptions {
   UpsProtocol protocol = UpsProtocol::Q1;
   std::uint32_t seed = 1;
   std::string controlPath;  // empty: no control socket
+  UpsVariant variant;
   bool help = false;
 };
 

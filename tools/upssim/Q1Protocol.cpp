@@ -3,6 +3,7 @@
 #include "FixedField.h"
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -45,30 +46,57 @@ std::optional<int> ShutdownDelaySeconds(std::string_view text) {
   return *minutes * 60;
 }
 
+// S<n> or S<n>R<mmmm>: the delay in seconds and the time until the output returns, if given;
+// nullopt when the text is not one of them.
+std::optional<std::pair<int, std::optional<double>>> ParseShutdown(std::string_view request) {
+  if (request.size() < 3 || request[0] != 'S') return std::nullopt;
+  const auto delay = ShutdownDelaySeconds(request.substr(1, 2));
+  if (!delay) return std::nullopt;
+  std::optional<double> restoreAfter;
+  if (request.size() > 3) {
+    if (request[3] != 'R') return std::nullopt;
+    const auto minutes = Digits(request.substr(4), 4);
+    if (!minutes || *minutes < 1) return std::nullopt;
+    restoreAfter = *minutes * 60.0;
+  }
+  return std::make_pair(*delay, restoreAfter);
+}
+
 }  // namespace
 
-std::string FormatQ1Status(const UpsReadings& r, double faultVoltage) {
+std::string FormatQ1Status(const UpsReadings& r, double faultVoltage, const UpsVariant& variant) {
+  const bool perCell = variant.batteryVolts <= 0;
   std::string bits;
   bits += r.utilityPresent ? '0' : '1';
   bits += r.batteryLow ? '1' : '0';
   bits += '0';  // bypass, boost or buck: this model never needs them
   bits += '0';  // UPS failed
-  bits += '1';  // a standby model
+  bits += perCell ? '0' : '1';  // a standby model, unless it is an on-line one
   bits += r.testRunning ? '1' : '0';
   bits += r.shutdownActive ? '1' : '0';
   bits += r.beeperOn ? '1' : '0';
-  return "(" + FixedField(r.inputVoltage, 5, 1) + " " + FixedField(faultVoltage, 5, 1) + " " +
+  // The readings' battery is a 24 V one, of twelve cells.
+  const std::string battery = perCell ? FixedField(r.batteryVoltage / 12.0, 4, 2)
+                                      : FixedField(r.batteryVoltage * variant.batteryVolts / 24.0, 4, 1);
+  const bool unmeasured = variant.unmeasuredFields;
+  return "(" + FixedField(r.inputVoltage, 5, 1) + " " +
+         (unmeasured ? std::string("@@@.@") : FixedField(faultVoltage, 5, 1)) + " " +
          FixedField(r.outputVoltage, 5, 1) + " " + FixedField(r.loadPercent, 3, 0) + " " +
-         FixedField(r.frequency, 4, 1) + " " + FixedField(r.batteryVoltage, 4, 1) + " " +
-         FixedField(r.temperature, 4, 1) + " " + bits + "\r";
+         FixedField(r.frequency, 4, 1) + " " + battery + " " +
+         (unmeasured ? std::string("@@.@") : FixedField(r.temperature, 4, 1)) + " " + bits + "\r";
 }
 
-std::string FormatQ1Ratings() {
-  return "#" + FixedField(kRatedVoltage, 5, 1) + " " + FixedField(kRatedCurrent, 3, 0) + " " +
-         FixedField(kRatedBatteryVoltage, 5, 2) + " " + FixedField(kRatedFrequency, 4, 1) + "\r";
+std::string FormatQ1Ratings(const UpsVariant& variant) {
+  const double battery = variant.batteryVolts > 0 ? variant.batteryVolts : kRatedBatteryVoltage;
+  return "#" + FixedField(kRatedVoltage, 5, 1) + " " +
+         (variant.unmeasuredFields ? std::string("@@@") : FixedField(kRatedCurrent, 3, 0)) + " " +
+         FixedField(battery, 5, 2) + " " + FixedField(kRatedFrequency, 4, 1) + "\r";
 }
 
-std::string FormatQ1Identity() {
+std::string FormatQ1Identity(const UpsVariant& variant) {
+  if (variant.identityCommas) {
+    return "#" + Padded("UPSSIM, INC.", 15) + " " + Padded("LI,1000", 10) + " " + Padded("1.0", 10) + "\r";
+  }
   return "#" + Padded("UPSSIM", 15) + " " + Padded("LI-1000", 10) + " " + Padded("1.0", 10) + "\r";
 }
 
@@ -90,56 +118,58 @@ void Q1Protocol::Frame(char byte) {
 }
 
 std::string Q1Protocol::Answer(std::string_view request) {
-  if (request == "Q1") return FormatQ1Status(m_model.Readings(), m_model.TakeLowestInput());
-  if (request == "I") return FormatQ1Identity();
-  if (request == "F") return FormatQ1Ratings();
+  if (request == "Q1") return FormatQ1Status(m_model.Readings(), m_model.TakeLowestInput(), m_variant);
+  if (request == "I") return FormatQ1Identity(m_variant);
+  if (request == "F") return FormatQ1Ratings(m_variant);
+  if (Control(request)) return ControlAnswerText();
+  return std::string(request) + "\r";  // unknown: echoed
+}
+
+std::string Q1Protocol::ControlAnswerText() const {
+  switch (m_variant.controls) {
+    case ControlAnswer::Ack: return "(ACK\r";
+    case ControlAnswer::Nak: return "(NAK\r";
+    case ControlAnswer::Silent: break;
+  }
+  return {};
+}
+
+bool Q1Protocol::Control(std::string_view request) {
+  const bool carryOut = m_variant.controls != ControlAnswer::Nak;
   if (request == "T") {
-    m_model.StartTest(10);
-    return {};
+    if (carryOut) m_model.StartTest(10);
+    return true;
   }
   if (request == "TL") {
-    m_model.StartTestUntilLow();
-    return {};
+    if (carryOut) m_model.StartTestUntilLow();
+    return true;
   }
   if (request.size() == 3 && request[0] == 'T') {
     const auto minutes = Digits(request.substr(1), 2);
     if (minutes && *minutes >= 1) {
-      m_model.StartTest(*minutes * 60.0);
-      return {};
+      if (carryOut) m_model.StartTest(*minutes * 60.0);
+      return true;
     }
   }
   if (request == "CT") {
-    m_model.CancelTest();
-    return {};
+    if (carryOut) m_model.CancelTest();
+    return true;
   }
   if (request == "Q") {
-    m_model.ToggleBeeper();
-    return {};
+    if (carryOut) m_model.ToggleBeeper();
+    return true;
   }
   if (request == "C") {
-    m_model.CancelShutdown();
-    return {};
+    if (carryOut) m_model.CancelShutdown();
+    return true;
   }
-  if (Shutdown(request)) return {};
-  return std::string(request) + "\r";  // unknown: echoed
-}
-
-bool Q1Protocol::Shutdown(std::string_view request) {
-  if (request.size() < 3 || request[0] != 'S') return false;
-  const auto delay = ShutdownDelaySeconds(request.substr(1, 2));
-  if (!delay) return false;
-  std::optional<double> restoreAfter;
-  if (request.size() > 3) {
-    if (request[3] != 'R') return false;
-    const auto minutes = Digits(request.substr(4), 4);
-    if (!minutes || *minutes < 1) return false;
-    restoreAfter = *minutes * 60.0;
-  }
-  m_model.ScheduleShutdown(*delay, restoreAfter);
+  const auto shutdown = ParseShutdown(request);
+  if (!shutdown) return false;
+  if (carryOut) m_model.ScheduleShutdown(shutdown->first, shutdown->second);
   return true;
 }
 
 std::string Q1Protocol::SampleAnswer() const {
   const UpsReadings readings = m_model.Readings();
-  return FormatQ1Status(readings, readings.inputVoltage);
+  return FormatQ1Status(readings, readings.inputVoltage, m_variant);
 }

@@ -64,6 +64,9 @@ std::string SmartProtocol::Answer(std::string_view request) {
 std::string SmartProtocol::Reply(std::string_view request) {
   if (!m_smartMode && request != "Y") return {};
   const UpsReadings r = m_model.Readings();
+  if (request.size() == 1 && request[0] != 'Y' && m_variant.notAvailable.find(request[0]) != std::string::npos) {
+    return "NA";
+  }
   if (request.size() > 1) {  // "@nnn" or "@" cut short
     if (request.size() != 4) return "NA";
     const int tenthsOfHour = (request[1] - '0') * 100 + (request[2] - '0') * 10 + (request[3] - '0');
@@ -75,17 +78,17 @@ std::string SmartProtocol::Reply(std::string_view request) {
       m_smartMode = true;
       return "SM";
     case kModelNameRequest: return "UPSSIM 1500";
-    case 'B': return FixedField(r.batteryVoltage, 5, 2);
-    case 'C': return FixedField(r.temperature, 5, 1);
-    case 'F': return FixedField(r.frequency, 5, 2);
+    case 'B': return Number(r.batteryVoltage, 5, 2);
+    case 'C': return Number(r.temperature, 5, 1);
+    case 'F': return Number(r.frequency, 5, 2);
     case 'G': return std::string(1, m_model.LastTransferCause());
-    case 'L': return FixedField(r.inputVoltage, 5, 1);
-    case 'M': return FixedField(m_model.TakeHighestInput(), 5, 1);
-    case 'N': return FixedField(m_model.TakeLowestInput(), 5, 1);
-    case 'O': return FixedField(r.outputVoltage, 5, 1);
-    case 'P': return FixedField(r.loadPercent, 5, 1);
+    case 'L': return Number(r.inputVoltage, 5, 1);
+    case 'M': return Number(m_model.TakeHighestInput(), 5, 1);
+    case 'N': return Number(m_model.TakeLowestInput(), 5, 1);
+    case 'O': return Number(r.outputVoltage, 5, 1);
+    case 'P': return Number(r.loadPercent, 5, 1);
     case 'Q': return FormatSmartStatus(r);
-    case 'f': return FixedField(r.batteryCapacity, 5, 1);
+    case 'f': return Number(r.batteryCapacity, 5, 1);
     case 'j': return FixedField(r.runtimeMinutes, 4, 0) + ":";
     case 'X': return TestResultText(m_model.LastTestResult());
     case 'W': return m_model.StartTest(kSelfTestSeconds) ? "OK" : "NA";
@@ -111,6 +114,11 @@ std::string SmartProtocol::Reply(std::string_view request) {
     case 'x': return "01/15/24";
     default: return "NA";
   }
+}
+
+std::string SmartProtocol::Number(double value, int width, int decimals) const {
+  if (!m_variant.threeDecimals) return FixedField(value, width, decimals);
+  return FixedField(value, width - decimals + 3, 3);
 }
 
 std::string SmartProtocol::ShutdownWithGrace() {

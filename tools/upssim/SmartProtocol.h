@@ -5,9 +5,13 @@
 // low, '+' battery low cleared, '?' / '=' an overload began / ended, '*' about to turn off.
 //
 // "@nnn" is the one request longer than a character; CR and LF between requests are ignored.
+//
+// The variant (UpsVariant.h) may print numbers with three decimals ("120.000") and answer "NA"
+// to chosen requests, as a model without them does.
 #pragma once
 
 #include "ProtocolEngine.h"
+#include "UpsVariant.h"
 
 #include <string>
 
@@ -24,7 +28,8 @@ class SmartProtocol : public ProtocolEngine {
   // The two "K" of a shutdown must be more than this apart.
   static constexpr double kShutdownConfirmGap = 1.5;
 
-  SmartProtocol(UpsModel& model, std::uint32_t seed) : ProtocolEngine(model, seed) {}
+  SmartProtocol(UpsModel& model, std::uint32_t seed, const UpsVariant& variant = {})
+      : ProtocolEngine(model, seed), m_variant(variant) {}
 
  protected:
   void Frame(char byte) override;
@@ -37,6 +42,10 @@ class SmartProtocol : public ProtocolEngine {
   // The answer text without its terminator; "" for none.
   std::string Reply(std::string_view request);
   std::string ShutdownWithGrace();
+  // A number field: `width` characters with `decimals`, or three decimals in the variant.
+  std::string Number(double value, int width, int decimals) const;
+
+  UpsVariant m_variant;
 
   bool m_smartMode = false;
   bool m_collectingAt = false;  // inside "@nnn"

@@ -3,12 +3,12 @@
 #include "Q1Protocol.h"
 #include "SmartProtocol.h"
 
-UpsSimulator::UpsSimulator(UpsProtocol protocol, std::uint32_t seed)
-    : m_protocol(protocol), m_model(seed) {
+UpsSimulator::UpsSimulator(UpsProtocol protocol, std::uint32_t seed, const UpsVariant& variant)
+    : m_protocol(protocol), m_variant(variant), m_model(seed) {
   if (protocol == UpsProtocol::Smart) {
-    m_engine = std::make_unique<SmartProtocol>(m_model, seed);
+    m_engine = std::make_unique<SmartProtocol>(m_model, seed, variant);
   } else {
-    m_engine = std::make_unique<Q1Protocol>(m_model, seed);
+    m_engine = std::make_unique<Q1Protocol>(m_model, seed, variant);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "ProtocolEngine.h"
 #include "UpsModel.h"
+#include "UpsVariant.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,11 +16,12 @@ enum class UpsProtocol { Q1, Smart };
 
 class UpsSimulator {
  public:
-  UpsSimulator(UpsProtocol protocol, std::uint32_t seed);
+  UpsSimulator(UpsProtocol protocol, std::uint32_t seed, const UpsVariant& variant = {});
   UpsSimulator(const UpsSimulator&) = delete;
   UpsSimulator& operator=(const UpsSimulator&) = delete;
 
   UpsProtocol Protocol() const { return m_protocol; }
+  const UpsVariant& Variant() const { return m_variant; }
 
   void Receive(std::string_view bytes) { m_engine->Receive(bytes); }
   void Advance(double seconds);
@@ -39,6 +41,7 @@ class UpsSimulator {
 
  private:
   UpsProtocol m_protocol;
+  UpsVariant m_variant;
   UpsModel m_model;
   std::unique_ptr<ProtocolEngine> m_engine;  // refers to m_model
 };

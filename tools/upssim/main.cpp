@@ -2,7 +2,8 @@
 // real unit. Prints the terminal's path on the first line of standard output, then answers on
 // it in the chosen protocol while the operator changes the state through commands on standard
 // input or the control socket. Ends on "quit", SIGINT, SIGTERM or SIGHUP (not at the end of
-// standard input, so it can run in the background).
+// standard input, so it can run in the background). The variant options (UpsVariant.h) make it
+// answer as some real units do, late and with pauses inside answers among them.
 #include "ControlCommands.h"
 #include "ControlSocket.h"
 #include "LineSplitter.h"
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/signalfd.h>
@@ -58,6 +60,48 @@ class Descriptor {
   int m_fd;
 };
 
+// What the UPS sends, held back as a late or pausing unit would: each piece goes out at its time,
+// in order.
+class Outbox {
+ public:
+  Outbox(int lateMs, int pauseMs) : m_late(lateMs), m_pause(pauseMs) {}
+
+  void Add(std::string bytes, Clock::time_point now) {
+    if (bytes.empty()) return;
+    Clock::time_point at = now + m_late;
+    if (!m_pieces.empty()) at = std::max(at, m_pieces.back().at);
+    if (m_pause.count() > 0 && bytes.size() >= 2) {
+      const std::size_t half = bytes.size() / 2;
+      m_pieces.push_back({at, bytes.substr(0, half)});
+      m_pieces.push_back({at + m_pause, bytes.substr(half)});
+      return;
+    }
+    m_pieces.push_back({at, std::move(bytes)});
+  }
+  // The pieces due at `now`, joined.
+  std::string TakeDue(Clock::time_point now) {
+    std::string due;
+    while (!m_pieces.empty() && m_pieces.front().at <= now) {
+      due += m_pieces.front().bytes;
+      m_pieces.pop_front();
+    }
+    return due;
+  }
+  // When the next piece is due; `otherwise` when none waits.
+  Clock::time_point NextDue(Clock::time_point otherwise) const {
+    return m_pieces.empty() ? otherwise : std::min(otherwise, m_pieces.front().at);
+  }
+
+ private:
+  struct Piece {
+    Clock::time_point at;
+    std::string bytes;
+  };
+  std::chrono::milliseconds m_late;
+  std::chrono::milliseconds m_pause;
+  std::deque<Piece> m_pieces;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,7 +140,8 @@ int main(int argc, char** argv) {
   std::printf("%s\n", port.SlavePath().c_str());
   std::fflush(stdout);
 
-  UpsSimulator simulator(options.protocol, options.seed);
+  UpsSimulator simulator(options.protocol, options.seed, options.variant);
+  Outbox outbox(options.variant.lateMs, options.variant.pauseMs);
   bool quit = false;
   const ControlSocket::Handler runCommand = [&simulator](std::string_view line, bool& quitRequested) {
     ControlReply reply = RunControlCommand(simulator, line);
@@ -116,7 +161,7 @@ int main(int argc, char** argv) {
     if (watchStdin) fds.push_back({STDIN_FILENO, POLLIN, 0});
     control.AppendPollFds(fds);
 
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextTick - Clock::now()).count();
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(outbox.NextDue(nextTick) - Clock::now()).count();
     if (poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(wait, 0))) < 0 && errno != EINTR) {
       std::perror("upssim: poll");
       return 1;
@@ -144,7 +189,8 @@ int main(int argc, char** argv) {
       }
     }
     if (control.Serve(fds, runCommand)) quit = true;
-    port.Send(simulator.TakeOutput());
+    outbox.Add(simulator.TakeOutput(), now);
+    port.Send(outbox.TakeDue(Clock::now()));
   }
   return 0;
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -60,17 +61,97 @@ TEST_F(PollCycleTest, InitCommandsOnceThenDataInACircle) {
   EXPECT_EQ(DriverTables.DataCommands[0].Pending, 1);
 }
 
-TEST_F(PollCycleTest, FailedCommandIsSentAgainAndBlocksWhatFollows) {
+// A failed init command waits for the next round of the data commands; the data commands go on.
+TEST_F(PollCycleTest, FailedInitCommandWaitsForTheNextRoundOfData) {
   AddCommand(COMMAND_TYPE_INIT, "Y", "SM\r\n");
   AddCommand(COMMAND_TYPE_DATA, "B", "[X]\r\n");
-  line.answers = {"NA\r\n", "", "SM\r\n", "27.1\r\n"};
-  EXPECT_EQ(Poll(), 1);
+  AddCommand(COMMAND_TYPE_DATA, "C", "[X]\r\n");
+  line.answers = {"", "27.1\r\n", "", "SM\r\n", "27.1\r\n"};
   EXPECT_EQ(Poll(), 1);
   EXPECT_EQ(Poll(), 0);
+  EXPECT_EQ(Poll(), 1);
+  EXPECT_EQ(Poll(), 0);  // the round is over: its turn again
   EXPECT_EQ(Poll(), 0);
-  const std::vector<std::string> expected = {"Y", "Y", "Y", "B"};
+  const std::vector<std::string> expected = {"Y", "B", "C", "Y", "B"};
   EXPECT_EQ(line.written, expected);
+  EXPECT_EQ(DriverTables.InitPendingCount, 0);
   EXPECT_EQ(poll.FailureCount(), 0);
+}
+
+// An init command the UPS keeps answering with something unusable (an echo, a refusal) is given
+// up after kInitAttempts answers; its readings show "NA" from the first one, never the echo.
+TEST_F(PollCycleTest, InitCommandAnsweredUnusablyIsGivenUp) {
+  AddCommand(COMMAND_TYPE_INIT, "F\r", "#[X]\r", 4, "99.9");
+  AddCommand(COMMAND_TYPE_DATA, "Q1\r", "([X]\r");
+  const int rated = AddVariable("Rated Voltage", VALUE_TYPE_FLOAT, "[X]", COMMAND_TYPE_INIT, "F\r");
+  DriverTables.Variables[static_cast<std::size_t>(rated)].Value = "230.0";
+  for (int i = 0; i < CPollCycle::kInitAttempts; ++i) {
+    line.answers.push_back("F\r");  // echoed
+    line.answers.push_back("(1\r");
+  }
+  PollTimes(2 * CPollCycle::kInitAttempts + 2);
+  const std::vector<std::string> expected = {"F\r", "Q1\r", "F\r", "Q1\r", "F\r", "Q1\r", "Q1\r", "Q1\r"};
+  EXPECT_EQ(line.written, expected);
+  EXPECT_EQ(DriverTables.InitPendingCount, 0);
+  EXPECT_EQ(DriverTables.Variables[static_cast<std::size_t>(rated)].NewValue, kUnavailableText);
+  ASSERT_FALSE(notices.OfCode(201).empty());
+  EXPECT_EQ(notices.OfCode(201)[0].text, "0,NA,0");
+  EXPECT_EQ(status.CommunicationsLost, 0);
+}
+
+// One reading the UPS refuses does not starve the others: the circle goes on, the refused one is
+// asked again in its turn, shows "NA" (at once while it never had a value, else at the second
+// refusal in a row), and the UPS, answering, is never lost.
+TEST_F(PollCycleTest, RefusedReadingDoesNotStarveTheOthers) {
+  AddCommand(COMMAND_TYPE_DATA, "Q", "[X]\r\n", 2, "HH");
+  AddCommand(COMMAND_TYPE_DATA, "C", "[X]\r\n", 5, "999.9");
+  AddCommand(COMMAND_TYPE_DATA, "L", "[X]\r\n", 5, "999.9");
+  const int flags = AddVariable("Flags", VALUE_TYPE_TEXT, "[X]", COMMAND_TYPE_DATA, "Q");
+  const int temperature = AddVariable("Temperature", VALUE_TYPE_FLOAT, "[X]", COMMAND_TYPE_DATA, "C");
+  const int input = AddVariable("Input", VALUE_TYPE_FLOAT, "[X]", COMMAND_TYPE_DATA, "L");
+  auto value = [](int v) { return DriverTables.Variables[static_cast<std::size_t>(v)].NewValue; };
+
+  for (int round = 0; round < 10; ++round) {
+    line.answers.push_back(round < 5 ? "08\r\n" : "10\r\n");
+    line.answers.push_back("NA\r\n");
+    line.answers.push_back("230.0\r\n");
+  }
+  PollTimes(3);
+  EXPECT_EQ(value(temperature), kUnavailableText) << "never answered: no stale default";
+  PollTimes(27);
+  EXPECT_EQ(std::count(line.written.begin(), line.written.end(), "Q"), 10);
+  EXPECT_EQ(std::count(line.written.begin(), line.written.end(), "C"), 10);
+  EXPECT_EQ(value(flags), "10");
+  EXPECT_EQ(value(input), "230.0");
+  EXPECT_EQ(status.CommunicationsLost, 0);
+  EXPECT_TRUE(notices.OfCode(301).empty());
+
+  // An answered reading shows "NA" only at the second refusal in a row, not at one glitch.
+  line.answers = {"10\r\n", "031.0\r\n", "230.0\r\n", "10\r\n", "03!.0\r\n", "230.0\r\n",
+                  "10\r\n", "NA\r\n", "230.0\r\n"};
+  PollTimes(3);
+  EXPECT_EQ(value(temperature), "31.0");
+  PollTimes(3);
+  EXPECT_EQ(value(temperature), "31.0");
+  PollTimes(3);
+  EXPECT_EQ(value(temperature), kUnavailableText);
+}
+
+// A data command that repeats an earlier one's text (the status asked between the readings)
+// feeds the variables and events of the first.
+TEST_F(PollCycleTest, RepeatedDataCommandFeedsTheFirstRecord) {
+  AddCommand(COMMAND_TYPE_DATA, "Q", "[X]\r\n");
+  AddCommand(COMMAND_TYPE_DATA, "L", "[X]\r\n");
+  AddCommand(COMMAND_TYPE_DATA, "Q", "[X]\r\n");
+  AddVariable("Flags", VALUE_TYPE_TEXT, "[X]", COMMAND_TYPE_DATA, "Q");
+  DriverTables.DataCommands[0].EventList = "0";
+  line.answers = {"08\r\n", "230.0\r\n", "10\r\n"};
+  PollTimes(3);
+  EXPECT_EQ(DriverTables.Variables[0].Value, "10");
+  const std::vector<RecordingEventFeed::Evaluation> fed = {
+      {"08", 0, COMMAND_TYPE_DATA}, {"230.0", 1, COMMAND_TYPE_DATA}, {"10", 0, COMMAND_TYPE_DATA}};
+  EXPECT_EQ(events.evaluations, fed);
+  EXPECT_EQ(DriverTables.NextDataCommand, 0);
 }
 
 TEST_F(PollCycleTest, NothingDueSendsNothing) {
@@ -176,6 +257,29 @@ TEST_F(PollCycleTest, AnswerIsCutAtEightyBytesAndItsRestReadNext) {
   EXPECT_EQ(line.written.size(), 2u);
 }
 
+// The input is flushed before every request: what is left of an earlier answer, or came late,
+// is not taken for the next answer.
+TEST_F(PollCycleTest, InputIsFlushedBeforeEachRequest) {
+  AddCommand(COMMAND_TYPE_DATA, "Q1\r", "[X]\r");
+  line.flushDropsLeftovers = true;
+  line.answers = {std::string(100, '7') + "\r", "1\r"};
+  EXPECT_EQ(Poll(), 1);  // 80 bytes without the CR
+  EXPECT_EQ(Poll(), 0);  // the rest was dropped: the new answer
+  EXPECT_EQ(line.flushes, 2);
+  EXPECT_EQ(line.written.size(), 2u);
+}
+
+// The line is told the character an answer ends with: the expected response's last literal.
+TEST_F(PollCycleTest, LineIsToldTheAnswersLastCharacter) {
+  AddCommand(COMMAND_TYPE_DATA, "Q1\r", "([X]\r");
+  AddCommand(COMMAND_TYPE_DATA, "K", "[X]");
+  AddCommand(COMMAND_TYPE_DATA, "Z", "");
+  AddCommand(COMMAND_TYPE_DATA, "j", "[X]:\r\n");
+  PollTimes(4);
+  const std::vector<int> expected = {'\r', -1, -1, '\n'};
+  EXPECT_EQ(line.ends, expected);
+}
+
 TEST_F(PollCycleTest, AnswerEndsAtItsFirstZeroByte) {
   AddCommand(COMMAND_TYPE_DATA, "Q1\r", "[X]");
   AddVariable("Raw", VALUE_TYPE_TEXT, "[X]", COMMAND_TYPE_DATA, "Q1\r");
@@ -240,8 +344,7 @@ TEST_F(PollCycleTest, UserControlRunsItsStepsOnConsecutivePolls) {
                                                 {COMMAND_TYPE_CONTROL, "X"}});
   RequestUserControl(user);
 
-  line.answers = {"NA\r\n", "OK\r\n", "OK\r\n", "1\r"};
-  EXPECT_EQ(Poll(), 1);  // refused: sent again
+  line.answers = {"OK\r\n", "OK\r\n", "1\r"};
   EXPECT_EQ(Poll(), 0);
   EXPECT_EQ(DriverTables.UserControls[0].Step, 1);
   EXPECT_EQ(Poll(), 0);  // the result feeds its variable and event through the control command
@@ -252,8 +355,55 @@ TEST_F(PollCycleTest, UserControlRunsItsStepsOnConsecutivePolls) {
   EXPECT_EQ(DriverTables.UserControls[0].Requested, 0);
   EXPECT_EQ(DriverTables.WaitingUserControls, 0);
   EXPECT_EQ(Poll(), 0);
-  const std::vector<std::string> expected = {"W", "W", "X", "Q1\r"};
+  const std::vector<std::string> expected = {"W", "X", "Q1\r"};
   EXPECT_EQ(line.written, expected);
+}
+
+// A control step goes out once, whatever comes back: no answer lets the control go on; an answer
+// that does not fit is a refusal, which is logged and ends the control before its later steps
+// (a refused self-test never reads a result). Only a failed device sends it again.
+TEST_F(PollCycleTest, ControlStepIsSentOnceAndARefusalIsLogged) {
+  AddCommand(COMMAND_TYPE_DATA, "Q1\r", "([X]\r");
+  AddCommand(COMMAND_TYPE_CONTROL, "W", "OK\r\n");
+  AddCommand(COMMAND_TYPE_CONTROL, "X", "[X]\r\n");
+  AddVariable("Test Result", VALUE_TYPE_TEXT, "[X]", COMMAND_TYPE_CONTROL, "X");
+  const int user = AddUserControl("Self Test", {{COMMAND_TYPE_CONTROL, "W"}, {COMMAND_TYPE_CONTROL, "X"}});
+  DriverTables.Variables[0].Value = "None";
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> answers;
+    std::vector<std::string> written;
+    std::string logged;  // "" for no line
+    const char* result;
+  };
+  const Case cases[] = {
+      {"acknowledged", {"OK\r\n", "OK\r\n", "(1\r"}, {"W", "X", "Q1\r"}, "", "OK"},
+      {"no answer to either", {"", "", "(1\r"}, {"W", "X", "Q1\r"}, "", "None"},
+      {"refused", {"NA\r\n", "(1\r", "(1\r"}, {"W", "Q1\r", "Q1\r"}, "Self Test refused by the UPS: NA", "None"},
+      {"refused with noise", {std::string("\x01(N,A|K\r", 8), "(1\r"}, {"W", "Q1\r"},
+       "Self Test refused by the UPS: (NAK", "None"},
+      {"device error", {ScriptedLine::kReadError, "OK\r\n", "OK\r\n"}, {"W", "W", "X"}, "", "OK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    line.written.clear();
+    eventLog.lines.clear();
+    DriverTables.Variables[0].Value = "None";
+    ASSERT_EQ(RequestUserControl(user), 1);
+    line.answers.assign(c.answers.begin(), c.answers.end());
+    PollTimes(static_cast<int>(c.written.size()));
+    EXPECT_EQ(line.written, c.written);
+    EXPECT_EQ(DriverTables.WaitingUserControls, 0);
+    EXPECT_EQ(DriverTables.Variables[0].Value, c.result);
+    if (c.logged.empty()) {
+      EXPECT_TRUE(eventLog.lines.empty());
+    } else {
+      ASSERT_EQ(eventLog.lines.size(), 1u);
+      EXPECT_EQ(eventLog.lines[0].text, c.logged);
+      EXPECT_EQ(eventLog.lines[0].colour, 1);
+    }
+  }
 }
 
 TEST_F(PollCycleTest, StepWithoutItsCommandRecordFeedsNothing) {

@@ -96,7 +96,8 @@ class RecordingHost : public CPollHost {
 };
 
 // A UPS line that answers from a script: each read takes the next queued answer (an empty
-// queue reads nothing); a queued error makes that read fail.
+// queue reads nothing); a queued error makes that read fail. A flush is counted; it drops the
+// rest of an answer cut by an earlier read only when `flushDropsLeftovers` is set.
 class ScriptedLine : public CUpsLine {
  public:
   static constexpr const char* kReadError = "\x01<read error>";
@@ -117,10 +118,17 @@ class ScriptedLine : public CUpsLine {
     if (static_cast<std::int32_t>(answer.size()) > size) {
       answers.push_front(answer.substr(static_cast<std::size_t>(size)));
       answer.resize(static_cast<std::size_t>(size));
+      leftover = true;
     }
     std::memcpy(buffer, answer.data(), answer.size());
     buffer[answer.size()] = '\0';
     return static_cast<std::int32_t>(answer.size());
+  }
+  void ExpectAnswerEnd(int end) override { ends.push_back(end); }
+  void FlushInput() override {
+    ++flushes;
+    if (flushDropsLeftovers && leftover && !answers.empty()) answers.pop_front();
+    leftover = false;
   }
   std::int32_t QueryModemInputs(std::int32_t& carrierDetect, std::int32_t& clearToSend) override {
     if (!linesReadable) return 0;
@@ -132,6 +140,10 @@ class ScriptedLine : public CUpsLine {
   std::deque<std::string> answers;
   std::vector<std::string> written;
   int reads = 0;
+  int flushes = 0;
+  std::vector<int> ends;  // the answer end given before each read
+  bool flushDropsLeftovers = false;
+  bool leftover = false;  // the last read left the rest of its answer queued
   bool failWrites = false;
   bool linesReadable = true;
   bool cts = false;

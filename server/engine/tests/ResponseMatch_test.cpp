@@ -72,6 +72,11 @@ const MatchCase kCases[] = {
     {"MaskHighByteIsNoLetter", "\xe9", "[X]", -1, "!", 0, ""},
     {"MaskHighByteIsNoDigit", "\xb2", "[X]", -1, "9", 0, ""},
     {"MaskOnEmptyCapture", "", "[X]", -1, ".", 1, ""},
+    // A number field the UPS cannot measure keeps the rest of the answer usable.
+    {"MaskDigitsAcceptAtFiller", "@@.@", "[X]", -1, "99.9", 1, "@@.@"},
+    {"MaskDigitsAcceptDashFiller", "--.-", "[X]", -1, "99.9", 1, "--.-"},
+    {"MaskDigitBoundRejectsFiller", "@", "[X]", -1, "1", 0, ""},
+    {"MaskDigitsStillRejectNA", "NA", "[X]", -1, "99", 0, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, MatchResponseTable, testing::ValuesIn(kCases),
@@ -100,7 +105,7 @@ TEST(MaskAccepts, EveryByteAgainstEveryClass) {
     const bool lower = b >= 'a' && b <= 'z';
     const bool upper = b >= 'A' && b <= 'Z';
     const bool hex = digit || (b >= 'a' && b <= 'f') || (b >= 'A' && b <= 'F');
-    EXPECT_EQ(MaskAccepts('9', c), digit) << b;
+    EXPECT_EQ(MaskAccepts('9', c), digit || b == '@' || b == '-') << b;  // or a "not measured" filler
     EXPECT_EQ(MaskAccepts('a', c), lower) << b;
     EXPECT_EQ(MaskAccepts('A', c), upper) << b;
     EXPECT_EQ(MaskAccepts('!', c), digit || lower || upper) << b;

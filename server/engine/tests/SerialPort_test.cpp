@@ -164,6 +164,64 @@ TEST(SerialPort, AnswerArrivingInPiecesIsGatheredIntoOneRead) {
   ups.join();
 }
 
+// A UPS that answers a few hundred milliseconds late, and one that pauses inside its answer for
+// less than the read time-out: both answers are read whole by one read.
+TEST(SerialPort, LateAnswerAndPauseInsideItAreReadWhole) {
+  struct Case {
+    std::chrono::milliseconds late;
+    std::chrono::milliseconds pause;
+  };
+  for (const Case& c : {Case{300ms, 0ms}, Case{0ms, 80ms}, Case{250ms, 80ms}}) {
+    SCOPED_TRACE(c.late.count());
+    PseudoTerminal pty;
+    auto port = OpenPort(pty.Path());
+    std::thread ups([&] {
+      pty.Receive(3);  // the request
+      std::this_thread::sleep_for(c.late);  // a slow unit: the time it takes is what is tested
+      pty.Send("(230.0 ");
+      std::this_thread::sleep_for(c.pause);
+      pty.Send("50.0\r");
+    });
+    ASSERT_EQ(port->Write("Q1\r", 0, 100), 3);
+    char buffer[81];
+    EXPECT_EQ(port->Read(buffer, 80, 1000), 12);
+    EXPECT_EQ(std::string(buffer), "(230.0 50.0\r");
+    ups.join();
+  }
+}
+
+// With the answer's last character given, the read ends when it has come, without waiting for
+// the line to fall quiet: what follows soon after is left for the next read.
+TEST(SerialPort, ReadEndsAtTheAnswersLastCharacter) {
+  for (const int end : {int{'\r'}, -1}) {
+    SCOPED_TRACE(end);
+    PseudoTerminal pty;
+    auto port = OpenPort(pty.Path());
+    std::thread ups([&] {
+      pty.Send("(1\r");
+      std::this_thread::sleep_for(40ms);  // well within the read time-out
+      pty.Send("!");
+    });
+    char buffer[81];
+    const std::int32_t count = port->Read(buffer, 80, 1000, end);
+    ups.join();
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max(count, 0))), end < 0 ? "(1\r!" : "(1\r");
+  }
+}
+
+TEST(SerialPort, FlushDropsWhatArrivedUnread) {
+  PseudoTerminal pty;
+  auto port = OpenPort(pty.Path());
+  pty.Send("(late answer\r");
+  while (pty.Unread() < 13) std::this_thread::sleep_for(1ms);
+  port->FlushInput();
+  EXPECT_EQ(pty.Unread(), 0);
+  pty.Send("OK\r");
+  char buffer[81];
+  EXPECT_EQ(port->Read(buffer, 80, 1000), 3);
+  EXPECT_EQ(std::string(buffer), "OK\r");
+}
+
 TEST(SerialPort, QuietLineReadsNothingAfterTheTimeOut) {
   PseudoTerminal pty;
   auto port = OpenPort(pty.Path());

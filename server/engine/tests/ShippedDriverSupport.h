@@ -122,7 +122,8 @@ class ConditionEventFeed : public CEventFeed {
 };
 
 // The serial line to a simulated UPS: written bytes go to its protocol engine, a read takes
-// what it has sent (at most `size` bytes; the rest stays for the next read).
+// what it has sent (at most `size` bytes; the rest stays for the next read, unless the input
+// is flushed first).
 class SimulatorLine : public CUpsLine {
  public:
   explicit SimulatorLine(UpsSimulator& simulator) : m_simulator(simulator) {}
@@ -139,6 +140,11 @@ class SimulatorLine : public CUpsLine {
     buffer[count] = '\0';
     m_pending.erase(0, count);
     return static_cast<std::int32_t>(count);
+  }
+  // What the UPS sent and was not read is dropped, as a serial port's flush does.
+  void FlushInput() override {
+    m_simulator.TakeOutput();
+    m_pending.clear();
   }
   std::int32_t QueryModemInputs(std::int32_t&, std::int32_t&) override { return 0; }
 

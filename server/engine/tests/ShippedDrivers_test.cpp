@@ -281,9 +281,12 @@ TEST_F(SimulatedUps, Q1VariablesFollowTheSimulatedState) {
   EXPECT_EQ(Variable("UPS Type").NewValue, "Standby");
   EXPECT_EQ(Variable("Rated Voltage").NewValue, "230.0");
   EXPECT_EQ(Variable("Rated Frequency").NewValue, "50.0");
-  EXPECT_EQ(Variable("UPS Identity").Value.rfind("#UPSSIM", 0), 0u);
+  EXPECT_EQ(Variable("UPS Identity").Value.rfind("UPSSIM ", 0), 0u);
+  EXPECT_EQ(Variable("Rated Battery Voltage").NewValue, "24.0");
   EXPECT_EQ(status.PowerSource, "0");
-  EXPECT_EQ(status.Battery, "0");
+  // The status's battery field is the capacity in percent.
+  EXPECT_EQ(status.Battery, Variable("Battery Capacity").NewValue);
+  EXPECT_NEAR(LenientDouble(status.Battery), simulator->Readings().batteryCapacity, 5.0);
   EXPECT_TRUE(events.changes.empty());
   EXPECT_EQ(poll->FailureCount(), 0);
 }
@@ -335,7 +338,8 @@ TEST_F(SimulatedUps, Q1BatteryLowAndOverload) {
   Step();
   EXPECT_TRUE(events.Saw("Battery Low", 1));
   EXPECT_EQ(Variable("Battery Condition").NewValue, "Low");
-  EXPECT_EQ(status.Battery, "1");
+  EXPECT_EQ(status.Battery, Variable("Battery Capacity").NewValue);
+  EXPECT_LT(LenientDouble(status.Battery), 20.0);
   simulator->ForceBatteryLow(false);
   Step();
   EXPECT_TRUE(events.Saw("Battery Low", 0));
@@ -430,7 +434,7 @@ TEST_F(SimulatedUps, SmartVariablesFollowTheSimulatedState) {
   Steps(2);  // smart mode, firmware
   for (int circle = 0; circle < 3; ++circle) {
     const UpsReadings r = simulator->Readings();
-    Steps(9, 0.01);  // a full circle while the state barely moves
+    Steps(16, 0.01);  // a full circle while the state barely moves
     SCOPED_TRACE(circle);
     EXPECT_NEAR(Number("Input Voltage"), r.inputVoltage, 0.2);
     EXPECT_NEAR(Number("Output Voltage"), r.outputVoltage, 0.2);
@@ -441,10 +445,13 @@ TEST_F(SimulatedUps, SmartVariablesFollowTheSimulatedState) {
     EXPECT_NEAR(Number("Input Frequency"), r.frequency, 0.1);
     EXPECT_NEAR(Number("Runtime Remaining"), r.runtimeMinutes, 1.0);
   }
-  const std::vector<std::string> start = {"Y", "V", "Q", "L", "O", "P", "f", "j", "B", "C", "F", "Q"};
-  EXPECT_EQ(std::vector<std::string>(line->written.begin(), line->written.begin() + 12), start);
+  // The status flags between every two readings.
+  const std::vector<std::string> start = {"Y", "V", "Q", "L", "Q", "O", "Q", "P", "Q", "f",
+                                          "Q", "j", "Q", "B", "Q", "C", "Q", "F", "Q"};
+  EXPECT_EQ(std::vector<std::string>(line->written.begin(), line->written.begin() + 19), start);
   EXPECT_EQ(Variable("Firmware Revision").Value, "1.0");
   EXPECT_EQ(Variable("Power Source").NewValue, "Utility");
+  EXPECT_EQ(status.Battery, Variable("Battery Capacity").NewValue);
   EXPECT_TRUE(events.changes.empty());
   EXPECT_EQ(poll->FailureCount(), 0);
 }
@@ -483,8 +490,11 @@ TEST_F(SimulatedUps, SmartControlsRunTheirStepsAndPauses) {
   EXPECT_EQ(Variable("Self-Test Result").NewValue, "Passed");
   EXPECT_EQ(EventState("Self-Test Failed"), 0);
 
-  Request("Soft Shutdown");  // on the utility the UPS refuses, and the refusal ends the control
+  Request("Soft Shutdown");  // on the utility the UPS refuses: logged, and never sent again
   Steps(2);
+  EXPECT_TRUE(std::any_of(eventLog.lines.begin(), eventLog.lines.end(), [](const EventLine& l) {
+    return l.text == "Soft Shutdown refused by the UPS: NA";
+  }));
   Request("Shutdown With Grace Period");
   Steps(3);
   // W, X, S, then one reading (the refused S ended its control), then K, nothing, K.

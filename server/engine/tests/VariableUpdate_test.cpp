@@ -353,7 +353,95 @@ TEST_F(VariableUpdateTest, NoticeFieldsNeverHoldTheTerminator) {
   AddVariable("Text", VALUE_TYPE_TEXT, "[X]", COMMAND_TYPE_DATA, "A");
   ASSERT_TRUE(updater.UpdateCommandVariables("x||103,Server exit||", 0, COMMAND_TYPE_DATA));
   EXPECT_EQ(updater.ChangeText().find("||"), std::string::npos);
-  EXPECT_EQ(DriverTables.Variables[0].Value, "x||103,Server exit||");  // kept as answered
+  // Kept as one field of every reply and of the data log: no separator, no terminator.
+  EXPECT_EQ(DriverTables.Variables[0].Value, "x//103;Server exit//");
+}
+
+TEST_F(VariableUpdateTest, UpsTextsKeepToOneField) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"UPSSIM, INC.    LI,1000", "UPSSIM; INC.    LI;1000"}, {"a|b", "a/b"}, {"plain", "plain"}, {"", ""}};
+  for (const auto& [answer, kept] : cases) EXPECT_EQ(UpsFieldText(answer), kept) << answer;
+  AddCommand(COMMAND_TYPE_INIT, "I", "#[X]");
+  AddVariable("Identity", VALUE_TYPE_TEXT, "[X]", COMMAND_TYPE_INIT, "I");
+  ASSERT_TRUE(updater.UpdateCommandVariables("ACME, Power Co.", 0, COMMAND_TYPE_INIT));
+  EXPECT_EQ(Var(0).Value, "ACME; Power Co.");
+  EXPECT_EQ(Var(0).NewValue, "ACME; Power Co.");
+  EXPECT_EQ(updater.ChangeText(), "0,ACME; Power Co.,0");
+}
+
+// A field the UPS fills with its "not measured" filler gives no number: the readings cut from
+// it show kUnavailableText, those cut from the other fields of the same answer their values, and
+// a reading computed from an unavailable one is unavailable too.
+TEST_F(VariableUpdateTest, ReadingFromAnUnmeasuredFieldIsUnavailable) {
+  AddCommand(COMMAND_TYPE_DATA, "Q1", "([X]");
+  const int input = AddVariable("Input", VALUE_TYPE_FLOAT, "SS([X],0,5)", COMMAND_TYPE_DATA, "Q1");
+  const int temperature = AddVariable("Temperature", VALUE_TYPE_FLOAT, "SS([X],6,4)", COMMAND_TYPE_DATA, "Q1");
+  const int derived = AddVariable("Derived", VALUE_TYPE_INTEGER, "[V1]*2", COMMAND_TYPE_DATA, "Q1");
+  const int source = AddVariable("Source", VALUE_TYPE_ENUM, "SS([X],11,1)", COMMAND_TYPE_DATA, "Q1");
+  const int negative = AddVariable("Negative", VALUE_TYPE_FLOAT, "SS([X],13,4)", COMMAND_TYPE_DATA, "Q1");
+  Var(source).Units = "Utility,Battery";
+  Var(temperature).Thresholds = {40, 50};
+  Var(temperature).MeterColors = "321";
+  updater.UpdateVariable(temperature, "35.0");
+  ASSERT_EQ(Var(temperature).Band, 0);
+
+  struct Case {
+    std::string answer;
+    std::string input, temperature, derived, source, negative;
+  };
+  const Case cases[] = {
+      {"230.1 35.0 1 -5.0", "230.1", "35.0", "70", "Battery", "-5.0"},
+      {"230.1 @@.@ 0 -5.0", "230.1", kUnavailableText, kUnavailableText, "Utility", "-5.0"},
+      {"230.1 --.- 1 --.-", "230.1", kUnavailableText, kUnavailableText, "Battery", kUnavailableText},
+      {"@@@.@ 36.0 @ -5.0", kUnavailableText, "36.0", "72", "Utility", "-5.0"},  // the last name stays
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    ASSERT_TRUE(updater.UpdateCommandVariables(c.answer, 0, COMMAND_TYPE_DATA));
+    EXPECT_EQ(Var(input).NewValue, c.input);
+    EXPECT_EQ(Var(temperature).NewValue, c.temperature);
+    EXPECT_EQ(Var(derived).NewValue, c.derived);
+    EXPECT_EQ(Var(negative).NewValue, c.negative);
+    if (c.answer[11] != '@') {
+      EXPECT_EQ(Var(source).NewValue, c.source);
+    }
+  }
+  EXPECT_EQ(Var(source).NewValue, "Battery");  // "@" is no state: the last one stays
+  EXPECT_TRUE(eventLog.lines.empty()) << "an unavailable reading crosses no threshold";
+}
+
+TEST_F(VariableUpdateTest, UnavailableReadingHasNoBandAndReportsOnce) {
+  AddCommand(COMMAND_TYPE_DATA, "C", "[X]");
+  const int v = AddVariable("Temperature", VALUE_TYPE_FLOAT, "[X]", COMMAND_TYPE_DATA, "C");
+  const int e = AddVariable("Power Source", VALUE_TYPE_ENUM, "[X]", COMMAND_TYPE_DATA, "C");
+  Var(v).Thresholds = {40, 50};
+  Var(v).MeterColors = "321";
+  Var(v).Status = 2;
+  Var(e).Units = "Utility,Battery";
+  ASSERT_TRUE(updater.UpdateCommandVariables("45.0", 0, COMMAND_TYPE_DATA));
+  ASSERT_TRUE(updater.UpdateCommandVariables("55.0", 0, COMMAND_TYPE_DATA));
+  ASSERT_EQ(Var(v).Color, 1);
+  ASSERT_EQ(eventLog.lines.size(), 1u);
+  const std::string battery = status.Battery;
+
+  ASSERT_TRUE(updater.MarkCommandUnavailable(0, COMMAND_TYPE_DATA));
+  EXPECT_EQ(Var(v).Value, kUnavailableText);
+  EXPECT_EQ(Var(v).NewValue, kUnavailableText);
+  EXPECT_EQ(Var(v).Band, -1);
+  EXPECT_EQ(Var(v).Color, 0);
+  EXPECT_EQ(updater.ChangeText(), "0,NA,0");
+  EXPECT_EQ(Var(e).Value, "55") << "an enumeration keeps its last value";
+  EXPECT_EQ(status.Battery, battery) << "the status keeps its last value";
+  EXPECT_FALSE(updater.StatusChanged());
+  ASSERT_TRUE(updater.MarkCommandUnavailable(0, COMMAND_TYPE_DATA));
+  EXPECT_FALSE(updater.VariablesChanged());
+
+  // A real value again: its band is found afresh, without a crossing.
+  ASSERT_TRUE(updater.UpdateCommandVariables("30.0", 0, COMMAND_TYPE_DATA));
+  EXPECT_EQ(Var(v).NewValue, "30.0");
+  EXPECT_EQ(Var(v).Band, 0);
+  EXPECT_EQ(eventLog.lines.size(), 1u);
+  EXPECT_FALSE(updater.MarkCommandUnavailable(0, COMMAND_TYPE_CONTROL));
 }
 
 }  // namespace

@@ -37,11 +37,44 @@ TEST(UpsSimOptions, ReadsEachOptionInBothForms) {
   EXPECT_TRUE(options.help);
 }
 
+TEST(UpsSimOptions, ReadsTheVariantOptions) {
+  UpsSimOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseUpsSimOptions({"--three-decimals", "--na", "Cj", "--controls=nak", "--unmeasured",
+                                  "--battery", "cell", "--identity-commas", "--late=300", "--pause", "80"},
+                                 options, error))
+      << error;
+  EXPECT_TRUE(options.variant.threeDecimals);
+  EXPECT_EQ(options.variant.notAvailable, "Cj");
+  EXPECT_EQ(options.variant.controls, ControlAnswer::Nak);
+  EXPECT_TRUE(options.variant.unmeasuredFields);
+  EXPECT_EQ(options.variant.batteryVolts, 0);
+  EXPECT_TRUE(options.variant.identityCommas);
+  EXPECT_EQ(options.variant.lateMs, 300);
+  EXPECT_EQ(options.variant.pauseMs, 80);
+
+  const std::pair<std::string, int> batteries[] = {{"12", 12}, {"24", 24}, {"36", 36}, {"48", 48}};
+  for (const auto& [value, volts] : batteries) {
+    UpsSimOptions battery;
+    ASSERT_TRUE(ParseUpsSimOptions({"--battery", value}, battery, error)) << error;
+    EXPECT_EQ(battery.variant.batteryVolts, volts);
+  }
+  UpsSimOptions plain;
+  ASSERT_TRUE(ParseUpsSimOptions({}, plain, error));
+  EXPECT_FALSE(plain.variant.threeDecimals);
+  EXPECT_EQ(plain.variant.controls, ControlAnswer::Silent);
+  EXPECT_EQ(plain.variant.batteryVolts, 24);
+  EXPECT_EQ(plain.variant.lateMs, 0);
+}
+
 TEST(UpsSimOptions, RefusesWhatItCannotUse) {
   const std::vector<std::vector<std::string>> cases = {
       {"--protocol"},        {"--protocol", "Q1"}, {"--protocol=serial"}, {"--seed", "-1"},
       {"--seed", "4294967296"}, {"--seed", "12x"},   {"--seed="},           {"--control="},
       {"--control"},         {"--verbose"},        {"q1"},                {"-p", "q1"},
+      {"--na="},             {"--controls", "yes"}, {"--battery", "6"},   {"--battery=cells"},
+      {"--late", "-1"},      {"--late", "10001"},  {"--pause=1s"},        {"--unmeasured=1"},
+      {"--three-decimals=yes"},
   };
   for (const auto& args : cases) {
     UpsSimOptions options;

@@ -24,6 +24,57 @@ std::string StatusBits(UpsSimulator& ups) {
   return status.size() == 47 ? status.substr(38, 8) : std::string();
 }
 
+// The variants: the battery voltage per cell or of another battery, fields filled with "@",
+// commas in the identity, controls answered "(ACK" or refused "(NAK".
+TEST(Q1Protocol, VariantsAnswerAsRealUnitsDo) {
+  struct Case {
+    const char* name;
+    UpsVariant variant;
+    std::string request;
+    std::string answer;
+  };
+  UpsVariant cell;
+  cell.batteryVolts = 0;
+  UpsVariant twelve;
+  twelve.batteryVolts = 12;
+  UpsVariant fortyEight;
+  fortyEight.batteryVolts = 48;
+  UpsVariant unmeasured;
+  unmeasured.unmeasuredFields = true;
+  UpsVariant commas;
+  commas.identityCommas = true;
+  UpsVariant ack;
+  ack.controls = ControlAnswer::Ack;
+  UpsVariant nak;
+  nak.controls = ControlAnswer::Nak;
+  const Case cases[] = {
+      {"per cell, an on-line unit", cell, "Q1\r", "(230.0 230.0 230.0 030 50.0 2.27 30.4 00000001\r"},
+      {"per cell ratings", cell, "F\r", "#230.0 004 24.00 50.0\r"},
+      {"12 V", twelve, "Q1\r", "(230.0 230.0 230.0 030 50.0 13.7 30.4 00001001\r"},
+      {"12 V ratings", twelve, "F\r", "#230.0 004 12.00 50.0\r"},
+      {"48 V", fortyEight, "Q1\r", "(230.0 230.0 230.0 030 50.0 54.6 30.4 00001001\r"},
+      {"48 V ratings", fortyEight, "F\r", "#230.0 004 48.00 50.0\r"},
+      {"unmeasured", unmeasured, "Q1\r", "(230.0 @@@.@ 230.0 030 50.0 27.3 @@.@ 00001001\r"},
+      {"unmeasured ratings", unmeasured, "F\r", "#230.0 @@@ 24.00 50.0\r"},
+      {"commas", commas, "I\r", "#UPSSIM, INC.    LI,1000    1.0       \r"},
+      {"acknowledged", ack, "T\r", "(ACK\r"},
+      {"refused", nak, "S01\r", "(NAK\r"},
+      {"unknown still echoed", nak, "X\r", "X\r"},
+  };
+  for (const Case& c : cases) {
+    UpsSimulator ups(UpsProtocol::Q1, kSeed, c.variant);
+    EXPECT_EQ(Ask(ups, c.request), c.answer) << c.name;
+  }
+  UpsSimulator refusing(UpsProtocol::Q1, kSeed, nak);
+  Ask(refusing, "T\r");
+  Ask(refusing, "S01\r");
+  EXPECT_FALSE(refusing.Readings().testRunning) << "a refused control is not carried out";
+  EXPECT_FALSE(refusing.Readings().shutdownActive);
+  UpsSimulator acknowledging(UpsProtocol::Q1, kSeed, ack);
+  Ask(acknowledging, "T\r");
+  EXPECT_TRUE(acknowledging.Readings().testRunning);
+}
+
 TEST(Q1Protocol, AnswersEachRequestExactly) {
   struct Case {
     std::string request;

@@ -79,6 +79,26 @@ TEST(SmartProtocol, AnswersEachRequestExactly) {
   }
 }
 
+TEST(SmartProtocol, VariantsAnswerWithThreeDecimalsOrNA) {
+  UpsVariant decimals;
+  decimals.threeDecimals = true;
+  UpsSimulator precise(UpsProtocol::Smart, 7, decimals);
+  ASSERT_EQ(Ask(precise, "Y"), "SM\r\n");
+  EXPECT_EQ(Ask(precise, "L"), "230.000\r\n");
+  EXPECT_EQ(Ask(precise, "B"), "27.300\r\n");
+  EXPECT_EQ(Ask(precise, "F"), "50.000\r\n");
+  EXPECT_EQ(Ask(precise, "f"), "100.000\r\n");
+  EXPECT_EQ(Ask(precise, "Q"), "08\r\n");
+
+  UpsVariant lacking;
+  lacking.notAvailable = "CjVW";
+  UpsSimulator small(UpsProtocol::Smart, 7, lacking);
+  ASSERT_EQ(Ask(small, "Y"), "SM\r\n");
+  for (const char* request : {"C", "j", "V", "W"}) EXPECT_EQ(Ask(small, request), "NA\r\n") << request;
+  EXPECT_FALSE(small.Readings().testRunning) << "a refused self-test does not run";
+  EXPECT_EQ(Ask(small, "L"), "230.0\r\n");
+}
+
 TEST(SmartProtocol, StatusFlagsInHexadecimal) {
   struct Case {
     bool utility, outputOn, overload, low;

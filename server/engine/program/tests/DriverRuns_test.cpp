@@ -134,6 +134,37 @@ class CommandDriverRun : public ::testing::TestWithParam<CommandDriver> {
 
   void Command(const std::string& command) { EXPECT_EQ(m_ups.Command(command), "OK") << command; }
 
+  // Notices 301 since the mark whose first fields are `head` ("301,{lost},{on battery},") come,
+  // each with no shutdown pending, and one of them has the battery field of a measuring UPS: the
+  // capacity in percent, the simulated UPS's own within the estimate's error. (The smart driver
+  // reads its status flags before the capacity, so the first such notice may carry the capacity
+  // of a moment before.)
+  void ExpectStatus(const std::string& head) {
+    auto agrees = [&](const std::string& notice) {
+      const std::vector<std::string> fields = Fields(notice);
+      EXPECT_EQ(fields.size(), 5u) << notice;
+      EXPECT_EQ(fields.back(), "NA") << notice;
+      const auto state = SimulatorState(m_ups.Command("status"));
+      return fields.size() == 5 && std::abs(Number(fields[3]) - Number(state.at("capacity"))) <= 5.0;
+    };
+    std::vector<std::string> seen;
+    for (const std::string& notice : m_monitor->Received("301,")) {
+      if (notice.rfind(head, 0) != 0) continue;
+      seen.push_back(notice);
+      if (agrees(notice)) return;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
+      const std::string notice = m_monitor->WaitForNext(head, std::chrono::seconds(5));
+      if (notice.empty()) continue;
+      seen.push_back(notice);
+      if (agrees(notice)) return;
+    }
+    std::string all;
+    for (const auto& notice : seen) all += notice + "; ";
+    ADD_FAILURE() << "no status " << head << " with the simulated capacity: " << all;
+  }
+
   TestInstallation m_install;
   gw::test::SimulatedUpsProcess m_ups{GetParam().protocol};
   std::unique_ptr<MonitorClient> m_monitor;
@@ -184,19 +215,19 @@ TEST_P(CommandDriverRun, VariablesEventsThresholdsAndCommunicationsFollowTheSimu
   EXPECT_EQ(m_monitor->WaitFor("402,2,"), "402,2,0");
   EXPECT_EQ(m_monitor->WaitFor("402,1,"), "402,1,0");
   EXPECT_EQ(m_monitor->WaitFor("402,0,"), "402,0,0");
-  EXPECT_EQ(m_monitor->WaitFor("301,0,0,0,"), "301,0,0,0,NA");
+  ExpectStatus("301,0,0,");
   ExpectReadingsAgree("on the utility again");
 
   // A UPS that stops answering: the communications are lost after eleven failed answers in a
   // row, and restored by the first answer after that.
   m_monitor->Mark();
   Command("stop-answering");
-  EXPECT_EQ(m_monitor->WaitFor("301,1,"), "301,1,0,0,NA");
+  ExpectStatus("301,1,0,");
   EXPECT_EQ(m_monitor->WaitFor(std::string("402,") + driver.commEventIndex + ","),
             std::string("402,") + driver.commEventIndex + ",1");
   m_monitor->Mark();
   Command("resume");
-  EXPECT_EQ(m_monitor->WaitFor("301,0,"), "301,0,0,0,NA");
+  ExpectStatus("301,0,0,");
   EXPECT_EQ(m_monitor->WaitFor(std::string("402,") + driver.commEventIndex + ","),
             std::string("402,") + driver.commEventIndex + ",0");
   ExpectReadingsAgree("answering again");

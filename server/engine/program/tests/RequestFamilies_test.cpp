@@ -194,8 +194,8 @@ TEST_F(RequestFamilies, RunningServerAnswersInRawProtocolText) {
   ASSERT_EQ(Next(remote), "101,10,1,0");
   ASSERT_NE(Find(monitor, "201,"), "");  // the UPS answers
 
-  // On utility power, battery normal, no countdown.
-  EXPECT_EQ(Answers(monitor, "300"), One("301,0,0,0,NA"));
+  // On utility power, the battery full (its capacity in percent), no countdown.
+  EXPECT_EQ(Answers(monitor, "300"), One("301,0,0,100,NA"));
   EXPECT_EQ(Answers(monitor, "120"), One("121,REMOTE"));
   EXPECT_EQ(Answers(monitor, "600,99"), One("902,Invalid command index"));
   EXPECT_EQ(Answers(monitor, "600,0,0,2"), One("904"));
@@ -210,19 +210,19 @@ TEST_F(RequestFamilies, RunningServerAnswersInRawProtocolText) {
 
   // A countdown shows in the status; a cancel tells every client.
   EXPECT_EQ(Answers(monitor, "600,-1,0,0,1,60"), std::vector<std::string>{});
-  EXPECT_EQ(Answers(monitor, "300"), One("301,0,0,0,01:00:00"));
-  EXPECT_EQ(Answers(monitor, "600,-2"), One("301,0,0,0,NA"));
+  EXPECT_EQ(Answers(monitor, "300"), One("301,0,0,100,01:00:00"));
+  EXPECT_EQ(Answers(monitor, "600,-2"), One("301,0,0,100,NA"));
   EXPECT_EQ(Find(remote, "123,"), "123,0");
   EXPECT_EQ(Answers(monitor, "600,-1,0,0,1,5"), std::vector<std::string>{});
-  EXPECT_EQ(Answers(monitor, "300"), One("301,0,0,0,05:00"));
-  EXPECT_EQ(Find(monitor, "301,"), "301,0,0,0,04:55");  // the first tick, five seconds later
-  EXPECT_EQ(Answers(monitor, "600,-2"), One("301,0,0,0,NA"));
-  EXPECT_EQ(Answers(monitor, "300"), One("301,0,0,0,NA"));
+  EXPECT_EQ(Answers(monitor, "300"), One("301,0,0,100,05:00"));
+  EXPECT_EQ(Find(monitor, "301,"), "301,0,0,100,04:55");  // the first tick, five seconds later
+  EXPECT_EQ(Answers(monitor, "600,-2"), One("301,0,0,100,NA"));
+  EXPECT_EQ(Answers(monitor, "300"), One("301,0,0,100,NA"));
   EXPECT_EQ(Find(remote, "123,"), "123,0");
 
   // A data log written by the server itself: the utility fails, the input voltage changes band.
   EXPECT_EQ(ups.Command("utility-fail").rfind("OK", 0), 0u);
-  EXPECT_TRUE(SeeAll(monitor, {"402,0,1", "301,0,1,0,NA"}));  // the event, and the status notice
+  EXPECT_TRUE(SeeAll(monitor, {"402,0,1", "301,0,1,100,NA"}));  // the event, and the status notice
   const std::vector<std::string> list = Answers(monitor, "380,0,0");
   ASSERT_EQ(list.size(), 1u) << list[0];
   ASSERT_EQ(list[0].size(), std::string("381,YYYYMMDD.DAT").size()) << list[0];
@@ -244,7 +244,7 @@ TEST_F(RequestFamilies, RunningServerAnswersInRawProtocolText) {
     EXPECT_FALSE(listener.ConnectionWaiting());
   }
   EXPECT_EQ(ups.Command("utility-return").rfind("OK", 0), 0u);
-  EXPECT_TRUE(SeeAll(monitor, {"402,0,0", "301,0,0,0,NA"}));
+  EXPECT_TRUE(SeeAll(monitor, {"402,0,0", "301,0,0,100,NA"}));
 
   // The logging settings: the monitoring clients hear the change, Server.ini keeps it.
   EXPECT_EQ(Answers(monitor, "152,2,0,60,0,X"), One("905,Invalid Logging Information"));

@@ -15,9 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -60,6 +62,30 @@ class ShutdownRun : public ::testing::Test {
   }
   std::string WaitFor(const std::string& prefix) { return m_monitor->WaitFor(prefix); }
 
+  // The first notice 301 since the mark whose link and power-source fields are `head` ("0,1")
+  // and whose countdown begins with `countdown`, its battery field (the capacity in percent,
+  // which moves with the simulated battery) shown as "%" once checked to be one; "" when none
+  // comes.
+  std::string WaitForStatus(const std::string& head, const std::string& countdown) {
+    auto fits = [&](const std::string& notice) {
+      const std::vector<std::string> f = gw::test::Fields(notice);
+      return f.size() == 5 && f[1] + "," + f[2] == head && f[4].rfind(countdown, 0) == 0;
+    };
+    auto shown = [](const std::string& notice) {
+      std::vector<std::string> f = gw::test::Fields(notice);
+      const double capacity = std::strtod(f[3].c_str(), nullptr);
+      EXPECT_TRUE(!f[3].empty() && capacity >= 0 && capacity <= 100) << notice;
+      return f[0] + "," + f[1] + "," + f[2] + ",%," + f[4];
+    };
+    for (const std::string& notice : m_monitor->Received("301,")) {
+      if (fits(notice)) return shown(notice);
+    }
+    for (;;) {
+      const std::string notice = m_monitor->WaitForNext("301,");
+      if (notice.empty() || fits(notice)) return notice.empty() ? notice : shown(notice);
+    }
+  }
+
   // Nothing reached beyond the test: the shutdown command was never needed, and none of the
   // machine's own commands was called.
   void ExpectMachineUntouched() {
@@ -78,24 +104,26 @@ TEST_F(ShutdownRun, TheUpsRecoveringBeforeTheEndCancelsTheCountdown) {
 
   Command("utility-fail");
   EXPECT_EQ(WaitFor("402,0,"), "402,0,1");
-  EXPECT_EQ(WaitFor("301,"), "301,0,1,0,NA");  // on battery, no countdown
+  EXPECT_EQ(WaitForStatus("0,1", "NA"), "301,0,1,%,NA");  // on battery, no countdown
 
   Command("battery-low on");
   EXPECT_EQ(WaitFor("402,1,"), "402,1,1");
-  EXPECT_EQ(WaitFor("301,"), "301,0,1,1,00:35");  // the countdown is set
-  EXPECT_EQ(WaitFor("301,0,1,1,00:30"), "301,0,1,1,00:30");  // its first tick; it warns the LAN
+  EXPECT_EQ(WaitForStatus("0,1", "00:35"), "301,0,1,%,00:35");  // the countdown is set
+  EXPECT_EQ(WaitForStatus("0,1", "00:30"), "301,0,1,%,00:30");  // its first tick; it warns the LAN
 
   // The countdown is the battery-low event's: the utility's return alone does not end it, and
   // the status that tells of the return still shows the time left.
   Command("utility-return");
   EXPECT_EQ(WaitFor("402,0,"), "402,0,0");
-  EXPECT_NE(WaitFor("301,0,0,1,00:"), "");
+  EXPECT_NE(WaitForStatus("0,0", "00:"), "");
 
   // The battery recovers: the last requester withdraws and every client hears the cancel.
   Command("battery-low off");
   EXPECT_EQ(WaitFor("402,1,"), "402,1,0");
-  EXPECT_EQ(WaitFor("301,0,0,0,"), "301,0,0,0,NA");
-  EXPECT_EQ(m_monitor->Ask("300", "301,"), "301,0,0,0,NA");
+  EXPECT_EQ(WaitForStatus("0,0", "NA"), "301,0,0,%,NA");
+  m_monitor->Mark();
+  m_monitor->Ask("300", "301,");
+  EXPECT_EQ(WaitForStatus("0,0", ""), "301,0,0,%,NA");
 
   EXPECT_EQ(m_server->Stop(), 0) << m_server->Output();
   const std::string events = m_install.EventLog("q1line");
@@ -117,11 +145,11 @@ TEST_F(ShutdownRun, ACountdownThatRunsOutStartsTheShutdownProgram) {
 
   Command("utility-fail");
   EXPECT_EQ(WaitFor("402,0,"), "402,0,1");
-  EXPECT_EQ(WaitFor("301,"), "301,0,1,0,NA");
+  EXPECT_EQ(WaitForStatus("0,1", "NA"), "301,0,1,%,NA");
   Command("battery-low on");
   EXPECT_EQ(WaitFor("402,1,"), "402,1,1");
-  EXPECT_EQ(WaitFor("301,"), "301,0,1,1,00:05");
-  EXPECT_EQ(WaitFor("301,0,1,1,00:00"), "301,0,1,1,00:00");  // the tick five seconds on is the end
+  EXPECT_EQ(WaitForStatus("0,1", "00:05"), "301,0,1,%,00:05");
+  EXPECT_EQ(WaitForStatus("0,1", "00:00"), "301,0,1,%,00:00");  // the tick five seconds on is the end
 
   // The shutdown program, here its stand-in, runs with the argument SHUTDOWN; the server marks
   // the shutdown in the profile and leaves the notice with the running processes beside it.

@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -20,8 +21,9 @@ namespace gw::test {
 
 class SimulatedUpsProcess {
  public:
-  // `protocol` is upssim's name for it: "q1" or "smart".
-  explicit SimulatedUpsProcess(std::string protocol = "q1") {
+  // `protocol` is upssim's name for it: "q1" or "smart"; `options` are more of its options (the
+  // variant it answers as).
+  explicit SimulatedUpsProcess(std::string protocol = "q1", std::vector<std::string> options = {}) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0) return;
     if (::pipe2(out, O_CLOEXEC) != 0) {
@@ -33,9 +35,12 @@ class SimulatedUpsProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::string program = UPSSIM_PROGRAM, option = "--protocol";
-    char* argv[] = {program.data(), option.data(), protocol.data(), nullptr};
-    if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ) != 0) m_pid = -1;
+    std::vector<std::string> store{UPSSIM_PROGRAM, "--protocol", protocol};
+    store.insert(store.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& arg : store) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&m_pid, store[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);

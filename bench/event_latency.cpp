@@ -1,0 +1,166 @@
+// From the simulated UPS's utility failure to notice 402 (On Battery set) at a connected
+// monitoring client: the headless server with each shipped driver that speaks a protocol, on the
+// simulated UPS, at the demo's poll interval (1000 ms). The failure is raised at a random moment
+// of the poll cycle each time, then the utility returns and the client waits for the event to
+// clear before the next sample.
+//
+//   event_latency [--samples N] [--poll MS]     (defaults 20 and 1000)
+//
+// Target: at most two poll intervals plus the line time (the request and the status answer at
+// 2400 bit/s, ten bits a character).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DemoServer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A monitoring client over TCP that reads whole messages ("...||").
+class Monitor {
+ public:
+  explicit Monitor(int port) {
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (m_fd >= 0 && ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      ::close(m_fd);
+      m_fd = -1;
+    }
+  }
+  ~Monitor() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  Monitor(const Monitor&) = delete;
+  Monitor& operator=(const Monitor&) = delete;
+
+  bool Send(const std::string& text) {
+    return m_fd >= 0 && ::send(m_fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  }
+  // Reads until a message equal to `message` arrives; its arrival time, or nothing in time.
+  bool WaitFor(const std::string& message, Clock::time_point until, Clock::time_point& arrived) {
+    for (;;) {
+      const auto end = m_buffer.find("||");
+      if (end != std::string::npos) {
+        const std::string next = m_buffer.substr(0, end);
+        m_buffer.erase(0, end + 2);
+        if (next == message) {
+          arrived = m_received;
+          return true;
+        }
+        continue;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+      if (left <= 0 || m_fd < 0) return false;
+      pollfd ready{m_fd, POLLIN, 0};
+      if (::poll(&ready, 1, static_cast<int>(left)) <= 0) return false;
+      char buffer[4096];
+      const ssize_t count = ::recv(m_fd, buffer, sizeof buffer, 0);
+      if (count <= 0) return false;
+      m_received = Clock::now();
+      m_buffer.append(buffer, static_cast<std::size_t>(count));
+    }
+  }
+
+ private:
+  int m_fd = -1;
+  std::string m_buffer;
+  Clock::time_point m_received;
+};
+
+struct Driver {
+  const char* stem;
+  const char* protocol;
+  int statusAnswerBytes;  // the status request and its answer, for the line time
+};
+
+double Percentile(std::vector<double> values, double p) {
+  std::sort(values.begin(), values.end());
+  const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+  return values[std::min(at, values.size() - 1)];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int samples = 20;
+  int pollMillis = 1000;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--samples") == 0 && i + 1 < argc) {
+      samples = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--poll") == 0 && i + 1 < argc) {
+      pollMillis = std::max(50, std::atoi(argv[++i]));
+    } else {
+      std::fprintf(stderr, "usage: %s [--samples N] [--poll MS]\n", argv[0]);
+      return 2;
+    }
+  }
+
+  // Q1: "Q1" CR out, 47 bytes back. Smart: "Q" out, "08" CR LF back.
+  const Driver drivers[] = {{"q1line", "q1", 3 + 47}, {"smartsig", "smart", 1 + 4}};
+  std::mt19937 random(20240601);
+  bool allMet = true;
+  std::printf("event_latency: utility failure at the simulated UPS to notice 402 at a monitoring client,\n"
+              "headless gwserver, poll interval %d ms, %d samples per driver\n", pollMillis, samples);
+  for (const Driver& driver : drivers) {
+    gw::bench::DemoServer server;
+    if (!server.Start(pollMillis, std::string(), driver.stem, driver.protocol)) return 1;
+    Monitor monitor(server.Port());
+    if (!monitor.Send("100,10,1,1,LATENCY||")) {
+      std::fprintf(stderr, "cannot reach the server\n");
+      return 1;
+    }
+    // Past the start-up requests: a whole round of readings.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 * pollMillis));
+
+    std::vector<double> latencies;
+    std::uniform_int_distribution<int> phase(0, pollMillis);
+    for (int i = 0; i < samples; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(phase(random)));
+      const Clock::time_point failed = Clock::now();
+      if (server.UpsCommand("utility-fail").rfind("OK", 0) != 0) {
+        std::fprintf(stderr, "the simulated UPS does not take commands\n");
+        return 1;
+      }
+      Clock::time_point seen;
+      if (!monitor.WaitFor("402,0,1", failed + std::chrono::seconds(60), seen)) {
+        std::fprintf(stderr, "%s: no notice 402,0,1 within 60 s\n", driver.stem);
+        return 1;
+      }
+      latencies.push_back(std::chrono::duration<double, std::milli>(seen - failed).count());
+      server.UpsCommand("utility-return");
+      Clock::time_point cleared;
+      if (!monitor.WaitFor("402,0,0", Clock::now() + std::chrono::seconds(60), cleared)) {
+        std::fprintf(stderr, "%s: no notice 402,0,0 within 60 s\n", driver.stem);
+        return 1;
+      }
+    }
+    server.Stop();
+
+    const double lineMs = driver.statusAnswerBytes * 10.0 * 1000.0 / 2400.0;
+    const double target = 2.0 * pollMillis + lineMs;
+    const double worst = *std::max_element(latencies.begin(), latencies.end());
+    const bool met = worst <= target;
+    allMet = allMet && met;
+    std::printf("  %-9s min %6.0f ms  median %6.0f ms  90th %6.0f ms  max %6.0f ms   (target <= %.0f ms)  %s\n",
+                driver.stem, *std::min_element(latencies.begin(), latencies.end()), Percentile(latencies, 0.5),
+                Percentile(latencies, 0.9), worst, target, met ? "met" : "MISSED");
+  }
+  return allMet ? 0 : 1;
+}

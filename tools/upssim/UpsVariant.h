@@ -1,0 +1,34 @@
+// How a simulated UPS answers beside the plain protocol: the ways real units differ from the
+// description of their protocol, each chosen by an option of the program, so that a host can be
+// tried against every one of them. The default answers exactly as the protocol describes.
+#pragma once
+
+#include <string>
+
+enum class ControlAnswer {
+  Silent,  // Q1 controls answer nothing (the plain protocol)
+  Ack,     // Q1 controls are carried out and answered "(ACK"
+  Nak,     // Q1 controls are refused: "(NAK", nothing is done
+};
+
+struct UpsVariant {
+  // Smart protocol: numbers with three decimals ("120.000", "27.870") instead of the usual
+  // widths.
+  bool threeDecimals = false;
+  // Smart protocol: the request characters answered "NA", as by a model that lacks them
+  // ("C" temperature, "j" runtime, "V" firmware; a control such as "W" is then refused).
+  std::string notAvailable;
+  ControlAnswer controls = ControlAnswer::Silent;
+  // Q1 protocol: the fields the unit cannot measure are filled with "@": the temperature and
+  // the input fault voltage of the status line, the rated current of the F answer.
+  bool unmeasuredFields = false;
+  // Q1 protocol: the battery's nominal voltage (12, 24, 36 or 48; the status line gives the
+  // whole battery's voltage, SS.S), or 0 for an on-line unit that gives the voltage per cell
+  // (S.SS).
+  int batteryVolts = 24;
+  // Q1 identity: company and model texts with commas in them.
+  bool identityCommas = false;
+  // Milliseconds before an answer starts, and of a pause in its middle.
+  int lateMs = 0;
+  int pauseMs = 0;
+};
