@@ -2,7 +2,7 @@
 // calendar, status bar, container, progress dialog) at the sizes their dialog templates give,
 // with realistic UPS data and in the states a user meets (long names, five-digit values, a
 // week of data, hover, selection), and saves each as a PNG in the folder (default
-// "control-pictures"). Runs offscreen unless QT_QPA_PLATFORM says otherwise; touches nothing
+// "control-pictures"), with a copy three times as large ("<name>-x3.png"). Runs offscreen unless QT_QPA_PLATFORM says otherwise; touches nothing
 // but the folder.
 #include "client/framework/Chart.h"
 #include "client/framework/ClientState.h"
@@ -36,7 +36,7 @@ namespace {
 // The dialogs the controls sit in, at the sizes of the client's templates (dialog units).
 constexpr char kScript[] = R"(
 dialog 10 "Summary" 0 0 420 120 font="8.Helvetica"
-  control "DialGauge" 11 "" 4 4 40 110 style=1
+  control "DialGauge" 11 "" 4 4 44 110 style=1
   control "DialGauge" 12 "" 50 60 170 40 style=2
   control "DialGauge" 13 "" 230 30 86 67 style=4
   control "DialGauge" 14 "" 50 10 170 40 style=2
@@ -84,8 +84,12 @@ void Settle() {
 
 void Save(QWidget* window, const char* name) {
   Settle();
+  const QImage image = window->grab().toImage();
+  // Each picture also three times as large, pixel for pixel, for the fine detail.
+  const QImage large = image.scaled(image.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation);
   const QString path = g_folder + "/" + name + ".png";
-  if (!window->grab().toImage().save(path)) {
+  const QString largePath = g_folder + "/" + name + "-x3.png";
+  if (!image.save(path) || !large.save(largePath)) {
     std::fprintf(stderr, "controlpictures: cannot write %s\n", qPrintable(path));
     std::exit(1);
   }
