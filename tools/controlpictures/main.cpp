@@ -234,6 +234,9 @@ void Containers(const gw::ResourceSet& resources) {
   container.SetColumnTitle(4, "Event");
   container.SetColumnDataAttributes(1, gw::CFA_BITMAPORICON, 1);
   container.SetColumnDataAttributes(1, gw::CFA_STRING, 0);
+  container.SetColumnWidth(1, 1, 20);
+  container.SetColumnWidth(2, 2, 80);
+  container.SetColumnWidth(3, 3, 60);
   struct Row {
     int category;
     const char* date;
