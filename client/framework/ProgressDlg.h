@@ -1,6 +1,6 @@
 // CProgressDlg: the modeless progress window of the client's long operations (log-file
-// retrievals): a bar (slider 201), a text line (216) and Cancel, in dialog 106. While it is
-// open it keeps its owner window disabled. The worker moves the bar, changes the text and asks
+// retrievals): a progress bar (201) that shows its percentage, a text line (216) and Cancel,
+// in dialog 106. While it is open it keeps its owner window disabled. The worker moves the bar, changes the text and asks
 // now and then whether the user pressed Cancel.
 //
 // Threads: Create, Close and destruction run on the GUI thread. SetRange, SetStep, SetPos,
