@@ -74,6 +74,9 @@ void CChart::Draw(gw::PresentationSpace& ps, gw::Rect r, bool toPrinter) {
   DrawAxes(yAxis, ps, plot, xScale, yScale, xAxis.displayedMinimum, yAxis.displayedMinimum);
   DrawLegend(data.labels, ps, plot);
 
+  // The series' slanted lines are smoothed; their points stay where they are to a pixel.
+  const bool smooth = ps.SmoothLines();
+  ps.SetSmoothLines(true);
   for (int s = 0; s < kChartSeriesCount; ++s) {
     ps.SetColor(kSeriesColours[s]);
     if (data.SeriesFlag(s) == 0 || data.Count(s) < 1) continue;
@@ -83,6 +86,7 @@ void CChart::Draw(gw::PresentationSpace& ps, gw::Rect r, bool toPrinter) {
     ps.Move(path.front());
     ps.PolyLine(std::vector<gw::Point>(path.begin() + 1, path.end()));
   }
+  ps.SetSmoothLines(smooth);
 }
 
 void CChart::DrawAxes(const CChartAxis& axis, gw::PresentationSpace& ps, const gw::Rect& plot, double xScale,

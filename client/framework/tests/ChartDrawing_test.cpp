@@ -140,9 +140,23 @@ TEST_F(ChartDrawingTest, FrameAxesAndSeriesLandOnTheirPixels) {
     ASSERT_EQ(At(shot, x, row), kSeries[0]) << x;
   }
   EXPECT_NE(At(shot, p.xLeft + 100, row + 1), kSeries[0]);
-  // Series 3: the diagonal from the bottom-left to the top-right corner of the plot.
-  EXPECT_EQ(At(shot, p.xLeft + p.Width() / 4, Row(25.0)), kSeries[2]);
-  EXPECT_EQ(At(shot, p.xRight, p.yTop), kSeries[2]);
+  // Series 3: the diagonal from the bottom-left to the top-right corner of the plot, smoothed:
+  // at each point, within a pixel, its colour over the background.
+  auto seriesNear = [&](int x, int y, const QColor& colour) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        const QColor c = At(shot, x + dx, y + dy);
+        if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                std::abs(c.blue() - colour.blue()) < 90) {
+          return true;
+        }
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(seriesNear(p.xLeft + p.Width() / 4, Row(25.0), kSeries[2]));
+  EXPECT_TRUE(seriesNear(p.xRight, p.yTop, kSeries[2]));
+  EXPECT_TRUE(seriesNear(p.xLeft + p.Width() * 3 / 4, Row(75.0), kSeries[2]));
   // Series 2 is not drawn; its legend line is.
   const gw::Rect plotCells{p.xLeft, p.yBottom, p.xRight + 1, p.yTop + 1};
   EXPECT_EQ(CountColour(shot, plotCells, kSeries[1]), 0);
