@@ -160,7 +160,7 @@ class CChart : public CPrintable {
   void PrintPage(gw::PresentationSpace& ps, const gw::Rect& page) override;
   void PrintDone() override;
   // The whole chart inside `r`: frame, axes, legend and series. On the screen (not to a
-  // printer) it stores the plot rectangle.
+  // printer) it stores the plot rectangle and the legend's cells.
   void Draw(gw::PresentationSpace& ps, gw::Rect r, bool toPrinter);
   void DrawAxes(const CChartAxis& axis, gw::PresentationSpace& ps, const gw::Rect& plot, double xScale, double yScale,
                 double xMinimum, double yMinimum);
@@ -193,6 +193,7 @@ class CChart : public CPrintable {
   QWidget* m_valueTip = nullptr;
   int m_busy = 0;
   gw::Rect m_plot;
+  gw::Rect m_legend;  // the legend box's cells at the last screen drawing
   std::atomic<int> m_charBoxWidth{0};
   std::atomic<int> m_charBoxHeight{0};
 };

@@ -14,8 +14,10 @@
 
 namespace {
 
+// Series 4 is an ochre brown rather than a magenta, which a glance could not tell from the
+// violet of series 2.
 const std::array<QColor, kChartSeriesCount> kSeriesColours = {
-    QColor(255, 40, 0), QColor(125, 35, 255), QColor(0, 180, 130), QColor(202, 40, 202)};
+    QColor(255, 40, 0), QColor(125, 35, 255), QColor(0, 180, 130), QColor(170, 110, 0)};
 
 // A pixel offset from a double, truncated toward zero; wild values (an infinite range, a
 // nonsense scale) are held well inside int.
@@ -51,8 +53,20 @@ void CChart::Draw(gw::PresentationSpace& ps, gw::Rect r, bool toPrinter) {
     ps.CharStringAt({r.Width() / 2, r.yTop - 2 * metrics.externalLeading - 2 * metrics.maxBaselineExt}, title);
   }
 
-  const gw::Rect plot = ChartPlotRect(r, metrics);
-  if (!toPrinter) m_plot = plot;
+  // The y labels decide how much room the plot leaves at its left.
+  int widestYLabel = 0;
+  if (yAxis.displayedMaximum != yAxis.displayedMinimum) {
+    for (int k = 0; k < kChartYTicks; ++k) {
+      widestYLabel = std::max(widestYLabel, ps.TextWidth(ChartValueTickLabel(
+                                                ChartYTickValue(k, yAxis.displayedMinimum, yAxis.displayedMaximum))));
+    }
+  }
+  const gw::Rect plot = ChartPlotRect(r, metrics, widestYLabel);
+  if (!toPrinter) {
+    m_plot = plot;
+    const ChartBox legend = ChartLegendBox(plot, data.labels, metrics);
+    m_legend = {legend.left, legend.bottom, legend.right + 1, legend.top + 1};
+  }
   const double yScale = ChartScale(plot.Height(), yAxis.displayedMinimum, yAxis.displayedMaximum);
   const double xScale = ChartScale(plot.Width(), xAxis.displayedMinimum, xAxis.displayedMaximum);
 
@@ -60,6 +74,9 @@ void CChart::Draw(gw::PresentationSpace& ps, gw::Rect r, bool toPrinter) {
   DrawAxes(yAxis, ps, plot, xScale, yScale, xAxis.displayedMinimum, yAxis.displayedMinimum);
   DrawLegend(data.labels, ps, plot);
 
+  // The series' slanted lines are smoothed; their points stay where they are to a pixel.
+  const bool smooth = ps.SmoothLines();
+  ps.SetSmoothLines(true);
   for (int s = 0; s < kChartSeriesCount; ++s) {
     ps.SetColor(kSeriesColours[s]);
     if (data.SeriesFlag(s) == 0 || data.Count(s) < 1) continue;
@@ -69,6 +86,7 @@ void CChart::Draw(gw::PresentationSpace& ps, gw::Rect r, bool toPrinter) {
     ps.Move(path.front());
     ps.PolyLine(std::vector<gw::Point>(path.begin() + 1, path.end()));
   }
+  ps.SetSmoothLines(smooth);
 }
 
 void CChart::DrawAxes(const CChartAxis& axis, gw::PresentationSpace& ps, const gw::Rect& plot, double xScale,
@@ -81,19 +99,20 @@ void CChart::DrawAxes(const CChartAxis& axis, gw::PresentationSpace& ps, const g
     ps.Move({plot.xLeft + PixelOffset((minimum - xMinimum) * xScale), plot.yBottom});
     ps.Line({plot.xLeft + PixelOffset((maximum - xMinimum) * xScale), plot.yBottom});
     if (range == 0.0) return;
-    for (int k = 0; k < kChartXTicks; ++k) {
-      const int x = ChartXTickPixel(plot, k);
+    const int labelWidth = ps.TextWidth(range > kChartDateLabelRange ? "00/00" : "00:00");
+    const std::vector<ChartTimeTick> ticks =
+        ChartTimeTicks(axis.origin.Stamp(), minimum, maximum, plot, ChartTimeTickLimit(plot.Width(), labelWidth));
+    for (const ChartTimeTick& tick : ticks) {
       ps.SetColor(gw::CLR_DARKGRAY);
-      ps.Move({x, plot.yBottom});
-      ps.Line({x, plot.yBottom - 5});
+      ps.Move({tick.x, plot.yBottom});
+      ps.Line({tick.x, plot.yBottom - 5});
       ps.SetColor(gw::CLR_BLACK);
       ps.SetTextAlignment(gw::TA_CENTER, gw::TA_TOP);
-      ps.CharStringAt({x, plot.yBottom - 8},
-                      ChartTimeTickLabel(axis.origin.Stamp(), ChartXTickValue(k, minimum, maximum), range));
+      ps.CharStringAt({tick.x, plot.yBottom - 8}, tick.label);
     }
     ps.SetColor(gw::CLR_BLACK);
     ps.SetTextAlignment(gw::TA_CENTER, gw::TA_BOTTOM);
-    ps.CharStringAt({plot.Width() / 2, plot.yBottom - 40}, axis.label);
+    ps.CharStringAt(ChartXLabelPoint(plot), axis.label);
     return;
   }
   ps.Move({plot.xLeft, plot.yBottom + PixelOffset((minimum - yMinimum) * yScale)});
@@ -117,14 +136,13 @@ void CChart::DrawLegend(const std::array<std::string, kChartSeriesCount>& labels
   ps.SetColor(gw::CLR_DARKGRAY);
   ps.Move({box.left, box.bottom});
   ps.Box({box.right, box.top}, false);
-  const int lineHeight = metrics.externalLeading + metrics.maxBaselineExt;
-  const int left = box.left + 4;
-  const int top = box.top - 4;
   ps.SetTextAlignment(gw::TA_LEFT, gw::TA_TOP);
   for (int s = 0; s < kChartSeriesCount; ++s) {
     if (labels[s].empty()) continue;
+    const ChartLegendLine line = ChartLegendEntry(box, s, metrics);
+    ps.FillRect(line.sample, kSeriesColours[s]);
     ps.SetColor(kSeriesColours[s]);
-    ps.CharStringAt({left, top - s * lineHeight}, labels[s]);
+    ps.CharStringAt(line.labelAt, labels[s]);
   }
 }
 
@@ -167,13 +185,15 @@ void CChart::OnMouseMove(int x, int y) {
 }
 
 void CChart::ShowValueTip(const std::string& text) {
+  if (!m_window) return;
+  const gw::Rect window = gw::QueryWindowRect(m_window);
+  const gw::WindowPos pos = ChartValueTipPos(window.Width(), window.Height(), m_plot, m_legend);
   if (m_valueTip && gw::IsWindow(m_valueTip)) {
+    // The legend may have grown with new labels since the display was made.
+    if (!(gw::QueryWindowPos(m_valueTip) == pos)) gw::SetWindowPos(m_valueTip, pos, gw::SWP_MOVE | gw::SWP_SIZE);
     gw::SetWindowText(m_valueTip, text);
     return;
   }
-  if (!m_window) return;
-  const gw::Rect window = gw::QueryWindowRect(m_window);
-  const gw::WindowPos pos = ChartValueTipPos(window.Width(), window.Height(), m_plot);
   m_valueTip = gw::CreateWindow(m_window, m_window, "static", 1, text, pos, "center bottom");
   if (!m_valueTip) return;
   gw::SetWindowColour(m_valueTip, gw::ColourRole::Background, gw::ColourFromIndex(gw::SYSCLR_DIALOGBACKGROUND));

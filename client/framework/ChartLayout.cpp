@@ -3,13 +3,17 @@
 #include "server/model/TranslateText.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <cstdio>
 
-gw::Rect ChartPlotRect(const gw::Rect& inside, const gw::FontMetrics& metrics) {
+gw::Rect ChartPlotRect(const gw::Rect& inside, const gw::FontMetrics& metrics, int widestYLabel) {
   const int L = metrics.externalLeading;
   const int B = metrics.maxBaselineExt;
   const int top = inside.yTop - (3 * L + 4 * B + 15);
-  return {inside.xLeft + 35, inside.yBottom + 40, inside.xRight - 20, top - 10};
+  // The labels end 8 pixels left of the plot; keep a pixel clear of the frame.
+  const int left = std::max(35, std::max(0, widestYLabel) + 8 + 1);
+  return {inside.xLeft + left, inside.yBottom + 40, inside.xRight - 20, top - 10};
 }
 
 double ChartScale(int pixels, double minimum, double maximum) {
@@ -17,11 +21,7 @@ double ChartScale(int pixels, double minimum, double maximum) {
   return range != 0.0 ? pixels / range : 0.0;
 }
 
-int ChartXTickPixel(const gw::Rect& plot, int k) { return plot.xLeft + (k * plot.Width()) / (kChartXTicks - 1); }
-
 int ChartYTickPixel(const gw::Rect& plot, int k) { return plot.yBottom + (k * plot.Height()) / (kChartYTicks - 1); }
-
-double ChartXTickValue(int k, double minimum, double maximum) { return k * 0.125 * (maximum - minimum) + minimum; }
 
 double ChartYTickValue(int k, double minimum, double maximum) { return k / 10.0 * (maximum - minimum) + minimum; }
 
@@ -29,6 +29,74 @@ std::string ChartTimeTickLabel(const CTimeStamp& origin, double value, double ra
   const CTimeStamp tick = TimeStampPlusSeconds(origin, value);
   return range > kChartDateLabelRange ? FormatMonthDay(tick) : FormatHourMinute(tick);
 }
+
+namespace {
+
+// A pixel offset from a double, truncated toward zero and held well inside int.
+int PixelOffset(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int>(std::clamp(v, -1e9, 1e9));
+}
+
+// The round steps of the time axis, in seconds: times of day, then whole days.
+constexpr double kTimeSteps[] = {60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
+constexpr double kDaySteps[] = {86400, 172800, 604800, 1209600};
+// Beyond what a chart can show (TimeStampPlusSeconds holds offsets there too).
+constexpr double kLargestOffset = 1e11;
+
+}  // namespace
+
+std::vector<ChartTimeTick> ChartTimeTicks(const CTimeStamp& origin, double minimum, double maximum,
+                                          const gw::Rect& plot, int maxTicks) {
+  std::vector<ChartTimeTick> ticks;
+  const double range = maximum - minimum;
+  if (!(range != 0.0) || std::isnan(range) || maxTicks < 1) return ticks;
+  const bool dates = range > kChartDateLabelRange;
+  // Whole seconds since the origin's day 0, where round times are multiples of the step.
+  const double originSeconds = static_cast<double>(origin.day) * 86400.0 + origin.seconds;
+  const double low = originSeconds + std::clamp(std::min(minimum, maximum), -kLargestOffset, kLargestOffset);
+  const double high = originSeconds + std::clamp(std::max(minimum, maximum), -kLargestOffset, kLargestOffset);
+  auto countFor = [&](double step) { return std::floor(high / step) - std::ceil(low / step) + 1; };
+
+  double step = 0;
+  if (!dates) {
+    for (const double candidate : kTimeSteps) {
+      if (countFor(candidate) <= maxTicks) {
+        step = candidate;
+        break;
+      }
+    }
+  }
+  if (step == 0) {
+    for (const double candidate : kDaySteps) {
+      if (countFor(candidate) <= maxTicks) {
+        step = candidate;
+        break;
+      }
+    }
+  }
+  if (step == 0) {
+    step = kDaySteps[std::size(kDaySteps) - 1];
+    while (countFor(step) > maxTicks) step *= 2;
+  }
+
+  const double xScale = ChartScale(plot.Width(), minimum, maximum);
+  for (double at = std::ceil(low / step) * step; at <= high; at += step) {
+    ChartTimeTick tick;
+    tick.value = at - originSeconds;
+    tick.x = plot.xLeft + PixelOffset((tick.value - minimum) * xScale);
+    tick.label = ChartTimeTickLabel(origin, tick.value, range);
+    ticks.push_back(std::move(tick));
+  }
+  return ticks;
+}
+
+int ChartTimeTickLimit(int plotWidth, int labelWidth) {
+  const int room = std::max(1, labelWidth) + 12;
+  return std::clamp(plotWidth / room + 1, 2, kChartMaxXTicks);
+}
+
+gw::Point ChartXLabelPoint(const gw::Rect& plot) { return {plot.xLeft + plot.Width() / 2, plot.yBottom - 40}; }
 
 std::string ChartValueTickLabel(double value) {
   char text[400];  // room for the longest "%0.0f" of a double
@@ -52,15 +120,31 @@ ChartBox ChartLegendBox(const gw::Rect& plot, const std::array<std::string, kCha
   const int L = metrics.externalLeading;
   const int lineHeight = L + metrics.maxBaselineExt;
   int width = 0;
+  bool shown = false;
   for (const std::string& label : labels) {
     width = std::max(width, (CharacterCount(label) + 2) * metrics.averageCharWidth);
+    shown = shown || !label.empty();
   }
+  if (shown) width += 3 * metrics.averageCharWidth;  // the line samples
   ChartBox box;
   box.left = plot.xRight - width - 10;
   box.bottom = plot.yTop + 10;
   box.right = plot.xRight;
   box.top = box.bottom + 4 * lineHeight + 10 - L;
   return box;
+}
+
+ChartLegendLine ChartLegendEntry(const ChartBox& box, int s, const gw::FontMetrics& metrics) {
+  const int A = metrics.averageCharWidth;
+  const int lineHeight = metrics.externalLeading + metrics.maxBaselineExt;
+  const int left = box.left + 4;
+  const int top = box.top - 4 - s * lineHeight;
+  // The middle of the label's letters: half its ascent below its top.
+  const int middle = top - std::max(1, metrics.maxAscender) / 2;
+  ChartLegendLine line;
+  line.sample = {left, middle - 1, left + 2 * A, middle + 1};
+  line.labelAt = {left + 3 * A, top};
+  return line;
 }
 
 std::vector<gw::Point> ChartSeriesPath(const gw::Rect& plot, const ChartPoint* points, int count, double xMinimum,
@@ -124,6 +208,13 @@ std::string ChartValueTipText(const CTimeStamp& origin, double xValue, double yV
   return TranslateText(EnglishMonthName(date.month), TRANSLATE_CLIENT) + FormatDayYearTime(stamp) + value;
 }
 
-gw::WindowPos ChartValueTipPos(int width, int height, const gw::Rect& plot) {
-  return {width / 4, plot.yTop + (height - plot.yTop) / 2, width / 2, (height - plot.yTop) / 3};
+gw::WindowPos ChartValueTipPos(int width, int height, const gw::Rect& plot, const gw::Rect& legend) {
+  gw::WindowPos pos{width / 4, plot.yTop + (height - plot.yTop) / 2, width / 2, (height - plot.yTop) / 3};
+  const bool rowsMeet = !legend.IsEmpty() && pos.y < legend.yTop && pos.y + pos.cy > legend.yBottom;
+  const int right = legend.xLeft - 4;
+  if (!rowsMeet || pos.x + pos.cx <= right) return pos;
+  constexpr int kFrame = 3;  // the three frame lines
+  pos.x = std::max(kFrame, std::min(pos.x, right - width / 2));
+  pos.cx = std::max(0, right - pos.x);
+  return pos;
 }

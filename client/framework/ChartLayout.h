@@ -14,27 +14,46 @@
 
 // Three frame lines, one pixel each, take the outermost two pixels of `r` before the third.
 inline constexpr int kChartFrameLines = 3;
-inline constexpr int kChartXTicks = 9;   // k = 0 to 8
+inline constexpr int kChartMaxXTicks = 9;  // the time axis shows at most this many ticks
 inline constexpr int kChartYTicks = 11;  // k = 0 to 10
 // Above this x range (two days) the time axis labels its ticks with dates, else with times.
 inline constexpr double kChartDateLabelRange = 172800.0;
 
 // The plot rectangle for the drawing area `inside` (the area within the frame): room is kept
-// for the legend at the top, the x labels below and the y labels to the left.
-gw::Rect ChartPlotRect(const gw::Rect& inside, const gw::FontMetrics& metrics);
+// for the legend at the top, the x labels below and the y labels to the left: 35 pixels, or
+// more when the widest y label (`widestYLabel` pixels, drawn 8 pixels left of the plot) needs
+// them, so that no label runs into the frame.
+gw::Rect ChartPlotRect(const gw::Rect& inside, const gw::FontMetrics& metrics, int widestYLabel = 0);
 
 // Pixels per unit of the displayed range; 0 when the range is empty.
 double ChartScale(int pixels, double minimum, double maximum);
 
-// Tick k of the x axis (0 to 8) and of the y axis (0 to 10): its pixel and its value.
-int ChartXTickPixel(const gw::Rect& plot, int k);
+// Tick k of the y axis (0 to 10): its pixel and its value.
 int ChartYTickPixel(const gw::Rect& plot, int k);
-double ChartXTickValue(int k, double minimum, double maximum);
 double ChartYTickValue(int k, double minimum, double maximum);
 
 // The label of an x tick: the tick's time from the origin as "%m/%d" when the displayed range
 // exceeds two days, else as "%H:%M".
 std::string ChartTimeTickLabel(const CTimeStamp& origin, double value, double range);
+
+// The ticks of the time axis stand on round times of the displayed range: multiples of a step
+// of whole minutes or hours (1, 2, 5, 10, 15, 30 minutes; 1, 2, 3, 6, 12 hours; a day) while
+// the ticks show times, of whole days (1, 2, 7, 14 days and doubling on) when they show dates,
+// so that each date is named once. The step is the smallest that gives at most `maxTicks`
+// ticks. A tick lies at the x of its value, like a point of a series.
+struct ChartTimeTick {
+  double value = 0;  // seconds from the origin
+  int x = 0;
+  std::string label;
+  friend bool operator==(const ChartTimeTick&, const ChartTimeTick&) = default;
+};
+std::vector<ChartTimeTick> ChartTimeTicks(const CTimeStamp& origin, double minimum, double maximum,
+                                          const gw::Rect& plot, int maxTicks);
+// How many time ticks the plot's width holds with labels `labelWidth` pixels wide and some room
+// between them: 2 to kChartMaxXTicks.
+int ChartTimeTickLimit(int plotWidth, int labelWidth);
+// The reference point of the x axis's label: centred under the plot, 40 pixels below it.
+gw::Point ChartXLabelPoint(const gw::Rect& plot);
 // The label of a y tick: "%0.0f".
 std::string ChartValueTickLabel(double value);
 
@@ -46,10 +65,19 @@ struct ChartBox {
   int top = 0;
   friend bool operator==(const ChartBox&, const ChartBox&) = default;
 };
-// The legend box above the plot's top right corner, as wide as the longest label plus two
-// characters and four lines high.
+// The legend box above the plot's top right corner, four lines high and as wide as the longest
+// label plus two characters, plus the room of the line samples (three characters) when any
+// label is shown.
 ChartBox ChartLegendBox(const gw::Rect& plot, const std::array<std::string, kChartSeriesCount>& labels,
                         const gw::FontMetrics& metrics);
+// Line s of the legend (0 to 3) inside its box: a sample of the series' line, two characters
+// long and two pixels thick, centred on the label's height, then the label (left- and
+// top-aligned at labelAt).
+struct ChartLegendLine {
+  gw::Rect sample;
+  gw::Point labelAt;
+};
+ChartLegendLine ChartLegendEntry(const ChartBox& box, int s, const gw::FontMetrics& metrics);
 
 // Where a series's points are drawn: the pixel of each point that lies in the plot (points left
 // of or below it, or beyond its right or top edge by a pixel or more, are skipped and do not
@@ -62,5 +90,8 @@ std::vector<gw::Point> ChartSeriesPath(const gw::Rect& plot, const ChartPoint* p
 // The text of the value display for an x value (seconds from the origin) and a y value:
 // "March 05, 1998  14:03:07  Value 120", the month name through the client's translation.
 std::string ChartValueTipText(const CTimeStamp& origin, double xValue, double yValue);
-// Where the value display sits in a chart window of width x height: centred above the plot.
-gw::WindowPos ChartValueTipPos(int width, int height, const gw::Rect& plot);
+// Where the value display sits in a chart window of width x height: above the plot, a quarter
+// of the width from the left and half the width wide, but never over the legend (`legend`, its
+// cells): when they would meet, it ends four pixels left of the legend, moving left (not past
+// the frame) to keep its width as far as it can.
+gw::WindowPos ChartValueTipPos(int width, int height, const gw::Rect& plot, const gw::Rect& legend = {});

@@ -74,10 +74,11 @@ int CContainer::Attach(QWidget* window, RowCompare compare) {
   BindControlObject(control, this);
   m_bitmaps.clear();
   for (const int id : kBitmapIds) m_bitmaps.push_back(ProgramResources().Bitmap(id));
-  const QColor background = ColourFromIndex(SYSCLR_DIALOGBACKGROUND);
-  SetWindowColour(control, ColourRole::Background, background);
-  SetWindowColour(control, ColourRole::HiliteBackground, background);
-  SetWindowColour(control, ColourRole::HiliteForeground, ColourFromIndex(SYSCLR_WINDOWTEXT));
+  SetWindowColour(control, ColourRole::Background, ColourFromIndex(SYSCLR_DIALOGBACKGROUND));
+  // A selected row shows in the system's highlight colours, so that the user sees which row
+  // is selected (its lamp keeps its own colour).
+  SetWindowColour(control, ColourRole::HiliteBackground, ColourFromIndex(SYSCLR_HILITEBACKGROUND));
+  SetWindowColour(control, ColourRole::HiliteForeground, ColourFromIndex(SYSCLR_HILITEFOREGROUND));
   m_compare = std::move(compare);
   control->SetView(Container::View::Details);
   control->SetBitmapSize(11, 11);

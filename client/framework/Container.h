@@ -36,7 +36,7 @@ class CContainer : public CPrintable {
   ~CContainer() override;
 
   // Binds the container control `window`, loads the bitmaps, sets the colours (a selected row
-  // looks like the others), details view with 11 x 11 bitmaps; `compare` (may be empty) is the
+  // in the highlight colours), details view with 11 x 11 bitmaps; `compare` (may be empty) is the
   // comparison SortRows uses by default. 1 on success, 0 when `window` is no container.
   int Attach(QWidget* window, RowCompare compare);
   QWidget* Window() const;

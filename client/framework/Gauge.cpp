@@ -6,6 +6,7 @@
 #include "platform/gui/PresentationSpace.h"
 #include "platform/gui/Window.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -80,7 +81,7 @@ void CGauge::Draw(gw::PresentationSpace& ps) {
   const bool vertical = form == GaugeForm::VerticalBar;
 
   if (vertical) {
-    ps.SetTextAlignment(gw::TA_LEFT, gw::TA_HALF);
+    ps.SetTextAlignment(gw::TA_RIGHT, gw::TA_HALF);
   } else if (form != GaugeForm::None) {
     ps.SetTextAlignment(gw::TA_CENTER, gw::TA_STANDARD_VERT);
   }
@@ -93,23 +94,28 @@ void CGauge::Draw(gw::PresentationSpace& ps) {
   const int scaleRange = GaugeScaleRange(scaleMinimum, scaleMaximum);
   const int steps = GaugeScaleSteps(layout, labelCount, scaleRange);
   const std::vector<std::string> texts = GaugeScaleTexts(layout, customLabels, steps, scaleMinimum, scaleRange);
-  const gw::Rect& area = layout.scaleArea;
-  if (form == GaugeForm::Marker) ps.SetTextAlignment(gw::TA_CENTER, gw::TA_TOP);
-  for (int k = 0; k < static_cast<int>(texts.size()); ++k) {
-    ps.SetColor(gw::CLR_BLACK);
-    const gw::Point end = ps.CharStringAt(GaugeScaleLabelPoint(layout, k, steps), texts[k]);
-    ps.SetColor(gw::CLR_DARKGRAY);
-    if (vertical) {
-      ps.Move({area.xLeft + area.Width() / 3, end.y});
-      ps.Line({area.xLeft + area.Width() / 2 - 2, end.y});
-    } else if (form == GaugeForm::HorizontalBar) {
-      ps.Move({end.x, area.yBottom + area.Height() / 3});
-      ps.Line({end.x, area.yBottom + area.Height() / 2 - 2});
-    } else {
-      const int y = area.yBottom + area.Height() / 2;
-      ps.Move({end.x, y});
-      ps.Line({end.x, y - 4});
+  // A vertical scale's labels are right-aligned before their ticks (the blanks of "%3d" only
+  // pad); the others are centred on their ticks.
+  GaugeVerticalColumns columns;
+  std::vector<std::string> shown = texts;
+  if (vertical) {
+    int widest = 0;
+    for (std::string& text : shown) {
+      text.erase(0, std::min(text.size(), text.find_first_not_of(' ')));
+      widest = std::max(widest, ps.TextWidth(text));
     }
+    columns = GaugeVerticalScaleColumns(layout, widest);
+  }
+  if (form == GaugeForm::Marker) ps.SetTextAlignment(gw::TA_CENTER, gw::TA_TOP);
+  for (int k = 0; k < static_cast<int>(shown.size()); ++k) {
+    gw::Point at = GaugeScaleLabelPoint(layout, k, steps);
+    if (vertical) at.x = columns.labelRight;
+    ps.SetColor(gw::CLR_BLACK);
+    ps.CharStringAt(at, shown[k]);
+    const GaugeTick tick = GaugeScaleTick(layout, k, steps, columns);
+    ps.SetColor(gw::CLR_DARKGRAY);
+    ps.Move(tick.from);
+    ps.Line(tick.to);
   }
 
   if (!GaugeRangeIsEmpty(minimum, maximum)) {

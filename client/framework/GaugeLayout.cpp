@@ -65,6 +65,7 @@ GaugeLayout ComputeGaugeLayout(GaugeForm form, const gw::Rect& window, const gw:
   layout.window = window;
   layout.charWidth = metrics.averageCharWidth;
   layout.baselineExtent = metrics.maxBaselineExt;
+  layout.descender = std::clamp(metrics.maxDescender, 0, std::max(0, metrics.maxBaselineExt - 1));
   layout.heightRoom = window.Height() - layout.baselineExtent;
   layout.widthRoom = window.Width() - 4 * layout.charWidth;
 
@@ -82,7 +83,7 @@ GaugeLayout ComputeGaugeLayout(GaugeForm form, const gw::Rect& window, const gw:
       area.xRight -= 2 * layout.charWidth;
       if (hasLabel) {
         layout.labelShown = true;
-        layout.labelAt = {area.xLeft + (area.xRight - area.xLeft) / 2, window.yBottom};
+        layout.labelAt = {area.xLeft + (area.xRight - area.xLeft) / 2, window.yBottom + layout.descender};
         layout.labelBand = {area.xLeft, area.yBottom, area.xRight, area.yBottom + layout.baselineExtent};
         area.yBottom += layout.baselineExtent;
       }
@@ -156,6 +157,32 @@ gw::Point GaugeScaleLabelPoint(const GaugeLayout& layout, int k, int steps) {
   const int x = a.xLeft + Truncated(k * pixelStep);
   if (layout.form == GaugeForm::Marker) return {x, a.yBottom + (a.yTop - a.yBottom) / 2 - 5};
   return {x, a.yBottom};
+}
+
+GaugeVerticalColumns GaugeVerticalScaleColumns(const GaugeLayout& layout, int widestLabel) {
+  const gw::Rect& a = layout.scaleArea;
+  GaugeVerticalColumns columns;
+  columns.tickRight = a.xLeft + a.Width() / 2 - 2;
+  columns.tickLeft = std::max(a.xLeft + a.Width() / 3, a.xLeft + std::max(0, widestLabel) + 2);
+  columns.tickLeft = std::min(columns.tickLeft, columns.tickRight - 2);
+  columns.labelRight = columns.tickLeft - 2;
+  return columns;
+}
+
+GaugeTick GaugeScaleTick(const GaugeLayout& layout, int k, int steps, const GaugeVerticalColumns& columns) {
+  const gw::Rect& a = layout.scaleArea;
+  const gw::Point label = GaugeScaleLabelPoint(layout, k, steps);
+  switch (layout.form) {
+    case GaugeForm::VerticalBar: return {{columns.tickLeft, label.y}, {columns.tickRight, label.y}};
+    case GaugeForm::HorizontalBar:
+      return {{label.x, a.yBottom + a.Height() / 3}, {label.x, a.yBottom + a.Height() / 2 - 2}};
+    case GaugeForm::Marker: {
+      const int y = a.yBottom + a.Height() / 2;
+      return {{label.x, y}, {label.x, y - 4}};
+    }
+    case GaugeForm::None: break;
+  }
+  return {};
 }
 
 int GaugePosition(const GaugeLayout& layout, double minimum, double maximum, double value) {

@@ -33,10 +33,13 @@ struct GaugeLayout {
   gw::Rect window;
   int charWidth = 0;       // A: average character width
   int baselineExtent = 0;  // B: maximum baseline extent
+  int descender = 0;       // of B, the part below the baseline
   int heightRoom = 0;      // h0 = window height - B
   int widthRoom = 0;       // w0 = window width - 4 * A
   bool labelShown = false;  // horizontal and marker forms with a label
-  gw::Point labelAt;        // its reference point: centred, on its baseline
+  gw::Point labelAt;        // its reference point: centred, on its baseline, which stands one
+                            // descender above the window's bottom edge so that the whole label
+                            // (descenders included) lies in the label band
   gw::Rect labelBand;       // what a value change repaints of the label (narrowed), when shown
   gw::Rect scaleArea;       // the area the scale is laid out in
   gw::Rect valueArea;       // the bar's or the marker strip's area
@@ -53,6 +56,31 @@ std::vector<std::string> GaugeScaleTexts(const GaugeLayout& layout, const std::s
                                          double scaleMinimum, int scaleRange);
 // Where scale label k of `steps` is drawn (the reference point of its text).
 gw::Point GaugeScaleLabelPoint(const GaugeLayout& layout, int k, int steps);
+
+// A tick of the scale: a line between two points, both drawn.
+struct GaugeTick {
+  gw::Point from;
+  gw::Point to;
+  friend bool operator==(const GaugeTick&, const GaugeTick&) = default;
+};
+
+// The columns of a vertical gauge's scale, for labels up to `widestLabel` pixels wide: the
+// labels end (right-aligned, so that their digits line up in any font) two pixels left of the
+// ticks, which run from a third of the scale area's width to two pixels short of the value
+// area. A label too wide for the room left of a third pushes the ticks' start right, keeping
+// at least three pixels of tick.
+struct GaugeVerticalColumns {
+  int labelRight = 0;  // the labels' reference x (right-aligned)
+  int tickLeft = 0;
+  int tickRight = 0;
+};
+GaugeVerticalColumns GaugeVerticalScaleColumns(const GaugeLayout& layout, int widestLabel);
+
+// Tick k of `steps`: on a vertical gauge at the height of label k between the columns above;
+// on a horizontal or marker gauge at the x of label k (its centre, which is where its value
+// lies along the bar), from a third to two pixels below the middle of the scale area
+// (horizontal) or from the middle down four pixels (marker).
+GaugeTick GaugeScaleTick(const GaugeLayout& layout, int k, int steps, const GaugeVerticalColumns& columns = {});
 
 // The position of a value along the value area (its bottom or left edge for the minimum),
 // held inside the area.

@@ -1,6 +1,8 @@
 #include "client/framework/MonitorStatusBar.h"
 
 #include "client/framework/ClientState.h"
+#include "client/framework/StatusBarLayout.h"
+#include "platform/gui/PresentationSpace.h"
 #include "platform/gui/Window.h"
 #include "server/model/TranslateText.h"
 
@@ -63,9 +65,22 @@ void CMonitorStatusBar::ShowIcon(int n, int useGivenText, const std::string& tex
   if (!panel) return;  // not attached
   const float width = n == kShutdownIcon ? kShutdownIconWidth : kIconWidth;
   const std::string shown = useGivenText ? TranslateText(text, TRANSLATE_CLIENT) : BuiltInText(n);
-  if (n == kShutdownIcon) panel->SetText(shown);
+  if (n == kShutdownIcon) panel->SetText(useGivenText ? shown : FittedShutdownPanelText(*panel));
   panel->SetHoverText(shown);
   panel->SetWidth(width);
+}
+
+// The shutdown panel's own text: the system name, shortened as far as needed so that the
+// countdown always shows in the panel (the hover text keeps the whole name).
+std::string CMonitorStatusBar::FittedShutdownPanelText(const CStatusPanel& panel) {
+  const std::string rest = TranslateText("shutdown in: ", TRANSLATE_CLIENT) + ShutdownTimeText;
+  QWidget* window = panel.GetWindow();
+  if (!gw::IsWindow(window)) return SystemName + " " + rest;
+  const auto ps = gw::GetPS(window);
+  // A pixel to spare: the drawing measures in fractions of a pixel.
+  const int width = static_cast<int>(kShutdownIconWidth) - kPanelTextIndent - 1;
+  const int lines = PanelTextLineCount(gw::QueryWindowPos(window).cy, ps->QueryFontMetrics().maxBaselineExt);
+  return FittedShutdownText(SystemName, rest, width, lines, [&ps](const std::string& t) { return ps->TextWidth(t); });
 }
 
 void CMonitorStatusBar::HideIcon(int n) {

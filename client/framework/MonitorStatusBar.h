@@ -49,4 +49,6 @@ class CMonitorStatusBar : public CStatusBar {
   // The text icon n shows for the current client state, translated (the battery percentage is
   // not); empty for an icon without one.
   static std::string BuiltInText(int n);
+  // The shutdown panel's own text, fitted to the panel.
+  static std::string FittedShutdownPanelText(const CStatusPanel& panel);
 };

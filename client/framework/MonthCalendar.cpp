@@ -5,6 +5,7 @@
 #include "platform/gui/PresentationSpace.h"
 #include "platform/gui/Window.h"
 
+#include <array>
 #include <cstdio>
 #include <ctime>
 #include <string_view>
@@ -40,7 +41,15 @@ void PaintDayName(QWidget* window) {
   const auto* name = ControlObject<const CCalendarDayNameRef>(window);
   if (name && *name) {
     ps->SetColor(gw::CLR_DEFAULT);
-    ps->DrawText(cell, (*name)->GetName(), gw::DT_CENTER | gw::DT_BOTTOM);
+    // When a name is wider than its cell, every cell shows its abbreviation rather than a name
+    // cut at both ends.
+    std::array<std::string, 7> names{(*name)->GetName()};
+    if (const CMonthCalendar* calendar = CalendarOf(gw::QueryParent(window))) {
+      for (int i = 0; i < 7; ++i) names[static_cast<size_t>(i)] = calendar->GetDayName(i + 1)->GetName();
+    }
+    const int characters = DayNameCharacters(names, cell.Width() - 4,
+                                              [ps](const std::string& text) { return ps->TextWidth(text); });
+    ps->DrawText(cell, ShownDayName((*name)->GetName(), characters), gw::DT_CENTER | gw::DT_BOTTOM);
   }
   gw::EndPaint(ps);
 }
@@ -61,11 +70,14 @@ void PaintDay(QWidget* window) {
   if (day) {
     if (selected) ps->SetColor(calendar->GetSelectTextColor());
     else ps->SetColor(gw::SYSCLR_WINDOWTEXT);
-    ps->DrawText(cell, std::to_string(day->GetDay()), gw::DT_CENTER | gw::DT_BOTTOM);
+    const std::string number = std::to_string(day->GetDay());
+    ps->DrawText(cell, number, gw::DT_CENTER | gw::DT_BOTTOM);
     if (calendar) {
       const CCalendarStyleRef style = calendar->GetStyleTable()->Match(day->GetStyleKey());
       if (const QPixmap* bitmap = style ? style->GetBitmap() : nullptr) {
-        ps->DrawBitmap(*bitmap, {(cell.Width() - bitmap->width()) / 2, (cell.Height() - bitmap->height()) / 2});
+        // The picture keeps clear of the day's number.
+        ps->DrawBitmap(*bitmap, DayBitmapPosition(cell.Width(), cell.Height(), bitmap->width(), bitmap->height(),
+                                                  ps->TextWidth(number), ps->QueryFontMetrics().maxBaselineExt));
       }
     }
   }

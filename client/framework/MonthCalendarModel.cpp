@@ -24,6 +24,52 @@ int WeekdayOf(int day, int month, int year) {
   return static_cast<int>(std::chrono::weekday{days}.c_encoding()) + 1;
 }
 
+namespace {
+
+// The first n characters (not bytes) of a UTF-8 text.
+std::string FirstCharacters(const std::string& text, int n) {
+  size_t end = 0;
+  for (int taken = 0; end < text.size() && taken < n; ++taken) {
+    ++end;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+  }
+  return text.substr(0, end);
+}
+
+}  // namespace
+
+int DayNameCharacters(const std::array<std::string, 7>& names, int room,
+                      const std::function<int(const std::string&)>& width) {
+  for (int n : {0, 3, 2}) {
+    bool all = true;
+    for (const std::string& name : names) all = all && width(ShownDayName(name, n)) <= room;
+    if (all) return n;
+  }
+  return 1;
+}
+
+std::string ShownDayName(const std::string& name, int characters) {
+  return characters > 0 ? FirstCharacters(name, characters) : name;
+}
+
+gw::Point DayBitmapPosition(int cellWidth, int cellHeight, int bitmapWidth, int bitmapHeight, int numberWidth,
+                            int numberHeight) {
+  const gw::Point centred{(cellWidth - bitmapWidth) / 2, (cellHeight - bitmapHeight) / 2};
+  if (numberWidth <= 0 || numberHeight <= 0) return centred;
+  const gw::Rect number{(cellWidth - numberWidth) / 2, 0, (cellWidth - numberWidth) / 2 + numberWidth, numberHeight};
+  auto clear = [&](gw::Point at) {
+    const gw::Rect bitmap{at.x, at.y, at.x + bitmapWidth, at.y + bitmapHeight};
+    return bitmap.xRight <= number.xLeft || bitmap.xLeft >= number.xRight || bitmap.yTop <= number.yBottom ||
+           bitmap.yBottom >= number.yTop;
+  };
+  if (clear(centred)) return centred;
+  const int inside = cellHeight - 1;  // below the top border
+  if (number.yTop + bitmapHeight <= inside) return {centred.x, number.yTop};
+  const int beside = number.xRight + 1;
+  if (beside + bitmapWidth <= cellWidth - 1) return {beside, std::max(1, (cellHeight - bitmapHeight) / 2)};
+  return {centred.x, number.yTop};
+}
+
 // ---- days ----
 
 void CCalendarDay::SetDate(std::int16_t day, std::int16_t month, std::int16_t year) {

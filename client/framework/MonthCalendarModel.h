@@ -4,10 +4,13 @@
 // handle keeps the record alive and sees what the control changes later. GUI thread only.
 #pragma once
 
+#include "platform/gui/Geometry.h"
+
 #include <QPixmap>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,6 +20,24 @@ bool IsLeapYear(int year);
 int DaysInMonth(int month, int year);
 // 1 (Sunday) to 7 (Saturday); 0 for a month outside 1 to 12 or a day outside 1 to 31.
 int WeekdayOf(int day, int month, int year);
+
+// How the name cells, `room` pixels wide by `width`, show the seven day names: whole (0) when
+// every name fits; else all as their standard abbreviations, the first three characters
+// ("Wednesday" gives "Wed"), or, in cells too narrow even for those, the first two or the
+// first character (2, 1), so that no name is cut at its ends and the row reads alike.
+int DayNameCharacters(const std::array<std::string, 7>& names, int room,
+                      const std::function<int(const std::string&)>& width);
+// The name as shown with that many characters (0: whole).
+std::string ShownDayName(const std::string& name, int characters);
+
+// Where a style's bitmap (bitmapWidth x bitmapHeight) stands in a day cell of cellWidth x
+// cellHeight whose number, centred at the bottom, takes numberWidth x numberHeight: its
+// lower-left corner from the cell's. Centred in the cell while that leaves the number clear;
+// else just above the number when it fits below the cell's top border, else just right of
+// the number when it fits there, else above the number (its top cut by the cell): the number
+// always shows.
+gw::Point DayBitmapPosition(int cellWidth, int cellHeight, int bitmapWidth, int bitmapHeight, int numberWidth,
+                            int numberHeight);
 
 class CCalendarDay {
  public:

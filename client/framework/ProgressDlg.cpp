@@ -9,6 +9,7 @@
 #include "server/model/TranslateText.h"
 
 #include <QCoreApplication>
+#include <QProgressBar>
 #include <QThread>
 
 #include <algorithm>
@@ -95,6 +96,8 @@ MResult CProgressDlg::OnInitDialog(QWidget*, void*) {
 void CProgressDlg::BindControls() {
   std::lock_guard lock(m_mutex);
   m_slider = WindowFromId(m_hWnd, kSlider);
+  // The bar shows how far the work has come as a percentage too.
+  if (auto* bar = qobject_cast<QProgressBar*>(m_slider)) bar->setTextVisible(true);
 }
 
 void CProgressDlg::SetRange(int minimum, int maximum) {

@@ -1,7 +1,7 @@
 // CProgressDlg: the modeless progress window of the client's long operations (log-file
-// retrievals): a bar (slider 201), a text line (216) and Cancel, in dialog 106. While it is
-// open it keeps its owner window disabled. The worker moves the bar, changes the text and asks
-// now and then whether the user pressed Cancel.
+// retrievals): a progress bar (201) that shows its percentage, a text line (216) and Cancel,
+// in dialog 106. While it is open it keeps its owner window disabled. The worker moves the bar,
+// changes the text and asks now and then whether the user pressed Cancel.
 //
 // Threads: Create, Close and destruction run on the GUI thread. SetRange, SetStep, SetPos,
 // StepIt, SetText and CheckCancel may be called from a worker thread as well: the numbers are

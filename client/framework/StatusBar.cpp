@@ -1,6 +1,7 @@
 #include "client/framework/StatusBar.h"
 
 #include "client/framework/ControlBinding.h"
+#include "client/framework/StatusBarLayout.h"
 #include "platform/gui/Colours.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/PresentationSpace.h"
@@ -83,15 +84,20 @@ void CStatusPanel::SetWidth(float width) {
 
 void CStatusPanel::ShowHoverText() {
   if (gw::IsWindow(m_hoverField) || m_hoverText.empty() || !gw::IsWindow(m_barWindow)) return;
-  const auto ps = gw::GetPS(m_barWindow);
+  // The field speaks in the panels' font, so that the panel's own text is no smaller than it.
+  const auto ps = gw::GetPS(m_window);
   const int textWidth = ps->TextWidth(m_hoverText) + 2;
   const int textHeight = ps->QueryFontMetrics().maxBaselineExt;
-  const gw::Point at = gw::MapPoint(m_window, m_barWindow, {1, 1});
+  gw::Point at = gw::MapPoint(m_window, m_barWindow, {1, 1});
   m_hoverField = gw::CreateWindow(m_barWindow, m_barWindow, "entryfield", kHoverFieldId, m_hoverText,
                                   {at.x, at.y, textWidth, textHeight}, "readonly margin");
   if (!m_hoverField) return;
+  gw::SetWindowFont(m_hoverField, kPanelFont);
   const gw::WindowPos size = HoverFieldSize(m_hoverField, textWidth, textHeight);
-  gw::SetWindowPos(m_hoverField, {at.x, at.y, size.cx, size.cy}, gw::SWP_SIZE | gw::SWP_ZORDER, true);
+  // Beside the panel rather than over it.
+  const gw::WindowPos panel = gw::QueryWindowPos(m_window);
+  at.x = HoverFieldX(gw::QueryWindowRect(m_barWindow).Width(), panel.x, panel.x + panel.cx, size.cx);
+  gw::SetWindowPos(m_hoverField, {at.x, at.y, size.cx, size.cy}, gw::SWP_MOVE | gw::SWP_SIZE | gw::SWP_ZORDER, true);
   if (auto* edit = qobject_cast<QLineEdit*>(m_hoverField)) edit->setCursorPosition(0);
 }
 
@@ -109,7 +115,10 @@ void CStatusPanel::Paint() {
   gw::PresentationSpace* ps = gw::BeginPaint(m_window, &update);
   if (!ps) return;
   ps->FillRect(update, gw::SYSCLR_DIALOGBACKGROUND);
-  if (!m_bitmap.isNull()) ps->DrawBitmap(m_bitmap, {0, 0});
+  // The bitmap stands at the panel's left edge, centred in its height.
+  if (!m_bitmap.isNull()) {
+    ps->DrawBitmap(m_bitmap, {0, PanelBitmapY(gw::QueryWindowRect(m_window).Height(), m_bitmap.height())});
+  }
   if (!m_text.empty()) {
     gw::Rect area = gw::QueryWindowRect(m_window);
     area.xLeft += kPanelTextIndent;

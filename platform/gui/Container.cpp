@@ -4,8 +4,10 @@
 #include "platform/gui/detail/Window_p.h"
 
 #include <QHeaderView>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -70,6 +72,19 @@ class Container::Delegate : public QStyledItemDelegate {
   void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
     m_container->EditorClosed();
     QStyledItemDelegate::destroyEditor(editor, index);
+  }
+
+  // A bitmap cell shows its bitmap as it is, also in a selected row (the style would tint it
+  // with the highlight colour, as if the bitmap itself had changed).
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QVariant decoration = index.data(Qt::DecorationRole);
+    if (decoration.userType() != QMetaType::QPixmap) return;
+    const QPixmap pixmap = decoration.value<QPixmap>();
+    QIcon icon;
+    icon.addPixmap(pixmap, QIcon::Normal);
+    icon.addPixmap(pixmap, QIcon::Selected);
+    option->icon = icon;
   }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {

@@ -49,6 +49,7 @@ PresentationSpace::PresentationSpace(QPainter* painter, int widthUnits, int heig
     m_device = m_painter->device();
     m_font = m_painter->font();
     m_painter->setRenderHint(QPainter::Antialiasing, false);
+    m_painter->setRenderHint(QPainter::TextAntialiasing, true);
     ApplyFont();
   }
 }
@@ -63,6 +64,7 @@ void PresentationSpace::SetColor(long colourIndex) { m_color = ColourFromIndex(c
 void PresentationSpace::SetColor(const QColor& rgb) { m_color = rgb; }
 void PresentationSpace::SetBackColor(long colourIndex) { m_backColor = ColourFromIndex(colourIndex); }
 void PresentationSpace::SetBackColor(const QColor& rgb) { m_backColor = rgb; }
+void PresentationSpace::SetSmoothLines(bool on) { m_smoothLines = on; }
 void PresentationSpace::SetLineWidth(double multiple) { m_lineWidth = multiple > 0 ? multiple : 1.0; }
 
 void PresentationSpace::SetTextAlignment(int horizontal, int vertical) {
@@ -158,11 +160,21 @@ bool PresentationSpace::Line(Point to) {
   QPen pen(m_color);
   pen.setWidthF(thickness * m_scale);
   pen.setCapStyle(Qt::SquareCap);
+  m_painter->save();
   m_painter->setPen(pen);
-  // On a pixel device aliased lines with square caps cover both end pixels when drawn between
-  // the pixels' own coordinates; on a finer device the line runs through the unit cells' centres.
-  const double half = m_scale > 1.5 ? m_scale / 2 : 0.0;
+  double half = 0.0;
+  if (m_smoothLines) {
+    // Smoothed, the line runs through the centres of its end cells: no pixel it touches lies
+    // more than one pixel from where the aliased line would put it.
+    m_painter->setRenderHint(QPainter::Antialiasing, true);
+    half = m_scale / 2;
+  } else {
+    // On a pixel device aliased lines with square caps cover both end pixels when drawn between
+    // the pixels' own coordinates; on a finer device the line runs through the unit cells' centres.
+    half = m_scale > 1.5 ? m_scale / 2 : 0.0;
+  }
   m_painter->drawLine(QPointF(DX(from.x) + half, DY(from.y) + half), QPointF(DX(to.x) + half, DY(to.y) + half));
+  m_painter->restore();
   return true;
 }
 

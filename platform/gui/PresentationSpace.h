@@ -96,6 +96,10 @@ class PresentationSpace {
   QColor BackColor() const { return m_backColor; }
   // Line thickness as a multiple of the normal one-unit line.
   void SetLineWidth(double multiple);
+  // Slanted lines drawn smoothed (anti-aliased) rather than stepped; horizontal and vertical
+  // lines, boxes and fills stay exact cells either way. Off by default.
+  void SetSmoothLines(bool on);
+  bool SmoothLines() const { return m_smoothLines; }
   void SetTextAlignment(int horizontal, int vertical);
   // A font text such as "8.Helvetica"; false (font unchanged) when it cannot be read.
   bool SetFont(std::string_view spec);
@@ -160,6 +164,7 @@ class PresentationSpace {
   QColor m_color{0, 0, 0};
   QColor m_backColor{255, 255, 255};
   double m_lineWidth = 1.0;
+  bool m_smoothLines = false;
   int m_alignH = TA_NORMAL_HORIZ;
   int m_alignV = TA_NORMAL_VERT;
   Point m_position;

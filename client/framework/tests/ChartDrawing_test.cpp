@@ -11,12 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
 const QColor kSeries[kChartSeriesCount] = {QColor(255, 40, 0), QColor(125, 35, 255), QColor(0, 180, 130),
-                                           QColor(202, 40, 202)};
+                                           QColor(170, 110, 0)};
 
 // The colour at window coordinates (origin bottom-left).
 QColor At(const QImage& image, int x, int y) { return image.pixelColor(x, image.height() - 1 - y); }
@@ -114,12 +116,16 @@ TEST_F(ChartDrawingTest, FrameAxesAndSeriesLandOnTheirPixels) {
   EXPECT_GT(p.yTop, 400);
 
   // Axes and ticks in dark grey.
-  for (int x = p.xLeft + 5; x <= p.xRight; x += 17)  // clear of the diagonal from the corner EXPECT_EQ(At(shot, x, p.yBottom), grey) << x;
+  // (Both start clear of the diagonal from the corner.)
+  for (int x = p.xLeft + 5; x <= p.xRight; x += 17) EXPECT_EQ(At(shot, x, p.yBottom), grey) << x;
   for (int y = p.yBottom + 5; y <= p.yTop; y += 13) EXPECT_EQ(At(shot, p.xLeft, y), grey) << y;
-  for (int k = 0; k < kChartXTicks; ++k) {
-    const int x = ChartXTickPixel(p, k);
-    EXPECT_EQ(At(shot, x, p.yBottom - 5), grey) << k;
-    EXPECT_NE(At(shot, x, p.yBottom - 6), grey) << k;
+  const std::vector<ChartTimeTick> ticks =
+      ChartTimeTicks(chart->xAxis.origin.Stamp(), 0, 3600, p, kChartMaxXTicks);
+  ASSERT_GE(ticks.size(), 4u);
+  for (const ChartTimeTick& tick : ticks) {
+    EXPECT_EQ(At(shot, tick.x, p.yBottom - 5), grey) << tick.label;
+    EXPECT_NE(At(shot, tick.x, p.yBottom - 6), grey) << tick.label;
+    EXPECT_NE(At(shot, tick.x - 1, p.yBottom - 3), grey) << tick.label;
   }
   for (int k = 0; k < kChartYTicks; ++k) {
     const int y = ChartYTickPixel(p, k);
@@ -134,9 +140,23 @@ TEST_F(ChartDrawingTest, FrameAxesAndSeriesLandOnTheirPixels) {
     ASSERT_EQ(At(shot, x, row), kSeries[0]) << x;
   }
   EXPECT_NE(At(shot, p.xLeft + 100, row + 1), kSeries[0]);
-  // Series 3: the diagonal from the bottom-left to the top-right corner of the plot.
-  EXPECT_EQ(At(shot, p.xLeft + p.Width() / 4, Row(25.0)), kSeries[2]);
-  EXPECT_EQ(At(shot, p.xRight, p.yTop), kSeries[2]);
+  // Series 3: the diagonal from the bottom-left to the top-right corner of the plot, smoothed:
+  // at each point, within a pixel, its colour over the background.
+  auto seriesNear = [&](int x, int y, const QColor& colour) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        const QColor c = At(shot, x + dx, y + dy);
+        if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                std::abs(c.blue() - colour.blue()) < 90) {
+          return true;
+        }
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(seriesNear(p.xLeft + p.Width() / 4, Row(25.0), kSeries[2]));
+  EXPECT_TRUE(seriesNear(p.xRight, p.yTop, kSeries[2]));
+  EXPECT_TRUE(seriesNear(p.xLeft + p.Width() * 3 / 4, Row(75.0), kSeries[2]));
   // Series 2 is not drawn; its legend line is.
   const gw::Rect plotCells{p.xLeft, p.yBottom, p.xRight + 1, p.yTop + 1};
   EXPECT_EQ(CountColour(shot, plotCells, kSeries[1]), 0);
@@ -146,6 +166,77 @@ TEST_F(ChartDrawingTest, FrameAxesAndSeriesLandOnTheirPixels) {
   EXPECT_GT(CountColour(shot, above, kSeries[2]), 0);
   EXPECT_GT(CountColour(shot, above, kSeries[3]), 0);  // the empty series's label
   EXPECT_EQ(CountColour(shot, plotCells, kSeries[3]), 0);
+}
+
+// The leftmost column and the rows of the pixels darker than the background in an area.
+struct Ink {
+  int left = -1, right = -1, bottom = -1, top = -1;
+};
+Ink InkIn(const QImage& image, const gw::Rect& area) {
+  Ink ink;
+  for (int y = area.yBottom; y < area.yTop; ++y) {
+    for (int x = area.xLeft; x < area.xRight; ++x) {
+      if (At(image, x, y).lightness() >= 120) continue;
+      if (ink.left < 0 || x < ink.left) ink.left = x;
+      ink.right = std::max(ink.right, x);
+      if (ink.bottom < 0 || y < ink.bottom) ink.bottom = y;
+      ink.top = std::max(ink.top, y);
+    }
+  }
+  return ink;
+}
+
+// Five-digit y labels fit between the frame and the plot, the x axis's label stands centred
+// under the plot, and each legend line shows a sample of its series's colour.
+TEST_F(ChartDrawingTest, LabelsFitAndTheLegendShowsLineSamples) {
+  chart->yAxis.displayedMinimum = -10000;
+  chart->yAxis.displayedMaximum = 15000;
+  chart->Invalidate();
+  const QImage shot = Shot();
+  const gw::Rect p = chart->PlotRect();
+  EXPECT_GT(p.xLeft, 2 + 35);  // "-10000" needs more than the usual margin
+  // Left of the plot's ticks: the labels, clear of the frame's three columns.
+  const Ink labels = InkIn(shot, {0, p.yBottom - 6, p.xLeft - 3, p.yTop + 6});
+  ASSERT_GE(labels.left, 0);
+  EXPECT_GE(labels.left, 4);
+  EXPECT_LE(labels.right, p.xLeft - 8);
+
+  // The axis label: centred under the plot, within a pixel.
+  const Ink axisLabel = InkIn(shot, {3, 3, kWidth - 3, p.yBottom - 30});
+  ASSERT_GE(axisLabel.left, 0);
+  EXPECT_NEAR((axisLabel.left + axisLabel.right) / 2.0, p.xLeft + p.Width() / 2.0, 1.5);
+
+  // Legend samples: two rows of each shown series's colour left of its label.
+  const gw::FontMetrics metrics = gw::GetPS(window)->QueryFontMetrics();
+  const ChartBox box = ChartLegendBox(p, chart->data.labels, metrics);
+  for (int s = 0; s < kChartSeriesCount; ++s) {
+    const ChartLegendLine line = ChartLegendEntry(box, s, metrics);
+    EXPECT_EQ(CountColour(shot, line.sample, kSeries[s]), line.sample.Width() * line.sample.Height()) << s;
+    EXPECT_LT(line.sample.xRight, line.labelAt.x) << s;
+  }
+}
+
+// The value display keeps clear of the legend, however long the series names are.
+TEST_F(ChartDrawingTest, TheValueDisplayNeverCoversTheLegend) {
+  chart->data.labels = {"Output Power (VA) of the main distribution board", "Input Power (VA)",
+                        "Battery Charger (VA)", "Bypass Power (VA)"};
+  chart->Invalidate();
+  const QImage before = Shot();
+  const gw::Rect p = chart->PlotRect();
+  gw::SendMsg(window, gw::WM_MOUSEMOVE,
+              gw::MpFrom2Short(static_cast<std::uint16_t>(p.xLeft + 40), static_cast<std::uint16_t>(p.yBottom + 40)));
+  QWidget* tip = chart->ValueTip();
+  ASSERT_NE(tip, nullptr);
+  const gw::WindowPos pos = gw::QueryWindowPos(tip);
+  const ChartBox box = ChartLegendBox(p, chart->data.labels, gw::GetPS(window)->QueryFontMetrics());
+  EXPECT_LT(pos.x + pos.cx, box.left) << "the display reaches into the legend";
+  EXPECT_GT(pos.cx, kWidth / 4);
+  // Every legend pixel is as it was before the display came.
+  const QImage after = Shot();
+  const gw::Rect legend{box.left, box.bottom, box.right + 1, box.top + 1};
+  for (int y = legend.yBottom; y < legend.yTop; ++y) {
+    for (int x = legend.xLeft; x < legend.xRight; ++x) ASSERT_EQ(At(after, x, y), At(before, x, y)) << x << "," << y;
+  }
 }
 
 TEST_F(ChartDrawingTest, WhileBusyTheScreenShowsOnlyTheFrame) {
@@ -251,7 +342,8 @@ TEST_F(ChartDrawingTest, PointerMovesShowTheValueUnlessPrinting) {
   EXPECT_EQ(gw::QueryWindowText(tip), expected);
   EXPECT_EQ(expected.rfind("March 05, 1998  08:", 0), 0u) << expected;
   EXPECT_EQ(gw::QueryWindowId(tip), 1);
-  EXPECT_EQ(gw::QueryWindowPos(tip), ChartValueTipPos(kWidth, kHeight, p));
+  const ChartBox box = ChartLegendBox(p, chart->data.labels, gw::GetPS(window)->QueryFontMetrics());
+  EXPECT_EQ(gw::QueryWindowPos(tip), ChartValueTipPos(kWidth, kHeight, p, {box.left, box.bottom, box.right + 1, box.top + 1}));
 
   // Outside the plot: a blank, in the same display.
   gw::SendMsg(window, gw::WM_MOUSEMOVE, gw::MpFrom2Short(5, 5));

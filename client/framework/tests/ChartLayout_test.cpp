@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -25,6 +28,20 @@ TEST(ChartLayout, PlotRectKeepsRoomForLegendAndLabels) {
   const gw::Rect plot = ChartPlotRect(inside, Metrics(2, 15, 7));
   EXPECT_EQ(plot, (gw::Rect{37, 42, 978, 598 - (3 * 2 + 4 * 15 + 15) - 10}));
   EXPECT_EQ(ChartPlotRect(inside, Metrics(0, 10, 5)).yTop, 598 - 55 - 10);
+  // Wide y labels widen the left margin: they end 8 pixels left of the plot and keep a pixel
+  // clear of the frame.
+  struct Case {
+    int widest;
+    int left;
+  };
+  const Case cases[] = {{0, 37}, {26, 37}, {27, 2 + 36}, {40, 2 + 49}, {-3, 37}};
+  for (const Case& c : cases) {
+    const gw::Rect p = ChartPlotRect(inside, Metrics(2, 15, 7), c.widest);
+    EXPECT_EQ(p.xLeft, c.left) << c.widest;
+    EXPECT_GE(p.xLeft - 8 - c.widest + 1, inside.xLeft + 1) << c.widest;
+    EXPECT_EQ(p.xRight, 978);
+    EXPECT_EQ(p.yBottom, 42);
+  }
 }
 
 TEST(ChartLayout, Scales) {
@@ -36,14 +53,9 @@ TEST(ChartLayout, Scales) {
 
 TEST(ChartLayout, TickPlacement) {
   const gw::Rect plot{37, 42, 982, 500};  // 945 wide, 458 high
-  const int xs[kChartXTicks] = {37, 37 + 118, 37 + 236, 37 + 354, 37 + 472, 37 + 590, 37 + 708, 37 + 826, 982};
-  for (int k = 0; k < kChartXTicks; ++k) EXPECT_EQ(ChartXTickPixel(plot, k), xs[k]) << k;
   const int ys[kChartYTicks] = {42, 87, 133, 179, 225, 271, 316, 362, 408, 454, 500};
   for (int k = 0; k < kChartYTicks; ++k) EXPECT_EQ(ChartYTickPixel(plot, k), ys[k]) << k;
 
-  EXPECT_DOUBLE_EQ(ChartXTickValue(0, 3600.0, 7200.0), 3600.0);
-  EXPECT_DOUBLE_EQ(ChartXTickValue(4, 3600.0, 7200.0), 5400.0);
-  EXPECT_DOUBLE_EQ(ChartXTickValue(8, 3600.0, 7200.0), 7200.0);
   EXPECT_DOUBLE_EQ(ChartYTickValue(0, -50.0, 150.0), -50.0);
   EXPECT_DOUBLE_EQ(ChartYTickValue(3, -50.0, 150.0), 10.0);
   EXPECT_DOUBLE_EQ(ChartYTickValue(10, -50.0, 150.0), 150.0);
@@ -72,6 +84,66 @@ TEST(ChartLayout, TimeLabelsSwitchToDatesAboveTwoDays) {
   }
 }
 
+// The time axis's ticks fall on round times of the range; with dates each day is named once.
+TEST(ChartLayout, TimeTicksFallOnRoundTimes) {
+  const gw::Rect plot{37, 42, 982, 500};  // 945 wide
+  // The last reading at 14:37:23 on 17 December 2024.
+  const CTimeStamp origin{14 * 3600 + 37 * 60 + 23, JulianDayNumber(2024, 12, 17)};
+  const double toMidnight = -(14 * 3600 + 37 * 60 + 23);  // 17 December 00:00 from the origin
+  struct Case {
+    double minimum, maximum;
+    int maxTicks;
+    std::vector<std::string> labels;
+    double firstValue;
+  };
+  const Case cases[] = {
+      // The last 24 hours: three-hourly ticks from 15:00.
+      {-86400, 0, 9, {"15:00", "18:00", "21:00", "00:00", "03:00", "06:00", "09:00", "12:00"},
+       toMidnight - 9 * 3600},
+      // Fewer ticks allowed: six-hourly.
+      {-86400, 0, 5, {"18:00", "00:00", "06:00", "12:00"}, toMidnight - 6 * 3600},
+      // The last hour: every ten minutes.
+      {-3600, 0, 9, {"13:40", "13:50", "14:00", "14:10", "14:20", "14:30"}, toMidnight + 13 * 3600 + 40 * 60},
+      // Exactly two days still shows times.
+      {-172800, 0, 9, {"18:00", "00:00", "06:00", "12:00", "18:00", "00:00", "06:00", "12:00"},
+       toMidnight - 30 * 3600},
+      // A week: each midnight once.
+      {-7 * 86400, 0, 9, {"12/11", "12/12", "12/13", "12/14", "12/15", "12/16", "12/17"}, toMidnight - 6 * 86400},
+      // Thirty days in at most five ticks: weekly.
+      {-30 * 86400, 0, 5, {"11/18", "11/25", "12/02", "12/09", "12/16"}, toMidnight - 29 * 86400},
+      // A range given from high to low has the same ticks.
+      {0, -86400, 5, {"18:00", "00:00", "06:00", "12:00"}, toMidnight - 6 * 3600},
+  };
+  for (const Case& c : cases) {
+    const std::vector<ChartTimeTick> ticks = ChartTimeTicks(origin, c.minimum, c.maximum, plot, c.maxTicks);
+    std::vector<std::string> labels;
+    for (const ChartTimeTick& t : ticks) labels.push_back(t.label);
+    EXPECT_EQ(labels, c.labels) << c.minimum << ".." << c.maximum;
+    ASSERT_FALSE(ticks.empty());
+    EXPECT_DOUBLE_EQ(ticks.front().value, c.firstValue) << c.minimum;
+    const double scale = ChartScale(plot.Width(), c.minimum, c.maximum);
+    for (const ChartTimeTick& t : ticks) {
+      // A tick stands where a point of its time is drawn, inside the plot.
+      EXPECT_EQ(t.x, plot.xLeft + static_cast<int>((t.value - c.minimum) * scale)) << t.label;
+      EXPECT_GE(t.x, plot.xLeft);
+      EXPECT_LE(t.x, plot.xRight);
+    }
+  }
+  // Nothing for an empty range; a range of seconds may hold no round minute.
+  EXPECT_TRUE(ChartTimeTicks(origin, 100, 100, plot, 9).empty());
+  EXPECT_TRUE(ChartTimeTicks(origin, 0, 20, plot, 9).empty());
+  EXPECT_EQ(ChartTimeTicks(origin, 0, 60, plot, 9).size(), 1u);
+  // Wild ranges stay bounded.
+  EXPECT_LE(ChartTimeTicks(origin, -1e308, 1e308, plot, 9).size(), 9u);
+  EXPECT_TRUE(ChartTimeTicks(origin, 0, std::nan(""), plot, 9).empty());
+
+  // The room for ticks: labels 30 pixels wide with room between them.
+  EXPECT_EQ(ChartTimeTickLimit(945, 30), 9);
+  EXPECT_EQ(ChartTimeTickLimit(200, 30), 5);
+  EXPECT_EQ(ChartTimeTickLimit(20, 30), 2);
+  EXPECT_EQ(ChartXLabelPoint(plot), (gw::Point{37 + 472, 2}));
+}
+
 TEST(ChartLayout, ValueLabels) {
   EXPECT_EQ(ChartValueTickLabel(0.0), "0");
   EXPECT_EQ(ChartValueTickLabel(99.6), "100");
@@ -89,12 +161,29 @@ TEST(ChartLayout, LegendBox) {
   EXPECT_EQ(box.right - box.left, 2 * 7 + 10);
   EXPECT_EQ(box, (ChartBox{978 - 14 - 10, 510, 978, 510 + 4 * 17 + 10 - 2}));
 
+  // Shown labels get the room of the line samples too.
   labels = {"Volts", "", "Battery load", "Hz"};
   box = ChartLegendBox(plot, labels, m);
-  EXPECT_EQ(box.left, 978 - (12 + 2) * 7 - 10);
+  EXPECT_EQ(box.left, 978 - (12 + 2 + 3) * 7 - 10);
   // Characters, not bytes.
   labels = {"Température", "", "", ""};
-  EXPECT_EQ(ChartLegendBox(plot, labels, m).left, 978 - (11 + 2) * 7 - 10);
+  EXPECT_EQ(ChartLegendBox(plot, labels, m).left, 978 - (11 + 2 + 3) * 7 - 10);
+}
+
+TEST(ChartLayout, LegendLinesHaveASampleBeforeTheirLabel) {
+  gw::FontMetrics m = Metrics(2, 15, 7);
+  m.maxAscender = 12;
+  const ChartBox box{800, 510, 978, 586};
+  for (int s = 0; s < kChartSeriesCount; ++s) {
+    const ChartLegendLine line = ChartLegendEntry(box, s, m);
+    const int top = 586 - 4 - s * 17;
+    EXPECT_EQ(line.labelAt, (gw::Point{804 + 21, top})) << s;
+    EXPECT_EQ(line.sample, (gw::Rect{804, top - 7, 804 + 14, top - 5})) << s;
+    // The sample lies inside the box, left of the label.
+    EXPECT_GT(line.sample.xLeft, box.left);
+    EXPECT_LT(line.sample.xRight, line.labelAt.x);
+    EXPECT_GT(line.sample.yBottom, box.bottom);
+  }
 }
 
 TEST(ChartLayout, SeriesPixelsClipAtThePlotWithoutBreakingTheLine) {
@@ -202,6 +291,20 @@ TEST(ChartLayout, ValueTipText) {
 TEST(ChartLayout, ValueTipSitsAboveThePlot) {
   const gw::Rect plot{37, 42, 978, 500};
   EXPECT_EQ(ChartValueTipPos(1000, 600, plot), (gw::WindowPos{250, 550, 500, 33}));
+  struct Case {
+    gw::Rect legend;
+    gw::WindowPos expected;
+  };
+  const Case cases[] = {
+      {{820, 510, 979, 585}, {250, 550, 500, 33}},  // a narrow legend leaves it where it is
+      {{700, 510, 979, 585}, {196, 550, 500, 33}},  // moves left to keep its width
+      {{400, 510, 979, 585}, {3, 550, 393, 33}},    // as far as the frame, then narrows
+      {{700, 590, 979, 600}, {250, 550, 500, 33}},  // rows apart: nothing to avoid
+      {{0, 510, 2, 585}, {3, 550, 0, 33}},          // no room at all
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChartValueTipPos(1000, 600, plot, c.legend), c.expected) << c.legend.xLeft << "," << c.legend.yBottom;
+  }
 }
 
 }  // namespace

@@ -72,12 +72,63 @@ TEST_F(ContainerTest, AttachBindsTheControlAndSetsItUp) {
   EXPECT_EQ(ControlObject<CContainer>(window), &container);
   EXPECT_EQ(control->CurrentView(), Container::View::Details);
   EXPECT_EQ(control->iconSize(), QSize(11, 11));
-  // A selected row looks like the others.
+  // A selected row shows in the highlight colours on the dialog's background.
   const QPalette palette = control->palette();
-  EXPECT_EQ(palette.color(QPalette::Highlight), ColourFromIndex(SYSCLR_DIALOGBACKGROUND));
+  EXPECT_EQ(palette.color(QPalette::Highlight), ColourFromIndex(SYSCLR_HILITEBACKGROUND));
   EXPECT_EQ(palette.color(QPalette::Base), ColourFromIndex(SYSCLR_DIALOGBACKGROUND));
-  EXPECT_EQ(palette.color(QPalette::HighlightedText), ColourFromIndex(SYSCLR_WINDOWTEXT));
+  EXPECT_EQ(palette.color(QPalette::HighlightedText), ColourFromIndex(SYSCLR_HILITEFOREGROUND));
+  EXPECT_NE(palette.color(QPalette::Highlight), palette.color(QPalette::Base));
   for (int id : {116, 118, 120, 125, 128, 164, 166, 174}) EXPECT_FALSE(container.Bitmap(id).isNull()) << id;
+}
+
+// A selected row is marked in the highlight colour while its lamp keeps its own colours.
+TEST_F(ContainerTest, ASelectedRowIsMarkedAndItsLampUnchanged) {
+  ASSERT_EQ(container.Attach(window, {}), 1);
+  container.SetColumns(2);
+  container.SetColumnDataAttributes(1, CFA_BITMAPORICON, 1);
+  container.SetColumnDataAttributes(1, CFA_STRING, 0);
+  container.SetColumnWidth(1, 1, 20);
+  container.SetRecordCount(3);
+  for (int r = 1; r <= 3; ++r) {
+    container.SetCellText(1, r, CellValue(container.GetCategoryBitmap(2, 1)));  // the yellow lamp
+    container.SetCellText(2, r, "Battery low");
+  }
+  window->show();
+  auto rowRect = [&](int row) { return control->visualItemRect(control->RowRecord(row)); };
+  const QRect lampCell = control->visualRect(control->indexFromItem(control->RowRecord(2), 0));
+  const QImage before = control->viewport()->grab().toImage();
+  container.SelectRow(2);
+  const QImage after = control->viewport()->grab().toImage();
+  const QColor highlight = ColourFromIndex(SYSCLR_HILITEBACKGROUND);
+
+  // The lamp: every pixel of the yellow lamp's picture in its cell is as it was (only the
+  // smoothed rim, part lamp and part background, may take a little of the new background).
+  int lampPixels = 0, same = 0;
+  for (int y = lampCell.top(); y <= lampCell.bottom(); ++y) {
+    for (int x = lampCell.left(); x <= lampCell.right(); ++x) {
+      const QColor was = before.pixelColor(x, y);
+      if (was.saturation() < 100) continue;  // background, frame and separators
+      ++lampPixels;
+      const QColor now = after.pixelColor(x, y);
+      same += now == was;
+      ASSERT_LE(std::abs(now.red() - was.red()) + std::abs(now.green() - was.green()) + std::abs(now.blue() - was.blue()),
+                40)
+          << x << "," << y;
+    }
+  }
+  EXPECT_GT(lampPixels, 20);
+  EXPECT_GE(same * 10, lampPixels * 7);
+
+  // The row: its text cell is in the highlight colour now; the other rows are not.
+  const QRect row = rowRect(2);
+  int marked = 0;
+  for (int x = lampCell.right() + 4; x < row.right() - 2; ++x) marked += after.pixelColor(x, row.center().y()) == highlight;
+  EXPECT_GT(marked, row.width() / 3);
+  int elsewhere = 0;
+  for (const int other : {1, 3}) {
+    for (int x = 0; x < row.right(); ++x) elsewhere += after.pixelColor(x, rowRect(other).center().y()) == highlight;
+  }
+  EXPECT_EQ(elsewhere, 0);
 }
 
 TEST_F(ContainerTest, TheDestructorUnbindsTheControl) {

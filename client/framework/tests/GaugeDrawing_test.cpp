@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -169,6 +170,68 @@ TEST_F(GaugeTest, AMarkerSitsAtItsValue) {
   EXPECT_EQ(At(shot, x(100) - 2, row), kBlack);
   EXPECT_EQ(At(shot, x(100) - 3, row), kGreen);
   EXPECT_EQ(At(shot, x(50), row), kGreen);
+}
+
+// The ticks of a horizontal or marker scale stand where their values lie along the bar, and the
+// label under the gauge keeps its descenders inside the window.
+TEST_F(GaugeTest, TicksStandAtTheirValuesAndTheLabelKeepsItsDescenders) {
+  for (const int style : {2, 4}) {
+    CGauge& g = Make(style, 257, style == 2 ? 60 : 101);
+    g.minimum = g.scaleMinimum = 180;
+    g.maximum = g.scaleMaximum = 280;
+    EXPECT_EQ(g.SetLabel("Input Voltage gjpqy"), 1);
+    const QImage shot = Shot();
+    const GaugeLayout layout = ComputeGaugeLayout(g.Form(), gw::QueryWindowRect(window), Metrics(), true);
+    const int steps = GaugeScaleSteps(layout, 0, 100);
+    ASSERT_GT(steps, 1);
+    for (int k = 0; k <= steps; ++k) {
+      const int x = GaugePosition(layout, 180, 280, 180 + k * (100 / steps));
+      const GaugeTick tick = GaugeScaleTick(layout, k, steps);
+      ASSERT_EQ(tick.from.x, x);
+      const int y = (tick.from.y + tick.to.y) / 2;
+      EXPECT_EQ(At(shot, x, y), kGrey) << "style " << style << " tick " << k;
+      EXPECT_NE(At(shot, x - 1, y), kGrey) << "style " << style << " tick " << k;
+      EXPECT_NE(At(shot, x + 1, y), kGrey) << "style " << style << " tick " << k;
+    }
+    // Rows below the label's baseline (still inside the window) hold its descenders.
+    ASSERT_GT(layout.labelAt.y, 0);
+    int descenderPixels = 0;
+    for (int y = 0; y < layout.labelAt.y; ++y) {
+      for (int x = 0; x < 257; ++x) descenderPixels += At(shot, x, y).lightness() < 100;
+    }
+    EXPECT_GT(descenderPixels, 5) << "style " << style;
+    gauge.reset();
+  }
+}
+
+// Four-digit labels of a vertical scale end before their ticks, and their right edges line up.
+TEST_F(GaugeTest, AVerticalScaleKeepsFourDigitLabelsClearOfItsTicks) {
+  CGauge& g = Make(1, 66, 214);
+  g.minimum = g.scaleMinimum = 0;
+  g.maximum = g.scaleMaximum = 1500;
+  const QImage shot = Shot();
+  const GaugeLayout layout = ComputeGaugeLayout(GaugeForm::VerticalBar, gw::QueryWindowRect(window), Metrics(), false);
+  const int steps = GaugeScaleSteps(layout, 0, 1500);
+  ASSERT_GT(steps, 1);
+  const int B = Metrics().maxBaselineExt;
+  int commonRight = -1;
+  for (int k = 0; k <= steps; ++k) {
+    const int y = GaugeScaleLabelPoint(layout, k, steps).y;
+    int tickLeft = -1, textRight = -1;
+    for (int x = 0; x < 33; ++x) {
+      if (At(shot, x, y) == kGrey && tickLeft < 0) tickLeft = x;
+    }
+    for (int row = std::max(0, y - B / 2); row <= std::min(213, y + B / 2); ++row) {
+      for (int x = 0; x < 33; ++x) {
+        if (At(shot, x, row).lightness() < 100 && At(shot, x, row) != kGrey) textRight = std::max(textRight, x);
+      }
+    }
+    ASSERT_GE(tickLeft, 0) << k;
+    ASSERT_GE(textRight, 0) << k;
+    EXPECT_LT(textRight, tickLeft - 1) << "label " << k << " runs into its tick";
+    if (commonRight < 0) commonRight = textRight;
+    EXPECT_NEAR(textRight, commonRight, 1) << "label " << k;
+  }
 }
 
 TEST_F(GaugeTest, AGaugeWithoutAKnownStyleIsPaleGrey) {

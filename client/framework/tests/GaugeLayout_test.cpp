@@ -131,6 +131,90 @@ TEST(GaugeLayout, ScaleLabelPoints) {
   EXPECT_EQ(GaugeScaleLabelPoint(m, 5, 5), (gw::Point{160, 67 - 5}));
 }
 
+// The label's baseline stands one descender above the bottom edge, so that the whole label,
+// descenders included, lies in the label band.
+TEST(GaugeLayout, TheLabelStandsOnItsDescenders) {
+  gw::FontMetrics font = Font(6, 14);
+  struct Case {
+    int descender;
+    int expectedY;
+  };
+  const Case cases[] = {{0, 0}, {3, 3}, {13, 13}, {20, 13}, {-2, 0}};  // held inside the band
+  for (const Case& c : cases) {
+    font.maxDescender = c.descender;
+    for (const GaugeForm form : {GaugeForm::HorizontalBar, GaugeForm::Marker}) {
+      const GaugeLayout g = ComputeGaugeLayout(form, {0, 5, 200, 65}, font, true);
+      EXPECT_EQ(g.labelAt, (gw::Point{100, 5 + c.expectedY})) << c.descender;
+      EXPECT_EQ(g.labelBand, (gw::Rect{12, 5, 188, 19}));
+      EXPECT_EQ(g.scaleArea.yBottom, 19);
+    }
+  }
+}
+
+// A tick of a horizontal or marker scale stands at the x of the value its label names, for
+// every label, whatever the room divides into.
+TEST(GaugeLayout, TicksStandAtTheirValues) {
+  struct Case {
+    GaugeForm form;
+    int width;
+    double minimum, maximum;
+    int labelCount;
+  };
+  const Case cases[] = {
+      {GaugeForm::HorizontalBar, 200, 0, 100, 0},   {GaugeForm::HorizontalBar, 257, 180, 280, 0},
+      {GaugeForm::HorizontalBar, 301, 0, 1500, 4},  {GaugeForm::Marker, 172, 45, 55, 0},
+      {GaugeForm::Marker, 129, -20, 40, 0},          {GaugeForm::HorizontalBar, 90, 0, 7, 0},
+  };
+  for (const Case& c : cases) {
+    const GaugeLayout g = ComputeGaugeLayout(c.form, {0, 0, c.width, 60}, kFont, true);
+    const int range = GaugeScaleRange(c.minimum, c.maximum);
+    const int steps = GaugeScaleSteps(g, c.labelCount, range);
+    ASSERT_GT(steps, 0) << c.width;
+    for (int k = 0; k <= steps; ++k) {
+      const double value = c.minimum + k * (range / steps);
+      const GaugeTick tick = GaugeScaleTick(g, k, steps);
+      EXPECT_EQ(tick.from.x, GaugePosition(g, c.minimum, c.maximum, value)) << c.width << " k " << k;
+      EXPECT_EQ(tick.to.x, tick.from.x);
+      EXPECT_EQ(tick.from.x, GaugeScaleLabelPoint(g, k, steps).x);  // the label is centred on it
+    }
+    const gw::Rect& a = g.scaleArea;
+    const GaugeTick first = GaugeScaleTick(g, 0, steps);
+    if (c.form == GaugeForm::HorizontalBar) {
+      EXPECT_EQ(first.from.y, a.yBottom + a.Height() / 3);
+      EXPECT_EQ(first.to.y, a.yBottom + a.Height() / 2 - 2);
+    } else {
+      EXPECT_EQ(first.from.y, a.yBottom + a.Height() / 2);
+      EXPECT_EQ(first.to.y, first.from.y - 4);
+    }
+  }
+}
+
+// A vertical scale's labels end two pixels before their ticks; wide labels push the ticks'
+// start right, down to a three-pixel tick.
+TEST(GaugeLayout, VerticalScaleColumnsMakeRoomForTheWidestLabel) {
+  const GaugeLayout v = ComputeGaugeLayout(GaugeForm::VerticalBar, {10, 0, 70, 214}, kFont, false);
+  // Scale area 10 to 70: a third is 20, the ticks end at 10 + 30 - 2 = 38.
+  struct Case {
+    int widest;
+    GaugeVerticalColumns expected;
+  };
+  const Case cases[] = {
+      {0, {28, 30, 38}},   {17, {28, 30, 38}},  {18, {28, 30, 38}},  {19, {29, 31, 38}},
+      {24, {34, 36, 38}},  {26, {34, 36, 38}},  {60, {34, 36, 38}},  {-5, {28, 30, 38}},
+  };
+  for (const Case& c : cases) {
+    const GaugeVerticalColumns got = GaugeVerticalScaleColumns(v, c.widest);
+    EXPECT_EQ(got.labelRight, c.expected.labelRight) << c.widest;
+    EXPECT_EQ(got.tickLeft, c.expected.tickLeft) << c.widest;
+    EXPECT_EQ(got.tickRight, c.expected.tickRight) << c.widest;
+    if (c.widest >= 0 && c.widest <= 24) {
+      EXPECT_LE(10 + c.widest, got.labelRight) << "the label fits";
+    }
+  }
+  const GaugeVerticalColumns columns = GaugeVerticalScaleColumns(v, 19);
+  EXPECT_EQ(GaugeScaleTick(v, 1, 3, columns), (GaugeTick{{31, 7 + 66}, {38, 7 + 66}}));
+}
+
 TEST(GaugeLayout, ZoneAndValueBoxesOfAVerticalBar) {
   const GaugeLayout v = ComputeGaugeLayout(GaugeForm::VerticalBar, {0, 0, 40, 214}, kFont, false);
   // Range 0 to 100 over 200 pixels: two pixels a unit, from row 7.

@@ -1,6 +1,7 @@
 #include "client/framework/MonitorStatusBar.h"
 
 #include "client/framework/ClientState.h"
+#include "client/framework/StatusBarLayout.h"
 #include "server/model/TranslateText.h"
 
 #include "FrameworkTestSupport.h"
@@ -9,6 +10,7 @@
 
 #include "platform/gui/Colours.h"
 #include "platform/gui/Grab.h"
+#include "platform/gui/PresentationSpace.h"
 
 #include <gtest/gtest.h>
 
@@ -302,6 +304,53 @@ TEST_F(MonitorStatusBarTest, IconNumbersOutsideTheBarStopTheProgram) {
   EXPECT_DEATH(bar->ShowIcon(-1, 0, {}), "GWSTAT");
 }
 
+// A long system name gives way to the countdown, which always shows in the panel; the hover
+// text keeps the whole name.
+TEST_F(MonitorStatusBarTest, TheCountdownShowsWhateverTheSystemName) {
+  State s;
+  s.shutdown = "00:04:35";
+  for (const char* name : {"FILESERVER-BUILDING-2", "SRV1"}) {
+    SCOPED_TRACE(name);
+    s.system = name;
+    s.Apply();
+    bar->Refresh(0);
+    CStatusPanel* panel = bar->GetPanel(12);
+    EXPECT_EQ(panel->GetHoverText(), std::string(name) + " shutdown in: 00:04:35");
+    const std::string text = panel->GetText();
+    ASSERT_GE(text.size(), 8u);
+    EXPECT_EQ(text.substr(text.size() - 21), "shutdown in: 00:04:35");
+    EXPECT_EQ(text.rfind(std::string(name).substr(0, 3), 0), 0u) << text;
+
+    // Drawn as the panel draws it: every line of the text shows whole, the countdown's included.
+    QWidget* window = panel->GetWindow();
+    const auto ps = GetPS(window);
+    const int lineHeight = ps->QueryFontMetrics().maxBaselineExt;
+    const int textWidth = 120 - kPanelTextIndent;
+    const std::vector<std::string> lines =
+        PanelTextLines(text, textWidth - 1, [&ps](const std::string& t) { return ps->TextWidth(t); });
+    const int height = QueryWindowRect(window).Height();
+    ASSERT_FALSE(lines.empty());
+    ASSERT_LE(static_cast<int>(lines.size()), PanelTextLineCount(height, lineHeight)) << text;
+    EXPECT_EQ(lines.back().substr(lines.back().size() - 8), "00:04:35");
+
+    // Ink in the band of every line, the last one (the countdown) included.
+    const QImage picture = GrabWindow(window).convertToFormat(QImage::Format_ARGB32);
+    const QColor background = ColourFromIndex(SYSCLR_DIALOGBACKGROUND);
+    for (int k = 1; k <= static_cast<int>(lines.size()); ++k) {
+      int ink = 0;
+      for (int row = k * lineHeight; row < (k + 1) * lineHeight; ++row) {  // from the top
+        for (int x = kPanelTextIndent; x < picture.width(); ++x) ink += picture.pixelColor(x, row) != background;
+      }
+      EXPECT_GT(ink, 10) << "line " << k << " of \"" << text << "\"";
+    }
+    // The panel's text is no smaller than the hover text.
+    gw::SendMsg(bar->GetWindow(), ::WM_CONTROLPOINTER, gw::MpFrom2Short(12, 0), 0);
+    ASSERT_NE(WindowFromId(bar->GetWindow(), kHoverFieldId), nullptr);
+    EXPECT_GE(window->font().pointSizeF(), WindowFromId(bar->GetWindow(), kHoverFieldId)->font().pointSizeF());
+    gw::SendMsg(bar->GetWindow(), ::WM_CONTROLPOINTER, 0, 0);
+  }
+}
+
 TEST_F(MonitorStatusBarTest, PictureShowsEachIconInItsPlace) {
   State s;
   s.loggedIn = 1;
@@ -323,9 +372,9 @@ TEST_F(MonitorStatusBarTest, PictureShowsEachIconInItsPlace) {
     SCOPED_TRACE(icon);
     const WindowPos pos = QueryWindowPos(bar->GetPanel(icon)->GetWindow());
     const QImage bitmap = ProgramResources().BitmapImage(bitmapId).convertToFormat(QImage::Format_ARGB32);
-    // The bitmap stands on the panel's lower-left corner: every opaque pixel of it shows as it
-    // is, every clear one shows the background.
-    const int top = picture.height() - bitmap.height();
+    // The bitmap stands at the panel's left edge, centred in its height: every opaque pixel of
+    // it shows as it is, every clear one shows the background.
+    const int top = picture.height() - (picture.height() - bitmap.height()) / 2 - bitmap.height();
     int opaque = 0;
     for (int y = 0; y < bitmap.height(); ++y) {
       for (int x = 0; x < bitmap.width(); ++x) {

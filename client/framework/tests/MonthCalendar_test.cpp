@@ -4,12 +4,14 @@
 
 #include "platform/gui/Colours.h"
 #include "platform/gui/Grab.h"
+#include "platform/gui/PresentationSpace.h"
 
 #include <QPixmap>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <ctime>
 #include <utility>
@@ -83,6 +85,51 @@ TEST(MonthCalendarModelTest, StyleTableHoldsTwentyStylesAndIgnoresMore) {
   EXPECT_EQ(table.Match("S3"), nullptr);
   EXPECT_EQ(table.GetAt(2)->GetPattern(), "S2") << "kept until overwritten";
   EXPECT_EQ(table.GetAt(0)->GetBitmap(), nullptr) << "no bitmap until one is given";
+}
+
+// Day names too wide for their cells show as abbreviations, all alike.
+TEST(MonthCalendarModelTest, DayNamesShortenToTheirAbbreviationsAllAlike) {
+  const auto width = [](const std::string& text) { return 6 * static_cast<int>(text.size()); };  // 6 px a byte
+  const std::array<std::string, 7> english{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
+                                           "Saturday"};
+  struct Case {
+    int room;
+    int characters;
+  };
+  const Case cases[] = {{54, 0}, {53, 3}, {18, 3}, {17, 2}, {12, 2}, {11, 1}, {0, 1}};
+  for (const Case& c : cases) EXPECT_EQ(DayNameCharacters(english, c.room, width), c.characters) << c.room;
+  EXPECT_EQ(ShownDayName("Wednesday", 3), "Wed");
+  EXPECT_EQ(ShownDayName("Wednesday", 0), "Wednesday");
+  EXPECT_EQ(ShownDayName("Mi", 3), "Mi");
+  // Characters, not bytes.
+  EXPECT_EQ(ShownDayName("Vendredi", 3), "Ven");
+  EXPECT_EQ(ShownDayName("\xC3\xA9t\xC3\xA9", 2), "\xC3\xA9t");
+  EXPECT_EQ(ShownDayName("\xC3\xA9t\xC3\xA9", 1), "\xC3\xA9");
+}
+
+// A style's bitmap never covers the day's number.
+TEST(MonthCalendarModelTest, DayBitmapsKeepClearOfTheNumber) {
+  // A 47 x 33 cell with a number 14 x 13 centred at its bottom: columns 16 to 29, rows 0 to 12.
+  struct Case {
+    int bitmapWidth, bitmapHeight;
+    gw::Point expected;
+  };
+  const Case cases[] = {
+      {11, 11, {18, 13}},  // centred it would reach row 11: just above the number
+      {40, 4, {3, 14}},    // a wide, low bar clears it where it is
+      {10, 22, {31, 5}},   // too tall for above: beside the number
+      {32, 32, {7, 13}},   // fits nowhere: above, cut at the top
+  };
+  for (const Case& c : cases) {
+    const gw::Point at = DayBitmapPosition(47, 33, c.bitmapWidth, c.bitmapHeight, 14, 13);
+    EXPECT_EQ(at, c.expected) << c.bitmapWidth << "x" << c.bitmapHeight;
+    const gw::Rect bitmap{at.x, at.y, at.x + c.bitmapWidth, at.y + c.bitmapHeight};
+    const gw::Rect number{16, 0, 30, 13};
+    const bool apart = bitmap.xRight <= number.xLeft || bitmap.xLeft >= number.xRight ||
+                       bitmap.yTop <= number.yBottom || bitmap.yBottom >= number.yTop;
+    EXPECT_TRUE(apart) << c.bitmapWidth << "x" << c.bitmapHeight;
+  }
+  EXPECT_EQ(DayBitmapPosition(47, 33, 11, 11, 0, 0), (gw::Point{18, 11}));  // no number: centred
 }
 
 class MonthCalendarTest : public ::testing::Test {
@@ -268,6 +315,54 @@ TEST_F(MonthCalendarTest, HandlesShareTheRecordsAndOutliveTheCalendar) {
   EXPECT_FALSE(IsWindow(month)) << "the calendar takes its window with it";
   EXPECT_EQ(day.use_count(), 1);
   EXPECT_EQ(day->GetDateText(), "03/05/1999");
+}
+
+// A day number's pixels stay as they are when a picture comes to the day; names too wide for
+// their cells are abbreviated, never cut.
+TEST_F(MonthCalendarTest, PicturesLeaveTheNumberAndNamesShowWhole) {
+  Attach();
+  const char* names[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+  for (int i = 1; i <= 7; ++i) calendar->GetDayName(i)->SetName(names[i - 1]);
+  calendar->SetDate("12/01/2024");
+  const WindowPos cellSize = QueryWindowPos(Cell(kFirstDayCell));
+  CCalendarStyleTableRef styles = calendar->GetStyleTable();
+  styles->RemoveAll();
+  styles->Add("Big");
+  QPixmap big(cellSize.cx - 4, cellSize.cy - 4);  // as large as the cell
+  big.fill(QColor(200, 0, 0));
+  styles->GetAt(0)->SetBitmap(big);
+
+  const int cell = CellOfDay(20);
+  const QImage before = GrabWindow(Cell(cell)).convertToFormat(QImage::Format_ARGB32);
+  calendar->GetDay(20)->SetStyleKey("Big");
+  InvalidateRect(month, nullptr, true);
+  const QImage after = GrabWindow(Cell(cell)).convertToFormat(QImage::Format_ARGB32);
+  int numberPixels = 0, red = 0;
+  for (int y = 1; y < before.height() - 1; ++y) {
+    for (int x = 1; x < before.width() - 1; ++x) {
+      red += after.pixelColor(x, y) == QColor(200, 0, 0);
+      if (before.pixelColor(x, y).lightness() >= 100) continue;  // not the number's ink
+      ++numberPixels;
+      EXPECT_EQ(after.pixelColor(x, y), before.pixelColor(x, y)) << x << "," << y;
+    }
+  }
+  EXPECT_GT(numberPixels, 10);
+  EXPECT_GT(red, 20) << "the picture is drawn";
+
+  // The name cells: each shows its whole name or, as here in narrow cells, its abbreviation.
+  const int room = QueryWindowPos(Cell(kFirstDayNameCell)).cx - 4;
+  const auto ps = GetPS(Cell(kFirstDayNameCell));
+  std::array<std::string, 7> all;
+  for (int i = 0; i < 7; ++i) all[static_cast<size_t>(i)] = names[i];
+  const int characters = DayNameCharacters(all, room, [&](const std::string& t) { return ps->TextWidth(t); });
+  for (int i = 0; i < 7; ++i) EXPECT_LE(ps->TextWidth(ShownDayName(names[i], characters)), room) << names[i];
+  // The ink of the Wednesday cell stands clear of both its side borders.
+  const QImage wednesday = GrabWindow(Cell(kFirstDayNameCell + 3)).convertToFormat(QImage::Format_ARGB32);
+  for (int y = 1; y < wednesday.height() - 1; ++y) {
+    for (const int x : {1, wednesday.width() - 2}) {
+      EXPECT_GE(wednesday.pixelColor(x, y).lightness(), 150) << "ink at the edge, row " << y;
+    }
+  }
 }
 
 TEST_F(MonthCalendarTest, PictureShowsSelectionStylesAndEmptyCells) {

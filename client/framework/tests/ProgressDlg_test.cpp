@@ -11,7 +11,7 @@
 
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QSlider>
+#include <QProgressBar>
 
 #include <thread>
 #include <unistd.h>
@@ -129,8 +129,10 @@ TEST_F(ProgressDlgTest, PositionsOutsideTheRangeAreRefused) {
 TEST_F(ProgressDlgTest, TheBarCountsFromTheRangesMinimum) {
   CProgressDlg progress;
   ASSERT_EQ(progress.Create(owner.Handle()), 1);
-  auto* slider = qobject_cast<QSlider*>(WindowFromId(progress.Handle(), 201));
+  // A progress bar (nothing to drag) that shows its percentage.
+  auto* slider = qobject_cast<QProgressBar*>(WindowFromId(progress.Handle(), 201));
   ASSERT_NE(slider, nullptr);
+  EXPECT_TRUE(slider->isTextVisible());
   progress.SetRange(200, 260);
   EXPECT_EQ(slider->maximum(), 60);
   progress.SetStep(25);
@@ -138,6 +140,7 @@ TEST_F(ProgressDlgTest, TheBarCountsFromTheRangesMinimum) {
   EXPECT_EQ(slider->value(), 10);
   progress.StepIt();
   EXPECT_EQ(slider->value(), 35);
+  EXPECT_EQ(slider->text(), "58%");  // 35 of 60
   progress.StepIt();
   progress.StepIt();
   EXPECT_EQ(progress.GetPos(), 260);

@@ -132,11 +132,14 @@ TEST_F(StatusBarTest, HoverFieldsFollowThePointer) {
   EXPECT_EQ(QueryWindowText(field), "Server communication lost");
   EXPECT_TRUE(qobject_cast<QLineEdit*>(field)->isReadOnly());
   EXPECT_EQ(QueryCapture(), barWindow);
-  // The field lies over the panel, its corner at the panel's point (1, 1), wide enough for the text.
+  // The field lies beside the panel, at the height of its point (1, 1), wide enough for the
+  // text in the panels' font, which the panel's own text uses too.
   const WindowPos fieldPos = QueryWindowPos(field);
-  EXPECT_EQ(fieldPos.x, 1);
+  EXPECT_EQ(fieldPos.x, 41);
   EXPECT_EQ(fieldPos.y, 1);
-  EXPECT_GE(fieldPos.cx, GetPS(barWindow)->TextWidth("Server communication lost") + 2);
+  const auto panelPs = GetPS(bar->PanelAt(1)->GetWindow());
+  EXPECT_GE(fieldPos.cx, panelPs->TextWidth("Server communication lost") + 2);
+  EXPECT_EQ(field->font().pointSizeF(), bar->PanelAt(1)->GetWindow()->font().pointSizeF());
   EXPECT_EQ(ChildFromPoint(barWindow, {fieldPos.x + 2, fieldPos.y + 2}), field);
   gw::test::SavePicture(GrabWindow(barWindow), "statusbar-hover");
 
@@ -157,7 +160,7 @@ TEST_F(StatusBarTest, HoverFieldsFollowThePointer) {
   EXPECT_EQ(bar->GetHoverPanel(), 2);
   ASSERT_NE(HoverField(), nullptr);
   EXPECT_EQ(QueryWindowText(HoverField()), "Logged in");
-  EXPECT_EQ(QueryWindowPos(HoverField()).x, 42);
+  EXPECT_EQ(QueryWindowPos(HoverField()).x, 82);
 
   // A panel without a hover text becomes the hover panel and takes the capture, but shows nothing.
   dialog->MovePointer(barWindow, {100, top});

@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 namespace gw {
@@ -79,6 +81,67 @@ TEST_F(PresentationSpaceTest, LinesIncludeBothEndsInEveryDirection) {
   EXPECT_EQ(At(image, 6, 9), white);
   for (int i = 0; i <= 4; ++i) EXPECT_EQ(At(image, 10 + i, i), black) << i;
   EXPECT_EQ(At(image, 15, 5), white);
+}
+
+// Smoothed, a slanted line touches only pixels within one pixel of the stepped line's, ends
+// included; straight lines stay exact cells.
+TEST_F(PresentationSpaceTest, SmoothLinesStayWithinAPixelOfTheSteppedOnes) {
+  struct Case {
+    Point from, to;
+  };
+  const Case cases[] = {{{10, 0}, {14, 4}}, {{2, 1}, {17, 6}}, {{3, 8}, {5, 1}}, {{18, 9}, {1, 2}}};
+  const QColor white(255, 255, 255), black(0, 0, 0);
+  for (const Case& c : cases) {
+    QImage stepped(20, 10, QImage::Format_RGB32), smooth(20, 10, QImage::Format_RGB32);
+    stepped.fill(Qt::white);
+    smooth.fill(Qt::white);
+    {
+      PresentationSpace a(&stepped), b(&smooth);
+      a.SetColor(CLR_BLACK);
+      b.SetColor(CLR_BLACK);
+      b.SetSmoothLines(true);
+      a.Move(c.from);
+      a.Line(c.to);
+      b.Move(c.from);
+      b.Line(c.to);
+      EXPECT_TRUE(b.SmoothLines());
+    }
+    int touched = 0, grey = 0;
+    for (int y = 0; y < 10; ++y) {
+      for (int x = 0; x < 20; ++x) {
+        if (At(smooth, x, y) == white) continue;
+        ++touched;
+        grey += At(smooth, x, y) != black;
+        bool near = false;
+        for (int dy = -1; dy <= 1; ++dy) {
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            near = near || (nx >= 0 && nx < 20 && ny >= 0 && ny < 10 && At(stepped, nx, ny) == black);
+          }
+        }
+        EXPECT_TRUE(near) << x << "," << y;
+      }
+    }
+    EXPECT_GT(grey, 0) << "smoothed";
+    // Both ends show.
+    EXPECT_LT(At(smooth, c.from.x, c.from.y).lightness(), 200);
+    EXPECT_LT(At(smooth, c.to.x, c.to.y).lightness(), 200);
+    EXPECT_GE(touched, std::abs(c.to.x - c.from.x) + 1);
+  }
+  // A straight line stays exact.
+  QImage straight(20, 10, QImage::Format_RGB32);
+  straight.fill(Qt::white);
+  {
+    PresentationSpace ps(&straight);
+    ps.SetSmoothLines(true);
+    ps.SetColor(CLR_BLACK);
+    ps.Move({2, 3});
+    ps.Line({12, 3});
+  }
+  for (int x = 2; x <= 12; ++x) EXPECT_EQ(At(straight, x, 3), black) << x;
+  EXPECT_EQ(At(straight, 1, 3), white);
+  EXPECT_EQ(At(straight, 13, 3), white);
+  EXPECT_EQ(At(straight, 5, 2), white);
 }
 
 TEST_F(PresentationSpaceTest, OutlineBoxesAndFilledRectanglesKeepTheirEdges) {
