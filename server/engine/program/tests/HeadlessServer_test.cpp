@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -191,6 +192,24 @@ TEST_F(HeadlessServer, ASecondCopyIsRefusedAndTheFirstRunsOn) {
   gw::test::ServerProcess third(m_server);
   EXPECT_TRUE(third.WaitForOutput("Gridwarden Server running")) << third.Output();
   EXPECT_EQ(third.Stop(), 0);
+}
+
+TEST_F(HeadlessServer, AnUnusableRuntimeFolderIsReportedAsSuchNotAsASecondCopy) {
+  WriteSettings();
+  const char* oldValue = std::getenv("XDG_RUNTIME_DIR");
+  ASSERT_NE(oldValue, nullptr);  // the test main points it at a scratch folder
+  const std::string old = oldValue;
+  const std::string missing = m_dir.File("no-such-folder");
+  setenv("XDG_RUNTIME_DIR", missing.c_str(), 1);
+  gw::test::ServerProcess server(m_server);
+  setenv("XDG_RUNTIME_DIR", old.c_str(), 1);
+  EXPECT_EQ(server.WaitForExit(), 1);
+  EXPECT_NE(server.Output().find("Gridwarden Server cannot start: its single-copy lock cannot be taken: the runtime "
+                                 "folder: cannot make the folder " +
+                                 missing + "/gridwarden (mkdir: No such file or directory)."),
+            std::string::npos)
+      << server.Output();
+  EXPECT_EQ(server.Output().find("Another copy"), std::string::npos) << server.Output();
 }
 
 TEST_F(HeadlessServer, AfterAShutdownTheNoticeIsLoggedAndTheFlagCleared) {
