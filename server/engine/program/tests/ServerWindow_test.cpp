@@ -27,10 +27,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -373,13 +376,21 @@ TEST_F(ServerWindowTest, SetupItemIsGreyedWhileTheSetupProgramRuns) {
   std::string program = setup;
   std::string argument = "600";
   char* argv[] = {program.data(), argument.data(), nullptr};
+  // The child holds the write end of a close-on-exec pipe: the end of file on the read end is
+  // its exec of the program (the kernel closes such descriptors after switching the image).
+  int execed[2];
+  ASSERT_EQ(::pipe2(execed, O_CLOEXEC), 0);
   pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, setup.c_str(), nullptr, nullptr, argv, environ), 0);
-  // Wait until the child runs the program (not the test's own image any more).
-  std::error_code error;
-  for (int i = 0; i < 5000 && fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) != fs::path(setup); ++i) {
-    std::this_thread::yield();
+  const int spawned = posix_spawn(&pid, setup.c_str(), nullptr, nullptr, argv, environ);
+  ::close(execed[1]);
+  ASSERT_EQ(spawned, 0);
+  char byte = 0;
+  ssize_t n;
+  while ((n = ::read(execed[0], &byte, 1)) < 0 && errno == EINTR) {
   }
+  ::close(execed[0]);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe"), fs::path(setup));
   EXPECT_FALSE(initMenu());
 
   EXPECT_EQ(gw::CurrentSystemActions().SendSignal(pid, SIGKILL), 0);
