@@ -3,7 +3,7 @@
 
 #include <string>
 
-inline constexpr const char* kServerTitle = "Gridwarden OS/2 Server";
+inline constexpr const char* kServerTitle = "Gridwarden Server";
 inline constexpr const char* kSingleInstanceName = "GwardServer";
 
 // The string table lives in the program's resources (resources/gwserver/gwserver.gwr).

@@ -232,7 +232,7 @@ TEST_F(HeadlessServer, AfterAShutdownTheNoticeIsLoggedAndTheFlagCleared) {
   ASSERT_TRUE(next.WaitForOutput("Gridwarden Server running")) << next.Output();
   EXPECT_EQ(next.Stop(), 0);
   EXPECT_EQ(next.Output().find("shutdown notice"), std::string::npos);
-  EXPECT_NE(next.Output().find("IBM Lan Requester Detected"), std::string::npos) << next.Output();
+  EXPECT_NE(next.Output().find("LAN Functions Detected (Samba User Shares, LAN Message Command)"), std::string::npos) << next.Output();
 }
 
 // With a display (here the offscreen one) the program opens its window; a server that cannot

@@ -128,7 +128,7 @@ class ServerWindowTest : public ::testing::Test {
 TEST_F(ServerWindowTest, FrameMenuAndChildrenAreLaidOutAsDesigned) {
   QWidget* frame = m_window.frame;
   EXPECT_FALSE(frame->isVisible());  // made invisible; shown once the program has set it up
-  EXPECT_EQ(gw::QueryWindowText(frame), "Gridwarden OS/2 Server");
+  EXPECT_EQ(gw::QueryWindowText(frame), "Gridwarden Server");
   EXPECT_EQ(gw::QueryWindowId(m_window.client), gw::FID_CLIENT);
   const int w = gw::ScreenWidth();
   const int h = gw::ScreenHeight();
@@ -192,7 +192,7 @@ TEST_F(ServerWindowTest, PictureShowsTheStatusIconAndTheLog) {
   Show();
   CWindowLog log;
   log.Attach(m_window.log);
-  log.AppendLogText("IBM Lan Requester Detected");
+  log.AppendLogText("LAN Functions Detected (Samba User Shares, LAN Message Command)");
   QApplication::processEvents();
 
   const QImage picture = gw::GrabWindow(m_window.frame);
@@ -216,7 +216,7 @@ TEST_F(ServerWindowTest, PictureShowsTheStatusIconAndTheLog) {
   EXPECT_GT(Likeness(ResourceIcon(ICON_COMMUNICATIONS_LOST, size), shownLost), 0.9);
   EXPECT_LT(Likeness(ResourceIcon(ICON_COMMUNICATIONS_OK, size), shownLost),
             Likeness(ResourceIcon(ICON_COMMUNICATIONS_LOST, size), shownLost));
-  EXPECT_EQ(gw::QueryWindowText(m_window.log), "IBM Lan Requester Detected");
+  EXPECT_EQ(gw::QueryWindowText(m_window.log), "LAN Functions Detected (Samba User Shares, LAN Message Command)");
 }
 
 TEST_F(ServerWindowTest, StatusMessageChangesTheTextAndTheIconByItsFlag) {
@@ -315,7 +315,7 @@ TEST_F(ServerWindowTest, AboutDialogFromTheMenuTheKeyAndTheIcon) {
                 gw::MpFrom2Short(gw::CMDSRC_MENU, 0));
     ASSERT_NE(seen, nullptr);
     EXPECT_EQ(title, "About Gridwarden");
-    EXPECT_EQ(text, "Gridwarden Server for OS/2");
+    EXPECT_EQ(text, "Gridwarden Server");
     EXPECT_TRUE(bitmap);
     EXPECT_EQ(systemMenu, (std::vector<int>{gw::SC_MOVE, gw::SC_CLOSE}));
     EXPECT_EQ(pos.x, (gw::ScreenWidth() - pos.cx) / 2);
@@ -348,7 +348,7 @@ TEST_F(ServerWindowTest, ExitAsksFirstAndEndsTheProgramOnlyOnYes) {
     EXPECT_EQ(boxes.boxes[0].text,
               "Exiting the Gridwarden Server will no longer allow you to monitor your UPS.\n\n"
               "Are you sure you want to exit?\n");
-    EXPECT_EQ(boxes.boxes[0].caption, "Gridwarden OS/2 Server");
+    EXPECT_EQ(boxes.boxes[0].caption, "Gridwarden Server");
     EXPECT_EQ(boxes.boxes[0].style & 0x000F, static_cast<unsigned>(gw::MB_YESNO));
     // A quit the answer queued ends the loop before a timer can fire; without one the timer
     // ends it with its marker.
