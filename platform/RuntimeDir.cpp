@@ -13,15 +13,15 @@ namespace {
 // user owns and nobody else may write to: in a shared /tmp another user could have made it first.
 // Answers "" when it is usable, else what failed.
 std::string EnsurePrivateDirectory(const std::string& path) {
-  const auto failed = [&path](const char* what, const char* call) {
-    return std::string(what) + " " + path + " (" + call + ": " + std::strerror(errno) + ")";
-  };
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return failed("cannot make the folder", "mkdir");
+  const auto error = [](const char* call) { return std::string(" (") + call + ": " + std::strerror(errno) + ")"; };
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return "cannot make the folder " + path + error("mkdir");
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return failed("cannot examine the folder", "lstat");
+  if (::lstat(path.c_str(), &st) != 0) return "cannot examine the folder " + path + error("lstat");
   if (!S_ISDIR(st.st_mode)) return path + " is not a folder";
   if (st.st_uid != ::geteuid()) return "the folder " + path + " belongs to another user";
-  if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0) return failed("cannot make private the folder", "chmod");
+  if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0) {
+    return "cannot make the folder " + path + " private" + error("chmod");
+  }
   return {};
 }
 
