@@ -16,6 +16,7 @@
 #include "platform/gui/Resources.h"
 #include "platform/gui/Window.h"
 #include "server/engine/LanFunctions.h"
+#include "server/engine/ProcessInfo.h"
 #include "server/engine/program/ServerStrings.h"
 
 #include <QApplication>
@@ -372,6 +373,8 @@ TEST_F(ServerWindowTest, SetupItemIsGreyedWhileTheSetupProgramRuns) {
     return gw::IsMenuItemEnabled(options, IDM_SERVER_SETUP);
   };
   EXPECT_TRUE(initMenu());
+  // The menu asks the process-information library; without it the item is never greyed.
+  ASSERT_EQ(QueryProcInstance(setup), std::optional<unsigned short>(0));
 
   std::string program = setup;
   std::string argument = "600";
