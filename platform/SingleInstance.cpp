@@ -3,6 +3,7 @@
 #include "RuntimeDir.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -22,18 +23,32 @@ SingleInstanceLock::~SingleInstanceLock() { Release(); }
 
 bool SingleInstanceLock::Acquire(const std::string& name) {
   Release();
-  if (!ValidLockName(name)) return false;
-  const std::string directory = RuntimeDirectory();
-  if (directory.empty()) return false;
+  m_failure.clear();
+  if (!ValidLockName(name)) {
+    m_failure = "the lock name \"" + name + "\" is not a plain file name";
+    return false;
+  }
+  std::string why;
+  const std::string directory = RuntimeDirectory(&why);
+  if (directory.empty()) {
+    m_failure = "the runtime folder: " + why;
+    return false;
+  }
   const std::string path = directory + "/" + name + ".lock";
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    m_failure = "the lock file " + path + " (open: " + std::strerror(errno) + ")";
+    return false;
+  }
   int rc;
   do {
     rc = ::flock(fd, LOCK_EX | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) {
+    const int error = errno;
     ::close(fd);
+    // EWOULDBLOCK: another holder has it, the ordinary refusal.
+    if (error != EWOULDBLOCK) m_failure = "the lock file " + path + " (flock: " + std::strerror(error) + ")";
     return false;
   }
   // The file stays: removing it would let a later starter lock a new file while we hold the old one.

@@ -22,9 +22,14 @@ class SingleInstanceLock {
   bool Acquire(const std::string& name);
   void Release();
   bool Held() const { return m_fd >= 0; }
+  // Why the last Acquire failed when it was not because another holder has the lock: what
+  // failed and where ("the runtime folder: cannot make the folder ... (mkdir: ...)"). Empty
+  // after a success and when the lock is held elsewhere.
+  const std::string& Failure() const { return m_failure; }
 
  private:
   int m_fd = -1;
+  std::string m_failure;
 };
 
 }  // namespace gw

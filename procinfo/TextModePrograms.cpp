@@ -1,6 +1,7 @@
 #include "TextModePrograms.h"
 
 #include <csignal>
+#include <cstring>
 #include <set>
 #include <thread>
 
@@ -34,8 +35,8 @@ int EndTextModePrograms(const std::string& procRoot, pid_t self, SystemActions& 
     if (spared.count(process.pid)) continue;
     if (process.statusError != 0) {
       if (diagnostics)
-        std::fprintf(diagnostics, "DosQueryAppType error: return code = %u\n",
-                     static_cast<unsigned>(process.statusError));
+        std::fprintf(diagnostics, "read of %s/%d/stat error: errno = %d (%s)\n", procRoot.c_str(),
+                     static_cast<int>(process.pid), process.statusError, std::strerror(process.statusError));
       continue;
     }
     if (!process.hasTerminal || process.HasEnded()) continue;

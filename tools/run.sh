@@ -11,14 +11,18 @@
 #
 # Without a display (or with GW_DEMO_HEADLESS=1) the server runs as a service in this terminal,
 # which then takes commands for the simulated UPS; Ctrl+D or Ctrl+C stops both. Settings: GW_DEMO_DRIVER (driver file stem), GW_DEMO_PROTOCOL (q1 or smart),
-# GW_DEMO_PORT (TCP port for clients, default 63333), GW_RUN_BUILD_DIR, GW_DEMO_DIR.
+# GW_DEMO_PORT (TCP port for clients, default 63333), GW_RUN_BUILD_DIR, GW_DEMO_DIR,
+# GW_RUN_NO_BUILD=1 (run the build folder as it stands).
+# The script exits with the server's exit status: 1 when it could not start.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/setup-deps.sh"
 build="${GW_RUN_BUILD_DIR:-$root/build/release}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-# What the demo runs: the server (with the libraries it loads) and the simulated UPS.
-cmake --build "$build" --parallel "$(nproc)" --target gwserver gwlan upssim
+if [[ "${GW_RUN_NO_BUILD:-0}" != 1 ]]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  # What the demo runs: the server (with the libraries it loads) and the simulated UPS.
+  cmake --build "$build" --parallel "$(nproc)" --target gwserver gwlan upssim
+fi
 
 demo="${GW_DEMO_DIR:-$root/build/demo}"
 mkdir -p "$demo/Server" "$demo/Drivers" "$demo/NETCHIME"
@@ -99,8 +103,19 @@ echo "Demo installation: $demo (UPS on $port, driver $driver, protocol $protocol
 cd "$demo/Server"
 "$demo/Server/gwserver" "${mode[@]}" &
 server_pid=$!
-trap 'kill -TERM "$server_pid" 2>/dev/null || true; wait "$server_pid" || true; kill "$ups_pid" 2>/dev/null || true' EXIT
-trap 'exit 0' INT TERM
+server_status=""
+# Stops the server when it still runs and keeps its exit status (bash keeps a finished
+# child's status for `wait`), then ends the simulated UPS.
+finish() {
+  if [[ -z "$server_status" ]]; then
+    kill -TERM "$server_pid" 2>/dev/null || true
+    server_status=0
+    wait "$server_pid" || server_status=$?
+  fi
+  kill "$ups_pid" 2>/dev/null || true
+}
+trap finish EXIT
+trap 'finish; exit "$server_status"' INT TERM
 
 if [[ -t 0 ]]; then
   echo "Type commands for the simulated UPS (utility-fail, utility-return, battery-low on|off,"
@@ -108,7 +123,9 @@ if [[ -t 0 ]]; then
 fi
 while kill -0 "$server_pid" 2>/dev/null; do
   if [[ ! -t 0 ]]; then
-    wait "$server_pid" || true
+    ended=0
+    wait "$server_pid" || ended=$?
+    server_status=$ended
     break
   fi
   status=0
@@ -119,3 +136,5 @@ while kill -0 "$server_pid" 2>/dev/null; do
   echo "$line" >&"${UPS[1]}"
   read -r reply <&"${UPS[0]}" && echo "upssim: $reply"
 done
+finish
+exit "$server_status"

@@ -19,7 +19,7 @@ const char* Caption() {
   switch (g_copy) {
     case UtilityCopy::Installer: return "Gridwarden Installation";
     case UtilityCopy::Viewer: return "Velmora Gridwarden Readme";
-    default: return "Gridwarden OS/2 Server";
+    default: return "Gridwarden Server";
   }
 }
 

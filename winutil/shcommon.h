@@ -10,7 +10,7 @@
 class QWidget;
 
 enum class UtilityCopy {
-  Server,     // caption "Gridwarden OS/2 Server"
+  Server,     // caption "Gridwarden Server"
   Client,     // CenterDialog only
   Setup,      // CenterDialog; SetTheSysMenu without a Close text
   Installer,  // caption "Gridwarden Installation"; the system menu keeps Move only;

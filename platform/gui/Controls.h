@@ -29,13 +29,14 @@
 // Static texts, bitmaps and group boxes let mouse clicks through to the window beneath, as a
 // dialog expects when it hit-tests its own children. GUI thread only. Every function answers
 // false, -1 (LIT_NONE) or an empty value for a window that is not a control of the right class.
+// The functions of list boxes and combo boxes are in ListControls.h, included here.
 #pragma once
 
+#include "platform/gui/ListControls.h"
 #include "platform/gui/Message.h"
 
 #include <QColor>
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,23 +65,6 @@ int QueryTextLimit(const QWidget* field);
 bool SetReadOnly(QWidget* control, bool readOnly);
 // Selects the characters from `start` to `end` (the caret at `start` when equal).
 bool SetTextSelection(QWidget* field, int start, int end);
-
-// List boxes and combo boxes alike. Indexes count from 0.
-int ListInsertItem(QWidget* list, int index, std::string_view text);  // LIT_END, LIT_SORTASCENDING
-bool ListDeleteItem(QWidget* list, int index);
-bool ListDeleteAll(QWidget* list);
-int ListItemCount(const QWidget* list);
-std::string ListItemText(const QWidget* list, int index);
-bool ListSetItemText(QWidget* list, int index, std::string_view text);
-// The first selected item after `after` (LIT_FIRST: from the start), or LIT_NONE.
-int ListSelection(const QWidget* list, int after = LIT_FIRST);
-bool ListSelectItem(QWidget* list, int index, bool select = true);
-// The first item from `start` on (LIT_FIRST: from the start) whose text equals `text` (or,
-// with `prefix`, begins with it); LIT_NONE when there is none.
-int ListSearch(const QWidget* list, std::string_view text, bool caseSensitive, bool prefix = false,
-               int start = LIT_FIRST);
-bool ListSetItemHandle(QWidget* list, int index, std::intptr_t handle);
-std::intptr_t ListItemHandle(const QWidget* list, int index);
 
 // Spin buttons.
 bool SpinSetLimits(QWidget* spin, long upper, long lower);

@@ -3,6 +3,7 @@
 #include "platform/gui/FontSpec.h"
 #include "platform/gui/Menu.h"
 #include "platform/gui/Resources.h"
+#include "platform/gui/detail/ControlFactory_p.h"
 #include "platform/gui/detail/Window_p.h"
 
 #include <QApplication>

@@ -2,27 +2,13 @@
 
 #include "platform/gui/FontSpec.h"
 #include "platform/gui/PresentationSpace.h"
+#include "platform/gui/detail/ControlFactory_p.h"
 #include "platform/gui/detail/Window_p.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QCloseEvent>
-#include <QComboBox>
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QGroupBox>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenuBar>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPlainTextEdit>
-#include <QScreen>
 #include <QThread>
-#include <QTimerEvent>
 
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <unordered_set>
@@ -75,58 +61,6 @@ std::map<std::string, WindowProc>& ClassRegistry() {
   return classes;
 }
 
-// A message on its way to a window procedure. A message sent from another thread carries the
-// state its sender waits on; if the window dies first, the event is deleted unanswered and
-// the sender is released with 0.
-struct SyncState {
-  std::mutex mutex;
-  std::condition_variable done;
-  bool finished = false;
-  MResult result = 0;
-};
-
-QEvent::Type MessageEventType() {
-  static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
-  return type;
-}
-
-class MessageEvent : public QEvent {
- public:
-  MessageEvent(Msg m, MParam p1, MParam p2, std::shared_ptr<SyncState> s)
-      : QEvent(MessageEventType()), msg(m), mp1(p1), mp2(p2), sync(std::move(s)) {}
-  ~MessageEvent() override { Finish(0); }
-  void Finish(MResult r) {
-    if (!sync) return;
-    {
-      std::lock_guard lock(sync->mutex);
-      sync->result = r;
-      sync->finished = true;
-    }
-    sync->done.notify_all();
-    sync.reset();
-  }
-  Msg msg;
-  MParam mp1;
-  MParam mp2;
-  std::shared_ptr<SyncState> sync;
-};
-
-MParam PointParam(const QWidget* w, const QPoint& qt) {
-  const int y = w->height() - 1 - qt.y();
-  return MpFrom2Short(static_cast<std::uint16_t>(static_cast<std::int16_t>(qt.x())),
-                      static_cast<std::uint16_t>(static_cast<std::int16_t>(y)));
-}
-
-std::uint16_t KeyFlags(Qt::KeyboardModifiers mods) {
-  std::uint16_t flags = 0;
-  if (mods & Qt::ShiftModifier) flags |= KC_SHIFT;
-  if (mods & Qt::ControlModifier) flags |= KC_CTRL;
-  if (mods & Qt::AltModifier) flags |= KC_ALT;
-  return flags;
-}
-
-bool IsAnchoredChild(const QWidget* w) { return !w->isWindow() && !qobject_cast<const QMenuBar*>(w); }
-
 }  // namespace
 
 ControlData::ControlData(QWidget* widget) : QObject(widget) {
@@ -167,213 +101,14 @@ bool IsLive(const QWidget* widget) {
 
 int DispatchDepth() { return g_dispatchDepth; }
 
-Window* AsWindow(const QWidget* widget) { return const_cast<Window*>(dynamic_cast<const Window*>(widget)); }
+void EnterDispatch() { ++g_dispatchDepth; }
 
-Window::Window(QWidget* qtParent, Kind k, WindowProc p, Qt::WindowFlags flags)
-    : QWidget(qtParent, flags), kind(k), proc(p) {
-  new ControlData(this);
-  setMouseTracking(true);
-  setAttribute(Qt::WA_DeleteOnClose, false);
-  anchorHeight = height();
-  RegisterLive(this);
-}
-
-Window::~Window() {
-  UnregisterLive(this);
-  if (!destroySent) {
-    destroySent = true;
-    if (proc) proc(this, WM_DESTROY, 0, 0);
-  }
-  dead = true;
-  if (modal) {
-    modal->dismissed = false;
-    if (modal->loop) modal->loop->exit(0);
-    modal = nullptr;
-  }
-  if (g_capture == this) g_capture = nullptr;
-}
-
-MResult Window::Dispatch(Msg msg, MParam mp1, MParam mp2) {
-  if (dead) return 0;
-  ++g_dispatchDepth;
-  const MResult result = proc ? proc(this, msg, mp1, mp2) : DefWindowProc(this, msg, mp1, mp2);
+void LeaveDispatch() {
   if (--g_dispatchDepth == 0) ReapLater();
-  return result;
 }
 
-void Window::MarkDestroyed() {
-  if (!destroySent) {
-    destroySent = true;
-    if (proc) {
-      ++g_dispatchDepth;
-      proc(this, WM_DESTROY, 0, 0);
-      --g_dispatchDepth;
-    }
-  }
-  dead = true;
-  for (const auto& [id, qtId] : timers) killTimer(qtId);
-  timers.clear();
-  UnregisterLive(this);
-  // A modal loop of a destroyed dialog ends now, even when the deletion must wait.
-  if (modal && modal->loop) modal->loop->exit(0);
-}
-
-void Window::SyncAnchor() {
-  const int dy = height() - anchorHeight;
-  anchorHeight = height();
-  if (dy == 0) return;
-  for (QObject* object : children()) {
-    auto* child = qobject_cast<QWidget*>(object);
-    if (child && IsAnchoredChild(child)) child->move(child->x(), child->y() + dy);
-  }
-}
-
-bool Window::event(QEvent* e) {
-  if (e->type() == MessageEventType()) {
-    auto* message = static_cast<MessageEvent*>(e);
-    if (message->msg == WM_QUIT) {
-      QCoreApplication::exit(static_cast<int>(message->mp1));
-      message->Finish(0);
-      return true;
-    }
-    message->Finish(Dispatch(message->msg, message->mp1, message->mp2));
-    return true;
-  }
-  return QWidget::event(e);
-}
-
-void Window::paintEvent(QPaintEvent* e) {
-  if (dead) return;
-  QPainter painter(this);
-  painter.setClipRegion(e->region());
-  painter.setFont(font());
-  PresentationSpace ps(&painter, width(), height());
-  const QRect r = e->rect();
-  paintRect = {r.left(), height() - 1 - r.bottom(), r.right() + 1, height() - r.top()};
-  paintPs = &ps;
-  Dispatch(WM_PAINT, 0, 0);
-  paintPs = nullptr;
-}
-
-void Window::timerEvent(QTimerEvent* e) {
-  for (const auto& [id, qtId] : timers) {
-    if (qtId == e->timerId()) {
-      Dispatch(WM_TIMER, MpFrom2Short(static_cast<std::uint16_t>(id), 0), 0);
-      return;
-    }
-  }
-  QWidget::timerEvent(e);
-}
-
-bool Window::MouseMessage(Msg msg, QMouseEvent* e) {
-  mouseDefault = false;
-  Dispatch(msg, PointParam(this, e->position().toPoint()), MpFrom2Short(0, KeyFlags(e->modifiers())));
-  if (mouseDefault && !dead) {
-    e->ignore();  // the parent window gets it, as its own
-    return false;
-  }
-  e->accept();
-  return true;
-}
-
-void Window::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton) MouseMessage(WM_BUTTON1DOWN, e);
-  else if (e->button() == Qt::RightButton) MouseMessage(WM_BUTTON2DOWN, e);
-  else e->ignore();
-}
-
-void Window::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton) MouseMessage(WM_BUTTON1UP, e);
-  else if (e->button() == Qt::RightButton) MouseMessage(WM_BUTTON2UP, e);
-  else e->ignore();
-}
-
-void Window::mouseDoubleClickEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton) MouseMessage(WM_BUTTON1DBLCLK, e);
-  else if (e->button() == Qt::RightButton) MouseMessage(WM_BUTTON2DBLCLK, e);
-  else e->ignore();
-}
-
-void Window::mouseMoveEvent(QMouseEvent* e) {
-  mouseDefault = false;
-  Dispatch(WM_MOUSEMOVE, PointParam(this, e->position().toPoint()), MpFrom2Short(0, KeyFlags(e->modifiers())));
-  e->accept();
-}
-
-void Window::resizeEvent(QResizeEvent* e) {
-  SyncAnchor();
-  if (menuBar) menuBar->setGeometry(0, 0, width(), menuBar->sizeHint().height());
-  const QSize old = e->oldSize().isValid() ? e->oldSize() : QSize(0, 0);
-  Dispatch(WM_SIZE, MpFrom2Short(static_cast<std::uint16_t>(old.width()), static_cast<std::uint16_t>(old.height())),
-           MpFrom2Short(static_cast<std::uint16_t>(width()), static_cast<std::uint16_t>(height())));
-}
-
-void Window::closeEvent(QCloseEvent* e) {
-  // The procedure decides whether and how the window goes; Qt never closes it by itself.
-  e->ignore();
-  if (dead || !SystemMenuAllowsClose(this)) return;
-  Dispatch(WM_SYSCOMMAND, MpFrom2Short(SC_CLOSE, 0), MpFrom2Short(CMDSRC_MENU, 0));
-}
-
-void Window::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_F1 && e->modifiers() == Qt::NoModifier) {
-    const QWidget* focus = QApplication::focusWidget();
-    const int id = focus && isAncestorOf(focus) ? QueryWindowId(focus) : QueryWindowId(this);
-    Dispatch(WM_HELP, MpFrom2Short(static_cast<std::uint16_t>(id < 0 ? 0 : id), 0),
-             MpFrom2Short(CMDSRC_ACCELERATOR, 0));
-    return;
-  }
-  if (kind == Kind::Dialog && e->modifiers() == Qt::NoModifier) {
-    if (e->key() == Qt::Key_Escape) {
-      Dispatch(WM_COMMAND, MpFrom2Short(DID_CANCEL, 0), MpFrom2Short(CMDSRC_ACCELERATOR, 0));
-      return;
-    }
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-      // The focused push button, else the dialog's default push button.
-      QWidget* button = nullptr;
-      QWidget* focus = QApplication::focusWidget();
-      if (focus && focus->parentWidget() == this && qobject_cast<QAbstractButton*>(focus)) {
-        const ControlData* data = ControlData::Of(focus);
-        if (data && data->cls == "pushbutton") button = focus;
-      }
-      if (!button) {
-        for (QObject* object : children()) {
-          auto* child = qobject_cast<QWidget*>(object);
-          const ControlData* data = child ? ControlData::Of(child) : nullptr;
-          if (data && data->cls == "pushbutton" && data->style.Has("default") && child->isEnabled() &&
-              child->isVisible()) {
-            button = child;
-            break;
-          }
-        }
-      }
-      if (button) {
-        Dispatch(WM_COMMAND, MpFrom2Short(static_cast<std::uint16_t>(QueryWindowId(button)), 0),
-                 MpFrom2Short(CMDSRC_PUSHBUTTON, 0));
-        return;
-      }
-    }
-  }
-  e->ignore();
-}
-
-void PlaceWidget(QWidget* child, const WindowPos& pos) {
-  QWidget* parent = child->parentWidget();
-  if (!parent || child->isWindow()) {
-    // A window of fixed size (a dialog without a sizing border) takes a new size all the same.
-    if (child->minimumSize() == child->maximumSize() && child->size() != QSize(pos.cx, pos.cy)) {
-      child->setFixedSize(pos.cx, pos.cy);
-    }
-    child->setGeometry(pos.x, ScreenHeight() - pos.y - pos.cy, pos.cx, pos.cy);
-    return;
-  }
-  const int h = ParentHeight(parent);
-  child->setGeometry(pos.x, h - pos.y - pos.cy, pos.cx, pos.cy);
-}
-
-int ParentHeight(const QWidget* parent) {
-  if (Window* w = AsWindow(parent)) w->SyncAnchor();
-  return parent->height();
+void ForgetCapture(const QWidget* window) {
+  if (g_capture == window) g_capture = nullptr;
 }
 
 MResult NotifyOwner(QWidget* control, std::uint16_t code, MParam mp2) {
@@ -386,37 +121,6 @@ MResult CommandToOwner(QWidget* control, Msg msg, std::uint16_t command, std::ui
   const ControlData* data = ControlData::Of(control);
   if (!data || !data->owner) return 0;
   return SendMsg(data->owner, msg, MpFrom2Short(command, 0), MpFrom2Short(source, 0));
-}
-
-QString ToQt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-QString ToQtMnemonic(std::string_view text) {
-  QString out;
-  const QString in = ToQt(text);
-  out.reserve(in.size());
-  for (const QChar c : in) {
-    if (c == QLatin1Char('&')) out += QStringLiteral("&&");
-    else if (c == QLatin1Char('~')) out += QLatin1Char('&');
-    else out += c;
-  }
-  return out;
-}
-
-std::string FromQtMnemonic(const QString& text) {
-  QString out;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i] == QLatin1Char('&')) {
-      if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&')) {
-        out += QLatin1Char('&');
-        ++i;
-      } else {
-        out += QLatin1Char('~');
-      }
-    } else {
-      out += text[i];
-    }
-  }
-  return out.toStdString();
 }
 
 QWidget* CreateClassWindow(QWidget* parent, QWidget* owner, const ControlTemplate& spec, const WindowPos& pos,
@@ -643,96 +347,6 @@ QWidget* QueryParent(const QWidget* window) {
 
 QWidget* QueryFrame(QWidget* window) { return IsWindow(window) ? window->window() : nullptr; }
 
-Rect QueryWindowRect(const QWidget* window) {
-  if (!IsWindow(window)) return {};
-  return {0, 0, window->width(), window->height()};
-}
-
-WindowPos QueryWindowPos(const QWidget* window) {
-  if (!IsWindow(window)) return {};
-  if (window->isWindow()) {
-    const QRect g = window->geometry();
-    return {g.x(), ScreenHeight() - g.y() - g.height(), g.width(), g.height()};
-  }
-  const int h = detail::ParentHeight(window->parentWidget());
-  return {window->x(), h - window->y() - window->height(), window->width(), window->height()};
-}
-
-bool SetWindowPos(QWidget* window, const WindowPos& pos, unsigned flags, bool top) {
-  if (!IsWindow(window)) return false;
-  if (flags & SWP_MINIMIZE) window->showMinimized();
-  if (flags & SWP_MAXIMIZE) window->showMaximized();
-  if (flags & SWP_RESTORE) window->showNormal();
-  if (flags & (SWP_MOVE | SWP_SIZE)) {
-    WindowPos target = QueryWindowPos(window);
-    if (flags & SWP_MOVE) {
-      target.x = pos.x;
-      target.y = pos.y;
-    }
-    if (flags & SWP_SIZE) {
-      target.cx = std::max(0, pos.cx);
-      target.cy = std::max(0, pos.cy);
-    }
-    detail::PlaceWidget(window, target);
-  }
-  const bool stacking = QGuiApplication::platformName() != QLatin1String("offscreen") || !window->isWindow();
-  if ((flags & SWP_ZORDER) && stacking) {
-    if (top) window->raise();
-    else window->lower();
-  }
-  if (flags & SWP_SHOW) window->show();
-  if (flags & SWP_HIDE) window->hide();
-  if (flags & SWP_ACTIVATE) {
-    window->activateWindow();
-    if (stacking) window->raise();
-  }
-  return true;
-}
-
-Point MapPoint(const QWidget* from, const QWidget* to, Point p) {
-  // To Qt global coordinates, then into `to`.
-  QPoint global;
-  if (from) {
-    global = from->mapToGlobal(QPoint(p.x, from->height() - 1 - p.y));
-  } else {
-    global = QPoint(p.x, ScreenHeight() - 1 - p.y);
-  }
-  if (to) {
-    const QPoint local = to->mapFromGlobal(global);
-    return {local.x(), to->height() - 1 - local.y()};
-  }
-  return {global.x(), ScreenHeight() - 1 - global.y()};
-}
-
-QWidget* ChildFromPoint(const QWidget* parent, Point p) {
-  if (!IsWindow(parent)) return nullptr;
-  const QPoint qt(p.x, parent->height() - 1 - p.y);
-  const QObjectList& kids = parent->children();
-  for (auto it = kids.rbegin(); it != kids.rend(); ++it) {  // later children lie on top
-    auto* child = qobject_cast<QWidget*>(*it);
-    if (child && !child->isWindow() && child->isVisible() && IsWindow(child) && child->geometry().contains(qt)) {
-      return child;
-    }
-  }
-  return nullptr;
-}
-
-bool InvalidateRect(QWidget* window, const Rect* rect, bool includeChildren) {
-  if (!IsWindow(window)) return false;
-  if (!rect) {
-    window->update();
-  } else {
-    const QRect r(rect->xLeft, window->height() - rect->yTop, rect->Width(), rect->Height());
-    window->update(r);
-  }
-  if (includeChildren) {
-    for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-      if (!child->isWindow()) child->update();
-    }
-  }
-  return true;
-}
-
 bool SetCapture(QWidget* window) {
   if (!window) {
     if (detail::g_capture) detail::g_capture->releaseMouse();
@@ -782,16 +396,6 @@ void EndPaint(PresentationSpace*) {}
 
 std::unique_ptr<PresentationSpace> GetPS(const QWidget* window) {
   return std::make_unique<PresentationSpace>(window ? window->font() : QFont());
-}
-
-int ScreenWidth() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->geometry().width() : 0;
-}
-
-int ScreenHeight() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->geometry().height() : 0;
 }
 
 void Beep(int /*frequency*/, int /*milliseconds*/) { QApplication::beep(); }

@@ -10,10 +10,15 @@
 // checks that the window still exists, so a stale handle is refused, never followed.
 // A window belongs to its parent (a top-level window to its owner, when it has one); the code
 // that creates a window destroys it with DestroyWindow when it is done with it.
+//
+// A window's geometry (WindowGeometry.h) and text (WindowText.h) have headers of their own,
+// included here.
 #pragma once
 
 #include "platform/gui/Geometry.h"
 #include "platform/gui/Message.h"
+#include "platform/gui/WindowGeometry.h"
+#include "platform/gui/WindowText.h"
 
 #include <cstdint>
 #include <memory>
@@ -97,32 +102,6 @@ std::vector<QWidget*> QueryChildWindows(const QWidget* parent);
 // a window the layer made; empty for any other window.
 std::string QueryClassName(const QWidget* window);
 
-// The text of a control (a button's caption, an entry field's contents, a static text) or
-// the title of a top-level window. "~" marks a mnemonic, as in the templates.
-std::string QueryWindowText(const QWidget* window);
-bool SetWindowText(QWidget* window, std::string_view text);
-
-// Geometry in window coordinates, relative to the parent (to the screen for top-level windows).
-Rect QueryWindowRect(const QWidget* window);  // {0, 0, cx, cy}
-WindowPos QueryWindowPos(const QWidget* window);
-enum : unsigned {
-  SWP_SIZE = 0x0001,
-  SWP_MOVE = 0x0002,
-  SWP_ZORDER = 0x0004,   // with `top` below: raise to the top or lower to the bottom
-  SWP_SHOW = 0x0008,
-  SWP_HIDE = 0x0010,
-  SWP_ACTIVATE = 0x0080,
-  SWP_MINIMIZE = 0x0400,
-  SWP_MAXIMIZE = 0x0800,
-  SWP_RESTORE = 0x1000,
-};
-bool SetWindowPos(QWidget* window, const WindowPos& pos, unsigned flags, bool top = true);
-// A point of `from` in the coordinates of `to`; null stands for the screen.
-Point MapPoint(const QWidget* from, const QWidget* to, Point p);
-// The topmost visible direct child of `parent` under the point (parent coordinates), or null.
-QWidget* ChildFromPoint(const QWidget* parent, Point p);
-// Schedules a repaint of the rectangle (the whole window when null).
-bool InvalidateRect(QWidget* window, const Rect* rect = nullptr, bool includeChildren = false);
 // Sends every mouse move and button to `window` until released with null.
 bool SetCapture(QWidget* window);
 QWidget* QueryCapture();
@@ -139,8 +118,6 @@ void EndPaint(PresentationSpace* ps);
 // A space that measures with the window's font (it draws nothing): for metrics outside WM_PAINT.
 std::unique_ptr<PresentationSpace> GetPS(const QWidget* window);
 
-int ScreenWidth();
-int ScreenHeight();
 void Beep(int frequency, int milliseconds);
 
 }  // namespace gw

@@ -64,6 +64,27 @@ TEST(RuntimeDirectory, RefusesSomethingPlantedInItsPlace) {
   EXPECT_EQ(gw::RuntimeDirectory(), "");
 }
 
+TEST(RuntimeDirectory, SaysWhatFailedAndWhere) {
+  gw::test::TempDir root;
+  root.Write("planted/gridwarden", "not a folder");
+  const struct {
+    std::string runtimeDir;
+    std::string why;
+  } cases[] = {
+      {root.Path(), ""},
+      {root.File("missing"),
+       "cannot make the folder " + root.File("missing/gridwarden") + " (mkdir: No such file or directory)"},
+      {root.File("planted"), root.File("planted/gridwarden") + " is not a folder"},
+  };
+  for (const auto& c : cases) {
+    ScopedRuntimeDir env(c.runtimeDir);
+    std::string why = "stale";
+    const std::string dir = gw::RuntimeDirectory(&why);
+    EXPECT_EQ(why, c.why) << c.runtimeDir;
+    EXPECT_EQ(dir.empty(), !c.why.empty()) << c.runtimeDir;
+  }
+}
+
 TEST(RuntimeDirectory, RefusesAFolderOwnedBySomeoneElse) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
   gw::test::TempDir root;

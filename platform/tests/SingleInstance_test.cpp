@@ -85,6 +85,7 @@ TEST(SingleInstanceLock, ASecondCopyIsRefusedUntilACrashedHolderIsGone) {
   EXPECT_EQ(AcquireInChild("GwardServer"), 1);
   gw::SingleInstanceLock mine;
   EXPECT_FALSE(mine.Acquire("GwardServer"));
+  EXPECT_EQ(mine.Failure(), "");  // the ordinary refusal: another copy holds it
   EXPECT_FALSE(mine.Held());
   EXPECT_EQ(AcquireInChild("GwardClient"), 0) << "another name is another lock";
 
@@ -122,7 +123,16 @@ TEST(SingleInstanceLock, FailsWhenTheRuntimeDirectoryCannotBeUsed) {
   setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
   gw::SingleInstanceLock lock;
   EXPECT_FALSE(lock.Acquire("GwardServer"));
+  // Not another holder: the failure says what failed and where.
+  EXPECT_EQ(lock.Failure(), "the runtime folder: " + dir.File("gridwarden") + " is not a folder");
+
+  setenv("XDG_RUNTIME_DIR", dir.File("missing").c_str(), 1);
+  EXPECT_FALSE(lock.Acquire("GwardServer"));
+  EXPECT_EQ(lock.Failure(), "the runtime folder: cannot make the folder " + dir.File("missing/gridwarden") +
+                                " (mkdir: No such file or directory)");
   setenv("XDG_RUNTIME_DIR", old.c_str(), 1);
+  EXPECT_TRUE(lock.Acquire("GwardServer"));
+  EXPECT_EQ(lock.Failure(), "");
 }
 
 }  // namespace

@@ -122,9 +122,10 @@ TEST(ShutdownNotice, FailedProcessListingLeavesTheHeadingAlone) {
   EXPECT_EQ(gw::WriteShutdownNotice(path, dir.File("no-proc"), FifthOfMarch(), format, diagnostics), ENOENT);
   EXPECT_EQ(ReadBytes(path), gw::ShutdownNoticeHeading(FifthOfMarch(), format));
   std::rewind(diagnostics);
-  char line[128] = {};
+  char line[1024] = {};
   EXPECT_NE(std::fgets(line, sizeof line, diagnostics), nullptr);
-  EXPECT_STREQ(line, "DosQprocStatus Failed with rc = 2");
+  EXPECT_EQ(std::string(line),
+            "opendir/readdir of " + dir.File("no-proc") + " Failed with errno = 2 (No such file or directory)");
   std::fclose(diagnostics);
 }
 

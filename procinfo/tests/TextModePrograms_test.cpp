@@ -123,7 +123,10 @@ TEST(EndTextModePrograms, AnUnreadableProcessIsSkippedAndTheWalkGoesOn) {
   std::free(text);
   const std::vector<std::pair<pid_t, int>> expected = {{P + 1, SIGTERM}, {P + 3, SIGTERM}};
   EXPECT_EQ(actions.signals, expected);
-  EXPECT_NE(printed.find("DosQueryAppType error: return code = 22\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("read of " + proc.Root() + "/" + std::to_string(P + 2) +
+                         "/stat error: errno = 22 (Invalid argument)\n"),
+            std::string::npos)
+      << printed;
 }
 
 TEST(EndTextModePrograms, WaitsUpToTheLimitForEachProcess) {

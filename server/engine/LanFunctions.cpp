@@ -63,6 +63,8 @@ void Append(CLogWindow* log, const std::string& text) {
 
 }  // namespace
 
+const char* const kLanFunctionsDetected = "LAN Functions Detected (Samba User Shares, LAN Message Command)\n";
+
 std::string LanLibraryName() {
   std::lock_guard lock(g_nameMutex);
   return g_libraryName;
@@ -114,10 +116,10 @@ std::int32_t ShareAlertDirectory(CLogWindow* log, const std::string& shareName,
                     " Share Already Exists");
   } else {
     Append(log, "MSG 101: Unable to create the " + name +
-                    " Share because the IBM Lan Server or Requester has not been started.");
+                    " Share because Samba's user shares (net usershare) are not available.");
     Append(log,
            "If you would like to try and share the NetChime Directory again.  Press the Ctrl+S "
-           "keys once the IBM Lan Server or Requester has been started.\n");
+           "keys once Samba's user shares are available.\n");
   }
   return 1;
 }
@@ -126,7 +128,7 @@ std::int32_t ReportLanRequester(CLogWindow* log, std::int32_t report) {
   const auto info = QueryWorkstation();
   if (!info) return 0;
   if (report == 1 && log != nullptr) {
-    log->AppendLogText("IBM Lan Requester Detected\n");
+    log->AppendLogText(kLanFunctionsDetected);
     log->AppendLogText("Network Directory = " + info->rootDirectory);
     log->AppendLogText("User Name         = " + info->userName);
     log->AppendLogText("Computer Name     = " + info->computerName);

@@ -29,8 +29,13 @@ std::int32_t SendLanMessage(const char* server, const char* recipient, const cha
 std::int32_t ShareAlertDirectory(CLogWindow* log, const std::string& shareName,
                                  const std::string& path, const std::string& remark);
 
+// The first line of the report: the library answered, so shares go through Samba's user shares
+// and LAN messages through the message command.
+extern const char* const kLanFunctionsDetected;
+
 // Asks the library for the workstation information. With `report` 1 and a log, appends the
-// lines that describe it. Returns 1 when the information was there, else 0.
+// lines that describe it (kLanFunctionsDetected, then the details). Returns 1 when the
+// information was there, else 0.
 std::int32_t ReportLanRequester(CLogWindow* log, std::int32_t report);
 
 // The name the library is loaded by: "libgwlan.so", found the way the dynamic loader finds

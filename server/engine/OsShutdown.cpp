@@ -64,11 +64,16 @@ void COsShutdown::ShutDownWithoutTheProgram(const std::string& why) {
   }
 }
 
+std::string ProfileWriteErrorText() {
+  const std::string path = gw::ProfilePath();
+  return "Error Writing Profile Information to " + (path.empty() ? std::string("the profile file") : path) + ".";
+}
+
 void COsShutdown::Run() {
   if (m_steps.raiseRts) m_steps.raiseRts();
   if (m_steps.logProcesses) m_steps.logProcesses(SHUTDOWN_NOTICE_FILE);
   if (!gw::ProfileWriteString(kProfileApp, "DirtyShutdown", "1") && m_log) {
-    m_log->AppendLogText("Error Writing Profile Information to OS2.INI.");
+    m_log->AppendLogText(ProfileWriteErrorText());
   }
   gw::MarkDirtyShutdownState(true, [this](const std::string& line) { if (m_log) m_log->AppendLogText(line); });
   const std::string program = ShutdownProgramPath(gw::ProfileReadString(kProfileApp, "InstallDirectory").value_or(""));

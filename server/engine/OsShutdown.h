@@ -45,6 +45,10 @@ inline constexpr const char* SHUTDOWN_NOTICE_FILE = "APPLOG.TXT";
 // letter case.
 std::string ShutdownProgramPath(const std::string& installDirectory);
 
+// "Error Writing Profile Information to <the profile file's path>.": the log line and message
+// when the profile (gw::ProfilePath) could not be rewritten.
+std::string ProfileWriteErrorText();
+
 class COsShutdown {
  public:
   // `log` may be null; it must outlive this object. A null startProgram starts the real program.

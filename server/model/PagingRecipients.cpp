@@ -66,6 +66,10 @@ bool IsAcceptableRecipientName(const std::string& name) {
   return true;
 }
 
+bool IsAcceptableRecipientValue(const std::string& value) {
+  return value.find('[') == std::string::npos && !HoldsLineBreak(value);
+}
+
 std::string ReadRecipients(const std::string& name) {
   std::vector<std::string> lines;
   if (!ReadIniLines(gw::ResolvePath(SERVER_SETTINGS_FILE), lines)) return "0";
@@ -90,7 +94,9 @@ std::string ReadRecipients(const std::string& name) {
 int WriteRecipients(const std::string& request) {
   if (request.find(',') == std::string::npos) return DeleteRecipient(request);
   const Recipient r = SplitRequest(request);
-  if (HoldsLineBreak(r.kind) || HoldsLineBreak(r.number) || HoldsLineBreak(r.service)) return 0;
+  for (const std::string* value : {&r.kind, &r.number, &r.service}) {
+    if (!IsAcceptableRecipientValue(*value)) return 0;
+  }
 
   const std::string sectionHeader = "[" + r.name + "]";
   return RewriteRecipients(r.name, [&](const std::vector<std::string>& oldLines,

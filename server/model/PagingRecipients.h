@@ -18,7 +18,8 @@ std::string ReadRecipients(const std::string& name);
 // service runs to the end; missing fields are empty). Lists the name once and puts its section,
 // with the new values, at the end of the file. A text without a comma is a name to delete
 // (request 555). Returns 1 when Server.ini was rewritten, 0 when it was left unchanged: the file
-// or the new one cannot be written, or the name or a value is refused (IsAcceptableRecipient).
+// or the new one cannot be written, or the name or a value is refused (IsAcceptableRecipientName,
+// IsAcceptableRecipientValue).
 int WriteRecipients(const std::string& request);
 
 // Removes `name` from the list, renumbering the others from 0 without gaps, and removes its
@@ -30,3 +31,9 @@ int DeleteRecipient(const std::string& name);
 // Display; in any letter case) or holds "[", "]", "=", ",", "|", CR or LF is refused: adding or
 // deleting it would remove or corrupt that section.
 bool IsAcceptableRecipientName(const std::string& name);
+
+// A recipient's values (kind, number, service) become lines of its section. The settings reader
+// finds a section by the first line holding its bracketed name anywhere, so a value holding "["
+// ("[Logging]") would make the recipient's line stand for that section, and a line break would
+// start a line of its own: both are refused.
+bool IsAcceptableRecipientValue(const std::string& value);

@@ -62,7 +62,7 @@ class WinUtilTest : public ::testing::Test {
     QWidget* client = nullptr;
     QWidget* f = gw::CreateStdWindow(gw::FCF_TITLEBAR | gw::FCF_SYSMENU | gw::FCF_MENU | gw::FCF_SIZEBORDER |
                                          gw::FCF_MINMAX | gw::FCF_ICON | gw::FCF_ACCELTABLE,
-                                     "WC_TESTCLIENT", "Gridwarden OS/2 Server", 100, &client);
+                                     "WC_TESTCLIENT", "Gridwarden Server", 100, &client);
     if (f) m_windows.push_back(f);
     return f;
   }
@@ -84,7 +84,7 @@ TEST_F(WinUtilTest, TheServersStringThousandIsASystemModalErrorBox) {
   EXPECT_EQ(box.text,
             "Another copy of the Gridwarden Server is already running on this machine.\n\n"
             "You can only run one copy of the Gridwarden Server at a time.");
-  EXPECT_EQ(box.caption, "Gridwarden OS/2 Server");
+  EXPECT_EQ(box.caption, "Gridwarden Server");
   EXPECT_EQ(box.windowId, 999);
   EXPECT_EQ(box.owner, nullptr);
   EXPECT_EQ(box.style & 0x000F, gw::MB_OK);

@@ -1,23 +1,25 @@
-// Inside the window layer: the widget that runs a window procedure, the data kept on every
-// widget the layer creates, and the helpers the layer's files share. Not for use outside
-// platform/gui. GUI thread only, except the live-window registry.
+// Inside the window layer: the data kept on every widget the layer creates, the live-window
+// registry, and the hooks the layer's files offer each other. Not for use outside platform/gui.
+// GUI thread only, except the live-window registry. Includes the layer's other inside headers
+// (the window widget, geometry and texts); the control factory has its own (ControlFactory_p.h).
 #pragma once
 
 #include "platform/gui/Geometry.h"
 #include "platform/gui/Message.h"
 #include "platform/gui/ResourceScript.h"
 #include "platform/gui/Window.h"
+#include "platform/gui/detail/MessageMapping_p.h"
+#include "platform/gui/detail/WindowGeometry_p.h"
+#include "platform/gui/detail/WindowText_p.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <array>
-#include <map>
 #include <string>
 
 class QEventLoop;
 class QMenu;
-class QMenuBar;
 
 namespace gw::detail {
 
@@ -44,78 +46,32 @@ struct ModalState {
   bool dismissed = false;
 };
 
-class Window : public QWidget {
- public:
-  enum class Kind { Class, Dialog, Client };
-
-  Window(QWidget* qtParent, Kind kind, WindowProc proc, Qt::WindowFlags flags = {});
-  ~Window() override;
-  Window(const Window&) = delete;
-  Window& operator=(const Window&) = delete;
-
-  MResult Dispatch(Msg msg, MParam mp1, MParam mp2);
-  // Moves the children so that they keep their distance from the bottom edge after a resize.
-  void SyncAnchor();
-  void MarkDestroyed();  // sends WM_DESTROY once, then ignores every further message
-
-  Kind kind;
-  WindowProc proc;
-  bool dead = false;
-  bool destroySent = false;
-  bool mouseDefault = false;  // set by the default procedure: the mouse event goes to the parent
-  ModalState* modal = nullptr;
-  int dismissResult = DID_ERROR;
-  bool dismissed = false;
-  PresentationSpace* paintPs = nullptr;
-  Rect paintRect;
-  int anchorHeight = 0;
-  std::map<int, int> timers;  // window timer id -> Qt timer id
-  QPointer<QMenu> systemMenu;
-  QPointer<QMenuBar> menuBar;
-
- protected:
-  bool event(QEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
-  void timerEvent(QTimerEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-
- private:
-  bool MouseMessage(Msg msg, QMouseEvent* event);
-};
-
-Window* AsWindow(const QWidget* widget);
+// The window of class T behind a live handle, or null.
+template <class T>
+T* As(const QWidget* w) {
+  return IsWindow(w) ? qobject_cast<T*>(const_cast<QWidget*>(w)) : nullptr;
+}
 
 // The live-window registry (any thread).
 void RegisterLive(QWidget* widget);
 void UnregisterLive(const QWidget* widget);
 bool IsLive(const QWidget* widget);
 
-// How many window procedures are running on the GUI thread right now.
+// How many window procedures are running on the GUI thread right now. A window procedure runs
+// between EnterDispatch and LeaveDispatch; the last LeaveDispatch lets the windows destroyed
+// meanwhile be deleted.
 int DispatchDepth();
+void EnterDispatch();
+void LeaveDispatch();
 
-// Places `child` at window coordinates inside its parent (the screen for a top-level window).
-void PlaceWidget(QWidget* child, const WindowPos& pos);
-// The Qt height against which the children of `parent` are placed (after syncing the anchor).
-int ParentHeight(const QWidget* parent);
+// Forgets the mouse capture of a window that goes away.
+void ForgetCapture(const QWidget* window);
 
 // Sends WM_CONTROL(id, code) with mp2 to the control's owner.
 MResult NotifyOwner(QWidget* control, std::uint16_t code, MParam mp2);
 // Sends a command message (WM_COMMAND, WM_HELP, WM_SYSCOMMAND) to the control's owner.
 MResult CommandToOwner(QWidget* control, Msg msg, std::uint16_t command, std::uint16_t source);
 
-// "~" mnemonics to Qt's "&" (and a literal "&" doubled), and back.
-QString ToQtMnemonic(std::string_view text);
-std::string FromQtMnemonic(const QString& text);
-QString ToQt(std::string_view text);
-
-// Creates a standard control (Controls.cpp). Null when the class is not a standard one.
-QWidget* CreateStandardControl(QWidget* parent, QWidget* owner, const ControlTemplate& spec, const WindowPos& pos);
 // Creates a window of a registered class and sends it WM_CREATE. Null when the class is not
 // registered or the window refused creation.
 QWidget* CreateClassWindow(QWidget* parent, QWidget* owner, const ControlTemplate& spec, const WindowPos& pos,

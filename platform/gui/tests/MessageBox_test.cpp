@@ -76,11 +76,11 @@ TEST_F(MessageBoxTest, TheStandardSinkShowsAQtBoxAndReturnsTheButtonPressed) {
     buttons = static_cast<int>(box->buttons().size());
     box->button(QMessageBox::No)->click();
   });
-  EXPECT_EQ(MessageBox(nullptr, "Are you sure you want to exit?", "Gridwarden OS/2 Server", 999,
+  EXPECT_EQ(MessageBox(nullptr, "Are you sure you want to exit?", "Gridwarden Server", 999,
                        MB_YESNO | MB_QUERY | MB_MOVEABLE),
             MBID_NO);
   EXPECT_EQ(text, "Are you sure you want to exit?");
-  EXPECT_EQ(title, "Gridwarden OS/2 Server");
+  EXPECT_EQ(title, "Gridwarden Server");
   EXPECT_EQ(icon, QMessageBox::Question);
   EXPECT_EQ(buttons, 2);
 }

@@ -35,7 +35,11 @@ int RunHeadlessServer(const std::string& logFile) {
   CServerApp app;  // ends before the log it writes to
 
   if (!instance.Acquire(kSingleInstanceName)) {
-    messages.DisplayMessage(kSecondCopyText, MESSAGE_STYLE_ERROR);
+    if (instance.Failure().empty()) {
+      messages.DisplayMessage(kSecondCopyText, MESSAGE_STYLE_ERROR);
+    } else {
+      log.AppendLogText(SingleInstanceFailureText(instance.Failure()));
+    }
     return EXIT_SERVER_FAILED;
   }
   if (!stopSignals.Installed()) {

@@ -3,6 +3,7 @@
 #include "platform/DirtyShutdownState.h"
 #include "platform/Profile.h"
 #include "server/engine/LanFunctions.h"
+#include "server/engine/OsShutdown.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -42,7 +43,7 @@ void ShowShutdownLogAndShare(CLogWindow& log, CMessageDisplay& messages,
     LoadAppLog(log, networkAlertDirectory + "/" + kShutdownLogFile);  // a missing notice is no error
   }
   if (!gw::ProfileWriteString("Gridwarden", "DirtyShutdown", "0")) {
-    messages.DisplayMessage("Error Writing Profile Information to OS2.INI.", MESSAGE_STYLE_ERROR);
+    messages.DisplayMessage(ProfileWriteErrorText(), MESSAGE_STYLE_ERROR);
   }
   if (ReportLanRequester(nullptr, 0) == 1 && !networkAlertDirectory.empty()) {
     ShareAlertDirectory(nullptr, kAlertShareName, networkAlertDirectory, kAlertShareRemark);

@@ -126,7 +126,7 @@ TEST_F(LanFunctionsWithLibrary, ReportWritesTheWorkstationDetailsOnlyWhenAsked) 
   EXPECT_EQ(ReportLanRequester(&log, 1), 1);
   const std::string libraryFolder = std::filesystem::path(GW_LAN_LIBRARY_PATH).parent_path().string();
   const std::vector<std::string> expected = {
-      "IBM Lan Requester Detected\n",
+      "LAN Functions Detected (Samba User Shares, LAN Message Command)\n",
       "Network Directory = " + libraryFolder,
       "User Name         = " + EffectiveUserName(),
       "Computer Name     = " + ShortHostName(),
@@ -167,8 +167,8 @@ TEST_F(LanFunctionsWithLibrary, ShareGroupComesFromTheSetting) {
 
 TEST_F(LanFunctionsWithLibrary, ShareThatCannotBeMadeGivesTheTwoLinesOfMessage101) {
   const std::vector<std::string> expected = {
-      "MSG 101: Unable to create the GWARDNC Share because the IBM Lan Server or Requester has not been started.",
-      "If you would like to try and share the NetChime Directory again.  Press the Ctrl+S keys once the IBM Lan Server or Requester has been started.\n"};
+      "MSG 101: Unable to create the GWARDNC Share because Samba's user shares (net usershare) are not available.",
+      "If you would like to try and share the NetChime Directory again.  Press the Ctrl+S keys once Samba's user shares are available.\n"};
   struct Case {
     const char* what;
     std::function<void()> arrange;

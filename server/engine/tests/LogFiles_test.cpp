@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <filesystem>
 #include <mutex>
 #include <sys/stat.h>
@@ -288,22 +289,24 @@ TEST_F(LogFilesTest, AHangingShareNeverBlocksTheWriter) {
     const std::string local = dir.Read("FWLINE/Event/19980401.EVT");
     EXPECT_EQ(std::count(local.begin(), local.end(), '\n'), 3);
 
-    // Let the copy through: each open for reading releases one open of the writer.
+    // Let the copy through. The reader stays open (read and write, so that it never sees an end
+    // of file between two opens of the writer) until the writer is idle: a writer that opened
+    // while a reader was closing would otherwise write into a FIFO without readers.
+    const int reader = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
     std::string received;
     while (std::count(received.begin(), received.end(), '\n') < 3) {
-      const int reader = ::open(fifo.c_str(), O_RDONLY);
-      ASSERT_GE(reader, 0);
+      pollfd ready{reader, POLLIN, 0};
+      ASSERT_EQ(::poll(&ready, 1, 60000), 1) << "the copy stopped after: " << received;
       char buffer[256];
-      for (;;) {
-        const ssize_t n = ::read(reader, buffer, sizeof buffer);
-        if (n <= 0) break;
-        received.append(buffer, static_cast<std::size_t>(n));
-      }
-      ::close(reader);
+      const ssize_t n = ::read(reader, buffer, sizeof buffer);
+      ASSERT_GT(n, 0);
+      received.append(buffer, static_cast<std::size_t>(n));
     }
+    copy.WaitIdle();
+    ::close(reader);
     EXPECT_EQ(received.rfind("1998,04,08,14:03:09,upsbox,0,1.0,5,Line 0\r\n", 0), 0u) << received;
     EXPECT_NE(received.find("Line 2\r\n"), std::string::npos) << received;
-    copy.WaitIdle();
   }
 }
 

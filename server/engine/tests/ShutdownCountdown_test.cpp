@@ -233,7 +233,9 @@ TEST_F(ShutdownCountdownTest, AFailedProfileWriteIsShownAndTheShutdownGoesOn) {
   CountdownTick();
   osShutdown.WaitFinished();
   const auto log = recorder.LogLines();
-  EXPECT_NE(std::find(log.begin(), log.end(), "Error Writing Profile Information to OS2.INI."), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      "Error Writing Profile Information to " + dir.File("not-a-folder/profile.ini") + "."),
+            log.end());
   EXPECT_EQ(Started().size(), 1u);
 }
 

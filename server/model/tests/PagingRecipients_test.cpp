@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 #include "WorkingDirectory.h"
+#include "server/model/IniSectionReader.h"
 #include "server/model/ServerSettings.h"
 
 namespace {
@@ -114,14 +115,28 @@ TEST_F(PagingRecipientsTest, NamesThatWouldBreakTheFileAreRefused) {
   }
 }
 
-TEST_F(PagingRecipientsTest, ValuesWithLineBreaksAreRefused) {
+TEST_F(PagingRecipientsTest, ValuesWithLineBreaksOrSectionHeadersAreRefused) {
   WriteSettings(kTwoRecipients);
-  for (const char* request : {"Alice,1\r,2,3", "Alice,1,2\n,3", "Alice,1,2,3\r\n[Driver]",
-                              "Carol,0,1,2\n"}) {
+  for (const char* request : {"Alice,1\r,2,3", "Alice,1,2\n,3", "Alice,1,2,3\r\n[Driver]", "Carol,0,1,2\n",
+                              "Carol,0,1,[Logging]", "Carol,0,[Driver],2", "Carol,[Modem],1,2",
+                              "Alice,1,2,x [Logging]", "Alice,1,2,3,[Logging]"}) {
     EXPECT_EQ(WriteRecipients(request), 0) << request;
     EXPECT_EQ(Settings(), kTwoRecipients);
   }
   EXPECT_EQ(ReadRecipients("Alice"), "Alice,1,5551234,5550000");
+
+  // What is accepted leaves every other section where it was.
+  for (const char* value : {"5550000", "+1 (555) 000-0000", "pager,ext 12", "a]b", "x=y"}) {
+    EXPECT_TRUE(IsAcceptableRecipientValue(value)) << value;
+  }
+}
+
+TEST_F(PagingRecipientsTest, AServiceNamedLikeASectionLeavesThatSectionAlone) {
+  WriteSettings("[Driver]\r\nDriverFile=SMART\r\n");
+  EXPECT_EQ(WriteRecipients("Carol,0,1,[Logging]"), 0);
+  CIniSection logging;
+  EXPECT_EQ(ReadIniSection(SERVER_SETTINGS_FILE, "Logging", logging), 0);  // still no [Logging]
+  EXPECT_EQ(Settings(), "[Driver]\r\nDriverFile=SMART\r\n");
 }
 
 TEST_F(PagingRecipientsTest, RecipientNamedDriverLeavesTheServerStartable) {

@@ -6,7 +6,10 @@
 #include "server/model/SettingsRewrite.h"
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -25,6 +28,29 @@ bool StartsWith(std::string_view line, char c) { return !line.empty() && line.fr
 bool HasKey(std::string_view line, std::string_view key) {
   std::string ignored;
   return IsKeyLine(line, key, ignored);
+}
+
+// A threshold as the record carries it: a decimal number with an optional fraction ("90",
+// "-12.5", "99.250000"), within single precision. Exponents, hexadecimal, blanks and empty fields
+// are refused: "1e39" would otherwise be read as the largest float and written into the driver
+// configuration as a 39-digit number.
+bool ReadThreshold(std::string_view text, float& value) {
+  std::size_t i = text.starts_with('-') ? 1 : 0;
+  const std::size_t digits = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  if (i == digits) return false;
+  if (i < text.size() && text[i] == '.') {
+    const std::size_t fraction = ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == fraction) return false;
+  }
+  if (i != text.size()) return false;
+  double number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size()) return false;
+  if (std::fabs(number) > static_cast<double>(std::numeric_limits<float>::max())) return false;
+  value = static_cast<float>(number);
+  return true;
 }
 
 }  // namespace
@@ -59,8 +85,11 @@ int SetVariableThresholds(std::string_view fields, const std::string& configurat
     // One digit per band: a longer code would give the colour list more characters than bands.
     if (colours[k] < 0 || colours[k] > 9) return 0;
     if (k < MAX_THRESHOLDS) {
-      thresholds[k] = LenientFloat(reader.Next(comma));
+      const std::string_view thresholdText = reader.Next(comma);
       if (!comma) return 0;
+      // The last band's threshold is not stored (its field is usually empty): only the stored
+      // ones must be numbers.
+      if (k < bands - 1 && !ReadThreshold(thresholdText, thresholds[k])) return 0;
     }
   }
 

@@ -9,7 +9,9 @@
 
 // Takes the threshold record of request 221: the variable index, the band count n (0 to 5),
 // then band by band its colour (one decimal digit) and, for bands 0 to 3, the threshold that
-// ends it, each followed by ",". n 0 changes nothing, n 1 removes the thresholds, 2 to 5 store
+// ends it, each followed by ",". A stored threshold is a decimal number with an optional
+// fraction ("90", "-12.5", "110.000000") within single precision; "1e39", "0x5A" or an empty
+// field refuse the record. n 0 changes nothing, n 1 removes the thresholds, 2 to 5 store
 // n - 1 thresholds and n colours. Returns 1 when the record was valid and taken (the driver
 // configuration is then rewritten, and `rewritten` tells whether that worked), 0 when it was
 // refused and nothing changed.

@@ -105,12 +105,15 @@ class LoopbackClient {
   // Ends this side's sending; the server sees the end after everything sent before.
   void FinishSending() { ::shutdown(m_fd, SHUT_WR); }
 
-  // Everything the server sends until it closes the connection (or `timeout` passes).
-  std::string ReadUntilClosed(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+  // Everything the server sends until it closes the connection, or until nothing more has come
+  // for `silence` (a server that stalls). A long transfer is read to its end however long it
+  // takes on a loaded machine, as long as it keeps coming.
+  std::string ReadUntilClosed(std::chrono::milliseconds silence = std::chrono::seconds(5)) {
     std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!m_closedByPeer && std::chrono::steady_clock::now() < deadline) {
-      text += Read(1 << 20, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+    while (!m_closedByPeer) {
+      const std::string chunk = Read(1 << 20, silence);
+      if (chunk.empty()) break;
+      text += chunk;
     }
     return text;
   }

@@ -143,6 +143,9 @@ TEST_F(VariableRequestsTest, NewThresholdsAreTakenWrittenAndReadBackTheSame) {
        "221,4,5,2,180.000000,1,200.000000,1,250.000000,1,260.000000,2", "Thresholds=180.0,200.0,250.0,260.0\r\nMeterColors=21112\r\n"},
       {"221,4,2,1,-12.5,3,,,,,,,", "203,4,0,150,MIN,-12.500000,MIN,MAX,-12.500000,MAX",
        "221,4,2,1,-12.500000,3,,,,,,", "Thresholds=-12.5\r\nMeterColors=13\r\n"},
+      // The record's own form, as reply 221 sends it.
+      {"221,4,2,1,110.000000,3,,,,,,,", "203,4,0,150,MIN,110.000000,MIN,MAX,110.000000,MAX",
+       "221,4,2,1,110.000000,3,,,,,,", "Thresholds=110.0\r\nMeterColors=13\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.request);
@@ -204,6 +207,20 @@ TEST_F(VariableRequestsTest, RefusedRecordsChangeNothing) {
       "221,4,3,3,90\r,1,110,3,,,,",    // line breaks never reach the file
       "221,4,3,3,90\n,1,110,3,,,,",
       "221,4,3,3,90|,1,110,3,,,,",     // "|" could run into a notice's terminator
+      // A stored threshold is a decimal number with an optional fraction, within single precision.
+      "221,4,3,3,1e39,1,110,3,,,,",
+      "221,4,3,3,90,1,1e2,3,,,,",
+      "221,4,3,3,1000000000000000000000000000000000000000,1,110,3,,,,",
+      "221,4,3,3,0x5A,1,110,3,,,,",
+      "221,4,3,3,inf,1,110,3,,,,",
+      "221,4,3,3,nan,1,110,3,,,,",
+      "221,4,3,3,,1,110,3,,,,",
+      "221,4,3,3, 90,1,110,3,,,,",
+      "221,4,3,3,90.,1,110,3,,,,",
+      "221,4,3,3,.5,1,110,3,,,,",
+      "221,4,3,3,+90,1,110,3,,,,",
+      "221,4,3,3,90abc,1,110,3,,,,",
+      "221,4,3,3,9-0,1,110,3,,,,",
   };
   const CUpsVariable before = DriverTables.Variables[4];
   for (const char* fields : refused) {

@@ -46,11 +46,11 @@ class ConsoleLogTest : public ::testing::Test {
 TEST_F(ConsoleLogTest, EveryLineIsStampedOnTheOutputAndInTheFile) {
   CConsoleLog log(m_pipe[1], m_dir.File("gwserver.log"), Moment);
   ASSERT_TRUE(log.FileOpen());
-  EXPECT_EQ(log.AppendLogText("IBM Lan Requester Detected\n"), 1);
+  EXPECT_EQ(log.AppendLogText("LAN Functions Detected (Samba User Shares, LAN Message Command)\n"), 1);
   EXPECT_EQ(log.AppendLogText("First line\r\nsecond line\r\n\r\nthird"), 1);
   EXPECT_EQ(log.AppendLogText("\n"), 1);  // only an empty line: nothing to show
   const std::string expected =
-      "1998-04-08 14:03:09 IBM Lan Requester Detected\n"
+      "1998-04-08 14:03:09 LAN Functions Detected (Samba User Shares, LAN Message Command)\n"
       "1998-04-08 14:03:09 First line\n"
       "1998-04-08 14:03:09 second line\n"
       "1998-04-08 14:03:09 third\n";

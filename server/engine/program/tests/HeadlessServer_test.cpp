@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -194,6 +195,24 @@ TEST_F(HeadlessServer, ASecondCopyIsRefusedAndTheFirstRunsOn) {
   EXPECT_EQ(third.Stop(), 0);
 }
 
+TEST_F(HeadlessServer, AnUnusableRuntimeFolderIsReportedAsSuchNotAsASecondCopy) {
+  WriteSettings();
+  const char* oldValue = std::getenv("XDG_RUNTIME_DIR");
+  ASSERT_NE(oldValue, nullptr);  // the test main points it at a scratch folder
+  const std::string old = oldValue;
+  const std::string missing = m_dir.File("no-such-folder");
+  setenv("XDG_RUNTIME_DIR", missing.c_str(), 1);
+  gw::test::ServerProcess server(m_server);
+  setenv("XDG_RUNTIME_DIR", old.c_str(), 1);
+  EXPECT_EQ(server.WaitForExit(), 1);
+  EXPECT_NE(server.Output().find("Gridwarden Server cannot start: its single-copy lock cannot be taken: the runtime "
+                                 "folder: cannot make the folder " +
+                                 missing + "/gridwarden (mkdir: No such file or directory)."),
+            std::string::npos)
+      << server.Output();
+  EXPECT_EQ(server.Output().find("Another copy"), std::string::npos) << server.Output();
+}
+
 TEST_F(HeadlessServer, AfterAShutdownTheNoticeIsLoggedAndTheFlagCleared) {
   WriteSettings();
   m_dir.Write("install/NETCHIME/APPLOG.TXT", "Gridwarden shutdown notice\r\n  812 /usr/bin/editor\r\n");
@@ -216,7 +235,7 @@ TEST_F(HeadlessServer, AfterAShutdownTheNoticeIsLoggedAndTheFlagCleared) {
   ASSERT_TRUE(next.WaitForOutput("Gridwarden Server running")) << next.Output();
   EXPECT_EQ(next.Stop(), 0);
   EXPECT_EQ(next.Output().find("shutdown notice"), std::string::npos);
-  EXPECT_NE(next.Output().find("IBM Lan Requester Detected"), std::string::npos) << next.Output();
+  EXPECT_NE(next.Output().find("LAN Functions Detected (Samba User Shares, LAN Message Command)"), std::string::npos) << next.Output();
 }
 
 // With a display (here the offscreen one) the program opens its window; a server that cannot

@@ -109,7 +109,7 @@ TEST_F(ShutdownLogAndShare, AnOrdinaryStartReportsTheLanAndTheShare) {
     RecordingLog log;
     ShowShutdownLogAndShare(log, m_messages, m_alerts);
     const std::string text = log.Text();
-    EXPECT_EQ(text.rfind("IBM Lan Requester Detected", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("LAN Functions Detected (Samba User Shares, LAN Message Command)", 0), 0u) << text;
     EXPECT_NE(text.find("Computer Name"), std::string::npos);
     EXPECT_NE(text.find("Directory " + m_alerts + " was shared as GWARDNC"), std::string::npos) << text;
     EXPECT_EQ(text.find("old notice"), std::string::npos);
@@ -140,7 +140,7 @@ TEST_F(ShutdownLogAndShare, AFlagThatCannotBeClearedIsShownAndTheNoticeStays) {
 
   ShowShutdownLogAndShare(m_log, m_messages, m_alerts);
   ASSERT_EQ(m_messages.shown.size(), 1u);
-  EXPECT_EQ(m_messages.shown[0].first, "Error Writing Profile Information to OS2.INI.");
+  EXPECT_EQ(m_messages.shown[0].first, "Error Writing Profile Information to " + gw::ProfilePath() + ".");
   EXPECT_EQ(m_messages.shown[0].second, MESSAGE_STYLE_ERROR);
   EXPECT_EQ(m_log.Text(), "notice\n\n");
   // Still set: the notice is shown again at the next start.

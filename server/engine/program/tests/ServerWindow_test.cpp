@@ -16,6 +16,7 @@
 #include "platform/gui/Resources.h"
 #include "platform/gui/Window.h"
 #include "server/engine/LanFunctions.h"
+#include "server/engine/ProcessInfo.h"
 #include "server/engine/program/ServerStrings.h"
 
 #include <QApplication>
@@ -27,10 +28,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -125,7 +129,7 @@ class ServerWindowTest : public ::testing::Test {
 TEST_F(ServerWindowTest, FrameMenuAndChildrenAreLaidOutAsDesigned) {
   QWidget* frame = m_window.frame;
   EXPECT_FALSE(frame->isVisible());  // made invisible; shown once the program has set it up
-  EXPECT_EQ(gw::QueryWindowText(frame), "Gridwarden OS/2 Server");
+  EXPECT_EQ(gw::QueryWindowText(frame), "Gridwarden Server");
   EXPECT_EQ(gw::QueryWindowId(m_window.client), gw::FID_CLIENT);
   const int w = gw::ScreenWidth();
   const int h = gw::ScreenHeight();
@@ -189,7 +193,7 @@ TEST_F(ServerWindowTest, PictureShowsTheStatusIconAndTheLog) {
   Show();
   CWindowLog log;
   log.Attach(m_window.log);
-  log.AppendLogText("IBM Lan Requester Detected");
+  log.AppendLogText("LAN Functions Detected (Samba User Shares, LAN Message Command)");
   QApplication::processEvents();
 
   const QImage picture = gw::GrabWindow(m_window.frame);
@@ -213,7 +217,7 @@ TEST_F(ServerWindowTest, PictureShowsTheStatusIconAndTheLog) {
   EXPECT_GT(Likeness(ResourceIcon(ICON_COMMUNICATIONS_LOST, size), shownLost), 0.9);
   EXPECT_LT(Likeness(ResourceIcon(ICON_COMMUNICATIONS_OK, size), shownLost),
             Likeness(ResourceIcon(ICON_COMMUNICATIONS_LOST, size), shownLost));
-  EXPECT_EQ(gw::QueryWindowText(m_window.log), "IBM Lan Requester Detected");
+  EXPECT_EQ(gw::QueryWindowText(m_window.log), "LAN Functions Detected (Samba User Shares, LAN Message Command)");
 }
 
 TEST_F(ServerWindowTest, StatusMessageChangesTheTextAndTheIconByItsFlag) {
@@ -312,7 +316,7 @@ TEST_F(ServerWindowTest, AboutDialogFromTheMenuTheKeyAndTheIcon) {
                 gw::MpFrom2Short(gw::CMDSRC_MENU, 0));
     ASSERT_NE(seen, nullptr);
     EXPECT_EQ(title, "About Gridwarden");
-    EXPECT_EQ(text, "Gridwarden Server for OS/2");
+    EXPECT_EQ(text, "Gridwarden Server");
     EXPECT_TRUE(bitmap);
     EXPECT_EQ(systemMenu, (std::vector<int>{gw::SC_MOVE, gw::SC_CLOSE}));
     EXPECT_EQ(pos.x, (gw::ScreenWidth() - pos.cx) / 2);
@@ -345,7 +349,7 @@ TEST_F(ServerWindowTest, ExitAsksFirstAndEndsTheProgramOnlyOnYes) {
     EXPECT_EQ(boxes.boxes[0].text,
               "Exiting the Gridwarden Server will no longer allow you to monitor your UPS.\n\n"
               "Are you sure you want to exit?\n");
-    EXPECT_EQ(boxes.boxes[0].caption, "Gridwarden OS/2 Server");
+    EXPECT_EQ(boxes.boxes[0].caption, "Gridwarden Server");
     EXPECT_EQ(boxes.boxes[0].style & 0x000F, static_cast<unsigned>(gw::MB_YESNO));
     // A quit the answer queued ends the loop before a timer can fire; without one the timer
     // ends it with its marker.
@@ -369,17 +373,27 @@ TEST_F(ServerWindowTest, SetupItemIsGreyedWhileTheSetupProgramRuns) {
     return gw::IsMenuItemEnabled(options, IDM_SERVER_SETUP);
   };
   EXPECT_TRUE(initMenu());
+  // The menu asks the process-information library; without it the item is never greyed.
+  ASSERT_EQ(QueryProcInstance(setup), std::optional<unsigned short>(0));
 
   std::string program = setup;
   std::string argument = "600";
   char* argv[] = {program.data(), argument.data(), nullptr};
+  // The child holds the write end of a close-on-exec pipe: the end of file on the read end is
+  // its exec of the program (the kernel closes such descriptors after switching the image).
+  int execed[2];
+  ASSERT_EQ(::pipe2(execed, O_CLOEXEC), 0);
   pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, setup.c_str(), nullptr, nullptr, argv, environ), 0);
-  // Wait until the child runs the program (not the test's own image any more).
-  std::error_code error;
-  for (int i = 0; i < 5000 && fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) != fs::path(setup); ++i) {
-    std::this_thread::yield();
+  const int spawned = posix_spawn(&pid, setup.c_str(), nullptr, nullptr, argv, environ);
+  ::close(execed[1]);
+  ASSERT_EQ(spawned, 0);
+  char byte = 0;
+  ssize_t n;
+  while ((n = ::read(execed[0], &byte, 1)) < 0 && errno == EINTR) {
   }
+  ::close(execed[0]);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe"), fs::path(setup));
   EXPECT_FALSE(initMenu());
 
   EXPECT_EQ(gw::CurrentSystemActions().SendSignal(pid, SIGKILL), 0);

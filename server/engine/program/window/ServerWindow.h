@@ -1,4 +1,4 @@
-// The server's main window: a frame titled "Gridwarden OS/2 Server" whose client (class
+// The server's main window: a frame titled "Gridwarden Server" whose client (class
 // "WC_GWSERVER", ServerWndProc) holds the read-only log window, the status text and the status
 // icon, with the Options menu (setup program, window position, about box, exit) and the about
 // dialog. Ids and texts come from the program's resources (resources/gwserver).

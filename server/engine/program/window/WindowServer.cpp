@@ -35,7 +35,14 @@ int RunWindowServer(int argc, char** argv) {
 
   gw::SingleInstanceLock instance;  // held until the program ends
   if (!instance.Acquire(kSingleInstanceName)) {
-    DisplayMessages(STRING_SECOND_COPY, nullptr, MESSAGE_STYLE_ERROR);
+    if (instance.Failure().empty()) {
+      DisplayMessages(STRING_SECOND_COPY, nullptr, MESSAGE_STYLE_ERROR);
+    } else {
+      // Not a second copy: say what failed, here and where the program was started from.
+      const std::string text = SingleInstanceFailureText(instance.Failure());
+      std::fprintf(stderr, "%s\n", text.c_str());
+      messages.DisplayMessage(text, MESSAGE_STYLE_ERROR);
+    }
     return EXIT_SERVER_FAILED;
   }
   const CServerWindow window = CreateServerWindow();
