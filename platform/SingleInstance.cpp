@@ -25,20 +25,26 @@ bool SingleInstanceLock::Acquire(const std::string& name) {
   if (!ValidLockName(name)) return false;
   const std::string directory = RuntimeDirectory();
   if (directory.empty()) return false;
-  const std::string path = directory + "/" + name + ".lock";
+  return AcquireFile(directory + "/" + name + ".lock") == Result::Acquired;
+}
+
+SingleInstanceLock::Result SingleInstanceLock::AcquireFile(const std::string& path) {
+  Release();
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
+  if (fd < 0) return Result::Unusable;
   int rc;
   do {
     rc = ::flock(fd, LOCK_EX | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) {
+    const int error = errno;
     ::close(fd);
-    return false;
+    errno = error;
+    return error == EWOULDBLOCK ? Result::HeldByAnother : Result::Unusable;
   }
   // The file stays: removing it would let a later starter lock a new file while we hold the old one.
   m_fd = fd;
-  return true;
+  return Result::Acquired;
 }
 
 void SingleInstanceLock::Release() {

@@ -8,6 +8,7 @@
 #include "platform/gui/Window.h"
 #include "server/engine/InstallLayout.h"
 #include "server/engine/core/ServerApp.h"
+#include "server/engine/program/ServerInstance.h"
 #include "server/engine/program/ServerStartup.h"
 #include "server/engine/program/ServerStrings.h"
 #include "winutil/shcommon.h"
@@ -34,8 +35,14 @@ int RunWindowServer(int argc, char** argv) {
   CServerApp app;
 
   gw::SingleInstanceLock instance;  // held until the program ends
-  if (!instance.Acquire(kSingleInstanceName)) {
+  std::string why;
+  const gw::SingleInstanceLock::Result acquired = AcquireServerInstance(instance, why);
+  if (acquired == gw::SingleInstanceLock::Result::HeldByAnother) {
     DisplayMessages(STRING_SECOND_COPY, nullptr, MESSAGE_STYLE_ERROR);
+    return EXIT_SERVER_FAILED;
+  }
+  if (acquired != gw::SingleInstanceLock::Result::Acquired) {
+    std::fprintf(stderr, "gwserver: %s\n", why.c_str());
     return EXIT_SERVER_FAILED;
   }
   const CServerWindow window = CreateServerWindow();
