@@ -138,6 +138,7 @@ struct Server {
   static ClientServiceSettings Settings() {
     ClientServiceSettings settings;
     settings.selfTestDelay = std::chrono::hours(1);
+    settings.helloTimeout = std::chrono::hours(1);  // the bench's client needs no hello
     settings.requestBlockName = "gw-transfer-bench-" + std::to_string(::getpid()) + "-Server";
     settings.replyBlockName = "gw-transfer-bench-" + std::to_string(::getpid()) + "-Client";
     return settings;

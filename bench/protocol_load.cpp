@@ -79,14 +79,15 @@ bool Ask(int fd, std::string_view request, std::string_view answerPrefix) {
   }
 }
 
-// Opens `count` connections one after another, each answered once ("190" -> "191") before the
-// next, so the server's accept backlog never overflows. Empty when one fails.
+// Opens `count` connections one after another, each registered with a hello (class 0, so it
+// gets no monitoring notices) and answered before the next, so the server's accept backlog
+// never overflows and no connection is closed for want of a hello. Empty when one fails.
 std::vector<int> OpenConnections(int count) {
   std::vector<int> fds;
   fds.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     const int fd = Connect();
-    if (fd < 0 || !Ask(fd, "190||", "191")) {
+    if (fd < 0 || !Ask(fd, "100,10,1,0,bench||", "101,")) {
       std::fprintf(stderr, "connection %d of %d failed\n", i + 1, count);
       if (fd >= 0) ::close(fd);
       for (const int open : fds) ::close(open);
@@ -353,8 +354,10 @@ int main(int argc, char** argv) {
   }
 
   gw::bench::DemoServer server;
-  // The default cap of 256 connections would close the larger rounds' connections at once.
-  if (!server.Start(1000, "MaxConnections=" + std::to_string(maxClients + 16) + "\n")) return 1;
+  // The default cap of 256 connections, and of 32 from one address, would close the larger
+  // rounds' connections at once: every connection comes from the loopback address.
+  const std::string cap = std::to_string(maxClients + 16);
+  if (!server.Start(1000, "MaxConnections=" + cap + "\nMaxConnectionsPerAddress=" + cap + "\n")) return 1;
   g_port = server.Port();
   const pid_t pid = server.ServerPid();
   std::printf("protocol_load: headless gwserver, Q1 driver, simulated UPS; \"300||\" and \"205||\" in turn, "

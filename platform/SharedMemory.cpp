@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <new>
+#include <string>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -24,14 +25,22 @@ struct BlockHeader {
   std::uint32_t version;
   std::uint64_t dataSize;
   pthread_mutex_t mutex;
+  std::atomic<std::int32_t> holder;  // pid of the process that holds the mutex, 0 when free
 };
 
 constexpr std::uint32_t kMagic = 0x47574D42;  // "GWMB"
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 constexpr std::size_t kDataOffset = (sizeof(BlockHeader) + 63) / 64 * 64;
 constexpr std::size_t kMaxDataSize = std::size_t(1) << 30;
 
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "the header is shared between processes");
+static_assert(std::atomic<std::int32_t>::is_always_lock_free, "the header is shared between processes");
+
+// Whether process `pid` still runs (or has not yet been reaped); asks /proc, sends nothing.
+bool ProcessRuns(std::int32_t pid) {
+  struct stat info;
+  return ::stat(("/proc/" + std::to_string(pid)).c_str(), &info) == 0;
+}
 
 bool ValidName(const std::string& name) {
   return !name.empty() && name.size() < 250 && name.find('/') == std::string::npos &&
@@ -181,6 +190,7 @@ SharedMemoryBlock::LockResult SharedMemoryBlock::Lock(int timeoutMs) {
   }
   switch (rc) {
     case 0:
+      m_header->holder.store(static_cast<std::int32_t>(::getpid()));
       return LockResult::Locked;
     case EOWNERDEAD:
       // The previous owner died inside its critical section: take the mutex over and let the
@@ -189,16 +199,23 @@ SharedMemoryBlock::LockResult SharedMemoryBlock::Lock(int timeoutMs) {
         ::pthread_mutex_unlock(&m_header->mutex);
         return LockResult::Failed;
       }
+      m_header->holder.store(static_cast<std::int32_t>(::getpid()));
       return LockResult::LockedAfterOwnerDied;
-    case ETIMEDOUT:
-      return LockResult::TimedOut;
+    case ETIMEDOUT: {
+      const std::int32_t holder = m_header->holder.load();
+      return holder > 0 && !ProcessRuns(holder) ? LockResult::Abandoned : LockResult::TimedOut;
+    }
+    case ENOTRECOVERABLE:
+      return LockResult::Abandoned;
     default:
-      return LockResult::Failed;  // ENOTRECOVERABLE, EDEADLK (already ours), EINVAL
+      return LockResult::Failed;  // EDEADLK (already ours), EINVAL
   }
 }
 
 void SharedMemoryBlock::Unlock() {
-  if (m_header) ::pthread_mutex_unlock(&m_header->mutex);
+  if (!m_header) return;
+  m_header->holder.store(0);
+  ::pthread_mutex_unlock(&m_header->mutex);
 }
 
 }  // namespace gw

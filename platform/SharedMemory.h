@@ -14,7 +14,10 @@ namespace gw {
 
 class SharedMemoryBlock {
  public:
-  enum class LockResult { Locked, LockedAfterOwnerDied, TimedOut, Failed };
+  // Abandoned: the wait ran out and the mutex is held by a process that no longer runs (it died
+  // holding it after unmapping the block, so the system could not mark it as the owner's
+  // death), or the mutex cannot be recovered. It never becomes free again: make the block anew.
+  enum class LockResult { Locked, LockedAfterOwnerDied, TimedOut, Abandoned, Failed };
 
   // Creates the block (replacing a stale one of the same name) with `mode`
   // (e.g. 0600 or 0660; set after creation, so the umask does not narrow it) and, when `group`

@@ -34,11 +34,18 @@ bool SingleInstanceLock::Acquire(const std::string& name) {
     m_failure = "the runtime folder: " + why;
     return false;
   }
-  const std::string path = directory + "/" + name + ".lock";
+  return AcquireFile(directory + "/" + name + ".lock") == Result::Acquired;
+}
+
+SingleInstanceLock::Result SingleInstanceLock::AcquireFile(const std::string& path) {
+  Release();
+  m_failure.clear();
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
-    m_failure = "the lock file " + path + " (open: " + std::strerror(errno) + ")";
-    return false;
+    const int error = errno;
+    m_failure = "the lock file " + path + " (open: " + std::strerror(error) + ")";
+    errno = error;
+    return Result::Unusable;
   }
   int rc;
   do {
@@ -49,11 +56,12 @@ bool SingleInstanceLock::Acquire(const std::string& name) {
     ::close(fd);
     // EWOULDBLOCK: another holder has it, the ordinary refusal.
     if (error != EWOULDBLOCK) m_failure = "the lock file " + path + " (flock: " + std::strerror(error) + ")";
-    return false;
+    errno = error;
+    return error == EWOULDBLOCK ? Result::HeldByAnother : Result::Unusable;
   }
   // The file stays: removing it would let a later starter lock a new file while we hold the old one.
   m_fd = fd;
-  return true;
+  return Result::Acquired;
 }
 
 void SingleInstanceLock::Release() {

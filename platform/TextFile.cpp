@@ -159,7 +159,16 @@ bool AppendTextLine(const std::string& path, std::string_view line, LineEnd line
   // One write for the line and its end, so lines appended by several writers never interleave.
   std::string record(line);
   record += LineEndText(lineEnd);
+  struct stat before;
+  const bool sized = ::fstat(fd, &before) == 0;
   bool ok = WriteAll(fd, record);
+  if (!ok && sized) {
+    // A full disk or a file-size limit took part of the line: undo it, so that it cannot run
+    // into the next line written.
+    const int error = errno;
+    [[maybe_unused]] const int undone = ::ftruncate(fd, before.st_size);
+    errno = error;
+  }
   if (ok && sync) ok = ::fdatasync(fd) == 0;
   ok = CloseChecked(fd) && ok;
   return ok;

@@ -33,7 +33,8 @@ bool WriteTextLinesAtomically(const std::string& path, const std::vector<std::st
 
 // Appends one line (plus `lineEnd`) to `path` in a single write, creating it (0644 less the umask)
 // when missing. With `sync`, the data reach the disk before it returns (fdatasync).
-// Returns false on any failure.
+// Returns false on any failure; a write that took only part of the line (a full disk, a
+// file-size limit) is undone, so the file never ends in half a line.
 bool AppendTextLine(const std::string& path, std::string_view line, LineEnd lineEnd, bool sync);
 
 }  // namespace gw

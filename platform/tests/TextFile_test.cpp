@@ -180,3 +180,36 @@ TEST(AppendTextLine, LinesFromTwoProcessesNeverInterleave) {
 }
 
 }  // namespace
+
+namespace {
+
+// A full disk as a file-size limit in a child: the line that does not fit is not left in part.
+TEST(AppendTextLine, ALineThatDoesNotFitLeavesNothingOfItself) {
+  gw::test::TempDir dir;
+  const std::string path = dir.File("log.txt");
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit small{100, limit.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+    int failed = 0;
+    for (int i = 0; i < 10; ++i) {
+      if (!gw::AppendTextLine(path, "0123456789012345678901234567890", gw::LineEnd::CRLF, false)) ++failed;
+    }
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const bool after = gw::AppendTextLine(path, "after", gw::LineEnd::CRLF, false);
+    _exit(failed > 0 && after ? 0 : 1);
+  }
+  ASSERT_EQ(ExitStatusOf(pid), 0);
+  std::string text;
+  ASSERT_TRUE(gw::ReadTextFile(path, text));
+  // 33 bytes a line: three fit under 100 bytes, the fourth was undone, then "after".
+  std::string expected;
+  for (int i = 0; i < 3; ++i) expected += "0123456789012345678901234567890\r\n";
+  EXPECT_EQ(text, expected + "after\r\n");
+}
+
+}  // namespace

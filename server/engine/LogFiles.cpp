@@ -46,16 +46,19 @@ std::string CLogFiles::EventLogPath(const CDateTime& now) const {
   return LogPath("Event", now, m_settings.EventArchivePeriod, EVENT_LOG_EXTENSION);
 }
 
-void CLogFiles::Append(const std::string& path, const std::string& line, bool sync, bool& failing, const char* what) {
+void CLogFiles::Append(const std::string& path, const std::string& line, bool sync, long& lost, const char* what) {
   if (path.empty()) return;  // an archive period that names no file: nothing is written
   errno = 0;
   if (gw::AppendTextLine(path, line, gw::LineEnd::CRLF, sync)) {
-    failing = false;
+    if (lost > 0 && m_log) {
+      m_log->AppendLogText(std::string("The ") + what + " " + path + " can be written again; " + std::to_string(lost) +
+                           " line(s) were lost.");
+    }
+    lost = 0;
     return;
   }
   const int error = errno;
-  if (failing) return;
-  failing = true;
+  if (lost++ > 0) return;
   if (m_log) {
     m_log->AppendLogText(std::string("Cannot write the ") + what + " " + path + " (" +
                          (error ? std::strerror(error) : "write failed") + "); its lines are lost until it can be written.");
@@ -64,14 +67,14 @@ void CLogFiles::Append(const std::string& path, const std::string& line, bool sy
 
 std::int32_t CLogFiles::WriteDataLog(const std::string& record) {
   const CDateTime now = m_clock->LocalNow();
-  Append(DataLogPath(now), DataLogLine(now, record), false, m_dataFailing, "data log");
+  Append(DataLogPath(now), DataLogLine(now, record), false, m_dataLost, "data log");
   return 1;
 }
 
 std::int32_t CLogFiles::WriteEventLog(const std::string& text, std::int32_t category, float value,
                                       std::int32_t colour) {
   const CDateTime now = m_clock->LocalNow();
-  Append(EventLogPath(now), EventLogLine(now, text, category, value, colour), true, m_eventFailing, "event log");
+  Append(EventLogPath(now), EventLogLine(now, text, category, value, colour), true, m_eventLost, "event log");
   return 1;
 }
 

@@ -6,9 +6,10 @@
 // is synced to the disk before the writer returns, since the power may fail in the next second;
 // a data line is written through to the system but not synced.
 //
-// A write that fails (disk full, folder gone) loses its line and is reported once in the log
-// window; the next failure is reported again only after a write of that log has succeeded. The
-// writers return 1 all the same: the caller (the poll, a timer) goes on.
+// A write that fails (disk full, folder gone) loses its line, never leaving part of it in the
+// file, and is reported once in the log window; the next write of that log that succeeds is
+// followed by a report of how many lines were lost. The writers return 1 all the same: the
+// caller (the poll, a timer) goes on.
 //
 // The network copy goes to the machine named by NetworkServerName, through CNetworkCopy; a name
 // that is not a plain host name is refused and reported once.
@@ -63,7 +64,7 @@ class CLogFiles final : public CEventLogWriter, public EventLogSink {
 
  private:
   std::string LogPath(const char* folder, const CDateTime& now, int period, std::string_view extension) const;
-  void Append(const std::string& path, const std::string& line, bool sync, bool& failing, const char* what);
+  void Append(const std::string& path, const std::string& line, bool sync, long& lost, const char* what);
 
   std::string m_workingDirectory;
   std::string m_driverFile;
@@ -72,7 +73,7 @@ class CLogFiles final : public CEventLogWriter, public EventLogSink {
   CLogWindow* m_log;
   CNetworkCopy* m_networkCopy;
   ComputerNameSource m_computerName;
-  bool m_dataFailing = false;
-  bool m_eventFailing = false;
+  long m_dataLost = 0;   // lines lost since the last data-log line written
+  long m_eventLost = 0;
   std::string m_refusedServerName;  // the last name refused, so it is reported once
 };

@@ -55,8 +55,15 @@ std::int32_t CPollCycle::OnPollTimer(CThreadTimer& timer) {
 }
 
 std::int32_t CPollCycle::PollStep() {
+  bool local = false;
+  {
+    std::lock_guard<CRecursiveLock> lock(m_serverLock);
+    local = !m_host.TcpMode();
+  }
+  // The local client's requests come first, served with the lock taken for each dispatch: the
+  // wait for their shared block must not hold the server lock.
+  if (local) m_host.ServeLocalRequests();
   std::lock_guard<CRecursiveLock> lock(m_serverLock);
-  if (!m_host.TcpMode()) m_host.ServeLocalRequests();
   CCommandSelection selection;
   const std::int32_t result = PollUps(selection);
   return selection.command == kPauseCommand ? PauseMilliseconds(result) : m_pollInterval;
@@ -197,6 +204,7 @@ void CPollCycle::CountFailure() {
   SendStatus();
   m_failures = 0;
   SetCommunicationsEvent(1);
+  if (m_line != nullptr) m_line->OnCommunicationsLost();
 }
 
 void CPollCycle::NoteSuccess() {

@@ -12,6 +12,7 @@ class CPollHost {
   // client's requests.
   virtual bool TcpMode() const = 0;
   // Takes the requests a local client left in the shared-memory block and dispatches them.
+  // Called without the server lock (the dispatch takes it).
   virtual void ServeLocalRequests() = 0;
   // The text of status notice 301.
   virtual std::string BuildStatusSummary() = 0;

@@ -93,19 +93,35 @@ std::unique_ptr<CSerialPort> CSerialPort::Open(const std::string& name, std::int
                                                std::int32_t stopBits, std::int32_t /*delay*/,
                                                const CSerialOptions& options) {
   std::unique_ptr<CSerialPort> port(new CSerialPort(SerialDevicePath(name), options));
-  if (port->m_path.empty()) return port;
+  port->m_lowerRtsAtOnce = options.lowerRtsAtOnce;
+  port->m_bitRate = bitRate;
+  port->m_parity = parity;
+  port->m_dataBits = dataBits;
+  port->m_stopBits = stopBits;
+  port->OpenDevice();
+  return port;
+}
+
+bool CSerialPort::Reopen() {
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+  return OpenDevice();
+}
+
+bool CSerialPort::OpenDevice() {
+  if (m_path.empty()) return false;
   // Non-blocking: the open must not wait for carrier, and reads and writes wait in poll().
-  const int fd = ::open(port->m_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return port;
+  const int fd = ::open(m_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
   if (!::isatty(fd)) {  // a regular file or anything else is no UPS line
     ::close(fd);
-    return port;
+    return false;
   }
-  port->m_fd = fd;
-  if (options.lowerRtsAtOnce) port->SetRts(0);
+  m_fd = fd;
+  if (m_lowerRtsAtOnce) SetRts(0);
   ::ioctl(fd, TIOCEXCL);  // no other process may open the line while we hold it
-  port->Configure(bitRate, parity, dataBits, stopBits);
-  return port;
+  Configure(m_bitRate, m_parity, m_dataBits, m_stopBits);
+  return true;
 }
 
 void ApplyLineSettings(termios& settings, std::int32_t bitRate, char parity,

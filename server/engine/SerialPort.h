@@ -1,5 +1,6 @@
 // CSerialPort: the server's connection to the UPS, one serial device opened at start with
-// fixed line settings and kept for the life of the process. The poll cycle writes commands
+// fixed line settings and kept for the life of the process (reopened on the same path when the
+// UPS line has failed, see CSerialPortLine). The poll cycle writes commands
 // and reads answers; in contact-closure mode the modem-control lines carry the UPS's two
 // contacts (CTS, DCD) and its shut-down signal (RTS).
 //
@@ -57,6 +58,11 @@ class CSerialPort {
                                            const CSerialOptions& options = {});
 
   bool IsOpen() const { return m_fd >= 0; }
+
+  // Closes the device and opens its path again with the settings of Open: a USB adapter that
+  // was unplugged and plugged back, or a path that now names another device, works again.
+  // True when a terminal device is open afterwards; otherwise the port stays closed.
+  [[nodiscard]] bool Reopen();
   const std::string& DevicePath() const { return m_path; }
 
   // Raise (nonzero) or lower (0) RTS or DTR, leaving the other line alone.
@@ -93,8 +99,16 @@ class CSerialPort {
   void Configure(std::int32_t bitRate, char parity, std::int32_t dataBits, std::int32_t stopBits);
   int SetLine(int line, std::int32_t on);
 
+  // Opens m_path and applies the settings below; true when a terminal device is open.
+  bool OpenDevice();
+
   int m_fd = -1;
   std::string m_path;
   std::shared_ptr<CModemLines> m_lines;
   std::chrono::milliseconds m_readTimeout;
+  bool m_lowerRtsAtOnce = false;
+  std::int32_t m_bitRate = 0;
+  char m_parity = 'N';
+  std::int32_t m_dataBits = 8;
+  std::int32_t m_stopBits = 1;
 };

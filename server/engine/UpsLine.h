@@ -3,7 +3,10 @@
 // tests put a scripted UPS there. Used by the poll timer's thread under the server lock.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 class CSerialPort;
 
@@ -24,20 +27,42 @@ class CUpsLine {
   // could not be read (the outputs are then unchanged).
   virtual std::int32_t QueryModemInputs(std::int32_t& carrierDetect,
                                         std::int32_t& clearToSend) = 0;
+  // The poll cycle has declared communications lost: the line may try to recover.
+  virtual void OnCommunicationsLost() {}
 };
 
 // The server's serial port as the UPS line. The port must outlive the object.
+//
+// After communications are declared lost, and while the port is not open at all (its device
+// was missing at start), the port is closed and opened again on its path before a write, at
+// most once per back-off: `firstRetry` at first, doubled after each try up to `lastRetry`, and
+// back to `firstRetry` once the UPS answers again. So an adapter unplugged and plugged back, or
+// a path that now names a new device, brings the UPS back without a restart.
 class CSerialPortLine : public CUpsLine {
  public:
-  explicit CSerialPortLine(CSerialPort& port) : m_port(port) {}
+  using Log = std::function<void(const std::string&)>;
+
+  explicit CSerialPortLine(CSerialPort& port, Log log = {},
+                           std::chrono::milliseconds firstRetry = std::chrono::seconds(1),
+                           std::chrono::milliseconds lastRetry = std::chrono::seconds(60));
 
   std::int32_t Write(const char* text, std::int32_t length, std::int32_t timeout) override;
   std::int32_t Read(char* buffer, std::int32_t size, std::int32_t timeout) override;
   void FlushInput() override;
   void ExpectAnswerEnd(int end) override { m_end = end; }
   std::int32_t QueryModemInputs(std::int32_t& carrierDetect, std::int32_t& clearToSend) override;
+  void OnCommunicationsLost() override;
 
  private:
+  void ReopenWhenDue();
+
   CSerialPort& m_port;
   int m_end = -1;
+  Log m_log;
+  std::chrono::milliseconds m_firstRetry;
+  std::chrono::milliseconds m_lastRetry;
+  std::chrono::milliseconds m_retry;
+  bool m_reopenWanted = false;
+  bool m_reportedFailure = false;
+  std::chrono::steady_clock::time_point m_nextTry{};
 };

@@ -30,15 +30,16 @@ bool SplitIniLine(std::string_view line, CIniEntry& entry) {
   return true;
 }
 
+bool IsIniSectionHeader(std::string_view line, std::string_view name) {
+  return line.size() >= name.size() + 2 && line.front() == '[' && line.substr(1, name.size()) == name &&
+         line[name.size() + 1] == ']';
+}
+
 bool CIniSection::Load(const std::vector<std::string>& lines, std::string_view name) {
   m_found = false;
   m_entries.clear();
-  std::string header;
-  header.reserve(name.size() + 2);
-  header.append("[").append(name).append("]");
-
   std::size_t i = 0;
-  while (i < lines.size() && lines[i].find(header) == std::string::npos) ++i;
+  while (i < lines.size() && !IsIniSectionHeader(lines[i], name)) ++i;
   if (i == lines.size()) return false;
   m_found = true;
   for (++i; i < lines.size(); ++i) {

@@ -1,8 +1,10 @@
 // How the server reads its settings files (Server.ini, the driver files and the driver
 // configuration), and how it reads the numbers in them.
 //
-// A section is found by the first line that contains its bracketed name, with exactly that
-// case, anywhere in the line; it ends at the next line whose first character is "[" (or at the
+// A section is found by its header line: the first line that begins with its bracketed name,
+// with exactly that case ("[Logging]", perhaps followed by blanks or a remark). A line that
+// only holds the bracketed name somewhere after its start (a value, a remark) is no header,
+// so a stored value can never hide or move a section. A section ends at the next line whose first character is "[" (or at the
 // end of the file). In the section, a line holding "=" is an entry: the key is everything before
 // the first "=", compared upper-cased as a whole word (blanks are part of the key), and the value
 // is everything after it, unchanged. Lines without "=" are no entries.
@@ -47,6 +49,10 @@ class CIniSection {
   bool m_found = false;
   std::vector<CIniEntry> m_entries;
 };
+
+// Whether `line` is the header line of section `name` (without brackets): it begins with
+// "[" + name + "]", with exactly that case.
+bool IsIniSectionHeader(std::string_view line, std::string_view name);
 
 // Splits one line at its first "=" into an upper-cased key and the value. False without "=".
 bool SplitIniLine(std::string_view line, CIniEntry& entry);

@@ -105,17 +105,20 @@ int WriteRecipients(const std::string& request) {
     bool sawList = false;
     int entries = 0;
     bool listed = false;
-    const auto endList = [&] {
+    // The new entry goes last in the list; the empty line that closes the list is written
+    // only when the list does not end at an empty line of its own, so that adding and
+    // deleting recipients never piles up empty lines.
+    const auto endList = [&](bool atEmptyLine) {
       if (!listed) {
         out.push_back("Name" + std::to_string(entries) + "=" + r.name);
-        out.emplace_back();
+        if (!atEmptyLine) out.emplace_back();
         listed = true;  // a second list section must not list it again
       }
     };
     for (const std::string& line : oldLines) {
       if (state == State::List) {
         if (BeginsSection(line) || line.empty()) {
-          endList();
+          endList(line.empty());
           state = State::Copy;  // the line is examined again below
         } else {
           out.push_back(line);
@@ -141,7 +144,7 @@ int WriteRecipients(const std::string& request) {
         out.push_back(line);
       }
     }
-    if (state == State::List) endList();
+    if (state == State::List) endList(false);
     if (!sawList) {
       out.push_back(kListHeader);
       out.push_back("Name0=" + r.name);

@@ -1,5 +1,6 @@
 #include "server/model/ScheduledActionRewrite.h"
 
+#include <utility>
 #include <vector>
 
 #include "server/model/IniSectionReader.h"
@@ -70,12 +71,18 @@ int RemoveScheduledAction(const std::string& configurationPath, const std::strin
     // Lines of a record that matches so far are held back; the Action line that completes the
     // match drops them. A line that breaks the match releases them unchanged and is then
     // examined afresh, since it may itself begin a matching record.
+    // The empty line that follows a removed record goes with it, so that adding and removing
+    // actions never piles up empty lines.
     std::vector<std::string> held;
+    bool removedRecord = false;
     for (++i; i < oldLines.size(); ++i) {
       const std::string& line = oldLines[i];
+      const bool afterRemoved = std::exchange(removedRecord, false);
+      if (afterRemoved && line.empty()) continue;
       if (!held.empty() && MatchesRecordLine(line, held.size(), date, time, frequency, action)) {
         if (held.size() == 3) {
           held.clear();  // the whole record matched: none of its four lines is written
+          removedRecord = true;
         } else {
           held.push_back(line);
         }

@@ -112,6 +112,19 @@ int ReadModemSettings(const std::string& file, std::string& port, std::string& b
   return 1;
 }
 
+int ReadServerLimits(const std::string& file, CServerLimits& limits) {
+  limits = CServerLimits();
+  CIniSection section;
+  if (!LoadSection(file, "Application", section)) return 0;
+  const auto take = [&](const char* key, std::int32_t& out, std::int32_t least) {
+    if (const std::string* value = section.Value(key); value && LenientInt(*value) >= least) out = LenientInt(*value);
+  };
+  take("MaxConnectionsPerAddress", limits.maxConnectionsPerAddress, 1);
+  take("HelloTimeout", limits.helloTimeoutSeconds, 1);
+  take("ServerLogSize", limits.serverLogSizeKiB, 0);
+  return 1;
+}
+
 int ReadDisplaySettings(const std::string& file, std::array<std::int32_t, 4>& meters,
                         std::array<std::int32_t, 7>& texts) {
   meters.fill(-1);

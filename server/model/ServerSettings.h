@@ -45,6 +45,23 @@ int ReadModemSettings(const std::string& file, std::string& port, std::string& b
                       std::string& parity, std::int32_t& dataBits, std::int32_t& stopBits,
                       std::string& initString, std::string& dialPrefix);
 
+// Limits that keep clients from starving each other or filling the disk, from [Application]:
+//   MaxConnectionsPerAddress=32   TCP connections one client address may hold at once (the
+//                                 loopback address included); below 1 keeps the default
+//   HelloTimeout=5                seconds a new connection has to complete its hello (request
+//                                 100) before it is closed; below 1 keeps the default
+//   ServerLogSize=10240           KiB the server's own log file may reach before it is rotated
+//                                 (the old one kept as "<name>.1"); 0 never rotates; below 0
+//                                 keeps the default
+struct CServerLimits {
+  std::int32_t maxConnectionsPerAddress = 32;
+  std::int32_t helloTimeoutSeconds = 5;
+  std::int32_t serverLogSizeKiB = 10240;
+};
+
+// Reads CServerLimits. 1 when [Application] was found, else 0 and the defaults stay.
+int ReadServerLimits(const std::string& file, CServerLimits& limits);
+
 // [Display] of the driver configuration at `file`: METER1..METER4 and TEXT1..TEXT7 name
 // variables; each becomes the position of the first variable of the driver tables whose Name
 // equals the value exactly, -1 when none does (also the default). Reads the variable table:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "LoginExchange.h"
+#include "RefusalLog.h"
 
 #include <chrono>
 #include <memory>
@@ -19,6 +20,7 @@ struct ClientSession {
   int minor = 0;
   std::string userName;      // who logged in, for the log
   std::unique_ptr<CLoginExchange> login;  // a login exchange waiting for its proof
+  RefusalLogBudget refusalLog;            // how many refusals may still be logged
 
   // After a failed login the asker's answer and the rest of its buffer wait until `resumeAt`;
   // the caller waits without the server lock and then calls CRequestDispatcher::ResumeHeld.
@@ -44,6 +46,9 @@ class ClientAsker {
   virtual void Attach() {}
   // "127.0.0.1:40112" or "local client", for log lines.
   virtual std::string Description() const = 0;
+  // Who the asker is for limits that count per client machine: the peer's address without its
+  // port for a connection.
+  virtual std::string Address() const { return Description(); }
 
   ClientSession& Session() { return m_session; }
   const ClientSession& Session() const { return m_session; }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -20,6 +21,7 @@ int CClientConnection::StartReceiving() {
   const int on = 1;
   ::setsockopt(m_handle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   m_peer = PeerAddress();
+  m_helloDeadline = std::chrono::steady_clock::now() + m_server.Settings().helloTimeout;
   return m_thread.Start([this] { ReceiveThread(); }) ? 1 : 0;
 }
 
@@ -32,6 +34,8 @@ namespace {
 // so idle or queued-up clients do not spend the processors on looking.
 constexpr auto kLookAhead = std::chrono::microseconds(50);
 constexpr int kSkipAfterMiss = 8;
+// ReceiveNext's result when the hello time-out ran out before the client said hello.
+constexpr int kHelloTimedOut = -2;
 const int kMostLookingAhead = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / 2);
 std::atomic<int> g_lookingAhead{0};
 
@@ -55,6 +59,18 @@ int CClientConnection::ReceiveNext(bool justAnswered) {
       g_lookingAhead.fetch_sub(1);
     }
   }
+  if (!m_registered) {
+    // Until its hello a connection holds a place it may not have earned: it gets the hello
+    // time-out in all, however slowly its bytes come.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_helloDeadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return kHelloTimedOut;
+    pollfd ready{m_handle, POLLIN, 0};
+    int polled;
+    do {
+      polled = ::poll(&ready, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 3600000)));
+    } while (polled < 0 && errno == EINTR);
+    if (polled == 0) return kHelloTimedOut;
+  }
   return Receive(m_buffer, kReceiveSize, 0);
 }
 
@@ -62,6 +78,7 @@ void CClientConnection::ReceiveThread() {
   bool answered = false;
   for (;;) {
     const int count = ReceiveNext(answered);
+    if (count == kHelloTimedOut) m_server.NoteSilentConnectionClosed();
     if (count <= 0) break;
     answered = OnReceive(count);
     FlushOutbox();
@@ -89,6 +106,7 @@ bool CClientConnection::OnReceive(int count) {
       m_server.ProcessRequests(this, complete.data(), complete.size());
       m_deferSends = false;
       m_held = Session().held;
+      m_registered = Session().helloReceived != 0;
       return true;
     }
   }
@@ -203,6 +221,16 @@ bool CClientConnection::WriteAll(const std::string& data) {
 void CClientConnection::Leave() {
   m_leaving = true;
   m_server.RemoveClient(this);
+}
+
+void CClientConnection::Evict() {
+  m_evicted.store(true);
+  ShutDown();
+}
+
+std::string CClientConnection::PeerHost() const {
+  const std::size_t colon = m_peer.rfind(':');
+  return colon == std::string::npos ? m_peer : m_peer.substr(0, colon);
 }
 
 std::string CClientConnection::Description() const { return m_peer.empty() ? "(unknown address)" : m_peer; }

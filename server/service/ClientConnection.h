@@ -3,7 +3,8 @@
 // them into whole messages (CMessageAssembler) and hands each run of whole messages to the
 // dispatcher, which takes the server lock. After a failed login it waits out the delay without
 // the lock, then resumes. The loop ends when the peer closes, on an error, after request 103,
-// after 64 KiB without a terminator, or when the service stops the connection; it then tells
+// after 64 KiB without a terminator, when no hello was completed within the service's hello
+// time-out, or when the service stops (or evicts) the connection; it then tells
 // the service, which takes the connection out of the client list and reaps it.
 //
 // Sending: SendReply runs under the server lock (dispatcher and notices) and queues the message
@@ -22,6 +23,7 @@
 #include "Socket.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -66,9 +68,18 @@ class CClientConnection : public CSocket, public ClientAsker {
   bool IsLocal() const override { return false; }
   void Leave() override;
   std::string Description() const override;
+  std::string Address() const override { return PeerHost(); }
 
   // Ends the receive loop from another thread (the service's stop) and waits for it.
   void StopAndJoin();
+
+  // Under the server lock: closes a connection that has not completed its hello to make room
+  // for a new one. Its receive loop then ends as for a peer that closed; it no longer counts
+  // against the connection caps.
+  void Evict();
+  bool Evicted() const { return m_evicted.load(); }
+  // The peer's address without its port ("127.0.0.1"); fixed once receiving has started.
+  std::string PeerHost() const;
 
   int ClientClass() const { return Session().clientClass; }
   const std::string& ClientName() const { return Session().name; }
@@ -95,6 +106,9 @@ class CClientConnection : public CSocket, public ClientAsker {
   bool m_leaving = false;  // set under the server lock on the receive thread (request 103)
   int m_lookAheadSkips = 0;  // receive thread only: answers left before looking ahead again
   bool m_held = false;     // receive thread only: a failed login is parked (copied under the lock)
+  bool m_registered = false;  // receive thread only: the hello was accepted (copied under the lock)
+  std::chrono::steady_clock::time_point m_helloDeadline{};  // set before the receive thread starts
+  std::atomic<bool> m_evicted{false};
   bool m_deferSends = false;  // under the server lock: the receive thread writes after its dispatch
   std::atomic<bool> m_broken{false};  // dropped after a failed send
 

@@ -25,7 +25,7 @@ int NoticeWriterHelpers() {
 CClientService::CClientService(ClientServiceHost& host, ClientServiceSettings settings)
     : m_host(host),
       m_settings(std::move(settings)),
-      m_dispatcher(host, {m_settings.authFilePath, m_settings.loginFailureDelay}),
+      m_dispatcher(host, {m_settings.authFilePath, m_settings.loginFailureDelay, m_settings.loginFailureSpacing}),
       m_link(host),
       m_localClient(*this),
       m_noticeWriters(NoticeWriterHelpers(), kParallelNoticeWrites) {}
@@ -79,13 +79,19 @@ void CClientService::ProcessRequests(CClientConnection* connection, const char* 
 }
 
 void CClientService::TakeLocalRequests() {
-  ServerLockGuard lock(m_host);
-  if (!m_localMode) return;
-  if (m_localClient.Session().held && (!m_dispatcher.ResumeHeld(m_localClient) || m_localClient.Session().held)) {
-    return;
+  {
+    ServerLockGuard lock(m_host);
+    if (!m_localMode) return;
+    if (m_localClient.Session().held && (!m_dispatcher.ResumeHeld(m_localClient) || m_localClient.Session().held)) {
+      return;
+    }
   }
+  // The wait for the request block is no wait of the server's: it runs without the server lock.
+  // Only the poll step calls this, so nothing else changes the local client's state meanwhile.
   std::string text;
-  if (m_link.Take(text)) m_dispatcher.ProcessRequests(m_localClient, text.data(), text.size());
+  if (!m_link.Take(text)) return;
+  ServerLockGuard lock(m_host);
+  m_dispatcher.ProcessRequests(m_localClient, text.data(), text.size());
 }
 
 int CClientService::SendLocalReply(const std::string& text) {
@@ -119,12 +125,37 @@ void CClientService::NotifyClients(const std::string& text, int code, int key) {
 void CClientService::AddConnection(std::unique_ptr<CClientConnection> connection) {
   ServerLockGuard lock(m_host);
   if (m_stopping || !m_tcpMode) return;  // the connection closes as it is freed
-  if (m_connections.size() >= static_cast<std::size_t>(std::max(1, m_settings.maxConnections))) {
+  // Places are counted per address and in all; a connection already evicted no longer counts.
+  const std::string peer = connection->PeerAddress();
+  const std::string host = peer.substr(0, peer.rfind(':'));
+  std::size_t total = 0;
+  std::size_t fromHost = 0;
+  CClientConnection* oldestSilent = nullptr;
+  CClientConnection* oldestSilentFromHost = nullptr;
+  for (const auto& live : m_connections) {
+    if (live->Evicted()) continue;
+    ++total;
+    const bool sameHost = live->PeerHost() == host;
+    if (sameHost) ++fromHost;
+    if (live->Session().helloReceived) continue;
+    if (!oldestSilent) oldestSilent = live.get();
+    if (sameHost && !oldestSilentFromHost) oldestSilentFromHost = live.get();
+  }
+  CClientConnection* evict = nullptr;
+  std::string full;
+  if (fromHost >= static_cast<std::size_t>(std::max(1, m_settings.maxConnectionsPerAddress))) {
+    evict = oldestSilentFromHost;
+    full = std::to_string(m_settings.maxConnectionsPerAddress) + " connections from " + host;
+  } else if (total >= static_cast<std::size_t>(std::max(1, m_settings.maxConnections))) {
+    evict = oldestSilent;
+    full = std::to_string(m_settings.maxConnections) + " connections";
+  }
+  if (!full.empty() && !evict) {
     ++m_refusedSinceLog;
     const auto now = std::chrono::steady_clock::now();
     if (m_lastRefusalLog == std::chrono::steady_clock::time_point() || now - m_lastRefusalLog >= kRefusalLogInterval) {
-      m_host.LogLine("Connection refused: " + std::to_string(m_settings.maxConnections) +
-                     " connections are the most allowed (" + std::to_string(m_refusedSinceLog) + " refused)");
+      m_host.LogLine("Connection refused: " + full + " are the most allowed (" + std::to_string(m_refusedSinceLog) +
+                     " refused)");
       m_lastRefusalLog = now;
       m_refusedSinceLog = 0;
     }
@@ -134,9 +165,26 @@ void CClientService::AddConnection(std::unique_ptr<CClientConnection> connection
     m_host.LogLine("Connection refused: no receive thread could be started");
     return;
   }
+  // A client that said hello is never pushed out; one that has not yet makes room.
+  if (evict) {
+    evict->Evict();
+    ++m_evictedSinceLog;
+  }
   m_clients.push_back(connection.get());
   m_connections.push_back(std::move(connection));
   NoteClientCount();
+}
+
+void CClientService::NoteSilentConnectionClosed() {
+  ServerLockGuard lock(m_host);
+  ++m_silentSinceLog;
+  const auto now = std::chrono::steady_clock::now();
+  if (m_lastSilentLog != std::chrono::steady_clock::time_point() && now - m_lastSilentLog < kRefusalLogInterval) return;
+  m_host.LogLine("Connections closed without a hello: " + std::to_string(m_silentSinceLog) + " after the time-out, " +
+                 std::to_string(m_evictedSinceLog) + " to make room for new ones");
+  m_lastSilentLog = now;
+  m_silentSinceLog = 0;
+  m_evictedSinceLog = 0;
 }
 
 void CClientService::RemoveClient(CClientConnection* connection) {

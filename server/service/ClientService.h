@@ -57,7 +57,8 @@ class CClientService : public ClientNotifier {
   void ProcessRequests(CClientConnection* connection, const char* text, std::size_t length);
 
   // The poll step's intake in shared-memory mode: takes the request block and dispatches it.
-  // While the local client waits out a failed login, its requests stay in the block.
+  // While the local client waits out a failed login, its requests stay in the block. Call it
+  // without the server lock: the wait for the block runs without it.
   void TakeLocalRequests();
 
   // Appends `text` + "||" to the reply block while a local client is attached. 1 always.
@@ -91,6 +92,9 @@ class CClientService : public ClientNotifier {
   void RemoveClient(CClientConnection* connection);
   void OnReceiveLoopEnded(CClientConnection* connection);
   void ReapFinished();
+  // A connection closed for want of a hello within the time-out (logged at most every ten
+  // seconds, with the count).
+  void NoteSilentConnectionClosed();
 
  private:
   class CLocalClient : public ClientAsker {
@@ -130,6 +134,9 @@ class CClientService : public ClientNotifier {
   int m_listeningPort = 0;
   std::chrono::steady_clock::time_point m_lastRefusalLog{};
   int m_refusedSinceLog = 0;
+  std::chrono::steady_clock::time_point m_lastSilentLog{};
+  int m_silentSinceLog = 0;
+  int m_evictedSinceLog = 0;
 
   CSmallStackThread m_selfTest;
 

@@ -6,6 +6,12 @@
 //   MaxConnections=256          simultaneous TCP connections; one more is closed at once
 //   SharedMemoryGroup=          group given access to the shared-memory blocks (empty: the
 //                               server's own group)
+//   MaxConnectionsPerAddress=32 and HelloTimeout=5: see CServerLimits (ServerSettings.h)
+//
+// A connection that has not completed its hello within the hello time-out is closed. When the
+// cap, or its address's share of it, is reached, the oldest connection (of that address) that
+// has not completed its hello is closed to make room; only when every such connection has said
+// hello is the new one closed instead. A client that said hello is never pushed out.
 #pragma once
 
 #include <chrono>
@@ -13,6 +19,8 @@
 
 struct ClientServiceSettings {
   int maxConnections = 256;
+  int maxConnectionsPerAddress = 32;
+  std::chrono::milliseconds helloTimeout{5000};
   std::string sharedMemoryGroup;
 
   std::string requestBlockName = "GridwardenServer";
@@ -20,7 +28,8 @@ struct ClientServiceSettings {
   std::string authFilePath = "AuthFile.dat";
 
   std::chrono::milliseconds sendTimeout{2000};
-  std::chrono::milliseconds loginFailureDelay{1000};
+  std::chrono::milliseconds loginFailureDelay{1000};   // between failed logins of one address
+  std::chrono::milliseconds loginFailureSpacing{100};  // between failed logins of any addresses
   std::chrono::milliseconds sharedMemoryLockTimeout{2000};
   // The self-test: wait before connecting, wait before the second try, time it stays connected.
   std::chrono::milliseconds selfTestDelay{5000};
@@ -28,7 +37,8 @@ struct ClientServiceSettings {
   std::chrono::milliseconds selfTestHold{10000};
 };
 
-// Reads MaxConnections and SharedMemoryGroup from [Application] of `path` into `settings`
+// Reads MaxConnections, SharedMemoryGroup, MaxConnectionsPerAddress and HelloTimeout from
+// [Application] of `path` into `settings`
 // (a MaxConnections below 1 keeps the default). 1 when the section was found, else 0 and the
 // defaults stay.
 int ReadClientServiceSettings(const std::string& path, ClientServiceSettings& settings);

@@ -3,6 +3,8 @@
 #include "platform/TextFile.h"
 #include "server/model/AuthFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace gw;
@@ -14,18 +16,38 @@ constexpr std::size_t kMaxNonceSize = 256;
 
 }  // namespace
 
-bool FindUserVerifier(const std::string& authFilePath, const std::string& userName, scram::Verifier& verifier) {
+bool FindUserVerifier(const std::string& authFilePath, const std::string& userName, scram::Verifier& verifier,
+                      int* firstIterations) {
   std::vector<std::string> lines;
   if (!ReadTextLines(authFilePath, lines)) return false;
+  bool first = true;
   for (const std::string& line : lines) {
     std::string name;
     scram::Verifier parsed;
-    if (ParseAuthLine(line, name, parsed) && name == userName) {
+    if (!ParseAuthLine(line, name, parsed)) continue;
+    if (first && firstIterations) *firstIterations = parsed.iterations;
+    first = false;
+    if (name == userName) {
       verifier = std::move(parsed);
       return true;
     }
   }
   return false;
+}
+
+std::string LoadStandInSecret(const std::string& path) {
+  std::string secret;
+  if (ReadTextFile(path, secret) && secret.size() >= scram::kKeySize) return secret;
+  secret.assign(scram::kKeySize, '\0');
+  // Without random bytes the stand-in salts are still per-name; they only become predictable.
+  scram::RandomBytes(reinterpret_cast<unsigned char*>(secret.data()), secret.size());
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return secret;
+  const bool written = ::write(fd, secret.data(), secret.size()) == static_cast<ssize_t>(secret.size()) &&
+                       ::fsync(fd) == 0;
+  ::close(fd);
+  if (!written) ::unlink(path.c_str());  // a short key would be read as none next time
+  return secret;
 }
 
 CLoginExchange::Result CLoginExchange::Start(std::string_view clientFirst, const std::string& authFilePath,
@@ -55,12 +77,14 @@ CLoginExchange::Result CLoginExchange::Start(std::string_view clientFirst, const
   const auto serverNonce = scram::RandomNonce(24);
   if (!serverNonce) return Result::Refused;
 
-  m_knownUser = FindUserVerifier(authFilePath, userName, m_verifier);
+  int listIterations = scram::kDefaultIterations;
+  m_knownUser = FindUserVerifier(authFilePath, userName, m_verifier, &listIterations);
   if (!m_knownUser) {
-    // Stand-in: the same salt for the same name within this run, keys nobody can prove.
+    // Stand-in: the same salt for the same name in every run, the iteration count the list's
+    // users have, keys nobody can prove.
     const scram::Key salt = scram::HmacSha256(secret, "salt:" + userName);
     m_verifier.salt = scram::KeyBytes(salt).substr(0, scram::kSaltSize);
-    m_verifier.iterations = scram::kDefaultIterations;
+    m_verifier.iterations = listIterations;
     scram::RandomBytes(m_verifier.storedKey.data(), m_verifier.storedKey.size());
     scram::RandomBytes(m_verifier.serverKey.data(), m_verifier.serverKey.size());
   }

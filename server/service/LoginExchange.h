@@ -6,8 +6,9 @@
 //   server  105,v=<server signature>      or   106,Invalid username/password
 //
 // The user list is read when an exchange starts, so a changed list counts from the next login.
-// An unknown user gets a stand-in challenge (a salt derived from the name and a per-process
-// secret), so the answer to the first message does not tell which names exist; the proof then
+// An unknown user gets a stand-in challenge (a salt derived from the name and a key kept beside
+// the user list, and the iteration count of the list's users), so the answer to the first
+// message does not tell which names exist, not even across restarts; the proof then
 // fails as for a wrong password. Every exchange draws a fresh server nonce, so a captured
 // exchange replayed later fails.
 // One object per asker; used under the server lock.
@@ -47,5 +48,12 @@ class CLoginExchange {
 };
 
 // Finds the first line of the user list at `authFilePath` for `userName`. False when the list
-// cannot be read or holds no well-formed line for that name.
-bool FindUserVerifier(const std::string& authFilePath, const std::string& userName, gw::scram::Verifier& verifier);
+// cannot be read or holds no well-formed line for that name. `firstIterations`, when given,
+// receives the iteration count of the list's first well-formed line (left as it is without one).
+bool FindUserVerifier(const std::string& authFilePath, const std::string& userName, gw::scram::Verifier& verifier,
+                      int* firstIterations = nullptr);
+
+// The key of the stand-in challenges, kept in the file `path` (created 0600 with fresh random
+// bytes when missing), so that an unknown name's challenge is the same in every run. When the
+// file can be neither read nor created, a key for this run alone.
+std::string LoadStandInSecret(const std::string& path);

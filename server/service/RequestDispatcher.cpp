@@ -1,6 +1,8 @@
 #include "RequestDispatcher.h"
 
 #include "RequestTable.h"
+
+#include <algorithm>
 #include "server/model/IniSectionReader.h"
 #include "server/model/Scram.h"
 
@@ -9,6 +11,8 @@ namespace {
 constexpr int kServerMajor = 10;
 constexpr int kServerMinor = 1;
 constexpr char kLoginRefused[] = "106,Invalid username/password";
+// The longest host name (a fully qualified one).
+constexpr std::size_t kMaxClientName = 253;
 
 }  // namespace
 
@@ -18,10 +22,13 @@ void RequestContext::Reply(const std::string& text) { m_asker.SendReply(text); }
 void RequestContext::RefuseNotLoggedIn() { m_asker.SendReply("904"); }
 
 CRequestDispatcher::CRequestDispatcher(ClientServiceHost& host, Settings settings)
-    : m_host(host), m_settings(std::move(settings)) {
-  m_secret.assign(gw::scram::kKeySize, '\0');
-  // Without random bytes the stand-in salts are still per-name; they only become predictable.
-  gw::scram::RandomBytes(reinterpret_cast<unsigned char*>(m_secret.data()), m_secret.size());
+    : m_host(host),
+      m_settings(std::move(settings)),
+      m_throttle(m_settings.loginFailureDelay, m_settings.loginFailureSpacing) {}
+
+const std::string& CRequestDispatcher::StandInSecret() {
+  if (m_secret.empty()) m_secret = LoadStandInSecret(m_settings.authFilePath + ".key");
+  return m_secret;
 }
 
 void CRequestDispatcher::SetRequestHandler(RequestHandler* handler) {
@@ -77,6 +84,10 @@ void CRequestDispatcher::DispatchMessage(ClientAsker& asker, std::string_view me
 
   if (IsIgnoredCode(code)) return;
   const RequestRule* rule = FindRequestRule(code);
+  if (m_refusingChanges && rule && rule->login != LoginRule::None && code != 500 && code != 501) {
+    asker.SendReply("900," + std::string(rest));
+    return;
+  }
   if (rule && rule->login == LoginRule::First && !session.loggedIn) {
     asker.SendReply("904");
     return;
@@ -123,6 +134,8 @@ std::string CRequestDispatcher::OnHello(std::string_view fields, ClientAsker& as
   if (minorEnd == std::string_view::npos) return "102,100";  // fewer than three fields
   const int major = LenientInt(fields.substr(0, majorEnd));
   if (major < kServerMajor) return "102,100";
+  const std::size_t nameStart = fields.find(',', minorEnd + 1);
+  if (nameStart != std::string_view::npos && !IsClientName(fields.substr(nameStart + 1))) return "102,100";
 
   if (asker.IsLocal()) {
     asker.Attach();
@@ -137,6 +150,14 @@ std::string CRequestDispatcher::OnHello(std::string_view fields, ClientAsker& as
   }
   return "101," + std::to_string(kServerMajor) + "," + std::to_string(kServerMinor) + "," +
          std::to_string(m_host.ServerMode());
+}
+
+bool CRequestDispatcher::IsClientName(std::string_view name) {
+  if (name.empty() || name.size() > kMaxClientName) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+           c == '_';
+  });
 }
 
 void CRequestDispatcher::OnLogin(ClientAsker& asker, std::string_view token) {
@@ -161,7 +182,7 @@ void CRequestDispatcher::OnLogin(ClientAsker& asker, std::string_view token) {
   }
 
   auto exchange = std::make_unique<CLoginExchange>();
-  if (exchange->Start(token, m_settings.authFilePath, m_secret, reply) != CLoginExchange::Result::Challenge) {
+  if (exchange->Start(token, m_settings.authFilePath, StandInSecret(), reply) != CLoginExchange::Result::Challenge) {
     session.login.reset();
     RefuseLogin(asker, "a malformed login message");
     return;
@@ -171,10 +192,11 @@ void CRequestDispatcher::OnLogin(ClientAsker& asker, std::string_view token) {
 }
 
 void CRequestDispatcher::RefuseLogin(ClientAsker& asker, const std::string& why) {
-  m_host.LogLine("Login refused (" + asker.Description() + "): " + why);
+  std::string line = "Login refused (" + asker.Description() + "): " + why;
+  if (AdmitRefusalLine(asker, line)) m_host.LogLine(line);
   ClientSession& session = asker.Session();
   session.held = true;
-  session.resumeAt = std::chrono::steady_clock::now() + m_settings.loginFailureDelay;
+  session.resumeAt = m_throttle.FailureAnswerTime(asker.Address(), std::chrono::steady_clock::now());
   session.heldReply = kLoginRefused;
   session.heldRest.clear();
 }

@@ -11,8 +11,9 @@
 // the RequestHandler, and answers an unknown code over TCP with 900 and the rest of the buffer
 // (on the shared-memory link it is ignored).
 //
-// A failed login is answered after a delay (one second by default) without holding the server
-// lock: the dispatcher parks the asker (ClientSession::held) with its answer and the rest of its
+// A failed login is answered after a delay without holding the server lock (CLoginThrottle: one
+// second after the previous failure of the same address, and failures of all addresses at
+// least 100 ms apart, by default): the dispatcher parks the asker (ClientSession::held) with its answer and the rest of its
 // buffer, and the caller, after waiting outside the lock, calls ResumeHeld.
 //
 // Owned by the client service; every call takes the (recursive) server lock itself.
@@ -20,6 +21,7 @@
 
 #include "ClientAsker.h"
 #include "ClientServiceHost.h"
+#include "LoginThrottle.h"
 #include "RequestHandler.h"
 
 #include <chrono>
@@ -31,7 +33,8 @@ class CRequestDispatcher {
  public:
   struct Settings {
     std::string authFilePath = "AuthFile.dat";
-    std::chrono::milliseconds loginFailureDelay{1000};
+    std::chrono::milliseconds loginFailureDelay{1000};  // between failures of one address
+    std::chrono::milliseconds loginFailureSpacing{100};  // between failures of any addresses
   };
 
   CRequestDispatcher(ClientServiceHost& host, Settings settings);
@@ -50,8 +53,18 @@ class CRequestDispatcher {
   bool ResumeHeld(ClientAsker& asker);
 
   // The hello's reply text ("101,10,1,{mode}" or "102,100"); stores the hello data in the
-  // asker's session when accepted.
+  // asker's session when accepted. A client name that is not a host name (IsClientName) refuses
+  // the hello.
   std::string OnHello(std::string_view fields, ClientAsker& asker);
+
+  // The server has begun to stop: from now on every request that would change something (those
+  // that need a login, but the login tests 500 and 501) is answered like an unknown code, with
+  // 900 and the rest of the buffer, and changes nothing. Under the server lock.
+  void RefuseChanges() { m_refusingChanges = true; }
+
+  // A client name a hello may carry: 1 to 253 letters, digits, ".", "-" and "_", as a host name
+  // is written, so that no name can hold the protocol's separators or swell reply 121.
+  static bool IsClientName(std::string_view name);
 
  private:
   void RunBuffer(ClientAsker& asker, std::string_view buffer, bool continuation);
@@ -62,5 +75,10 @@ class CRequestDispatcher {
   ClientServiceHost& m_host;
   Settings m_settings;
   RequestHandler* m_handler = nullptr;
-  std::string m_secret;  // per-process key for the stand-in challenges of unknown users
+  // Key of the stand-in challenges of unknown users: kept beside the user list, so that a name's
+  // stand-in salt stays the same across restarts, like a real user's.
+  const std::string& StandInSecret();
+  std::string m_secret;
+  CLoginThrottle m_throttle;
+  bool m_refusingChanges = false;  // under the server lock
 };

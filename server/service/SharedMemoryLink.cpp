@@ -48,7 +48,9 @@ CSharedMemoryLink::CSharedMemoryLink(ClientServiceHost& host) : m_host(host) {}
 
 bool CSharedMemoryLink::Open(const std::string& requestName, const std::string& replyName, const std::string& group,
                              std::chrono::milliseconds lockTimeout) {
+  std::scoped_lock lock(m_requestMutex, m_replyMutex);
   m_lockTimeout = lockTimeout;
+  m_group = group;
   if (!m_request) m_request = OpenBlock(requestName, group);
   if (!m_reply) m_reply = OpenBlock(replyName, group);
   return m_request && m_reply;
@@ -56,25 +58,56 @@ bool CSharedMemoryLink::Open(const std::string& requestName, const std::string& 
 
 std::unique_ptr<SharedMemoryBlock> CSharedMemoryLink::OpenBlock(const std::string& name, const std::string& group) {
   if (ExistingBlockTrusted(name, group)) {
-    if (auto block = SharedMemoryBlock::Open(name, kBlockSize)) return block;
+    if (auto block = SharedMemoryBlock::Open(name, kBlockSize)) {
+      // A block whose mutex a dead client left held would never work again: made anew below.
+      switch (block->Lock(0)) {
+        case SharedMemoryBlock::LockResult::Locked:
+        case SharedMemoryBlock::LockResult::LockedAfterOwnerDied:
+          block->Unlock();
+          return block;
+        case SharedMemoryBlock::LockResult::TimedOut:
+          return block;  // a live client holds it this moment
+        case SharedMemoryBlock::LockResult::Abandoned:
+        case SharedMemoryBlock::LockResult::Failed:
+          m_host.LogLine("Shared memory \"" + name + "\": left locked by a local client that has ended; made anew");
+          break;
+      }
+    }
   }
   auto block = SharedMemoryBlock::Create(name, kBlockSize, 0660, group);
   if (!block) m_host.LogLine("Shared memory \"" + name + "\" could not be created");
   return block;
 }
 
-bool CSharedMemoryLink::LockBlock(SharedMemoryBlock& block, bool& ownerDied) {
-  switch (block.Lock(static_cast<int>(m_lockTimeout.count()))) {
+bool CSharedMemoryLink::LockBlock(std::unique_ptr<SharedMemoryBlock>& block, bool& stalled, bool& ownerDied) {
+  ownerDied = false;
+  switch (block->Lock(stalled ? 0 : static_cast<int>(m_lockTimeout.count()))) {
     case SharedMemoryBlock::LockResult::Locked:
-      ownerDied = false;
+      stalled = false;
       return true;
     case SharedMemoryBlock::LockResult::LockedAfterOwnerDied:
+      stalled = false;
       ownerDied = true;
-      m_host.LogLine("Shared memory \"" + block.Name() + "\": the local client ended while holding it");
+      m_host.LogLine("Shared memory \"" + block->Name() + "\": the local client ended while holding it");
       return true;
     case SharedMemoryBlock::LockResult::TimedOut:
-      m_host.LogLine("Shared memory \"" + block.Name() + "\": the local client holds it too long");
+      if (!stalled) m_host.LogLine("Shared memory \"" + block->Name() + "\": the local client holds it too long");
+      stalled = true;
       return false;
+    case SharedMemoryBlock::LockResult::Abandoned: {
+      // The client ended holding the mutex where the system could not see it: nobody can ever
+      // take it again. A new block replaces it; the client opens that one when it comes back.
+      const std::string name = block->Name();
+      m_host.LogLine("Shared memory \"" + name + "\": left locked by a local client that has ended; made anew");
+      block.reset();
+      block = SharedMemoryBlock::Create(name, kBlockSize, 0660, m_group);
+      if (!block) {
+        m_host.LogLine("Shared memory \"" + name + "\" could not be created");
+        return false;
+      }
+      stalled = false;
+      return block->Lock(0) == SharedMemoryBlock::LockResult::Locked;
+    }
     case SharedMemoryBlock::LockResult::Failed:
       break;
   }
@@ -82,9 +115,10 @@ bool CSharedMemoryLink::LockBlock(SharedMemoryBlock& block, bool& ownerDied) {
 }
 
 bool CSharedMemoryLink::Append(std::string_view message) {
+  std::lock_guard guard(m_replyMutex);
   if (!m_reply || message.empty()) return false;
   bool ownerDied = false;
-  if (!LockBlock(*m_reply, ownerDied)) return false;
+  if (!LockBlock(m_reply, m_replyStalled, ownerDied)) return false;
   char* data = m_reply->Data();
   std::size_t length = TextLength(*m_reply, data);
   if (length == m_reply->Size()) {
@@ -105,9 +139,10 @@ bool CSharedMemoryLink::Append(std::string_view message) {
 }
 
 bool CSharedMemoryLink::Take(std::string& text) {
+  std::lock_guard guard(m_requestMutex);
   if (!m_request) return false;
   bool ownerDied = false;
-  if (!LockBlock(*m_request, ownerDied)) return false;
+  if (!LockBlock(m_request, m_requestStalled, ownerDied)) return false;
   char* data = m_request->Data();
   std::string taken(data, TextLength(*m_request, data));
   data[0] = '\0';

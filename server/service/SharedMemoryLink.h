@@ -8,8 +8,15 @@
 // clients. A block that already exists (the client created it first) is used only when others
 // have no access to it and it belongs to this user or that group; otherwise it is replaced.
 //
-// Owned by the CClientService; Take and Append run under the server lock, and each holds one
-// block mutex only for its copy, at most `lockTimeout` long.
+// A block whose mutex was left held by a client that ended (after unmapping the block, so the
+// system could not mark the owner's death) is made anew, as is an existing block found so at
+// the server's start; the client then opens the new one. While a live client holds a block too
+// long, the server no longer waits for it: it tries once per call until the block is free.
+//
+// Owned by the CClientService. Append runs under the server lock, Take without it (the poll
+// step takes the requests before it takes the lock); each holds one block mutex only for its
+// copy, at most `lockTimeout` long, and a mutex of the link's own per block guards the block
+// itself, so a wait on one block never holds up the other.
 #pragma once
 
 #include "platform/SharedMemory.h"
@@ -17,6 +24,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -32,8 +40,14 @@ class CSharedMemoryLink {
   // afterwards; the other may then still be open, and operations on a missing block do nothing.
   bool Open(const std::string& requestName, const std::string& replyName, const std::string& group,
             std::chrono::milliseconds lockTimeout);
-  bool RequestBlockOpen() const { return m_request != nullptr; }
-  bool ReplyBlockOpen() const { return m_reply != nullptr; }
+  bool RequestBlockOpen() {
+    std::lock_guard lock(m_requestMutex);
+    return m_request != nullptr;
+  }
+  bool ReplyBlockOpen() {
+    std::lock_guard lock(m_replyMutex);
+    return m_reply != nullptr;
+  }
 
   // Appends one whole message (already ended with "||") to the reply block. A message that does
   // not fit in the room left is dropped whole (false), never written in part.
@@ -45,11 +59,18 @@ class CSharedMemoryLink {
 
  private:
   std::unique_ptr<gw::SharedMemoryBlock> OpenBlock(const std::string& name, const std::string& group);
-  bool LockBlock(gw::SharedMemoryBlock& block, bool& ownerDied);
+  // Locks `block` (held by the caller's per-block mutex). A block left locked for good is made
+  // anew, and the new one locked. False when the block cannot be locked now.
+  bool LockBlock(std::unique_ptr<gw::SharedMemoryBlock>& block, bool& stalled, bool& ownerDied);
 
   ClientServiceHost& m_host;
+  std::mutex m_requestMutex;  // guards m_request and m_requestStalled
+  std::mutex m_replyMutex;    // guards m_reply, m_replyStalled and m_dropping
   std::unique_ptr<gw::SharedMemoryBlock> m_request;
   std::unique_ptr<gw::SharedMemoryBlock> m_reply;
+  std::string m_group;
   std::chrono::milliseconds m_lockTimeout{2000};
+  bool m_requestStalled = false;  // the last lock timed out: try without waiting until one works
+  bool m_replyStalled = false;
   bool m_dropping = false;  // a reply was dropped and not yet logged as recovered
 };

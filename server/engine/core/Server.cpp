@@ -1,6 +1,7 @@
 #include "Server.h"
 
 #include "platform/Paths.h"
+#include "platform/TemporaryLeftovers.h"
 #include "server/engine/CalendarClock.h"
 #include "server/engine/CommandFiles.h"
 #include "server/engine/DataLog.h"
@@ -157,6 +158,7 @@ std::unique_ptr<CThreadTimer> CServer::MakeTimer(std::int32_t interval,
 std::int32_t CServer::Start() {
   if (!ReadSettings()) return 0;
   PrepareDriverFolders();
+  RemoveRewriteLeftovers();
 
   Status.CommunicationsLost = 0;
   // assign(count, char): GCC 12 warns falsely (-Wrestrict) on assigning a literal here.
@@ -232,6 +234,18 @@ void CServer::PrepareDriverFolders() {
   Mode = mode;
 }
 
+void CServer::RemoveRewriteLeftovers() {
+  // A rewrite killed before its rename leaves its temporary file; no rewrite of this run has
+  // begun yet, and the single-copy lock keeps other servers away.
+  int removed = 0;
+  for (const std::string& file : {std::string(SERVER_SETTINGS_FILE), ConfigurationPath}) {
+    removed += gw::RemoveLeftoverTemporaries(gw::ResolvePath(file));
+  }
+  if (removed > 0) {
+    Log().AppendLogText("Removed " + std::to_string(removed) + " temporary file(s) left by an interrupted rewrite.");
+  }
+}
+
 void CServer::OpenSerialPort() {
   // Always no parity, 8 data bits and 1 stop bit, whatever the driver file says. In a
   // contact-closure mode RTS is the UPS's switch-off signal: it is dropped at once.
@@ -292,7 +306,7 @@ void CServer::CreateEngine() {
                                                              *m_countdown});
   m_dataLogger = std::make_unique<CDataLogger>(LogSettings, *m_logFiles);
   m_variables = std::make_unique<CVariableUpdate>(Status, m_notifier, *m_logFiles);
-  m_line = std::make_unique<CSerialPortLine>(*SerialPort);
+  m_line = std::make_unique<CSerialPortLine>(*SerialPort, [log](const std::string& text) { log->AppendLogText(text); });
   m_poll = std::make_unique<CPollCycle>(
       CPollParts{ServerLock(), m_line.get(), *m_variables, *m_events, m_notifier, *m_pollHost, Status});
   m_poll->SetMode(Mode);
@@ -361,6 +375,8 @@ void CServer::Stop() {
     std::lock_guard lock(ServerLock());
     if (m_stopped) return;
     m_stopped = true;
+    // Nothing a client asks for is changed after the stop is in the event log.
+    if (m_service) m_service->Dispatcher().RefuseChanges();
     WriteServerEvent(TranslateText("Gridwarden stopped", TRANSLATE_SERVER));
     m_notifier.NotifyClients("Server exit", 103, CLIENT_CLASS_ALL);
   }

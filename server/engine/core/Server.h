@@ -174,6 +174,7 @@ class CServer {
   // Logs and keeps why the server cannot start; returns false.
   bool FailStart(const std::string& why);
   void PrepareDriverFolders();
+  void RemoveRewriteLeftovers();
   void OpenSerialPort();
   void CreateEngine();
   void CreateClientService();

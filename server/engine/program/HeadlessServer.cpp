@@ -1,6 +1,7 @@
 #include "HeadlessServer.h"
 
 #include "ConsoleLog.h"
+#include "ServerInstance.h"
 #include "ServerStartup.h"
 #include "ServerStrings.h"
 #include "StopSignals.h"
@@ -9,6 +10,7 @@
 #include "server/engine/InstallLayout.h"
 #include "server/engine/MessageDisplay.h"
 #include "server/engine/core/ServerApp.h"
+#include "server/model/ServerSettings.h"
 #include "server/service/ClientService.h"
 
 #include <csignal>
@@ -29,18 +31,23 @@ std::string RunningLine(CServer& server) {
 int RunHeadlessServer(const std::string& logFile) {
   CStopSignals stopSignals;  // first, so a stop asked for during the start is kept
   gw::SingleInstanceLock instance;  // held until the very end
-  CConsoleLog log(STDOUT_FILENO, logFile);
+  CServerLimits limits;
+  ReadServerLimits(SERVER_SETTINGS_FILE, limits);
+  CConsoleLog log(STDOUT_FILENO, logFile, {}, static_cast<std::uint64_t>(limits.serverLogSizeKiB) * 1024);
   // Every message box becomes a log line and takes its default answer.
   CLoggedMessageDisplay messages(log);
   CServerApp app;  // ends before the log it writes to
 
-  if (!instance.Acquire(kSingleInstanceName)) {
-    if (instance.Failure().empty()) {
+  std::string why;
+  switch (AcquireServerInstance(instance, why)) {
+    case gw::SingleInstanceLock::Result::Acquired:
+      break;
+    case gw::SingleInstanceLock::Result::HeldByAnother:
       messages.DisplayMessage(kSecondCopyText, MESSAGE_STYLE_ERROR);
-    } else {
-      log.AppendLogText(SingleInstanceFailureText(instance.Failure()));
-    }
-    return EXIT_SERVER_FAILED;
+      return EXIT_SERVER_FAILED;
+    case gw::SingleInstanceLock::Result::Unusable:
+      log.AppendLogText(why);
+      return EXIT_SERVER_FAILED;
   }
   if (!stopSignals.Installed()) {
     log.AppendLogText("Gridwarden Server cannot start: the stop signals cannot be caught.");

@@ -29,6 +29,8 @@ bool HasDisplay() {
 int main(int argc, char** argv) {
   // A client or log reader that goes away must not end the server: writes then fail instead.
   std::signal(SIGPIPE, SIG_IGN);
+  // Nor may a file-size limit: a write past it then fails (EFBIG), and the writer reports it.
+  std::signal(SIGXFSZ, SIG_IGN);
   bool headless = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--headless") == 0) {

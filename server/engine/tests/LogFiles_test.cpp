@@ -159,9 +159,12 @@ TEST_F(LogFilesTest, AFailingLogIsReportedOnceUntilItWorksAgain) {
   fs::create_directories(dir.File("FWLINE/Event"));
   logs->WriteEventLog("kept", 0, 1.0f, 5);
   EXPECT_EQ(dir.Read("FWLINE/Event/19980401.EVT"), "1998,04,08,14:03:09,0,1.0,5,kept\r\n");
+  // The line that got through says how many were lost before it.
+  ASSERT_EQ(log.Lines().size(), 3u);
+  EXPECT_NE(log.Lines()[2].find("can be written again; 2 line(s) were lost"), std::string::npos) << log.Lines()[2];
   fs::remove_all(dir.File("FWLINE/Event"));
   logs->WriteEventLog("lost 3", 0, 1.0f, 5);
-  EXPECT_EQ(log.Lines().size(), 3u);
+  EXPECT_EQ(log.Lines().size(), 4u);
 }
 
 TEST_F(LogFilesTest, NetworkCopyGoesToTheMachinesAlertFolderWithTheComputerName) {

@@ -183,7 +183,10 @@ TEST_F(PollCycleTest, EleventhFailureLosesTheUpsAndTheNextAnswerRestoresIt) {
   DriverTables.UpsCommEvent = comm;
   host.statusText = "Communications lost";
 
-  PollTimes(11);
+  PollTimes(10);
+  EXPECT_EQ(line.lostNotices, 0);
+  PollTimes(1);
+  EXPECT_EQ(line.lostNotices, 1);  // the line is told, so that it can reopen its device
   ASSERT_EQ(notices.OfCode(301).size(), 1u);
   EXPECT_EQ(notices.OfCode(301)[0], (Notice{301, CLIENT_CLASS_ALL, "Communications lost"}));
   EXPECT_EQ(status.CommunicationsLost, 1);
@@ -195,6 +198,7 @@ TEST_F(PollCycleTest, EleventhFailureLosesTheUpsAndTheNextAnswerRestoresIt) {
   EXPECT_EQ(notices.OfCode(301).size(), 1u);
   Poll();  // the next eleventh repeats the notice; the event was already set
   EXPECT_EQ(notices.OfCode(301).size(), 2u);
+  EXPECT_EQ(line.lostNotices, 2);
   ASSERT_EQ(events.changes.size(), 2u);
   EXPECT_EQ(events.changes[1], (RecordingEventFeed::StateChange{comm, 1, 1}));
 
@@ -458,12 +462,15 @@ TEST_F(PollCycleTest, PauseLengthsStayWithinTheTimerRange) {
 }
 
 TEST_F(PollCycleTest, LocalRequestsAreServedOnlyWithoutTcp) {
+  host.lock = &serverLock;
   poll.PollStep();
   EXPECT_EQ(host.localServings, 0);
   host.tcpMode = false;
   poll.PollStep();
   poll.PollStep();
   EXPECT_EQ(host.localServings, 2);
+  // Waiting for the local client's block must not hold up everyone else.
+  EXPECT_EQ(host.servedUnderLock, 0);
 }
 
 TEST_F(PollCycleTest, PollTimerTakesTheNextIntervalFromTheStep) {

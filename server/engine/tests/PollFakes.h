@@ -6,6 +6,7 @@
 #include "server/engine/EventLogWriter.h"
 #include "server/service/ClientNotifier.h"
 #include "server/engine/PollHost.h"
+#include "server/engine/RecursiveLock.h"
 #include "server/engine/UpsLine.h"
 #include "server/model/DriverTables.h"
 
@@ -85,12 +86,17 @@ class RecordingEventFeed : public CEventFeed {
 class RecordingHost : public CPollHost {
  public:
   bool TcpMode() const override { return tcpMode; }
-  void ServeLocalRequests() override { ++localServings; }
+  void ServeLocalRequests() override {
+    ++localServings;
+    if (lock != nullptr && lock->HeldByCurrentThread()) ++servedUnderLock;
+  }
   std::string BuildStatusSummary() override { return statusText; }
   void WriteDataRecord() override { ++dataRecords; }
 
   bool tcpMode = true;
   int localServings = 0;
+  int servedUnderLock = 0;
+  const CRecursiveLock* lock = nullptr;  // when set: counts servings made while it was held
   int dataRecords = 0;
   std::string statusText = "status";
 };
@@ -136,8 +142,10 @@ class ScriptedLine : public CUpsLine {
     clearToSend = cts ? 0x10 : 0;
     return 1;
   }
+  void OnCommunicationsLost() override { ++lostNotices; }
 
   std::deque<std::string> answers;
+  int lostNotices = 0;
   std::vector<std::string> written;
   int reads = 0;
   int flushes = 0;

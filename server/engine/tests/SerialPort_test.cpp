@@ -1,4 +1,5 @@
 #include "server/engine/SerialPort.h"
+#include "server/engine/UpsLine.h"
 
 #include "SerialTestSupport.h"
 #include "TestSupport.h"
@@ -390,6 +391,57 @@ TEST(SerialPort, TestModemLinesReadAPseudoTerminalsInputsFromTheNamedFile) {
   int state = 0;
   EXPECT_NE(lines->Get(other, state), 0);
   ::close(other);
+}
+
+TEST(SerialPortLine, ALostLineIsReopenedOnItsPathAndReachesTheNewDevice) {
+  gw::test::TempDir dir;
+  const std::string path = dir.File("ttyUPS");  // a stable name, as a udev link gives an adapter
+  auto first = std::make_unique<gw::test::PseudoTerminal>();
+  std::filesystem::create_symlink(first->Path(), path);
+  auto port = CSerialPort::Open(path, 2400, 'N', 8, 1, 0);
+  ASSERT_TRUE(port->IsOpen());
+  std::vector<std::string> logged;
+  CSerialPortLine line(*port, [&](const std::string& text) { logged.push_back(text); }, std::chrono::milliseconds(0));
+  ASSERT_EQ(line.Write("Q1\r", 3, 100), 3);
+  EXPECT_EQ(first->Receive(3), "Q1\r");
+
+  // The adapter goes: the line fails. A new device appears behind the same name.
+  first->CloseMaster();
+  char buffer[81];
+  EXPECT_LT(line.Read(buffer, 80, 1000), 0);
+  first.reset();
+  gw::test::PseudoTerminal second;
+  std::filesystem::remove(path);
+  std::filesystem::create_symlink(second.Path(), path);
+  // Without a loss declared nothing is reopened ...
+  EXPECT_LT(line.Read(buffer, 80, 1000), 0);
+  // ... after it, the next write goes to the new device, and its answer is read.
+  line.OnCommunicationsLost();
+  ASSERT_EQ(line.Write("Q1\r", 3, 100), 3);
+  EXPECT_EQ(second.Receive(3), "Q1\r");
+  second.Send("(230.0\r");
+  EXPECT_EQ(line.Read(buffer, 80, 1000), 7);
+  EXPECT_STREQ(buffer, "(230.0\r");
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find("was opened again"), std::string::npos);
+}
+
+TEST(SerialPortLine, APortMissingAtStartIsOpenedOnceItsDeviceAppears) {
+  gw::test::TempDir dir;
+  const std::string path = dir.File("ttyUPS");
+  auto port = CSerialPort::Open(path, 2400, 'N', 8, 1, 0);
+  ASSERT_FALSE(port->IsOpen());
+  std::vector<std::string> logged;
+  CSerialPortLine line(*port, [&](const std::string& text) { logged.push_back(text); }, std::chrono::milliseconds(0));
+  EXPECT_LT(line.Write("Q1\r", 3, 100), 0);
+  EXPECT_LT(line.Write("Q1\r", 3, 100), 0);
+  ASSERT_EQ(logged.size(), 1u);  // the failure to reopen is reported once
+  EXPECT_NE(logged[0].find("cannot be opened again"), std::string::npos);
+  gw::test::PseudoTerminal device;
+  std::filesystem::create_symlink(device.Path(), path);
+  ASSERT_EQ(line.Write("Q1\r", 3, 100), 3);
+  EXPECT_EQ(device.Receive(3), "Q1\r");
+  EXPECT_TRUE(port->IsOpen());
 }
 
 }  // namespace

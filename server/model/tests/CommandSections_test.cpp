@@ -49,7 +49,9 @@ TEST_F(CommandSectionsTest, CommandStartsRecordsAndOtherKeysFillTheLatest) {
 
 TEST_F(CommandSectionsTest, EachSectionFillsItsOwnTableWithItsPendingRule) {
   const auto lines = SplitLines(
-      "; a comment before [InitCommands] makes this line its header\n"
+      "; a comment naming [InitCommands] is no header\n"
+      "Command=I0\n"
+      "[InitCommands]\n"
       "Command=I1\n"
       "Command=I2\n"
       "[ControlCommands]\n"

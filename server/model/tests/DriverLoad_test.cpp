@@ -153,4 +153,19 @@ TEST_F(DriverLoadTest, DriverTextsAreTranslatedThroughTheDriverLanguageFile) {
   EXPECT_EQ(DriverTables.Events[0].NameClear, "Utility Power Restored");
 }
 
+TEST_F(DriverLoadTest, AStoredValueHoldingASectionHeaderHidesNoSection) {
+  // An event name a client stored as "[ScheduledActions]" stands above the real section; the
+  // scheduled actions (shutdowns among them) must still be read at the next start.
+  std::string text;
+  ASSERT_TRUE(gw::ReadTextFile(TestDriverFile(), text));
+  const std::string first = "NameSet=On Battery";
+  ASSERT_NE(text.find(first), std::string::npos);
+  text.replace(text.find(first), first.size(), "NameSet=[ScheduledActions]");
+  gw::test::TempDir dir;
+  const std::string path = dir.Write("fwline.drv", text);
+  ASSERT_TRUE(LoadDriverTables(path, [](int, const std::string&) {}));
+  EXPECT_EQ(DriverTables.Events[0].NameSet, "[ScheduledActions]");
+  EXPECT_EQ(DriverTables.ScheduledActionCount, 2);
+}
+
 }  // namespace

@@ -43,6 +43,28 @@ TEST_F(PagingRecipientsTest, RepliesListAndDetails) {
   for (const Case& c : cases) EXPECT_EQ(ReadRecipients(c.asked), c.reply) << c.asked;
 }
 
+TEST_F(PagingRecipientsTest, AddingAndDeletingLeavesTheFileAsItWas) {
+  for (const char* original : {kTwoRecipients, "[Driver]\r\nDriverFile=SMART\r\n",
+                               "[Recipients]\r\nName0=Alice\r\n[Alice]\r\nPageType=1\r\n\r\n"}) {
+    SCOPED_TRACE(original);
+    WriteSettings(original);
+    ASSERT_EQ(WriteRecipients("Carol,0,1,2"), 1);
+    ASSERT_EQ(DeleteRecipient("Carol"), 1);
+    const std::string once = Settings();
+    // Each further round trip leaves exactly the same file: no empty lines pile up.
+    for (int round = 0; round < 20; ++round) {
+      ASSERT_EQ(WriteRecipients("Carol,0,1,2"), 1);
+      ASSERT_EQ(DeleteRecipient("Carol"), 1);
+    }
+    EXPECT_EQ(Settings(), once);
+    EXPECT_EQ(ReadRecipients("").find("Carol"), std::string::npos);
+  }
+  WriteSettings(kTwoRecipients);
+  ASSERT_EQ(WriteRecipients("Carol,0,1,2"), 1);
+  ASSERT_EQ(DeleteRecipient("Carol"), 1);
+  EXPECT_EQ(Settings(), kTwoRecipients);
+}
+
 TEST_F(PagingRecipientsTest, ListTakesEveryValueOfTheSection) {
   WriteSettings("[Recipients]\r\nName0=Alice\r\nremark\r\nOther=Bob\r\nName1=\r\n[X]\r\nName2=Z\r\n");
   EXPECT_EQ(ReadRecipients(""), "Alice,Bob,");

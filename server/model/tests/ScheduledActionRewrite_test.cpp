@@ -36,10 +36,12 @@ TEST(ScheduledActionRewrite, AddThenRemoveRestoresTheSection) {
   const std::string original =
       "[ScheduledActions]\r\nDate=01/15/2025\r\nTime=08:30\r\nFrequency=1\r\nAction=0\r\n\r\n";
   const std::string path = dir.Write("S.DRC", original);
-  ASSERT_EQ(AddScheduledAction(path, "02/02/2025", "02:02", 4, -1), 1);
-  ASSERT_EQ(RemoveScheduledAction(path, "02/02/2025", "02:02", 4, -1), 1);
-  // The record's four lines go; its empty line stays.
-  EXPECT_EQ(dir.Read("S.DRC"), "[ScheduledActions]\r\n\r\n" + original.substr(20));
+  // Many additions and removals leave the file as it was: no empty lines pile up.
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_EQ(AddScheduledAction(path, "02/02/2025", "02:02", 4, -1), 1);
+    ASSERT_EQ(RemoveScheduledAction(path, "02/02/2025", "02:02", 4, -1), 1);
+  }
+  EXPECT_EQ(dir.Read("S.DRC"), original);
 }
 
 }  // namespace

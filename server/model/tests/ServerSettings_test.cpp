@@ -204,7 +204,7 @@ TEST_F(ServerSettingsTest, ModemBitsKeepLowThirtyTwoBits) {
 
 TEST_F(ServerSettingsTest, SectionRulesOfTheReaders) {
   const std::string file = Write(
-      "; copy the [Logging] keys below\r\n"  // holds "[Logging]": the section starts here
+      "; copy the [Logging] keys below\r\n"  // holds "[Logging]" but is no header line
       "DataInterval=30\r\n"
       "[Driver]\r\n"
       "[Communications]\r\n"
@@ -228,7 +228,7 @@ TEST_F(ServerSettingsTest, SectionRulesOfTheReaders) {
   std::string server;
   std::int32_t enabled = 0, interval = 0, dataPeriod = 0, eventPeriod = 0;
   ASSERT_EQ(ReadLoggingSettings(file, server, enabled, interval, dataPeriod, eventPeriod), 1);
-  EXPECT_EQ(interval, 30);
+  EXPECT_EQ(interval, 45);
 
   std::int32_t listeningPort = 0;
   std::int16_t systemId = 0;

@@ -2,6 +2,7 @@
 
 #include "EventReplies.h"
 #include "server/model/DriverTables.h"
+#include "server/model/IniSectionReader.h"
 #include "server/model/SettingsRewrite.h"
 
 #include <vector>
@@ -67,7 +68,7 @@ int WriteEventSection(const std::string& configurationPath, int index) {
   return RewriteSettingsFile(configurationPath, [&](const std::vector<std::string>& oldLines,
                                                     std::vector<std::string>& newLines) {
     std::size_t i = 0;
-    while (i < oldLines.size() && oldLines[i].find("[Events]") == std::string::npos) newLines.push_back(oldLines[i++]);
+    while (i < oldLines.size() && !IsIniSectionHeader(oldLines[i], "Events")) newLines.push_back(oldLines[i++]);
     if (i == oldLines.size()) return false;
     newLines.push_back(oldLines[i++]);
 

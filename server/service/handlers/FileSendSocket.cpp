@@ -35,7 +35,9 @@ bool WaitWritable(int handle, Clock::duration limit, Clock::duration& waited) {
 
 int OpenLogFileForSending(const std::string& path) {
   // Non-blocking, so that a pipe in the folder cannot hold the open; refused below anyway.
-  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  // Never through a symbolic link: whoever can write in a log folder (the network-alert folder
+  // is shared on the LAN) could otherwise have any file the server may read sent to anyone.
+  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
   if (file < 0) return -1;
   struct stat info {};
   if (::fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -3,6 +3,7 @@
 #include "server/model/IniSectionReader.h"
 #include "server/service/ClientAsker.h"
 #include "server/service/ClientServiceHost.h"
+#include "server/service/RefusalLog.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -92,8 +93,9 @@ std::string LogTransferRequests::BuildLogFileList(std::string_view fields) const
   const std::string_view extension = LogFolders::Extension(kind);
   for (const auto& entry : entries) {
     const std::string name = entry.path().filename().string();
+    // The entry itself, not what a link in the folder points at: links are never sent.
     std::error_code typeError;
-    if (!entry.is_regular_file(typeError) || typeError) continue;
+    if (!entry.is_regular_file(typeError) || typeError || entry.is_symlink(typeError)) continue;
     if (!IsBareFileName(name) || !FitsTheProtocol(name) || !EndsWithIgnoringCase(name, extension)) continue;
     reply += ',';
     reply += name;
@@ -119,7 +121,8 @@ int LogTransferRequests::StartFileTransfer(std::string_view fields, RequestConte
   }
   const int kind = LenientInt(rest);
   const std::string folder = m_folders.Folder(kind);
-  if (folder.empty()) {
+  // Only the log files of the kind's folder, as reply 381 lists them.
+  if (folder.empty() || !EndsWithIgnoringCase(name, LogFolders::Extension(kind))) {
     SendTransferStatus(transferId, 0, context, {});
     return 0;
   }
@@ -128,7 +131,8 @@ int LogTransferRequests::StartFileTransfer(std::string_view fields, RequestConte
   const int file = OpenLogFileForSending(m_folders.Resolve(path));
   if (file < 0) {
     const std::string text = path + " : Couldn't Open File";
-    m_host.LogLine(text);
+    std::string line = text + " (" + context.Asker().Description() + ")";
+    if (AdmitRefusalLine(context.Asker(), line)) m_host.LogLine(line);
     SendTransferStatus(transferId, 0, context, text);
     return 0;
   }

@@ -68,7 +68,7 @@ int WriteLoggingSection(const CNetworkLogSettings& settings, const std::string& 
   if (HoldsLineBreak(settings.NetworkServerName)) return 0;
   return RewriteSettingsFile(settingsFile, [&](const std::vector<std::string>& oldLines, std::vector<std::string>& newLines) {
     std::size_t line = 0;
-    while (line < oldLines.size() && oldLines[line].find("[Logging]") == std::string::npos) {
+    while (line < oldLines.size() && !IsIniSectionHeader(oldLines[line], "Logging")) {
       newLines.push_back(oldLines[line++]);
     }
     const bool found = line < oldLines.size();

@@ -1,6 +1,7 @@
 #include "RecipientRequests.h"
 
 #include "AuditLine.h"
+#include "server/service/RefusalLog.h"
 #include "ProtocolValues.h"
 #include "server/model/PagingRecipients.h"
 #include "server/service/ClientServiceHost.h"
@@ -21,8 +22,9 @@ bool RecipientRequests::HandleRequest(int code, std::string_view fields, Request
       const std::string name = text.substr(0, text.find(','));
       const int written = code == 555 ? DeleteRecipient(name) : WriteRecipients(text.find(',') == std::string::npos ? text + "," : text);
       static const char* const kWhat[] = {"added", "changed", "deleted"};
-      m_host.LogLine(AuditWho(context) + "paging recipient \"" + LogQuote(name) + "\" " +
-                     kWhat[code - 553] + (written ? "" : ": refused, Server.ini unchanged"));
+      std::string line = AuditWho(context) + "paging recipient \"" + LogQuote(name) + "\" " + kWhat[code - 553] +
+                         (written ? "" : ": refused, Server.ini unchanged");
+      if (written || AdmitRefusalLine(context.Asker(), line)) m_host.LogLine(line);
       if (code == 554) {
         context.Reply("552," + ReadRecipients(name));
       } else {

@@ -1,6 +1,7 @@
 #include "StatusRequests.h"
 
 #include "AuditLine.h"
+#include "server/service/RefusalLog.h"
 #include "ProtocolValues.h"
 #include "ListBuilders.h"
 #include "LoggingSettings.h"
@@ -50,7 +51,8 @@ void StatusRequests::OnSetLogging(std::string_view fields, RequestContext& conte
   const std::string who = AuditWho(context);
   if (!SetLoggingSettings(fields, m_parts.logging, m_parts.settingsFile)) {
     context.Reply(kInvalidLogging);
-    m_parts.host.LogLine(who + "logging settings \"" + LogQuote(fields) + "\": refused");
+    std::string line = who + "logging settings \"" + LogQuote(fields) + "\": refused";
+    if (AdmitRefusalLine(context.Asker(), line)) m_parts.host.LogLine(line);
     return;
   }
   const std::string settings = BuildLoggingSettings(m_parts.logging);

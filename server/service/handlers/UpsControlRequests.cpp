@@ -1,6 +1,7 @@
 #include "UpsControlRequests.h"
 
 #include "AuditLine.h"
+#include "server/service/RefusalLog.h"
 #include "ProtocolValues.h"
 #include "ControlParameters.h"
 #include "server/engine/CommandSelection.h"
@@ -68,22 +69,22 @@ void UpsControlRequests::OnControlRequest(std::string_view fields, RequestContex
 
   if (index < kLowestIndex || index >= UserControlCount()) {
     context.Reply(kInvalidIndex);
-    Audit(context, "command " + std::to_string(index) + ": refused, no such command");
+    AuditRefusal(context, "command " + std::to_string(index) + ": refused, no such command");
     return;
   }
   if (!context.LoggedIn()) {
     context.RefuseNotLoggedIn();
-    Audit(context, "command " + std::to_string(index) + ": refused, not logged in");
+    AuditRefusal(context, "command " + std::to_string(index) + ": refused, not logged in");
     return;
   }
   if (index < 0 && context.LocalMode()) {
-    Audit(context, "command " + std::to_string(index) + ": nothing done, the local client cannot shut the system down");
+    AuditRefusal(context, "command " + std::to_string(index) + ": nothing done, the local client cannot shut the system down");
     return;
   }
   std::string why;
   if (!ValuesFit(index, pairs, why)) {
     context.Reply(kInvalidIndex);
-    Audit(context, "command " + std::to_string(index) + ": refused, " + why);
+    AuditRefusal(context, "command " + std::to_string(index) + ": refused, " + why);
     return;
   }
 
@@ -169,14 +170,14 @@ void UpsControlRequests::RequestShutdown(RequestContext& context) {
     if (start) countdown.StartCountdownTimer();
     Audit(context, what + (start ? "countdown timer started" : "countdown timer already running or ended"));
   } else {
-    Audit(context, what + "nothing done, no such shutdown type");
+    AuditRefusal(context, what + "nothing done, no such shutdown type");
   }
 }
 
 void UpsControlRequests::CancelShutdown(RequestContext& context) {
   ShutdownCountdownControl& countdown = m_parts.countdown;
   if (countdown.ShutdownBegun()) {
-    Audit(context, "system shutdown cancel: refused, the operating-system shutdown has begun");
+    AuditRefusal(context, "system shutdown cancel: refused, the operating-system shutdown has begun");
     return;
   }
   m_shutdownDelay.reset();
@@ -193,4 +194,9 @@ void UpsControlRequests::CancelShutdown(RequestContext& context) {
 
 void UpsControlRequests::Audit(RequestContext& context, const std::string& what) {
   m_parts.host.LogLine(AuditWho(context) + LogQuote(what, 400));
+}
+
+void UpsControlRequests::AuditRefusal(RequestContext& context, const std::string& what) {
+  std::string line = AuditWho(context) + LogQuote(what, 400);
+  if (AdmitRefusalLine(context.Asker(), line)) m_parts.host.LogLine(line);
 }

@@ -70,6 +70,8 @@ class UpsControlRequests : public RequestHandler {
   void RequestShutdown(RequestContext& context);
   void CancelShutdown(RequestContext& context);
   void Audit(RequestContext& context, const std::string& what);
+  // The same for a refused or invalid request: written within the asker's budget (RefusalLog.h).
+  void AuditRefusal(RequestContext& context, const std::string& what);
 
   Parts m_parts;
   std::optional<int> m_shutdownType = 2;

@@ -115,7 +115,7 @@ int WriteVariableThresholds(const std::string& configurationPath, int index) {
   return RewriteSettingsFile(configurationPath, [&](const std::vector<std::string>& oldLines,
                                                     std::vector<std::string>& newLines) {
     std::size_t i = 0;
-    while (i < oldLines.size() && oldLines[i].find("[Variables]") == std::string::npos) newLines.push_back(oldLines[i++]);
+    while (i < oldLines.size() && !IsIniSectionHeader(oldLines[i], "Variables")) newLines.push_back(oldLines[i++]);
     if (i == oldLines.size()) return false;
     newLines.push_back(oldLines[i++]);
 

@@ -1,6 +1,7 @@
 #include "server/service/ClientServiceSettings.h"
 
 #include "TestSupport.h"
+#include "server/model/ServerSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,34 @@ TEST(ClientServiceSettingsTest, ReadsTheCapAndTheGroupFromApplication) {
   ClientServiceSettings missing;
   EXPECT_EQ(ReadClientServiceSettings(dir.File("none.ini"), missing), 0);
   EXPECT_EQ(missing.maxConnections, 256);
+}
+
+TEST(ClientServiceSettingsTest, ReadsTheLimitsThatKeepClientsFromStarvingEachOther) {
+  gw::test::TempDir dir;
+  const struct {
+    const char* file;
+    int perAddress;
+    int helloSeconds;
+    int logKiB;
+  } cases[] = {
+      {"[Application]\r\n", 32, 5, 10240},  // the defaults
+      {"[Application]\r\nMaxConnectionsPerAddress=4\r\nHelloTimeout=2\r\nServerLogSize=64\r\n", 4, 2, 64},
+      {"[Application]\r\nMaxConnectionsPerAddress=0\r\nHelloTimeout=-1\r\nServerLogSize=0\r\n", 32, 5, 0},
+      {"[Application]\r\nServerLogSize=-3\r\n", 32, 5, 10240},
+      {"[Logging]\r\nMaxConnectionsPerAddress=4\r\n", 32, 5, 10240},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.Write("Server.ini", c.file);
+    CServerLimits limits;
+    ReadServerLimits(path, limits);
+    EXPECT_EQ(limits.maxConnectionsPerAddress, c.perAddress) << c.file;
+    EXPECT_EQ(limits.helloTimeoutSeconds, c.helloSeconds) << c.file;
+    EXPECT_EQ(limits.serverLogSizeKiB, c.logKiB) << c.file;
+    ClientServiceSettings settings;
+    ReadClientServiceSettings(path, settings);
+    EXPECT_EQ(settings.maxConnectionsPerAddress, c.perAddress) << c.file;
+    EXPECT_EQ(settings.helloTimeout, std::chrono::seconds(c.helloSeconds)) << c.file;
+  }
 }
 
 }  // namespace

@@ -49,6 +49,8 @@ class HandlerFixture : public ::testing::Test {
     settings.loginFailureDelay = 20ms;
     settings.sendTimeout = 2s;
     settings.selfTestDelay = 1h;  // out of the way
+    settings.helloTimeout = 1h;   // the tests' clients need no hello
+    settings.loginFailureSpacing = 1ms;
     service = std::make_unique<CClientService>(host, settings);
     service->SetRequestHandler(&chain);
   }

@@ -196,6 +196,8 @@ TEST_F(LogTransferTest, LongLinesArriveWhole) {
 TEST_F(LogTransferTest, RefusesAnythingButABareNameOfTheKindsFolder) {
   WriteLog("Server.ini", "[Driver]\r\nDriverFile=Q1UPS\r\n");
   WriteLog("Q1UPS/Data/19980408.DAT", "x\r\n");
+  WriteLog("Q1UPS/Data/APPLOG.TXT", "not a log\r\n");
+  WriteLog("Q1UPS/Data/19980401.odt", "set aside\r\n");
   TransferListener listener;
   const std::string port = std::to_string(listener.Port());
   const struct {
@@ -211,6 +213,9 @@ TEST_F(LogTransferTest, RefusesAnythingButABareNameOfTheKindsFolder) {
       {"801," + port + ",7,.hidden,0", "803,7,0,"},
       {"801," + port + ",7,C:19980408.DAT,0", "803,7,0,"},
       {"801," + port + ",7,19980408.DAT\t,0", "803,7,0,"},
+      {"801," + port + ",7,APPLOG.TXT,0", "803,7,0,"},       // not a log file's extension
+      {"801," + port + ",7,19980408.DAT,1", "803,7,0,"},     // a data log's name as an event log
+      {"801," + port + ",7,19980401.odt,0", "803,7,0,"},     // a retired data log
       {"801," + port + ",7,19980408.DAT,3", "803,7,0,"},     // no such kind
       {"801," + port + ",7,19980408.DAT,-1", "803,7,0,"},
       {"801," + port + ",7,19980408.DAT", "803,7,0,"},       // the name must be followed by ","
@@ -222,6 +227,27 @@ TEST_F(LogTransferTest, RefusesAnythingButABareNameOfTheKindsFolder) {
   };
   for (const auto& c : cases) EXPECT_EQ(Ask(*client, c.request), c.report) << c.request;
   EXPECT_FALSE(listener.ConnectionWaiting(0ms));  // no refused request opened anything
+}
+
+TEST_F(LogTransferTest, ALinkInALogFolderIsNeitherListedNorSent) {
+  const std::string secret = WriteLog("AuthFile.dat", "alice:secret verifier\r\n");
+  const struct {
+    const char* folder;
+    const char* name;
+    int kind;
+  } cases[] = {{"Q1UPS/Data", "19980409.DAT", 0}, {"Q1UPS/Event", "19980409.EVT", 1}, {"../NETCHIME", "199804.evt", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    WriteLog(std::string(c.folder) + "/real.keep", "");
+    const std::string link = serverDir + "/" + c.folder + "/" + c.name;
+    std::filesystem::create_symlink(secret, link);
+    EXPECT_EQ(Ask(*client, "380," + std::to_string(c.kind) + ",0"), "381");
+    TransferListener listener;
+    const std::string path = std::string(c.folder) + "/" + c.name;
+    EXPECT_EQ(Ask(*client, "801," + std::to_string(listener.Port()) + ",7," + c.name + "," + std::to_string(c.kind)),
+              "803,7,0," + path + " : Couldn't Open File");
+    EXPECT_FALSE(listener.ConnectionWaiting(0ms));
+  }
 }
 
 TEST_F(LogTransferTest, MissingFileOrFolderIsReportedWithItsPath) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -133,7 +134,22 @@ TEST_F(LoginTest, UnknownUserGetsAChallengeLikeAnyOther) {
   ASSERT_EQ(first.rfind("108,r=abcdefgh", 0), 0u) << first;
   // Same stand-in salt and count for the same name, as a real user's would be.
   EXPECT_EQ(first.substr(first.find(",s=")), again.substr(again.find(",s=")));
-  EXPECT_NE(first.find(",i=16384||"), std::string::npos) << first;
+  // The count is the one the list's users have, not a default that gives the stand-in away.
+  FakeAsker known;
+  const std::string alice = Send(known, "104,n,,n=alice,r=abcdefgh||");
+  EXPECT_NE(alice.find(",i=" + std::to_string(kFast) + "||"), std::string::npos) << alice;
+  EXPECT_NE(first.find(",i=" + std::to_string(kFast) + "||"), std::string::npos) << first;
+
+  // After a restart (a new dispatcher) the stand-in salt is still the same, as a real user's is.
+  CRequestDispatcher restarted(host, {authFile, std::chrono::milliseconds(20)});
+  FakeAsker later;
+  const std::string buffer = "104,n,,n=mallory,r=abcdefgh||";
+  restarted.ProcessRequests(later, buffer.data(), buffer.size());
+  ASSERT_EQ(later.wire.rfind("108,r=abcdefgh", 0), 0u) << later.wire;
+  EXPECT_EQ(later.wire.substr(later.wire.find(",s=")), first.substr(first.find(",s=")));
+  struct stat info {};
+  ASSERT_EQ(::stat((authFile + ".key").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(LoginTest, ReplayedExchangeFailsOnANewConnection) {

@@ -67,14 +67,14 @@ TEST_F(DispatcherTest, LoginRuleComesWhereEachRequestSaysIt) {
 TEST_F(DispatcherTest, HelloStoresWhatTheClientSays) {
   host.mode = 3;
   FakeAsker asker;
-  const std::string buffer = "100,10,2,1,SYSTEM,PC-7||";
+  const std::string buffer = "100,10,2,1,pc-7.example.org||";
   dispatcher.ProcessRequests(asker, buffer.data(), buffer.size());
   EXPECT_EQ(asker.wire, "101,10,1,3||");
   EXPECT_EQ(asker.Session().helloReceived, 1);
   EXPECT_EQ(asker.Session().major, 10);
   EXPECT_EQ(asker.Session().minor, 2);
   EXPECT_EQ(asker.Session().clientClass, 1);
-  EXPECT_EQ(asker.Session().name, "SYSTEM,PC-7");
+  EXPECT_EQ(asker.Session().name, "pc-7.example.org");
 
   FakeAsker refused;
   const std::string old = "100,9,9,1,NAME||";
@@ -83,6 +83,50 @@ TEST_F(DispatcherTest, HelloStoresWhatTheClientSays) {
   EXPECT_EQ(refused.Session().helloReceived, 0);
   EXPECT_EQ(refused.Session().clientClass, 0);
   EXPECT_EQ(refused.Session().name, "");
+}
+
+TEST_F(DispatcherTest, HelloNamesMustBeHostNames) {
+  const struct {
+    std::string name;
+    bool accepted;
+  } cases[] = {
+      {"PC_7", true},
+      {std::string(253, 'a'), true},
+      {std::string(254, 'a'), false},           // would swell reply 121 past any client's outbox
+      {"SYSTEM,PC-7", false},                    // would pose as two clients in reply 121
+      {"A,B,C", false},
+      {"PC|7", false},
+      {"PC 7", false},
+      {"", false},                               // a comma after the class, then nothing
+      {std::string(70000, 'x'), false},
+      {"caf\xc3\xa9", false},
+  };
+  for (const auto& c : cases) {
+    FakeAsker asker;
+    const std::string buffer = "100,10,1,3," + c.name + "||";
+    dispatcher.ProcessRequests(asker, buffer.data(), buffer.size());
+    EXPECT_EQ(asker.wire, c.accepted ? "101,10,1,0||" : "102,100||") << c.name.substr(0, 20);
+    EXPECT_EQ(asker.Session().helloReceived, c.accepted ? 1 : 0);
+    EXPECT_EQ(asker.Session().name, c.accepted ? c.name : "");
+    EXPECT_EQ(asker.Session().clientClass, c.accepted ? 3 : 0);
+  }
+}
+
+TEST_F(DispatcherTest, AfterTheStopBeganChangesAreRefused) {
+  dispatcher.SetRequestHandler(&handler);
+  FakeAsker asker;
+  asker.Session().loggedIn = 1;
+  dispatcher.RefuseChanges();
+  const std::string buffer = "152,1,120,0,2,||702,01/01/2030,10:00,0,1||600,-2||500||310||190||";
+  dispatcher.ProcessRequests(asker, buffer.data(), buffer.size());
+  // No change reaches a family; reading goes on.
+  EXPECT_EQ(handler.calls, (std::vector<std::string>{"310||in"}));
+  ASSERT_EQ(asker.replies.size(), 5u);
+  EXPECT_EQ(asker.replies[0].substr(0, 8), "900,152,");
+  EXPECT_EQ(asker.replies[1].substr(0, 8), "900,702,");
+  EXPECT_EQ(asker.replies[2].substr(0, 10), "900,600,-2");
+  EXPECT_EQ(asker.replies[3], "311,0,01/01/2000,1.0,test");
+  EXPECT_EQ(asker.replies[4], "191");
 }
 
 TEST_F(DispatcherTest, LeaveReachesTheAskerWithoutReply) {

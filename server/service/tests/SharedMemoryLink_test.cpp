@@ -170,6 +170,52 @@ TEST_F(SharedMemoryLinkTest, ClientDyingWithTheRequestBlockLockedDoesNotStopTheS
   EXPECT_EQ(ReplyBlock(), "191||191||");
 }
 
+// A client that locks a block, unmaps it and dies: the system cannot mark the mutex as its dead
+// owner's, so it stays locked for good.
+int DieHoldingAfterUnmapping(const std::string& name) {
+  return InChildProcess([&] {
+    auto block = SharedMemoryBlock::Open(name, kBlock);
+    if (!block || block->Lock(2000) != SharedMemoryBlock::LockResult::Locked) return 1;
+    block.reset();  // unmapped, still locked
+    return 0;
+  });
+}
+
+TEST_F(SharedMemoryLinkTest, ClientDyingHoldingABlockAfterUnmappingItDoesNotEndTheLink) {
+  settings.sharedMemoryLockTimeout = 200ms;
+  Start();
+  Request("100,10,1,1||");
+  ASSERT_EQ(TakeInChild(settings.replyBlockName, "101,10,1,0||"), 0);
+  ASSERT_EQ(DieHoldingAfterUnmapping(settings.requestBlockName), 0);
+  ASSERT_EQ(DieHoldingAfterUnmapping(settings.replyBlockName), 0);
+
+  // The server's waits are bounded; the blocks are made anew, and the client that comes back
+  // is served through them.
+  const auto start = std::chrono::steady_clock::now();
+  service->TakeLocalRequests();
+  service->NotifyClients("1", 402, CLIENT_CLASS_ALL);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_TRUE(host.LogContains("left locked by a local client that has ended; made anew"));
+  Request("190||");
+  EXPECT_EQ(ReplyBlock(), "402,1||191||");
+
+  // As after a crash of the server the blocks stay, one left locked for good: the next start
+  // does not take it over.
+  service.reset();
+  auto request = SharedMemoryBlock::Create(settings.requestBlockName, kBlock, 0600);
+  auto reply = SharedMemoryBlock::Create(settings.replyBlockName, kBlock, 0600);
+  ASSERT_TRUE(request && reply);
+  ASSERT_EQ(DieHoldingAfterUnmapping(settings.requestBlockName), 0);
+  FakeHost restartedHost;
+  CClientService restarted(restartedHost, settings);
+  restarted.SetRequestHandler(&handler);
+  ASSERT_EQ(restarted.UseSharedMemory(), 1);
+  EXPECT_TRUE(restartedHost.LogContains("made anew"));
+  ASSERT_EQ(AppendInChild(settings.requestBlockName, "100,10,1,1||"), 0);
+  restarted.TakeLocalRequests();
+  EXPECT_EQ(ReplyBlock(), "101,10,1,0||");
+}
+
 TEST_F(SharedMemoryLinkTest, BlocksTheClientCreatedFirstAreUsed) {
   auto request = SharedMemoryBlock::Create(settings.requestBlockName, kBlock, 0600);
   auto reply = SharedMemoryBlock::Create(settings.replyBlockName, kBlock, 0600);

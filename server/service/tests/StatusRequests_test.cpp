@@ -149,9 +149,9 @@ TEST_F(StatusRequestsTest, BadLoggingSettingsChangeNothing) {
   auto monitor = Connect(1);
   EXPECT_EQ(Ask(*monitor, "152,1,2,60,0,SERVER1"), "904");
   LogIn(*monitor);
-  for (const char* request : {"152,2,0,60,0,X", "152,1,3,60,0,X", "152,1,0,60", "152,1,0,60,3,X", "152,-1,0,60,0,X",
-                              "152", "152,", "152,1,0,2147484,0,X", "152,1,0,60,0,bad name", "152,1,0,60,0,../up",
-                              "152,1,0,60,0,a\rb", "152,1,0,60,0,X\n[Modem]", "152,1,0,60,0,-x-", "152,1,0,60,0,x,y"}) {
+  for (const char* request : {"152,1,0,60,0,a\rb", "152,2,0,60,0,X", "152,1,3,60,0,X", "152,1,0,60", "152,1,0,60,3,X",
+                              "152,-1,0,60,0,X", "152", "152,", "152,1,0,2147484,0,X", "152,1,0,60,0,bad name",
+                              "152,1,0,60,0,../up", "152,1,0,60,0,X\n[Modem]", "152,1,0,60,0,-x-", "152,1,0,60,0,x,y"}) {
     EXPECT_EQ(Ask(*monitor, request), "905,Invalid Logging Information") << request;
   }
   EXPECT_EQ(dir.Read("Server.ini"), kServerIni);

@@ -43,6 +43,9 @@ ClientServiceSettings TestSettings(const gw::test::TempDir& dir) {
   settings.loginFailureDelay = 50ms;
   settings.sendTimeout = 300ms;
   settings.selfTestDelay = 1h;  // out of the way unless a test wants it
+  settings.loginFailureSpacing = 1ms;
+  settings.maxConnectionsPerAddress = 64;  // every test client comes from the loopback address
+  settings.helloTimeout = 1h;              // most tests' clients never say hello
   return settings;
 }
 
@@ -140,11 +143,11 @@ TEST_F(TcpLinkTest, ConnectionsOverTheCapAreClosedAndLogged) {
   ClientServiceSettings settings = TestSettings(dir);
   settings.maxConnections = 2;
   Open(settings);
-  auto first = Connect();
-  auto second = Connect();
+  auto first = Connect("100,10,1,1||");
+  auto second = Connect("100,10,1,1||");
   LoopbackClient third(port);
   EXPECT_TRUE(third.ClosedByPeer());
-  EXPECT_TRUE(host.LogContains("Connection refused: 2 connections"));
+  EXPECT_TRUE(host.LogContains("Connection refused: 2 connections are the most allowed"));
   EXPECT_EQ(Count(), 2u);
   for (auto* client : {first.get(), second.get()}) {
     client->Send("190||");
@@ -156,6 +159,96 @@ TEST_F(TcpLinkTest, ConnectionsOverTheCapAreClosedAndLogged) {
   auto fourth = Connect();
   fourth->Send("190||");
   EXPECT_EQ(fourth->Expect("191||"), "191||");
+}
+
+TEST_F(TcpLinkTest, OneAddressHoldsNoMoreThanItsShare) {
+  service->Stop();
+  ClientServiceSettings settings = TestSettings(dir);
+  settings.maxConnectionsPerAddress = 2;
+  Open(settings);
+  auto first = Connect("100,10,1,1||");
+  auto second = Connect("100,10,1,3,REMOTE||");
+  LoopbackClient third(port);
+  EXPECT_TRUE(third.ClosedByPeer());
+  EXPECT_TRUE(host.LogContains("Connection refused: 2 connections from 127.0.0.1 are the most allowed"));
+  EXPECT_EQ(Count(), 2u);
+}
+
+TEST_F(TcpLinkTest, SilentConnectionsCannotLockOutAShutdownClient) {
+  const struct {
+    const char* name;
+    int cap;
+    int perAddress;
+  } cases[] = {{"address share (the defaults)", 256, ClientServiceSettings().maxConnectionsPerAddress},
+               {"whole cap", 8, 256}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service->Stop();
+    ClientServiceSettings settings = TestSettings(dir);
+    settings.maxConnections = c.cap;
+    settings.maxConnectionsPerAddress = c.perAddress;
+    settings.helloTimeout = 1h;  // only the making of room can let the shutdown client in
+    Open(settings);
+    const int kept = std::min(c.cap, c.perAddress);
+    // One after another, each taken on before the next, so the listen backlog never overflows.
+    std::vector<std::unique_ptr<LoopbackClient>> silent;
+    for (int i = 0; i < 300; ++i) {
+      silent.push_back(std::make_unique<LoopbackClient>(port));
+      if (i < kept) {
+        ASSERT_TRUE(service->WaitForClientCount(static_cast<std::size_t>(i + 1), 5s)) << i;
+      } else {
+        // Each connection beyond the places pushes out the oldest one that never said hello.
+        ASSERT_TRUE(silent[static_cast<std::size_t>(i - kept)]->ClosedByPeer()) << i;
+      }
+    }
+
+    LoopbackClient remote(port);
+    remote.Send("100,10,1,3,REMOTE||");
+    EXPECT_EQ(remote.Expect("101,10,1,0||"), "101,10,1,0||");
+    EXPECT_TRUE(silent[static_cast<std::size_t>(300 - kept)]->ClosedByPeer());
+    ServerLockGuard lock(host);
+    const auto& clients = service->Clients();
+    EXPECT_EQ(std::count_if(clients.begin(), clients.end(),
+                            [](const CClientConnection* client) {
+                              return client->ClientClass() == CLIENT_CLASS_SHUTDOWN && client->ClientName() == "REMOTE";
+                            }),
+              1);
+  }
+}
+
+TEST_F(TcpLinkTest, AConnectionWithoutHelloIsClosedAfterTheHelloTimeOut) {
+  service->Stop();
+  ClientServiceSettings settings = TestSettings(dir);
+  settings.helloTimeout = 300ms;
+  Open(settings);
+  const auto start = std::chrono::steady_clock::now();
+  auto registered = Connect("100,10,1,1||");
+  auto silent = Connect();
+  auto trickling = Connect();
+  auto refused = Connect();
+  refused->Send("100,9,9,1||");  // a refused hello is none
+  EXPECT_EQ(refused->Expect("102,100||"), "102,100||");
+  for (const char* piece : {"1", "9", "0"}) trickling->Send(piece);  // a byte now and then is no hello
+  for (auto* client : {silent.get(), trickling.get(), refused.get()}) EXPECT_TRUE(client->ClosedByPeer());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+  ASSERT_TRUE(service->WaitForClientCount(1, 5s));
+  // A registered client may stay silent as long as it likes.
+  registered->Send("190||");
+  EXPECT_EQ(registered->Expect("191||"), "191||");
+  EXPECT_TRUE(host.LogContains("Connections closed without a hello"));
+}
+
+TEST_F(TcpLinkTest, ParallelWrongLoginsFromOneAddressAreAnsweredOneAfterAnother) {
+  // 50 ms per failure of one address (TestSettings): on 50 connections at once, the guesses
+  // still come back no faster than on one.
+  std::vector<std::unique_ptr<LoopbackClient>> clients;
+  for (int i = 0; i < 50; ++i) clients.push_back(Connect());
+  const auto start = std::chrono::steady_clock::now();
+  for (auto& client : clients) client->Send("104,n,,n=alice,r=abcdefgh||104,c=biws,r=x,p=AAAA||");
+  for (auto& client : clients) {
+    EXPECT_EQ(client->ReadMessageStartingWith("106", 30s), "106,Invalid username/password");
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 49 * 50ms);
 }
 
 TEST_F(TcpLinkTest, ClientThatConnectsAndClosesLeavesNoConnection) {
@@ -177,8 +270,8 @@ TEST_F(TcpLinkTest, LeaveRemovesTheClientAfterItsBuffer) {
 }
 
 TEST_F(TcpLinkTest, NoticesReachTheClassesTheirKeyNames) {
-  auto monitorA = Connect("100,10,1,1,SYS,A||");
-  auto monitorB = Connect("100,10,1,1,SYS,B||");
+  auto monitorA = Connect("100,10,1,1,SYS-A||");
+  auto monitorB = Connect("100,10,1,1,SYS-B||");
   auto silent = Connect();
   Notify("5,1", 402, CLIENT_CLASS_MONITOR);
   Notify("Server exit", 103, CLIENT_CLASS_ALL);

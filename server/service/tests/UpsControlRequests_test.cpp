@@ -2,6 +2,7 @@
 
 #include "HandlerDoubles.h"
 #include "HandlerFixture.h"
+#include "server/service/RefusalLog.h"
 #include "server/model/DriverTables.h"
 #include "server/model/UserControlsSection.h"
 #include "server/service/handlers/ControlParameters.h"
@@ -144,6 +145,31 @@ TEST_F(UpsControlTest, BadIndexIsRefusedBeforeTheLoginAndChangesNothing) {
   EXPECT_TRUE(host.LogContains("Client (not logged in) (127.0.0.1:"));
   EXPECT_TRUE(host.LogContains("command 99: refused, no such command"));
   EXPECT_TRUE(host.LogContains("command 2: refused, not logged in"));
+}
+
+TEST_F(UpsControlTest, AFloodOfRefusedRequestsWritesABoundedLog) {
+  auto flooder = Connect();
+  std::string flood;
+  for (int i = 0; i < 5000; ++i) flood += "600,2,0,10||";
+  flooder->Send(flood);
+  // Every refusal is still answered.
+  for (int i = 0; i < 5000; ++i) ASSERT_EQ(ReadMessage(*flooder), "904") << i;
+  std::size_t refusals = 0;
+  std::size_t bytes = 0;
+  for (const std::string& line : host.Log()) {
+    if (line.find("refused, not logged in") == std::string::npos) continue;
+    ++refusals;
+    bytes += line.size();
+  }
+  EXPECT_GE(refusals, 1u);
+  EXPECT_LE(refusals, static_cast<std::size_t>(kRefusalBurst) + 1);  // one more may have been refilled
+  EXPECT_LT(bytes, 4096u);
+  // Another client's refusals have a budget of their own.
+  const std::size_t before = host.Log().size();
+  auto other = Connect();
+  EXPECT_EQ(Ask(*other, "600,3"), "904");
+  ASSERT_GT(host.Log().size(), before);
+  EXPECT_NE(host.Log().back().find("command 3: refused, not logged in"), std::string::npos);
 }
 
 TEST_F(UpsControlTest, UserControlIsLoggedAndRequestedWithoutReply) {

@@ -1,4 +1,5 @@
 #include "ConfigurationHandlerSupport.h"
+#include "server/service/RefusalLog.h"
 #include "server/service/handlers/VariableReplies.h"
 #include "server/service/handlers/VariableThresholds.h"
 
@@ -193,6 +194,7 @@ TEST_F(VariableRequestsTest, NoBandsChangesNothingButRewritesTheEntry) {
 
 TEST_F(VariableRequestsTest, RefusedRecordsChangeNothing) {
   const char* refused[] = {
+      "221,4,3,3,90\r,1,110,3,,,,",    // line breaks never reach the file (nor the log)
       "221,4,6,1,1,1,1,1,1,1,1,1,1",   // more than five bands
       "221,40,1,3,,,,,,,,",            // outside the table
       "221,6,1,3,,,,,,,,",
@@ -204,7 +206,6 @@ TEST_F(VariableRequestsTest, RefusedRecordsChangeNothing) {
       "221,4,2,1,50",                  // a threshold must be followed by a field
       "221,4,3,3,90,1,110,12,,,,",     // a colour is one digit
       "221,4,3,3,90,-1,110,3,,,,",
-      "221,4,3,3,90\r,1,110,3,,,,",    // line breaks never reach the file
       "221,4,3,3,90\n,1,110,3,,,,",
       "221,4,3,3,90|,1,110,3,,,,",     // "|" could run into a notice's terminator
       // A stored threshold is a decimal number with an optional fraction, within single precision.
@@ -232,8 +233,13 @@ TEST_F(VariableRequestsTest, RefusedRecordsChangeNothing) {
   // A last message without terminator arrives whole, so a "|" can end its fields.
   EXPECT_EQ(Send("221,4,3,3,90,1,110,3,,,|"), "908,Invalid Threshold Data||");
   EXPECT_EQ(Configuration(), kOriginal);
-  EXPECT_EQ(configuration.log.back(), "User \"alice\" (test client), request \"221,4,3,3,90,1,110,3,,,|\": refused");
-  EXPECT_EQ(configuration.log[11], "User \"alice\" (test client), request \"221,4,3,3,90?,1,110,3,,,,\": refused");
+  // Each refusal is logged within the asker's budget; control characters show as "?".
+  const auto refusals = std::count_if(configuration.log.begin(), configuration.log.end(),
+                                      [](const std::string& line) { return line.ends_with("\": refused"); });
+  EXPECT_EQ(refusals, kRefusalBurst);
+  EXPECT_NE(std::find(configuration.log.begin(), configuration.log.end(),
+                      "User \"alice\" (test client), request \"221,4,3,3,90?,1,110,3,,,,\": refused"),
+            configuration.log.end());
 }
 
 TEST_F(VariableRequestsTest, LoginAndLocalMode) {

@@ -24,6 +24,7 @@
 #include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -286,6 +287,35 @@ TEST_F(ServerStart, ContactClosureModeDropsRtsAtOnce) {
   server->SetModemLines(lines);
   ASSERT_EQ(server->Start(), 1);
   EXPECT_TRUE(lines->Log().empty());
+}
+
+TEST_F(ServerStart, TemporariesOfInterruptedRewritesAreRemovedAtStart) {
+  ShipDriver();
+  WriteSettings();
+  // The pid of a process that has ended: a rewrite killed mid-way left its temporary.
+  const pid_t ended = ::fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(ended, &status, 0), ended);
+  const std::string dead = std::to_string(ended);
+  const std::string self = std::to_string(::getpid());
+  const std::string running = std::to_string(::getppid());
+  m_dir.Write("Server/.Server.ini.tmp-" + dead + "-0-0", "[Driver]\r\n");
+  m_dir.Write("Server/.Server.ini.tmp-" + self + "-4-0", "[Driver]\r\n");  // a killed run under our pid
+  m_dir.Write("Server/fwline/.fwline.DRC.tmp-" + dead + "-1-0", "half");
+  m_dir.Write("Server/.Server.ini.tmp-" + running + "-0-0", "a live writer's");
+  m_dir.Write("Server/.Other.ini.tmp-" + dead + "-0-0", "not ours");
+
+  auto server = MakeServer();
+  ASSERT_EQ(server->Start(), 1) << m_log.All();
+  EXPECT_FALSE(fs::exists(m_dir.File("Server/.Server.ini.tmp-" + dead + "-0-0")));
+  EXPECT_FALSE(fs::exists(m_dir.File("Server/.Server.ini.tmp-" + self + "-4-0")));
+  EXPECT_FALSE(fs::exists(m_dir.File("Server/fwline/.fwline.DRC.tmp-" + dead + "-1-0")));
+  EXPECT_TRUE(fs::exists(m_dir.File("Server/.Server.ini.tmp-" + running + "-0-0")));
+  EXPECT_TRUE(fs::exists(m_dir.File("Server/.Other.ini.tmp-" + dead + "-0-0")));
+  EXPECT_NE(m_log.All().find("Removed 3 temporary file(s)"), std::string::npos) << m_log.All();
+  server->Stop();
 }
 
 TEST_F(ServerStart, RunsOnWithoutDriverFilesOrPort) {

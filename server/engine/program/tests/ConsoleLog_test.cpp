@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
@@ -117,6 +121,89 @@ TEST_F(ConsoleLogTest, LinesFromManyThreadsNeverInterleave) {
     start = end + 1;
   }
   EXPECT_EQ(lines, 8u * 50u * 2u);
+}
+
+}  // namespace
+
+namespace {
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(ConsoleLogFile, IsRotatedAtItsSizeLimit) {
+  gw::test::TempDir dir;
+  const std::string path = dir.File("gwserver.log");
+  CConsoleLog log(-1, path, Moment, 200);
+  for (int i = 0; i < 20; ++i) log.AppendLogText("line number " + std::to_string(i));
+  const std::string current = FileText(path);
+  const std::string older = FileText(path + ".1");
+  EXPECT_LE(current.size(), 200u);
+  EXPECT_LE(older.size(), 200u);
+  EXPECT_FALSE(older.empty());
+  EXPECT_NE(current.find("line number 19\n"), std::string::npos);
+  // The newest lines are in the two files, whole and in order.
+  const std::string both = older + current;
+  EXPECT_LT(both.find("line number 17\n"), both.find("line number 18\n"));
+  EXPECT_EQ(both.back(), '\n');
+}
+
+// In a child under a small file-size limit, as the server runs at a full disk: writes past the
+// limit fail (the server ignores SIGXFSZ, as main does), no line is left half-written, and the
+// next line that fits says how many were lost.
+TEST(ConsoleLogFile, AFailedWriteLeavesNoHalfLineAndTheNextSaysWhatWasLost) {
+  gw::test::TempDir dir;
+  const std::string path = dir.File("gwserver.log");
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit small{1000, limit.rlim_max};
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) ::_exit(2);
+    {
+      CConsoleLog log(pipeFds[1], path, Moment);
+      for (int i = 0; i < 40; ++i) log.AppendLogText("a line of some length, number " + std::to_string(i));
+      ::setrlimit(RLIMIT_FSIZE, &limit);  // room again
+      log.AppendLogText("after the disk had room again");
+    }
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  std::string output;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the writer was ended by signal " << WTERMSIG(status);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+
+  const std::string text = FileText(path);
+  // Every line of the file is whole: stamped, and no two run together.
+  std::stringstream lines(text);
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    ++count;
+    EXPECT_EQ(line.rfind("1998-04-08 14:03:09 ", 0), 0u) << line;
+    EXPECT_EQ(line.find("1998-04-08", 1), std::string::npos) << line;
+  }
+  EXPECT_GT(count, 3);
+  EXPECT_NE(text.find(" log line(s) could not be written to this file before this one\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("after the disk had room again\n"), std::string::npos);
+  // Reported once on the output, not once per line.
+  const std::string report = "Cannot write the log file";
+  ASSERT_NE(output.find(report), std::string::npos) << output;
+  EXPECT_EQ(output.find(report, output.find(report) + 1), std::string::npos) << output;
 }
 
 }  // namespace

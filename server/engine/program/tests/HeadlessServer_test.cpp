@@ -174,10 +174,11 @@ TEST_F(HeadlessServer, ASecondCopyIsRefusedAndTheFirstRunsOn) {
   gw::test::ServerProcess first(m_server);
   ASSERT_TRUE(first.WaitForOutput("Gridwarden Server running")) << first.Output();
 
-  // The second copy is refused before it touches anything, wherever it is started.
-  const std::string elsewhere = m_dir.File("elsewhere");
-  fs::create_directories(elsewhere);
-  gw::test::ServerProcess second(elsewhere);
+  // The second copy of the installation is refused before it touches anything, whatever its
+  // runtime folder.
+  const std::string otherRuntime = m_dir.File("other-runtime");
+  fs::create_directories(otherRuntime);
+  gw::test::ServerProcess second(m_server, {"--headless"}, GWSERVER_PATH, {"XDG_RUNTIME_DIR=" + otherRuntime});
   EXPECT_EQ(second.WaitForExit(), 1);
   EXPECT_NE(second.Output().find(
                 " Another copy of the Gridwarden Server is already running on this machine. "
@@ -195,22 +196,35 @@ TEST_F(HeadlessServer, ASecondCopyIsRefusedAndTheFirstRunsOn) {
   EXPECT_EQ(third.Stop(), 0);
 }
 
-TEST_F(HeadlessServer, AnUnusableRuntimeFolderIsReportedAsSuchNotAsASecondCopy) {
+TEST_F(HeadlessServer, AnUnusableLockFolderIsReportedAsSuchNotAsASecondCopy) {
   WriteSettings();
-  const char* oldValue = std::getenv("XDG_RUNTIME_DIR");
-  ASSERT_NE(oldValue, nullptr);  // the test main points it at a scratch folder
-  const std::string old = oldValue;
   const std::string missing = m_dir.File("no-such-folder");
-  setenv("XDG_RUNTIME_DIR", missing.c_str(), 1);
-  gw::test::ServerProcess server(m_server);
-  setenv("XDG_RUNTIME_DIR", old.c_str(), 1);
+  gw::test::ServerProcess server(m_server, {"--headless"}, GWSERVER_PATH, {"RUNTIME_DIRECTORY=" + missing});
   EXPECT_EQ(server.WaitForExit(), 1);
-  EXPECT_NE(server.Output().find("Gridwarden Server cannot start: its single-copy lock cannot be taken: the runtime "
-                                 "folder: cannot make the folder " +
-                                 missing + "/gridwarden (mkdir: No such file or directory)."),
+  EXPECT_NE(server.Output().find("Gridwarden Server cannot start: its single-copy lock cannot be taken: the lock file " +
+                                 missing + "/GwardServer.lock (open: No such file or directory)."),
             std::string::npos)
       << server.Output();
   EXPECT_EQ(server.Output().find("Another copy"), std::string::npos) << server.Output();
+}
+
+TEST_F(HeadlessServer, ARuntimeFolderOthersControlCannotKeepTheServerFromStarting) {
+  WriteSettings();
+  // Where the user's runtime folder would be stands something this user cannot use.
+  const std::string runtime = m_dir.File("runtime");
+  m_dir.Write("runtime/gridwarden", "not a folder");
+  gw::test::ServerProcess server(m_server, {"--headless"}, GWSERVER_PATH, {"XDG_RUNTIME_DIR=" + runtime});
+  ASSERT_TRUE(server.WaitForOutput("Gridwarden Server running")) << server.Output();
+  EXPECT_TRUE(fs::exists(m_server + "/GwardServer.lock"));
+  EXPECT_EQ(server.Stop(), 0);
+
+  // Under the systemd unit the lock lies in the runtime directory the unit is given.
+  const std::string unitRuntime = m_dir.File("run-gridwarden");
+  fs::create_directories(unitRuntime);
+  gw::test::ServerProcess unit(m_server, {"--headless"}, GWSERVER_PATH, {"RUNTIME_DIRECTORY=" + unitRuntime});
+  ASSERT_TRUE(unit.WaitForOutput("Gridwarden Server running")) << unit.Output();
+  EXPECT_TRUE(fs::exists(unitRuntime + "/GwardServer.lock"));
+  EXPECT_EQ(unit.Stop(), 0);
 }
 
 TEST_F(HeadlessServer, AfterAShutdownTheNoticeIsLoggedAndTheFlagCleared) {

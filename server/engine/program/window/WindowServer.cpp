@@ -8,6 +8,7 @@
 #include "platform/gui/Window.h"
 #include "server/engine/InstallLayout.h"
 #include "server/engine/core/ServerApp.h"
+#include "server/engine/program/ServerInstance.h"
 #include "server/engine/program/ServerStartup.h"
 #include "server/engine/program/ServerStrings.h"
 #include "winutil/shcommon.h"
@@ -34,15 +35,16 @@ int RunWindowServer(int argc, char** argv) {
   CServerApp app;
 
   gw::SingleInstanceLock instance;  // held until the program ends
-  if (!instance.Acquire(kSingleInstanceName)) {
-    if (instance.Failure().empty()) {
-      DisplayMessages(STRING_SECOND_COPY, nullptr, MESSAGE_STYLE_ERROR);
-    } else {
-      // Not a second copy: say what failed, here and where the program was started from.
-      const std::string text = SingleInstanceFailureText(instance.Failure());
-      std::fprintf(stderr, "%s\n", text.c_str());
-      messages.DisplayMessage(text, MESSAGE_STYLE_ERROR);
-    }
+  std::string why;
+  const gw::SingleInstanceLock::Result acquired = AcquireServerInstance(instance, why);
+  if (acquired == gw::SingleInstanceLock::Result::HeldByAnother) {
+    DisplayMessages(STRING_SECOND_COPY, nullptr, MESSAGE_STYLE_ERROR);
+    return EXIT_SERVER_FAILED;
+  }
+  if (acquired != gw::SingleInstanceLock::Result::Acquired) {
+    // Not a second copy: say what failed, here and where the program was started from.
+    std::fprintf(stderr, "%s\n", why.c_str());
+    messages.DisplayMessage(why, MESSAGE_STYLE_ERROR);
     return EXIT_SERVER_FAILED;
   }
   const CServerWindow window = CreateServerWindow();

@@ -1,0 +1,43 @@
+#include "server/service/LoginThrottle.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = CLoginThrottle::Clock;
+
+TEST(LoginThrottle, FailuresQueuePerAddressAndAreSpacedOverall) {
+  const Clock::time_point t0 = Clock::now();
+  struct Step {
+    const char* address;
+    std::chrono::milliseconds at;      // when the failure happens, after t0
+    std::chrono::milliseconds answer;  // when its answer may go, after t0
+  };
+  CLoginThrottle throttle(1000ms, 100ms);
+  const Step steps[] = {
+      {"10.0.0.1", 0ms, 1000ms},     // one second, as for a single failure
+      {"10.0.0.1", 0ms, 2000ms},     // a parallel failure of the same address queues behind it
+      {"10.0.0.1", 10ms, 3000ms},
+      {"10.0.0.2", 10ms, 1010ms},    // another address is not held by the first one's queue
+      {"10.0.0.3", 10ms, 1010ms},    // ... but every failure takes an overall slot
+      {"10.0.0.4", 20ms, 1020ms},
+      {"10.0.0.2", 5000ms, 6000ms},  // an address whose answers are past starts afresh
+  };
+  for (const Step& step : steps) {
+    const auto answer = throttle.FailureAnswerTime(step.address, t0 + step.at);
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(answer - t0), step.answer)
+        << step.address << " at " << step.at.count();
+  }
+}
+
+TEST(LoginThrottle, ManyAddressesAtOnceAreHeldToTheOverallRate) {
+  const Clock::time_point t0 = Clock::now();
+  CLoginThrottle throttle(10ms, 100ms);
+  Clock::time_point last{};
+  for (int i = 0; i < 50; ++i) last = throttle.FailureAnswerTime("10.1.0." + std::to_string(i), t0);
+  // 50 failures from 50 addresses at one moment: the last one waits for 49 overall slots.
+  EXPECT_GE(last - t0, 4900ms);
+}
+
+}  // namespace
