@@ -51,6 +51,4 @@ std::string InsertControlParameter(const std::string& stepText, const std::strin
 // control stops waiting.
 void AdvanceUserControlStep(int index);
 
-// Asks for the user control `index` to run from its first step. Returns 1 when it now waits,
-// 0 when it was already waiting (it is not counted twice), -1 when the index names no control.
-int RequestUserControl(int index);
+// RequestUserControl, which asks for a user control to run: server/model/DriverTables.h.

@@ -214,6 +214,7 @@ std::unique_ptr<CThreadTimer> CEventActions::Forget(int index, Timer which) {
 }
 
 std::int32_t CEventActions::OnBroadcastTimer(int index, CThreadTimer& timer) {
+  GW_EXPECT_SERVER_LOCK(m_timers.guard.get());
   if (!IsPending(index, kBroadcastTimer, timer)) return 1;
   CUpsEvent& event = EventAt(index);
   BroadcastAlert(index, BROADCAST_SET);
@@ -228,6 +229,7 @@ std::int32_t CEventActions::OnBroadcastTimer(int index, CThreadTimer& timer) {
 }
 
 std::int32_t CEventActions::OnPageTimer(int index, CThreadTimer& timer) {
+  GW_EXPECT_SERVER_LOCK(m_timers.guard.get());
   if (!IsPending(index, kPageTimer, timer)) return 1;
   // Paging places no call: the recipients and the modem settings are only kept.
   const auto ending = Forget(index, kPageTimer);
@@ -235,6 +237,7 @@ std::int32_t CEventActions::OnPageTimer(int index, CThreadTimer& timer) {
 }
 
 std::int32_t CEventActions::OnCommandFileTimer(int index, CThreadTimer& timer) {
+  GW_EXPECT_SERVER_LOCK(m_timers.guard.get());
   if (!IsPending(index, kCommandFileTimer, timer)) return 1;
   CUpsEvent& event = EventAt(index);
   const bool setFile = event.Transition == 1;
@@ -248,6 +251,7 @@ std::int32_t CEventActions::OnCommandFileTimer(int index, CThreadTimer& timer) {
 }
 
 std::int32_t CEventActions::OnUpsShutdownTimer(int index, CThreadTimer& timer) {
+  GW_EXPECT_SERVER_LOCK(m_timers.guard.get());
   if (!IsPending(index, kUpsShutdownTimer, timer)) return 1;
   m_countdown.ArmUpsShutdown();
   const auto ending = Forget(index, kUpsShutdownTimer);
@@ -255,6 +259,7 @@ std::int32_t CEventActions::OnUpsShutdownTimer(int index, CThreadTimer& timer) {
 }
 
 std::int32_t CEventActions::OnClientShutdownTimer(int index, CThreadTimer& timer) {
+  GW_EXPECT_SERVER_LOCK(m_timers.guard.get());
   if (!IsPending(index, kClientNoticeTimer, timer)) return 1;
   m_notifier.NotifyClients("0", gw::protocol::kNoticeClientShutdown, CLIENT_CLASS_SHUTDOWN);
   const auto ending = Forget(index, kClientNoticeTimer);

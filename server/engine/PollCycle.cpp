@@ -3,7 +3,7 @@
 
 #include "EventFeed.h"
 #include "PollHost.h"
-#include "RecursiveLock.h"
+#include "server/interfaces/RecursiveLock.h"
 #include "ResponseMatch.h"
 #include "ThreadTimer.h"
 #include "UpsLine.h"
@@ -11,7 +11,7 @@
 #include "server/model/DriverTables.h"
 #include "server/model/IniSectionReader.h"
 #include "server/model/ServerRecords.h"
-#include "server/service/ClientNotifier.h"
+#include "server/interfaces/ClientNotifier.h"
 
 #include <algorithm>
 #include <cstring>
@@ -58,6 +58,7 @@ std::int32_t CPollCycle::PollStep() {
 }
 
 std::int32_t CPollCycle::PollUps(CCommandSelection& selection) {
+  GW_EXPECT_SERVER_LOCK(&m_serverLock);
   if (m_mode >= UPS_MODE_NONO && m_mode <= UPS_MODE_NCNC) {
     selection = CCommandSelection{};
     return PollContacts();

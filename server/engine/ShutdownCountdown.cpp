@@ -53,6 +53,35 @@ void CShutdownCountdown::WithdrawRequester() {
   m_notifier.NotifyClients(m_statusSummary ? m_statusSummary() : std::string(), gw::protocol::kStatusSummaryReply, CLIENT_CLASS_ALL);
 }
 
+ShutdownCountdownControl::ClientRequest CShutdownCountdown::AddClientRequester(std::int32_t seconds) {
+  constexpr std::int32_t kSecondsLeftKept = 3600;  // a countdown this close is not moved
+  ++m_state.requesters;
+  const std::int32_t left = SecondsLeft();
+  if (left == -1 || left > kSecondsLeftKept) SetSecondsLeft(seconds);
+  const bool start = m_state.requesters == 1 && !CountdownRunning() && !m_begun;
+  if (start) StartCountdown();
+  return {start, SecondsLeft(), m_state.requesters};
+}
+
+bool CShutdownCountdown::StartCountdownWithoutRequester() {
+  const bool start = !CountdownRunning() && !m_begun;
+  if (start) StartCountdown();
+  return start;
+}
+
+bool CShutdownCountdown::CancelByClient(bool& wasRunning) {
+  wasRunning = false;
+  if (m_begun) return false;
+  m_state.requesters = 0;
+  wasRunning = StopCountdown();
+  if (wasRunning) BroadcastCountdown(BROADCAST_CLEAR);
+  SetSecondsLeft(-1);
+  m_state.upsShutdownDelay = -1;
+  m_notifier.NotifyClients(m_statusSummary ? m_statusSummary() : std::string(), gw::protocol::kStatusSummaryReply,
+                           CLIENT_CLASS_ALL);
+  return true;
+}
+
 void CShutdownCountdown::StartCountdown() {
   if (m_state.countdownTimer || m_begun) return;
   m_state.countdownTimer = std::make_unique<CThreadTimer>(
@@ -102,6 +131,7 @@ void CShutdownCountdown::ArmUpsShutdown() {
 }
 
 std::int32_t CShutdownCountdown::OnShutdownCountdown(CThreadTimer& timer) {
+  GW_EXPECT_SERVER_LOCK(m_timers.guard.get());
   if (m_state.countdownTimer.get() != &timer) return 1;  // cancelled or replaced meanwhile
 
   // Seconds left that are not a multiple of 5 end on the tick at or below 0; the status

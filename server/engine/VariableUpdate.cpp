@@ -8,7 +8,7 @@
 #include "server/model/IniSectionReader.h"
 #include "server/model/ServerRecords.h"
 #include "common/TranslateText.h"
-#include "server/service/ClientNotifier.h"
+#include "server/interfaces/ClientNotifier.h"
 
 #include <algorithm>
 #include <cstdio>

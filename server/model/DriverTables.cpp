@@ -1,5 +1,7 @@
 #include "server/model/DriverTables.h"
 
+#include <algorithm>
+
 CDriverTableBlock DriverTables;
 
 void CUpsCommand::SetStartValues(const std::string& command, std::int32_t pending) {
@@ -20,6 +22,18 @@ void CControlCommand::SetStartValues(const std::string& command) {
 void CScheduledAction::SetStartValues(const std::string& date) {
   *this = CScheduledAction{};
   Date = date;
+}
+
+int RequestUserControl(int index) {
+  if (index < 0 || index >= std::min<int>(DriverTables.UserControlCount, MAX_USER_CONTROLS)) {
+    return -1;
+  }
+  CUserControl& control = DriverTables.UserControls[static_cast<std::size_t>(index)];
+  if (control.Requested) return 0;
+  control.Requested = 1;
+  control.Step = 0;
+  ++DriverTables.WaitingUserControls;
+  return 1;
 }
 
 void ResetDriverTables() { DriverTables = CDriverTableBlock{}; }

@@ -145,6 +145,10 @@ void ResetDriverTables();
 // names no command table or the index is outside 0 .. count - 1.
 CUpsCommand* CommandRecord(int commandType, int index);
 
+// Asks for the user control `index` to run from its first step. Returns 1 when it now waits,
+// 0 when it was already waiting (it is not counted twice), -1 when the index names no control.
+int RequestUserControl(int index);
+
 // Number of valid records in the command table of `commandType` (1..4), 0 for any other type.
 int CommandCountOfType(int commandType);
 

@@ -22,7 +22,7 @@
 
 // Reads every line of `path` (LF or CR LF line ends, any length, any bytes). Returns false and
 // leaves `lines` empty when the file cannot be read.
-bool ReadIniLines(const std::string& path, std::vector<std::string>& lines);
+[[nodiscard]] bool ReadIniLines(const std::string& path, std::vector<std::string>& lines);
 
 // ASCII upper case; other bytes unchanged (so the result never depends on the locale).
 std::string IniUpper(std::string_view text);
@@ -53,8 +53,8 @@ class CIniSection {
 };
 
 // Splits one line at its first "=" into an upper-cased key and the value. False without "=".
-bool SplitIniLine(std::string_view line, CIniEntry& entry);
+[[nodiscard]] bool SplitIniLine(std::string_view line, CIniEntry& entry);
 
 // Reads the file and loads section `name`. Returns 1 when the section was found, 0 when the
 // file cannot be read or holds no such section (the section is then empty).
-int ReadIniSection(const std::string& path, std::string_view name, CIniSection& section);
+[[nodiscard]] int ReadIniSection(const std::string& path, std::string_view name, CIniSection& section);

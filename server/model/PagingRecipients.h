@@ -21,10 +21,10 @@ std::string ReadRecipients(const std::string& name);
 // with the new values, at the end of the file. A text without a comma is a name to delete
 // (request 555). Returns 1 when Server.ini was rewritten, 0 when it was left unchanged: the file
 // or the new one cannot be written, or the name or a value is refused (IsAcceptableRecipient).
-int WriteRecipients(const std::string& request);
+[[nodiscard]] int WriteRecipients(const std::string& request);
 
 // Removes `name` from the list, renumbering the others from 0 without gaps, and removes its
 // section. Returns as WriteRecipients; a refused name leaves the file unchanged.
-int DeleteRecipient(const std::string& name);
+[[nodiscard]] int DeleteRecipient(const std::string& name);
 
 // IsAcceptableRecipientName, the rule a recipient's name follows: common/SharedRules.h.

@@ -137,6 +137,6 @@ int ReadVariables(const std::vector<std::string>& lines, const VariableUpdateFun
 
 int ReadVariables(const std::string& path, const VariableUpdateFunction& update) {
   std::vector<std::string> lines;
-  ReadIniLines(path, lines);  // unreadable: no lines, no section
+  static_cast<void>(ReadIniLines(path, lines));  // unreadable: no lines, no section
   return ReadVariables(lines, update);
 }

@@ -61,8 +61,11 @@ CLoginExchange::Result CLoginExchange::Start(std::string_view clientFirst, const
     const scram::Key salt = scram::HmacSha256(secret, "salt:" + userName);
     m_verifier.salt = scram::KeyBytes(salt).substr(0, scram::kSaltSize);
     m_verifier.iterations = scram::kDefaultIterations;
-    scram::RandomBytes(m_verifier.storedKey.data(), m_verifier.storedKey.size());
-    scram::RandomBytes(m_verifier.serverKey.data(), m_verifier.serverKey.size());
+    // Keys that are not fresh random bytes could be keys of an earlier exchange: no exchange then.
+    if (!scram::RandomBytes(m_verifier.storedKey.data(), m_verifier.storedKey.size()) ||
+        !scram::RandomBytes(m_verifier.serverKey.data(), m_verifier.serverKey.size())) {
+      return Result::Refused;
+    }
   }
 
   m_userName = std::move(userName);

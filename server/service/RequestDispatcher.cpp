@@ -22,7 +22,7 @@ CRequestDispatcher::CRequestDispatcher(ClientServiceHost& host, Settings setting
     : m_host(host), m_settings(std::move(settings)) {
   m_secret.assign(gw::scram::kKeySize, '\0');
   // Without random bytes the stand-in salts are still per-name; they only become predictable.
-  gw::scram::RandomBytes(reinterpret_cast<unsigned char*>(m_secret.data()), m_secret.size());
+  static_cast<void>(gw::scram::RandomBytes(reinterpret_cast<unsigned char*>(m_secret.data()), m_secret.size()));
 }
 
 void CRequestDispatcher::SetRequestHandler(RequestHandler* handler) {

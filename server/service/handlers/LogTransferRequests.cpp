@@ -125,7 +125,9 @@ int LogTransferRequests::StartFileTransfer(std::string_view fields, RequestConte
   if (address.empty()) {
     error = ENOTCONN;
   } else {
-    transfer->ConnectWithin(address, LenientInt(portText), m_settings.connectTimeout, error);
+    if (!transfer->ConnectWithin(address, LenientInt(portText), m_settings.connectTimeout, error) && error == 0) {
+      error = ECONNREFUSED;
+    }
   }
   if (error != 0) {
     transfer.reset();  // the socket and the file go before the report

@@ -1,6 +1,6 @@
 #include "LoggingSettings.h"
 
-#include "server/engine/NetworkCopy.h"
+#include "common/SharedRules.h"
 #include "common/LenientNumbers.h"
 #include "common/ProtocolFields.h"
 #include "server/model/SettingsRewrite.h"
@@ -22,7 +22,8 @@ std::string BuildLoggingSettings(const CNetworkLogSettings& settings) {
          settings.NetworkServerName;
 }
 
-int SetLoggingSettings(std::string_view fields, CNetworkLogSettings& settings, const std::string& settingsFile) {
+int SetLoggingSettings(std::string_view fields, CNetworkLogSettings& settings, const std::string& settingsFile,
+                       int* rewritten) {
   if (fields.empty()) return 0;
   FieldReader reader(fields);
   std::string_view enabled, dataPeriod, interval, eventPeriod;
@@ -38,7 +39,8 @@ int SetLoggingSettings(std::string_view fields, CNetworkLogSettings& settings, c
   settings.DataInterval = std::max(kFastestDataInterval, LenientInt(interval));
   settings.EventArchivePeriod = LenientInt(eventPeriod);
   settings.NetworkServerName = std::string(serverName);
-  WriteLoggingSection(settings, settingsFile);
+  const int written = WriteLoggingSection(settings, settingsFile);
+  if (rewritten != nullptr) *rewritten = written;
   settings.IntervalChanged = 1;
   return 1;
 }

@@ -5,7 +5,7 @@
 #include "DriverConfigurationHost.h"
 #include "ScheduleEntries.h"
 #include "server/model/DriverTables.h"
-#include "server/service/ClientNotifier.h"
+#include "server/interfaces/ClientNotifier.h"
 
 ScheduleRequests::ScheduleRequests(DriverConfigurationHost& host, ClientNotifier& notifier,
                                                SchedulerControl& scheduler)

@@ -6,7 +6,7 @@
 #include "ListBuilders.h"
 #include "LoggingSettings.h"
 #include "server/service/ClientAsker.h"
-#include "server/service/ClientNotifier.h"
+#include "server/interfaces/ClientNotifier.h"
 #include "server/service/ClientService.h"
 #include "server/service/ClientServiceHost.h"
 
@@ -49,13 +49,16 @@ bool StatusRequests::HandleRequest(int code, std::string_view fields, RequestCon
 
 void StatusRequests::OnSetLogging(std::string_view fields, RequestContext& context) {
   const std::string who = AuditWho(context);
-  if (!SetLoggingSettings(fields, m_parts.logging, m_parts.settingsFile)) {
+  int rewritten = 0;
+  if (!SetLoggingSettings(fields, m_parts.logging, m_parts.settingsFile, &rewritten)) {
     context.Reply(kInvalidLogging);
     m_parts.host.LogLine(who + "logging settings \"" + LogQuote(fields) + "\": refused");
     return;
   }
   const std::string settings = BuildLoggingSettings(m_parts.logging);
-  m_parts.host.LogLine(who + "logging settings: now " + LogQuote(settings));
+  m_parts.host.LogLine(who + "logging settings: " +
+                       (rewritten ? "now " + LogQuote(settings)
+                                  : LogQuote(settings) + " taken for this run; Server.ini could not be rewritten"));
   if (context.LocalMode()) {
     context.Reply("152," + settings);
   } else {

@@ -4,13 +4,12 @@
 #include "AuditLine.h"
 #include "ProtocolValues.h"
 #include "common/ControlParameters.h"
-#include "server/engine/CommandSelection.h"
 #include "server/model/DriverTables.h"
 #include "common/LenientNumbers.h"
 #include "common/ProtocolFields.h"
 #include "common/TranslateText.h"
 #include "server/service/ClientAsker.h"
-#include "server/service/ClientNotifier.h"
+#include "server/interfaces/ClientNotifier.h"
 #include "server/service/ClientServiceHost.h"
 
 #include <algorithm>
@@ -27,7 +26,6 @@ constexpr int kShutdownIndexToo = -3;
 
 constexpr int kDefaultDelayMinutes = 5;
 constexpr int kMaxDelayMinutes = 60;
-constexpr std::int32_t kSecondsLeftKept = 3600;  // a countdown this close is not moved
 
 constexpr std::int32_t kLogCategory = 0;
 constexpr float kLogValue = 1.0f;
@@ -151,17 +149,12 @@ void UpsControlRequests::RequestShutdown(RequestContext& context) {
   const std::string what = "system shutdown of type " + (m_shutdownType ? std::to_string(type) : std::string("(none)")) +
                            " in " + std::to_string(*m_shutdownDelay) + " minutes: ";
   if (type == 0 || type == 2) {
-    std::int32_t& requesters = countdown.ShutdownRequesters();
-    std::int32_t& secondsLeft = countdown.ShutdownSecondsLeft();
-    ++requesters;
-    if (secondsLeft == -1 || secondsLeft > kSecondsLeftKept) secondsLeft = *m_shutdownDelay * 60;
-    const bool start = requesters == 1 && !countdown.HasCountdownTimer() && !countdown.ShutdownBegun();
-    if (start) countdown.StartCountdownTimer();
-    Audit(context, what + (start ? "countdown started" : "requester added") + ", " + std::to_string(secondsLeft) +
-                       " seconds left, " + std::to_string(requesters) + " requesters");
+    const ShutdownCountdownControl::ClientRequest added = countdown.AddClientRequester(*m_shutdownDelay * 60);
+    Audit(context, what + (added.started ? "countdown started" : "requester added") + ", " +
+                       std::to_string(added.secondsLeft) + " seconds left, " + std::to_string(added.requesters) +
+                       " requesters");
   } else if (type == 1) {
-    const bool start = !countdown.HasCountdownTimer() && !countdown.ShutdownBegun();
-    if (start) countdown.StartCountdownTimer();
+    const bool start = countdown.StartCountdownWithoutRequester();
     Audit(context, what + (start ? "countdown timer started" : "countdown timer already running or ended"));
   } else {
     Audit(context, what + "nothing done, no such shutdown type");
@@ -169,19 +162,13 @@ void UpsControlRequests::RequestShutdown(RequestContext& context) {
 }
 
 void UpsControlRequests::CancelShutdown(RequestContext& context) {
-  ShutdownCountdownControl& countdown = m_parts.countdown;
-  if (countdown.ShutdownBegun()) {
+  bool running = false;
+  if (!m_parts.countdown.CancelByClient(running)) {
     Audit(context, "system shutdown cancel: refused, the operating-system shutdown has begun");
     return;
   }
   m_shutdownDelay.reset();
   m_shutdownType = 2;
-  countdown.ShutdownRequesters() = 0;
-  const bool running = countdown.CancelCountdownTimer();
-  if (running) countdown.BroadcastAlert(-1, 0);
-  countdown.ShutdownSecondsLeft() = -1;
-  countdown.UpsShutdownDelay() = -1;
-  m_parts.notifier.NotifyClients(m_parts.status.BuildStatusSummary(), gw::protocol::kStatusSummaryReply, CLIENT_CLASS_ALL);
   m_parts.notifier.NotifyClients("0", gw::protocol::kNoticeShutdownCancelled, CLIENT_CLASS_SHUTDOWN);
   Audit(context, std::string("system shutdown cancelled: ") + (running ? "countdown stopped" : "no countdown was running"));
 }

@@ -8,7 +8,7 @@
 #include "server/model/DriverTables.h"
 #include "common/LenientNumbers.h"
 #include "common/ProtocolFields.h"
-#include "server/service/ClientNotifier.h"
+#include "server/interfaces/ClientNotifier.h"
 
 namespace {
 

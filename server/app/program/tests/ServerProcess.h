@@ -47,7 +47,7 @@ class ServerProcess {
   }
   ~ServerProcess() {
     if (m_pid > 0 && !m_exited) {
-      gw::CurrentSystemActions().SendSignal(m_pid, SIGKILL);
+      static_cast<void>(gw::CurrentSystemActions().SendSignal(m_pid, SIGKILL));
       int status = 0;
       ::waitpid(m_pid, &status, 0);
     }

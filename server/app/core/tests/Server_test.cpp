@@ -1,6 +1,6 @@
-#include "server/engine/core/Server.h"
+#include "server/app/core/Server.h"
 #include "server/engine/ManualClock.h"
-#include "server/engine/core/ServerApp.h"
+#include "server/app/core/ServerApp.h"
 
 #include "server/engine/tests/SerialTestSupport.h"
 #include "server/service/ClientService.h"

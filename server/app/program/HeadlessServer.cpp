@@ -8,7 +8,7 @@
 #include "platform/SingleInstance.h"
 #include "server/engine/InstallLayout.h"
 #include "server/engine/MessageDisplay.h"
-#include "server/engine/core/ServerApp.h"
+#include "server/app/core/ServerApp.h"
 #include "server/service/ClientService.h"
 
 #include <csignal>

@@ -1,4 +1,7 @@
-#include "RecursiveLock.h"
+#include "server/interfaces/RecursiveLock.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <chrono>
 
@@ -61,4 +64,10 @@ bool CRecursiveLock::HeldByCurrentThread() const {
 void CRecursiveLock::NoteTaken() {
   m_depth = 1;
   m_owner.store(std::this_thread::get_id());
+}
+
+void ExpectServerLockHeld(const CRecursiveLock* lock, const char* where) {
+  if (lock == nullptr || lock->HeldByCurrentThread()) return;
+  std::fprintf(stderr, "%s: called without the server lock\n", where);
+  std::abort();
 }

@@ -7,9 +7,9 @@
 #include "platform/gui/Resources.h"
 #include "platform/gui/Window.h"
 #include "server/engine/InstallLayout.h"
-#include "server/engine/core/ServerApp.h"
-#include "server/engine/program/ServerStartup.h"
-#include "server/engine/program/ServerStrings.h"
+#include "server/app/core/ServerApp.h"
+#include "server/app/program/ServerStartup.h"
+#include "server/app/program/ServerStrings.h"
 #include "winutil/shcommon.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "server/engine/program/ServerStartup.h"
+#include "server/app/program/ServerStartup.h"
 
 #include "server/engine/LanFunctions.h"
 

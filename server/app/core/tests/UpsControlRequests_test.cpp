@@ -1,7 +1,7 @@
 #include "server/service/handlers/UpsControlRequests.h"
 
 #include "HandlerDoubles.h"
-#include "HandlerFixture.h"
+#include "server/service/tests/HandlerFixture.h"
 #include "server/model/DriverTables.h"
 #include "server/model/UserControlsSection.h"
 #include "common/ControlParameters.h"
@@ -43,7 +43,7 @@ class UpsControlTest : public gw::test::HandlerFixture {
     status.Battery = "100";
     engine = std::make_unique<EngineParts>(dir.Path(), host.lock, status, *service, summary);
     family = std::make_unique<UpsControlRequests>(
-        UpsControlRequests::Parts{host, *service, engine->countdown, engine->logs, summary});
+        UpsControlRequests::Parts{host, *service, engine->countdown, engine->logs});
     chain.Add(*family);
     local.SetRequestHandler(&chain);
     Listen();
@@ -236,7 +236,7 @@ TEST_F(UpsControlTest, ShutdownRequestsCountRequestersAndStartOneCountdown) {
   // A countdown more than an hour away is moved to the new delay; a nearer one is kept.
   {
     ServerLockGuard lock(host);
-    engine->countdown.ShutdownSecondsLeft() = 3700;
+    status.ShutdownSecondsLeft = 3700;
   }
   EXPECT_EQ(Ask(*client, "600,-1,0,0,1,30"), "");
   EXPECT_EQ(Countdown().secondsLeft, 1800);
@@ -322,7 +322,7 @@ TEST_F(UpsControlTest, CountdownShowsInTheStatusAndCancelStopsItAndTellsEveryCli
   EXPECT_EQ(engine->LanMessages(), std::vector<std::string>{"upsbox - System will begin shutdown in 30 seconds"});
   {
     ServerLockGuard lock(host);
-    engine->countdown.UpsShutdownDelay() = 360;
+    engine->upsShutdownDelay = 360;
   }
 
   EXPECT_EQ(AskAll(*client, "600,-2"), std::vector<std::string>{"301,0,0,100,NA"});

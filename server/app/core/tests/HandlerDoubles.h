@@ -1,7 +1,8 @@
 // What the request families need of the server object, for their tests: the engine's own
 // shutdown countdown and log files on a manual clock (time moves only when a test moves it),
 // with the LAN messages and the programs the operating-system shutdown would start recorded,
-// never sent or started; and a recorder of the window's status line.
+// never sent or started. The status line's recorder is RecordingStatusDisplay
+// (server/service/tests/ServiceTestDoubles.h).
 #pragma once
 
 #include "server/engine/CalendarClock.h"
@@ -9,11 +10,12 @@
 #include "server/engine/LogFiles.h"
 #include "server/engine/ManualClock.h"
 #include "server/engine/OsShutdown.h"
-#include "server/engine/RecursiveLock.h"
+#include "server/interfaces/RecursiveLock.h"
 #include "server/engine/ShutdownCountdown.h"
 #include "server/model/ServerRecords.h"
-#include "server/service/ClientNotifier.h"
+#include "server/interfaces/ClientNotifier.h"
 #include "server/service/handlers/StatusSummary.h"
+#include "server/service/tests/ServiceTestDoubles.h"
 
 #include <filesystem>
 #include <memory>
@@ -83,12 +85,5 @@ struct EngineParts {
   CShutdownCountdown countdown;
 };
 
-class RecordingStatusDisplay : public ServerStatusDisplay {
- public:
-  void PostStatus(const std::string& text, int communicationsLost) override {
-    posted.push_back(text + "|" + std::to_string(communicationsLost));
-  }
-  std::vector<std::string> posted;
-};
 
 }  // namespace gw::test

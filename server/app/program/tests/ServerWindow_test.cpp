@@ -1,7 +1,7 @@
 // The server's main window and about dialog under the offscreen platform: their layout, menu,
 // status line and icon, the commands, and pictures of both.
-#include "server/engine/program/window/ServerWindow.h"
-#include "server/engine/program/window/WindowPosition.h"
+#include "server/app/program/window/ServerWindow.h"
+#include "server/app/program/window/WindowPosition.h"
 
 #include "QtTestApp.h"
 #include "TestSupport.h"
@@ -16,7 +16,7 @@
 #include "platform/gui/Resources.h"
 #include "platform/gui/Window.h"
 #include "server/engine/LanFunctions.h"
-#include "server/engine/program/ServerStrings.h"
+#include "server/app/program/ServerStrings.h"
 
 #include <QApplication>
 #include <QImage>

@@ -45,7 +45,7 @@ class SimulatedUpsProcess {
   }
   ~SimulatedUpsProcess() {
     if (m_pid > 0) {
-      gw::CurrentSystemActions().SendSignal(m_pid, SIGTERM);
+      static_cast<void>(gw::CurrentSystemActions().SendSignal(m_pid, SIGTERM));
       int status = 0;
       ::waitpid(m_pid, &status, 0);
     }

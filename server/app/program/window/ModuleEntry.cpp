@@ -1,7 +1,7 @@
 // The one symbol libgwserverwindow.so offers its program.
 #include "WindowServer.h"
 
-#include "server/engine/program/WindowModule.h"
+#include "server/app/program/WindowModule.h"
 
 extern "C" __attribute__((visibility("default"))) int GwServerWindowMain(int argc, char** argv) {
   return RunWindowServer(argc, argv);

@@ -31,13 +31,13 @@
 #include "server/engine/LogWindow.h"
 #include "server/engine/MessageDisplay.h"
 #include "server/engine/ModemLines.h"
-#include "server/engine/RecursiveLock.h"
+#include "server/interfaces/RecursiveLock.h"
 #include "server/engine/SerialPort.h"
 #include "server/engine/ThreadTimer.h"
 #include "server/engine/TimerClock.h"
 #include "server/model/DriverTables.h"
 #include "server/model/ServerRecords.h"
-#include "server/service/ClientNotifier.h"
+#include "server/interfaces/ClientNotifier.h"
 #include "server/service/ClientServiceSettings.h"
 #include "server/service/RequestHandlerChain.h"
 #include "server/service/handlers/StatusSummary.h"
@@ -114,8 +114,6 @@ class CServer {
   std::unique_ptr<CThreadTimer> MakeTimer(std::int32_t interval, CThreadTimer::Callback callback,
                                           std::int32_t eventIndex = -1) const;
 
-  // Notices to clients; before Start and after Stop they go nowhere.
-  ClientNotifier& Notifier() { return m_notifier; }
   // The client service; null before Start.
   CClientService* ClientService() { return m_service.get(); }
   // The status summary (reply and notice 301).
@@ -160,16 +158,6 @@ class CServer {
   class CServiceHost;
   class CConfigurationHost;
   class CPollHostAdapter;
-  // Notices through the client service once it exists.
-  class CNoticeForwarder : public ClientNotifier {
-   public:
-    explicit CNoticeForwarder(CServer& server) : m_server(server) {}
-    void NotifyClients(const std::string& text, int code, int key) override;
-
-   private:
-    CServer& m_server;
-  };
-
   bool ReadSettings();
   // Logs and keeps why the server cannot start; returns false.
   bool FailStart(const std::string& why);
@@ -208,7 +196,6 @@ class CServer {
     CServer& m_server;
   };
 
-  CNoticeForwarder m_notifier{*this};
   CStatusForwarder m_statusForwarder{*this};
   StatusSummary m_summary{Status, &m_statusForwarder};
   std::unique_ptr<CServiceHost> m_serviceHost;

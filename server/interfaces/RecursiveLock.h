@@ -31,3 +31,15 @@ class CRecursiveLock {
   std::atomic<std::thread::id> m_owner{};
   int m_depth = 0;  // changed only by the owner
 };
+
+// The run-time check that the calling thread holds the server lock, made at the entry points
+// that touch the tables (a request's dispatch, the poll step, the timers' callbacks). Built in
+// debug and sanitizer builds (GW_LOCK_CHECKS); nothing in the others. A thread without the lock
+// has the place named on standard error and the program aborts. A null lock (a part built
+// without the server lock, in a test) is not checked.
+void ExpectServerLockHeld(const CRecursiveLock* lock, const char* where);
+#if defined(GW_LOCK_CHECKS) || !defined(NDEBUG)
+#define GW_EXPECT_SERVER_LOCK(lock) ExpectServerLockHeld((lock), __func__)
+#else
+#define GW_EXPECT_SERVER_LOCK(lock) ((void)0)
+#endif

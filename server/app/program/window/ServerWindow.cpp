@@ -13,8 +13,8 @@
 #include "server/engine/InstallLayout.h"
 #include "server/engine/ProcessInfo.h"
 #include "common/StartProgram.h"
-#include "server/engine/program/ServerStartup.h"
-#include "server/engine/program/ServerStrings.h"
+#include "server/app/program/ServerStartup.h"
+#include "server/app/program/ServerStrings.h"
 #include "winutil/shcommon.h"
 
 #include <QCoreApplication>

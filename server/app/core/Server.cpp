@@ -112,11 +112,6 @@ class CServer::CPollHostAdapter : public CPollHost {
   CServer& m_server;
 };
 
-void CServer::CNoticeForwarder::NotifyClients(const std::string& text, int code, int key) {
-  std::lock_guard lock(m_server.ServerLock());
-  if (m_server.m_service) m_server.m_service->NotifyClients(text, code, key);
-}
-
 void CServer::CStatusForwarder::PostStatus(const std::string& text, int communicationsLost) {
   if (m_server.m_statusDisplay != nullptr) m_server.m_statusDisplay->PostStatus(text, communicationsLost);
 }
@@ -168,6 +163,8 @@ std::int32_t CServer::Start() {
   ShutdownRequesters = 0;
 
   OpenSerialPort();
+  // The client service comes first: the engine's notices go to it directly.
+  m_service = std::make_unique<CClientService>(*m_serviceHost, m_serviceSettings);
   CreateEngine();
   CreateClientService();
   {
@@ -228,8 +225,9 @@ void CServer::PrepareDriverFolders() {
     ::mkdir(gw::ResolvePath(stem + folder).c_str(), 0755);
   }
   int mode = 0;
-  ReadUpsSection(gw::ResolvePath(ConfigurationPath), Model.Manufacturer, Model.Model,
-                 Model.Version, Model.Date, mode);
+  // A configuration without [UPS] leaves the model's texts empty and the mode 0 (smart).
+  static_cast<void>(ReadUpsSection(gw::ResolvePath(ConfigurationPath), Model.Manufacturer, Model.Model,
+                                   Model.Version, Model.Date, mode));
   Mode = mode;
 }
 
@@ -284,34 +282,33 @@ void CServer::CreateEngine() {
   m_countdown = std::make_unique<CShutdownCountdown>(CShutdownCountdownParts{
       m_timers,
       CShutdownState{ShutdownRequesters, Status.ShutdownSecondsLeft, UpsShutdownDelay, ShutdownCountdownTimer},
-      m_notifier, [this] { return m_summary.BuildStatusSummary(); }, *m_broadcaster, *m_logFiles,
+      *m_service, [this] { return m_summary.BuildStatusSummary(); }, *m_broadcaster, *m_logFiles,
       *m_osShutdown});
-  m_events = std::make_unique<CEventActions>(CEventActionParts{m_timers, m_notifier, *m_logFiles, *m_broadcaster,
+  m_events = std::make_unique<CEventActions>(CEventActionParts{m_timers, *m_service, *m_logFiles, *m_broadcaster,
                                                                *m_countdown, *m_commandFiles});
   m_scheduler = std::make_unique<CScheduler>(CSchedulerParts{m_timers, ScheduleTimer, m_calendar,
-                                                             ConfigurationPath, m_notifier, *m_logFiles,
+                                                             ConfigurationPath, *m_service, *m_logFiles,
                                                              *m_countdown});
   m_dataLogger = std::make_unique<CDataLogger>(LogSettings, *m_logFiles);
-  m_variables = std::make_unique<CVariableUpdate>(Status, m_notifier, *m_logFiles);
+  m_variables = std::make_unique<CVariableUpdate>(Status, *m_service, *m_logFiles);
   m_line = std::make_unique<CSerialPortLine>(*SerialPort);
   m_poll = std::make_unique<CPollCycle>(
-      CPollParts{ServerLock(), m_line.get(), *m_variables, *m_events, m_notifier, *m_pollHost, Status});
+      CPollParts{ServerLock(), m_line.get(), *m_variables, *m_events, *m_service, *m_pollHost, Status});
   m_poll->SetMode(Mode);
   m_poll->SetPollInterval(PollInterval);
 }
 
 void CServer::CreateClientService() {
-  m_service = std::make_unique<CClientService>(*m_serviceHost, m_serviceSettings);
   m_statusRequests = std::make_unique<StatusRequests>(StatusRequests::Parts{
       *m_serviceHost, *m_service, m_summary, LogSettings, Model, SERVER_SETTINGS_FILE,
       ConfigurationPath});
   m_logTransferRequests = std::make_unique<LogTransferRequests>(
       *m_serviceHost, LogFolders::ForDriver("", Model.DriverFile), LogTransferRequests::Settings{});
   m_upsControlRequests = std::make_unique<UpsControlRequests>(
-      UpsControlRequests::Parts{*m_serviceHost, m_notifier, *m_countdown, *m_logFiles, m_summary});
-  m_variableRequests = std::make_unique<VariableRequests>(*m_configurationHost, m_notifier);
-  m_eventRequests = std::make_unique<EventRequests>(*m_configurationHost, m_notifier);
-  m_scheduleRequests = std::make_unique<ScheduleRequests>(*m_configurationHost, m_notifier, *m_scheduler);
+      UpsControlRequests::Parts{*m_serviceHost, *m_service, *m_countdown, *m_logFiles});
+  m_variableRequests = std::make_unique<VariableRequests>(*m_configurationHost, *m_service);
+  m_eventRequests = std::make_unique<EventRequests>(*m_configurationHost, *m_service);
+  m_scheduleRequests = std::make_unique<ScheduleRequests>(*m_configurationHost, *m_service, *m_scheduler);
   m_recipientRequests = std::make_unique<RecipientRequests>(*m_serviceHost);
   m_requests.Add(*m_statusRequests);
   m_requests.Add(*m_logTransferRequests);
@@ -320,6 +317,7 @@ void CServer::CreateClientService() {
   m_requests.Add(*m_eventRequests);
   m_requests.Add(*m_scheduleRequests);
   m_requests.Add(*m_recipientRequests);
+  m_requests.SetServerLock(&ServerLock());
   m_service->SetRequestHandler(&m_requests);
 }
 
@@ -344,12 +342,18 @@ void CServer::ArmTimers() {
   std::lock_guard lock(ServerLock());
   // The schedule: expired one-time actions go, the timer waits for the next due time.
   m_scheduler->RestartScheduler();
-  PollTimer = MakeTimer(PollInterval, [this](CThreadTimer& timer) { return m_poll->OnPollTimer(timer); });
+  PollTimer = MakeTimer(PollInterval, [this](CThreadTimer& timer) {
+    GW_EXPECT_SERVER_LOCK(&ServerLock());
+    return m_poll->OnPollTimer(timer);
+  });
   if (LogSettings.DataLogEnabled == 1) {
     if (LogSettings.DataInterval < MIN_DATA_INTERVAL) LogSettings.DataInterval = MIN_DATA_INTERVAL;
     // An interval far beyond a month is clamped rather than overflowing the milliseconds.
     DataLogTimer = MakeTimer(SecondsToTimerInterval(LogSettings.DataInterval),
-                             [this](CThreadTimer& timer) { return m_dataLogger->OnDataLogTimer(timer); });
+                             [this](CThreadTimer& timer) {
+                               GW_EXPECT_SERVER_LOCK(&ServerLock());
+                               return m_dataLogger->OnDataLogTimer(timer);
+                             });
   }
 }
 
@@ -363,7 +367,7 @@ void CServer::Stop() {
     if (m_stopped) return;
     m_stopped = true;
     WriteServerEvent(TranslateText("Gridwarden stopped", TRANSLATE_SERVER));
-    m_notifier.NotifyClients("Server exit", gw::protocol::kLeave, CLIENT_CLASS_ALL);
+    if (m_service) m_service->NotifyClients("Server exit", gw::protocol::kLeave, CLIENT_CLASS_ALL);
   }
   EndClientService();
   EndTimers();

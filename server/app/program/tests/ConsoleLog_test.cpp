@@ -1,4 +1,4 @@
-#include "server/engine/program/ConsoleLog.h"
+#include "server/app/program/ConsoleLog.h"
 
 #include "TestSupport.h"
 

@@ -1,8 +1,9 @@
-#include "server/engine/RecursiveLock.h"
+#include "server/interfaces/RecursiveLock.h"
 
 #include <gtest/gtest.h>
 
 #include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -59,6 +60,23 @@ TEST(RecursiveLock, ContendedTakesExcludeEachOther) {
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(counter, 8 * 20000);
   EXPECT_FALSE(overlapped);
+}
+
+// The check of the entry points that touch the tables: quiet while the caller holds the lock
+// (however deep), fatal with the place named when it does not; a part without a lock is not
+// checked.
+TEST(ExpectServerLockHeld, PassesOnlyTheThreadThatHoldsTheLock) {
+  CRecursiveLock lock;
+  {
+    std::lock_guard outer(lock);
+    std::lock_guard inner(lock);
+    ExpectServerLockHeld(&lock, "held twice");
+  }
+  ExpectServerLockHeld(nullptr, "no lock");
+  EXPECT_DEATH(ExpectServerLockHeld(&lock, "PollStep"), "PollStep: called without the server lock");
+  std::lock_guard held(lock);
+  EXPECT_DEATH(std::thread([&] { ExpectServerLockHeld(&lock, "OnScheduleTimer"); }).join(),
+               "OnScheduleTimer: called without the server lock");
 }
 
 }  // namespace
