@@ -16,7 +16,7 @@
 #include "server/engine/EventLogWriter.h"
 #include "server/engine/PollCycle.h"
 #include "server/engine/PollHost.h"
-#include "server/engine/RecursiveLock.h"
+#include "server/interfaces/RecursiveLock.h"
 #include "server/engine/UpsLine.h"
 #include "server/engine/VariableUpdate.h"
 #include "server/model/CFormula.h"
@@ -25,7 +25,7 @@
 #include "server/model/IniSectionReader.h"
 #include "server/model/ReferenceResolution.h"
 #include "server/model/ServerRecords.h"
-#include "server/service/ClientNotifier.h"
+#include "server/interfaces/ClientNotifier.h"
 
 namespace {
 

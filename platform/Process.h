@@ -28,9 +28,9 @@ class SystemActions {
  public:
   virtual ~SystemActions() = default;
   // kill(pid, signal); returns 0 on success, else the errno value.
-  virtual int SendSignal(pid_t pid, int signal) = 0;
+  [[nodiscard]] virtual int SendSignal(pid_t pid, int signal) = 0;
   // Runs the configured operating-system shutdown command; returns 0 when it was started.
-  virtual int ShutdownSystem() = 0;
+  [[nodiscard]] virtual int ShutdownSystem() = 0;
 };
 
 // The real actions. The shutdown command is an argument vector, by default

@@ -33,7 +33,7 @@ std::optional<std::vector<std::uint8_t>> ProfileReadBinary(const std::string& ap
 
 // Each returns true once the profile file holds the new value (for a delete: no longer holds
 // the key, which includes "never did"); false when refused or the file could not be written.
-bool ProfileWriteString(const std::string& app, const std::string& key, const std::string& value);
+[[nodiscard]] bool ProfileWriteString(const std::string& app, const std::string& key, const std::string& value);
 bool ProfileWriteBinary(const std::string& app, const std::string& key, const std::vector<std::uint8_t>& value);
 bool ProfileDeleteKey(const std::string& app, const std::string& key);
 

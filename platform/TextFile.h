@@ -14,10 +14,10 @@ enum class LineEnd { LF, CRLF };
 
 // Reads every line of `path` without its line end. Returns false (lines untouched) when the
 // file cannot be opened or read. A final line without a line end is still a line.
-bool ReadTextLines(const std::string& path, std::vector<std::string>& lines);
+[[nodiscard]] bool ReadTextLines(const std::string& path, std::vector<std::string>& lines);
 
 // Reads the whole file into `content`. Returns false when it cannot be read.
-bool ReadTextFile(const std::string& path, std::string& content);
+[[nodiscard]] bool ReadTextFile(const std::string& path, std::string& content);
 
 // Atomically replaces (or creates) `path` with `content`: a temporary file in the same folder is
 // written and fsynced, renamed over `path`, and the folder is fsynced. `mode` (less the umask)
@@ -25,7 +25,7 @@ bool ReadTextFile(const std::string& path, std::string& content);
 // the file it points at is replaced. Returns false on failure; the old file is then whole,
 // except when only the final folder sync failed (the new content is in place but may not
 // survive a crash).
-bool ReplaceFileAtomically(const std::string& path, std::string_view content, unsigned mode = 0644);
+[[nodiscard]] bool ReplaceFileAtomically(const std::string& path, std::string_view content, unsigned mode = 0644);
 
 // Atomically replaces `path` with `lines`, each ended with `lineEnd`.
 bool WriteTextLinesAtomically(const std::string& path, const std::vector<std::string>& lines,
@@ -35,6 +35,6 @@ bool WriteTextLinesAtomically(const std::string& path, const std::vector<std::st
 // when missing. With `sync`, the data reach the disk before it returns (fdatasync).
 // Returns false on any failure; a write that took only part of the line (a full disk, a
 // file-size limit) is undone, so the file never ends in half a line.
-bool AppendTextLine(const std::string& path, std::string_view line, LineEnd lineEnd, bool sync);
+[[nodiscard]] bool AppendTextLine(const std::string& path, std::string_view line, LineEnd lineEnd, bool sync);
 
 }  // namespace gw

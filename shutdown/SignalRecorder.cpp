@@ -10,7 +10,7 @@ SignalRecorder::SignalRecorder(std::string logPath, std::unique_ptr<SystemAction
     : m_logPath(std::move(logPath)), m_shutdownActions(std::move(shutdownActions)) {}
 
 int SignalRecorder::SendSignal(pid_t pid, int signal) {
-  AppendTextLine(m_logPath, std::to_string(pid) + " " + std::to_string(signal), LineEnd::LF, false);
+  static_cast<void>(AppendTextLine(m_logPath, std::to_string(pid) + " " + std::to_string(signal), LineEnd::LF, false));
   return EPERM;
 }
 

@@ -61,7 +61,7 @@ exit 0
 EOF
 chmod 755 "$recorder"
 cp "$recorder" "$demo/Server/gwsd"
-ln -sf "$build/server/engine/program/gwserver" "$demo/Server/gwserver"
+ln -sf "$build/server/app/program/gwserver" "$demo/Server/gwserver"
 
 export GRIDWARDEN_STATE_DIR="$demo/state"
 mkdir -p "$GRIDWARDEN_STATE_DIR"

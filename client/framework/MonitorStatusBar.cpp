@@ -4,7 +4,7 @@
 #include "client/framework/StatusBarLayout.h"
 #include "platform/gui/PresentationSpace.h"
 #include "platform/gui/Window.h"
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 
 #include <cstdio>
 #include <cstdlib>

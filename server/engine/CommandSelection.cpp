@@ -173,15 +173,3 @@ void EndUserControl(int index) {
   CUserControl& control = DriverTables.UserControls[static_cast<std::size_t>(index)];
   if (control.Requested) StopWaiting(control);
 }
-
-int RequestUserControl(int index) {
-  if (index < 0 || index >= std::min<int>(DriverTables.UserControlCount, MAX_USER_CONTROLS)) {
-    return -1;
-  }
-  CUserControl& control = DriverTables.UserControls[static_cast<std::size_t>(index)];
-  if (control.Requested) return 0;
-  control.Requested = 1;
-  control.Step = 0;
-  ++DriverTables.WaitingUserControls;
-  return 1;
-}

@@ -54,6 +54,4 @@ void AdvanceUserControlStep(int index);
 // The user control `index` stops before its remaining steps (the UPS refused one of them).
 void EndUserControl(int index);
 
-// Asks for the user control `index` to run from its first step. Returns 1 when it now waits,
-// 0 when it was already waiting (it is not counted twice), -1 when the index names no control.
-int RequestUserControl(int index);
+// RequestUserControl, which asks for a user control to run: server/model/DriverTables.h.

@@ -1,4 +1,5 @@
 #include "EventActions.h"
+#include "common/ProtocolCodes.h"
 
 #include "server/model/CFormula.h"
 #include "server/model/IniSectionReader.h"
@@ -96,7 +97,7 @@ void CEventActions::LogTransition(const CUpsEvent& event, bool set) {
 void CEventActions::SetPath(int index) {
   CUpsEvent& event = EventAt(index);
   event.Transition = 1;
-  m_notifier.NotifyClients(std::to_string(index) + ",1", 402, CLIENT_CLASS_MONITOR);
+  m_notifier.NotifyClients(std::to_string(index) + ",1", gw::protocol::kNoticeEvent, CLIENT_CLASS_MONITOR);
   LogTransition(event, true);
 
   if (ActionOn(event, ACTION_BROADCAST)) StartTimer(index, kBroadcastTimer, SecondsToTimerInterval(event.BroadcastDelay));
@@ -122,7 +123,7 @@ void CEventActions::SetPath(int index) {
 void CEventActions::ClearPath(int index) {
   CUpsEvent& event = EventAt(index);
   event.Transition = 0;
-  m_notifier.NotifyClients(std::to_string(index) + ",0", 402, CLIENT_CLASS_MONITOR);
+  m_notifier.NotifyClients(std::to_string(index) + ",0", gw::protocol::kNoticeEvent, CLIENT_CLASS_MONITOR);
   LogTransition(event, false);
 
   CancelTimer(index, kBroadcastTimer);
@@ -213,6 +214,7 @@ std::unique_ptr<CThreadTimer> CEventActions::Forget(int index, Timer which) {
 }
 
 std::int32_t CEventActions::OnBroadcastTimer(int index, CThreadTimer& timer) {
+  GW_EXPECT_SERVER_LOCK(m_timers.guard.get());
   if (!IsPending(index, kBroadcastTimer, timer)) return 1;
   CUpsEvent& event = EventAt(index);
   BroadcastAlert(index, BROADCAST_SET);
@@ -227,6 +229,7 @@ std::int32_t CEventActions::OnBroadcastTimer(int index, CThreadTimer& timer) {
 }
 
 std::int32_t CEventActions::OnPageTimer(int index, CThreadTimer& timer) {
+  GW_EXPECT_SERVER_LOCK(m_timers.guard.get());
   if (!IsPending(index, kPageTimer, timer)) return 1;
   // Paging places no call: the recipients and the modem settings are only kept.
   const auto ending = Forget(index, kPageTimer);
@@ -234,6 +237,7 @@ std::int32_t CEventActions::OnPageTimer(int index, CThreadTimer& timer) {
 }
 
 std::int32_t CEventActions::OnCommandFileTimer(int index, CThreadTimer& timer) {
+  GW_EXPECT_SERVER_LOCK(m_timers.guard.get());
   if (!IsPending(index, kCommandFileTimer, timer)) return 1;
   CUpsEvent& event = EventAt(index);
   const bool setFile = event.Transition == 1;
@@ -247,6 +251,7 @@ std::int32_t CEventActions::OnCommandFileTimer(int index, CThreadTimer& timer) {
 }
 
 std::int32_t CEventActions::OnUpsShutdownTimer(int index, CThreadTimer& timer) {
+  GW_EXPECT_SERVER_LOCK(m_timers.guard.get());
   if (!IsPending(index, kUpsShutdownTimer, timer)) return 1;
   m_countdown.ArmUpsShutdown();
   const auto ending = Forget(index, kUpsShutdownTimer);
@@ -254,8 +259,9 @@ std::int32_t CEventActions::OnUpsShutdownTimer(int index, CThreadTimer& timer) {
 }
 
 std::int32_t CEventActions::OnClientShutdownTimer(int index, CThreadTimer& timer) {
+  GW_EXPECT_SERVER_LOCK(m_timers.guard.get());
   if (!IsPending(index, kClientNoticeTimer, timer)) return 1;
-  m_notifier.NotifyClients("0", 122, CLIENT_CLASS_SHUTDOWN);
+  m_notifier.NotifyClients("0", gw::protocol::kNoticeClientShutdown, CLIENT_CLASS_SHUTDOWN);
   const auto ending = Forget(index, kClientNoticeTimer);
   return 1;
 }

@@ -30,7 +30,7 @@
 #include "ThreadTimer.h"
 #include "TimerInterval.h"
 #include "server/model/DriverTables.h"
-#include "server/service/ClientNotifier.h"
+#include "server/interfaces/ClientNotifier.h"
 
 #include <array>
 #include <cstdint>

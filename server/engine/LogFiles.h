@@ -23,7 +23,7 @@
 #include "LanFunctions.h"
 #include "LogWindow.h"
 #include "NetworkCopy.h"
-#include "server/service/handlers/EventLogSink.h"
+#include "server/interfaces/EventLogSink.h"
 #include "server/model/ServerRecords.h"
 
 #include <cstdint>

@@ -1,8 +1,9 @@
 #include "PollCycle.h"
+#include "common/ProtocolCodes.h"
 
 #include "EventFeed.h"
 #include "PollHost.h"
-#include "RecursiveLock.h"
+#include "server/interfaces/RecursiveLock.h"
 #include "ResponseMatch.h"
 #include "ThreadTimer.h"
 #include "UpsLine.h"
@@ -12,7 +13,7 @@
 #include "server/model/DriverTables.h"
 #include "server/model/IniSectionReader.h"
 #include "server/model/ServerRecords.h"
-#include "server/service/ClientNotifier.h"
+#include "server/interfaces/ClientNotifier.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,8 +22,8 @@
 
 namespace {
 
-constexpr int kNoticeVariablesChanged = 201;
-constexpr int kNoticeStatus = 301;
+using gw::protocol::kNoticeVariablesChanged;
+constexpr int kNoticeStatus = gw::protocol::kStatusSummaryReply;
 
 // The event-log line of a control the UPS refused: category 0, colour 1 (red).
 constexpr std::int32_t kRefusalCategory = 0;
@@ -70,6 +71,7 @@ std::int32_t CPollCycle::PollStep() {
 }
 
 std::int32_t CPollCycle::PollUps(CCommandSelection& selection) {
+  GW_EXPECT_SERVER_LOCK(&m_serverLock);
   if (m_mode >= UPS_MODE_NONO && m_mode <= UPS_MODE_NCNC) {
     selection = CCommandSelection{};
     return PollContacts();

@@ -1,12 +1,13 @@
 #include "Scheduler.h"
 
 #include "CommandSelection.h"
+#include "common/ProtocolCodes.h"
 #include "TimerInterval.h"
 #include "server/model/DriverTables.h"
 #include "server/model/IniSectionReader.h"
 #include "server/model/ScheduledActionRewrite.h"
 #include "server/model/ScheduledActionsSection.h"
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 
 #include <algorithm>
 
@@ -126,6 +127,7 @@ void CScheduler::RestartScheduler() {
 }
 
 std::int32_t CScheduler::OnScheduleTimer(CThreadTimer& timer) {
+  GW_EXPECT_SERVER_LOCK(m_timers.guard.get());
   if (m_timer.get() != &timer) return 1;  // replaced meanwhile
   const std::unique_ptr<CThreadTimer> ending = std::move(m_timer);
 
@@ -188,10 +190,12 @@ void CScheduler::RemoveExpiredOneTimeActions(const CDateTime& before) {
 
 void CScheduler::RemoveAction(int index) {
   const CScheduledAction action = DriverTables.ScheduledActions[static_cast<std::size_t>(index)];
-  RemoveScheduledAction(m_configurationPath, action.Date, action.Time, action.Frequency, action.Action);
+  // The entry leaves the table whether or not the driver configuration could be rewritten.
+  static_cast<void>(
+      RemoveScheduledAction(m_configurationPath, action.Date, action.Time, action.Frequency, action.Action));
   m_notifier.NotifyClients(action.Date + "," + action.Time + "," + std::to_string(action.Frequency) + "," +
                                std::to_string(action.Action),
-                           703, CLIENT_CLASS_MONITOR);
+                           gw::protocol::kRemoveScheduledAction, CLIENT_CLASS_MONITOR);
   const int count = ActionsInUse();
   for (int i = index; i + 1 < count; ++i) {
     DriverTables.ScheduledActions[static_cast<std::size_t>(i)] = DriverTables.ScheduledActions[static_cast<std::size_t>(i + 1)];

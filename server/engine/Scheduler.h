@@ -20,9 +20,9 @@
 #include "DateTime.h"
 #include "ShutdownCountdown.h"
 #include "ThreadTimer.h"
-#include "server/service/ClientNotifier.h"
-#include "server/service/handlers/EventLogSink.h"
-#include "server/service/handlers/ScheduleEntries.h"
+#include "server/interfaces/ClientNotifier.h"
+#include "server/interfaces/EventLogSink.h"
+#include "server/interfaces/SchedulerControl.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,9 @@
 #include "ShutdownCountdown.h"
+#include "common/ProtocolCodes.h"
 
 #include "CommandSelection.h"
 #include "server/model/DriverTables.h"
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 
 #include <algorithm>
 
@@ -49,7 +50,36 @@ void CShutdownCountdown::WithdrawRequester() {
   BroadcastCountdown(BROADCAST_CLEAR);
   SetSecondsLeft(-1);
   m_state.upsShutdownDelay = -1;
-  m_notifier.NotifyClients(m_statusSummary ? m_statusSummary() : std::string(), 301, CLIENT_CLASS_ALL);
+  m_notifier.NotifyClients(m_statusSummary ? m_statusSummary() : std::string(), gw::protocol::kStatusSummaryReply, CLIENT_CLASS_ALL);
+}
+
+ShutdownCountdownControl::ClientRequest CShutdownCountdown::AddClientRequester(std::int32_t seconds) {
+  constexpr std::int32_t kSecondsLeftKept = 3600;  // a countdown this close is not moved
+  ++m_state.requesters;
+  const std::int32_t left = SecondsLeft();
+  if (left == -1 || left > kSecondsLeftKept) SetSecondsLeft(seconds);
+  const bool start = m_state.requesters == 1 && !CountdownRunning() && !m_begun;
+  if (start) StartCountdown();
+  return {start, SecondsLeft(), m_state.requesters};
+}
+
+bool CShutdownCountdown::StartCountdownWithoutRequester() {
+  const bool start = !CountdownRunning() && !m_begun;
+  if (start) StartCountdown();
+  return start;
+}
+
+bool CShutdownCountdown::CancelByClient(bool& wasRunning) {
+  wasRunning = false;
+  if (m_begun) return false;
+  m_state.requesters = 0;
+  wasRunning = StopCountdown();
+  if (wasRunning) BroadcastCountdown(BROADCAST_CLEAR);
+  SetSecondsLeft(-1);
+  m_state.upsShutdownDelay = -1;
+  m_notifier.NotifyClients(m_statusSummary ? m_statusSummary() : std::string(), gw::protocol::kStatusSummaryReply,
+                           CLIENT_CLASS_ALL);
+  return true;
 }
 
 void CShutdownCountdown::StartCountdown() {
@@ -101,6 +131,7 @@ void CShutdownCountdown::ArmUpsShutdown() {
 }
 
 std::int32_t CShutdownCountdown::OnShutdownCountdown(CThreadTimer& timer) {
+  GW_EXPECT_SERVER_LOCK(m_timers.guard.get());
   if (m_state.countdownTimer.get() != &timer) return 1;  // cancelled or replaced meanwhile
 
   // Seconds left that are not a multiple of 5 end on the tick at or below 0; the status
@@ -109,7 +140,7 @@ std::int32_t CShutdownCountdown::OnShutdownCountdown(CThreadTimer& timer) {
   if (m_state.upsShutdownDelay > 0) m_state.upsShutdownDelay -= kTickSeconds;
   const std::int32_t seconds = SecondsLeft();
 
-  m_notifier.NotifyClients(m_statusSummary ? m_statusSummary() : std::string(), 301, CLIENT_CLASS_ALL);
+  m_notifier.NotifyClients(m_statusSummary ? m_statusSummary() : std::string(), gw::protocol::kStatusSummaryReply, CLIENT_CLASS_ALL);
 
   if ((seconds > 0 && seconds % 60 == 0) || seconds == 30) BroadcastCountdown(BROADCAST_SET);
 

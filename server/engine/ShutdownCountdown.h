@@ -11,7 +11,9 @@
 // State: the requesters, the seconds left (the status record's ShutdownSecondsLeft, -1 while no
 // countdown is set), the UPS shutdown delay (-1 while none is pending) and the countdown timer:
 // fields of the server object, which this object works on. There is never more than one
-// countdown timer. The client requests reach the same state through ShutdownCountdownControl.
+// countdown timer. The client requests reach the same state through ShutdownCountdownControl,
+// whose rule (how a client adds a requester, starts the timer alone, cancels) is kept here
+// beside the engine's own (AddRequester, WithdrawRequester).
 //
 // Threads: every operation expects the server lock to be held; the timer callback gets it as
 // the timers' guard (the timer context must carry the server lock). Everything given to the
@@ -21,9 +23,9 @@
 #include "LanBroadcast.h"
 #include "OsShutdown.h"
 #include "ThreadTimer.h"
-#include "server/service/ClientNotifier.h"
-#include "server/service/handlers/EventLogSink.h"
-#include "server/service/handlers/ShutdownCountdownControl.h"
+#include "server/interfaces/ClientNotifier.h"
+#include "server/interfaces/EventLogSink.h"
+#include "server/interfaces/ShutdownCountdownControl.h"
 
 #include <cstdint>
 #include <functional>
@@ -63,7 +65,7 @@ class CShutdownCountdown final : public ShutdownCountdownControl {
   std::int32_t UpsShutdownDelay() const { return m_state.upsShutdownDelay; }
   bool CountdownRunning() const { return m_state.countdownTimer != nullptr; }
   // The countdown has reached 0 and the operating-system shutdown has begun.
-  bool ShutdownBegun() const override { return m_begun; }
+  bool ShutdownBegun() const { return m_begun; }
 
   // One more requester that asks for a shutdown in `seconds`: the seconds left become the
   // smaller of the two (or `seconds` while none is set), and the first requester starts the
@@ -84,14 +86,12 @@ class CShutdownCountdown final : public ShutdownCountdownControl {
   bool StopCountdown();
 
   // What the client requests use (ShutdownCountdownControl).
-  std::int32_t& ShutdownRequesters() override { return m_state.requesters; }
-  std::int32_t& ShutdownSecondsLeft() override { return m_state.secondsLeft; }
-  std::int32_t& UpsShutdownDelay() override { return m_state.upsShutdownDelay; }
-  bool HasCountdownTimer() const override { return CountdownRunning(); }
-  void StartCountdownTimer() override { StartCountdown(); }
-  bool CancelCountdownTimer() override { return StopCountdown(); }
+  ClientRequest AddClientRequester(std::int32_t seconds) override;
+  bool StartCountdownWithoutRequester() override;
+  bool CancelByClient(bool& wasRunning) override;
+
   // The event's texts, or for -1 the countdown's (BroadcastCountdown).
-  void BroadcastAlert(std::int32_t eventIndex, std::int32_t kind) override;
+  void BroadcastAlert(std::int32_t eventIndex, std::int32_t kind);
 
   // The LAN text of the countdown for its current seconds left (kind 1), or the cancel text
   // (kind 0), translated.

@@ -25,7 +25,7 @@
 // guard, touching nothing but its shared state (which keeps the guard and clock alive).
 #pragma once
 
-#include "RecursiveLock.h"
+#include "server/interfaces/RecursiveLock.h"
 #include "TimerClock.h"
 
 #include <cstdint>

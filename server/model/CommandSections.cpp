@@ -87,24 +87,24 @@ int ReadDataCommands(const std::vector<std::string>& lines) {
 // and returns 0.
 int ReadInitCommands(const std::string& path) {
   std::vector<std::string> lines;
-  ReadIniLines(path, lines);
+  static_cast<void>(ReadIniLines(path, lines));  // unreadable: no lines, no section
   return ReadInitCommands(lines);
 }
 
 int ReadControlCommands(const std::string& path) {
   std::vector<std::string> lines;
-  ReadIniLines(path, lines);
+  static_cast<void>(ReadIniLines(path, lines));  // unreadable: no lines, no section
   return ReadControlCommands(lines);
 }
 
 int ReadConfigCommands(const std::string& path) {
   std::vector<std::string> lines;
-  ReadIniLines(path, lines);
+  static_cast<void>(ReadIniLines(path, lines));  // unreadable: no lines, no section
   return ReadConfigCommands(lines);
 }
 
 int ReadDataCommands(const std::string& path) {
   std::vector<std::string> lines;
-  ReadIniLines(path, lines);
+  static_cast<void>(ReadIniLines(path, lines));  // unreadable: no lines, no section
   return ReadDataCommands(lines);
 }

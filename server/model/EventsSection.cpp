@@ -6,7 +6,7 @@
 #include "server/model/DriverTables.h"
 #include "server/model/IniSectionReader.h"
 #include "server/model/LineEscapes.h"
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 
 namespace {
 
@@ -107,6 +107,6 @@ int ReadEvents(const std::vector<std::string>& lines) {
 
 int ReadEvents(const std::string& path) {
   std::vector<std::string> lines;
-  ReadIniLines(path, lines);  // unreadable: no lines, no section
+  static_cast<void>(ReadIniLines(path, lines));  // unreadable: no lines, no section
   return ReadEvents(lines);
 }

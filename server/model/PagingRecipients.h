@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "common/SharedRules.h"
+
 // With an empty `name`: the list for reply 550, the names of [Recipients] in line order joined
 // by "," (empty text without entries or section). With a name: the details for reply 552,
 // "name,kind,number,service" (a missing key gives an empty field), or "0" when the recipient
@@ -20,20 +22,15 @@ std::string ReadRecipients(const std::string& name);
 // (request 555). Returns 1 when Server.ini was rewritten, 0 when it was left unchanged: the file
 // or the new one cannot be written, or the name or a value is refused (IsAcceptableRecipientName,
 // IsAcceptableRecipientValue).
-int WriteRecipients(const std::string& request);
+[[nodiscard]] int WriteRecipients(const std::string& request);
 
 // Removes `name` from the list, renumbering the others from 0 without gaps, and removes its
 // section. Returns as WriteRecipients; a refused name leaves the file unchanged.
-int DeleteRecipient(const std::string& name);
+[[nodiscard]] int DeleteRecipient(const std::string& name);
 
-// A recipient's name becomes a section header of Server.ini, so a name that equals one of the
-// server's own sections (Driver, Application, Communications, Logging, Modem, Recipients,
-// Display; in any letter case) or holds "[", "]", "=", ",", "|", CR or LF is refused: adding or
-// deleting it would remove or corrupt that section.
-bool IsAcceptableRecipientName(const std::string& name);
+// IsAcceptableRecipientName, the rule a recipient's name follows: common/SharedRules.h.
 
-// A recipient's values (kind, number, service) become lines of its section. The settings reader
-// finds a section by the first line holding its bracketed name anywhere, so a value holding "["
-// ("[Logging]") would make the recipient's line stand for that section, and a line break would
-// start a line of its own: both are refused.
+// A recipient's values (kind, number, service) become lines of its section. A value holding "["
+// ("[Logging]") could be taken for a section header, and a line break would start a line of its
+// own: both are refused.
 bool IsAcceptableRecipientValue(const std::string& value);

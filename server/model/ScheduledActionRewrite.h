@@ -16,12 +16,12 @@
 // section, appends an empty line, the header "[ScheduledActions]" and the record. Returns 1 when
 // the configuration was rewritten, 0 when it was left as it was (missing or unwritable file, or a
 // date or time text holding a line break).
-int AddScheduledAction(const std::string& configurationPath, const std::string& date,
+[[nodiscard]] int AddScheduledAction(const std::string& configurationPath, const std::string& date,
                        const std::string& time, std::int32_t frequency, std::int32_t action);
 
 // Removes every record below the section header whose Date and Time equal `date` and `time`
 // exactly and whose Frequency and Action read as `frequency` and `action`; the record's empty
 // line and every other line stay. Returns 1 when the configuration was rewritten (also when no
 // record matched), 0 when it was left as it was (missing or unwritable file, no section).
-int RemoveScheduledAction(const std::string& configurationPath, const std::string& date,
+[[nodiscard]] int RemoveScheduledAction(const std::string& configurationPath, const std::string& date,
                           const std::string& time, std::int32_t frequency, std::int32_t action);

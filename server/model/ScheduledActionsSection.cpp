@@ -49,6 +49,6 @@ int ReadScheduledActions(const std::vector<std::string>& lines) {
 
 int ReadScheduledActions(const std::string& path) {
   std::vector<std::string> lines;
-  ReadIniLines(path, lines);  // unreadable: no lines, no section
+  static_cast<void>(ReadIniLines(path, lines));  // unreadable: no lines, no section
   return ReadScheduledActions(lines);
 }

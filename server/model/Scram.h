@@ -29,7 +29,7 @@ constexpr std::size_t kMaxNameSize = 255;
 using Key = std::array<unsigned char, kKeySize>;
 
 // Fills `out` with `size` bytes from a cryptographically secure source. False on failure.
-bool RandomBytes(unsigned char* out, std::size_t size);
+[[nodiscard]] bool RandomBytes(unsigned char* out, std::size_t size);
 // `size` random bytes as text without "," (base64), for nonces.
 std::optional<std::string> RandomNonce(std::size_t size = 18);
 

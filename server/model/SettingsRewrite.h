@@ -21,7 +21,7 @@ using SettingsLineChange =
 // Rewrites `path` (resolved without regard to letter case) through `change`. Returns 1 when the
 // file was replaced; 0 when it cannot be read, the change declined, a new line would hold a line
 // feed, or the new file could not be written (the old file then stays as it was).
-int RewriteSettingsFile(const std::string& path, const SettingsLineChange& change);
+[[nodiscard]] int RewriteSettingsFile(const std::string& path, const SettingsLineChange& change);
 
 // True when `value` holds a carriage return or a line feed: such a value is never written into
 // a settings file, since it would split its line and could forge keys or sections.

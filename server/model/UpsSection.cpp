@@ -43,6 +43,6 @@ int ReadUpsSection(const std::vector<std::string>& lines, std::string& manufactu
 int ReadUpsSection(const std::string& path, std::string& manufacturer, std::string& model,
                    std::string& version, std::string& date, int& type) {
   std::vector<std::string> lines;
-  ReadIniLines(path, lines);  // unreadable: no lines, no section
+  static_cast<void>(ReadIniLines(path, lines));  // unreadable: no lines, no section
   return ReadUpsSection(lines, manufacturer, model, version, date, type);
 }

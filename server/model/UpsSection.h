@@ -17,7 +17,7 @@ constexpr int UPS_MODE_NCNC = 4;
 // keeps what it held) and Type into `type`: set to 0 first, then to the code of "SMART",
 // "NONO", "NONC", "NCNO" or "NCNC" (compared upper-cased); any other value leaves 0.
 // Returns 1 when the section was found, 0 when the file cannot be read or has no [UPS] line.
-int ReadUpsSection(const std::string& path, std::string& manufacturer, std::string& model,
+[[nodiscard]] int ReadUpsSection(const std::string& path, std::string& manufacturer, std::string& model,
                    std::string& version, std::string& date, int& type);
 
 // The same over the lines of a file already read.

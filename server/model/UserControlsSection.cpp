@@ -135,6 +135,6 @@ int ReadUserControls(const std::vector<std::string>& lines) {
 
 int ReadUserControls(const std::string& path) {
   std::vector<std::string> lines;
-  ReadIniLines(path, lines);  // unreadable: no lines, no section
+  static_cast<void>(ReadIniLines(path, lines));  // unreadable: no lines, no section
   return ReadUserControls(lines);
 }

@@ -9,7 +9,7 @@
 #include "server/model/IniSectionReader.h"
 #include "server/model/LineEscapes.h"
 #include "server/model/ReferenceResolution.h"
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 
 namespace {
 
@@ -137,6 +137,6 @@ int ReadVariables(const std::vector<std::string>& lines, const VariableUpdateFun
 
 int ReadVariables(const std::string& path, const VariableUpdateFunction& update) {
   std::vector<std::string> lines;
-  ReadIniLines(path, lines);  // unreadable: no lines, no section
+  static_cast<void>(ReadIniLines(path, lines));  // unreadable: no lines, no section
   return ReadVariables(lines, update);
 }

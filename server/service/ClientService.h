@@ -14,7 +14,7 @@
 #pragma once
 
 #include "ClientAsker.h"
-#include "ClientNotifier.h"
+#include "server/interfaces/ClientNotifier.h"
 #include "ClientServiceHost.h"
 #include "ClientServiceSettings.h"
 #include "ParallelWriters.h"

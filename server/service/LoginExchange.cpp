@@ -39,8 +39,9 @@ std::string LoadStandInSecret(const std::string& path) {
   std::string secret;
   if (ReadTextFile(path, secret) && secret.size() >= scram::kKeySize) return secret;
   secret.assign(scram::kKeySize, '\0');
-  // Without random bytes the stand-in salts are still per-name; they only become predictable.
-  scram::RandomBytes(reinterpret_cast<unsigned char*>(secret.data()), secret.size());
+  // Without random bytes the stand-in salts are still per-name; they only become predictable, so
+  // such a key is used for this run and never kept.
+  if (!scram::RandomBytes(reinterpret_cast<unsigned char*>(secret.data()), secret.size())) return secret;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return secret;
   const bool written = ::write(fd, secret.data(), secret.size()) == static_cast<ssize_t>(secret.size()) &&
@@ -85,8 +86,11 @@ CLoginExchange::Result CLoginExchange::Start(std::string_view clientFirst, const
     const scram::Key salt = scram::HmacSha256(secret, "salt:" + userName);
     m_verifier.salt = scram::KeyBytes(salt).substr(0, scram::kSaltSize);
     m_verifier.iterations = listIterations;
-    scram::RandomBytes(m_verifier.storedKey.data(), m_verifier.storedKey.size());
-    scram::RandomBytes(m_verifier.serverKey.data(), m_verifier.serverKey.size());
+    // Keys that are not fresh random bytes could be keys of an earlier exchange: no exchange then.
+    if (!scram::RandomBytes(m_verifier.storedKey.data(), m_verifier.storedKey.size()) ||
+        !scram::RandomBytes(m_verifier.serverKey.data(), m_verifier.serverKey.size())) {
+      return Result::Refused;
+    }
   }
 
   m_userName = std::move(userName);

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "RequestHandler.h"
+#include "server/interfaces/RecursiveLock.h"
 
 #include <vector>
 
@@ -29,8 +30,13 @@ class RequestHandlerChain : public RequestHandler {
   // Asks `family` after those added before it. `family` must outlive the chain's use.
   void Add(RequestHandler& family);
 
+  // The server lock every request is dispatched under: each dispatch checks that it is held
+  // (GW_EXPECT_SERVER_LOCK). Without one nothing is checked. `lock` must outlive the chain.
+  void SetServerLock(const CRecursiveLock* lock) { m_serverLock = lock; }
+
   bool HandleRequest(int code, std::string_view fields, RequestContext& context) override;
 
  private:
   std::vector<RequestHandler*> m_families;
+  const CRecursiveLock* m_serverLock = nullptr;
 };

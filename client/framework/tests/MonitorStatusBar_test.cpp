@@ -2,7 +2,7 @@
 
 #include "client/framework/ClientState.h"
 #include "client/framework/StatusBarLayout.h"
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 
 #include "FrameworkTestSupport.h"
 #include "TemplateDialog.h"

@@ -8,6 +8,7 @@
 // has the asked length, no notice field holds the message terminator, and the failure count
 // never exceeds the tolerated run.
 
+#include <mutex>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,13 +20,13 @@
 #include "server/engine/EventLogWriter.h"
 #include "server/engine/PollCycle.h"
 #include "server/engine/PollHost.h"
-#include "server/engine/RecursiveLock.h"
+#include "server/interfaces/RecursiveLock.h"
 #include "server/engine/ResponseMatch.h"
 #include "server/engine/UpsLine.h"
 #include "server/engine/VariableUpdate.h"
 #include "server/model/DriverTables.h"
 #include "server/model/ServerRecords.h"
-#include "server/service/ClientNotifier.h"
+#include "server/interfaces/ClientNotifier.h"
 
 namespace {
 
@@ -143,6 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CVariableUpdate variables(status, notifier, eventLog);
   CPollCycle poll({lock, &line, variables, events, notifier, host, status});
   for (int step = 0; step < 3; ++step) {
+    std::lock_guard<CRecursiveLock> guard(lock);  // as the poll step holds it
     CCommandSelection selection;
     poll.PollUps(selection);
     if (poll.FailureCount() > CPollCycle::kFailuresTolerated) __builtin_trap();

@@ -16,12 +16,12 @@
 #include "server/engine/ManualClock.h"
 #include "server/engine/NetworkCopy.h"
 #include "server/engine/OsShutdown.h"
-#include "server/engine/RecursiveLock.h"
+#include "server/interfaces/RecursiveLock.h"
 #include "server/engine/Scheduler.h"
 #include "server/engine/ShutdownCountdown.h"
 #include "server/model/DriverTables.h"
 #include "server/model/ServerRecords.h"
-#include "server/service/ClientNotifier.h"
+#include "server/interfaces/ClientNotifier.h"
 
 #include "TestSupport.h"
 

@@ -177,10 +177,10 @@ TEST_F(LanFunctionsWithLibrary, ShareThatCannotBeMadeGivesTheTwoLinesOfMessage10
   };
   const std::vector<Case> cases = {
       {"net refuses", [&] { UseNet(true); }, alertDirectory, true},
-      {"no net", [&] { gw::ProfileWriteString("Gridwarden LAN", "NetProgram", dir.File("missing/net")); },
+      {"no net", [&] { EXPECT_TRUE(gw::ProfileWriteString("Gridwarden LAN", "NetProgram", dir.File("missing/net"))); },
        alertDirectory, false},
       // An access list holds "name:right" items: a group setting that smuggles in more is refused.
-      {"group with an access list", [&] { gw::ProfileWriteString("Gridwarden LAN", "ShareGroup", "x:R,Everyone"); },
+      {"group with an access list", [&] { EXPECT_TRUE(gw::ProfileWriteString("Gridwarden LAN", "ShareGroup", "x:R,Everyone")); },
        alertDirectory, false},
       {"relative path", [] {}, "NETCHIME", false},
   };

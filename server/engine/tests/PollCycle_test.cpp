@@ -2,12 +2,13 @@
 
 #include "PollFakes.h"
 #include "server/engine/ManualClock.h"
-#include "server/engine/RecursiveLock.h"
+#include "server/interfaces/RecursiveLock.h"
 #include "server/engine/ThreadTimer.h"
 #include "server/engine/VariableUpdate.h"
 #include "server/model/DriverTables.h"
 #include "server/model/ServerRecords.h"
 
+#include <mutex>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@ class PollCycleTest : public testing::Test {
 
   // One step; returns PollUps's result and what it sent.
   std::int32_t Poll(CCommandSelection* sent = nullptr) {
+    std::lock_guard<CRecursiveLock> guard(serverLock);  // as the poll step holds it
     CCommandSelection selection;
     const std::int32_t result = poll.PollUps(selection);
     if (sent) *sent = selection;

@@ -4,7 +4,7 @@
 
 #include "server/engine/EventFeed.h"
 #include "server/engine/EventLogWriter.h"
-#include "server/service/ClientNotifier.h"
+#include "server/interfaces/ClientNotifier.h"
 #include "server/engine/PollHost.h"
 #include "server/engine/RecursiveLock.h"
 #include "server/engine/UpsLine.h"

@@ -10,14 +10,15 @@
 #include "platform/Process.h"
 #include "server/engine/CommandSelection.h"
 #include "server/engine/PollCycle.h"
-#include "server/engine/RecursiveLock.h"
+#include "server/interfaces/RecursiveLock.h"
 #include "server/engine/SerialPort.h"
 #include "server/engine/UpsLine.h"
 #include "server/engine/VariableUpdate.h"
 #include "server/model/ServerRecords.h"
 #include "server/model/ServerSettings.h"
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 
+#include <mutex>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -543,6 +544,7 @@ TEST_P(ContactDriver, ModemLinesDriveTheVariablesAndEvents) {
     lines->SetInputs(state);
   };
   auto step = [&] {
+    std::lock_guard<CRecursiveLock> guard(lock);  // as the poll step holds it
     CCommandSelection selection;
     EXPECT_EQ(poll.PollUps(selection), 0);
   };

@@ -274,10 +274,10 @@ TEST_F(ShutdownCountdownTest, ClientRequestsWorkOnTheSameState) {
   ShutdownCountdownControl& control = countdown;
   {
     std::lock_guard guard(*lock);
-    ++control.ShutdownRequesters();
-    control.ShutdownSecondsLeft() = 65;
-    ASSERT_FALSE(control.HasCountdownTimer());
-    control.StartCountdownTimer();
+    const ShutdownCountdownControl::ClientRequest added = control.AddClientRequester(65);
+    ASSERT_TRUE(added.started);  // no timer ran before
+    EXPECT_EQ(added.secondsLeft, 65);
+    EXPECT_EQ(added.requesters, 1);
   }
   EXPECT_EQ(requesters, 1);
   EXPECT_EQ(countdownTimer.get() != nullptr, true);
@@ -287,12 +287,13 @@ TEST_F(ShutdownCountdownTest, ClientRequestsWorkOnTheSameState) {
   EXPECT_EQ(requesters, 2);
   {
     std::lock_guard guard(*lock);
-    control.ShutdownRequesters() = 0;
-    EXPECT_TRUE(control.CancelCountdownTimer());
-    control.BroadcastAlert(-1, 0);
-    control.ShutdownSecondsLeft() = -1;
-    control.UpsShutdownDelay() = -1;
+    bool running = false;
+    EXPECT_TRUE(control.CancelByClient(running));
+    EXPECT_TRUE(running);
   }
+  EXPECT_EQ(requesters, 0);
+  EXPECT_EQ(status.ShutdownSecondsLeft, -1);
+  EXPECT_EQ(upsShutdownDelay, -1);
   EXPECT_EQ(countdownTimer, nullptr);
   EXPECT_EQ(Warnings(), (std::vector<std::string>{"System will begin shutdown in 1 minute", "System shutdown cancelled"}));
   clock->Advance(std::chrono::milliseconds(100000));
@@ -304,9 +305,9 @@ TEST_F(ShutdownCountdownTest, ClientRequestsWorkOnTheSameState) {
   DriverTables.Events[0].NameClear = "Utility restored";
   {
     std::lock_guard guard(*lock);
-    control.BroadcastAlert(0, 1);
-    control.BroadcastAlert(0, 0);
-    control.BroadcastAlert(5, 1);  // no such event
+    countdown.BroadcastAlert(0, 1);
+    countdown.BroadcastAlert(0, 0);
+    countdown.BroadcastAlert(5, 1);  // no such event
   }
   EXPECT_EQ(Warnings().size(), 4u);
   EXPECT_EQ(Warnings()[3], "Utility restored");

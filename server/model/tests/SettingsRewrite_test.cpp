@@ -149,7 +149,7 @@ TEST_F(RewriteCrash, ChildKilledWhileWritingTheNewFileLeavesTheOldOneWhole) {
     ::setrlimit(RLIMIT_CORE, &noCore);
     const rlimit limit{64 * 1024, 64 * 1024};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
-    WriteRecipients("Alice,1,222,999");
+    static_cast<void>(WriteRecipients("Alice,1,222,999"));
     return 3;  // not reached
   });
   ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
@@ -185,7 +185,7 @@ TEST_F(RewriteCrash, ChildKilledAtAnyPointOfRepeatedRewritesLeavesAWholeFile) {
     if (pid == 0) {
       ::close(ready[0]);
       for (unsigned i = 0;; ++i) {
-        WriteRecipients(i % 2 ? "Alice,0,222,999" : "Alice,0,111,999");
+        static_cast<void>(WriteRecipients(i % 2 ? "Alice,0,222,999" : "Alice,0,111,999"));
         if (i == 0 && ::write(ready[1], "r", 1) != 1) ::_exit(2);
       }
     }

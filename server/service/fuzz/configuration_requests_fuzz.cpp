@@ -4,7 +4,7 @@
 // the same file.
 #include "server/model/DriverLoad.h"
 #include "server/model/DriverTables.h"
-#include "server/service/ClientNotifier.h"
+#include "server/interfaces/ClientNotifier.h"
 #include "server/service/RequestDispatcher.h"
 #include "server/service/RequestHandlerChain.h"
 #include "server/service/handlers/DriverConfigurationHost.h"

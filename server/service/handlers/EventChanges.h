@@ -17,11 +17,11 @@
 constexpr int MAX_EVENT_DELAY = 2147483;
 
 // `text`: NameSet, NameClear, Category, ActionMask, ColorSet, ColorClear. 1 when taken.
-int SetEventOverview(int index, std::string_view text);
+[[nodiscard]] int SetEventOverview(int index, std::string_view text);
 
 // 1 when the mask was taken (the entry is then rewritten; `rewritten` tells whether that
 // worked), 0 when refused.
-int SetEventActionMask(int index, std::string_view mask, const std::string& configurationPath,
+[[nodiscard]] int SetEventActionMask(int index, std::string_view mask, const std::string& configurationPath,
                        int* rewritten = nullptr);
 
 // `text`: ActionMask, PageDelay, PageRecipient, BroadcastDelay, BroadcastInt, CommandDelay,

@@ -20,4 +20,4 @@
 
 // 1 when the file was rewritten; 0 when it was left as it was (no file, no [Events] section, a
 // section that ends the file without the entry, or the new file could not be written).
-int WriteEventSection(const std::string& configurationPath, int index);
+[[nodiscard]] int WriteEventSection(const std::string& configurationPath, int index);

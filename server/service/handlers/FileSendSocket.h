@@ -29,13 +29,13 @@ class CFileSendSocket : public CSocket {
   // Opens a stream socket and connects it to `address` (dotted IPv4) at `port`, waiting at most
   // `timeout`. 1 on success; else 0 with the error number in `error` (ETIMEDOUT when the time
   // ran out).
-  int ConnectWithin(const std::string& address, int port, std::chrono::milliseconds timeout, int& error);
+  [[nodiscard]] int ConnectWithin(const std::string& address, int port, std::chrono::milliseconds timeout, int& error);
 
   // Sends the file line by line, each line without its line end ("\n" or "\r\n") followed by
   // "\n". 1 when every line went out (also for an empty file); else 0 with the failure text:
   // "Error Send {errno}" (ETIMEDOUT when the client took nothing for the send time-out), or
   // "Error Read {errno}" when the file could not be read.
-  int SendFile(std::chrono::milliseconds sendTimeout, std::string& text);
+  [[nodiscard]] int SendFile(std::chrono::milliseconds sendTimeout, std::string& text);
 
   int TransferId() const { return m_transferId; }
   const std::string& Path() const { return m_path; }
@@ -55,4 +55,4 @@ class CFileSendSocket : public CSocket {
 
 // Opens the regular file `path` for reading; -1 when it does not exist, cannot be read or is
 // not a regular file (a folder, a device or a pipe could block or mislead the sending).
-int OpenLogFileForSending(const std::string& path);
+[[nodiscard]] int OpenLogFileForSending(const std::string& path);

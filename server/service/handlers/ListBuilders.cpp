@@ -3,7 +3,7 @@
 #include "server/model/DriverTables.h"
 #include "server/model/ServerSettings.h"
 #include "server/service/ClientConnection.h"
-#include "server/service/ClientNotifier.h"
+#include "server/interfaces/ClientNotifier.h"
 #include "server/service/ClientService.h"
 
 #include <algorithm>

@@ -23,10 +23,11 @@ std::string BuildLoggingSettings(const CNetworkLogSettings& settings);
 // Takes the fields of request 152 into `settings` and rewrites the [Logging] section of
 // `settingsFile`. 1 when the record was valid and taken (also when the file could not be
 // rewritten: the new settings then hold until the server stops); 0 when it was refused and
-// nothing changed.
-int SetLoggingSettings(std::string_view fields, CNetworkLogSettings& settings, const std::string& settingsFile);
+// nothing changed. `rewritten` (when given) tells whether the file was rewritten.
+[[nodiscard]] int SetLoggingSettings(std::string_view fields, CNetworkLogSettings& settings,
+                                     const std::string& settingsFile, int* rewritten = nullptr);
 
 // Rewrites the [Logging] section of `settingsFile` from `settings`: the old section (from the
 // first line that contains "[Logging]" up to the next line that begins with "[") is replaced in
 // place, or a new one is appended. 1 when the file was rewritten, 0 when it stayed as it was.
-int WriteLoggingSection(const CNetworkLogSettings& settings, const std::string& settingsFile);
+[[nodiscard]] int WriteLoggingSection(const CNetworkLogSettings& settings, const std::string& settingsFile);

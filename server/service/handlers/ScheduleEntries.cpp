@@ -120,7 +120,8 @@ std::string BuildScheduleEntry(int index) {
   const CScheduledAction& entry = DriverTables.ScheduledActions[index];
   std::string date = entry.Date;
   std::string time = entry.Time;
-  if (entry.Action == SCHEDULED_SHUTDOWN_ACTION) ShiftScheduleMoment(date, time, SCHEDULED_SHUTDOWN_LEAD);
+  // A stored date or time not of the entry's form is shown as stored.
+  if (entry.Action == SCHEDULED_SHUTDOWN_ACTION) static_cast<void>(ShiftScheduleMoment(date, time, SCHEDULED_SHUTDOWN_LEAD));
   return ScheduleText(date, time, entry.Frequency, entry.Action);
 }
 
@@ -136,7 +137,10 @@ int AddScheduleFromRequest(std::string& fields, const std::string& configuration
   }
   const std::string shownDate = entry.date;
   const std::string shownTime = entry.time;
-  if (entry.action == SCHEDULED_SHUTDOWN_ACTION) ShiftScheduleMoment(entry.date, entry.time, -SCHEDULED_SHUTDOWN_LEAD);
+  // The entry was checked whole before: its date and time are of the form the shift takes.
+  if (entry.action == SCHEDULED_SHUTDOWN_ACTION) {
+    static_cast<void>(ShiftScheduleMoment(entry.date, entry.time, -SCHEDULED_SHUTDOWN_LEAD));
+  }
 
   const int count = ScheduledActionCount();
   for (int i = 0; i < count; ++i) {
@@ -170,7 +174,9 @@ int RemoveScheduleFromRequest(std::string& fields, const std::string& configurat
   ScheduleFields entry;
   if (!ReadRequestFields(fields, entry)) return 0;
   // A shutdown whose stored moment cannot be read is listed as stored, and is found so.
-  if (entry.action == SCHEDULED_SHUTDOWN_ACTION) ShiftScheduleMoment(entry.date, entry.time, -SCHEDULED_SHUTDOWN_LEAD);
+  if (entry.action == SCHEDULED_SHUTDOWN_ACTION) {
+    static_cast<void>(ShiftScheduleMoment(entry.date, entry.time, -SCHEDULED_SHUTDOWN_LEAD));
+  }
 
   const int count = ScheduledActionCount();
   int found = 0;

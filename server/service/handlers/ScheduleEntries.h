@@ -17,14 +17,8 @@
 #include <string>
 #include <string_view>
 
-// What the schedule requests need of the scheduler.
-class SchedulerControl {
- public:
-  virtual ~SchedulerControl() = default;
-  // Computes the due actions from the scheduled-actions table anew and sets the schedule timer
-  // for the next one. Under the server lock.
-  virtual void RestartScheduler() = 0;
-};
+#include "server/interfaces/SchedulerControl.h"
+
 
 // Seconds between a scheduled shutdown's stored moment and the moment the client sees.
 constexpr int SCHEDULED_SHUTDOWN_LEAD = 300;
@@ -43,14 +37,14 @@ std::string BuildScheduleEntry(int index);
 // and time as the client sent them, frequency and action as read). 0 when refused: `fields` is
 // then the error text, and nothing changed. A full table refuses with kScheduleInvalid.
 // `rewritten` tells whether the driver configuration could be rewritten.
-int AddScheduleFromRequest(std::string& fields, const std::string& configurationPath, SchedulerControl& scheduler,
+[[nodiscard]] int AddScheduleFromRequest(std::string& fields, const std::string& configurationPath, SchedulerControl& scheduler,
                            int* rewritten = nullptr);
 
 // Removes the first entry that `fields` describe. 1 when removed (`fields` unchanged), 0 when
 // refused (`fields` is the error text; nothing changed).
-int RemoveScheduleFromRequest(std::string& fields, const std::string& configurationPath, SchedulerControl& scheduler,
+[[nodiscard]] int RemoveScheduleFromRequest(std::string& fields, const std::string& configurationPath, SchedulerControl& scheduler,
                               int* rewritten = nullptr);
 
 // Moves a date and time of the form above by `seconds` on the calendar. False, leaving both
 // unchanged, when either text is not of that form or names no real day or time of day.
-bool ShiftScheduleMoment(std::string& date, std::string& time, int seconds);
+[[nodiscard]] bool ShiftScheduleMoment(std::string& date, std::string& time, int seconds);

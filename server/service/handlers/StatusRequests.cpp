@@ -1,4 +1,5 @@
 #include "StatusRequests.h"
+#include "common/ProtocolCodes.h"
 
 #include "AuditLine.h"
 #include "server/service/RefusalLog.h"
@@ -6,7 +7,7 @@
 #include "ListBuilders.h"
 #include "LoggingSettings.h"
 #include "server/service/ClientAsker.h"
-#include "server/service/ClientNotifier.h"
+#include "server/interfaces/ClientNotifier.h"
 #include "server/service/ClientService.h"
 #include "server/service/ClientServiceHost.h"
 
@@ -20,26 +21,26 @@ StatusRequests::StatusRequests(Parts parts) : m_parts(std::move(parts)) {}
 
 bool StatusRequests::HandleRequest(int code, std::string_view fields, RequestContext& context) {
   switch (code) {
-    case 120:
+    case gw::protocol::kShutdownClients:
       context.Reply("121," + (context.LocalMode() ? std::string() : BuildShutdownClientList(m_parts.service)));
       return true;
-    case 150:
+    case gw::protocol::kLoggingSettings:
       context.Reply("151," + BuildLoggingSettings(m_parts.logging));
       return true;
-    case 152:
+    case gw::protocol::kSetLoggingSettings:
       OnSetLogging(fields, context);
       return true;
-    case 300:
+    case gw::protocol::kStatusSummary:
       context.Reply("301," + m_parts.status.BuildStatusSummary());
       return true;
-    case 310:
+    case gw::protocol::kServerInformation:
       context.Reply("311," + std::to_string(m_parts.host.ServerMode()) + "," + m_parts.model.Date + "," +
                     m_parts.model.Version + "," + m_parts.model.DriverFile);
       return true;
-    case 320:
+    case gw::protocol::kDisplaySettings:
       context.Reply("321," + BuildDisplaySettings(m_parts.driverConfiguration));
       return true;
-    case 350:
+    case gw::protocol::kUserControls:
       context.Reply("351," + BuildUserControlList());
       return true;
     default:
@@ -49,17 +50,20 @@ bool StatusRequests::HandleRequest(int code, std::string_view fields, RequestCon
 
 void StatusRequests::OnSetLogging(std::string_view fields, RequestContext& context) {
   const std::string who = AuditWho(context);
-  if (!SetLoggingSettings(fields, m_parts.logging, m_parts.settingsFile)) {
+  int rewritten = 0;
+  if (!SetLoggingSettings(fields, m_parts.logging, m_parts.settingsFile, &rewritten)) {
     context.Reply(kInvalidLogging);
     std::string line = who + "logging settings \"" + LogQuote(fields) + "\": refused";
     if (AdmitRefusalLine(context.Asker(), line)) m_parts.host.LogLine(line);
     return;
   }
   const std::string settings = BuildLoggingSettings(m_parts.logging);
-  m_parts.host.LogLine(who + "logging settings: now " + LogQuote(settings));
+  m_parts.host.LogLine(who + "logging settings: " +
+                       (rewritten ? "now " + LogQuote(settings)
+                                  : LogQuote(settings) + " taken for this run; Server.ini could not be rewritten"));
   if (context.LocalMode()) {
     context.Reply("152," + settings);
   } else {
-    m_parts.service.NotifyClients(settings, 152, CLIENT_CLASS_MONITOR);
+    m_parts.service.NotifyClients(settings, gw::protocol::kSetLoggingSettings, CLIENT_CLASS_MONITOR);
   }
 }

@@ -14,19 +14,11 @@
 // server lock, from receive threads and from the poll, event and countdown timers.
 #pragma once
 
+#include "server/interfaces/ServerStatusDisplay.h"
 #include "server/model/ServerRecords.h"
 
 #include <cstdint>
 #include <string>
-
-// The server window's status line and icon, as the status summary updates them. The server
-// object implements it by posting to its window (a headless server may ignore it).
-class ServerStatusDisplay {
- public:
-  virtual ~ServerStatusDisplay() = default;
-  // Posts `text` with the communications flag (1 lost, 0 working); returns without waiting.
-  virtual void PostStatus(const std::string& text, int communicationsLost) = 0;
-};
 
 class StatusSummary {
  public:

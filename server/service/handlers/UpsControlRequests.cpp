@@ -1,22 +1,23 @@
 #include "UpsControlRequests.h"
+#include "common/ProtocolCodes.h"
 
 #include "AuditLine.h"
 #include "server/service/RefusalLog.h"
 #include "ProtocolValues.h"
-#include "ControlParameters.h"
-#include "server/engine/CommandSelection.h"
+#include "common/ControlParameters.h"
 #include "server/model/DriverTables.h"
-#include "server/model/IniSectionReader.h"
-#include "server/model/TranslateText.h"
+#include "common/LenientNumbers.h"
+#include "common/ProtocolFields.h"
+#include "common/TranslateText.h"
 #include "server/service/ClientAsker.h"
-#include "server/service/ClientNotifier.h"
+#include "server/interfaces/ClientNotifier.h"
 #include "server/service/ClientServiceHost.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr int kControlRequest = 600;
+constexpr int kControlRequest = gw::protocol::kUserControl;
 constexpr char kInvalidIndex[] = "902,Invalid command index";
 
 constexpr int kLowestIndex = -4;
@@ -26,7 +27,6 @@ constexpr int kShutdownIndexToo = -3;
 
 constexpr int kDefaultDelayMinutes = 5;
 constexpr int kMaxDelayMinutes = 60;
-constexpr std::int32_t kSecondsLeftKept = 3600;  // a countdown this close is not moved
 
 constexpr std::int32_t kLogCategory = 0;
 constexpr float kLogValue = 1.0f;
@@ -47,24 +47,17 @@ bool UpsControlRequests::HandleRequest(int code, std::string_view fields, Reques
 }
 
 void UpsControlRequests::OnControlRequest(std::string_view fields, RequestContext& context) {
-  const std::size_t comma = fields.find(',');
-  const int index = LenientInt(fields.substr(0, comma));
+  FieldReader reader(fields);
+  bool more = false;
+  const int index = LenientInt(reader.Next(more));
   Pairs pairs;
-  if (comma != std::string_view::npos) {
-    std::string_view rest = fields.substr(comma + 1);
-    for (;;) {
-      const std::size_t slotEnd = rest.find(',');
-      const int slot = LenientInt(rest.substr(0, slotEnd));
-      if (slotEnd == std::string_view::npos) {
-        pairs.emplace_back(slot, std::string_view());  // a slot without its value
-        break;
-      }
-      rest.remove_prefix(slotEnd + 1);
-      const std::size_t valueEnd = rest.find(',');
-      pairs.emplace_back(slot, rest.substr(0, valueEnd));
-      if (valueEnd == std::string_view::npos) break;
-      rest.remove_prefix(valueEnd + 1);
+  while (more) {
+    const int slot = LenientInt(reader.Next(more));
+    if (!more) {
+      pairs.emplace_back(slot, std::string_view());  // a slot without its value
+      break;
     }
+    pairs.emplace_back(slot, reader.Next(more));
   }
 
   if (index < kLowestIndex || index >= UserControlCount()) {
@@ -157,17 +150,12 @@ void UpsControlRequests::RequestShutdown(RequestContext& context) {
   const std::string what = "system shutdown of type " + (m_shutdownType ? std::to_string(type) : std::string("(none)")) +
                            " in " + std::to_string(*m_shutdownDelay) + " minutes: ";
   if (type == 0 || type == 2) {
-    std::int32_t& requesters = countdown.ShutdownRequesters();
-    std::int32_t& secondsLeft = countdown.ShutdownSecondsLeft();
-    ++requesters;
-    if (secondsLeft == -1 || secondsLeft > kSecondsLeftKept) secondsLeft = *m_shutdownDelay * 60;
-    const bool start = requesters == 1 && !countdown.HasCountdownTimer() && !countdown.ShutdownBegun();
-    if (start) countdown.StartCountdownTimer();
-    Audit(context, what + (start ? "countdown started" : "requester added") + ", " + std::to_string(secondsLeft) +
-                       " seconds left, " + std::to_string(requesters) + " requesters");
+    const ShutdownCountdownControl::ClientRequest added = countdown.AddClientRequester(*m_shutdownDelay * 60);
+    Audit(context, what + (added.started ? "countdown started" : "requester added") + ", " +
+                       std::to_string(added.secondsLeft) + " seconds left, " + std::to_string(added.requesters) +
+                       " requesters");
   } else if (type == 1) {
-    const bool start = !countdown.HasCountdownTimer() && !countdown.ShutdownBegun();
-    if (start) countdown.StartCountdownTimer();
+    const bool start = countdown.StartCountdownWithoutRequester();
     Audit(context, what + (start ? "countdown timer started" : "countdown timer already running or ended"));
   } else {
     AuditRefusal(context, what + "nothing done, no such shutdown type");
@@ -175,20 +163,14 @@ void UpsControlRequests::RequestShutdown(RequestContext& context) {
 }
 
 void UpsControlRequests::CancelShutdown(RequestContext& context) {
-  ShutdownCountdownControl& countdown = m_parts.countdown;
-  if (countdown.ShutdownBegun()) {
+  bool running = false;
+  if (!m_parts.countdown.CancelByClient(running)) {
     AuditRefusal(context, "system shutdown cancel: refused, the operating-system shutdown has begun");
     return;
   }
   m_shutdownDelay.reset();
   m_shutdownType = 2;
-  countdown.ShutdownRequesters() = 0;
-  const bool running = countdown.CancelCountdownTimer();
-  if (running) countdown.BroadcastAlert(-1, 0);
-  countdown.ShutdownSecondsLeft() = -1;
-  countdown.UpsShutdownDelay() = -1;
-  m_parts.notifier.NotifyClients(m_parts.status.BuildStatusSummary(), 301, CLIENT_CLASS_ALL);
-  m_parts.notifier.NotifyClients("0", 123, CLIENT_CLASS_SHUTDOWN);
+  m_parts.notifier.NotifyClients("0", gw::protocol::kNoticeShutdownCancelled, CLIENT_CLASS_SHUTDOWN);
   Audit(context, std::string("system shutdown cancelled: ") + (running ? "countdown stopped" : "no countdown was running"));
 }
 

@@ -26,8 +26,8 @@
 // Owned by the server object; everything runs under the server lock, in the dispatch.
 #pragma once
 
-#include "EventLogSink.h"
-#include "ShutdownCountdownControl.h"
+#include "server/interfaces/EventLogSink.h"
+#include "server/interfaces/ShutdownCountdownControl.h"
 #include "StatusSummary.h"
 #include "server/service/RequestHandler.h"
 
@@ -47,7 +47,6 @@ class UpsControlRequests : public RequestHandler {
     ClientNotifier& notifier;            // notices 301 and 123
     ShutdownCountdownControl& countdown;  // the one countdown of every shutdown request
     EventLogSink& eventLog;               // "{control} executed" and its network copy
-    StatusSummary& status;               // the text of notice 301
   };
 
   explicit UpsControlRequests(const Parts& parts);

@@ -15,13 +15,13 @@
 // n - 1 thresholds and n colours. Returns 1 when the record was valid and taken (the driver
 // configuration is then rewritten, and `rewritten` tells whether that worked), 0 when it was
 // refused and nothing changed.
-int SetVariableThresholds(std::string_view fields, const std::string& configurationPath, int* rewritten = nullptr);
+[[nodiscard]] int SetVariableThresholds(std::string_view fields, const std::string& configurationPath, int* rewritten = nullptr);
 
 // Rewrites the entry of variable `index` (found by its Name) in the [Variables] section: drops its
 // "Thresholds" and "MeterColors" lines and writes the current ones at the end of the entry.
 // Returns 1 when the file was rewritten, 0 when it was left as it was (no such file, section or
 // entry, or the new file could not be written).
-int WriteVariableThresholds(const std::string& configurationPath, int index);
+[[nodiscard]] int WriteVariableThresholds(const std::string& configurationPath, int index);
 
 // A threshold as the driver configuration holds it: one decimal (90.0), or as many as it takes
 // to read back the same single-precision value.

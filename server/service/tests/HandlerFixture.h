@@ -7,7 +7,7 @@
 #include "LoopbackClient.h"
 #include "ServiceTestDoubles.h"
 #include "TestSupport.h"
-#include "server/engine/RecursiveLock.h"
+#include "server/interfaces/RecursiveLock.h"
 #include "server/model/AuthFile.h"
 #include "server/model/Scram.h"
 #include "server/service/ClientService.h"

@@ -3,6 +3,8 @@
 // what it was handed.
 #pragma once
 
+#include "server/interfaces/ServerStatusDisplay.h"
+
 #include "server/service/ClientAsker.h"
 #include "server/service/ClientServiceHost.h"
 #include "server/service/RequestHandler.h"
@@ -103,6 +105,15 @@ class RecordingHandler : public RequestHandler {
   }
   std::vector<std::string> calls;
   std::function<void(int)> onRequest;  // runs inside the dispatch, under the server lock
+};
+
+// The window's status line, recorded as "{text}|{communications flag}".
+class RecordingStatusDisplay : public ServerStatusDisplay {
+ public:
+  void PostStatus(const std::string& text, int communicationsLost) override {
+    posted.push_back(text + "|" + std::to_string(communicationsLost));
+  }
+  std::vector<std::string> posted;
 };
 
 }  // namespace gw::test

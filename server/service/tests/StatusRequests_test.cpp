@@ -1,6 +1,5 @@
 #include "server/service/handlers/StatusRequests.h"
 
-#include "HandlerDoubles.h"
 #include "HandlerFixture.h"
 #include "server/model/DriverTables.h"
 #include "server/model/UserControlsSection.h"
@@ -174,6 +173,22 @@ TEST_F(StatusRequestsTest, LoggingSectionIsAppendedWhenMissingAndSettingsHoldWit
   EXPECT_EQ(AskAll(*monitor, "152,0,2,90,0,SERVER3"), std::vector<std::string>{"152,0,2,90,0,SERVER3"});
   EXPECT_FALSE(std::filesystem::exists(settingsFile));
   EXPECT_EQ(Ask(*monitor, "150"), "151,0,2,90,0,SERVER3");
+}
+
+// Settings that could not be written to Server.ini hold for this run, and the audit line says so
+// instead of reporting them as the settings now in force.
+TEST_F(StatusRequestsTest, AFailedRewriteIsAuditedAsTakenForThisRunOnly) {
+  auto monitor = Connect(1);
+  LogIn(*monitor);
+  std::filesystem::remove(settingsFile);  // a missing Server.ini is not made anew
+  EXPECT_EQ(AskAll(*monitor, "152,0,2,90,0,SERVER3"), std::vector<std::string>{"152,0,2,90,0,SERVER3"});
+  EXPECT_EQ(Ask(*monitor, "150"), "151,0,2,90,0,SERVER3");
+  EXPECT_TRUE(host.LogContains("logging settings: 0,2,90,0,SERVER3 taken for this run; Server.ini could not be rewritten"));
+  EXPECT_FALSE(host.LogContains("logging settings: now"));
+
+  dir.Write("Server.ini", kServerIni);
+  EXPECT_EQ(AskAll(*monitor, "152,1,2,60,0,SERVER1"), std::vector<std::string>{"152,1,2,60,0,SERVER1"});
+  EXPECT_TRUE(host.LogContains("logging settings: now 1,2,60,0,SERVER1"));
 }
 
 TEST_F(StatusRequestsTest, LocalClientGetsTheLoggingNoticeAsAReply) {

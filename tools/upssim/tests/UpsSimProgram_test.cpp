@@ -76,7 +76,7 @@ class UpsSimProcess {
   ~UpsSimProcess() {
     if (m_stdin >= 0) close(m_stdin);
     if (m_pid > 0) {  // a test that failed half-way: end our own child
-      gw::CurrentSystemActions().SendSignal(m_pid, SIGTERM);
+      static_cast<void>(gw::CurrentSystemActions().SendSignal(m_pid, SIGTERM));
       waitpid(m_pid, nullptr, 0);
     }
     if (m_stdout >= 0) close(m_stdout);

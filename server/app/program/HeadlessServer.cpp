@@ -1,0 +1,70 @@
+#include "HeadlessServer.h"
+
+#include "ConsoleLog.h"
+#include "ServerInstance.h"
+#include "ServerStartup.h"
+#include "ServerStrings.h"
+#include "StopSignals.h"
+
+#include "platform/SingleInstance.h"
+#include "server/engine/InstallLayout.h"
+#include "server/engine/MessageDisplay.h"
+#include "server/app/core/ServerApp.h"
+#include "server/model/ServerSettings.h"
+#include "server/service/ClientService.h"
+
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <unistd.h>
+
+std::string RunningLine(CServer& server) {
+  std::lock_guard lock(server.ServerLock());
+  std::string clients = "clients through shared memory";
+  if (CClientService* service = server.ClientService(); service != nullptr && service->TcpMode()) {
+    clients = "clients on TCP port " + std::to_string(service->ListeningPort());
+  }
+  return "Gridwarden Server running (driver " + server.Model.DriverFile + ", UPS port " + server.PortName +
+         ", " + clients + ").";
+}
+
+int RunHeadlessServer(const std::string& logFile) {
+  CStopSignals stopSignals;  // first, so a stop asked for during the start is kept
+  gw::SingleInstanceLock instance;  // held until the very end
+  CServerLimits limits;
+  ReadServerLimits(SERVER_SETTINGS_FILE, limits);
+  CConsoleLog log(STDOUT_FILENO, logFile, {}, static_cast<std::uint64_t>(limits.serverLogSizeKiB) * 1024);
+  // Every message box becomes a log line and takes its default answer.
+  CLoggedMessageDisplay messages(log);
+  CServerApp app;  // ends before the log it writes to
+
+  std::string why;
+  switch (AcquireServerInstance(instance, why)) {
+    case gw::SingleInstanceLock::Result::Acquired:
+      break;
+    case gw::SingleInstanceLock::Result::HeldByAnother:
+      messages.DisplayMessage(kSecondCopyText, MESSAGE_STYLE_ERROR);
+      return EXIT_SERVER_FAILED;
+    case gw::SingleInstanceLock::Result::Unusable:
+      log.AppendLogText(why);
+      return EXIT_SERVER_FAILED;
+  }
+  if (!stopSignals.Installed()) {
+    log.AppendLogText("Gridwarden Server cannot start: the stop signals cannot be caught.");
+    return EXIT_SERVER_FAILED;
+  }
+
+  ShowShutdownLogAndShare(log, messages, NetworkAlertDirectory(InstallDirectory()));
+
+  app.Server().SetLog(&log);
+  app.Server().SetMessageDisplay(&messages);
+  if (app.Run() != 1) return EXIT_SERVER_FAILED;  // the server has logged why
+  log.AppendLogText(RunningLine(app.Server()));
+
+  const int signal = stopSignals.Wait();
+  const char* name = signal > 0 ? sigabbrev_np(signal) : nullptr;
+  log.AppendLogText(std::string("Gridwarden Server stopping") +
+                    (name != nullptr ? std::string(" on SIG") + name : std::string()) + ".");
+  app.Stop();
+  return 0;
+}

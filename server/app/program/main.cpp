@@ -1,0 +1,54 @@
+// gwserver: the UPS server program. With a display it shows its main window, from the window
+// module it loads then (WindowModule.h); without one, or with --headless, it runs as a service
+// (HeadlessServer.h).
+#include "HeadlessServer.h"
+#include "ServerStrings.h"
+#include "WindowModule.h"
+
+#include "common/TranslateText.h"
+#include "platform/Process.h"
+#include "shutdown/ShutdownSettings.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+bool HasDisplay() {
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A client or log reader that goes away must not end the server: writes then fail instead.
+  std::signal(SIGPIPE, SIG_IGN);
+  // Nor may a file-size limit: a write past it then fails (EFBIG), and the writer reports it.
+  std::signal(SIGXFSZ, SIG_IGN);
+  bool headless = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--headless") == 0) {
+      headless = true;
+    } else {
+      std::fprintf(stderr, "usage: %s [--headless]\n", argv[0]);
+      return EXIT_SERVER_FAILED;
+    }
+  }
+  // The language files lie in the server's folder, its working directory.
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  if (!error) SetTranslationFolder(folder.string());
+  // When the shutdown program cannot be started at the end of a countdown, the machine is shut
+  // down with the same command the shutdown program would use.
+  gw::ReplaceSystemActions(std::make_unique<gw::RealSystemActions>(gw::ShutdownCommandFromProfile()));
+  if (headless || !HasDisplay()) return RunHeadlessServer();
+  return RunWindowModule(argc, argv);
+}

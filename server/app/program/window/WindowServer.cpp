@@ -1,0 +1,79 @@
+#include "WindowServer.h"
+
+#include "ServerWindow.h"
+#include "WindowPosition.h"
+
+#include "platform/SingleInstance.h"
+#include "platform/gui/Resources.h"
+#include "platform/gui/Window.h"
+#include "server/engine/InstallLayout.h"
+#include "server/app/core/ServerApp.h"
+#include "server/app/program/ServerInstance.h"
+#include "server/app/program/ServerStartup.h"
+#include "server/app/program/ServerStrings.h"
+#include "winutil/shcommon.h"
+
+#include <QApplication>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+int RunWindowServer(int argc, char** argv) {
+  QApplication qt(argc, argv);
+  std::string error;
+  if (!gw::LoadProgramResources("gwserver", &error)) {
+    std::fprintf(stderr, "gwserver: cannot load its resources: %s\n", error.c_str());
+    return EXIT_SERVER_FAILED;
+  }
+  SelectUtilityCopy(UtilityCopy::Server);
+
+  // The window objects outlive the server, whose threads write to them until it is gone.
+  CWindowLog log;
+  CWindowStatus status;
+  CServerMessages messages;
+  CServerApp app;
+
+  gw::SingleInstanceLock instance;  // held until the program ends
+  std::string why;
+  const gw::SingleInstanceLock::Result acquired = AcquireServerInstance(instance, why);
+  if (acquired == gw::SingleInstanceLock::Result::HeldByAnother) {
+    DisplayMessages(STRING_SECOND_COPY, nullptr, MESSAGE_STYLE_ERROR);
+    return EXIT_SERVER_FAILED;
+  }
+  if (acquired != gw::SingleInstanceLock::Result::Acquired) {
+    // Not a second copy: say what failed, here and where the program was started from.
+    std::fprintf(stderr, "%s\n", why.c_str());
+    messages.DisplayMessage(why, MESSAGE_STYLE_ERROR);
+    return EXIT_SERVER_FAILED;
+  }
+  const CServerWindow window = CreateServerWindow();
+  if (window.frame == nullptr) return EXIT_SERVER_FAILED;
+  log.Attach(window.log);
+  status.Attach(window.client);
+
+  ShowShutdownLogAndShare(log, messages, NetworkAlertDirectory(InstallDirectory()));
+  if (!RestoreWindowPosition(window.frame)) gw::SetWindowPos(window.frame, {}, gw::SWP_SHOW);
+  gw::SetWindowPos(window.frame, {}, gw::SWP_ACTIVATE);
+
+  CServer& server = app.Server();
+  server.SetLog(&log);
+  server.SetMessageDisplay(&messages);
+  server.SetStatusDisplay(&status);
+  std::atomic<bool> started{false};
+  std::thread worker([&] {
+    if (app.Run() != 1) {
+      // The window goes at once: say why where the program was started from, too.
+      std::fprintf(stderr, "%s\n", server.StartFailure().c_str());
+      gw::PostMsg(window.client, WM_SERVER_FAILED, EXIT_SERVER_FAILED);
+    }
+    started = true;
+  });
+
+  const int code = gw::RunMessageLoop();
+  gw::DestroyWindow(window.frame);
+  // A start that waits for the operator (a message box) needs the GUI thread to finish.
+  while (!started) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  worker.join();
+  return code;
+}
