@@ -20,8 +20,7 @@ void Append(CLogWindow* log, const std::string& text) {
 
 }  // namespace
 
-const char* const kLanFunctionsDetected = "LAN Functions Detected (Samba User Shares, LAN Message Command)
-";
+const char* const kLanFunctionsDetected = "LAN Functions Detected (Samba User Shares, LAN Message Command)\n";
 
 std::int32_t SendLanMessage(const char* server, const char* recipient, const char* text,
                             std::uint32_t length) {
