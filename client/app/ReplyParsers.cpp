@@ -184,10 +184,11 @@ void ParseVariables(ClientTables& tables, ClientReplyTarget& target, std::string
 
     const std::int32_t i = LenientInt(index);
     if (definitions) {
-      // The records come in index order from 0; a gap, a negative index or a 41st variable ends
-      // the list, and the count never passes what was stored.
-      if (i < 0 || i >= MAX_VARIABLES || i > table.Count) break;
-      table.Count = std::max(table.Count, i + 1);
+      // The records come in index order from 0; a gap, a repeat, a negative index or a 41st
+      // variable ends the list, so the count is what was stored and each listed variable has a
+      // position of its own.
+      if (i < 0 || i >= MAX_VARIABLES || i != table.Count) break;
+      ++table.Count;
     } else if (!table.IsVariable(i)) {
       break;
     }
@@ -211,6 +212,15 @@ void ParseVariables(ClientTables& tables, ClientReplyTarget& target, std::string
     StoreValue(v, value);
     if (tellPage && target.UpdateVariable(i, 0)) pageChanged = true;
     if (!more) break;
+  }
+  if (definitions) {
+    // A meter or reading that names a variable the new list no longer has shows nothing.
+    for (CMeterSettings& meter : tables.meters) {
+      if (!table.IsVariable(meter.m_nVariable)) meter.m_nVariable = -1;
+    }
+    for (std::int32_t& text : tables.textVariables) {
+      if (!table.IsVariable(text)) text = -1;
+    }
   }
   if (pageChanged && page == ShownPage::Variables) target.RefreshStatusBar(1);
   target.ShowMainWindow();

@@ -164,13 +164,14 @@ TEST_F(ParsersTest, Reply204With41RecordsKeepsTheCountAt40) {
   EXPECT_EQ(Var(39).ValueText, "0");
 }
 
-TEST_F(ParsersTest, Reply204EndsAtANegativeIndexAGapOrAMissingField) {
+TEST_F(ParsersTest, Reply204EndsAtANegativeIndexAGapARepeatOrAMissingField) {
   const struct {
     std::vector<std::string> records;
     int count;
   } cases[] = {
       {{Definition(0, "A", 0), Definition(-1, "B", 0), Definition(1, "C", 0)}, 1},
       {{Definition(0, "A", 0), Definition(2, "B", 0)}, 1},
+      {{Definition(0, "A", 0), Definition(0, "B", 0), Definition(1, "C", 0)}, 1},  // a repeat
       {{Definition(0, "A", 0), "1,B,0,1,0,,5"}, 1},  // the second record has no zone state
       {{"-5,A,0,1,0,,5,0"}, 0},
   };
@@ -209,6 +210,16 @@ TEST_F(ParsersTest, Reply201UpdatesTheValuesAndTellsThePageShown) {
   EXPECT_EQ(Var(1).ValueText, "2.3");
   EXPECT_EQ(Var(1).ZoneState, 0);
   EXPECT_EQ(Var(2).ValueText, "3");
+}
+
+TEST_F(ParsersTest, AShorterVariableListLeavesNoMeterOrReadingOnAVariableItNoLongerHas) {
+  Define({Definition(0, "A", 0), Definition(1, "B", 0), Definition(2, "C", 0)});
+  gw::OnDisplayConfigReply(tables, target, "2,1,-1,-1,2,0,-1,-1,-1,-1,-1", "ALPHA");
+  Define({Definition(0, "A", 0), Definition(1, "B", 0)});
+  EXPECT_EQ(tables.meters[0].m_nVariable, -1);
+  EXPECT_EQ(tables.meters[1].m_nVariable, 1);
+  EXPECT_EQ(tables.textVariables[0], -1);
+  EXPECT_EQ(tables.textVariables[1], 0);
 }
 
 TEST_F(ParsersTest, Reply204AlsoTellsThePageShownSoTheSummaryIsRedrawn) {
