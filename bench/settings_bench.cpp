@@ -14,7 +14,7 @@
 
 #include "platform/TextFile.h"
 #include "server/model/PagingRecipients.h"
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 
 namespace {
 

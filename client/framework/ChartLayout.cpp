@@ -1,6 +1,6 @@
 #include "client/framework/ChartLayout.h"
 
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,5 +1,7 @@
 #include "client/framework/ChartTime.h"
 
+#include "common/CivilDate.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,16 +14,6 @@ constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr std::int64_t kUnixEpochDay = 2440588;
 // About 3,000 years either way.
 constexpr double kLargestOffset = 1e11;
-
-// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
 
 }  // namespace
 
@@ -58,22 +50,12 @@ CTimeStamp CurrentLocalTimeStamp() {
 }
 
 int JulianDayNumber(int year, int month, int day) {
-  return static_cast<int>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
-                          kUnixEpochDay);
+  return static_cast<int>(gw::DaysFromCivil(year, month, day) + kUnixEpochDay);
 }
 
 CivilDate CivilDateOfDay(int julianDay) {
-  // H. Hinnant's civil_from_days.
-  const std::int64_t z = julianDay - kUnixEpochDay + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
-  return {static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)};
+  const gw::CivilDay date = gw::CivilFromDays(static_cast<std::int64_t>(julianDay) - kUnixEpochDay);
+  return {static_cast<int>(date.year), date.month, date.day};
 }
 
 std::string EnglishMonthName(int month) {

@@ -7,7 +7,7 @@
 #include "platform/gui/Help.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Window.h"
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 #include "winutil/shcommon.h"
 
 using namespace gw;

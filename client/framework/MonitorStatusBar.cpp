@@ -2,7 +2,7 @@
 
 #include "client/framework/ClientState.h"
 #include "platform/gui/Window.h"
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,18 +1,12 @@
 #include "client/framework/MonthCalendarModel.h"
 
 #include "client/framework/MonthCalendarPattern.h"
+#include "common/CivilDate.h"
 
 #include <chrono>
 #include <cstdio>
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(int month, int year) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12) return 0;
-  if (month == 2 && IsLeapYear(year)) return 29;
-  return kDays[month - 1];
-}
+int DaysInMonth(int month, int year) { return gw::DaysInMonth(year, month); }
 
 int WeekdayOf(int day, int month, int year) {
   if (month < 1 || month > 12 || day < 1 || day > 31) return 0;

@@ -13,7 +13,6 @@
 
 // Days in a month of the Gregorian calendar (29 for February of a leap year); 0 for a month
 // outside 1 to 12.
-bool IsLeapYear(int year);
 int DaysInMonth(int month, int year);
 // 1 (Sunday) to 7 (Saturday); 0 for a month outside 1 to 12 or a day outside 1 to 31.
 int WeekdayOf(int day, int month, int year);

@@ -3,7 +3,7 @@
 #include "client/framework/Printable.h"
 #include "platform/gui/Dialog.h"
 #include "platform/gui/StdDialogs.h"
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 
 #include <QDir>
 #include <QPrinter>

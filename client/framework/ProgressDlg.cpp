@@ -6,7 +6,7 @@
 #include "platform/gui/Dialog.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/Window.h"
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 
 #include <QCoreApplication>
 #include <QThread>

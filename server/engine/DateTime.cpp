@@ -1,6 +1,7 @@
 #include "DateTime.h"
 
 #include "CalendarClock.h"
+#include "common/CivilDate.h"
 #include "server/model/IniSectionReader.h"
 
 namespace {
@@ -13,17 +14,6 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 std::int64_t FloorMod(std::int64_t a, std::int64_t b) { return a - FloorDiv(a, b) * b; }
-
-// Days from 1 January 1970 to the first of `month` (1..12) of `year`, proleptic Gregorian.
-std::int64_t DaysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
-  year -= month <= 2 ? 1 : 0;
-  const std::int64_t era = FloorDiv(year, 400);
-  const std::int64_t yearOfEra = year - era * 400;                             // 0..399
-  const std::int64_t monthFromMarch = month > 2 ? month - 3 : month + 9;       // 0..11
-  const std::int64_t dayOfYear = (153 * monthFromMarch + 2) / 5 + day - 1;     // 0..365
-  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
 
 // The clamp keeps the arithmetic, differences in seconds included, far from overflow whatever a
 // settings file holds; no calendar date that matters lies anywhere near these limits.
@@ -39,8 +29,8 @@ CDateTime::CDateTime(std::int64_t year, std::int64_t month, std::int64_t day, st
   year = Clamp(year);
   month = Clamp(month);
   const std::int64_t monthIndex = month - 1;
-  year += FloorDiv(monthIndex, 12);
-  m_day = DaysFromCivil(Clamp(year), FloorMod(monthIndex, 12) + 1, 1) + Clamp(day) - 1;
+  year = Clamp(year + FloorDiv(monthIndex, 12));
+  m_day = gw::DaysFromCivil(year, FloorMod(monthIndex, 12) + 1, Clamp(day));
   AddSeconds(Clamp(hour) * 3600 + Clamp(minute) * 60 + Clamp(second));
 }
 

@@ -1,4 +1,5 @@
 #include "EventActions.h"
+#include "common/ProtocolCodes.h"
 
 #include "server/model/CFormula.h"
 #include "server/model/IniSectionReader.h"
@@ -96,7 +97,7 @@ void CEventActions::LogTransition(const CUpsEvent& event, bool set) {
 void CEventActions::SetPath(int index) {
   CUpsEvent& event = EventAt(index);
   event.Transition = 1;
-  m_notifier.NotifyClients(std::to_string(index) + ",1", 402, CLIENT_CLASS_MONITOR);
+  m_notifier.NotifyClients(std::to_string(index) + ",1", gw::protocol::kNoticeEvent, CLIENT_CLASS_MONITOR);
   LogTransition(event, true);
 
   if (ActionOn(event, ACTION_BROADCAST)) StartTimer(index, kBroadcastTimer, SecondsToTimerInterval(event.BroadcastDelay));
@@ -122,7 +123,7 @@ void CEventActions::SetPath(int index) {
 void CEventActions::ClearPath(int index) {
   CUpsEvent& event = EventAt(index);
   event.Transition = 0;
-  m_notifier.NotifyClients(std::to_string(index) + ",0", 402, CLIENT_CLASS_MONITOR);
+  m_notifier.NotifyClients(std::to_string(index) + ",0", gw::protocol::kNoticeEvent, CLIENT_CLASS_MONITOR);
   LogTransition(event, false);
 
   CancelTimer(index, kBroadcastTimer);
@@ -255,7 +256,7 @@ std::int32_t CEventActions::OnUpsShutdownTimer(int index, CThreadTimer& timer) {
 
 std::int32_t CEventActions::OnClientShutdownTimer(int index, CThreadTimer& timer) {
   if (!IsPending(index, kClientNoticeTimer, timer)) return 1;
-  m_notifier.NotifyClients("0", 122, CLIENT_CLASS_SHUTDOWN);
+  m_notifier.NotifyClients("0", gw::protocol::kNoticeClientShutdown, CLIENT_CLASS_SHUTDOWN);
   const auto ending = Forget(index, kClientNoticeTimer);
   return 1;
 }

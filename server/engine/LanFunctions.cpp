@@ -1,60 +1,17 @@
 #include "LanFunctions.h"
 
-#include "server/engine/lan/GwLan.h"
+#include "common/GwLan.h"
+#include "common/LanLibrary.h"
 
 #include <cstring>
 #include <dlfcn.h>
-#include <mutex>
 
 namespace {
 
-std::mutex g_nameMutex;
-std::string g_libraryName = GWLAN_LIBRARY_NAME;
-
-// The workstation call's buffer: the record and its four texts.
-constexpr std::uint32_t kWorkstationBufferSize = 1106;
-
-// Loads the library and finds `entry`; null when either fails. The handle is kept loaded.
+// Finds `entry` in the LAN library (LoadLanEntry); null when the library or the entry is missing.
 template <typename Function>
 Function Bind(const char* entry) {
-  void* library = ::dlopen(LanLibraryName().c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return nullptr;
-  return reinterpret_cast<Function>(::dlsym(library, entry));
-}
-
-struct WorkstationInfo {
-  std::string rootDirectory;
-  std::string computerName;
-  std::string userName;
-  std::string lanGroup;
-};
-
-// A text the library placed in `buffer`: it must start there and end there.
-bool CopyText(const char* text, const char* buffer, std::string& out) {
-  if (text == nullptr || text < buffer || text >= buffer + kWorkstationBufferSize) return false;
-  const size_t room = static_cast<size_t>(buffer + kWorkstationBufferSize - text);
-  const size_t length = strnlen(text, room);
-  if (length == room) return false;
-  out.assign(text, length);
-  return true;
-}
-
-std::optional<WorkstationInfo> QueryWorkstation() {
-  const auto getInfo = Bind<GwLanWkstaGetInfoFn>(GWLAN_WKSTA_GET_INFO);
-  if (getInfo == nullptr) return std::nullopt;
-  alignas(GwLanWorkstationInfo0) char buffer[kWorkstationBufferSize] = {};
-  std::uint32_t needed = 0;
-  if (getInfo(nullptr, 0, buffer, sizeof buffer, &needed) != GWLAN_OK) return std::nullopt;
-  GwLanWorkstationInfo0 record;
-  std::memcpy(&record, buffer, sizeof record);
-  WorkstationInfo info;
-  if (!CopyText(record.rootDirectory, buffer, info.rootDirectory) ||
-      !CopyText(record.computerName, buffer, info.computerName) ||
-      !CopyText(record.userName, buffer, info.userName) ||
-      !CopyText(record.lanGroup, buffer, info.lanGroup)) {
-    return std::nullopt;
-  }
-  return info;
+  return reinterpret_cast<Function>(LoadLanEntry(entry));
 }
 
 void Append(CLogWindow* log, const std::string& text) {
@@ -62,28 +19,6 @@ void Append(CLogWindow* log, const std::string& text) {
 }
 
 }  // namespace
-
-std::string LanLibraryName() {
-  std::lock_guard lock(g_nameMutex);
-  return g_libraryName;
-}
-
-void SetLanLibraryName(const std::string& name) {
-  std::lock_guard lock(g_nameMutex);
-  g_libraryName = name;
-}
-
-std::optional<std::string> GetLanComputerName() {
-  auto info = QueryWorkstation();
-  if (!info) return std::nullopt;
-  return info->computerName;
-}
-
-std::optional<std::string> GetLanDomainName() {
-  auto info = QueryWorkstation();
-  if (!info) return std::nullopt;
-  return info->lanGroup;
-}
 
 std::int32_t SendLanMessage(const char* server, const char* recipient, const char* text,
                             std::uint32_t length) {
@@ -123,7 +58,7 @@ std::int32_t ShareAlertDirectory(CLogWindow* log, const std::string& shareName,
 }
 
 std::int32_t ReportLanRequester(CLogWindow* log, std::int32_t report) {
-  const auto info = QueryWorkstation();
+  const auto info = QueryLanWorkstation();
   if (!info) return 0;
   if (report == 1 && log != nullptr) {
     log->AppendLogText("IBM Lan Requester Detected\n");

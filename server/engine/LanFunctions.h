@@ -7,16 +7,11 @@
 #pragma once
 
 #include "LogWindow.h"
+#include "common/LanLibrary.h"  // the library's name, the computer and LAN group names
 
 #include <cstdint>
 #include <optional>
 #include <string>
-
-// The computer name (the host's short name); nullopt on any failure.
-std::optional<std::string> GetLanComputerName();
-
-// The LAN group (domain) name; nullopt on any failure.
-std::optional<std::string> GetLanDomainName();
 
 // Sends `length` bytes of `text` (up to its first zero byte) to `recipient` ("GROUP*": every
 // name of the group), from `server` (null: this machine). 1 when it was delivered, else 0.
@@ -32,8 +27,3 @@ std::int32_t ShareAlertDirectory(CLogWindow* log, const std::string& shareName,
 // Asks the library for the workstation information. With `report` 1 and a log, appends the
 // lines that describe it. Returns 1 when the information was there, else 0.
 std::int32_t ReportLanRequester(CLogWindow* log, std::int32_t report);
-
-// The name the library is loaded by: "libgwlan.so", found the way the dynamic loader finds
-// libraries. Tests point it at a build's copy, or at a file that does not exist.
-std::string LanLibraryName();
-void SetLanLibraryName(const std::string& name);

@@ -48,23 +48,6 @@ int AppendToFile(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-bool IsPlainHostName(std::string_view name) {
-  if (name.empty() || name.size() > 253) return false;
-  std::size_t labelStart = 0;
-  while (labelStart <= name.size()) {
-    const std::size_t dot = name.find('.', labelStart);
-    const std::size_t labelEnd = dot == std::string_view::npos ? name.size() : dot;
-    const std::string_view label = name.substr(labelStart, labelEnd - labelStart);
-    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
-    for (const char c : label) {
-      const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-      if (!ok) return false;
-    }
-    if (dot == std::string_view::npos) break;
-    labelStart = dot + 1;
-  }
-  return true;
-}
 
 struct CNetworkCopy::Shared {
   CLogWindow* log = nullptr;

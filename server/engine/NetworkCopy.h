@@ -17,6 +17,7 @@
 #pragma once
 
 #include "LogWindow.h"
+#include "common/SharedRules.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -28,10 +29,6 @@
 #include <string_view>
 #include <thread>
 
-// Whether `name` is a plain host name: labels of letters, digits and "-" (not at either end of a
-// label), up to 63 characters each, joined by ".", 253 characters at most. Nothing that could
-// climb out of a folder or name a device ("..", "/", blanks, "\\") passes.
-bool IsPlainHostName(std::string_view name);
 
 // The share every server offers its network-alert folder under.
 inline constexpr const char* NETWORK_ALERT_SHARE = "GWARDNC";

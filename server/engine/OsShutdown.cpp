@@ -1,6 +1,6 @@
 #include "OsShutdown.h"
 
-#include "StartProgram.h"
+#include "common/StartProgram.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"

@@ -1,4 +1,5 @@
 #include "PollCycle.h"
+#include "common/ProtocolCodes.h"
 
 #include "EventFeed.h"
 #include "PollHost.h"
@@ -19,8 +20,8 @@
 
 namespace {
 
-constexpr int kNoticeVariablesChanged = 201;
-constexpr int kNoticeStatus = 301;
+using gw::protocol::kNoticeVariablesChanged;
+constexpr int kNoticeStatus = gw::protocol::kStatusSummaryReply;
 
 // Command types under which the contact-closure inputs feed their fixed lists.
 constexpr int kOnBatteryInput = 6;

@@ -6,7 +6,7 @@
 #include "server/model/IniSectionReader.h"
 #include "server/model/ScheduledActionRewrite.h"
 #include "server/model/ScheduledActionsSection.h"
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 
 #include <algorithm>
 

@@ -1,8 +1,9 @@
 #include "ShutdownCountdown.h"
+#include "common/ProtocolCodes.h"
 
 #include "CommandSelection.h"
 #include "server/model/DriverTables.h"
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 
 #include <algorithm>
 
@@ -49,7 +50,7 @@ void CShutdownCountdown::WithdrawRequester() {
   BroadcastCountdown(BROADCAST_CLEAR);
   SetSecondsLeft(-1);
   m_state.upsShutdownDelay = -1;
-  m_notifier.NotifyClients(m_statusSummary ? m_statusSummary() : std::string(), 301, CLIENT_CLASS_ALL);
+  m_notifier.NotifyClients(m_statusSummary ? m_statusSummary() : std::string(), gw::protocol::kStatusSummaryReply, CLIENT_CLASS_ALL);
 }
 
 void CShutdownCountdown::StartCountdown() {
@@ -109,7 +110,7 @@ std::int32_t CShutdownCountdown::OnShutdownCountdown(CThreadTimer& timer) {
   if (m_state.upsShutdownDelay > 0) m_state.upsShutdownDelay -= kTickSeconds;
   const std::int32_t seconds = SecondsLeft();
 
-  m_notifier.NotifyClients(m_statusSummary ? m_statusSummary() : std::string(), 301, CLIENT_CLASS_ALL);
+  m_notifier.NotifyClients(m_statusSummary ? m_statusSummary() : std::string(), gw::protocol::kStatusSummaryReply, CLIENT_CLASS_ALL);
 
   if ((seconds > 0 && seconds % 60 == 0) || seconds == 30) BroadcastCountdown(BROADCAST_SET);
 

@@ -1,4 +1,5 @@
 #include "VariableUpdate.h"
+#include "common/ProtocolCodes.h"
 
 #include "CommaList.h"
 #include "EventLogWriter.h"
@@ -6,7 +7,7 @@
 #include "server/model/DriverTables.h"
 #include "server/model/IniSectionReader.h"
 #include "server/model/ServerRecords.h"
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 #include "server/service/ClientNotifier.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr int kNoticeThresholdCrossed = 403;
+using gw::protocol::kNoticeThresholdCrossed;
 constexpr std::int32_t kCrossingCategory = 3;
 
 // Decimal places a floating-point value is shown with at most; a driver never needs more, and

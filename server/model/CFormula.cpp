@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "common/CivilDate.h"
 #include "server/model/DriverTables.h"
 #include "server/model/FormulaSupport.h"
 #include "server/model/IniSectionReader.h"
@@ -128,21 +129,6 @@ bool AppendReference(std::string_view name, std::string& out, std::size_t limit)
     return true;
   }
   return false;
-}
-
-// Civil days since 1970-01-01 of a Gregorian date. Months outside 1..12 and days outside
-// the month roll over into the neighbouring months and years, as the C library's time
-// normalisation does.
-std::int64_t DaysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
-  const std::int64_t monthIndex = month - 1;
-  year += monthIndex >= 0 ? monthIndex / 12 : -((11 - monthIndex) / 12);
-  const std::int64_t m = ((monthIndex % 12) + 12) % 12 + 1;
-  const std::int64_t y = year - (m <= 2 ? 1 : 0);
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yearOfEra = y - era * 400;
-  const std::int64_t dayOfYear = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5;
-  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468 + (day - 1);
 }
 
 // A call's value argument and optional width: "v" or "v,w" (split at the first comma).
@@ -372,9 +358,9 @@ void CFormula::DaysBetween(std::string_view args, std::string& out) {
     return;
   }
   // YYYYMMDD, one separator character that is not examined, YYYYMMDD.
-  const std::int64_t first = DaysFromCivil(LenientInt(args.substr(0, 4)), LenientInt(args.substr(4, 2)),
+  const std::int64_t first = gw::DaysFromCivil(LenientInt(args.substr(0, 4)), LenientInt(args.substr(4, 2)),
                                            LenientInt(args.substr(6, 2)));
-  const std::int64_t second = DaysFromCivil(LenientInt(args.substr(9, 4)), LenientInt(args.substr(13, 2)),
+  const std::int64_t second = gw::DaysFromCivil(LenientInt(args.substr(9, 4)), LenientInt(args.substr(13, 2)),
                                             LenientInt(args.substr(15, 2)));
   std::array<char, 32> buffer{};
   const int length = std::snprintf(buffer.data(), buffer.size(), "%lld",

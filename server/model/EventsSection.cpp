@@ -6,7 +6,7 @@
 #include "server/model/DriverTables.h"
 #include "server/model/IniSectionReader.h"
 #include "server/model/LineEscapes.h"
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 
 namespace {
 

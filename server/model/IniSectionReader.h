@@ -1,5 +1,6 @@
 // How the server reads its settings files (Server.ini, the driver files and the driver
-// configuration), and how it reads the numbers in them.
+// configuration); the numbers in them are read with the lenient readers of
+// common/LenientNumbers.h.
 //
 // A section is found by the first line that contains its bracketed name, with exactly that
 // case, anywhere in the line; it ends at the next line whose first character is "[" (or at the
@@ -15,6 +16,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The lenient numbers the readers use.
+#include "common/LenientNumbers.h"
 
 // Reads every line of `path` (LF or CR LF line ends, any length, any bytes). Returns false and
 // leaves `lines` empty when the file cannot be read.
@@ -54,22 +58,3 @@ bool SplitIniLine(std::string_view line, CIniEntry& entry);
 // Reads the file and loads section `name`. Returns 1 when the section was found, 0 when the
 // file cannot be read or holds no such section (the section is then empty).
 int ReadIniSection(const std::string& path, std::string_view name, CIniSection& section);
-
-// Lenient decimal numbers, as the server reads every number of its files and requests:
-// leading blanks (space, tab, CR, LF, VT, FF) are skipped, one "+" or "-" is taken, digits are read
-// up to the first other character; text without digits there gives 0.
-//
-// LenientInt: a value beyond the 32-bit range gives the nearest 32-bit limit.
-std::int32_t LenientInt(std::string_view text);
-// LenientIntLow32: the low 32 bits of the number as written (two's complement), for the
-// settings that are kept that way.
-std::int32_t LenientIntLow32(std::string_view text);
-// LenientInt16: the low 16 bits of LenientInt, for fields kept in 16 bits ("70000" gives 4464).
-std::int16_t LenientInt16(std::string_view text);
-
-// A decimal number with an optional fraction and exponent ("-1.5e3"), read the same lenient way;
-// no digits give 0. Only decimal forms are taken ("inf", "nan" and hex give 0). A value beyond
-// the range gives the nearest finite limit of the type; one too small gives 0 (or the nearest
-// subnormal), so the result is always finite.
-double LenientDouble(std::string_view text);
-float LenientFloat(std::string_view text);

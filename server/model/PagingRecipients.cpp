@@ -55,16 +55,6 @@ int RewriteRecipients(const std::string& name,
 
 }  // namespace
 
-bool IsAcceptableRecipientName(const std::string& name) {
-  if (name.find_first_of("[]=,|\r\n") != std::string::npos) return false;
-  static const char* const sections[] = {"DRIVER",  "APPLICATION", "COMMUNICATIONS", "LOGGING",
-                                         "MODEM",   "RECIPIENTS",  "DISPLAY"};
-  const std::string upper = IniUpper(name);
-  for (const char* section : sections) {
-    if (upper == section) return false;
-  }
-  return true;
-}
 
 std::string ReadRecipients(const std::string& name) {
   std::vector<std::string> lines;

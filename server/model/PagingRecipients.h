@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "common/SharedRules.h"
+
 // With an empty `name`: the list for reply 550, the names of [Recipients] in line order joined
 // by "," (empty text without entries or section). With a name: the details for reply 552,
 // "name,kind,number,service" (a missing key gives an empty field), or "0" when the recipient
@@ -25,8 +27,4 @@ int WriteRecipients(const std::string& request);
 // section. Returns as WriteRecipients; a refused name leaves the file unchanged.
 int DeleteRecipient(const std::string& name);
 
-// A recipient's name becomes a section header of Server.ini, so a name that equals one of the
-// server's own sections (Driver, Application, Communications, Logging, Modem, Recipients,
-// Display; in any letter case) or holds "[", "]", "=", ",", "|", CR or LF is refused: adding or
-// deleting it would remove or corrupt that section.
-bool IsAcceptableRecipientName(const std::string& name);
+// IsAcceptableRecipientName, the rule a recipient's name follows: common/SharedRules.h.

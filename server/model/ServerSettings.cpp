@@ -5,7 +5,7 @@
 #include "platform/Paths.h"
 #include "server/model/DriverTables.h"
 #include "server/model/IniSectionReader.h"
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 
 namespace {
 

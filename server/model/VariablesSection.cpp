@@ -9,7 +9,7 @@
 #include "server/model/IniSectionReader.h"
 #include "server/model/LineEscapes.h"
 #include "server/model/ReferenceResolution.h"
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "RequestDispatcher.h"
+#include "common/ProtocolCodes.h"
 
 #include "RequestTable.h"
 #include "server/model/IniSectionReader.h"
@@ -83,28 +84,28 @@ void CRequestDispatcher::DispatchMessage(ClientAsker& asker, std::string_view me
   }
 
   switch (code) {
-    case 100: {
+    case gw::protocol::kHello: {
       asker.SendReply(OnHello(fields, asker));
       asker.Attach();
       return;
     }
-    case 103:
+    case gw::protocol::kLeave:
       asker.Leave();
       return;
-    case 104:
+    case gw::protocol::kLogin:
       OnLogin(asker, fields);
       return;
-    case 107:
+    case gw::protocol::kLogout:
       if (session.loggedIn) m_host.LogLine("User \"" + session.userName + "\" logged out (" + asker.Description() + ")");
       session.loggedIn = 0;
       session.userName.clear();
       session.login.reset();
       return;
-    case 190:
+    case gw::protocol::kKeepAlive:
       asker.SendReply("191");
       return;
-    case 500:
-    case 501:
+    case gw::protocol::kLoginCheck:
+    case gw::protocol::kLoginCheckToo:
       return;  // logged in (the rule above refused the others): nothing to say
     default:
       break;

@@ -1,7 +1,7 @@
 #include "client/framework/MonitorStatusBar.h"
 
 #include "client/framework/ClientState.h"
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 
 #include "FrameworkTestSupport.h"
 #include "TemplateDialog.h"

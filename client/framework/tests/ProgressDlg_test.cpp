@@ -7,7 +7,7 @@
 #include "platform/gui/Dialog.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Window.h"
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 
 #include <QKeyEvent>
 #include <QPushButton>

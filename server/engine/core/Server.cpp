@@ -1,4 +1,5 @@
 #include "Server.h"
+#include "common/ProtocolCodes.h"
 
 #include "platform/Paths.h"
 #include "server/engine/CalendarClock.h"
@@ -22,7 +23,7 @@
 #include "server/model/DriverLoad.h"
 #include "server/model/DriverRefresh.h"
 #include "server/model/ServerSettings.h"
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 #include "server/model/UpsSection.h"
 #include "server/service/ClientService.h"
 #include "server/service/ClientServiceHost.h"
@@ -362,7 +363,7 @@ void CServer::Stop() {
     if (m_stopped) return;
     m_stopped = true;
     WriteServerEvent(TranslateText("Gridwarden stopped", TRANSLATE_SERVER));
-    m_notifier.NotifyClients("Server exit", 103, CLIENT_CLASS_ALL);
+    m_notifier.NotifyClients("Server exit", gw::protocol::kLeave, CLIENT_CLASS_ALL);
   }
   EndClientService();
   EndTimers();

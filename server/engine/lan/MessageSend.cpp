@@ -1,7 +1,7 @@
 // A LAN message: the configured command, with the text as its last argument.
 #include "platform/Process.h"
 #include "Export.h"
-#include "GwLan.h"
+#include "common/GwLan.h"
 #include "LanSettings.h"
 #include "RunProgram.h"
 

@@ -1,6 +1,6 @@
 // Sharing a directory through Samba's user shares.
 #include "Export.h"
-#include "GwLan.h"
+#include "common/GwLan.h"
 #include "LanSettings.h"
 #include "RunProgram.h"
 

@@ -1,6 +1,6 @@
 // Level 0 workstation information.
 #include "Export.h"
-#include "GwLan.h"
+#include "common/GwLan.h"
 #include "LanSettings.h"
 
 #include <climits>

@@ -5,6 +5,7 @@
 #include "ServerStrings.h"
 #include "WindowModule.h"
 
+#include "common/TranslateText.h"
 #include "platform/Process.h"
 #include "shutdown/ShutdownSettings.h"
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -38,6 +40,10 @@ int main(int argc, char** argv) {
       return EXIT_SERVER_FAILED;
     }
   }
+  // The language files lie in the server's folder, its working directory.
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  if (!error) SetTranslationFolder(folder.string());
   // When the shutdown program cannot be started at the end of a countdown, the machine is shut
   // down with the same command the shutdown program would use.
   gw::ReplaceSystemActions(std::make_unique<gw::RealSystemActions>(gw::ShutdownCommandFromProfile()));

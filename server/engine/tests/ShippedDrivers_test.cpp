@@ -16,7 +16,7 @@
 #include "server/engine/VariableUpdate.h"
 #include "server/model/ServerRecords.h"
 #include "server/model/ServerSettings.h"
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "TestSupport.h"
 #include "server/model/DriverTables.h"
 #include "server/model/ServerRecords.h"
-#include "server/model/TranslateText.h"
-#include "server/model/tests/WorkingDirectory.h"
+#include "common/TranslateText.h"
+#include "WorkingDirectory.h"
 
 #include <gtest/gtest.h>
 

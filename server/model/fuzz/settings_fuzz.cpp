@@ -21,7 +21,7 @@
 #include "server/model/PagingRecipients.h"
 #include "server/model/ScheduledActionRewrite.h"
 #include "server/model/ServerSettings.h"
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "WorkingDirectory.h"
 #include "platform/TextFile.h"
 #include "server/model/IniSectionReader.h"
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 #include "server/model/UpsSection.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "TestSupport.h"
 #include "WorkingDirectory.h"
 #include "platform/TextFile.h"
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "WorkingDirectory.h"
 #include "server/model/DriverTables.h"
 #include "server/model/ServerRecords.h"
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 
 namespace {
 

@@ -1,11 +1,13 @@
 #include "EventRequests.h"
+#include "common/ProtocolCodes.h"
 
 #include "ChangeAudit.h"
 #include "DriverConfigurationHost.h"
 #include "EventChanges.h"
 #include "EventReplies.h"
 #include "server/model/DriverTables.h"
-#include "server/model/IniSectionReader.h"
+#include "common/LenientNumbers.h"
+#include "common/ProtocolFields.h"
 #include "server/service/ClientNotifier.h"
 
 namespace {
@@ -18,15 +20,6 @@ constexpr char kInvalidMaskLocal[] = "901,Invalid Event Definition Information";
 constexpr char kInvalidActions[] = "901,Invalid Event Information";
 constexpr char kInvalidActionsLocal[] = "901,Invalid Event Command Information";
 
-// The fields split at their first ",": the event index and the rest. False without ",".
-bool SplitIndex(std::string_view fields, int& index, std::string_view& rest) {
-  const std::size_t comma = fields.find(',');
-  if (comma == std::string_view::npos) return false;
-  index = LenientInt(fields.substr(0, comma));
-  rest = fields.substr(comma + 1);
-  return true;
-}
-
 }  // namespace
 
 EventRequests::EventRequests(DriverConfigurationHost& host, ClientNotifier& notifier)
@@ -34,26 +27,26 @@ EventRequests::EventRequests(DriverConfigurationHost& host, ClientNotifier& noti
 
 bool EventRequests::HandleRequest(int code, std::string_view fields, RequestContext& context) {
   switch (code) {
-    case 400:
+    case gw::protocol::kEventDefinitions:
       context.Reply("401," + BuildEventDefinitions());
       return true;
-    case 506:
+    case gw::protocol::kEventOverviews:
       for (int i = 0; IsEventIndex(i); ++i) context.Reply("505," + BuildEventOverview(i));
       return true;
-    case 507:
+    case gw::protocol::kSetEventOverview:
       SetOverview(fields, context);
       return true;
-    case 511:
+    case gw::protocol::kEventActionMask:
       if (fields.empty()) {
         context.Reply(kMissingIndex);
         return true;
       }
       Notify(510, BuildEventActionMask(LenientInt(fields)), context);
       return true;
-    case 512:
+    case gw::protocol::kSetEventActionMask:
       SetActionMask(fields, context);
       return true;
-    case 516: {
+    case gw::protocol::kEventActions: {
       const int index = fields.empty() ? -1 : LenientInt(fields);
       if (!IsEventIndex(index)) {
         context.Reply(kInvalidEvent);
@@ -62,7 +55,7 @@ bool EventRequests::HandleRequest(int code, std::string_view fields, RequestCont
       context.Reply("515," + BuildEventInfo(index));
       return true;
     }
-    case 517:
+    case gw::protocol::kSetEventActions:
       SetActions(fields, context);
       return true;
     default:
@@ -71,9 +64,9 @@ bool EventRequests::HandleRequest(int code, std::string_view fields, RequestCont
 }
 
 void EventRequests::SetOverview(std::string_view fields, RequestContext& context) {
-  int index = 0;
-  std::string_view overview;
-  if (!SplitIndex(fields, index, overview)) {
+  FieldReader reader(fields);
+  std::string_view indexText;
+  if (!reader.Take(indexText)) {
     context.Reply(kInvalidEvent);
     return;
   }
@@ -81,6 +74,8 @@ void EventRequests::SetOverview(std::string_view fields, RequestContext& context
     context.RefuseNotLoggedIn();
     return;
   }
+  const int index = LenientInt(indexText);
+  const std::string_view overview = reader.Rest();
   if (!SetEventOverview(index, overview)) {
     AuditChange(m_host, context, 507, fields, "refused");
     context.Reply(kInvalidOverview);
@@ -91,9 +86,9 @@ void EventRequests::SetOverview(std::string_view fields, RequestContext& context
 }
 
 void EventRequests::SetActionMask(std::string_view fields, RequestContext& context) {
-  int index = 0;
-  std::string_view mask;
-  if (!SplitIndex(fields, index, mask)) {
+  FieldReader reader(fields);
+  std::string_view indexText;
+  if (!reader.Take(indexText)) {
     context.Reply(kInvalidEvent);
     return;
   }
@@ -101,6 +96,8 @@ void EventRequests::SetActionMask(std::string_view fields, RequestContext& conte
     context.RefuseNotLoggedIn();
     return;
   }
+  const int index = LenientInt(indexText);
+  const std::string_view mask = reader.Rest();
   int rewritten = 0;
   if (!SetEventActionMask(index, mask, m_host.DriverConfigurationPath(), &rewritten)) {
     AuditChange(m_host, context, 512, fields, "refused");
@@ -112,12 +109,14 @@ void EventRequests::SetActionMask(std::string_view fields, RequestContext& conte
 }
 
 void EventRequests::SetActions(std::string_view fields, RequestContext& context) {
-  int index = 0;
-  std::string_view record;
-  if (!SplitIndex(fields, index, record)) {
+  FieldReader reader(fields);
+  std::string_view indexText;
+  if (!reader.Take(indexText)) {
     context.Reply(kInvalidEvent);
     return;
   }
+  const int index = LenientInt(indexText);
+  const std::string_view record = reader.Rest();
   int rewritten = 0;
   if (!SetEventInfo(index, record, m_host.DriverConfigurationPath(), &rewritten)) {
     AuditChange(m_host, context, 517, fields, "refused");

@@ -1,6 +1,8 @@
 #include "LogTransferRequests.h"
+#include "common/ProtocolCodes.h"
 
-#include "server/model/IniSectionReader.h"
+#include "common/LenientNumbers.h"
+#include "common/ProtocolFields.h"
 #include "server/service/ClientAsker.h"
 #include "server/service/ClientServiceHost.h"
 
@@ -10,9 +12,9 @@
 
 namespace {
 
-constexpr int kListRequest = 380;
-constexpr int kTransferRequest = 801;
-constexpr int kTransferReport = 803;
+constexpr int kListRequest = gw::protocol::kLogFileList;
+constexpr int kTransferRequest = gw::protocol::kLogFileTransfer;
+constexpr int kTransferReport = gw::protocol::kLogFileTransferReport;
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view ending) {
   if (text.size() < ending.size()) return false;
@@ -25,15 +27,6 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view ending) {
 // A name that reply 381 can carry and request 801 can ask back.
 bool FitsTheProtocol(std::string_view name) {
   return name.find(',') == std::string_view::npos && name.find('|') == std::string_view::npos;
-}
-
-// The next field of `rest`: the text before the next ",". False when no "," follows.
-bool TakeField(std::string_view& rest, std::string_view& field) {
-  const std::size_t comma = rest.find(',');
-  if (comma == std::string_view::npos) return false;
-  field = rest.substr(0, comma);
-  rest.remove_prefix(comma + 1);
-  return true;
 }
 
 // The dotted address of the asker's peer, or "" when it is not a socket or has no peer.
@@ -67,22 +60,14 @@ bool LogTransferRequests::HandleRequest(int code, std::string_view fields, Reque
   }
 }
 
-bool LogTransferRequests::IsBareFileName(std::string_view name) {
-  if (name.empty() || name.front() == '.') return false;
-  if (name.find_first_of("/\\:") != std::string_view::npos) return false;
-  if (name.find("..") != std::string_view::npos) return false;
-  return std::none_of(name.begin(), name.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7f;
-  });
-}
 
 std::string LogTransferRequests::BuildLogFileList(std::string_view fields) const {
   std::string reply = std::to_string(kListRequest + 1);
-  const std::size_t comma = fields.find(',');
-  if (comma == std::string_view::npos) return reply;
-  const int kind = LenientInt(fields.substr(0, comma));
-  const int flag = LenientInt(fields.substr(comma + 1));
+  FieldReader reader(fields);
+  std::string_view kindText;
+  if (!reader.Take(kindText)) return reply;
+  const int kind = LenientInt(kindText);
+  const int flag = LenientInt(reader.Rest());
   const std::string folder = m_folders.Folder(kind);
   if (folder.empty() || flag != 0) return reply;
 
@@ -102,22 +87,22 @@ std::string LogTransferRequests::BuildLogFileList(std::string_view fields) const
 }
 
 int LogTransferRequests::StartFileTransfer(std::string_view fields, RequestContext& context) {
-  std::string_view rest = fields;
+  FieldReader reader(fields);
   std::string_view portText;
   std::string_view idText;
   std::string_view name;
   int transferId = 0;
-  if (!TakeField(rest, portText) || portText.empty()) {
+  if (!reader.Take(portText) || portText.empty()) {
     SendTransferStatus(transferId, 0, context, {});
     return 0;
   }
-  const bool idRead = TakeField(rest, idText);
+  const bool idRead = reader.Take(idText);
   if (idRead) transferId = LenientInt(idText);
-  if (!idRead || idText.empty() || !TakeField(rest, name) || name.empty() || !IsBareFileName(name)) {
+  if (!idRead || idText.empty() || !reader.Take(name) || name.empty() || !IsBareFileName(name)) {
     SendTransferStatus(transferId, 0, context, {});
     return 0;
   }
-  const int kind = LenientInt(rest);
+  const int kind = LenientInt(reader.Rest());
   const std::string folder = m_folders.Folder(kind);
   if (folder.empty()) {
     SendTransferStatus(transferId, 0, context, {});
@@ -159,17 +144,17 @@ int LogTransferRequests::StartFileTransfer(std::string_view fields, RequestConte
 }
 
 void LogTransferRequests::OnTransferReport(std::string_view fields) {
-  std::string_view rest = fields;
+  FieldReader reader(fields);
   std::string_view idText;
   std::string_view resultText;
-  if (!TakeField(rest, idText) || idText.empty() || !TakeField(rest, resultText) || resultText.empty()) return;
+  if (!reader.Take(idText) || idText.empty() || !reader.Take(resultText) || resultText.empty()) return;
   const auto found = FindTransfer(LenientInt(idText));
   if (found == m_transfers.end()) return;  // the usual case: the sending has ended already
   const CFileSendSocket* transfer = *found;
   m_transfers.erase(found);
   m_host.LogLine(std::string(LenientInt(resultText) == 1 ? "Successful" : "Unsuccessful") + " File " +
                  (transfer->Direction() == CFileSendSocket::kDirectionPut ? "Put" : "Get") +
-                 " from Server: " + std::string(rest));
+                 " from Server: " + std::string(reader.Rest()));
 }
 
 void LogTransferRequests::SendTransferStatus(int transferId, int result, RequestContext& context,

@@ -18,6 +18,7 @@
 
 #include "FileSendSocket.h"
 #include "LogFolders.h"
+#include "common/SharedRules.h"
 #include "server/service/RequestHandler.h"
 
 #include <chrono>
@@ -54,7 +55,7 @@ class LogTransferRequests : public RequestHandler {
 
   // Whether `name` names a file directly inside a folder: not empty, no "/", "\", ":", "..",
   // no control character, no leading ".".
-  static bool IsBareFileName(std::string_view name);
+  static bool IsBareFileName(std::string_view name) { return ::IsBareFileName(name); }
 
  private:
   void SendTransferStatus(int transferId, int result, RequestContext& context, const std::string& text);

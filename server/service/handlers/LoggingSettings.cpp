@@ -1,25 +1,16 @@
 #include "LoggingSettings.h"
 
 #include "server/engine/NetworkCopy.h"
-#include "server/model/IniSectionReader.h"
+#include "common/LenientNumbers.h"
+#include "common/ProtocolFields.h"
 #include "server/model/SettingsRewrite.h"
 
 #include <cstdint>
-#include <optional>
 
 namespace {
 
 constexpr std::int32_t kFastestDataInterval = 15;
 constexpr std::int32_t kSlowestDataInterval = 2147483;  // its milliseconds still fit in 32 bits
-
-// The next field of `rest`: the text before the next ",", which must be there.
-std::optional<std::string_view> TakeField(std::string_view& rest) {
-  const std::size_t comma = rest.find(',');
-  if (comma == std::string_view::npos) return std::nullopt;
-  const std::string_view field = rest.substr(0, comma);
-  rest.remove_prefix(comma + 1);
-  return field;
-}
 
 bool IsArchivePeriod(std::int32_t value) { return value >= 0 && value <= 2; }
 
@@ -33,22 +24,19 @@ std::string BuildLoggingSettings(const CNetworkLogSettings& settings) {
 
 int SetLoggingSettings(std::string_view fields, CNetworkLogSettings& settings, const std::string& settingsFile) {
   if (fields.empty()) return 0;
-  std::string_view rest = fields;
-  const auto enabled = TakeField(rest);
-  if (!enabled || (LenientInt(*enabled) != 0 && LenientInt(*enabled) != 1)) return 0;
-  const auto dataPeriod = TakeField(rest);
-  if (!dataPeriod || !IsArchivePeriod(LenientInt(*dataPeriod))) return 0;
-  const auto interval = TakeField(rest);
-  if (!interval || LenientInt(*interval) > kSlowestDataInterval) return 0;
-  const auto eventPeriod = TakeField(rest);
-  if (!eventPeriod || !IsArchivePeriod(LenientInt(*eventPeriod))) return 0;
-  const std::string_view serverName = rest;
+  FieldReader reader(fields);
+  std::string_view enabled, dataPeriod, interval, eventPeriod;
+  if (!reader.Take(enabled) || (LenientInt(enabled) != 0 && LenientInt(enabled) != 1)) return 0;
+  if (!reader.Take(dataPeriod) || !IsArchivePeriod(LenientInt(dataPeriod))) return 0;
+  if (!reader.Take(interval) || LenientInt(interval) > kSlowestDataInterval) return 0;
+  if (!reader.Take(eventPeriod) || !IsArchivePeriod(LenientInt(eventPeriod))) return 0;
+  const std::string_view serverName = reader.Rest();
   if (!serverName.empty() && !IsPlainHostName(serverName)) return 0;
 
-  settings.DataLogEnabled = LenientInt(*enabled);
-  settings.DataArchivePeriod = LenientInt(*dataPeriod);
-  settings.DataInterval = std::max(kFastestDataInterval, LenientInt(*interval));
-  settings.EventArchivePeriod = LenientInt(*eventPeriod);
+  settings.DataLogEnabled = LenientInt(enabled);
+  settings.DataArchivePeriod = LenientInt(dataPeriod);
+  settings.DataInterval = std::max(kFastestDataInterval, LenientInt(interval));
+  settings.EventArchivePeriod = LenientInt(eventPeriod);
   settings.NetworkServerName = std::string(serverName);
   WriteLoggingSection(settings, settingsFile);
   settings.IntervalChanged = 1;

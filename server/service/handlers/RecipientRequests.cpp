@@ -1,4 +1,5 @@
 #include "RecipientRequests.h"
+#include "common/ProtocolCodes.h"
 
 #include "AuditLine.h"
 #include "ProtocolValues.h"
@@ -10,12 +11,12 @@
 bool RecipientRequests::HandleRequest(int code, std::string_view fields, RequestContext& context) {
   const std::string text(fields);
   switch (code) {
-    case 551:
+    case gw::protocol::kRecipients:
       context.Reply(text.empty() ? "550," + ReadRecipients({}) : "552," + ReadRecipients(text));
       return true;
-    case 553:
-    case 554:
-    case 555: {
+    case gw::protocol::kAddRecipient:
+    case gw::protocol::kChangeRecipient:
+    case gw::protocol::kDeleteRecipient: {
       // The writer tells an addition from a deletion by the comma; the request code decides
       // here, so that an addition without fields never deletes and a deletion never adds.
       const std::string name = text.substr(0, text.find(','));

@@ -1,4 +1,5 @@
 #include "ScheduleRequests.h"
+#include "common/ProtocolCodes.h"
 
 #include "ChangeAudit.h"
 #include "DriverConfigurationHost.h"
@@ -12,13 +13,13 @@ ScheduleRequests::ScheduleRequests(DriverConfigurationHost& host, ClientNotifier
 
 bool ScheduleRequests::HandleRequest(int code, std::string_view fields, RequestContext& context) {
   switch (code) {
-    case 700:
+    case gw::protocol::kScheduledActions:
       for (int i = 0; i < DriverTables.ScheduledActionCount && i < MAX_SCHEDULED_ACTIONS; ++i) {
         context.Reply("701," + BuildScheduleEntry(i));
       }
       return true;
-    case 702:
-    case 703:
+    case gw::protocol::kAddScheduledAction:
+    case gw::protocol::kRemoveScheduledAction:
       Change(code, fields, context);
       return true;
     default:

@@ -1,4 +1,5 @@
 #include "StatusRequests.h"
+#include "common/ProtocolCodes.h"
 
 #include "AuditLine.h"
 #include "ProtocolValues.h"
@@ -19,26 +20,26 @@ StatusRequests::StatusRequests(Parts parts) : m_parts(std::move(parts)) {}
 
 bool StatusRequests::HandleRequest(int code, std::string_view fields, RequestContext& context) {
   switch (code) {
-    case 120:
+    case gw::protocol::kShutdownClients:
       context.Reply("121," + (context.LocalMode() ? std::string() : BuildShutdownClientList(m_parts.service)));
       return true;
-    case 150:
+    case gw::protocol::kLoggingSettings:
       context.Reply("151," + BuildLoggingSettings(m_parts.logging));
       return true;
-    case 152:
+    case gw::protocol::kSetLoggingSettings:
       OnSetLogging(fields, context);
       return true;
-    case 300:
+    case gw::protocol::kStatusSummary:
       context.Reply("301," + m_parts.status.BuildStatusSummary());
       return true;
-    case 310:
+    case gw::protocol::kServerInformation:
       context.Reply("311," + std::to_string(m_parts.host.ServerMode()) + "," + m_parts.model.Date + "," +
                     m_parts.model.Version + "," + m_parts.model.DriverFile);
       return true;
-    case 320:
+    case gw::protocol::kDisplaySettings:
       context.Reply("321," + BuildDisplaySettings(m_parts.driverConfiguration));
       return true;
-    case 350:
+    case gw::protocol::kUserControls:
       context.Reply("351," + BuildUserControlList());
       return true;
     default:
@@ -58,6 +59,6 @@ void StatusRequests::OnSetLogging(std::string_view fields, RequestContext& conte
   if (context.LocalMode()) {
     context.Reply("152," + settings);
   } else {
-    m_parts.service.NotifyClients(settings, 152, CLIENT_CLASS_MONITOR);
+    m_parts.service.NotifyClients(settings, gw::protocol::kSetLoggingSettings, CLIENT_CLASS_MONITOR);
   }
 }

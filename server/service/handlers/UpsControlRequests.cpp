@@ -1,12 +1,14 @@
 #include "UpsControlRequests.h"
+#include "common/ProtocolCodes.h"
 
 #include "AuditLine.h"
 #include "ProtocolValues.h"
-#include "ControlParameters.h"
+#include "common/ControlParameters.h"
 #include "server/engine/CommandSelection.h"
 #include "server/model/DriverTables.h"
-#include "server/model/IniSectionReader.h"
-#include "server/model/TranslateText.h"
+#include "common/LenientNumbers.h"
+#include "common/ProtocolFields.h"
+#include "common/TranslateText.h"
 #include "server/service/ClientAsker.h"
 #include "server/service/ClientNotifier.h"
 #include "server/service/ClientServiceHost.h"
@@ -15,7 +17,7 @@
 
 namespace {
 
-constexpr int kControlRequest = 600;
+constexpr int kControlRequest = gw::protocol::kUserControl;
 constexpr char kInvalidIndex[] = "902,Invalid command index";
 
 constexpr int kLowestIndex = -4;
@@ -46,24 +48,17 @@ bool UpsControlRequests::HandleRequest(int code, std::string_view fields, Reques
 }
 
 void UpsControlRequests::OnControlRequest(std::string_view fields, RequestContext& context) {
-  const std::size_t comma = fields.find(',');
-  const int index = LenientInt(fields.substr(0, comma));
+  FieldReader reader(fields);
+  bool more = false;
+  const int index = LenientInt(reader.Next(more));
   Pairs pairs;
-  if (comma != std::string_view::npos) {
-    std::string_view rest = fields.substr(comma + 1);
-    for (;;) {
-      const std::size_t slotEnd = rest.find(',');
-      const int slot = LenientInt(rest.substr(0, slotEnd));
-      if (slotEnd == std::string_view::npos) {
-        pairs.emplace_back(slot, std::string_view());  // a slot without its value
-        break;
-      }
-      rest.remove_prefix(slotEnd + 1);
-      const std::size_t valueEnd = rest.find(',');
-      pairs.emplace_back(slot, rest.substr(0, valueEnd));
-      if (valueEnd == std::string_view::npos) break;
-      rest.remove_prefix(valueEnd + 1);
+  while (more) {
+    const int slot = LenientInt(reader.Next(more));
+    if (!more) {
+      pairs.emplace_back(slot, std::string_view());  // a slot without its value
+      break;
     }
+    pairs.emplace_back(slot, reader.Next(more));
   }
 
   if (index < kLowestIndex || index >= UserControlCount()) {
@@ -186,8 +181,8 @@ void UpsControlRequests::CancelShutdown(RequestContext& context) {
   if (running) countdown.BroadcastAlert(-1, 0);
   countdown.ShutdownSecondsLeft() = -1;
   countdown.UpsShutdownDelay() = -1;
-  m_parts.notifier.NotifyClients(m_parts.status.BuildStatusSummary(), 301, CLIENT_CLASS_ALL);
-  m_parts.notifier.NotifyClients("0", 123, CLIENT_CLASS_SHUTDOWN);
+  m_parts.notifier.NotifyClients(m_parts.status.BuildStatusSummary(), gw::protocol::kStatusSummaryReply, CLIENT_CLASS_ALL);
+  m_parts.notifier.NotifyClients("0", gw::protocol::kNoticeShutdownCancelled, CLIENT_CLASS_SHUTDOWN);
   Audit(context, std::string("system shutdown cancelled: ") + (running ? "countdown stopped" : "no countdown was running"));
 }
 

@@ -1,11 +1,13 @@
 #include "VariableRequests.h"
+#include "common/ProtocolCodes.h"
 
 #include "ChangeAudit.h"
 #include "DriverConfigurationHost.h"
 #include "VariableReplies.h"
 #include "VariableThresholds.h"
 #include "server/model/DriverTables.h"
-#include "server/model/IniSectionReader.h"
+#include "common/LenientNumbers.h"
+#include "common/ProtocolFields.h"
 #include "server/service/ClientNotifier.h"
 
 namespace {
@@ -20,17 +22,17 @@ VariableRequests::VariableRequests(DriverConfigurationHost& host, ClientNotifier
 
 bool VariableRequests::HandleRequest(int code, std::string_view fields, RequestContext& context) {
   switch (code) {
-    case 205:
+    case gw::protocol::kVariableList:
       context.Reply(BuildVariableList("204,"));
       return true;
-    case 202:
-    case 220: {
+    case gw::protocol::kVariableDetail:
+    case gw::protocol::kVariableThresholds: {
       const int index = ValidIndex(fields, context);
       if (index < 0) return true;
       context.Reply(code == 202 ? "203," + BuildVariableDetail(index) : "221," + BuildVariableThresholds(index));
       return true;
     }
-    case 221:
+    case gw::protocol::kSetVariableThresholds:
       SetThresholds(fields, context);
       return true;
     default:
@@ -57,7 +59,7 @@ void VariableRequests::SetThresholds(std::string_view fields, RequestContext& co
   AuditChange(m_host, context, 221, fields,
               RewriteOutcome(rewritten));
 
-  const int index = LenientInt(fields.substr(0, fields.find(',')));
+  const int index = LenientInt(FirstField(fields));
   const std::string thresholds(fields);
   const std::string detail = BuildVariableDetail(index);
   if (context.LocalMode()) {
@@ -65,6 +67,6 @@ void VariableRequests::SetThresholds(std::string_view fields, RequestContext& co
     context.Reply("203," + detail);
     return;
   }
-  m_notifier.NotifyClients(thresholds, 221, CLIENT_CLASS_MONITOR);
-  m_notifier.NotifyClients(detail, 203, CLIENT_CLASS_MONITOR);
+  m_notifier.NotifyClients(thresholds, gw::protocol::kSetVariableThresholds, CLIENT_CLASS_MONITOR);
+  m_notifier.NotifyClients(detail, gw::protocol::kVariableDetailReply, CLIENT_CLASS_MONITOR);
 }

@@ -1,7 +1,7 @@
 #include "server/service/handlers/RecipientRequests.h"
 
 #include "HandlerFixture.h"
-#include "server/model/tests/WorkingDirectory.h"
+#include "WorkingDirectory.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "HandlerFixture.h"
 #include "server/model/DriverTables.h"
 #include "server/model/UserControlsSection.h"
-#include "server/service/handlers/ControlParameters.h"
+#include "common/ControlParameters.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "TestSupport.h"
 
 #include "server/model/DriverTables.h"
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 
 #include "server/engine/tests/RecordingLog.h"
 

@@ -12,7 +12,7 @@
 #include "platform/gui/Window.h"
 #include "server/engine/InstallLayout.h"
 #include "server/engine/ProcessInfo.h"
-#include "server/engine/StartProgram.h"
+#include "common/StartProgram.h"
 #include "server/engine/program/ServerStartup.h"
 #include "server/engine/program/ServerStrings.h"
 #include "winutil/shcommon.h"

@@ -9,7 +9,7 @@
 // Control characters never pass, whatever the type. Pure functions.
 #pragma once
 
-#include "server/model/DriverTables.h"
+#include "common/UpsRecords.h"
 
 #include <string>
 #include <string_view>

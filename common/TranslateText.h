@@ -6,7 +6,8 @@
 // are), and a "*" or "?" in the English text matches any run of characters or any one
 // character of the header. Codes compare exactly, with case ("fr" does not serve "FR").
 //
-// The component kind chooses the file, relative to the current directory:
+// The component kind chooses the file, relative to the translation folder each program sets at
+// its start (SetTranslationFolder: its own folder; the current directory until set):
 //   0 "client.lng", 1 "../Drivers/driver.lng", 2 "manager.lng", 3 "server.lng",
 //   4 "shutdown.lng", any other kind "client.lng".
 // A text whose section the component's file lacks (or whose file is missing) is looked up in
@@ -30,6 +31,11 @@ inline constexpr int TRANSLATE_SHUTDOWN = 4;
 // TranslateText reads no file and gives every text back unchanged.
 void SetCurrentLanguage(std::string_view code);
 std::string CurrentLanguage();
+
+// The folder the language files are found from (a path of the running system; empty: the
+// current directory, as before any call).
+void SetTranslationFolder(const std::string& folder);
+std::string TranslationFolder();
 
 // The translation of `text` into the current language, or `text` itself when there is none
 // (missing or unreadable file, no section, no line for the language). A translation may be empty.

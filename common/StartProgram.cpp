@@ -1,4 +1,4 @@
-#include "StartProgram.h"
+#include "common/StartProgram.h"
 
 #include "platform/Paths.h"
 #include "platform/Process.h"

@@ -1,4 +1,4 @@
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@ class TranslateTextTest : public ::testing::Test {
   void TearDown() override {
     m_cwd.reset();
     SetCurrentLanguage("EN");
+    SetTranslationFolder("");
   }
   void WriteServerFile(const std::string& name, const std::string& content) {
     m_root.Write("Server/" + name, content);
@@ -163,6 +164,32 @@ TEST(LanguageSectionHeader, MatchesTheWholeLine) {
   // Many stars against a long line that does not match must still answer (no exponential search).
   EXPECT_FALSE(IsLanguageSectionHeader("[" + std::string(5000, 'A') + "]",
                                        std::string(200, '*') + "B"));
+}
+
+// A program that sets its folder finds its language files there and the driver language file
+// beside it, whatever the current directory is.
+TEST_F(TranslateTextTest, ReadsTheFilesOfTheFolderTheProgramSet) {
+  WriteServerFile("server.lng", kBatteryFile);
+  WriteDriverFile("[UTILITY FAIL]\nGE=Netzausfall\n");
+  gw::test::TempDir elsewhere;
+  elsewhere.Write("server.lng", "[ON BATTERY]\nGE=falsch\n");
+  gw::test::ScopedWorkingDirectory away(elsewhere.Path());
+  SetCurrentLanguage("GE");
+  const struct {
+    const char* folder;
+    const char* text;
+    int kind;
+    const char* expected;
+  } cases[] = {
+      {"", "On Battery", TRANSLATE_SERVER, "falsch"},  // unset: the current directory
+      {"SERVER", "On Battery", TRANSLATE_SERVER, "Batteriebetrieb"},
+      {"SERVER", "Utility Fail", TRANSLATE_DRIVER, "Netzausfall"},  // "../Drivers" from the folder
+      {"SERVER", "Utility Fail", TRANSLATE_CLIENT, "Netzausfall"},  // no client.lng: driver file
+  };
+  for (const auto& c : cases) {
+    SetTranslationFolder(*c.folder ? m_root.File("Server") : std::string());
+    EXPECT_EQ(TranslateText(c.text, c.kind), c.expected) << c.folder << " / " << c.text;
+  }
 }
 
 }  // namespace

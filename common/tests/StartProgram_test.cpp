@@ -1,4 +1,4 @@
-#include "server/engine/StartProgram.h"
+#include "common/StartProgram.h"
 
 #include "TestSupport.h"
 

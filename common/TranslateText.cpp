@@ -1,10 +1,9 @@
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 
 #include <mutex>
 
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
-#include "server/model/IniSectionReader.h"
 
 namespace {
 
@@ -18,6 +17,11 @@ std::mutex& LanguageMutex() {
 std::string& LanguageCode() {
   static std::string code = "EN";
   return code;
+}
+
+std::string& TranslationBase() {
+  static std::string folder;
+  return folder;
 }
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -50,7 +54,9 @@ bool WildcardMatch(std::string_view pattern, std::string_view subject) {
 std::string HeaderPattern(std::string_view text) {
   std::string pattern;
   pattern.reserve(text.size() + 2);
-  pattern.append("[").append(IniUpper(text)).append("]");
+  pattern.append("[");
+  for (const char c : text) pattern.push_back(AsciiUpper(c));
+  pattern.append("]");
   return pattern;
 }
 
@@ -99,7 +105,7 @@ Lookup LookUp(std::string_view file, const std::string& text, const std::string&
 }
 
 bool ReadLanguageFile(const std::string& relativePath, std::string& content) {
-  return gw::ReadTextFile(gw::ResolvePath(relativePath), content);
+  return gw::ReadTextFile(gw::ResolvePath(relativePath, TranslationFolder()), content);
 }
 
 }  // namespace
@@ -112,6 +118,16 @@ void SetCurrentLanguage(std::string_view code) {
 std::string CurrentLanguage() {
   std::lock_guard lock(LanguageMutex());
   return LanguageCode();
+}
+
+void SetTranslationFolder(const std::string& folder) {
+  std::lock_guard lock(LanguageMutex());
+  TranslationBase() = folder;
+}
+
+std::string TranslationFolder() {
+  std::lock_guard lock(LanguageMutex());
+  return TranslationBase();
 }
 
 std::string LanguageFileOfKind(int kind) {

@@ -1,6 +1,6 @@
-#include "ControlParameters.h"
+#include "common/ControlParameters.h"
 
-#include "server/model/IniSectionReader.h"
+#include "common/LenientNumbers.h"
 
 #include <algorithm>
 #include <cstddef>
