@@ -239,6 +239,20 @@ def power_off():
     ]
 
 
+def text_page():
+    """A sheet of text with a folded corner and a small bolt: the readme viewer."""
+    return [
+        (polygon([(0.18, 0.06), (0.64, 0.06), (0.82, 0.24), (0.82, 0.94), (0.18, 0.94)]), OUTLINE),
+        (polygon([(0.21, 0.09), (0.62, 0.09), (0.79, 0.26), (0.79, 0.91), (0.21, 0.91)]), PANEL),
+        (polygon([(0.62, 0.09), (0.62, 0.26), (0.79, 0.26)]), METAL),
+        (segment(0.29, 0.36, 0.71, 0.36, 0.035), GREY),
+        (segment(0.29, 0.48, 0.71, 0.48, 0.035), GREY),
+        (segment(0.29, 0.60, 0.56, 0.60, 0.035), GREY),
+        (polygon([(0.58, 0.58), (0.74, 0.58), (0.66, 0.70), (0.76, 0.70), (0.60, 0.88), (0.65, 0.75),
+                  (0.55, 0.75)]), BOLT),
+    ]
+
+
 def status_icons(folder):
     """The client's status bar icons: 37 x 32 (the shutdown icon 32 x 32), by bitmap id."""
     icons = {
@@ -299,6 +313,8 @@ def main():
     write_png(os.path.join(server, "bitmaps", "150.png"), render(64, cabinet()))
 
     install_pictures(os.path.join(HERE, "install"))
+    viewer = os.path.join(HERE, "vledit")
+    write_png(os.path.join(viewer, "icons", "vledit.png"), render(48, text_page()))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,42 @@
+#include "viewer/ViewerTexts.h"
+
+#include "platform/gui/FontSpec.h"
+
+namespace gw::viewer {
+
+std::string OpenErrorText(int error) {
+  return "An error occurred opening the file.  The return code was " + std::to_string(error);
+}
+std::string SaveOpenErrorText(int error) {
+  return "Error Saving File, open failed with rc = " + std::to_string(error);
+}
+std::string SaveAllocErrorText(int error) {
+  return "Error Saving File, malloc failed with rc = " + std::to_string(error);
+}
+std::string SaveWriteErrorText(int error) {
+  return "Error Saving File, write failed with rc = " + std::to_string(error);
+}
+std::string SaveAsErrorText(int error) {
+  return "Error Saving File As, stat failed with rc = " + std::to_string(error);
+}
+std::string SavingAsStatus(std::string_view path) { return "Saving File As " + std::string(path); }
+
+TitleTexts TitleFor(std::string_view text) {
+  if (text == kWindowTitle) return {std::string(text), std::string(text)};
+  return {kTitlePrefix + std::string(text), std::string(text)};
+}
+
+std::optional<std::string> LineStatus::Update(int line, int lineCount) {
+  if (line == m_shown) return std::nullopt;
+  m_shown = line;
+  return "Line " + std::to_string(line) + " of " + std::to_string(lineCount);
+}
+
+std::string StartFontText(const std::optional<std::string>& stored) {
+  if (!stored) return kDefaultFont;
+  const std::string text = stored->substr(0, kFontTextRead);
+  FontSpec spec;
+  return ParseFontSpec(text, spec) ? text : kDefaultFont;
+}
+
+}  // namespace gw::viewer

@@ -1,0 +1,73 @@
+// The texts the readme viewer shows and the small decisions behind them: the window titles,
+// the status line's line count, the font kept in the profile. No Qt; any thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gw::viewer {
+
+inline constexpr char kWindowTitle[] = "Velmora Gridwarden Readme";
+inline constexpr char kTitlePrefix[] = "VLEDIT - ";
+inline constexpr char kReadmeFile[] = "readme.txt";
+inline constexpr char kStartStatus[] = "Readme Viewer";  // the status line until something happens
+inline constexpr char kUntitled[] = "Untitled";
+inline constexpr char kFileSaved[] = "File has been saved";
+inline constexpr char kSaveChangesQuestion[] = "Do you want to save changes?";
+inline constexpr char kSearchNotFound[] = "Search text not found.";
+inline constexpr char kReplaceFailed[] = "Error Replacing Text";
+inline constexpr char kSearchCloseText[] = "~Close Search Facility\tAlt+F4";
+inline constexpr char kOpenDialogTitle[] = "Open a Text File";
+inline constexpr char kOpenDialogButton[] = "~Open";
+inline constexpr char kSaveDialogTitle[] = "Saving a File";
+inline constexpr char kSaveDialogButton[] = "~Save";
+inline constexpr char kFontDialogTitle[] = "Pick a Font";
+
+// The profile keeps the font under this application and key.
+inline constexpr char kProfileApp[] = "Gridwarden Editor";
+inline constexpr char kFontKey[] = "User Font";
+inline constexpr char kDefaultFont[] = "8.Courier";
+inline constexpr std::size_t kFontTextRead = 30;  // characters of the stored value that are read
+
+// The overwrite question of the Save As dialog, in the string table.
+inline constexpr int kOverwriteQuestionId = 907;
+
+// Message styles of DisplayMessages.
+inline constexpr int kStyleCritical = 48;
+inline constexpr int kStyleQuestion = 80;
+inline constexpr int kStyleWarning = 96;
+inline constexpr int kAnswerYes = 6;
+
+std::string OpenErrorText(int error);      // "An error occurred opening the file.  The return code was %d"
+std::string SaveOpenErrorText(int error);  // "Error Saving File, open failed with rc = %d"
+std::string SaveAllocErrorText(int error);
+std::string SaveWriteErrorText(int error);
+std::string SaveAsErrorText(int error);    // "Error Saving File As, stat failed with rc = %d"
+std::string SavingAsStatus(std::string_view path);  // "Saving File As %s"
+
+// The frame's title and the task-list entry for a text: "VLEDIT - " + text, unless the text is
+// the window title itself; the task list shows the bare text.
+struct TitleTexts {
+  std::string frame;
+  std::string taskList;
+  friend bool operator==(const TitleTexts&, const TitleTexts&) = default;
+};
+TitleTexts TitleFor(std::string_view text);
+
+// The status line's "Line %d of %d": a new text only when the cursor's line (from 1) is not the
+// line shown last.
+class LineStatus {
+ public:
+  std::optional<std::string> Update(int line, int lineCount);
+  void Forget() { m_shown = 0; }
+
+ private:
+  int m_shown = 0;
+};
+
+// The font the edit window starts with: the first 30 characters of the stored "User Font" when
+// they make a font text, else "8.Courier".
+std::string StartFontText(const std::optional<std::string>& stored);
+
+}  // namespace gw::viewer

@@ -1,0 +1,117 @@
+// Reading, probing and atomically replacing the viewer's files, with their error numbers.
+#include "viewer/ViewerFiles.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace gw::viewer {
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+int EntriesIn(const std::string& folder) {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++n;
+  return n;
+}
+
+TEST(ViewerFiles, ReadWholeFileReadsEverythingOrSaysWhyNot) {
+  test::TempDir dir;
+  const std::string big(300 * 1024, 'x');  // far past one 64 KiB read
+  const std::string path = dir.Write("big.txt", big);
+  std::string bytes = "untouched";
+  ASSERT_EQ(ReadWholeFile(path, bytes), 0);
+  EXPECT_EQ(bytes, big);
+
+  bytes = "untouched";
+  EXPECT_EQ(ReadWholeFile(dir.File("missing.txt"), bytes), ENOENT);
+  EXPECT_EQ(ReadWholeFile(dir.Path(), bytes), EISDIR);
+  EXPECT_EQ(bytes, "untouched");
+}
+
+TEST(ViewerFiles, QueryFileExistsNeverCreatesTheFile) {
+  test::TempDir dir;
+  const std::string file = dir.Write("there.txt", "x");
+  bool exists = false;
+  ASSERT_EQ(QueryFileExists(file, exists), 0);
+  EXPECT_TRUE(exists);
+  ASSERT_EQ(QueryFileExists(dir.File("new.txt"), exists), 0);
+  EXPECT_FALSE(exists);
+  EXPECT_FALSE(fs::exists(dir.File("new.txt")));
+  EXPECT_EQ(QueryFileExists(file + "/below.txt", exists), ENOTDIR);
+}
+
+TEST(ViewerFiles, ASaveLeavesExactlyTheNewBytesAndKeepsPermissionsAndLinks) {
+  test::TempDir dir;
+  const std::string path = dir.Write("notes.txt", std::string(5000, 'o'));
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  ASSERT_TRUE(ReplaceFileContents(path, "short").Ok());
+  EXPECT_EQ(dir.Read("notes.txt"), "short");
+  EXPECT_EQ(ModeOf(path), 0640u);
+  EXPECT_EQ(EntriesIn(dir.Path()), 1);  // no temporary file left
+
+  // A link stays a link; the file it names takes the text.
+  fs::create_symlink(path, dir.File("link.txt"));
+  ASSERT_TRUE(ReplaceFileContents(dir.File("link.txt"), "through the link").Ok());
+  EXPECT_TRUE(fs::is_symlink(dir.File("link.txt")));
+  EXPECT_EQ(dir.Read("notes.txt"), "through the link");
+
+  // A new file gets what the umask allows of 0666.
+  const mode_t old = ::umask(022);
+  ASSERT_TRUE(ReplaceFileContents(dir.File("new.txt"), "new").Ok());
+  ::umask(old);
+  EXPECT_EQ(ModeOf(dir.File("new.txt")), 0644u);
+  EXPECT_EQ(dir.Read("new.txt"), "new");
+}
+
+TEST(ViewerFiles, AFailedSaveLeavesTheOldFileWhole) {
+  test::TempDir dir;
+  const std::string old(4096, 'k');
+  const std::string path = dir.Write("keep.txt", old);
+
+  // A folder is never replaced.
+  fs::create_directory(dir.File("folder"));
+  const SaveResult folder = ReplaceFileContents(dir.File("folder"), "text");
+  EXPECT_EQ(folder.stage, SaveStage::Open);
+  EXPECT_EQ(folder.error, EISDIR);
+  EXPECT_TRUE(fs::is_directory(dir.File("folder")));
+
+  // No folder to write in.
+  const SaveResult nowhere = ReplaceFileContents(dir.File("none/x.txt"), "text");
+  EXPECT_EQ(nowhere.stage, SaveStage::Open);
+  EXPECT_EQ(nowhere.error, ENOENT);
+
+  // A write that fails half-way (the file-size limit of this process) changes nothing.
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+  struct rlimit limit {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const struct rlimit small = {1024, limit.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const SaveResult failed = ReplaceFileContents(path, std::string(8192, 'n'));
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+  EXPECT_EQ(failed.stage, SaveStage::Write);
+  EXPECT_EQ(failed.error, EFBIG);
+  EXPECT_EQ(dir.Read("keep.txt"), old);
+  EXPECT_EQ(EntriesIn(dir.Path()), 2);  // keep.txt and the folder: no temporary file left
+}
+
+}  // namespace
+}  // namespace gw::viewer
