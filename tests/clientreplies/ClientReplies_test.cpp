@@ -7,8 +7,8 @@
 #include "client/app/tests/RecordingTarget.h"
 #include "common/LenientNumbers.h"
 #include "server/engine/ModemLines.h"
-#include "server/engine/program/tests/EndToEndSupport.h"
-#include "server/engine/program/tests/SimulatedUpsProcess.h"
+#include "server/app/program/tests/EndToEndSupport.h"
+#include "SimulatedUpsProcess.h"
 #include "server/engine/tests/SerialTestSupport.h"
 
 #include <gtest/gtest.h>
