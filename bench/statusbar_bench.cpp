@@ -54,19 +54,19 @@ void MonitorRefresh(benchmark::State& state, Change change) {
   window->show();
   auto bar = std::make_unique<CMonitorStatusBar>();
   bar->Attach(window);
-  LinkDownFlag = 0;
-  LoggedInFlag = 1;
-  NewAlarmsFlag = 1;
-  PowerSource = 1;
-  BatteryLevel = 60;
-  SystemName = "ALPHA";
-  ShutdownTimeText = "00:04:30";
+  StatusRecord().bLinkDown = 0;
+  StatusRecord().bLoggedIn = 1;
+  StatusRecord().bNewAlarms = 1;
+  StatusRecord().bOnBattery = 1;
+  StatusRecord().nBattery = 60;
+  StatusRecord().strSystemName = "ALPHA";
+  StatusRecord().strShutdownTime = "00:04:30";
   bar->Refresh(0);
   QApplication::processEvents();
 
   PaintCounter counter(window);
   for (auto _ : state) {
-    if (change == Change::Battery) BatteryLevel = BatteryLevel == 60 ? 40 : 60;
+    if (change == Change::Battery) StatusRecord().nBattery = StatusRecord().nBattery == 60 ? 40 : 60;
     bar->Refresh(change == Change::LayoutOnly ? 1 : 0);
     QApplication::processEvents();
   }

@@ -57,6 +57,23 @@ class BatchObserver : public CopyObserver {
   std::FILE* m_out;
 };
 
+class BatchFinishingUser : public FinishingUser {
+ public:
+  BatchFinishingUser(std::FILE* out, bool startServer) : m_out(out), m_startServer(startServer) {}
+  bool AskYesNo(const std::string& question) override {
+    Say(m_out, question + (m_startServer ? " Yes." : " No."));
+    return m_startServer;
+  }
+  void ShowCritical(const std::string& text) override { Say(m_out, text); }
+  void ShowWarning(const std::string& text) override { Say(m_out, text); }
+  void Note(const std::string& text) override { Say(m_out, text); }
+  void ShowClosing() override {}
+
+ private:
+  std::FILE* m_out;
+  bool m_startServer;
+};
+
 }  // namespace
 
 bool WantsBatch(const std::vector<std::string>& args) {
@@ -75,6 +92,8 @@ std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& 
       batch = true;
     } else if (arg == "--end-running") {
       options.endRunning = true;
+    } else if (arg == "--start-server") {
+      options.startServer = true;
     } else if (arg == "--target" || arg == "--components") {
       if (i + 1 >= args.size()) {
         error = arg + " needs a value";
@@ -134,6 +153,7 @@ int RunBatchInstall(const BatchOptions& options, const BatchEnvironment& environ
     Say(out, kNoProfileText);
     return 1;
   }
+  UseMediaLanLibrary(environment.mediaFolder);
   switch (WriteInstallDate()) {
     case InstallDateResult::Written: break;
     case InstallDateResult::DateUnknown: Say(out, kDateErrorText); break;
@@ -141,8 +161,12 @@ int RunBatchInstall(const BatchOptions& options, const BatchEnvironment& environ
   }
 
   std::error_code error;
-  const std::string target = std::filesystem::absolute(options.target, error).lexically_normal().string();
+  const std::string target = AbsoluteInstallationFolder(options.target);
   const std::string source = std::filesystem::absolute(environment.mediaFolder, error).lexically_normal().string();
+  if (const std::string problem = InstallationFolderProblem(target); !problem.empty()) {
+    Say(out, problem);
+    return 1;
+  }
 
   RunningProgramsCheck check(environment.procRoot, InstallationFolders(target), environment.self);
   const std::vector<RunningProgram> running = check.ListAll();
@@ -170,10 +194,18 @@ int RunBatchInstall(const BatchOptions& options, const BatchEnvironment& environ
   request.source = source;
   request.target = target;
   request.selection = selection;
+  FinishingSetup finishingSetup = environment.finishing;
+  finishingSetup.startSetupProgram = false;
+  if (!finishingSetup.actions) finishingSetup.actions = &actions;
+  BatchFinishingUser user(out, options.startServer);
+  InstallFinisher finisher(std::move(finishingSetup), user);
+  request.finishing = &finisher;
   BatchObserver observer(out);
   const CopyOutcome outcome = CopyInstallFiles(request, observer);
   Say(out, std::to_string(outcome.copied) + " files copied to " + target);
   if (!outcome.Complete()) return 1;
+  finisher.FinishInstallation(target, selection);
+  if (finisher.Failed()) return 1;
   Say(out, kCompleteText);
   return 0;
 }

@@ -43,5 +43,6 @@ int main(int argc, char** argv) {
   InstallerStart start;
   start.procRoot = gw::ProcessTableRoot();
   start.self = ::getpid();
+  start.finishing.emplace();
   return RunInstaller(start);
 }

@@ -94,6 +94,11 @@ int RealSystemActions::ShutdownSystem() {
   return SpawnProgram(m_shutdownCommand.front(), args) > 0 ? 0 : ECHILD;
 }
 
+int RealSystemActions::ControlService(const std::vector<std::string>& arguments) {
+  const pid_t pid = SpawnProgram("systemctl", arguments);
+  return pid > 0 ? WaitForProgram(pid) : -1;
+}
+
 namespace {
 std::mutex g_actionsMutex;
 std::unique_ptr<SystemActions> g_actions;

@@ -1,6 +1,6 @@
 // Starting programs, signalling processes and shutting the machine down.
-// Every signal to another process and the operating-system shutdown go through one
-// replaceable `SystemActions` object, so tests install a recorder and never touch anything
+// Every signal to another process, the operating-system shutdown and every call of the
+// service manager go through one replaceable `SystemActions` object, so tests install a recorder and never touch anything
 // they did not start. Programs are started with an argument vector through posix_spawn,
 // never through a shell string.
 #pragma once
@@ -31,6 +31,10 @@ class SystemActions {
   [[nodiscard]] virtual int SendSignal(pid_t pid, int signal) = 0;
   // Runs the configured operating-system shutdown command; returns 0 when it was started.
   [[nodiscard]] virtual int ShutdownSystem() = 0;
+  // Runs the service manager (`systemctl` with `arguments`) and waits for it: its exit status,
+  // or -1 when it could not be started. The installer registers and starts the server's unit
+  // through it.
+  [[nodiscard]] virtual int ControlService(const std::vector<std::string>& arguments) = 0;
 };
 
 // The real actions. The shutdown command is an argument vector, by default
@@ -40,6 +44,7 @@ class RealSystemActions : public SystemActions {
   explicit RealSystemActions(std::vector<std::string> shutdownCommand = {"systemctl", "poweroff"});
   int SendSignal(pid_t pid, int signal) override;
   int ShutdownSystem() override;
+  int ControlService(const std::vector<std::string>& arguments) override;
  private:
   std::vector<std::string> m_shutdownCommand;
 };

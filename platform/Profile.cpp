@@ -147,15 +147,19 @@ class ProfileWriteLock {
 
 // Re-reads the profile under the lock, applies `change` and replaces the file when it changed.
 template <typename Change>
-bool UpdateProfile(Change change) {
-  const std::string path = ProfilePath();
+bool UpdateProfileAt(const std::string& path, unsigned mode, Change change) {
   if (path.empty()) return false;
   ProfileWriteLock lock(path);
   if (!lock.Held()) return false;
   std::vector<std::string> lines;
   if (!LoadProfile(path, lines)) return false;
   if (!change(lines)) return true;  // already as asked
-  return WriteTextLinesAtomically(path, lines, LineEnd::LF, 0600);
+  return WriteTextLinesAtomically(path, lines, LineEnd::LF, mode);
+}
+
+template <typename Change>
+bool UpdateProfile(Change change) {
+  return UpdateProfileAt(ProfilePath(), 0600, change);
 }
 
 std::optional<std::vector<std::string>> ReadProfileLines() {
@@ -233,6 +237,16 @@ std::optional<std::vector<std::uint8_t>> ProfileReadBinary(const std::string& ap
 bool ProfileWriteString(const std::string& app, const std::string& key, const std::string& value) {
   if (!ValidApp(app) || !ValidKey(key) || !ValidValue(value)) return false;
   return UpdateProfile([&](std::vector<std::string>& lines) {
+    if (FindValue(lines, app, key) == value) return false;
+    SetValue(lines, app, key, value);
+    return true;
+  });
+}
+
+bool ProfileWriteStringAt(const std::string& profile, const std::string& app, const std::string& key,
+                          const std::string& value, unsigned mode) {
+  if (!ValidApp(app) || !ValidKey(key) || !ValidValue(value)) return false;
+  return UpdateProfileAt(profile, mode, [&](std::vector<std::string>& lines) {
     if (FindValue(lines, app, key) == value) return false;
     SetValue(lines, app, key, value);
     return true;

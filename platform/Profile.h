@@ -34,6 +34,10 @@ std::optional<std::vector<std::uint8_t>> ProfileReadBinary(const std::string& ap
 // Each returns true once the profile file holds the new value (for a delete: no longer holds
 // the key, which includes "never did"); false when refused or the file could not be written.
 [[nodiscard]] bool ProfileWriteString(const std::string& app, const std::string& key, const std::string& value);
+// Writes a key of the profile file `profile` (not the user's): the profile an installation for
+// every user keeps in its own folder. `mode` (less the umask) applies when the file is created.
+[[nodiscard]] bool ProfileWriteStringAt(const std::string& profile, const std::string& app, const std::string& key,
+                                        const std::string& value, unsigned mode = 0600);
 bool ProfileWriteBinary(const std::string& app, const std::string& key, const std::vector<std::uint8_t>& value);
 bool ProfileDeleteKey(const std::string& app, const std::string& key);
 

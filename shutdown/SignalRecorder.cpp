@@ -16,4 +16,8 @@ int SignalRecorder::SendSignal(pid_t pid, int signal) {
 
 int SignalRecorder::ShutdownSystem() { return m_shutdownActions ? m_shutdownActions->ShutdownSystem() : EINVAL; }
 
+int SignalRecorder::ControlService(const std::vector<std::string>& arguments) {
+  return m_shutdownActions ? m_shutdownActions->ControlService(arguments) : -1;
+}
+
 }  // namespace gw

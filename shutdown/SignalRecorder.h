@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Process.h"
 
@@ -16,6 +17,7 @@ class SignalRecorder : public SystemActions {
   SignalRecorder(std::string logPath, std::unique_ptr<SystemActions> shutdownActions);
   int SendSignal(pid_t pid, int signal) override;
   int ShutdownSystem() override;
+  int ControlService(const std::vector<std::string>& arguments) override;
 
  private:
   std::string m_logPath;

@@ -1,6 +1,6 @@
 #include "Translate.h"
 
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 
 namespace gw {
 

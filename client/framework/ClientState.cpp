@@ -2,18 +2,15 @@
 
 #include "client/framework/MonitorStatusBar.h"
 
-int LinkDownFlag = 1;
-int NewAlarmsFlag = 0;
-int LoggedInFlag = 0;
-int UpsCommState = 0;
-int PowerSource = 0;
-int BatteryLevel = -1;
-std::string ShutdownTimeText = "NA";
-std::string SystemName;
-
 namespace {
+CStatusInfo g_startRecord;
+CStatusInfo* g_statusRecord = nullptr;
 CMonitorStatusBar* g_mainStatusBar = nullptr;
 }  // namespace
+
+void SetStatusRecord(CStatusInfo* record) { g_statusRecord = record; }
+
+CStatusInfo& StatusRecord() { return g_statusRecord ? *g_statusRecord : g_startRecord; }
 
 void SetMainStatusBar(CMonitorStatusBar* bar) { g_mainStatusBar = bar; }
 

@@ -25,9 +25,9 @@ constexpr int kShutdownIcon = 12;
 }
 
 std::string BatteryText() {
-  if (BatteryLevel == -2) return TranslateText("Battery Low", TRANSLATE_CLIENT);
-  if (BatteryLevel == -1) return TranslateText("Battery OK", TRANSLATE_CLIENT);
-  if (BatteryLevel >= 0 && BatteryLevel <= 100) return std::to_string(BatteryLevel) + "%";
+  if (StatusRecord().nBattery == -2) return TranslateText("Battery Low", TRANSLATE_CLIENT);
+  if (StatusRecord().nBattery == -1) return TranslateText("Battery OK", TRANSLATE_CLIENT);
+  if (StatusRecord().nBattery >= 0 && StatusRecord().nBattery <= 100) return std::to_string(StatusRecord().nBattery) + "%";
   return {};
 }
 
@@ -55,7 +55,7 @@ std::string CMonitorStatusBar::BuiltInText(int n) {
     case 9:
     case 10: return BatteryText();
     case 11: return TranslateText("There are new alarms", TRANSLATE_CLIENT);
-    case 12: return SystemName + " " + TranslateText("shutdown in: ", TRANSLATE_CLIENT) + ShutdownTimeText;
+    case 12: return StatusRecord().strSystemName + " " + TranslateText("shutdown in: ", TRANSLATE_CLIENT) + StatusRecord().strShutdownTime;
     default: return {};
   }
 }
@@ -102,17 +102,17 @@ int CMonitorStatusBar::Refresh(int layoutOnly) {
     for (int n : icons) HideIcon(n);
   };
 
-  if (NewAlarmsFlag) show(11);
+  if (StatusRecord().bNewAlarms) show(11);
   else hide({11});
-  if (LinkDownFlag) show(1);
+  if (StatusRecord().bLinkDown) show(1);
   else hide({1});
-  if (LinkDownFlag) {
+  if (StatusRecord().bLinkDown) {
     hide({3, 2, 4, 5, 6, 7, 8, 9, 10, 12});
     Layout();
     return 1;
   }
 
-  if (LoggedInFlag) {
+  if (StatusRecord().bLoggedIn) {
     hide({2});
     show(3);
   } else {
@@ -120,29 +120,29 @@ int CMonitorStatusBar::Refresh(int layoutOnly) {
     show(2);
   }
 
-  if (UpsCommState == 1) show(4);
+  if (StatusRecord().bUpsCommLost == 1) show(4);
   else hide({4});
-  if (UpsCommState == 1) {
+  if (StatusRecord().bUpsCommLost == 1) {
     hide({5, 6, 7, 8, 9, 10, 12});
     Layout();
     return 1;
   }
 
-  if (PowerSource == 1) {
+  if (StatusRecord().bOnBattery == 1) {
     hide({6});
     show(5);
-  } else if (PowerSource == 0) {
+  } else if (StatusRecord().bOnBattery == 0) {
     hide({5});
     show(6);
   }
 
   int batteryIcon = 0;
-  if (BatteryLevel == -2) batteryIcon = 10;
-  else if (BatteryLevel == -1) batteryIcon = 7;
-  else if (BatteryLevel >= 0 && BatteryLevel <= 25) batteryIcon = 10;
-  else if (BatteryLevel >= 26 && BatteryLevel <= 50) batteryIcon = 9;
-  else if (BatteryLevel >= 51 && BatteryLevel <= 75) batteryIcon = 8;
-  else if (BatteryLevel >= 76 && BatteryLevel <= 100) batteryIcon = 7;
+  if (StatusRecord().nBattery == -2) batteryIcon = 10;
+  else if (StatusRecord().nBattery == -1) batteryIcon = 7;
+  else if (StatusRecord().nBattery >= 0 && StatusRecord().nBattery <= 25) batteryIcon = 10;
+  else if (StatusRecord().nBattery >= 26 && StatusRecord().nBattery <= 50) batteryIcon = 9;
+  else if (StatusRecord().nBattery >= 51 && StatusRecord().nBattery <= 75) batteryIcon = 8;
+  else if (StatusRecord().nBattery >= 76 && StatusRecord().nBattery <= 100) batteryIcon = 7;
   if (batteryIcon != 0) {
     for (int n = 10; n >= 7; --n) {
       if (n != batteryIcon) HideIcon(n);
@@ -150,7 +150,7 @@ int CMonitorStatusBar::Refresh(int layoutOnly) {
     show(batteryIcon);
   }
 
-  if (ShutdownTimeText != "NA") show(12);
+  if (StatusRecord().strShutdownTime != "NA") show(12);
   else hide({12});
 
   Layout();

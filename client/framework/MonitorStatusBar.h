@@ -1,5 +1,5 @@
 // The status bar of the client's main window: turns the client's view of the server link, the
-// login, the UPS and a pending shutdown (ClientState.h) into twelve icons, each with a hover
+// login, the UPS and a pending shutdown (the status record of ClientState.h) into twelve icons, each with a hover
 // text in the user's language.
 //
 //   icon  shown when                                              hover text

@@ -5,6 +5,8 @@
 #include "ProcFixture.h"
 #include "TestSupport.h"
 #include "install/InstallSteps.h"
+#include "install/SettingsFiles.h"
+#include "common/LanLibrary.h"
 #include "platform/Profile.h"
 #include "platform/SingleInstance.h"
 
@@ -92,6 +94,8 @@ class BatchInstallTest : public ::testing::Test {
     m_env.wait = {2, std::chrono::milliseconds(1), [](std::chrono::milliseconds) {}};
     m_messages = std::tmpfile();
     m_env.messages = m_messages;
+    // A user's folders below the test's private ones, also when the tests run as root.
+    m_env.finishing.locations = CurrentSystemLocations(false);
     test::ClearRecordedActions();
   }
   void TearDown() override {
@@ -206,6 +210,57 @@ TEST_F(BatchInstallTest, ATargetThatCannotBeCreatedFailsCleanly) {
   EXPECT_EQ(Run({"--batch", "--target", m_dir.File("file/inst")}), 1);
   EXPECT_NE(Messages().find("unable to create the directory"), std::string::npos);
   EXPECT_EQ(m_dir.Read("file"), "a file, not a folder");
+}
+
+// "On a machine without the LAN requester the installation completes and "InstallDirectory" is
+// written, but no settings file is" (the media here carries no LAN library).
+TEST_F(BatchInstallTest, WithoutTheLanLibraryTheInstallationCompletesWithoutSettingsFiles) {
+  EXPECT_EQ(Run({"--batch", "--target", m_target}), 0) << Messages();
+  EXPECT_EQ(ProfileReadString("Gridwarden", "InstallDirectory").value_or(""), m_target);
+  for (const char* file : {"Client/client.ini", "Shutdown/shutdown.ini", "Server/Server.ini"})
+    EXPECT_FALSE(fs::exists(m_target + "/" + file)) << file;
+  EXPECT_EQ(LanLibraryName(), m_media.File("Server/libgwlan.so"));
+  // The objects are there; the setup program is left to the administrator.
+  EXPECT_TRUE(fs::exists(m_env.finishing.locations.applications + "/gridwarden-gward.desktop"));
+  EXPECT_TRUE(fs::exists(m_env.finishing.locations.autostart + "/gridwarden-server.desktop"));
+  EXPECT_NE(Messages().find(std::string(kStartServerQuestion) + " No."), std::string::npos);
+}
+
+TEST_F(BatchInstallTest, StartServerAnswersTheQuestionAndASecondInstallKeepsServerIni) {
+  std::vector<std::string> started;
+  m_env.finishing.startProgram = [&](const std::string& path) {
+    started.push_back(path);
+    return pid_t(4242);
+  };
+  m_env.finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
+  EXPECT_EQ(Run({"--batch", "--target", m_target, "--start-server"}), 0) << Messages();
+  EXPECT_EQ(started, std::vector<std::string>{m_target + "/Server/gwserver"});  // never svconfig
+  EXPECT_EQ(Installed("Server/Server.ini"), ServerIniText("WARDEN1"));
+  EXPECT_EQ(Installed("Client/client.ini"), ClientIniText("WARDEN1"));
+
+  // The administrator's settings survive a second installation.
+  m_dir.Write("opt/gridwarden/Server/Server.ini", "[Driver]\nDriverFile=smartsig\n");
+  EXPECT_EQ(Run({"--batch", "--target", m_target}), 0) << Messages();
+  EXPECT_EQ(Installed("Server/Server.ini"), "[Driver]\nDriverFile=smartsig\n");
+  EXPECT_NE(Messages().find("kept the existing " + m_target + "/Server/Server.ini"), std::string::npos);
+}
+
+TEST_F(BatchInstallTest, ObjectsThatCannotBeWrittenMakeTheRunFail) {
+  m_dir.Write("menus-file", "not a folder");
+  m_env.finishing.locations.mergedMenus = m_dir.File("menus-file/applications-merged");
+  fs::remove_all(m_env.finishing.locations.applications);  // from the runs before
+  EXPECT_EQ(Run({"--batch", "--target", m_target}), 1);
+  const std::string messages = Messages();
+  EXPECT_NE(messages.find("unable to create the menu folder " + m_dir.File("menus-file/applications-merged")),
+            std::string::npos) << messages;
+  EXPECT_EQ(messages.find(kCompleteText), std::string::npos);
+  EXPECT_FALSE(fs::exists(m_env.finishing.locations.applications + "/gridwarden-gward.desktop"));
+}
+
+TEST_F(BatchInstallTest, AFolderNameThatEntriesCannotHoldIsRefusedBeforeCopying) {
+  EXPECT_EQ(Run({"--batch", "--target", m_dir.File("a\nb")}), 1);
+  EXPECT_NE(Messages().find("control character"), std::string::npos);
+  EXPECT_FALSE(fs::exists(m_dir.File("a\nb")));
 }
 
 }  // namespace

@@ -305,6 +305,8 @@ TEST_F(InstallWindowTest, RunningProgramsOfTheInstallationAreListedSelectedAndEn
   EXPECT_TRUE(boxes.Shown("Are you sure you want to exit Gridwarden Installation?"));
 }
 
+// "Leaving from the welcome dialog with No to the leave question keeps the installer open; Yes
+// ends it without writing "InstallDirectory""
 TEST_F(InstallWindowTest, WithNothingRunningTheDialogNeverShowsAndExitLeavesFromIt) {
   MessageBoxes boxes;
   boxes.answers = {{"Are you sure you want to exit", gw::MBID_YES}};
@@ -438,6 +440,59 @@ TEST_F(InstallWindowTest, AnInstallationThroughTheDialogs) {
   EXPECT_TRUE(fs::exists(m_target + "/Shutdown/shutdown"));
   EXPECT_TRUE(fs::exists(m_target + "/Document/README"));
   EXPECT_TRUE(fs::is_directory(m_target + "/NETCHIME"));
+}
+
+// The finishing steps through the windows: after the copying the objects are made and the setup
+// program is started; Exit writes the settings files and the profile key, asks about the server
+// (No) and ends with the closing dialog, the other windows hidden.
+TEST_F(InstallWindowTest, ExitAfterTheCopyingRunsTheFinishingStepsAndTheClosingDialog) {
+  MessageBoxes boxes;
+  boxes.answers = {{"does not exist", gw::MBID_YES}};
+  std::vector<std::string> started;
+  gw::install::FinishingSetup finishing;
+  finishing.locations = CurrentSystemLocations(false);
+  finishing.startProgram = [&](const std::string& path) {
+    started.push_back(path);
+    return pid_t(4242);
+  };
+  finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
+  m_start.finishing = finishing;
+  const int welcome = IsLargeScreen() ? IDD_WELCOME_LARGE : IDD_WELCOME_SMALL;
+  const int closing = IsLargeScreen() ? IDD_CLOSING_LARGE : IDD_CLOSING_SMALL;
+  auto pressOn = [](int id, int button) { return Script::OnDialog(id, [button](QWidget* d) { Press(d, button); }); };
+  bool closingAlone = false;
+  Script script({
+      [] { return Installer().client && gw::PostMsg(Installer().client, gw::WM_USER); },
+      pressOn(welcome, DID_NEXT),
+      pressOn(IDD_LICENSE, DID_YES),
+      Script::OnDialog(IDD_DIRECTORY,
+                       [&](QWidget* dialog) {
+                         gw::SetWindowText(gw::WindowFromId(dialog, ID_TARGET_FIELD), m_target);
+                         Press(dialog, DID_FORWARD);
+                       }),
+      pressOn(IDD_COMPONENTS, DID_FORWARD),
+      [&] {
+        QWidget* dialog = VisibleDialog(IDD_DIRECTORY);
+        if (dialog == nullptr || !Installer().done) return false;
+        Press(dialog, gw::DID_CANCEL);
+        return true;
+      },
+      Script::OnDialog(closing,
+                       [&](QWidget* dialog) {
+                         closingAlone = MessageBoxes::VisibleWindows() == 1;
+                         Press(dialog, gw::DID_OK);
+                       }),
+  });
+  EXPECT_EQ(RunInstaller(m_start), 0);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_TRUE(closingAlone);
+  EXPECT_EQ(started, std::vector<std::string>{m_target + "/Server/svconfig"});
+  EXPECT_TRUE(boxes.Shown("Would you like to execute the Gridwarden Server now?"));
+  EXPECT_EQ(gw::ProfileReadString("Gridwarden", "InstallDirectory").value_or(""), m_target);
+  EXPECT_TRUE(fs::exists(m_target + "/Server/Server.ini"));
+  EXPECT_TRUE(fs::exists(m_target + "/Client/client.ini"));
+  EXPECT_TRUE(fs::exists(finishing.locations.applications + "/gridwarden-gward.desktop"));
+  EXPECT_TRUE(fs::exists(finishing.locations.autostart + "/gridwarden-server.desktop"));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QIcon>
+#include <QThread>
 #include <QWidget>
 
 #include <chrono>
@@ -220,6 +221,12 @@ void OnDirectoryNext(QWidget* dialog) {
     return;
   }
   DialogPrompter prompter(state.frame);
+  if (const std::string problem = InstallationFolderProblem(AbsoluteInstallationFolder(state.target));
+      !problem.empty()) {
+    prompter.ShowError(problem);
+    gw::SetWindowPos(dialog, {}, gw::SWP_SHOW | gw::SWP_ACTIVATE);
+    return;
+  }
   switch (PrepareDestination(state.target, state.selection, prompter)) {
     case DestinationOutcome::Ready:
       StartCopying(dialog);
@@ -464,6 +471,47 @@ gw::MResult CopyErrorDlgProc(QWidget* dialog, gw::Msg msg, gw::MParam mp1, gw::M
   return gw::DefDialogProc(dialog, msg, mp1, mp2);
 }
 
+gw::MResult ClosingDlgProc(QWidget* dialog, gw::Msg msg, gw::MParam mp1, gw::MParam mp2) {
+  if (msg == gw::WM_INITDLG) {
+    InitDialog(dialog);
+    return 0;
+  }
+  if (msg == gw::WM_COMMAND) {
+    gw::DismissDialog(dialog, gw::DID_OK);  // OK, and Escape too: the installation is over
+    return 0;
+  }
+  return gw::DefDialogProc(dialog, msg, mp1, mp2);
+}
+
+// ---- The finishing steps' dialogs ---------------------------------------------------------------
+
+bool WindowFinishingUser::AskYesNo(const std::string& question) {
+  QWidget* owner = gw::IsWindow(caller) ? caller : Installer().frame;
+  return DisplayMessages(owner, 0, question.c_str(), kStyleQuestion) == gw::MBID_YES;
+}
+
+void WindowFinishingUser::Show(const std::string& text, int style) {
+  auto show = [text, style] {
+    if (!Installer().quitting) DisplayMessages(Installer().frame, 0, text.c_str(), style);
+  };
+  if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+    show();
+  } else {
+    OnGuiThread(show);
+  }
+}
+
+void WindowFinishingUser::ShowCritical(const std::string& text) { Show(text, kStyleCritical); }
+void WindowFinishingUser::ShowWarning(const std::string& text) { Show(text, kStyleWarning); }
+
+void WindowFinishingUser::ShowClosing() {
+  InstallerState& state = Installer();
+  if (gw::IsWindow(caller)) gw::SetWindowPos(caller, {}, gw::SWP_HIDE);
+  gw::SetWindowPos(state.frame, {}, gw::SWP_HIDE);
+  gw::Beep(800, 100);
+  gw::DialogBox(nullptr, nullptr, ClosingDlgProc, IsLargeScreen() ? IDD_CLOSING_LARGE : IDD_CLOSING_SMALL);
+}
+
 // ---- The chain of dialogs ----------------------------------------------------------------------
 
 void RunInstallationDialogs() {
@@ -509,7 +557,10 @@ bool FinishInstallation(QWidget* dialog) {
     QuitInstaller();
     return true;
   }
-  if (state.finishing) state.finishing->FinishInstallation(state.target, state.selection);
+  if (state.finishing) {
+    if (state.finishingUser) state.finishingUser->caller = dialog;
+    state.finishing->FinishInstallation(state.target, state.selection);
+  }
   QuitInstaller();
   return true;
 }

@@ -143,6 +143,14 @@ int RunInstaller(const InstallerStart& start) {
   state.endWait = start.endWait;
   state.source = state.mediaFolder;
   state.target = DefaultDestination();
+  WindowFinishingUser finishingUser;
+  std::optional<InstallFinisher> finisher;
+  if (start.finishing) {
+    UseMediaLanLibrary(state.mediaFolder);
+    finisher.emplace(*start.finishing, finishingUser);
+    state.finishing = &*finisher;
+    state.finishingUser = &finishingUser;
+  }
 
   gw::SingleInstanceLock instance;  // held until the installer ends
   if (!instance.Acquire(kInstanceLockName)) {

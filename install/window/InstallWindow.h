@@ -10,6 +10,7 @@
 #pragma once
 
 #include "install/Components.h"
+#include "install/Finishing.h"
 #include "install/InstallCopy.h"
 #include "platform/gui/Message.h"
 #include "procinfo/TextModePrograms.h"
@@ -17,6 +18,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -34,6 +36,8 @@ inline constexpr int IDD_COMPONENTS = 151;
 inline constexpr int IDD_LICENSE = 152;
 inline constexpr int IDD_DIRECTORY = 153;
 inline constexpr int IDD_COPY_ERROR = 155;
+inline constexpr int IDD_CLOSING_LARGE = 156;
+inline constexpr int IDD_CLOSING_SMALL = 157;
 inline constexpr int IDD_WELCOME_LARGE = 158;
 inline constexpr int IDD_WELCOME_SMALL = 159;
 inline constexpr int IDD_RUNNING_PROGRAMS = 160;
@@ -81,7 +85,8 @@ struct InstallerState {
   std::string procRoot = "/proc";
   pid_t self = 0;
   gw::EndWait endWait{50, std::chrono::milliseconds(100), {}};
-  gw::install::FinishingSteps* finishing = nullptr;  // none yet: the installation ends with the files
+  gw::install::FinishingSteps* finishing = nullptr;  // none: the installation ends with the files
+  class WindowFinishingUser* finishingUser = nullptr;  // what `finishing` asks and shows
 
   gw::install::ComponentSelection selection;
   std::string source;  // the directory dialog's fields
@@ -99,6 +104,9 @@ struct InstallerStart {
   std::string procRoot = "/proc";
   pid_t self = 0;
   gw::EndWait endWait{50, std::chrono::milliseconds(100), {}};
+  // The finishing steps: the desktop objects, the setup program, the settings files, the
+  // profile keys and the closing dialog. Without them the installation ends with the files.
+  std::optional<gw::install::FinishingSetup> finishing;
 };
 
 // The installer with its windows: the start checks, the main window, the message loop, and
@@ -116,13 +124,32 @@ gw::MResult LicenseDlgProc(QWidget* dialog, gw::Msg msg, gw::MParam mp1, gw::MPa
 gw::MResult DirectoryDlgProc(QWidget* dialog, gw::Msg msg, gw::MParam mp1, gw::MParam mp2);
 gw::MResult ComponentsDlgProc(QWidget* dialog, gw::Msg msg, gw::MParam mp1, gw::MParam mp2);
 gw::MResult CopyErrorDlgProc(QWidget* dialog, gw::Msg msg, gw::MParam mp1, gw::MParam mp2);
+gw::MResult ClosingDlgProc(QWidget* dialog, gw::Msg msg, gw::MParam mp1, gw::MParam mp2);
 
 // The welcome, licence and directory dialogs in turn, from the welcome dialog on, until the
 // user leaves or the directory dialog ends (the main window's WM_USER).
 void RunInstallationDialogs();
 
 // The handler of every dialog's Cancel, Exit and No: before the installation is done, the
-// question whether to leave; after it, the finishing steps. True when the installer ends.
+// question whether to leave; after it, the finishing steps and the closing dialog (156 on a
+// large screen, else 157). True when the installer ends.
 bool FinishInstallation(QWidget* dialog);
+
+// What the finishing steps ask and show, as message boxes and the closing dialog. Messages from
+// the copying thread are shown on the GUI thread; questions come only on the GUI thread.
+class WindowFinishingUser : public gw::install::FinishingUser {
+ public:
+  bool AskYesNo(const std::string& question) override;
+  void ShowCritical(const std::string& text) override;
+  void ShowWarning(const std::string& text) override;
+  void Note(const std::string&) override {}
+  void ShowClosing() override;
+  // The dialog whose button leads to the finishing steps: it owns the question and is hidden
+  // before the closing dialog.
+  QWidget* caller = nullptr;
+
+ private:
+  void Show(const std::string& text, int style);
+};
 // Ends the installer: the copying stops after its current file and the message loop ends.
 void QuitInstaller();

@@ -37,6 +37,7 @@ class RecordingActions : public gw::SystemActions {
     ++shutdowns;
     return 0;
   }
+  int ControlService(const std::vector<std::string>&) override { return -1; }
   std::vector<std::pair<pid_t, int>> signals;
   int shutdowns = 0;
   bool refuse = false;

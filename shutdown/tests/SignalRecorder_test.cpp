@@ -19,6 +19,7 @@ class CountingActions : public gw::SystemActions {
     ++*m_shutdowns;
     return 0;
   }
+  int ControlService(const std::vector<std::string>&) override { return -1; }
 
  private:
   int* m_shutdowns;

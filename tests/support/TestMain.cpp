@@ -25,6 +25,7 @@ namespace {
 
 std::mutex g_recordMutex;
 RecordedSystemActions g_record;
+int g_serviceAnswer = 0;
 std::string g_privateRoot;
 
 bool IsOwnChild(pid_t pid) {
@@ -55,6 +56,12 @@ class TestSystemActions : public SystemActions {
     std::lock_guard lock(g_recordMutex);
     ++g_record.shutdowns;
     return 0;
+  }
+  // Recorded; the service manager itself is never called. A test sets the answer.
+  int ControlService(const std::vector<std::string>& arguments) override {
+    std::lock_guard lock(g_recordMutex);
+    g_record.serviceCommands.push_back(arguments);
+    return g_serviceAnswer;
   }
 };
 
@@ -90,6 +97,10 @@ void IsolateEnvironment() {
   fs::permissions(g_privateRoot + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
   setenv("GRIDWARDEN_PROFILE", (g_privateRoot + "/config/profile.ini").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (g_privateRoot + "/config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (g_privateRoot + "/data").c_str(), 1);
+  // The machine-wide folders an installation by root writes to (menus, units) lie below this
+  // one, so a test run as root writes nothing to /etc or /usr.
+  setenv("GRIDWARDEN_SYSTEM_ROOT", (g_privateRoot + "/system").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", (g_privateRoot + "/runtime").c_str(), 1);
   setenv("GRIDWARDEN_STATE_DIR", (g_privateRoot + "/state").c_str(), 1);
   unsetenv("GRIDWARDEN_CLIENT_INI");
@@ -107,6 +118,12 @@ RecordedSystemActions RecordedActions() {
 void ClearRecordedActions() {
   std::lock_guard lock(g_recordMutex);
   g_record = {};
+  g_serviceAnswer = 0;
+}
+
+void SetServiceAnswer(int status) {
+  std::lock_guard lock(g_recordMutex);
+  g_serviceAnswer = status;
 }
 
 const std::string& PrivateRoot() { return g_privateRoot; }

@@ -1,7 +1,9 @@
 // Helpers every test may use. The test main (TestMain.cpp) already gives each test process
 // its own profile file and runtime directory (GRIDWARDEN_PROFILE, XDG_RUNTIME_DIR,
-// XDG_CONFIG_HOME point into a private temporary folder), sets QT_QPA_PLATFORM=offscreen,
-// installs system actions that only record shutdowns and only signal the test's own children,
+// XDG_CONFIG_HOME, XDG_DATA_HOME and GRIDWARDEN_SYSTEM_ROOT, the root of the machine-wide
+// menu and unit folders, point into a private temporary folder), sets QT_QPA_PLATFORM=offscreen,
+// installs system actions that only record shutdowns and calls of the service manager and
+// only signal the test's own children,
 // and shadows on PATH every command that could act on the machine (systemctl, shutdown, wall,
 // net, ...) with a stand-in that appends its call to <PrivateRoot()>/machine-actions.log.
 #pragma once
@@ -51,9 +53,13 @@ class ScopedEnv {
 struct RecordedSystemActions {
   std::vector<std::pair<pid_t, int>> sentSignals;  // (pid, signal), refused ones included
   int shutdowns = 0;
+  std::vector<std::vector<std::string>> serviceCommands;  // the service manager's arguments
 };
 RecordedSystemActions RecordedActions();
+// Clears the record; the service manager answers 0 again.
 void ClearRecordedActions();
+// The exit status the recorded service manager answers from now on.
+void SetServiceAnswer(int status);
 
 // The folder that holds the test process's private profile and runtime directory.
 const std::string& PrivateRoot();

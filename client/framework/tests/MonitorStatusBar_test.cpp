@@ -43,14 +43,14 @@ struct State {
   std::string system = "ALPHA";
 
   void Apply() const {
-    LinkDownFlag = linkDown;
-    NewAlarmsFlag = newAlarms;
-    LoggedInFlag = loggedIn;
-    UpsCommState = upsComm;
-    PowerSource = power;
-    BatteryLevel = battery;
-    ShutdownTimeText = shutdown;
-    SystemName = system;
+    StatusRecord().bLinkDown = linkDown;
+    StatusRecord().bNewAlarms = newAlarms;
+    StatusRecord().bLoggedIn = loggedIn;
+    StatusRecord().bUpsCommLost = upsComm;
+    StatusRecord().bOnBattery = power;
+    StatusRecord().nBattery = battery;
+    StatusRecord().strShutdownTime = shutdown;
+    StatusRecord().strSystemName = system;
   }
 };
 
@@ -211,7 +211,7 @@ TEST_F(MonitorStatusBarTest, LayoutOnlyRefreshLeavesTheIconsAlone) {
   State().Apply();
   bar->Refresh(0);
   const auto before = Shown();
-  LinkDownFlag = 1;
+  StatusRecord().bLinkDown = 1;
   EXPECT_EQ(bar->Refresh(1), 1);
   EXPECT_EQ(Shown(), before);
   // But it does lay the bar out.
@@ -229,7 +229,7 @@ TEST_F(MonitorStatusBarTest, RefreshNeedsAWindowAndReachesTheMainStatusBar) {
   SetMainStatusBar(bar.get());
   EXPECT_EQ(RefreshStatusBar(0), 1);
   EXPECT_EQ(Shown(), (std::map<int, std::string>{{1, "Server communication lost"}}));
-  LinkDownFlag = 0;
+  StatusRecord().bLinkDown = 0;
   EXPECT_EQ(RefreshStatusBar(0), 1);
   EXPECT_EQ(Shown().count(1), 0u);
 
@@ -289,7 +289,7 @@ TEST_F(MonitorStatusBarTest, HoverTextsComeFromTheLanguageFileButNotThePercentag
   EXPECT_EQ(shown[12], "ALPHA arret dans : 00:01:00");
   EXPECT_EQ(shown[6], "UPS is on utility power") << "no section: the English text";
 
-  BatteryLevel = -1;
+  StatusRecord().nBattery = -1;
   bar->Refresh(0);
   EXPECT_EQ(Shown()[7], "Batterie bonne");
 

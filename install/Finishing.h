@@ -1,0 +1,99 @@
+// The finishing steps of an installation, plugged into the copying as its FinishingSteps:
+//
+// CreateObjectsAndRunSetup (on the copying thread, after the last file): the desktop objects
+// (DesktopObjects.h), then, with the server, the setup program "Server/svconfig" started in its
+// folder so that the administrator can choose the UPS driver.
+//
+// FinishInstallation (when the user leaves the finished installation): the installation folder,
+// made absolute, as "InstallDirectory"; the first settings files of the chosen components
+// (SettingsFiles.h); with the server, the question whether to start it now; the closing dialog.
+//
+// An installation by root keeps "InstallDirectory" and "InstallDate" in its own profile,
+// "<target>/profile.ini" (0644, readable by every user's programs), which its entries and unit
+// name; a user's installation uses the user's profile.
+//
+// What the user is asked and told goes through a FinishingUser, so that the installation window
+// and the batch mode share these steps. One InstallFinisher serves one installation; its two
+// steps never run at the same time.
+#pragma once
+
+#include "install/DesktopObjects.h"
+#include "install/InstallCopy.h"
+#include "install/SettingsFiles.h"
+#include "install/SystemLocations.h"
+#include "platform/Process.h"
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gw::install {
+
+inline constexpr const char* kSetupNotStartedText =
+    "Gridwarden Installation was unable to create an object in the startup folder that can be used to start the "
+    "Gridwarden Server.\n\n";
+inline constexpr const char* kStartServerQuestion = "Would you like to execute the Gridwarden Server now?";
+inline constexpr const char* kServerNotStartedText = "Gridwarden Installation was unable to start the Gridwarden Server.";
+
+class FinishingUser {
+ public:
+  virtual ~FinishingUser() = default;
+  virtual bool AskYesNo(const std::string& question) = 0;
+  virtual void ShowCritical(const std::string& text) = 0;
+  virtual void ShowWarning(const std::string& text) = 0;
+  // What the windows leave unsaid (a kept file, a skipped object); the batch mode prints it.
+  virtual void Note(const std::string& text) = 0;
+  // The closing dialog.
+  virtual void ShowClosing() = 0;
+};
+
+struct FinishingSetup {
+  SystemLocations locations = CurrentSystemLocations();
+  bool startSetupProgram = true;     // the batch mode leaves the setup program to the administrator
+  SystemActions* actions = nullptr;  // the platform's seam when null
+  // Starts a program in its folder; its process id, 0 when it could not. StartProgram when empty.
+  std::function<pid_t(const std::string& path)> startProgram;
+  // The LAN computer name; GetLanComputerName when empty.
+  std::function<std::optional<std::string>()> computerName;
+};
+
+// The LAN library the installer asks for the computer name: the one on the installation media,
+// "<media>/Server/libgwlan.so".
+void UseMediaLanLibrary(const std::string& mediaFolder);
+
+// The installation folder as the objects and the profile name it: absolute, without "." or ".."
+// and without a trailing "/".
+std::string AbsoluteInstallationFolder(const std::string& target);
+
+class InstallFinisher : public FinishingSteps {
+ public:
+  InstallFinisher(FinishingSetup setup, FinishingUser& user);
+
+  void CreateObjectsAndRunSetup(const std::string& target, const ComponentSelection& selection) override;
+  void FinishInstallation(const std::string& target, const ComponentSelection& selection) override;
+
+  // What was done, for the batch mode's exit code and for tests.
+  const DesktopObjectsOutcome& Objects() const { return m_objects; }
+  const std::vector<std::pair<SettingsFile, SettingsWrite>>& SettingsWrites() const { return m_settings; }
+  // A step failed and was reported (an object, the setup program, the profile, a settings file,
+  // the server's start).
+  bool Failed() const { return m_failed; }
+
+ private:
+  void Critical(const std::string& text);
+  void Warning(const std::string& text);
+  pid_t Start(const std::string& path);
+  bool WriteProfileKeys(const std::string& target);
+  void StartServer(const std::string& target);
+
+  FinishingSetup m_setup;
+  FinishingUser& m_user;
+  DesktopObjectsOutcome m_objects;
+  std::vector<std::pair<SettingsFile, SettingsWrite>> m_settings;
+  bool m_failed = false;
+};
+
+}  // namespace gw::install

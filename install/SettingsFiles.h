@@ -1,0 +1,44 @@
+// The first settings files of an installation, written when the user leaves a finished
+// installation: the client's "Client/client.ini", the remote shutdown client's
+// "Shutdown/shutdown.ini" and the server's "Server/Server.ini". Each names this computer (its
+// LAN computer name, N below) as the server; without that name none is written.
+//
+// A file that already exists is kept as it is: the setup program may have written Server.ini
+// before the user left the installer, and a second installation keeps every setting.
+// Any thread.
+#pragma once
+
+#include "install/FileCopy.h"
+
+#include <optional>
+#include <string>
+
+namespace gw::install {
+
+// The files' whole texts for the computer name `n`: lines ended with a line feed, an empty
+// line after every section.
+std::string ClientIniText(const std::string& n);
+std::string ShutdownIniText(const std::string& n);
+std::string ServerIniText(const std::string& n);
+
+enum class SettingsFile { Client, Shutdown, Server };
+
+// Where the file lies below the installation directory, e.g. "Client/client.ini".
+std::string SettingsFilePath(const std::string& target, SettingsFile file);
+
+// "The Gridwarden installation was unable to create the file client.ini in the <target>/Client
+// directory"
+std::string SettingsFileFailureText(const std::string& target, SettingsFile file);
+
+enum class SettingsWrite {
+  Written,
+  NoComputerName,  // no LAN computer name (or none a section name can hold): nothing written
+  Kept,            // the file was there already and stays as it was
+  Failed,          // it could not be created; nothing was written
+};
+// `CreateClientIni`, `CreateShutdownIni` and `CreateServerIni` in one: writes `file` below
+// `target` for the computer name `computerName`. `failure` says why on Failed.
+SettingsWrite CreateSettingsFile(const std::string& target, SettingsFile file,
+                                 const std::optional<std::string>& computerName, CopyFailure& failure);
+
+}  // namespace gw::install

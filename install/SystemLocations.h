@@ -1,0 +1,36 @@
+// Where an installation puts what lies outside its own folder: the menu entries, the menu
+// folder, the server's start with the system and, for root, the unit and the profile. Every
+// such folder comes from here and nowhere else.
+//
+//   a user: $XDG_DATA_HOME (~/.local/share)/applications and /desktop-directories,
+//           $XDG_CONFIG_HOME (~/.config)/menus/applications-merged and /autostart
+//   root:   /usr/local/share/applications and /desktop-directories,
+//           /etc/xdg/menus/applications-merged, /etc/systemd/system
+//
+// GRIDWARDEN_SYSTEM_ROOT, when set, is put in front of root's folders: the test main points it
+// at a scratch folder, so that a test run as root writes nothing to /etc or /usr.
+// Pure functions of the environment; any thread.
+#pragma once
+
+#include <string>
+
+namespace gw::install {
+
+struct SystemLocations {
+  bool forEveryUser = false;       // root's installation: a unit and the installation's profile
+  std::string applications;        // the program entries
+  std::string desktopDirectories;  // the menu folder's entry
+  std::string mergedMenus;         // the menu that adds the folder to the applications menu
+  std::string autostart;           // a user's: the server's entry at log-in
+  std::string systemdUnits;        // root's: the server's unit
+};
+
+// The locations of root's installation (`asRoot`) or the user's, from the environment.
+SystemLocations CurrentSystemLocations(bool asRoot);
+// The locations for whoever runs the installer (root when the effective user id is 0).
+SystemLocations CurrentSystemLocations();
+
+// Root's installation keeps its profile in the installation folder: "<target>/profile.ini".
+std::string InstallationProfilePath(const std::string& target);
+
+}  // namespace gw::install

@@ -1,0 +1,450 @@
+// The finishing steps: the first settings files and the desktop objects against golden files,
+// the quoting of the installation folder in entries and units, and whole finishing runs into
+// temporary folders with every seam recording: the program starts, the service manager (the
+// test main's recorder), the computer name and what the user is asked and shown.
+#include "install/Finishing.h"
+
+#include "TestSupport.h"
+#include "WorkingDirectory.h"
+#include "common/LanLibrary.h"
+#include "platform/Profile.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace gw::install {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Golden(const std::string& name) { return ReadFile(std::string(GW_INSTALL_GOLDEN) + "/" + name); }
+
+const DesktopObject& ObjectFor(const char* program, DesktopObjectKind kind = DesktopObjectKind::Program) {
+  for (const auto& object : DesktopObjectTable())
+    if (object.kind == kind && std::string(object.program) == program) return object;
+  throw std::runtime_error(program);
+}
+
+// ---- Golden files ------------------------------------------------------------------------------
+
+TEST(SettingsFilesText, TheFirstSettingsFilesMatchTheirGoldenFiles) {
+  EXPECT_EQ(ClientIniText("WARDEN1"), Golden("client.ini"));
+  EXPECT_EQ(ShutdownIniText("WARDEN1"), Golden("shutdown.ini"));
+  EXPECT_EQ(ServerIniText("WARDEN1"), Golden("Server.ini"));
+}
+
+TEST(DesktopObjectsText, EveryEntryTheMenuFilesAndTheUnitMatchTheirGoldenFiles) {
+  const std::string target = "/opt/gridwarden";
+  EXPECT_EQ(FolderDirectoryText(), Golden(kFolderEntryName));
+  EXPECT_EQ(MergedMenuText(), Golden(kMergedMenuName));
+  // A user's entries run the programs with the user's profile, root's with the installation's.
+  for (const char* program : {"shutdown", "svconfig", "gwserver", "gward", "vledit"}) {
+    SCOPED_TRACE(program);
+    const DesktopObject& object = ObjectFor(program);
+    EXPECT_EQ(ProgramEntryText(object, target, ""), Golden("user/" + ProgramEntryName(object)));
+    EXPECT_EQ(ProgramEntryText(object, target, target + "/profile.ini"), Golden("root/" + ProgramEntryName(object)));
+  }
+  EXPECT_EQ(ProgramEntryText(ObjectFor("gwserver", DesktopObjectKind::ServerAtStart), target, ""),
+            Golden(std::string("user/") + kAutostartEntryName));
+  EXPECT_EQ(ServerUnitText(ShippedServerUnit(), target).value_or(""), Golden(std::string("root/") + kServerUnitName));
+}
+
+TEST(DesktopObjectsText, AShippedUnitWithoutTheLinesToChangeGivesNoUnit) {
+  EXPECT_FALSE(ServerUnitText("[Service]\nExecStart=/x\n", "/opt/g").has_value());
+  EXPECT_FALSE(ServerUnitText("", "/opt/g").has_value());
+  EXPECT_TRUE(ServerUnitText(ShippedServerUnit(), "/opt/g").has_value());
+}
+
+// ---- Quoting -----------------------------------------------------------------------------------
+
+// "Exec, Path and unit lines quote the target as the Desktop Entry Specification and systemd
+// require (blanks, "%", quotes, backslashes)"
+TEST(DesktopObjectsQuoting, ExecPathAndUnitLinesQuoteTheTarget) {
+  struct Case {
+    std::string path;
+    std::string execArgument;  // DesktopExecArgument
+    std::string execValue;     // DesktopExecValue of the path alone, as the file holds it
+    std::string pathValue;     // Path=
+    std::string unitCommand;   // ExecStart= word
+    std::string unitWord;      // Environment= word
+    std::string unitPath;      // WorkingDirectory=
+  };
+  const std::vector<Case> cases = {
+      {"/opt/gw/gwserver", "/opt/gw/gwserver", "/opt/gw/gwserver", "/opt/gw/gwserver", "\"/opt/gw/gwserver\"",
+       "\"/opt/gw/gwserver\"", "/opt/gw/gwserver"},
+      {"/opt/Grid Warden/x", "\"/opt/Grid Warden/x\"", "\"/opt/Grid Warden/x\"", "/opt/Grid Warden/x",
+       "\"/opt/Grid Warden/x\"", "\"/opt/Grid Warden/x\"", "/opt/Grid Warden/x"},
+      {"/opt/100%/x", "/opt/100%%/x", "/opt/100%%/x", "/opt/100%/x", "\"/opt/100%%/x\"", "\"/opt/100%%/x\"",
+       "/opt/100%%/x"},
+      {"/opt/a\"b/x", "\"/opt/a\\\"b/x\"", "\"/opt/a\\\\\"b/x\"", "/opt/a\"b/x", "\"/opt/a\\\"b/x\"",
+       "\"/opt/a\\\"b/x\"", "/opt/a\"b/x"},
+      {"/opt/a\\b/x", "\"/opt/a\\\\b/x\"", "\"/opt/a\\\\\\\\b/x\"", "/opt/a\\\\b/x", "\"/opt/a\\\\b/x\"",
+       "\"/opt/a\\\\b/x\"", "/opt/a\\b/x"},
+      {"/opt/it's $HOME/x", "\"/opt/it's \\$HOME/x\"", "\"/opt/it's \\\\$HOME/x\"", "/opt/it's $HOME/x",
+       "\"/opt/it's $$HOME/x\"", "\"/opt/it's $HOME/x\"", "/opt/it's $HOME/x"},
+      {"/opt/a`b;c/x", "\"/opt/a\\`b;c/x\"", "\"/opt/a\\\\`b;c/x\"", "/opt/a`b;c/x", "\"/opt/a`b;c/x\"",
+       "\"/opt/a`b;c/x\"", "/opt/a`b;c/x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(DesktopExecArgument(c.path), c.execArgument);
+    EXPECT_EQ(DesktopExecValue({c.path}), c.execValue);
+    EXPECT_EQ(DesktopEntryString(c.path), c.pathValue);
+    EXPECT_EQ(SystemdQuotedWord(c.path, true), c.unitCommand);
+    EXPECT_EQ(SystemdQuotedWord(c.path, false), c.unitWord);
+    EXPECT_EQ(SystemdPathValue(c.path), c.unitPath);
+  }
+  EXPECT_EQ(DesktopExecValue({"env", "GRIDWARDEN_PROFILE=/opt/g w/profile.ini", "/opt/g w/Client/gward"}),
+            "env \"GRIDWARDEN_PROFILE=/opt/g w/profile.ini\" \"/opt/g w/Client/gward\"");
+}
+
+TEST(DesktopObjectsQuoting, AFolderThatEntriesCannotHoldIsRefused) {
+  EXPECT_EQ(InstallationFolderProblem("/opt/Grid Warden 100%"), "");
+  EXPECT_NE(InstallationFolderProblem("/opt/a\nb"), "");
+  EXPECT_NE(InstallationFolderProblem("/opt/a\tb"), "");
+  EXPECT_NE(InstallationFolderProblem("relative"), "");
+}
+
+// ---- Finishing runs ----------------------------------------------------------------------------
+
+// Records what the user would be asked and shown, answering the server question from `startServer`.
+class RecordingUser : public FinishingUser {
+ public:
+  bool AskYesNo(const std::string& question) override {
+    questions.push_back(question);
+    return startServer;
+  }
+  void ShowCritical(const std::string& text) override { criticals.push_back(text); }
+  void ShowWarning(const std::string& text) override { warnings.push_back(text); }
+  void Note(const std::string&) override {}
+  void ShowClosing() override { ++closings; }
+
+  bool startServer = false;
+  std::vector<std::string> questions;
+  std::vector<std::string> criticals;
+  std::vector<std::string> warnings;
+  int closings = 0;
+};
+
+class FinishingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::ClearRecordedActions();
+    m_target = fs::weakly_canonical(m_dir.File("Grid Warden 100%")).string();
+    for (const char* program : {"Client/gward", "Server/gwserver", "Server/svconfig", "Document/vledit"})
+      m_dir.Write("Grid Warden 100%/" + std::string(program), "program");
+    fs::create_directories(m_target + "/Shutdown");
+    m_user.startServer = false;
+  }
+  void TearDown() override {
+    for (const char* key : {"InstallDirectory", "InstallDate"}) ProfileDeleteKey("Gridwarden", key);
+  }
+
+  SystemLocations Locations(bool root) const {
+    SystemLocations l;
+    l.forEveryUser = root;
+    l.applications = m_dir.File("system/applications");
+    l.desktopDirectories = m_dir.File("system/desktop-directories");
+    l.mergedMenus = m_dir.File("system/menus");
+    if (root) {
+      l.systemdUnits = m_dir.File("system/units");
+    } else {
+      l.autostart = m_dir.File("system/autostart");
+    }
+    return l;
+  }
+  FinishingSetup Setup(bool root) {
+    FinishingSetup setup;
+    setup.locations = Locations(root);
+    setup.startProgram = [this](const std::string& path) {
+      m_started.push_back(path);
+      return m_startFails ? pid_t(0) : pid_t(4242);
+    };
+    setup.computerName = [this] { return m_computerName; };
+    return setup;
+  }
+  static ComponentSelection Only(std::initializer_list<Component> components) {
+    ComponentSelection selection;
+    for (int i = 0; i < kChoosableComponents; ++i) selection.Set(static_cast<Component>(i), false);
+    for (Component c : components) selection.Set(c, true);
+    return selection;
+  }
+  // The files below the scratch system folders, relative to it, in creation order.
+  std::vector<std::string> Relative(const std::vector<std::string>& paths) const {
+    std::vector<std::string> out;
+    for (const auto& p : paths) out.push_back(fs::relative(p, m_dir.File("system")).string());
+    return out;
+  }
+
+  test::TempDir m_dir;
+  std::string m_target;
+  RecordingUser m_user;
+  std::vector<std::string> m_started;
+  bool m_startFails = false;
+  std::optional<std::string> m_computerName = "WARDEN1";
+};
+
+// "With only the client selected, only "client.ini" is written, the folder holds the client and
+// readme objects, no setup program is started and no question about the server is asked"
+// "The server's startup object is created before the folder's own objects and carries the same
+// title as the folder's server object"
+TEST_F(FinishingTest, TheObjectsAndSettingsFilesOfEachChoice) {
+  struct Case {
+    const char* sentence;
+    ComponentSelection selection;
+    bool root;
+    std::vector<std::string> objects;
+    std::vector<std::string> settings;  // files written below the target
+    std::vector<std::string> started;   // below the target
+    std::vector<std::string> questions;
+  };
+  const std::string folder[] = {"desktop-directories/gridwarden.directory", "menus/gridwarden.menu"};
+  const std::vector<Case> cases = {
+      {"With only the client selected, only \"client.ini\" is written, the folder holds the client and readme "
+       "objects, no setup program is started and no question about the server is asked",
+       Only({Component::Client}), false,
+       {folder[0], folder[1], "applications/gridwarden-gward.desktop", "applications/gridwarden-vledit.desktop"},
+       {"Client/client.ini"}, {}, {}},
+      {"The server's startup object is created before the folder's own objects and carries the same title as the "
+       "folder's server object",
+       Only({Component::Server}), false,
+       {folder[0], folder[1], "autostart/gridwarden-server.desktop", "applications/gridwarden-svconfig.desktop",
+        "applications/gridwarden-gwserver.desktop", "applications/gridwarden-vledit.desktop"},
+       {"Server/Server.ini"}, {"Server/svconfig"}, {kStartServerQuestion}},
+      {"Root: the startup object is the unit; the remote shutdown client, which the installation lacks, is skipped",
+       ComponentSelection{}, true,
+       {folder[0], folder[1], "units/gwserver.service", "applications/gridwarden-svconfig.desktop",
+        "applications/gridwarden-gwserver.desktop", "applications/gridwarden-gward.desktop",
+        "applications/gridwarden-vledit.desktop"},
+       {"Client/client.ini", "Shutdown/shutdown.ini", "Server/Server.ini"}, {"Server/svconfig"},
+       {kStartServerQuestion}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sentence);
+    fs::remove_all(m_dir.File("system"));
+    for (const char* file : {"Client/client.ini", "Shutdown/shutdown.ini", "Server/Server.ini"})
+      fs::remove(m_target + "/" + file);
+    m_started.clear();
+    m_user = RecordingUser{};
+    test::ClearRecordedActions();
+    InstallFinisher finisher(Setup(c.root), m_user);
+    finisher.CreateObjectsAndRunSetup(m_target, c.selection);
+    finisher.FinishInstallation(m_target, c.selection);
+    EXPECT_EQ(Relative(finisher.Objects().written), c.objects);
+    std::vector<std::string> settings, started;
+    for (const char* file : {"Client/client.ini", "Shutdown/shutdown.ini", "Server/Server.ini"})
+      if (fs::exists(m_target + "/" + file)) settings.push_back(file);
+    for (const auto& path : m_started) started.push_back(fs::relative(path, m_target).string());
+    EXPECT_EQ(settings, c.settings);
+    EXPECT_EQ(started, c.started);
+    EXPECT_EQ(m_user.questions, c.questions);
+    EXPECT_TRUE(m_user.criticals.empty() && m_user.warnings.empty());
+    EXPECT_EQ(m_user.closings, 1);
+    EXPECT_FALSE(finisher.Failed());
+    if (!c.root && c.selection.Selected(Component::Server)) {
+      // The startup entry and the folder's server entry carry one title.
+      EXPECT_NE(ReadFile(m_dir.File("system/autostart/gridwarden-server.desktop")).find("\nName=Gridwarden Server\n"),
+                std::string::npos);
+      EXPECT_NE(ReadFile(m_dir.File("system/applications/gridwarden-gwserver.desktop"))
+                    .find("\nName=Gridwarden Server\n"),
+                std::string::npos);
+    }
+  }
+}
+
+// Root's installation: its own profile, readable by every user, named by its entries and unit;
+// the service manager reached only through the recorder, to enable and to start the unit.
+TEST_F(FinishingTest, RootKeepsItsProfileInTheInstallationAndRegistersTheUnit) {
+  const mode_t previous = ::umask(077);
+  m_user.startServer = true;
+  InstallFinisher finisher(Setup(true), m_user);
+  finisher.CreateObjectsAndRunSetup(m_target, Only({Component::Server}));
+  finisher.FinishInstallation(m_target, Only({Component::Server}));
+  ::umask(previous);
+
+  const std::string profile = m_target + "/profile.ini";
+  struct stat st{};
+  ASSERT_EQ(::stat(profile.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  const std::string text = ReadFile(profile);
+  EXPECT_NE(text.find("InstallDirectory=" + m_target + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("InstallDate=2"), std::string::npos) << text;
+  EXPECT_FALSE(ProfileReadString("Gridwarden", "InstallDirectory").has_value());  // the user's is untouched
+
+  const std::string unit = ReadFile(m_dir.File("system/units/gwserver.service"));
+  EXPECT_NE(unit.find("\nWorkingDirectory=" + m_dir.Path() + "/Grid Warden 100%%/Server\n"), std::string::npos) << unit;
+  EXPECT_NE(unit.find("\nEnvironment=\"GRIDWARDEN_PROFILE=" + m_dir.Path() + "/Grid Warden 100%%/profile.ini\"\n"),
+            std::string::npos) << unit;
+  EXPECT_NE(unit.find("\nExecStart=\"" + m_dir.Path() + "/Grid Warden 100%%/Server/gwserver\" --headless\n"),
+            std::string::npos) << unit;
+  const std::string entry = ReadFile(m_dir.File("system/applications/gridwarden-gwserver.desktop"));
+  EXPECT_NE(entry.find("\nExec=env \"GRIDWARDEN_PROFILE=" + m_dir.Path() + "/Grid Warden 100%%/profile.ini\" \"" +
+                       m_dir.Path() + "/Grid Warden 100%%/Server/gwserver\"\n"),
+            std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nPath=" + m_dir.Path() + "/Grid Warden 100%/Server\n"), std::string::npos) << entry;
+
+  // "systemctl" reaches only the test's recorder: the machine's stand-in on PATH never ran.
+  EXPECT_EQ(test::RecordedActions().serviceCommands,
+            (std::vector<std::vector<std::string>>{{"daemon-reload"}, {"enable", "gwserver.service"},
+                                                   {"start", "gwserver.service"}}));
+  EXPECT_EQ(ReadFile(test::PrivateRoot() + "/machine-actions.log").find("systemctl"), std::string::npos);
+  EXPECT_EQ(m_started, std::vector<std::string>{m_target + "/Server/svconfig"});  // the unit starts the server
+  EXPECT_FALSE(finisher.Failed());
+}
+
+TEST_F(FinishingTest, AUserInstallationStartsTheServerProgramAndWritesAnAbsoluteInstallDirectory) {
+  m_user.startServer = true;
+  test::ScopedWorkingDirectory inside(m_dir.Path());
+  InstallFinisher finisher(Setup(false), m_user);
+  // As typed: relative, with a trailing "/" and a "." in it.
+  finisher.CreateObjectsAndRunSetup("./Grid Warden 100%/", Only({Component::Server}));
+  finisher.FinishInstallation("./Grid Warden 100%/", Only({Component::Server}));
+  EXPECT_EQ(ProfileReadString("Gridwarden", "InstallDirectory").value_or(""), m_target);
+  EXPECT_FALSE(fs::exists(m_target + "/profile.ini"));
+  EXPECT_EQ(m_started, (std::vector<std::string>{m_target + "/Server/svconfig", m_target + "/Server/gwserver"}));
+  EXPECT_TRUE(test::RecordedActions().serviceCommands.empty());
+  EXPECT_NE(ReadFile(m_dir.File("system/autostart/gridwarden-server.desktop"))
+                .find("\nExec=\"" + m_dir.Path() + "/Grid Warden 100%%/Server/gwserver\"\n"),
+            std::string::npos);
+}
+
+TEST_F(FinishingTest, ASecondInstallationKeepsEverySettingsFile) {
+  m_dir.Write("Grid Warden 100%/Server/Server.ini", "[Driver]\nDriverFile=smartsig\n");
+  m_dir.Write("Grid Warden 100%/Client/client.ini", "[Application]\nLanguage=FR\n");
+  InstallFinisher finisher(Setup(false), m_user);
+  finisher.FinishInstallation(m_target, ComponentSelection{});
+  EXPECT_EQ(ReadFile(m_target + "/Server/Server.ini"), "[Driver]\nDriverFile=smartsig\n");
+  EXPECT_EQ(ReadFile(m_target + "/Client/client.ini"), "[Application]\nLanguage=FR\n");
+  EXPECT_EQ(ReadFile(m_target + "/Shutdown/shutdown.ini"), ShutdownIniText("WARDEN1"));
+  EXPECT_EQ(finisher.SettingsWrites(),
+            (std::vector<std::pair<SettingsFile, SettingsWrite>>{{SettingsFile::Client, SettingsWrite::Kept},
+                                                                 {SettingsFile::Shutdown, SettingsWrite::Written},
+                                                                 {SettingsFile::Server, SettingsWrite::Kept}}));
+  EXPECT_FALSE(finisher.Failed());
+}
+
+// A name that could not stand as a section header counts as no name: nothing is written.
+TEST_F(FinishingTest, WithoutAUsableComputerNameNoSettingsFileIsWritten) {
+  for (const std::optional<std::string>& name : {std::optional<std::string>(), std::optional<std::string>("a]b"),
+                                                  std::optional<std::string>("x\n[Driver]")}) {
+    m_computerName = name;
+    RecordingUser user;
+    InstallFinisher finisher(Setup(false), user);
+    finisher.FinishInstallation(m_target, ComponentSelection{});
+    for (const char* file : {"Client/client.ini", "Shutdown/shutdown.ini", "Server/Server.ini"})
+      EXPECT_FALSE(fs::exists(m_target + "/" + file)) << file;
+    EXPECT_TRUE(user.warnings.empty() && user.criticals.empty());
+    EXPECT_EQ(ProfileReadString("Gridwarden", "InstallDirectory").value_or(""), m_target);
+  }
+}
+
+// Failures: each gives its message, the routine ends at the first object that cannot be made,
+// and no file is left half-written.
+TEST_F(FinishingTest, WhatCannotBeCreatedIsReportedAndEndsTheObjects) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    bool root;
+    std::string message;                 // a part of the one warning or critical message
+    std::vector<std::string> objects;    // written before the failure
+  };
+  const std::vector<Case> cases = {
+      {"a file where the menu folder goes", [&] { m_dir.Write("system/menus", "not a folder"); }, false,
+       "unable to create the menu folder " + m_dir.File("system/menus/gridwarden.menu"),
+       {"desktop-directories/gridwarden.directory"}},
+      {"a file where the unit folder goes", [&] { m_dir.Write("system/units", "not a folder"); }, true,
+       "unable to create the unit of the Gridwarden Server " + m_dir.File("system/units/gwserver.service"),
+       {"desktop-directories/gridwarden.directory", "menus/gridwarden.menu"}},
+      {"a folder in the unit's place", [&] { fs::create_directories(m_dir.File("system/units/gwserver.service")); },
+       true, "The rename call failed with errno 21",
+       {"desktop-directories/gridwarden.directory", "menus/gridwarden.menu"}},
+      {"a service manager that refuses", [] { test::SetServiceAnswer(1); }, true,
+       "\"systemctl daemon-reload\" ended with status 1.",
+       {"desktop-directories/gridwarden.directory", "menus/gridwarden.menu", "units/gwserver.service"}},
+      {"a folder in an entry's place",
+       [&] { fs::create_directories(m_dir.File("system/applications/gridwarden-svconfig.desktop")); }, false,
+       "unable to create the menu entry",
+       {"desktop-directories/gridwarden.directory", "menus/gridwarden.menu", "autostart/gridwarden-server.desktop"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(m_dir.File("system"));
+    fs::create_directories(m_dir.File("system"));
+    test::ClearRecordedActions();
+    c.arrange();
+    RecordingUser user;
+    InstallFinisher finisher(Setup(c.root), user);
+    finisher.CreateObjectsAndRunSetup(m_target, Only({Component::Server, Component::Client}));
+    EXPECT_TRUE(finisher.Failed());
+    ASSERT_EQ(user.warnings.size(), 1u);
+    EXPECT_NE(user.warnings.front().find(c.message), std::string::npos) << user.warnings.front();
+    EXPECT_EQ(Relative(finisher.Objects().written), c.objects);
+    // Nothing after the failure, no temporary file anywhere.
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(m_dir.File("system"))) {
+      EXPECT_EQ(entry.path().string().find(".gwinst-"), std::string::npos) << entry.path();
+      if (entry.is_regular_file()) ++files;
+    }
+    EXPECT_LE(files, static_cast<int>(c.objects.size()) + 1);  // + the file that stands in a folder's way
+    test::SetServiceAnswer(0);
+  }
+}
+
+TEST_F(FinishingTest, ExistingEntriesAndUnitsAreReplacedWhole) {
+  m_dir.Write("system/applications/gridwarden-gward.desktop", "[Desktop Entry]\nExec=/old/gward\nstale line\n");
+  m_dir.Write("system/units/gwserver.service", "[Service]\nExecStart=/elsewhere/gwserver\n");
+  InstallFinisher finisher(Setup(true), m_user);
+  finisher.CreateObjectsAndRunSetup(m_target, ComponentSelection{});
+  EXPECT_EQ(ReadFile(m_dir.File("system/applications/gridwarden-gward.desktop")),
+            ProgramEntryText(ObjectFor("gward"), m_target, m_target + "/profile.ini"));
+  EXPECT_EQ(ReadFile(m_dir.File("system/units/gwserver.service")),
+            ServerUnitText(ShippedServerUnit(), m_target).value_or("-"));
+  EXPECT_FALSE(finisher.Failed());
+}
+
+TEST_F(FinishingTest, TheSetupProgramThatCannotStartGivesTheCriticalMessage) {
+  m_startFails = true;
+  InstallFinisher finisher(Setup(false), m_user);
+  finisher.CreateObjectsAndRunSetup(m_target, Only({Component::Server}));
+  EXPECT_EQ(m_user.criticals, std::vector<std::string>{kSetupNotStartedText});
+  // Without the setup program in the installation nothing is started and nothing said.
+  fs::remove(m_target + "/Server/svconfig");
+  RecordingUser user;
+  m_started.clear();
+  InstallFinisher second(Setup(false), user);
+  second.CreateObjectsAndRunSetup(m_target, Only({Component::Server}));
+  EXPECT_TRUE(m_started.empty());
+  EXPECT_TRUE(user.criticals.empty());
+  EXPECT_EQ(second.Objects().skipped, std::vector<std::string>{"Gridwarden Server Setup"});
+}
+
+TEST_F(FinishingTest, AServerThatCannotStartIsReported) {
+  m_startFails = true;
+  m_user.startServer = true;
+  InstallFinisher finisher(Setup(false), m_user);
+  finisher.FinishInstallation(m_target, Only({Component::Server}));
+  EXPECT_EQ(m_user.warnings, std::vector<std::string>{kServerNotStartedText});
+  EXPECT_TRUE(finisher.Failed());
+}
+
+TEST(LanLibrary, TheInstallerAsksTheMediasLibrary) {
+  const std::string previous = LanLibraryName();
+  UseMediaLanLibrary("/media/cd");
+  EXPECT_EQ(LanLibraryName(), "/media/cd/Server/libgwlan.so");
+  SetLanLibraryName(previous);
+}
+
+}  // namespace
+}  // namespace gw::install
