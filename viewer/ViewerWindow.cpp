@@ -419,7 +419,8 @@ void SelectFont() {
   if (!chosen) return;
   const std::string text = FontSpecText(*chosen);
   SetWindowFont(mle, text);
-  ProfileWriteString(kProfileApp, kFontKey, text);
+  // A profile that cannot be written leaves the font for this run only; the text is unharmed.
+  static_cast<void>(ProfileWriteString(kProfileApp, kFontKey, text));
 }
 
 }  // namespace gw::viewer

@@ -73,14 +73,14 @@ void CMonitorStatusBar::ShowIcon(int n, int useGivenText, const std::string& tex
 // The shutdown panel's own text: the system name, shortened as far as needed so that the
 // countdown always shows in the panel (the hover text keeps the whole name).
 std::string CMonitorStatusBar::FittedShutdownPanelText(const CStatusPanel& panel) {
-  const std::string rest = TranslateText("shutdown in: ", TRANSLATE_CLIENT) + ShutdownTimeText;
+  const std::string rest = TranslateText("shutdown in: ", TRANSLATE_CLIENT) + StatusRecord().strShutdownTime;
   QWidget* window = panel.GetWindow();
-  if (!gw::IsWindow(window)) return SystemName + " " + rest;
+  if (!gw::IsWindow(window)) return StatusRecord().strSystemName + " " + rest;
   const auto ps = gw::GetPS(window);
   // A pixel to spare: the drawing measures in fractions of a pixel.
   const int width = static_cast<int>(kShutdownIconWidth) - kPanelTextIndent - 1;
   const int lines = PanelTextLineCount(gw::QueryWindowPos(window).cy, ps->QueryFontMetrics().maxBaselineExt);
-  return FittedShutdownText(SystemName, rest, width, lines, [&ps](const std::string& t) { return ps->TextWidth(t); });
+  return FittedShutdownText(StatusRecord().strSystemName, rest, width, lines, [&ps](const std::string& t) { return ps->TextWidth(t); });
 }
 
 void CMonitorStatusBar::HideIcon(int n) {

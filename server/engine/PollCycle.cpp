@@ -9,7 +9,7 @@
 #include "UpsLine.h"
 #include "VariableUpdate.h"
 #include "EventLogWriter.h"
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 #include "server/model/DriverTables.h"
 #include "server/model/IniSectionReader.h"
 #include "server/model/ServerRecords.h"

@@ -18,7 +18,7 @@
 #include "platform/gui/Resources.h"
 #include "platform/gui/ResourceScript.h"
 #include "platform/gui/Window.h"
-#include "server/model/TranslateText.h"
+#include "common/TranslateText.h"
 
 #include <QApplication>
 #include <QDir>
@@ -202,20 +202,20 @@ void StatusBars(const gw::ResourceSet& resources) {
   Dialog dialog(resources, 40);
   CMonitorStatusBar bar;
   bar.Attach(dialog.Control(261));
-  LinkDownFlag = 0;
-  NewAlarmsFlag = 1;
-  LoggedInFlag = 1;
-  UpsCommState = 0;
-  PowerSource = 1;
-  BatteryLevel = 64;
-  SystemName = "FILESERVER-BUILDING-2";
-  ShutdownTimeText = "00:04:35";
+  StatusRecord().bLinkDown = 0;
+  StatusRecord().bNewAlarms = 1;
+  StatusRecord().bLoggedIn = 1;
+  StatusRecord().bUpsCommLost = 0;
+  StatusRecord().bOnBattery = 1;
+  StatusRecord().nBattery = 64;
+  StatusRecord().strSystemName = "FILESERVER-BUILDING-2";
+  StatusRecord().strShutdownTime = "00:04:35";
   bar.Refresh(0);
   Save(dialog.Window(), "statusbar-shutdown");
-  SystemName = "SRV1";
+  StatusRecord().strSystemName = "SRV1";
   bar.Refresh(0);
   Save(dialog.Window(), "statusbar-short-name");
-  SystemName = "FILESERVER-BUILDING-2";
+  StatusRecord().strSystemName = "FILESERVER-BUILDING-2";
   bar.Refresh(0);
   for (const int panel : {5, 12}) {
     gw::SendMsg(dialog.Control(261), WM_CONTROLPOINTER, gw::MpFrom2Short(static_cast<std::uint16_t>(panel), 0), 0);

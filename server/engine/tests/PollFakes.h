@@ -6,7 +6,7 @@
 #include "server/engine/EventLogWriter.h"
 #include "server/interfaces/ClientNotifier.h"
 #include "server/engine/PollHost.h"
-#include "server/engine/RecursiveLock.h"
+#include "server/interfaces/RecursiveLock.h"
 #include "server/engine/UpsLine.h"
 #include "server/model/DriverTables.h"
 

@@ -3,6 +3,7 @@
 #include "common/SharedRules.h"
 #include "common/LenientNumbers.h"
 #include "common/ProtocolFields.h"
+#include "server/model/IniSectionReader.h"
 #include "server/model/SettingsRewrite.h"
 
 #include <cstdint>
