@@ -139,7 +139,7 @@ class BatchInstallTest : public ::testing::Test {
 };
 
 TEST_F(BatchInstallTest, InstallsEveryFileIntoAMissingTarget) {
-  ProfileWriteString("Gridwarden", "InstallDate", "19980407");
+  ASSERT_TRUE(ProfileWriteString("Gridwarden", "InstallDate", "19980407"));
   EXPECT_EQ(Run({"--batch", "--target", m_target}), 0) << Messages();
   EXPECT_EQ(InstalledFiles(), (std::vector<std::string>{
                                   "Client/", "Client/Help/", "Client/Help/gward.hlp", "Client/gward", "Document/",

@@ -50,7 +50,7 @@ TEST(InstallSteps, InstallDateIsTodayAsEightDigits) {
   date.tm_mday = 1;
   EXPECT_EQ(FormatInstallDate(date), "19980101");
 
-  ProfileWriteString("Gridwarden", "InstallDate", "19980407");
+  ASSERT_TRUE(ProfileWriteString("Gridwarden", "InstallDate", "19980407"));
   EXPECT_EQ(WriteInstallDate(), InstallDateResult::Written);
   const std::time_t now = std::time(nullptr);
   std::tm today{};
