@@ -1,21 +1,11 @@
 #include "CommandLine.h"
 
+#include "common/AsciiText.h"
+
 #include <algorithm>
 #include <limits>
 
-namespace {
-
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameKey(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
+using gw::SameKey;
 
 void CCommandLine::Parse() {
   for (int i = 1; i < m_argc; ++i) {

@@ -1,5 +1,7 @@
 #include "ClientSettings.h"
 
+#include "common/AsciiText.h"
+
 #include "ClientIni.h"
 #include "IniFile.h"
 #include "platform/TextFile.h"
@@ -13,16 +15,6 @@ constexpr const char* kApplication = "Application";
 constexpr const char* kSystemList = "System List";
 // Room for one name or value read back from the file.
 constexpr std::size_t kValueSize = 4096;
-
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameKey(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  }
-  return true;
-}
 
 // Calls `onKey(key, value)` for every key line of the first section whose header contains
 // "[" + section + "]", up to the next line that begins with "[" (which, as the section's end,

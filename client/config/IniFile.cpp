@@ -1,5 +1,7 @@
 #include "IniFile.h"
 
+#include "common/AsciiText.h"
+
 #include "platform/TextFile.h"
 
 #include <limits>
@@ -7,16 +9,6 @@
 
 namespace gw {
 namespace {
-
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameKey(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  }
-  return true;
-}
 
 bool BeginsSection(const std::string& line) { return !line.empty() && line.front() == '['; }
 
