@@ -10,8 +10,8 @@
 //                   enable gwserver.service"; a user: <autostart>/gridwarden-server.desktop
 //
 // An installation by root names its profile ("<target>/profile.ini") in GRIDWARDEN_PROFILE of
-// each entry and of the unit. Paths in Exec and Path are quoted as the Desktop Entry
-// Specification asks, in the unit as systemd does, so any folder name without control
+// each entry and of the unit. Paths in Exec and Path are quoted by the desktop-entry
+// quoting rules, in the unit by systemd's, so any folder name without control
 // characters works. The service manager is called only through gw::SystemActions.
 // Any thread; the caller serialises calls.
 #pragma once

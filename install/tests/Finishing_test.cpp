@@ -69,8 +69,8 @@ TEST(DesktopObjectsText, AShippedUnitWithoutTheLinesToChangeGivesNoUnit) {
 
 // ---- Quoting -----------------------------------------------------------------------------------
 
-// "Exec, Path and unit lines quote the target as the Desktop Entry Specification and systemd
-// require (blanks, "%", quotes, backslashes)"
+// Exec, Path and unit lines quote the target by the desktop-entry and systemd quoting rules:
+// blanks, "%", quotes and backslashes survive.
 TEST(DesktopObjectsQuoting, ExecPathAndUnitLinesQuoteTheTarget) {
   struct Case {
     std::string path;
