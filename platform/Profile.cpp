@@ -194,12 +194,16 @@ std::string ProfilePath() {
   if (const char* explicitPath = std::getenv("GRIDWARDEN_PROFILE"); explicitPath && explicitPath[0]) {
     return explicitPath;
   }
+  return UserConfigFile("profile.ini");
+}
+
+std::string UserConfigFile(const std::string& fileName) {
   if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') {
-    return std::string(config) + "/gridwarden/profile.ini";
+    return std::string(config) + "/gridwarden/" + fileName;
   }
   const std::string home = HomeDirectory();
   if (home.empty()) return {};
-  return home + "/.config/gridwarden/profile.ini";
+  return home + "/.config/gridwarden/" + fileName;
 }
 
 std::optional<std::string> ProfileReadString(const std::string& app, const std::string& key) {

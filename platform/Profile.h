@@ -23,6 +23,10 @@ namespace gw {
 // Empty when neither variable is set and the home directory is unknown.
 std::string ProfilePath();
 
+// The file `fileName` in the user's own settings folder: "$XDG_CONFIG_HOME/gridwarden/<fileName>"
+// (an absolute XDG_CONFIG_HOME), else "~/.config/gridwarden/<fileName>"; empty without a home.
+std::string UserConfigFile(const std::string& fileName);
+
 // The value, or nullopt when the application, the key or the file is missing.
 std::optional<std::string> ProfileReadString(const std::string& app, const std::string& key);
 // The key read as a decimal integer (the whole value, optional "-"), or `defaultValue` when

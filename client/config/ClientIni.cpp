@@ -2,29 +2,18 @@
 
 #include "ClientSettings.h"
 #include "platform/Paths.h"
+#include "platform/Profile.h"
 #include "platform/TextFile.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace gw {
 namespace {
-
-std::string HomeDirectory() {
-  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
-  passwd entry;
-  passwd* found = nullptr;
-  char buffer[4096];
-  if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir) {
-    return found->pw_dir;
-  }
-  return {};
-}
 
 // Creates `folder` and the folders above it; the ones made here are private to the user.
 bool MakeFolder(const std::string& folder) {
@@ -41,12 +30,7 @@ std::string GetIniPath() {
   if (const char* explicitPath = std::getenv("GRIDWARDEN_CLIENT_INI"); explicitPath && explicitPath[0]) {
     return explicitPath;
   }
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') {
-    return std::string(config) + "/gridwarden/client.ini";
-  }
-  const std::string home = HomeDirectory();
-  if (home.empty()) return {};
-  return home + "/.config/gridwarden/client.ini";
+  return UserConfigFile("client.ini");
 }
 
 std::string ProgramFolder() {
