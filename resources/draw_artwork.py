@@ -5,6 +5,7 @@ Standard library only. Every picture is built from a few shapes in one style: a 
 cabinet with a light front panel and a yellow lightning bolt, and round status badges.
 Run from anywhere: python3 resources/draw_artwork.py
 """
+import math
 import os
 import struct
 import zlib
@@ -295,6 +296,44 @@ def install_pictures(folder):
                                                                                 install_picture(width, height)))
 
 
+def gear(cx, cy, r):
+    """A cog wheel: a ring with eight teeth around a hole."""
+    shapes = [(circle(cx, cy, r), OUTLINE)]
+    for i in range(8):
+        a = i * math.pi / 4
+        shapes.append((segment(cx + math.cos(a) * r * 0.8, cy + math.sin(a) * r * 0.8,
+                               cx + math.cos(a) * r * 1.25, cy + math.sin(a) * r * 1.25, r * 0.45), OUTLINE))
+    shapes.append((circle(cx, cy, r * 0.82), METAL))
+    shapes.append((circle(cx, cy, r * 0.38), CLEAR))
+    return shapes
+
+
+def cross(rgba):
+    return [(circle(0.5, 0.5, 0.44), rgba), (segment(0.32, 0.32, 0.68, 0.68, 0.12), WHITE),
+            (segment(0.68, 0.32, 0.32, 0.68, 0.12), WHITE)]
+
+
+def key():
+    """A key lying across the picture: the password."""
+    return [(circle(0.30, 0.50, 0.20), AMBER), (circle(0.30, 0.50, 0.08), CLEAR),
+            (segment(0.45, 0.50, 0.92, 0.50, 0.10), AMBER), (segment(0.80, 0.50, 0.80, 0.66, 0.09), AMBER),
+            (segment(0.90, 0.50, 0.90, 0.62, 0.09), AMBER)]
+
+
+def setup_pictures(folder):
+    """The setup program's icon (a cabinet with a cog) and its buttons' icons, 2001 to 2005."""
+    write_png(os.path.join(folder, "icons", "128.png"),
+              render(48, cabinet(0.10, 0.06, 0.62, 0.90) + gear(0.74, 0.74, 0.16)))
+    write_png(os.path.join(folder, "icons", "2001.png"), render(20, check_mark()))
+    write_png(os.path.join(folder, "icons", "2002.png"), render(20, cross(RED)))
+    write_png(os.path.join(folder, "icons", "2003.png"), render(20, key()))
+    write_png(os.path.join(folder, "icons", "2004.png"),
+              render(20, person(BLUE) + [(segment(0.66, 0.78, 0.96, 0.78, 0.10), GREEN),
+                                         (segment(0.81, 0.63, 0.81, 0.93, 0.10), GREEN)]))
+    write_png(os.path.join(folder, "icons", "2005.png"),
+              render(20, person(GREY) + [(segment(0.66, 0.78, 0.96, 0.78, 0.10), RED)]))
+
+
 def main():
     client = os.path.join(HERE, "gward")
     # The container's lamps by event category, the check mark and the blank picture (11 x 11).
@@ -313,6 +352,7 @@ def main():
     write_png(os.path.join(server, "bitmaps", "150.png"), render(64, cabinet()))
 
     install_pictures(os.path.join(HERE, "install"))
+    setup_pictures(os.path.join(HERE, "svconfig"))
     viewer = os.path.join(HERE, "vledit")
     write_png(os.path.join(viewer, "icons", "vledit.png"), render(48, text_page()))
 

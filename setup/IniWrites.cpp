@@ -1,0 +1,117 @@
+#include "setup/IniWrites.h"
+
+#include "common/AsciiText.h"
+#include "platform/TextFile.h"
+#include "server/model/IniSectionReader.h"
+#include "server/model/SettingsRewrite.h"
+#include "setup/SettingsLines.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+namespace gw::setup {
+namespace {
+
+bool BeginsSection(const std::string& line) { return !line.empty() && line.front() == '['; }
+
+// Whether `line` is a key line of `key`: the text before its first "=" equals `key` but for
+// letter case.
+bool IsKeyOf(const std::string& line, const std::string& key) {
+  const auto equals = line.find('=');
+  return equals != std::string::npos && gw::SameKey(std::string_view(line).substr(0, equals), key);
+}
+
+void Apply(std::vector<std::string>& lines, const IniWrite& write) {
+  std::size_t header = 0;
+  while (header < lines.size() && !IsIniSectionHeader(lines[header], write.section)) ++header;
+  if (header == lines.size()) {
+    lines.push_back("[" + write.section + "]");
+    lines.push_back(write.key + "=" + write.value);
+    return;
+  }
+  std::size_t end = header + 1;
+  while (end < lines.size() && !BeginsSection(lines[end])) ++end;
+
+  std::size_t found = end;
+  for (std::size_t i = header + 1; i < end; ++i) {
+    if (IsKeyOf(lines[i], write.key)) {
+      found = i;
+      break;
+    }
+  }
+  if (found == end) {
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(end), write.key + "=" + write.value);
+    return;
+  }
+  std::string& line = lines[found];
+  line = line.substr(0, line.find('=') + 1) + write.value;
+  // Later lines of the same key would win when the server reads the section.
+  for (std::size_t i = end; i-- > found + 1;) {
+    if (IsKeyOf(lines[i], write.key)) lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+bool RefusedValue(const IniWrite& write) {
+  return HoldsLineBreak(write.section) || HoldsLineBreak(write.key) || HoldsLineBreak(write.value) ||
+         write.section.find(']') != std::string::npos || write.key.find('=') != std::string::npos ||
+         write.key.empty();
+}
+
+}  // namespace
+
+std::vector<std::string> ApplyIniWrites(std::vector<std::string> lines, const std::vector<IniWrite>& writes) {
+  std::vector<std::string> kept;
+  kept.reserve(lines.size() + writes.size() * 2);
+  for (std::string& line : lines) {
+    if (!line.empty()) kept.push_back(std::move(line));
+  }
+  for (const IniWrite& write : writes) Apply(kept, write);
+  std::vector<std::string> out;
+  out.reserve(kept.size() * 2);
+  for (std::string& line : kept) {
+    if (BeginsSection(line)) out.emplace_back();
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+std::string IniWriteResult::Describe() const {
+  if (written) return {};
+  if (refusedValue) return "A value for " + path + " holds a line break and cannot be written.";
+  std::string text = "Unable to write " + path;
+  if (error != 0) text += ": " + std::string(std::strerror(error));
+  return text + ". Nothing was changed.";
+}
+
+IniWriteResult WriteIniKeys(const std::string& path, const std::vector<IniWrite>& writes) {
+  IniWriteResult result;
+  result.path = path;
+  for (const IniWrite& write : writes) {
+    if (RefusedValue(write)) {
+      result.refusedValue = true;
+      return result;
+    }
+  }
+  std::vector<std::string> lines;
+  int error = 0;
+  const LinesRead read = ReadSettingsLines(path, lines, &error);
+  if (read == LinesRead::Failed) {
+    result.error = error;
+    return result;
+  }
+  std::string content;
+  for (const std::string& line : ApplyIniWrites(std::move(lines), writes)) {
+    content += line;
+    content += '\n';
+  }
+  errno = 0;
+  if (!gw::ReplaceFileAtomically(path, content, 0644)) {
+    result.error = errno != 0 ? errno : EIO;
+    return result;
+  }
+  result.written = true;
+  return result;
+}
+
+}  // namespace gw::setup

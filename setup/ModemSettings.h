@@ -1,0 +1,48 @@
+// The modem settings dialog's form: the [Modem] section of Server.ini as the dialog shows it,
+// and what its OK writes. Reading follows the server's rules (a key met twice keeps its later
+// value); a missing file, section or key shows "*" in the port, speed and parity lists, 8 data
+// bits, 2 stop bits and empty prefix and initialisation fields, and OK then writes those.
+// Pure functions but the file access of ReadModemForm and WriteModemForm: any thread.
+#pragma once
+
+#include "setup/IniWrites.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gw::setup {
+
+inline constexpr int kDialPrefixLimit = 11;
+inline constexpr int kInitStringLimit = 40;
+
+struct ModemForm {
+  std::string port = "*";
+  std::string baud = "*";
+  std::string parity = "*";
+  bool dataBits7 = false;  // "7" selected; else "8"
+  bool stopBits1 = false;  // "1" selected; else "2"
+  std::string dialPrefix;
+  std::string initString;
+};
+
+// The form as Server.ini's [Modem] gives it: DataBits "7" selects 7, any other value 8;
+// StopBits "1" selects 1, any other value 2.
+ModemForm ReadModemForm(const std::string& path);
+
+// The speeds and parities the lists offer (the parities in English; the dialog shows and writes
+// them translated with the client's language file).
+std::vector<std::string> ModemSpeeds();
+std::vector<std::string> ModemParities();
+
+// nullopt when the form can be written, else what to correct.
+std::optional<std::string> CheckModemForm(const ModemForm& form);
+
+// Baud first, then DataBits, InitString, Parity, Port, DialPrefix and StopBits.
+std::vector<IniWrite> ModemWrites(const ModemForm& form);
+
+// Checks and writes the form in one rewrite. nullopt when written, else the message to show
+// (the file is then unchanged).
+std::optional<std::string> WriteModemForm(const std::string& path, const ModemForm& form);
+
+}  // namespace gw::setup

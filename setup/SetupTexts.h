@@ -1,0 +1,31 @@
+// The texts the setup program shows, in English; each passes through TranslateText where it is
+// shown (the component named beside it). Header only.
+#pragma once
+
+namespace gw::setup {
+
+// Captions and the second copy's box (not translated: no language is known yet).
+inline constexpr const char* kSetupTitle = "Gridwarden Server Setup";
+inline constexpr const char* kSecondCopyText =
+    "Another copy of the Gridwarden Server Setup is already running on this machine.\n\n"
+    "You can only run one copy of the Gridwarden Server Setup at a time.";
+
+// Help (client language file).
+inline constexpr const char* kHelpTitle = "Gridwarden";
+inline constexpr const char* kHelpNotAvailableText = "Help is not available";
+
+// What OK refuses (client language file).
+inline constexpr const char* kEmptyPortText = "Please choose or type the serial port of the UPS.";
+inline constexpr const char* kListeningPortText = "The network port must be a number from 1 to 65535.";
+inline constexpr const char* kNotPlainDriverText =
+    "The driver file of this model does not name its driver by a plain file name, so it cannot be used.";
+inline constexpr const char* kEmptyModemPortText = "Please choose or type the serial port of the modem.";
+
+// The start's warning when the server folder cannot be written (client language file); the
+// folder and the system's reason follow it.
+inline constexpr const char* kReadOnlyFolderText =
+    "The Gridwarden Server Setup cannot save any change in the server folder, which this user may not "
+    "write. Start it as the owner of the installation (root for an installation for every user) to "
+    "change the settings.";
+
+}  // namespace gw::setup

@@ -1,0 +1,97 @@
+// The modem dialog's form: what it shows of [Modem] and what its OK writes.
+#include "setup/ModemSettings.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace gw::setup;
+
+TEST(ModemSettings, AMissingFileSectionOrKeyShowsTheFallbacks) {
+  gw::test::TempDir dir;
+  dir.Write("nomodem.ini", "[Communications]\nPort=COM1\n");
+  dir.Write("empty.ini", "[Modem]\n");
+  for (const char* name : {"none.ini", "nomodem.ini", "empty.ini"}) {
+    SCOPED_TRACE(name);
+    const ModemForm form = ReadModemForm(dir.File(name));
+    EXPECT_EQ(form.port, "*");
+    EXPECT_EQ(form.baud, "*");
+    EXPECT_EQ(form.parity, "*");
+    EXPECT_FALSE(form.dataBits7);  // 8
+    EXPECT_FALSE(form.stopBits1);  // 2
+    EXPECT_EQ(form.dialPrefix, "");
+    EXPECT_EQ(form.initString, "");
+  }
+}
+
+TEST(ModemSettings, StoredValuesAreShownAsTheServerReadsThem) {
+  gw::test::TempDir dir;
+  dir.Write("Server.ini",
+            "[Modem]\r\nport=COM3\r\nBaud=9600\r\nParity=Even\r\nDataBits=7\r\nStopBits=1\r\nDialPrefix=ATDP\r\n"
+            "InitString=ATZ\r\nInitString=AT&F\r\n[Logging]\r\nDataBits=8\r\n");
+  const ModemForm form = ReadModemForm(dir.File("Server.ini"));
+  EXPECT_EQ(form.port, "COM3");
+  EXPECT_EQ(form.baud, "9600");
+  EXPECT_EQ(form.parity, "Even");
+  EXPECT_TRUE(form.dataBits7);
+  EXPECT_TRUE(form.stopBits1);
+  EXPECT_EQ(form.dialPrefix, "ATDP");
+  EXPECT_EQ(form.initString, "AT&F");  // the later line, the one the server uses
+}
+
+TEST(ModemSettings, DataAndStopBitsOtherThanSevenAndOneShowEightAndTwo) {
+  gw::test::TempDir dir;
+  for (const char* value : {"8", "*", "", "07", "1 ", "2", "x"}) {
+    dir.Write("Server.ini", std::string("[Modem]\nDataBits=") + value + "\nStopBits=" + value + "\n");
+    const ModemForm form = ReadModemForm(dir.File("Server.ini"));
+    EXPECT_FALSE(form.dataBits7) << value;
+    EXPECT_FALSE(form.stopBits1) << value;
+  }
+}
+
+// A file without a StopBits key shows 2, and OK writes StopBits=2; Baud comes first, then the
+// six other keys, all in one rewrite.
+TEST(ModemSettings, OkWritesBaudThenTheSixOtherKeys) {
+  gw::test::TempDir dir;
+  dir.Write("Server.ini", "[Driver]\nDriverFile=q1line\n[Modem]\nInitString=ATZ\nDataBits=7\n");
+  ModemForm form = ReadModemForm(dir.File("Server.ini"));
+  form.port = "/dev/ttyUSB1";
+  form.baud = "2400";
+  form.parity = "Paire";  // the word the list shows in French
+  form.dialPrefix = "ATDT9,";
+  EXPECT_EQ(WriteModemForm(dir.File("Server.ini"), form), std::nullopt);
+  EXPECT_EQ(dir.Read("Server.ini"),
+            "\n[Driver]\nDriverFile=q1line\n\n[Modem]\nInitString=ATZ\nDataBits=7\nBaud=2400\nParity=Paire\n"
+            "Port=/dev/ttyUSB1\nDialPrefix=ATDT9,\nStopBits=2\n");
+
+  std::vector<std::string> keys;
+  for (const IniWrite& w : ModemWrites(form)) keys.push_back(w.key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"Baud", "DataBits", "InitString", "Parity", "Port", "DialPrefix", "StopBits"}));
+}
+
+TEST(ModemSettings, AMissingFileIsCreatedWithTheFallbacks) {
+  gw::test::TempDir dir;
+  EXPECT_EQ(WriteModemForm(dir.File("Server.ini"), ReadModemForm(dir.File("Server.ini"))), std::nullopt);
+  EXPECT_EQ(dir.Read("Server.ini"),
+            "\n[Modem]\nBaud=*\nDataBits=8\nInitString=\nParity=*\nPort=*\nDialPrefix=\nStopBits=2\n");
+}
+
+TEST(ModemSettings, AnEmptyPortOrALineBreakWritesNothing) {
+  gw::test::TempDir dir;
+  const std::string before = "[Modem]\nPort=COM1\n";
+  dir.Write("Server.ini", before);
+  ModemForm form;
+  form.port = " ";
+  auto refusal = WriteModemForm(dir.File("Server.ini"), form);
+  ASSERT_TRUE(refusal);
+  EXPECT_NE(refusal->find("serial port of the modem"), std::string::npos);
+  form.port = "COM1";
+  form.initString = "ATZ\n[Driver]";
+  refusal = WriteModemForm(dir.File("Server.ini"), form);
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(dir.Read("Server.ini"), before);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include "setup/window/ModemDlg.h"
+
+#include "common/TranslateText.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/Dialog.h"
+#include "platform/gui/Window.h"
+#include "setup/DialogChoices.h"
+#include "setup/ModemSettings.h"
+#include "setup/ServerIniReaders.h"
+#include "setup/window/SetupCommon.h"
+#include "setup/window/SetupIds.h"
+
+using namespace gw;
+using namespace gw::setup;
+
+CModemDlg::CModemDlg(QWidget* owner) : m_owner(owner) {}
+
+CModemDlg::~CModemDlg() {
+  if (!IsWindow(m_hWnd)) return;
+  SetWindowPtr(m_hWnd, 0, nullptr);
+  DestroyWindow(m_hWnd);
+}
+
+int CModemDlg::DoModal() {
+  if (!LoadDialog(nullptr, m_owner, &CModemDlg::DlgProc, IDD_MODEM, this)) return DID_ERROR;
+  const int result = ProcessDialog(m_hWnd);
+  SetWindowPtr(m_hWnd, 0, nullptr);
+  DestroyWindow(m_hWnd);
+  m_hWnd = nullptr;
+  return result;
+}
+
+MResult CModemDlg::DlgProc(QWidget* window, Msg msg, MParam mp1, MParam mp2) {
+  auto* self = static_cast<CModemDlg*>(QueryWindowPtr(window, 0));
+  if (msg == WM_INITDLG) {
+    self = PtrFromMp<CModemDlg>(mp2);
+    if (!self) return DefDialogProc(window, msg, mp1, mp2);
+    SetWindowPtr(window, 0, self);
+    self->m_hWnd = window;
+    return self->OnInitDialog();
+  }
+  if (!self) return DefDialogProc(window, msg, mp1, mp2);
+  switch (msg) {
+    case WM_HELP:
+      DisplayHelp(window);
+      return 0;
+    case WM_COMMAND:
+      if (Short1FromMp(mp1) == DID_OK) {
+        self->OnOK();
+        return 0;
+      }
+      if (Short1FromMp(mp1) == DID_CANCEL) {
+        self->OnCancel();
+        return 0;
+      }
+      break;  // the Cancel button (50) ends the dialog with its id
+    default:
+      break;
+  }
+  return DefDialogProc(window, msg, mp1, mp2);
+}
+
+void CModemDlg::DataExchange(int flag) {
+  m_parity = WindowFromId(m_hWnd, ID_MODEM_PARITY);
+  m_port = WindowFromId(m_hWnd, ID_MODEM_PORT);
+  m_baud = WindowFromId(m_hWnd, ID_MODEM_BAUD);
+  m_initField = WindowFromId(m_hWnd, ID_MODEM_INIT);
+  m_prefixField = WindowFromId(m_hWnd, ID_MODEM_PREFIX);
+  if (flag == 1) {
+    m_prefix = QueryWindowText(m_prefixField);
+    m_initString = QueryWindowText(m_initField);
+  } else {
+    SetWindowText(m_prefixField, m_prefix);
+    SetWindowText(m_initField, m_initString);
+  }
+}
+
+MResult CModemDlg::OnInitDialog() {
+  DataExchange(0);
+  SetTextLimit(m_prefixField, kDialPrefixLimit);
+  SetTextLimit(m_initField, kInitStringLimit);
+  ListDeleteAll(m_parity);
+  for (const std::string& parity : ModemParities()) ListInsertItem(m_parity, LIT_END, TranslateText(parity, TRANSLATE_CLIENT));
+  ListDeleteAll(m_port);
+  for (const std::string& port : PortChoices()) ListInsertItem(m_port, LIT_END, port);
+  ListDeleteAll(m_baud);
+  for (const std::string& speed : ModemSpeeds()) ListInsertItem(m_baud, LIT_END, speed);
+  ReadModemSettings();
+  return 0;
+}
+
+void CModemDlg::ReadModemSettings() {
+  const ModemForm form = ReadModemForm(ServerIniPath());
+  SetCheck(WindowFromId(m_hWnd, form.dataBits7 ? ID_MODEM_DATA7 : ID_MODEM_DATA8), 1);
+  SetCheck(WindowFromId(m_hWnd, form.dataBits7 ? ID_MODEM_DATA8 : ID_MODEM_DATA7), 0);
+  SetCheck(WindowFromId(m_hWnd, form.stopBits1 ? ID_MODEM_STOP1 : ID_MODEM_STOP2), 1);
+  SetCheck(WindowFromId(m_hWnd, form.stopBits1 ? ID_MODEM_STOP2 : ID_MODEM_STOP1), 0);
+  SetWindowText(m_parity, form.parity);
+  SetWindowText(m_port, form.port);
+  SetWindowText(m_baud, form.baud);
+  m_prefix = form.dialPrefix;
+  m_initString = form.initString;
+  DataExchange(0);
+  DataExchange(1);
+}
+
+bool CModemDlg::WriteModemSettings() {
+  DataExchange(1);
+  ModemForm form;
+  form.baud = QueryWindowText(m_baud);
+  form.parity = QueryWindowText(m_parity);
+  form.port = QueryWindowText(m_port);
+  form.dataBits7 = QueryCheck(WindowFromId(m_hWnd, ID_MODEM_DATA7)) == 1;
+  form.stopBits1 = QueryCheck(WindowFromId(m_hWnd, ID_MODEM_STOP1)) == 1;
+  form.dialPrefix = m_prefix;
+  form.initString = m_initString;
+  if (auto problem = WriteModemForm(ServerIniPath(), form)) {
+    ShowSetupMessage(m_hWnd, *problem);
+    return false;
+  }
+  return true;
+}
+
+void CModemDlg::OnOK() {
+  if (WriteModemSettings()) DismissDialog(m_hWnd, DID_OK);
+}
+
+void CModemDlg::OnCancel() { DismissDialog(m_hWnd, DID_CANCEL); }
