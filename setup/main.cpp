@@ -4,6 +4,7 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Resources.h"
 #include "setup/window/SetupApp.h"
+#include "setup/window/UserListDlg.h"
 #include "winutil/shcommon.h"
 
 #include <QApplication>
@@ -32,7 +33,10 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = std::filesystem::current_path(cwdError);
   if (!cwdError) SetTranslationFolder(folder.string());
 
-  CSetupApp app;
+  SetupUsers users;
+  SetupPlugins plugins;
+  plugins.users = &users;
+  CSetupApp app(plugins);
   const int code = app.Run();
   app.Finish();
   return code;

@@ -53,3 +53,15 @@ inline constexpr int ID_MODEM_INIT = 1044;
 inline constexpr int ID_MODEM_STOP1 = 1045;
 inline constexpr int ID_MODEM_STOP2 = 1046;
 inline constexpr int DID_MODEM_CANCEL = 50;
+
+// The user manager (132) and the user dialog (133).
+inline constexpr int IDD_USER_LIST = 132;
+inline constexpr int IDD_PASSWORD = 133;
+inline constexpr int ID_USER_LIST = 1035;
+inline constexpr int ID_USER_ADD = 52;
+inline constexpr int ID_USER_DELETE = 50;
+inline constexpr int ID_USER_PASSWORD = 51;
+inline constexpr int ID_USER_NAME = 1037;
+inline constexpr int ID_USER_PASSWORD_FIELD = 1038;
+inline constexpr int ID_USER_CONFIRM = 1042;
+inline constexpr int DID_PASSWORD_CANCEL = 50;
