@@ -52,13 +52,14 @@ void Apply(std::vector<std::string>& lines, const IniWrite& write) {
   }
 }
 
-bool RefusedValue(const IniWrite& write) {
-  return HoldsLineBreak(write.section) || HoldsLineBreak(write.key) || HoldsLineBreak(write.value) ||
-         write.section.find(']') != std::string::npos || write.key.find('=') != std::string::npos ||
-         write.key.empty();
-}
-
 }  // namespace
+
+bool IsWritable(const IniWrite& write) {
+  // A key beginning with "[" would start a section of its own and hide the lines after it.
+  return !HoldsLineBreak(write.section) && !HoldsLineBreak(write.key) && !HoldsLineBreak(write.value) &&
+         write.section.find(']') == std::string::npos && !write.key.empty() && write.key.front() != '[' &&
+         write.key.find('=') == std::string::npos;
+}
 
 std::vector<std::string> ApplyIniWrites(std::vector<std::string> lines, const std::vector<IniWrite>& writes) {
   std::vector<std::string> kept;
@@ -88,7 +89,7 @@ IniWriteResult WriteIniKeys(const std::string& path, const std::vector<IniWrite>
   IniWriteResult result;
   result.path = path;
   for (const IniWrite& write : writes) {
-    if (RefusedValue(write)) {
+    if (!IsWritable(write)) {
       result.refusedValue = true;
       return result;
     }

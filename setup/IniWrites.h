@@ -29,14 +29,18 @@ struct IniWrite {
   std::string value;
 };
 
-// The lines after the writes, normalised as above.
+// Whether a write can be made without forging other lines: no CR or LF anywhere, no "]" in the
+// section name, and a key that is not empty, holds no "=" and does not begin with "[".
+bool IsWritable(const IniWrite& write);
+
+// The lines after the writes, normalised as above. Every write must be IsWritable.
 std::vector<std::string> ApplyIniWrites(std::vector<std::string> lines, const std::vector<IniWrite>& writes);
 
 struct IniWriteResult {
   bool written = false;
   std::string path;  // the file written, or the one that could not be
   int error = 0;     // errno of the failure; 0 when written or a value was refused
-  bool refusedValue = false;  // a name or value held a line break: nothing was written
+  bool refusedValue = false;  // a write was not IsWritable (a line break): nothing was written
 
   // What went wrong, for the user: the file and the system's reason.
   std::string Describe() const;
@@ -44,8 +48,8 @@ struct IniWriteResult {
 
 // Reads `path` (a missing file counts as empty), applies the writes and replaces the file
 // atomically beside itself, keeping its permissions (a new file gets 0644 less the umask).
-// Nothing is written when a section, key or value holds a CR or LF, or when the file exists but
-// cannot be read (or is no regular file, or too large).
+// Nothing is written when a write is not IsWritable, or when the file exists but cannot be read
+// (or is no regular file, or too large).
 [[nodiscard]] IniWriteResult WriteIniKeys(const std::string& path, const std::vector<IniWrite>& writes);
 
 }  // namespace gw::setup
