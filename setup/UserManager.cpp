@@ -3,7 +3,6 @@
 #include "server/model/AuthFile.h"
 #include "setup/UserFile.h"
 
-
 namespace gw::setup {
 
 namespace {

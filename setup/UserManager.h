@@ -50,14 +50,15 @@ inline constexpr const char* kAuthorizationOpen = "Unable to open authorization 
 inline constexpr const char* kTemporaryCreate = "Unable to create temporary file.";
 inline constexpr const char* kDuplicate = "Cannot add duplicate username";
 inline constexpr const char* kDelete = "Delete";
-inline constexpr const char* kNameNotAllowed = "A user name cannot hold a colon, a vertical bar or a control character.";
+inline constexpr const char* kNameNotAllowed =
+    "A user name cannot hold a colon, a vertical bar or a control character.";
 inline constexpr const char* kUserGone = "This user is no longer in the authorization file";
 }  // namespace user_texts
 
 // What the user list shows.
 struct UserListView {
-  std::vector<std::string> names;      // in file order
-  int selected = -1;                   // the first name, -1 when there is none
+  std::vector<std::string> names;  // in file order
+  int selected = -1;               // the first name, -1 when there is none
   bool deleteAndPasswordEnabled = false;
   std::optional<UserMessage> message;  // "No users currently available." when the list cannot be read
 };

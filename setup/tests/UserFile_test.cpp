@@ -83,7 +83,7 @@ TEST(UserFile, NamesAreListedInFileOrderAndFoundExactly) {
   const struct {
     const char* name;
     bool found;
-  } lookups[] = {{"Alice", true}, {"alice", false}, {"ALICE", false}, {"a*", false}, {"a?", false},
+  } lookups[] = {{"Alice", true}, {"alice", false}, {"ALICE", false},  {"a*", false},  {"a?", false},
                  {"ab", true},    {"a", false},     {"Alice ", false}, {"bob", false}, {"", false}};
   for (const auto& lookup : lookups) EXPECT_EQ(HasUser(lines, lookup.name), lookup.found) << lookup.name;
 }

@@ -167,7 +167,8 @@ TEST_F(UserManagerTest, AddComparesNamesExactlyAndTrimsBlanks) {
   for (const char* name : {"ab", "  ab", "ab\t ", "a*"}) {
     const UserChange change = Users().Add(name, "other");
     EXPECT_FALSE(change.done) << name;
-    EXPECT_EQ(change.message, Msg(user_texts::kDuplicate, Icon::Warning, std::string(" : ") + std::string(TrimBlanks(name))));
+    EXPECT_EQ(change.message,
+              Msg(user_texts::kDuplicate, Icon::Warning, std::string(" : ") + std::string(TrimBlanks(name))));
   }
   EXPECT_EQ(Content(), before);
 

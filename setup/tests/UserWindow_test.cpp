@@ -2,47 +2,39 @@
 // message box recorded; and users they add, change and delete logging in to a running headless
 // gwserver on the simulated UPS with the SCRAM exchange.
 #include "ServerProcess.h"
+#include "SetupFixture.h"
 #include "SimulatedUpsProcess.h"
 
-#include "QtTestApp.h"
-#include "TestSupport.h"
-#include "WorkingDirectory.h"
-#include "common/TranslateText.h"
 #include "platform/Profile.h"
 #include "platform/TextFile.h"
-#include "platform/gui/Controls.h"
-#include "platform/gui/Dialog.h"
-#include "platform/gui/MessageBox.h"
-#include "platform/gui/Resources.h"
-#include "platform/gui/Window.h"
+#include "platform/gui/Menu.h"
 #include "server/model/AuthFile.h"
 #include "server/model/Scram.h"
-#include "server/service/tests/LoopbackClient.h"
 #include "setup/UserFile.h"
 #include "setup/window/PasswordDlg.h"
+#include "setup/window/SetupDlg.h"
 #include "setup/window/SetupIds.h"
 #include "setup/window/UserListDlg.h"
-#include "winutil/shcommon.h"
 
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QTest>
-#include <QTimer>
-#include <QWidget>
 
-#include <deque>
+#include <arpa/inet.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using gw::setup::UserManager;
 using Lines = std::vector<std::string>;
+using gw::setup::test::Command;
+using gw::setup::test::Script;
+using gw::setup::test::VisibleDialog;
 
 namespace {
 
@@ -87,19 +79,7 @@ class RecordingBoxes {
 unsigned IconOf(unsigned style) { return style & 0x00F0u; }
 unsigned ButtonsOf(unsigned style) { return style & 0x000Fu; }
 
-QWidget* VisibleDialog(int id) {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->isVisible() && gw::QueryWindowId(w) == id) return w;
-  }
-  return nullptr;
-}
-
 QWidget* Item(QWidget* dialog, int id) { return gw::WindowFromId(dialog, id); }
-
-void Press(QWidget* dialog, int button) {
-  gw::PostMsg(dialog, gw::WM_COMMAND, gw::MpFrom2Short(static_cast<std::uint16_t>(button), 0),
-              gw::MpFrom2Short(gw::CMDSRC_PUSHBUTTON, 0));
-}
 
 Lines ListedNames(QWidget* dialog) {
   Lines names;
@@ -107,38 +87,6 @@ Lines ListedNames(QWidget* dialog) {
   for (int i = 0; i < gw::ListItemCount(list); ++i) names.push_back(gw::ListItemText(list, i));
   return names;
 }
-
-// Steps run one after the other from a timer, inside the dialogs' own modal loops; a step answers
-// true when it is done. When the script does not finish in time, the dialogs are cancelled.
-class Script {
- public:
-  using Step = std::function<bool()>;
-  explicit Script(std::vector<Step> steps) : m_steps(steps.begin(), steps.end()), m_deadline(60000) {
-    QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
-    m_timer.start(10);
-  }
-  bool Finished() const { return m_steps.empty(); }
-
- private:
-  void Tick() {
-    if (m_busy) return;
-    m_busy = true;
-    if (!m_steps.empty() && m_steps.front()()) m_steps.pop_front();
-    if (!m_steps.empty() && m_deadline.hasExpired()) {
-      ADD_FAILURE() << "the script stopped with " << m_steps.size() << " steps left";
-      m_steps.clear();
-      for (int id : {IDD_PASSWORD, IDD_USER_LIST}) {
-        if (QWidget* dialog = VisibleDialog(id)) gw::DismissDialog(dialog, gw::DID_CANCEL);
-      }
-    }
-    m_busy = false;
-  }
-
-  std::deque<Step> m_steps;
-  QDeadlineTimer m_deadline;
-  QTimer m_timer;
-  bool m_busy = false;
-};
 
 using Step = Script::Step;
 
@@ -177,10 +125,9 @@ void Fill(QWidget* dialog, const std::string& name, const std::string& password,
 
 // Opens the user dialog with Add and fills it, then presses OK.
 std::vector<Step> AddThroughDialog(const std::string& name, const std::string& password) {
-  return {OnList([](QWidget* list) { Press(list, ID_USER_ADD); }),
-          OnUserDialog([=](QWidget* dialog) {
+  return {OnList([](QWidget* list) { Command(list, ID_USER_ADD); }), OnUserDialog([=](QWidget* dialog) {
             Fill(dialog, name, password, password);
-            Press(dialog, gw::DID_OK);
+            Command(dialog, gw::DID_OK);
           })};
 }
 
@@ -195,20 +142,26 @@ Step Select(const std::string& name) {
 }
 
 std::vector<Step> ChangeThroughDialog(const std::string& name, const std::string& password) {
-  return {Select(name), OnList([](QWidget* list) { Press(list, ID_USER_PASSWORD); }),
+  return {Select(name), OnList([](QWidget* list) { Command(list, ID_USER_PASSWORD); }),
           OnUserDialog([=](QWidget* dialog) {
             gw::SetWindowText(Item(dialog, ID_USER_PASSWORD_FIELD), password);
             gw::SetWindowText(Item(dialog, ID_USER_CONFIRM), password);
-            Press(dialog, gw::DID_OK);
+            Command(dialog, gw::DID_OK);
           })};
 }
 
-std::vector<Step> DeleteThroughDialog(const std::string& name) {
-  return {Select(name), OnList([](QWidget* list) { Press(list, ID_USER_DELETE); })};
+// Selects `name`, presses Delete and waits for the question.
+std::vector<Step> DeleteThroughDialog(const RecordingBoxes& boxes, const std::string& name) {
+  auto shown = std::make_shared<std::size_t>(0);
+  return {Select(name), OnList([&boxes, shown](QWidget* list) {
+            *shown = boxes.boxes.size();
+            Command(list, ID_USER_DELETE);
+          }),
+          [&boxes, shown] { return boxes.boxes.size() > *shown && !VisibleDialog(IDD_PASSWORD); }};
 }
 
 Step CloseList() {
-  return OnList([](QWidget* list) { Press(list, gw::DID_OK); });
+  return OnList([](QWidget* list) { Command(list, gw::DID_OK); });
 }
 
 std::vector<Step> Join(std::initializer_list<std::vector<Step>> parts) {
@@ -307,10 +260,41 @@ TEST_F(UserWindowTest, NoUserFileShowsTheMessageGreysDeleteAndPasswordAndTheFirs
   EXPECT_EQ(ModeOf(Path()), 0600u);
 }
 
+TEST_F(UserWindowTest, TheMainDialogsMenuItemOpensTheUserListOfTheServerFolder) {
+  gw::setup::test::SetupFolder folder;  // the working directory while it lives
+  folder.Write("Drivers/velmora.drv",
+               gw::setup::test::Driver("Velmora", "PowerWall 1500", "velmora", "Smart", "2400", 1500, 2));
+  folder.Write("Server/Server.ini", "[Driver]\nDriverFile=velmora\n");
+  ASSERT_TRUE(gw::WriteAuthFile(folder.File("Server/AuthFile.dat"), {gw::MakeAuthLine("alice", "pw", kFast)}));
+  Script script({
+      Script::OnDialog(IDD_SETUP,
+                       [](QWidget* d) {
+                         QMenuBar* menu = gw::QueryMenuBar(d);
+                         ASSERT_NE(menu, nullptr);
+                         EXPECT_TRUE(gw::IsMenuItemEnabled(menu, IDM_USER_MANAGER));
+                         Command(d, IDM_USER_MANAGER, gw::CMDSRC_MENU);
+                       }),
+      Listed({"alice"}),
+      OnList([](QWidget* list) {
+        EXPECT_EQ(gw::QueryOwner(list), VisibleDialog(IDD_SETUP));
+        Command(list, gw::DID_OK);
+      }),
+      [] { return !VisibleDialog(IDD_USER_LIST); },
+      Script::OnDialog(IDD_SETUP, [](QWidget* d) { Command(d, gw::DID_CANCEL); }),
+  });
+  SetupUsers users;
+  SetupPlugins plugins;
+  plugins.users = &users;
+  CSetupDlg dialog(nullptr, plugins);
+  EXPECT_EQ(dialog.DoModal(), gw::DID_CANCEL);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(m_boxes.Take(), std::vector<std::string>{});
+}
+
 TEST_F(UserWindowTest, TheUserDialogHidesThePasswordAndKeepsItsLimits) {
   ASSERT_TRUE(gw::WriteAuthFile(Path(), {gw::MakeAuthLine("a-longer-name-than-eleven", "pw", kFast)}));
   const int result = RunUserManager(
-      Users(), {OnList([](QWidget* list) { Press(list, ID_USER_ADD); }), OnUserDialog([](QWidget* dialog) {
+      Users(), {OnList([](QWidget* list) { Command(list, ID_USER_ADD); }), OnUserDialog([](QWidget* dialog) {
                   EXPECT_EQ(gw::QueryWindowText(dialog), "Update User Information");
                   const auto* name = qobject_cast<QLineEdit*>(Item(dialog, ID_USER_NAME));
                   const auto* password = qobject_cast<QLineEdit*>(Item(dialog, ID_USER_PASSWORD_FIELD));
@@ -323,14 +307,14 @@ TEST_F(UserWindowTest, TheUserDialogHidesThePasswordAndKeepsItsLimits) {
                   EXPECT_EQ(password->maxLength(), 64);
                   EXPECT_EQ(confirmation->maxLength(), 64);
                   EXPECT_EQ(dialog->focusWidget(), name);
-                  Press(dialog, DID_PASSWORD_CANCEL);  // ends the dialog with its id
+                  Command(dialog, DID_PASSWORD_CANCEL);  // ends the dialog with its id
                 }),
                 // A name longer than the field is still changed under its whole name.
-                OnList([](QWidget* list) { Press(list, ID_USER_PASSWORD); }), OnUserDialog([](QWidget* dialog) {
+                OnList([](QWidget* list) { Command(list, ID_USER_PASSWORD); }), OnUserDialog([](QWidget* dialog) {
                   EXPECT_EQ(gw::QueryWindowText(Item(dialog, ID_USER_NAME)), "a-longer-na");
                   EXPECT_EQ(dialog->focusWidget(), Item(dialog, ID_USER_PASSWORD_FIELD));
                   Fill(dialog, "a-longer-na", "new", "new");
-                  Press(dialog, gw::DID_OK);
+                  Command(dialog, gw::DID_OK);
                 }),
                 Listed({"a-longer-name-than-eleven"}), CloseList()});
   EXPECT_EQ(result, gw::DID_OK);
@@ -357,7 +341,7 @@ TEST_F(UserWindowTest, NamesDifferingInLetterCaseOrWithWildcardsAreNewUsersAnExa
                                  m_boxes.Take();
                                  EXPECT_EQ(gw::QueryWindowText(Item(dialog, ID_USER_NAME)), "ab");
                                  EXPECT_EQ(gw::QueryWindowText(Item(dialog, ID_USER_PASSWORD_FIELD)), "pw3");
-                                 Press(dialog, gw::DID_CANCEL);
+                                 Command(dialog, gw::DID_CANCEL);
                                }),
                                Listed({"ab", "AB", "a*"}), CloseList()},
                           }));
@@ -376,49 +360,47 @@ TEST_F(UserWindowTest, AConfirmationThatDiffersInAnyCharacterIsRefused) {
   ASSERT_TRUE(gw::WriteAuthFile(Path(), {}));
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.password) + " / " + c.confirmation);
-    RunUserManager(
-        Users(), {OnList([](QWidget* list) { Press(list, ID_USER_ADD); }),
-                  OnUserDialog([&](QWidget* dialog) {
-                    Fill(dialog, "carol", c.password, c.confirmation);
-                    Press(dialog, gw::DID_OK);
-                  }),
-                  OnUserDialogAfterBox([this](QWidget* dialog) {
-                    ASSERT_EQ(m_boxes.boxes.size(), 1u);
-                    EXPECT_EQ(m_boxes.boxes[0].text, "Password not confirmed, please retry.");
-                    EXPECT_EQ(m_boxes.boxes[0].caption, "Gridwarden");
-                    EXPECT_EQ(IconOf(m_boxes.boxes[0].style), unsigned(gw::MB_WARNING));
-                    m_boxes.Take();
-                    // Both password fields emptied, the name kept, the focus on the password.
-                    EXPECT_EQ(gw::QueryWindowText(Item(dialog, ID_USER_NAME)), "carol");
-                    EXPECT_EQ(gw::QueryWindowText(Item(dialog, ID_USER_PASSWORD_FIELD)), "");
-                    EXPECT_EQ(gw::QueryWindowText(Item(dialog, ID_USER_CONFIRM)), "");
-                    EXPECT_EQ(dialog->focusWidget(), Item(dialog, ID_USER_PASSWORD_FIELD));
-                    Press(dialog, gw::DID_CANCEL);
-                  }),
-                  Listed({}), CloseList()});
+    RunUserManager(Users(),
+                   {OnList([](QWidget* list) { Command(list, ID_USER_ADD); }), OnUserDialog([&](QWidget* dialog) {
+                      Fill(dialog, "carol", c.password, c.confirmation);
+                      Command(dialog, gw::DID_OK);
+                    }),
+                    OnUserDialogAfterBox([this](QWidget* dialog) {
+                      ASSERT_EQ(m_boxes.boxes.size(), 1u);
+                      EXPECT_EQ(m_boxes.boxes[0].text, "Password not confirmed, please retry.");
+                      EXPECT_EQ(m_boxes.boxes[0].caption, "Gridwarden");
+                      EXPECT_EQ(IconOf(m_boxes.boxes[0].style), unsigned(gw::MB_WARNING));
+                      m_boxes.Take();
+                      // Both password fields emptied, the name kept, the focus on the password.
+                      EXPECT_EQ(gw::QueryWindowText(Item(dialog, ID_USER_NAME)), "carol");
+                      EXPECT_EQ(gw::QueryWindowText(Item(dialog, ID_USER_PASSWORD_FIELD)), "");
+                      EXPECT_EQ(gw::QueryWindowText(Item(dialog, ID_USER_CONFIRM)), "");
+                      EXPECT_EQ(dialog->focusWidget(), Item(dialog, ID_USER_PASSWORD_FIELD));
+                      Command(dialog, gw::DID_CANCEL);
+                    }),
+                    Listed({}), CloseList()});
     EXPECT_EQ(m_dir.Read("AuthFile.dat"), "");
   }
 }
 
 TEST_F(UserWindowTest, BlanksAroundNameAndPasswordAreDroppedANameOfBlanksIsRefused) {
   ASSERT_TRUE(gw::WriteAuthFile(Path(), {}));
-  RunUserManager(
-      Users(),
-      Join({{OnList([](QWidget* list) { Press(list, ID_USER_ADD); }), OnUserDialog([](QWidget* dialog) {
-               Fill(dialog, "   ", "pw", "pw");
-               Press(dialog, gw::DID_OK);
-             }),
-             OnUserDialogAfterBox([this](QWidget* dialog) {
-               ASSERT_EQ(m_boxes.boxes.size(), 1u);
-               EXPECT_EQ(m_boxes.boxes[0].text, "Please fill in username and password.");
-               EXPECT_EQ(IconOf(m_boxes.boxes[0].style), unsigned(gw::MB_INFORMATION));
-               m_boxes.Take();
-               EXPECT_EQ(gw::QueryWindowText(Item(dialog, ID_USER_NAME)), "   ");
-               // The same dialog, now with blanks around both.
-               Fill(dialog, "  carol ", " pass word  ", " pass word  ");
-               Press(dialog, gw::DID_OK);
-             })},
-            {Listed({"carol"}), CloseList()}}));
+  RunUserManager(Users(),
+                 Join({{OnList([](QWidget* list) { Command(list, ID_USER_ADD); }), OnUserDialog([](QWidget* dialog) {
+                          Fill(dialog, "   ", "pw", "pw");
+                          Command(dialog, gw::DID_OK);
+                        }),
+                        OnUserDialogAfterBox([this](QWidget* dialog) {
+                          ASSERT_EQ(m_boxes.boxes.size(), 1u);
+                          EXPECT_EQ(m_boxes.boxes[0].text, "Please fill in username and password.");
+                          EXPECT_EQ(IconOf(m_boxes.boxes[0].style), unsigned(gw::MB_INFORMATION));
+                          m_boxes.Take();
+                          EXPECT_EQ(gw::QueryWindowText(Item(dialog, ID_USER_NAME)), "   ");
+                          // The same dialog, now with blanks around both.
+                          Fill(dialog, "  carol ", " pass word  ", " pass word  ");
+                          Command(dialog, gw::DID_OK);
+                        })},
+                       {Listed({"carol"}), CloseList()}}));
   EXPECT_EQ(m_boxes.Take(), std::vector<std::string>{});
   const Lines lines = FileLines();
   ASSERT_EQ(lines.size(), 1u);
@@ -431,16 +413,15 @@ TEST_F(UserWindowTest, EmptyFieldsTakeTheFocusAndANameTheListCannotHoldIsRefused
     const char* password;
     const char* confirmation;
     int focus;
-  } cases[] = {{"", "pw", "pw", ID_USER_NAME},
-               {"dave", "", "pw", ID_USER_PASSWORD_FIELD},
-               {"dave", "pw", "", ID_USER_CONFIRM}};
+  } cases[] = {
+      {"", "pw", "pw", ID_USER_NAME}, {"dave", "", "pw", ID_USER_PASSWORD_FIELD}, {"dave", "pw", "", ID_USER_CONFIRM}};
   ASSERT_TRUE(gw::WriteAuthFile(Path(), {}));
-  std::vector<Step> steps = {OnList([](QWidget* list) { Press(list, ID_USER_ADD); })};
+  std::vector<Step> steps = {OnList([](QWidget* list) { Command(list, ID_USER_ADD); })};
   for (const auto& c : cases) {
     steps.push_back(OnUserDialog([&c](QWidget* dialog) {
       Fill(dialog, c.name, c.password, c.confirmation);
       gw::SetFocus(Item(dialog, ID_USER_CONFIRM == c.focus ? ID_USER_NAME : ID_USER_CONFIRM));
-      Press(dialog, gw::DID_OK);
+      Command(dialog, gw::DID_OK);
     }));
     steps.push_back([&c] {
       QWidget* dialog = VisibleDialog(IDD_PASSWORD);
@@ -450,7 +431,7 @@ TEST_F(UserWindowTest, EmptyFieldsTakeTheFocusAndANameTheListCannotHoldIsRefused
   for (const char* name : {"da:ve", "da|ve"}) {
     steps.push_back(OnUserDialog([name](QWidget* dialog) {
       Fill(dialog, name, "pw", "pw");
-      Press(dialog, gw::DID_OK);
+      Command(dialog, gw::DID_OK);
     }));
     steps.push_back(OnUserDialogAfterBox([this, name](QWidget*) {
       EXPECT_EQ(m_boxes.Take(),
@@ -458,7 +439,7 @@ TEST_F(UserWindowTest, EmptyFieldsTakeTheFocusAndANameTheListCannotHoldIsRefused
           << name;
     }));
   }
-  steps.push_back(OnUserDialog([](QWidget* dialog) { Press(dialog, gw::DID_CANCEL); }));
+  steps.push_back(OnUserDialog([](QWidget* dialog) { Command(dialog, gw::DID_CANCEL); }));
   steps.push_back(CloseList());
   RunUserManager(Users(), steps);
   EXPECT_EQ(m_dir.Read("AuthFile.dat"), "");
@@ -472,9 +453,9 @@ TEST_F(UserWindowTest, DeletingLeavesEmptyLinesInPlaceAddingAndChangingDropThem)
 
   m_boxes.answers = {gw::MBID_NO, gw::MBID_YES};
   RunUserManager(Users(), Join({{Listed({"alice", "bob"})},
-                               DeleteThroughDialog("bob"),  // No
-                               DeleteThroughDialog("bob"),  // Yes
-                               {Listed({"alice"}), CloseList()}}));
+                                DeleteThroughDialog(m_boxes, "bob"),  // No
+                                DeleteThroughDialog(m_boxes, "bob"),  // Yes
+                                {Listed({"alice"}), CloseList()}}));
   ASSERT_EQ(m_boxes.boxes.size(), 2u);
   for (const auto& box : m_boxes.boxes) {
     EXPECT_EQ(box.text, "Delete bob?");
@@ -500,16 +481,15 @@ TEST_F(UserWindowTest, DeletingLeavesEmptyLinesInPlaceAddingAndChangingDropThem)
 TEST_F(UserWindowTest, ChangingThePasswordOfAUserNoLongerInTheFileSaysSoAndRefillsTheList) {
   const std::string bob = gw::MakeAuthLine("bob", "pw", kFast);
   ASSERT_TRUE(gw::WriteAuthFile(Path(), {gw::MakeAuthLine("alice", "pw", kFast), bob}));
-  RunUserManager(Users(), {Listed({"alice", "bob"}), Select("alice"),
-                           OnList([this, bob](QWidget* list) {
+  RunUserManager(Users(), {Listed({"alice", "bob"}), Select("alice"), OnList([this, bob](QWidget* list) {
                              // Someone else takes alice out meanwhile.
                              ASSERT_TRUE(gw::WriteAuthFile(Path(), {bob}));
-                             Press(list, ID_USER_PASSWORD);
+                             Command(list, ID_USER_PASSWORD);
                            }),
                            OnUserDialog([](QWidget* dialog) {
                              gw::SetWindowText(Item(dialog, ID_USER_PASSWORD_FIELD), "new");
                              gw::SetWindowText(Item(dialog, ID_USER_CONFIRM), "new");
-                             Press(dialog, gw::DID_OK);
+                             Command(dialog, gw::DID_OK);
                            }),
                            Listed({"bob"}), CloseList()});
   EXPECT_EQ(m_boxes.Take(), std::vector<std::string>{"This user is no longer in the authorization file : alice"});
@@ -518,7 +498,7 @@ TEST_F(UserWindowTest, ChangingThePasswordOfAUserNoLongerInTheFileSaysSoAndRefil
 
 TEST_F(UserWindowTest, ChangeModeKeepsTheFocusOffTheName) {
   ASSERT_TRUE(gw::WriteAuthFile(Path(), {gw::MakeAuthLine("alice", "pw", kFast)}));
-  RunUserManager(Users(), {OnList([](QWidget* list) { Press(list, ID_USER_PASSWORD); }),
+  RunUserManager(Users(), {OnList([](QWidget* list) { Command(list, ID_USER_PASSWORD); }),
                            [] {
                              // Clicking into the name field sends the focus on to the password.
                              QWidget* dialog = VisibleDialog(IDD_PASSWORD);
@@ -528,7 +508,7 @@ TEST_F(UserWindowTest, ChangeModeKeepsTheFocusOffTheName) {
                              gw::SetFocus(Item(dialog, ID_USER_NAME));
                              return QApplication::focusWidget() == Item(dialog, ID_USER_PASSWORD_FIELD);
                            },
-                           OnUserDialog([](QWidget* dialog) { Press(dialog, gw::DID_CANCEL); }), CloseList()});
+                           OnUserDialog([](QWidget* dialog) { Command(dialog, gw::DID_CANCEL); }), CloseList()});
   EXPECT_TRUE(Verifies(FileLines().at(0), "alice", "pw"));
 }
 
@@ -542,8 +522,9 @@ TEST_F(UserWindowTest, MessagesAreTranslatedNamesAreNot) {
   SetCurrentLanguage("GE");
   m_boxes.answers = {gw::MBID_NO};
   RunUserManager(Users(), Join({AddThroughDialog("Delete", "pw"),
-                               {OnUserDialog([](QWidget* dialog) { Press(dialog, gw::DID_CANCEL); })},
-                               DeleteThroughDialog("Delete"), {CloseList()}}));
+                                {OnUserDialog([](QWidget* dialog) { Command(dialog, gw::DID_CANCEL); })},
+                                DeleteThroughDialog(m_boxes, "Delete"),
+                                {CloseList()}}));
   SetCurrentLanguage("EN");
   SetTranslationFolder(folder);
   ASSERT_EQ(m_boxes.boxes.size(), 2u);
@@ -554,32 +535,74 @@ TEST_F(UserWindowTest, MessagesAreTranslatedNamesAreNot) {
 
 // --- A user the dialogs add, change and delete, against a running server ---
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+// A raw protocol client on the loopback address: sends text, reads messages ("||"-ended).
+class ProtocolClient {
+ public:
+  explicit ProtocolClient(int port) {
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    m_connected = m_fd >= 0 && ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~ProtocolClient() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  ProtocolClient(const ProtocolClient&) = delete;
+  ProtocolClient& operator=(const ProtocolClient&) = delete;
+
+  bool Connected() const { return m_connected; }
+  bool Send(const std::string& text) {
+    return ::send(m_fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  }
+  // The next message without its "||"; "" when none comes whole within 30 s.
+  std::string Next() {
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    for (;;) {
+      const auto end = m_pending.find("||");
+      if (end != std::string::npos) {
+        std::string message = m_pending.substr(0, end);
+        m_pending.erase(0, end + 2);
+        return message;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      pollfd ready{m_fd, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) return {};
+      char buffer[4096];
+      const ssize_t count = ::recv(m_fd, buffer, sizeof buffer, 0);
+      if (count <= 0) return {};
+      m_pending.append(buffer, static_cast<std::size_t>(count));
+    }
+  }
+  // Skips other messages (the status notices every connection receives) up to one that begins
+  // with one of `prefixes`; "" when none comes.
+  std::string NextOf(std::initializer_list<const char*> prefixes) {
+    for (;;) {
+      const std::string message = Next();
+      if (message.empty()) return message;
+      for (const char* prefix : prefixes) {
+        if (message.rfind(prefix, 0) == 0) return message;
+      }
+    }
+  }
+
+ private:
+  int m_fd = -1;
+  bool m_connected = false;
+  std::string m_pending;
+};
 
 // One login on a fresh connection: "105" with the server's signature checked, "106", or what
 // went wrong.
 std::string LogIn(int port, const std::string& name, const std::string& password) {
-  gw::test::LoopbackClient client(port);
+  ProtocolClient client(port);
   if (!client.Connected()) return "no connection";
   client.Send("100,10,1,3,SETUPTEST||");
-  if (client.ReadMessageStartingWith("101,", 30s).empty()) return "no hello";
+  if (client.NextOf({"101,"}).empty()) return "no hello";
   gw::scram::ClientExchange exchange(name, password);
   client.Send("104," + exchange.Start() + "||");
-  // Skips the status notices every connection receives.
-  auto answer = [&client] {
-    for (;;) {
-      const std::string message = client.ReadMessage(30s);
-      if (message.empty() || message.rfind("105", 0) == 0 || message.rfind("106", 0) == 0 ||
-          message.rfind("108,", 0) == 0) {
-        return message;
-      }
-    }
-  };
+  auto answer = [&client] { return client.NextOf({"105", "106", "108,"}); };
   const std::string challenge = answer();
   if (challenge.rfind("106,", 0) == 0) return "106";
   if (challenge.rfind("108,", 0) != 0) return "no challenge: " + challenge;
@@ -596,7 +619,7 @@ TEST_F(UserWindowTest, UsersTheDialogsKeepLogInToARunningServer) {
   const std::string server = m_dir.File("install/Server");
   fs::create_directories(server);
   fs::create_directories(m_dir.File("install/NETCHIME"));
-  m_dir.Write("install/Drivers/q1line.drv", ReadFile(std::string(GW_RESOURCES_DIR) + "/Drivers/q1line.drv"));
+  m_dir.Write("install/Drivers/q1line.drv", gw::setup::test::ReadResource("Drivers/q1line.drv"));
   ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "InstallDirectory", m_dir.File("install")));
   // Nothing reaches beyond the test: the LAN software and the shutdown command are stand-ins.
   ASSERT_TRUE(gw::ProfileWriteString("Gridwarden LAN", "MessageCommand", "/bin/true"));
@@ -604,8 +627,10 @@ TEST_F(UserWindowTest, UsersTheDialogsKeepLogInToARunningServer) {
   ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "ShutdownCommand", "/bin/true"));
   gw::test::SimulatedUpsProcess ups;
   ASSERT_FALSE(ups.Port().empty());
-  m_dir.Write("install/Server/Server.ini", "[Driver]\r\nDriverFile=q1line\r\n\r\n[Application]\r\nListeningPort=0\r\n\r\n"
-                                           "[Communications]\r\nPort=" + ups.Port() + "\r\nPollInterval=250\r\n\r\n");
+  m_dir.Write("install/Server/Server.ini",
+              "[Driver]\r\nDriverFile=q1line\r\n\r\n[Application]\r\nListeningPort=0\r\n\r\n"
+              "[Communications]\r\nPort=" +
+                  ups.Port() + "\r\nPollInterval=250\r\n\r\n");
 
   // The user is added in the server folder, as the setup program runs there.
   {
@@ -632,7 +657,8 @@ TEST_F(UserWindowTest, UsersTheDialogsKeepLogInToARunningServer) {
   EXPECT_EQ(LogIn(port, "operator", "battery backup"), "106");
 
   m_boxes.answers = {gw::MBID_YES};
-  RunUserManager(UserManager(server + "/AuthFile.dat"), Join({DeleteThroughDialog("operator"), {Listed({}), CloseList()}}));
+  RunUserManager(UserManager(server + "/AuthFile.dat"),
+                 Join({DeleteThroughDialog(m_boxes, "operator"), {Listed({}), CloseList()}}));
   EXPECT_EQ(LogIn(port, "operator", "mains restored"), "106");
   EXPECT_EQ(m_boxes.Take(), std::vector<std::string>{"Delete operator?"});
 

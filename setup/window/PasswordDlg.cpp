@@ -105,11 +105,20 @@ MResult CPasswordDlg::OnInitDialog() {
 void CPasswordDlg::OnOK() {
   DataExchange(1);
   switch (CheckPasswordForm(m_mode == 1, m_userName, m_password, m_confirmation)) {
-    case PasswordFormStep::FocusName: SetFocus(m_userField); return;
-    case PasswordFormStep::FocusPassword: SetFocus(m_passwordField); return;
-    case PasswordFormStep::FocusConfirmation: SetFocus(m_confirmField); return;
-    case PasswordFormStep::NotConfirmed: CheckConfirmation(); return;
-    case PasswordFormStep::Ready: break;
+    case PasswordFormStep::FocusName:
+      SetFocus(m_userField);
+      return;
+    case PasswordFormStep::FocusPassword:
+      SetFocus(m_passwordField);
+      return;
+    case PasswordFormStep::FocusConfirmation:
+      SetFocus(m_confirmField);
+      return;
+    case PasswordFormStep::NotConfirmed:
+      CheckConfirmation();
+      return;
+    case PasswordFormStep::Ready:
+      break;
   }
   const bool changed = m_mode == 1 ? ChangePassword() : AddUser();
   if (changed) {

@@ -52,12 +52,23 @@ MResult CUserListDlg::DlgProc(QWidget* window, Msg msg, MParam mp1, MParam mp2) 
       return 0;
     case WM_COMMAND:
       switch (Short1FromMp(mp1)) {
-        case DID_OK: self->OnOK(); return 0;
-        case DID_CANCEL: self->OnCancel(); return 0;
-        case ID_USER_DELETE: self->OnDelete(); return 0;
-        case ID_USER_PASSWORD: self->OnPassword(); return 0;
-        case ID_USER_ADD: self->OnAdd(); return 0;
-        default: break;
+        case DID_OK:
+          self->OnOK();
+          return 0;
+        case DID_CANCEL:
+          self->OnCancel();
+          return 0;
+        case ID_USER_DELETE:
+          self->OnDelete();
+          return 0;
+        case ID_USER_PASSWORD:
+          self->OnPassword();
+          return 0;
+        case ID_USER_ADD:
+          self->OnAdd();
+          return 0;
+        default:
+          break;
       }
       break;
     default:
