@@ -77,6 +77,8 @@ void CPasswordDlg::DataExchange(int flag) {
   m_userField = WindowFromId(m_hWnd, ID_USER_NAME);
   m_passwordField = WindowFromId(m_hWnd, ID_USER_PASSWORD_FIELD);
   if (flag == 1) {
+    // The texts read before are overwritten, not just let go.
+    ForgetTexts();
     m_password = QueryWindowText(m_passwordField);
     m_userName = QueryWindowText(m_userField);
     m_confirmation = QueryWindowText(m_confirmField);
