@@ -22,7 +22,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 
 using namespace gw;
 using namespace gw::setup;
