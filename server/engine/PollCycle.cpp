@@ -154,9 +154,10 @@ void CPollCycle::BookFailure(const CCommandSelection& selection, const std::stri
       break;  // stays due
     default:  // a step of a user control: sent once
       if (deviceFailed) break;  // it may not have reached the UPS: sent again
-      // What the step reads (a self-test result) did not come: no stale value stays.
+      // What the step reads (a self-test result) did not come: no stale value stays. The data
+      // commands' readings follow their own rule in the rotation.
       if (const int type = selection.code - SELECT_USER_STEP;
-          type >= COMMAND_TYPE_INIT && type <= COMMAND_TYPE_DATA && selection.subIndex >= 0) {
+          type >= COMMAND_TYPE_INIT && type < COMMAND_TYPE_DATA && selection.subIndex >= 0) {
         MarkUnavailable(selection.subIndex, type);
       }
       if (answer.empty()) {
