@@ -32,6 +32,7 @@ namespace {
 class QuietNotifier : public ClientNotifier {
  public:
   void NotifyClients(const std::string&, int, int) override {}
+  void NotifyAsker(std::uint64_t, const std::string&, int) override {}
 };
 
 class QuietEventLog : public CEventLogWriter {

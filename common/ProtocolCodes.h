@@ -75,6 +75,9 @@ inline constexpr int kDeleteRecipient = 555;      // -> 550
 
 // UPS controls and the shutdown.
 inline constexpr int kUserControl = 600;
+// The error reply of request 600: an invalid control index, and, when the poll reaches it, a
+// control the UPS refused (told to the client that asked for it).
+inline constexpr int kUserControlError = 902;
 
 // Schedules.
 inline constexpr int kScheduledActions = 700;     // -> 701 per entry
@@ -91,5 +94,9 @@ inline constexpr int kUnknownRequest = 900;
 inline constexpr int kInvalidRequest = 901;
 inline constexpr int kNotLoggedIn = 904;
 inline constexpr int kNoticeServerEnd = 999;
+
+// The value of a reading the UPS does not give (a value field of 201 and 204, the power-source
+// and battery fields of 301, a data-log field).
+inline constexpr char kValueNotAvailable[] = "NA";
 
 }  // namespace gw::protocol

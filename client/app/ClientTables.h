@@ -34,6 +34,9 @@ class CVariable {
   std::string DisplayText;          // the current value as shown
   std::int32_t DisplayPosition = -1;  // 1-based row among the listed variables, -1 = not listed
   std::string ValueText;            // the current value as received (as formatted for type 1)
+  // False while the server reports the reading as one the UPS does not give (the value "NA"):
+  // both texts then say "NA", and a meter has no value to show.
+  bool Available = true;
   std::string DisplayMask;          // flag characters; a first "0" keeps the variable unlisted
   std::int32_t CommandType = 4;     // how the server reads the variable (setup program)
   std::string Name;                 // the English name

@@ -31,8 +31,16 @@ bool IsEightDigits(std::string_view text) {
   return text.size() == 8 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The value texts of variable `v` for the value field `field`, by the variable's type.
+// The value texts of variable `v` for the value field `field`, by the variable's type. A
+// reading the UPS does not give comes as "NA" in every type: never a number 0 or the first
+// value name.
 void StoreValue(CVariable& v, std::string_view field) {
+  v.Available = field != protocol::kValueNotAvailable;
+  if (!v.Available) {
+    v.ValueText = field;
+    v.DisplayText = field;
+    return;
+  }
   switch (v.Type) {
     case VALUE_TYPE_INTEGER:
       v.ValueText = field;
@@ -279,11 +287,16 @@ void ParseStatus(ClientTables& tables, ClientReplyTarget& target, std::string_vi
   if (reader.Take(commLost)) {
     status.bUpsCommLost = LenientInt(commLost);
     if (reader.Take(onBattery)) {
-      status.bOnBattery = LenientInt(onBattery);
+      // "NA": the UPS does not tell its power source now; neither source is shown.
+      status.bOnBattery = onBattery == protocol::kValueNotAvailable ? kPowerSourceNotAvailable : LenientInt(onBattery);
       if (reader.Take(battery)) {
         const std::int32_t value = LenientInt(battery);
         // A contact-closure UPS tells only whether its battery is low.
-        status.nBattery = tables.server.mode != 0 ? (value == 0 ? -1 : -2) : value;
+        if (battery == protocol::kValueNotAvailable) {
+          status.nBattery = kBatteryNotAvailable;
+        } else {
+          status.nBattery = tables.server.mode != 0 ? (value == 0 ? -1 : -2) : value;
+        }
         status.strShutdownTime = reader.Rest();
       }
     }

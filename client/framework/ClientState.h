@@ -11,6 +11,11 @@
 
 class CMonitorStatusBar;
 
+// The power source and the battery level while the server reports them as readings the UPS does
+// not give ("NA"): the status bar then shows no icon for them.
+constexpr std::int32_t kPowerSourceNotAvailable = -3;
+constexpr std::int32_t kBatteryNotAvailable = -3;
+
 // The status record. The values are those the client starts with.
 class CStatusInfo {
  public:
@@ -24,8 +29,8 @@ class CStatusInfo {
   int bNewAlarms = 0;
   // The client's copy of the server's status, as the status reply and notice 301 give it.
   std::int32_t bUpsCommLost = 0;   // 1: communication with the UPS lost
-  std::int32_t bOnBattery = 0;     // 1: on battery, 0: on utility power
-  std::int32_t nBattery = -1;      // 0..100 percent; -2 battery low, -1 battery good
+  std::int32_t bOnBattery = 0;     // 1: on battery, 0: on utility power, kPowerSourceNotAvailable
+  std::int32_t nBattery = -1;      // 0..100 percent; -2 battery low, -1 battery good, kBatteryNotAvailable
   std::string strShutdownTime = "NA";  // "NA" while no shutdown is pending
   // The application's logged-in flag: non-zero after a successful login reply, 0 after log-out.
   int bLoggedIn = 0;

@@ -134,6 +134,8 @@ int CMonitorStatusBar::Refresh(int layoutOnly) {
   } else if (StatusRecord().bOnBattery == 0) {
     hide({5});
     show(6);
+  } else if (StatusRecord().bOnBattery == kPowerSourceNotAvailable) {
+    hide({5, 6});  // the UPS does not tell: no stale icon
   }
 
   int batteryIcon = 0;
@@ -148,6 +150,8 @@ int CMonitorStatusBar::Refresh(int layoutOnly) {
       if (n != batteryIcon) HideIcon(n);
     }
     show(batteryIcon);
+  } else if (StatusRecord().nBattery == kBatteryNotAvailable) {
+    hide({10, 9, 8, 7});  // the UPS does not tell: no stale icon
   }
 
   if (StatusRecord().strShutdownTime != "NA") show(12);

@@ -30,9 +30,10 @@ class CMonitorStatusBar : public CStatusBar {
   ~CMonitorStatusBar() override;
 
   // Brings every icon up to date from the client state and lays the bar out; with a non-zero
-  // argument it only lays the bar out. 0 when the bar has no window, else 1. A power source
-  // other than 0 or 1, or a battery level outside -2 to 100, leaves the icons concerned as
-  // they were.
+  // argument it only lays the bar out. 0 when the bar has no window, else 1. A power source or
+  // battery level the UPS does not give (kPowerSourceNotAvailable, kBatteryNotAvailable) hides
+  // the icons concerned; any other power source than 0 or 1, or battery level outside -2 to
+  // 100, leaves them as they were.
   int Refresh(int layoutOnly);
 
   // Shows icon n: its hover text (for icon 12 its panel text too) and its width. With

@@ -36,9 +36,11 @@ int StepCount(const CUserControl& control) {
   return std::clamp<int>(control.CommandCount, 0, MAX_CONTROL_PARAMETERS);
 }
 
-void StopWaiting(CUserControl& control) {
+void StopWaiting(int index) {
+  CUserControl& control = DriverTables.UserControls[static_cast<std::size_t>(index)];
   control.Step = 0;
   control.Requested = 0;
+  DriverTables.UserControlAskers[static_cast<std::size_t>(index)].clear();
   if (DriverTables.WaitingUserControls > 0) --DriverTables.WaitingUserControls;
 }
 
@@ -48,7 +50,7 @@ bool SelectUserStep(int index, CCommandSelection& selection) {
   CUserControl& control = DriverTables.UserControls[static_cast<std::size_t>(index)];
   const int k = control.Step;
   if (k < 0 || k >= StepCount(control)) {
-    StopWaiting(control);
+    StopWaiting(index);
     return false;
   }
   const auto slot = static_cast<std::size_t>(k);
@@ -165,11 +167,10 @@ void AdvanceUserControlStep(int index) {
   if (index < 0 || index >= std::min<int>(DriverTables.UserControlCount, MAX_USER_CONTROLS)) return;
   CUserControl& control = DriverTables.UserControls[static_cast<std::size_t>(index)];
   ++control.Step;
-  if (control.Step >= control.CommandCount) StopWaiting(control);
+  if (control.Step >= control.CommandCount) StopWaiting(index);
 }
 
 void EndUserControl(int index) {
   if (index < 0 || index >= std::min<int>(DriverTables.UserControlCount, MAX_USER_CONTROLS)) return;
-  CUserControl& control = DriverTables.UserControls[static_cast<std::size_t>(index)];
-  if (control.Requested) StopWaiting(control);
+  if (DriverTables.UserControls[static_cast<std::size_t>(index)].Requested) StopWaiting(index);
 }

@@ -48,10 +48,11 @@ std::string InsertControlParameter(const std::string& stepText, const std::strin
                                    const std::string& enumValues);
 
 // One step of the user control `index` is done: the next one is due, or, after the last, the
-// control stops waiting.
+// control stops waiting. A control that stops waiting forgets its askers.
 void AdvanceUserControlStep(int index);
 
-// The user control `index` stops before its remaining steps (the UPS refused one of them).
+// The user control `index` stops before its remaining steps (the UPS refused one of them) and
+// forgets its askers.
 void EndUserControl(int index);
 
 // RequestUserControl, which asks for a user control to run: server/model/DriverTables.h.

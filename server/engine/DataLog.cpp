@@ -1,6 +1,7 @@
 #include "DataLog.h"
 
 #include "TimerInterval.h"
+#include "common/ProtocolCodes.h"
 #include "server/model/DriverTables.h"
 #include "server/model/IniSectionReader.h"
 
@@ -21,7 +22,12 @@ std::string BuildDataRecord() {
         record += variable.NewValue;
         break;
       case VALUE_TYPE_ENUM:
-        if (!variable.Value.empty()) record += std::to_string(LenientInt(variable.Value));
+        // A reading the UPS does not give is written as it is shown, never as value 0.
+        if (variable.Value == gw::protocol::kValueNotAvailable) {
+          record += variable.Value;
+        } else if (!variable.Value.empty()) {
+          record += std::to_string(LenientInt(variable.Value));
+        }
         break;
       default:
         record += variable.Value;

@@ -65,8 +65,12 @@ void CEventActions::EvaluateEvents(const std::string& response, int recordIndex,
     const std::int32_t index = LenientInt(item);
     if (index < 0 || index >= EventsInUse()) continue;
     CUpsEvent& event = EventAt(index);
+    const std::int32_t state = EvaluateEventCondition(response, event.Formula);
+    // A self-test result below 0 is no result ("no test since the start", or an answer the
+    // driver does not list): neither passed nor failed, so nothing is logged and the state stays.
+    if (index == DriverTables.SelfTestEvent && state < 0) continue;
     const std::int32_t previous = event.State;
-    event.State = EvaluateEventCondition(response, event.Formula);
+    event.State = state;
     SetEventState(index, previous);
   }
 }

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -98,7 +99,7 @@ std::int32_t CPollCycle::PollSmart(CCommandSelection& selection) {
     return 1;
   }
   NoteSuccess();
-  BookAndFeed(selection, response);
+  BookAndFeed(selection, response, answer);
   return 0;
 }
 
@@ -153,11 +154,16 @@ void CPollCycle::BookFailure(const CCommandSelection& selection, const std::stri
       break;  // stays due
     default:  // a step of a user control: sent once
       if (deviceFailed) break;  // it may not have reached the UPS: sent again
+      // What the step reads (a self-test result) did not come: no stale value stays. The data
+      // commands' readings follow their own rule in the rotation.
+      if (const int type = selection.code - SELECT_USER_STEP;
+          type >= COMMAND_TYPE_INIT && type < COMMAND_TYPE_DATA && selection.subIndex >= 0) {
+        MarkUnavailable(selection.subIndex, type);
+      }
       if (answer.empty()) {
         AdvanceUserControlStep(selection.tableIndex);
       } else {
-        LogRefusal(selection.tableIndex, answer);
-        EndUserControl(selection.tableIndex);
+        RefuseUserControl(selection.tableIndex, answer);
       }
       break;
   }
@@ -184,7 +190,7 @@ void CPollCycle::MarkUnavailable(int recordIndex, int commandType) {
   if (m_variables.MarkCommandUnavailable(recordIndex, commandType)) ReportChanges();
 }
 
-void CPollCycle::LogRefusal(int control, const std::string& answer) {
+void CPollCycle::RefuseUserControl(int control, const std::string& answer) {
   if (control < 0 || control >= std::min<int>(DriverTables.UserControlCount, MAX_USER_CONTROLS)) return;
   // The answer as it came, printable and short, without the log's field separator.
   std::string shown;
@@ -192,11 +198,19 @@ void CPollCycle::LogRefusal(int control, const std::string& answer) {
     if (shown.size() >= 20) break;
     if (c >= ' ' && c <= '~' && c != ',' && c != '|') shown += c;
   }
-  const std::string& name = DriverTables.UserControls[static_cast<std::size_t>(control)].Name;
+  const auto slot = static_cast<std::size_t>(control);
+  const std::string& name = DriverTables.UserControls[slot].Name;
   std::string text = TranslateText(name, TRANSLATE_DRIVER) + " " +
                      TranslateText("refused by the UPS", TRANSLATE_SERVER);
   if (!shown.empty()) text += ": " + shown;
   m_variables.EventLog().WriteEventLog(text, kRefusalCategory, 0.0f, kRefusalColour);
+  // The clients that asked for it learn it from the error reply of their request; a run of the
+  // schedule or the shutdown countdown has no asker.
+  const std::vector<std::uint64_t> askers = DriverTables.UserControlAskers[slot];
+  for (const std::uint64_t asker : askers) {
+    m_notices.NotifyAsker(asker, ProtocolFieldText(text), gw::protocol::kUserControlError);
+  }
+  EndUserControl(control);
 }
 
 void CPollCycle::CountFailure() {
@@ -236,7 +250,8 @@ bool CPollCycle::Feed(const std::string& response, int recordIndex, int commandT
   return fed;
 }
 
-void CPollCycle::BookAndFeed(const CCommandSelection& selection, const std::string& response) {
+void CPollCycle::BookAndFeed(const CCommandSelection& selection, const std::string& response,
+                             const std::string& answer) {
   auto& tables = DriverTables;
   const auto index = static_cast<std::size_t>(selection.tableIndex);
   int feedIndex = selection.tableIndex;
@@ -263,13 +278,30 @@ void CPollCycle::BookAndFeed(const CCommandSelection& selection, const std::stri
       m_dataAnswered[static_cast<std::size_t>(feedIndex)] = true;
       break;
     }
-    default:  // a step of a user control
-      AdvanceUserControlStep(selection.tableIndex);
+    default: {  // a step of a user control
       feedType = selection.code - SELECT_USER_STEP;
       feedIndex = selection.subIndex;
-      if (feedType == kOnBatteryInput || feedType == kBatteryLowInput) break;
-      if (feedType < COMMAND_TYPE_INIT || feedType > COMMAND_TYPE_DATA || feedIndex < 0) return;
-      break;
+      if (feedType == kOnBatteryInput || feedType == kBatteryLowInput) {
+        AdvanceUserControlStep(selection.tableIndex);
+        break;
+      }
+      if (feedType < COMMAND_TYPE_INIT || feedType > COMMAND_TYPE_DATA || feedIndex < 0) {
+        AdvanceUserControlStep(selection.tableIndex);
+        return;
+      }
+      // An answer of the expected form that gives none of the step's readings ("NA" where a
+      // self-test result belongs) is a refusal too: the readings show so, and no event reads it.
+      const bool fed = m_variables.UpdateCommandVariables(response, feedIndex, feedType);
+      if (fed && m_variables.NothingAvailable()) {
+        ReportChanges();
+        RefuseUserControl(selection.tableIndex, answer);
+        return;
+      }
+      AdvanceUserControlStep(selection.tableIndex);
+      m_events.EvaluateEvents(response, feedIndex, feedType);
+      if (fed) ReportChanges();
+      return;
+    }
   }
   if (Feed(response, feedIndex, feedType)) ReportChanges();
 }

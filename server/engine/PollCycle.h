@@ -21,8 +21,12 @@
 // - an init command waits for the data commands' next round before it is asked again; after
 //   kInitAttempts unusable answers it is given up, and its variables show kUnavailableText;
 // - a step of a user control is sent once. No answer (a device error aside) lets the control go
-//   on; an answer that does not fit is a refusal: the event log gets "{control} refused by the
-//   UPS" with the answer, and the control ends there (a refused self-test never reads a result).
+//   on; an answer that does not fit, or one that fits but leaves every reading the step feeds
+//   without a value (a self-test result request answered "NA"), is a refusal: the event log gets
+//   "{control} refused by the UPS" with the answer, each client that asked for the control gets
+//   the same text as error reply 902, and the control ends there (a refused self-test never
+//   reads a result). A step that reads something and gets no usable answer leaves those
+//   readings showing kUnavailableText, and its events are not evaluated.
 //
 // A contact-closure UPS (modes 1 to 4): clear to send is the on-battery contact and carrier
 // detect the battery-low contact, each normally open or normally closed by the mode; their
@@ -108,14 +112,17 @@ class CPollCycle {
   void AdvanceDataCircle();
   void RestoreDeferredInit();
   void MarkUnavailable(int recordIndex, int commandType);
-  void LogRefusal(int control, const std::string& answer);
+  // The UPS refused a step of user control `control` with `answer`: the event-log line, error
+  // reply 902 to each client that asked for the control, and the control ends.
+  void RefuseUserControl(int control, const std::string& answer);
   void CountFailure();
   void NoteSuccess();
   void SetCommunicationsEvent(std::int32_t state);
   // Updates the variables, then evaluates the events of one answered command; returns whether
   // the variables were fed.
   bool Feed(const std::string& response, int recordIndex, int commandType);
-  void BookAndFeed(const CCommandSelection& selection, const std::string& response);
+  // `response` is the captured data, `answer` the answer as it came.
+  void BookAndFeed(const CCommandSelection& selection, const std::string& response, const std::string& answer);
   void ReportChanges();
   void ReportContactChanges();
   void SendStatus();

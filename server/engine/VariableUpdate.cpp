@@ -131,6 +131,8 @@ bool CVariableUpdate::ForEachFed(int recordIndex, int commandType, Update&& upda
   m_statusChanged = false;
   m_bandChanged = false;
   m_changeText.clear();
+  m_fed = 0;
+  m_fedUnavailable = 0;
 
   std::size_t start = 0;
   while (start <= indexes.size()) {
@@ -138,7 +140,11 @@ bool CVariableUpdate::ForEachFed(int recordIndex, int commandType, Update&& upda
     const std::string_view item = std::string_view(indexes).substr(
         start, comma == std::string::npos ? std::string::npos : comma - start);
     const int index = LenientInt(item);
-    if (IsVariable(index)) update(index);
+    if (IsVariable(index)) {
+      update(index);
+      ++m_fed;
+      if (DriverTables.Variables[static_cast<std::size_t>(index)].Value == kUnavailableText) ++m_fedUnavailable;
+    }
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
@@ -154,11 +160,7 @@ bool CVariableUpdate::UpdateCommandVariables(const std::string& response, int re
 }
 
 bool CVariableUpdate::MarkCommandUnavailable(int recordIndex, int commandType) {
-  return ForEachFed(recordIndex, commandType, [&](int index) {
-    if (DriverTables.Variables[static_cast<std::size_t>(index)].Type != VALUE_TYPE_ENUM) {
-      UpdateVariable(index, kUnavailableText);
-    }
-  });
+  return ForEachFed(recordIndex, commandType, [&](int index) { UpdateVariable(index, kUnavailableText); });
 }
 
 std::string CVariableUpdate::ComputeVariableValue(const std::string& response,
@@ -202,9 +204,14 @@ void CVariableUpdate::AppendChange(int index, const std::string& value) {
   m_changeText += ProtocolFieldText(value);
 }
 
+void CVariableUpdate::SetStatusText(const CUpsVariable& variable, const std::string& text) {
+  if (variable.Status == 1) m_status.PowerSource = text;
+  if (variable.Status == 2) m_status.Battery = text;
+}
+
 void CVariableUpdate::UpdateNumber(int index, const std::string& rawValue) {
   if (rawValue == kUnavailableText) {
-    UpdateUnavailableNumber(index);
+    UpdateUnavailable(index);
     return;
   }
   CUpsVariable& variable = DriverTables.Variables[static_cast<std::size_t>(index)];
@@ -214,8 +221,7 @@ void CVariableUpdate::UpdateNumber(int index, const std::string& rawValue) {
     variable.NewValue =
         FormatFixed(LenientDouble(rawValue), std::clamp(variable.Digits, 0, kMaxDigits));
   }
-  if (variable.Status == 1) m_status.PowerSource = variable.NewValue;
-  if (variable.Status == 2) m_status.Battery = variable.NewValue;
+  SetStatusText(variable, variable.NewValue);
 
   bool reported = false;
   if (variable.NewValue != variable.Value && variable.ListIndex != -1) {
@@ -238,14 +244,17 @@ void CVariableUpdate::UpdateNumber(int index, const std::string& rawValue) {
   variable.Band = static_cast<std::int16_t>(band);
 }
 
-void CVariableUpdate::UpdateUnavailableNumber(int index) {
-  // No number: no band to be in, nothing crossed, and the status texts keep what they hold.
+void CVariableUpdate::UpdateUnavailable(int index) {
+  // No value: no band to be in and nothing crossed; a status field says "NA" rather than keep a
+  // value the UPS no longer gives.
   CUpsVariable& variable = DriverTables.Variables[static_cast<std::size_t>(index)];
   variable.NewValue = kUnavailableText;
   variable.Color = 0;
   variable.Band = -1;
+  SetStatusText(variable, kUnavailableText);
   if (variable.Value != variable.NewValue && variable.ListIndex != -1) {
     m_variablesChanged = true;
+    if (variable.Status >= 1) m_statusChanged = true;
     AppendChange(index, variable.NewValue);
     m_changeText += ",0";
   }
@@ -277,11 +286,14 @@ void CVariableUpdate::ReportCrossing(int index, int oldBand, int newBand) {
 }
 
 void CVariableUpdate::UpdateEnumeration(int index, const std::string& rawValue) {
-  if (rawValue == kUnavailableText) return;  // no entry means "unknown": the last one stays
-  CUpsVariable& variable = DriverTables.Variables[static_cast<std::size_t>(index)];
   const std::int32_t n = LenientInt(rawValue);
-  if (variable.Status == 1) m_status.PowerSource = std::to_string(n);
-  if (variable.Status == 2) m_status.Battery = std::to_string(n);
+  // A number below 0 names no value: the UPS gave none the driver knows.
+  if (rawValue == kUnavailableText || n < 0) {
+    UpdateUnavailable(index);
+    return;
+  }
+  CUpsVariable& variable = DriverTables.Variables[static_cast<std::size_t>(index)];
+  SetStatusText(variable, std::to_string(n));
   variable.Color = ColourDigit(variable.MeterColors, n);
 
   if (rawValue != variable.Value && variable.ListIndex != -1) {

@@ -17,21 +17,26 @@
 // and the event-log writer must outlive the object.
 #pragma once
 
+#include "common/ProtocolCodes.h"
+
 #include <cstdint>
 #include <string>
 
 class CEventLogWriter;
 class ClientNotifier;
 class CUpsStatus;
+class CUpsVariable;
 
 // The value text a variable receives when its command's answer captured nothing.
 inline constexpr char kNoResponseText[] = "No response from UPS";
 // The value text of a reading the UPS does not give: its command is refused or answered with
 // nothing usable, or the field it is read from holds the UPS's "not measured" filler ("@", or
-// "-" where no number follows). A number or text variable shows it instead of a stale or zero
-// value; it has no band and colour 0 until a real value comes. Enumerated variables keep their
-// last value (their names have no entry for "unknown").
-inline constexpr char kUnavailableText[] = "NA";
+// "-" where no number follows). Every variable shows it instead of a stale or zero value: a
+// number or text as its value, an enumerated variable instead of its value number (also for a
+// number below 0, which names no value, as a Table3 default for an answer outside the list
+// gives). It has no band and colour 0 until a real value comes, and a status variable puts it
+// into its field of the status summary.
+inline constexpr const char* kUnavailableText = gw::protocol::kValueNotAvailable;
 
 class CVariableUpdate {
  public:
@@ -46,8 +51,7 @@ class CVariableUpdate {
   bool UpdateCommandVariables(const std::string& response, int recordIndex, int commandType);
 
   // Marks every variable fed by one command (as UpdateCommandVariables picks them) as not
-  // given by the UPS: kUnavailableText for number and text variables. Returns whether this call
-  // was a feed.
+  // given by the UPS (kUnavailableText). Returns whether this call was a feed.
   bool MarkCommandUnavailable(int recordIndex, int commandType);
 
   // The raw value text of one variable: kNoResponseText for an empty response, else the
@@ -67,8 +71,11 @@ class CVariableUpdate {
   // The event log this update writes threshold crossings to.
   CEventLogWriter& EventLog() { return m_eventLog; }
 
-  // State of the last feed (see above).
+  // State of the last feed (see above). NothingAvailable: the feed reached at least one
+  // variable and left every one it reached without a value (kUnavailableText): the answer told
+  // nothing.
   bool VariablesChanged() const { return m_variablesChanged; }
+  bool NothingAvailable() const { return m_fed > 0 && m_fedUnavailable == m_fed; }
   bool StatusChanged() const { return m_statusChanged; }
   bool BandChanged() const { return m_bandChanged; }
   const std::string& ChangeText() const { return m_changeText; }
@@ -77,7 +84,8 @@ class CVariableUpdate {
   void UpdateNumber(int index, const std::string& rawValue);
   void UpdateEnumeration(int index, const std::string& rawValue);
   void UpdateText(int index, const std::string& rawValue);
-  void UpdateUnavailableNumber(int index);
+  void UpdateUnavailable(int index);
+  void SetStatusText(const CUpsVariable& variable, const std::string& text);
   template <typename Update>
   bool ForEachFed(int recordIndex, int commandType, Update&& update);
   void ReportCrossing(int index, int oldBand, int newBand);
@@ -91,6 +99,8 @@ class CVariableUpdate {
   bool m_statusChanged = false;
   bool m_bandChanged = false;
   std::string m_changeText;
+  int m_fed = 0;
+  int m_fedUnavailable = 0;
 };
 
 // A text from a UPS answer or a driver file made fit for one field of a protocol message: every

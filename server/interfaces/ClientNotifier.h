@@ -6,6 +6,7 @@
 // Callers hold the server lock (the implementation walks the client list).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Client classes: the class a connection states in its hello, and the keys that pick the
@@ -21,4 +22,8 @@ class ClientNotifier {
   // key 0), or to the local client in shared-memory mode whatever the key. No login or hello is
   // required of a receiver. A failed send does not stop the others.
   virtual void NotifyClients(const std::string& text, int code, int key) = 0;
+  // Sends "{code},{text}||" to the one client whose asker id (the id its requests carried) is
+  // `asker`, while it is still connected: a TCP connection of the client list, or the local
+  // client of the shared-memory link while it stays attached. Nothing when it has gone.
+  virtual void NotifyAsker(std::uint64_t asker, const std::string& text, int code) = 0;
 };

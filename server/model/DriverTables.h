@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/UpsRecords.h"  // the records the client and the setup program share
 
@@ -112,6 +113,9 @@ struct CDriverTableBlock {
   std::array<CUserControl, MAX_USER_CONTROLS> UserControls;
   std::int32_t UserControlCount = 0;
   std::int32_t WaitingUserControls = 0;  // asked to run and not yet finished
+  // Per user control while it waits: the clients that asked for it (their asker ids), told when
+  // the UPS refuses it. Empty for a run of the schedule or the shutdown countdown.
+  std::array<std::vector<std::uint64_t>, MAX_USER_CONTROLS> UserControlAskers;
 
   std::array<CUpsVariable, MAX_VARIABLES> Variables;
   std::int32_t VariableCount = 0;
@@ -147,7 +151,8 @@ CUpsCommand* CommandRecord(int commandType, int index);
 
 // Asks for the user control `index` to run from its first step. Returns 1 when it now waits,
 // 0 when it was already waiting (it is not counted twice), -1 when the index names no control.
-int RequestUserControl(int index);
+// A non-zero `asker` (the asking client's id) joins the control's askers, once.
+int RequestUserControl(int index, std::uint64_t asker = 0);
 
 // Number of valid records in the command table of `commandType` (1..4), 0 for any other type.
 int CommandCountOfType(int commandType);

@@ -97,6 +97,7 @@ void ApplyParameterKey(CUserControl& control, ParameterKey which, int slot,
 int ReadUserControls(const std::vector<std::string>& lines) {
   DriverTables.UserControlCount = 0;
   DriverTables.WaitingUserControls = 0;
+  for (auto& askers : DriverTables.UserControlAskers) askers.clear();
   DriverTables.ShutdownControl = -1;
   DriverTables.ShutdownDelayData = -1;
   CIniSection section;

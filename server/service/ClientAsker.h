@@ -6,7 +6,9 @@
 #include "LoginExchange.h"
 #include "RefusalLog.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -53,6 +55,21 @@ class ClientAsker {
   ClientSession& Session() { return m_session; }
   const ClientSession& Session() const { return m_session; }
 
+  // The asker's id, never 0 and never given twice in the server's life: what a request that is
+  // answered later (a UPS control the UPS refuses) keeps instead of the asker itself, which may
+  // be gone by then.
+  std::uint64_t Id() const { return m_id; }
+
+ protected:
+  // A new client behind the same asker (the local client attached anew) gets a new id.
+  void RenewId() { m_id = NextId(); }
+
  private:
+  static std::uint64_t NextId() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1);
+  }
+
   ClientSession m_session;
+  std::uint64_t m_id = NextId();
 };

@@ -122,6 +122,21 @@ void CClientService::NotifyClients(const std::string& text, int code, int key) {
   }
 }
 
+void CClientService::NotifyAsker(std::uint64_t asker, const std::string& text, int code) {
+  ServerLockGuard lock(m_host);
+  const std::string message = std::to_string(code) + "," + text;
+  if (m_localMode) {
+    if (m_localClient.attached && m_localClient.Id() == asker) SendLocalReply(message);
+    return;
+  }
+  if (!m_tcpMode) return;
+  for (CClientConnection* connection : m_clients) {
+    if (connection->Id() != asker) continue;
+    connection->SendReply(message);
+    return;
+  }
+}
+
 void CClientService::AddConnection(std::unique_ptr<CClientConnection> connection) {
   ServerLockGuard lock(m_host);
   if (m_stopping || !m_tcpMode) return;  // the connection closes as it is freed

@@ -65,6 +65,7 @@ class CClientService : public ClientNotifier {
   int SendLocalReply(const std::string& text);
 
   void NotifyClients(const std::string& text, int code, int key) override;
+  void NotifyAsker(std::uint64_t asker, const std::string& text, int code) override;
 
   // Stops accepting, ends and frees every connection (after waiting for its thread) and ends
   // the self-test. The shared-memory blocks stay until destruction. Without the server lock.
@@ -103,7 +104,10 @@ class CClientService : public ClientNotifier {
     int SendReply(const std::string& text) override { return m_service.SendLocalReply(text); }
     bool IsLocal() const override { return true; }
     void Leave() override { attached = false; }
-    void Attach() override { attached = true; }
+    void Attach() override {
+      if (!attached) RenewId();  // a client attaching anew is not the one that left
+      attached = true;
+    }
     std::string Description() const override { return "local client"; }
     bool attached = false;
 

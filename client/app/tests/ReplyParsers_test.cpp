@@ -150,6 +150,40 @@ TEST_F(ParsersTest, ValueTextsByTypeIncludingTheHeldRanges) {
   }
 }
 
+// A reading the UPS does not give comes as "NA" in every type, in 204 and in 201: it is shown
+// as "NA" and flagged, never as 0.0 or the first value name; the next real value clears it.
+TEST_F(ParsersTest, ReadingTheUpsDoesNotGiveIsShownAsNotAvailableInEveryType) {
+  gw::SetUserDateLayout(0);
+  const struct {
+    int type;
+    int decimals;
+    const char* units;
+    const char* value;  // a real value afterwards
+    const char* display;
+  } cases[] = {
+      {0, 0, "%", "42", "42"},
+      {1, 1, "V", "230.04", "230.0"},
+      {2, 0, "Utility|Battery", "1", "Battery"},
+      {3, 0, "", "UPSSIM; INC.", "UPSSIM; INC."},
+      {4, 0, "", "19991231", "12/31/1999"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    Define({Definition(0, "X", c.type, "1", c.decimals, c.units, "NA")});
+    EXPECT_FALSE(Var(0).Available);
+    EXPECT_EQ(Var(0).DisplayText, "NA");
+    EXPECT_EQ(Var(0).ValueText, "NA");
+    gw::ParseVariables(tables, target, std::string("0,") + c.value + ",3", false);
+    EXPECT_TRUE(Var(0).Available);
+    EXPECT_EQ(Var(0).DisplayText, c.display);
+    gw::ParseVariables(tables, target, "0,NA,0", false);
+    EXPECT_FALSE(Var(0).Available);
+    EXPECT_EQ(Var(0).DisplayText, "NA");
+    EXPECT_EQ(Var(0).ValueText, "NA");
+    EXPECT_EQ(Var(0).ZoneState, 0);
+  }
+}
+
 TEST_F(ParsersTest, Reply204With41RecordsKeepsTheCountAt40) {
   // The count grew before the index was tested, so a 41st record left 41 and later loops read
   // past the table.
@@ -336,6 +370,10 @@ TEST_F(ParsersTest, Reply301FillsTheStatusRecord) {
       {3, "0,0,0,NA", 0, 0, -1, "NA", {"RefreshStatusBar 0", "UpdatePicture"}},
       // Missing fields: what came is kept.
       {0, "1,1", 1, 0, -1, "NA", {"RefreshStatusBar 0"}},
+      // Readings the UPS does not give: neither a power source nor a battery level, never 0 %.
+      {0, "0,NA,NA,NA", 0, kPowerSourceNotAvailable, kBatteryNotAvailable, "NA", {"RefreshStatusBar 0"}},
+      {0, "0,1,NA,NA", 0, 1, kBatteryNotAvailable, "NA", {"RefreshStatusBar 0"}},
+      {2, "0,NA,1,NA", 0, kPowerSourceNotAvailable, -2, "NA", {"RefreshStatusBar 0", "UpdatePicture"}},
   };
   for (const auto& c : cases) {
     tables.status = CStatusInfo();

@@ -207,6 +207,29 @@ TEST_F(MonitorStatusBarTest, UnknownPowerSourceOrBatteryLevelKeepsThoseIconsAsTh
   EXPECT_EQ(Shown(), expected);
 }
 
+// A power source or battery level the UPS does not give: its icons go, rather than show the
+// last state as if it were still true.
+TEST_F(MonitorStatusBarTest, PowerSourceOrBatteryLevelNotAvailableHidesThoseIcons) {
+  State s;
+  s.power = 1;
+  s.battery = 60;
+  s.Apply();
+  bar->Refresh(0);
+  s.battery = kBatteryNotAvailable;
+  s.Apply();
+  bar->Refresh(0);
+  EXPECT_EQ(Shown(), (std::map<int, std::string>{{2, "Logged out"}, {5, "UPS is on battery"}}));
+  s.power = kPowerSourceNotAvailable;
+  s.Apply();
+  bar->Refresh(0);
+  EXPECT_EQ(Shown(), (std::map<int, std::string>{{2, "Logged out"}}));
+  s.power = 0;
+  s.battery = 30;
+  s.Apply();
+  bar->Refresh(0);
+  EXPECT_EQ(Shown(), (std::map<int, std::string>{{2, "Logged out"}, {6, "UPS is on utility power"}, {9, "30%"}}));
+}
+
 TEST_F(MonitorStatusBarTest, LayoutOnlyRefreshLeavesTheIconsAlone) {
   State().Apply();
   bar->Refresh(0);

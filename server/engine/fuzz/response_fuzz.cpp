@@ -42,6 +42,9 @@ class CheckingNotifier : public ClientNotifier {
   void NotifyClients(const std::string& text, int, int) override {
     if (text.find("||") != std::string::npos) __builtin_trap();
   }
+  void NotifyAsker(std::uint64_t, const std::string& text, int) override {
+    if (text.find("||") != std::string::npos) __builtin_trap();
+  }
 };
 
 class QuietEventLog : public CEventLogWriter {

@@ -30,6 +30,8 @@ TEST_F(DataLogTest, TheRecordHoldsTheListedVariablesInTableOrder) {
   AddVariable(VALUE_TYPE_INTEGER, 5).NewValue = "12";
   enumerated.Value = "";
   EXPECT_EQ(BuildDataRecord(), "230.5,,ok, fine,04/08/1998,12");
+  enumerated.Value = "NA";  // a reading the UPS does not give is written so, not as value 0
+  EXPECT_EQ(BuildDataRecord(), "230.5,NA,ok, fine,04/08/1998,12");
   DriverTables.VariableCount = 0;
   EXPECT_EQ(BuildDataRecord(), "");
 }

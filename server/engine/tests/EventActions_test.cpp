@@ -434,6 +434,55 @@ TEST_F(EventActionsTest, TheSelfTestEventLogsEveryResultButAnnouncesOnlyChanges)
   EXPECT_EQ(recorder.Messages().size(), 1u);  // one set, one set of actions
 }
 
+// A self-test answer that is no result (none since the start, or one the driver does not list)
+// gives a condition below 0: the self-test event logs nothing, announces nothing and keeps its
+// state, so "passed" is never claimed. Another event takes such a value as the Part has it.
+TEST_F(EventActionsTest, SelfTestAnswerThatIsNoResultLeavesTheEventAlone) {
+  const int selfTest = AddEvent("Self-Test Failed", "Self-Test Passed", "00000000");
+  const int other = AddEvent("Other set", "Other cleared", "00000000");
+  DriverTables.SelfTestEvent = selfTest;
+  DriverTables.ControlCommandCount = 1;
+  DriverTables.ControlCommands[0].EventList = "0,1";
+  Event(selfTest).Formula = "Table3([X],3,OK,BT,NG,0,1,1,-1)";
+  Event(other).Formula = "Table3([X],3,OK,BT,NG,0,1,1,-1)";
+  SetState(other, 1);
+  const struct {
+    const char* answer;
+    std::int32_t state;
+    std::vector<std::string> lines;  // the self-test event's lines
+  } cases[] = {
+      {"NO", 0, {}},
+      {"NA", 0, {}},
+      {"BT", 1, {"Self-Test Failed"}},
+      {"NO", 1, {}},
+      {"OK", 0, {"Self-Test Passed"}},
+      {"ZZ", 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    const std::size_t logged = EventLogTexts().size();
+    const std::size_t announced = recorder.Notices(402).size();
+    {
+      std::lock_guard guard(*lock);
+      events.EvaluateEvents(c.answer, 0, COMMAND_TYPE_CONTROL);
+    }
+    EXPECT_EQ(Event(selfTest).State, c.state);
+    std::vector<std::string> lines;
+    for (std::size_t i = logged; i < EventLogTexts().size(); ++i) {
+      if (EventLogTexts()[i].rfind("Self-Test", 0) == 0) lines.push_back(EventLogTexts()[i]);
+    }
+    EXPECT_EQ(lines, c.lines);
+    // Only a change of state is announced: here each line the self-test event wrote.
+    std::size_t selfTestNotices = 0;
+    for (std::size_t i = announced; i < recorder.Notices(402).size(); ++i) {
+      if (recorder.Notices(402)[i].text.rfind(std::to_string(selfTest) + ",", 0) == 0) ++selfTestNotices;
+    }
+    EXPECT_EQ(selfTestNotices, c.lines.size());
+  }
+  // The other event was cleared by the first answer outside its list (state -1 is not set).
+  EXPECT_NE(Event(other).State, 1);
+}
+
 TEST_F(EventActionsTest, EventLinesGoToTheNetworkCopyToo) {
   settings.NetworkServerName = "gatherer";
   std::filesystem::create_directories(dir.File("net/gatherer/GWARDNC"));

@@ -89,6 +89,11 @@ class Recorder : public ClientNotifier, public CLogWindow {
     std::lock_guard lock(m_mutex);
     m_notices.push_back({code, key, text});
   }
+  // The events never answer one client; a call is recorded under key -1 to show up.
+  void NotifyAsker(std::uint64_t, const std::string& text, int code) override {
+    std::lock_guard lock(m_mutex);
+    m_notices.push_back({code, -1, text});
+  }
   std::int32_t AppendLogText(const std::string& text) override {
     std::lock_guard lock(m_mutex);
     m_logLines.push_back(text);

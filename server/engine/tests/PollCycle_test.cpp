@@ -385,31 +385,92 @@ TEST_F(PollCycleTest, ControlStepIsSentOnceAndARefusalIsLogged) {
   };
   const Case cases[] = {
       {"acknowledged", {"OK\r\n", "OK\r\n", "(1\r"}, {"W", "X", "Q1\r"}, "", "OK"},
-      {"no answer to either", {"", "", "(1\r"}, {"W", "X", "Q1\r"}, "", "None"},
+      // The result request went unanswered: no result, and no stale one either.
+      {"no answer to either", {"", "", "(1\r"}, {"W", "X", "Q1\r"}, "", "NA"},
       {"refused", {"NA\r\n", "(1\r", "(1\r"}, {"W", "Q1\r", "Q1\r"}, "Self Test refused by the UPS: NA", "None"},
       {"refused with noise", {std::string("\x01(N,A|K\r", 8), "(1\r"}, {"W", "Q1\r"},
        "Self Test refused by the UPS: (NAK", "None"},
+      {"result refused", {"OK\r\n", "OK\r\n\r\n", "(1\r"}, {"W", "X", "Q1\r"},
+       "Self Test refused by the UPS: OK", "NA"},
       {"device error", {ScriptedLine::kReadError, "OK\r\n", "OK\r\n"}, {"W", "W", "X"}, "", "OK"},
   };
+  constexpr std::uint64_t kAsker = 41;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     line.written.clear();
     eventLog.lines.clear();
+    notices.toAskers.clear();
     DriverTables.Variables[0].Value = "None";
-    ASSERT_EQ(RequestUserControl(user), 1);
+    ASSERT_EQ(RequestUserControl(user, kAsker), 1);
     line.answers.assign(c.answers.begin(), c.answers.end());
     PollTimes(static_cast<int>(c.written.size()));
     EXPECT_EQ(line.written, c.written);
     EXPECT_EQ(DriverTables.WaitingUserControls, 0);
+    EXPECT_TRUE(DriverTables.UserControlAskers[static_cast<std::size_t>(user)].empty()) << "a control that ends forgets who asked";
     EXPECT_EQ(DriverTables.Variables[0].Value, c.result);
     if (c.logged.empty()) {
       EXPECT_TRUE(eventLog.lines.empty());
+      EXPECT_TRUE(notices.toAskers.empty());
     } else {
       ASSERT_EQ(eventLog.lines.size(), 1u);
       EXPECT_EQ(eventLog.lines[0].text, c.logged);
       EXPECT_EQ(eventLog.lines[0].colour, 1);
+      // The client that asked hears the same, as the error reply of its request.
+      const std::vector<AskerNotice> told = {{kAsker, 902, c.logged}};
+      EXPECT_EQ(notices.toAskers, told);
     }
   }
+}
+
+// A self-test result request answered in the expected form but with no result the driver knows
+// ("NA" from a model without it): the result shows "NA", no event reads it (so no "passed"),
+// and it is a refusal, told to every client that asked for the control and to nobody else.
+TEST_F(PollCycleTest, ResultStepGivingNoReadingIsARefusalTellingEachAsker) {
+  AddCommand(COMMAND_TYPE_DATA, "Q", "[X]\r\n");
+  AddCommand(COMMAND_TYPE_CONTROL, "W", "OK\r\n");
+  const int x = AddCommand(COMMAND_TYPE_CONTROL, "X", "[X]\r\n", 2, "AA");
+  const int result = AddVariable("Self-Test Result", VALUE_TYPE_ENUM, "Table3([X],4,OK,BT,NG,NO,0,1,2,3,-1)",
+                                 COMMAND_TYPE_CONTROL, "X");
+  DriverTables.Variables[static_cast<std::size_t>(result)].Units = "Passed,Battery Bad,Not Completed,None";
+  DriverTables.ControlCommands[static_cast<std::size_t>(x)].EventList = "0";
+  const int user = AddUserControl("Self Test", {{COMMAND_TYPE_CONTROL, "W"}, {COMMAND_TYPE_CONTROL, "X"}});
+  const int other = AddUserControl("Other", {{COMMAND_TYPE_CONTROL, "W"}});
+
+  // Two clients ask (one twice); a third asks for another control.
+  ASSERT_EQ(RequestUserControl(user, 5), 1);
+  ASSERT_EQ(RequestUserControl(user, 6), 0);
+  ASSERT_EQ(RequestUserControl(user, 5), 0);
+  ASSERT_EQ(RequestUserControl(other, 9), 1);
+  line.answers = {"OK\r\n", "NA\r\n", "OK\r\n"};
+  PollTimes(3);
+  const std::vector<std::string> written = {"W", "X", "W"};
+  EXPECT_EQ(line.written, written);
+  EXPECT_EQ(DriverTables.Variables[static_cast<std::size_t>(result)].Value, "NA");
+  EXPECT_TRUE(std::none_of(events.evaluations.begin(), events.evaluations.end(),
+                           [&](const RecordingEventFeed::Evaluation& e) { return e.recordIndex == x; }))
+      << "no event reads a result that did not come";
+  ASSERT_EQ(eventLog.lines.size(), 1u);
+  EXPECT_EQ(eventLog.lines[0].text, "Self Test refused by the UPS: NA");
+  const std::vector<AskerNotice> told = {{5, 902, "Self Test refused by the UPS: NA"},
+                                         {6, 902, "Self Test refused by the UPS: NA"}};
+  EXPECT_EQ(notices.toAskers, told);
+  const auto changed = notices.OfCode(201);
+  ASSERT_FALSE(changed.empty());
+  EXPECT_EQ(changed.back().text, std::to_string(result) + ",NA,0");
+  EXPECT_EQ(DriverTables.WaitingUserControls, 0);
+
+  // The next run answers with a result: it is fed to its event, and nobody is told anything.
+  notices.toAskers.clear();
+  events.evaluations.clear();
+  ASSERT_EQ(RequestUserControl(user), 1);  // the schedule's run: no asker
+  line.answers = {"OK\r\n", "BT\r\n"};
+  PollTimes(2);
+  EXPECT_EQ(DriverTables.Variables[static_cast<std::size_t>(result)].Value, "1");
+  const std::vector<RecordingEventFeed::Evaluation> fed = {{"", 0, COMMAND_TYPE_CONTROL},
+                                                          {"BT", x, COMMAND_TYPE_CONTROL}};
+  EXPECT_EQ(events.evaluations, fed);
+  EXPECT_TRUE(notices.toAskers.empty());
+  EXPECT_EQ(eventLog.lines.size(), 1u);
 }
 
 TEST_F(PollCycleTest, StepWithoutItsCommandRecordFeedsNothing) {

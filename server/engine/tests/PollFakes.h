@@ -26,10 +26,21 @@ struct Notice {
   bool operator==(const Notice&) const = default;
 };
 
+// A message to one client.
+struct AskerNotice {
+  std::uint64_t asker;
+  int code;
+  std::string text;
+  bool operator==(const AskerNotice&) const = default;
+};
+
 class RecordingNotices : public ClientNotifier {
  public:
   void NotifyClients(const std::string& text, int code, int key) override {
     sent.push_back({code, key, text});
+  }
+  void NotifyAsker(std::uint64_t asker, const std::string& text, int code) override {
+    toAskers.push_back({asker, code, text});
   }
   std::vector<Notice> OfCode(int code) const {
     std::vector<Notice> found;
@@ -38,6 +49,7 @@ class RecordingNotices : public ClientNotifier {
     return found;
   }
   std::vector<Notice> sent;
+  std::vector<AskerNotice> toAskers;
 };
 
 struct EventLine {

@@ -212,12 +212,14 @@ TEST_F(VariableUpdateTest, EnumerationShowsNameAndReportsNumber) {
       {"1", "On", "0,1,1"},
       {"5", "On", "0,5,0"},    // beyond the last name: the last; no colour for it
       {"0", "Off", "0,0,3"},
-      {"-3", "Off", "0,-3,0"},  // below the first: the first, and no colour read before it
+      // Below 0 names no value (a Table3 default for an answer it does not list): not the first
+      // name but a reading the UPS did not give.
+      {"-3", "NA", "0,NA,0"},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(updater.UpdateCommandVariables(c.raw, 0, COMMAND_TYPE_DATA));
     EXPECT_EQ(Var(v).NewValue, c.shown) << c.raw;
-    EXPECT_EQ(Var(v).Value, c.raw);
+    EXPECT_EQ(Var(v).Value, c.shown == "NA" ? "NA" : c.raw);
     EXPECT_EQ(updater.ChangeText(), c.entry);
   }
   ASSERT_TRUE(updater.UpdateCommandVariables("-3", 0, COMMAND_TYPE_DATA));
@@ -393,7 +395,8 @@ TEST_F(VariableUpdateTest, ReadingFromAnUnmeasuredFieldIsUnavailable) {
       {"230.1 35.0 1 -5.0", "230.1", "35.0", "70", "Battery", "-5.0"},
       {"230.1 @@.@ 0 -5.0", "230.1", kUnavailableText, kUnavailableText, "Utility", "-5.0"},
       {"230.1 --.- 1 --.-", "230.1", kUnavailableText, kUnavailableText, "Battery", kUnavailableText},
-      {"@@@.@ 36.0 @ -5.0", kUnavailableText, "36.0", "72", "Utility", "-5.0"},  // the last name stays
+      {"@@@.@ 36.0 @ -5.0", kUnavailableText, "36.0", "72", kUnavailableText, "-5.0"},  // "@" is no state
+      {"230.1 36.0 0 -5.0", "230.1", "36.0", "72", "Utility", "-5.0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -401,47 +404,91 @@ TEST_F(VariableUpdateTest, ReadingFromAnUnmeasuredFieldIsUnavailable) {
     EXPECT_EQ(Var(input).NewValue, c.input);
     EXPECT_EQ(Var(temperature).NewValue, c.temperature);
     EXPECT_EQ(Var(derived).NewValue, c.derived);
+    EXPECT_EQ(Var(source).NewValue, c.source);
     EXPECT_EQ(Var(negative).NewValue, c.negative);
-    if (c.answer[11] != '@') {
-      EXPECT_EQ(Var(source).NewValue, c.source);
-    }
+    EXPECT_FALSE(updater.NothingAvailable()) << "some of the answer's readings came";
   }
-  EXPECT_EQ(Var(source).NewValue, "Battery");  // "@" is no state: the last one stays
   EXPECT_TRUE(eventLog.lines.empty()) << "an unavailable reading crosses no threshold";
 }
 
+// A reading the UPS no longer gives shows "NA" in every type, its status field too: neither the
+// last value nor a zero stays, and it comes back with the next real value.
 TEST_F(VariableUpdateTest, UnavailableReadingHasNoBandAndReportsOnce) {
   AddCommand(COMMAND_TYPE_DATA, "C", "[X]");
-  const int v = AddVariable("Temperature", VALUE_TYPE_FLOAT, "[X]", COMMAND_TYPE_DATA, "C");
-  const int e = AddVariable("Power Source", VALUE_TYPE_ENUM, "[X]", COMMAND_TYPE_DATA, "C");
+  const int v = AddVariable("Capacity", VALUE_TYPE_FLOAT, "[X]", COMMAND_TYPE_DATA, "C");
+  const int e = AddVariable("Power Source", VALUE_TYPE_ENUM, "[X]>50", COMMAND_TYPE_DATA, "C");
+  const int t = AddVariable("Identity", VALUE_TYPE_TEXT, "[X]", COMMAND_TYPE_DATA, "C");
   Var(v).Thresholds = {40, 50};
   Var(v).MeterColors = "321";
   Var(v).Status = 2;
   Var(e).Units = "Utility,Battery";
+  Var(e).MeterColors = "31";
+  Var(e).Status = 1;
   ASSERT_TRUE(updater.UpdateCommandVariables("45.0", 0, COMMAND_TYPE_DATA));
   ASSERT_TRUE(updater.UpdateCommandVariables("55.0", 0, COMMAND_TYPE_DATA));
   ASSERT_EQ(Var(v).Color, 1);
+  ASSERT_EQ(Var(e).NewValue, "Battery");
+  ASSERT_EQ(status.PowerSource, "1");
+  ASSERT_EQ(status.Battery, "55.0");
   ASSERT_EQ(eventLog.lines.size(), 1u);
-  const std::string battery = status.Battery;
 
   ASSERT_TRUE(updater.MarkCommandUnavailable(0, COMMAND_TYPE_DATA));
-  EXPECT_EQ(Var(v).Value, kUnavailableText);
-  EXPECT_EQ(Var(v).NewValue, kUnavailableText);
-  EXPECT_EQ(Var(v).Band, -1);
-  EXPECT_EQ(Var(v).Color, 0);
-  EXPECT_EQ(updater.ChangeText(), "0,NA,0");
-  EXPECT_EQ(Var(e).Value, "55") << "an enumeration keeps its last value";
-  EXPECT_EQ(status.Battery, battery) << "the status keeps its last value";
-  EXPECT_FALSE(updater.StatusChanged());
+  for (const int index : {v, e, t}) {
+    SCOPED_TRACE(Var(index).Name);
+    EXPECT_EQ(Var(index).Value, kUnavailableText);
+    EXPECT_EQ(Var(index).NewValue, kUnavailableText);
+    EXPECT_EQ(Var(index).Band, -1);
+    EXPECT_EQ(Var(index).Color, 0);
+  }
+  EXPECT_EQ(updater.ChangeText(), "0,NA,0,1,NA,0,2,NA,0");
+  EXPECT_EQ(status.PowerSource, kUnavailableText);
+  EXPECT_EQ(status.Battery, kUnavailableText);
+  EXPECT_TRUE(updater.StatusChanged());
+  EXPECT_TRUE(updater.NothingAvailable());
   ASSERT_TRUE(updater.MarkCommandUnavailable(0, COMMAND_TYPE_DATA));
   EXPECT_FALSE(updater.VariablesChanged());
+  EXPECT_FALSE(updater.StatusChanged());
 
-  // A real value again: its band is found afresh, without a crossing.
+  // A real value again: its band is found afresh, without a crossing; the status follows.
   ASSERT_TRUE(updater.UpdateCommandVariables("30.0", 0, COMMAND_TYPE_DATA));
   EXPECT_EQ(Var(v).NewValue, "30.0");
   EXPECT_EQ(Var(v).Band, 0);
+  EXPECT_EQ(Var(e).NewValue, "Utility");
+  EXPECT_EQ(Var(e).Color, 3);
+  EXPECT_EQ(status.PowerSource, "0");
+  EXPECT_EQ(status.Battery, "30.0");
+  EXPECT_TRUE(updater.StatusChanged());
+  EXPECT_FALSE(updater.NothingAvailable());
   EXPECT_EQ(eventLog.lines.size(), 1u);
   EXPECT_FALSE(updater.MarkCommandUnavailable(0, COMMAND_TYPE_CONTROL));
+}
+
+// An enumerated reading whose formula names no value (a number below 0, as a Table3 default for
+// an answer outside its list gives) is unavailable, not the first or last name.
+TEST_F(VariableUpdateTest, EnumeratedValueBelowZeroIsUnavailable) {
+  AddCommand(COMMAND_TYPE_CONTROL, "X", "[X]");
+  const int result =
+      AddVariable("Self-Test Result", VALUE_TYPE_ENUM, "Table3([X],4,OK,BT,NG,NO,0,1,2,3,-1)", COMMAND_TYPE_CONTROL, "X");
+  Var(result).Units = "Passed,Battery Bad,Not Completed,None";
+  Var(result).MeterColors = "3113";
+  const struct {
+    const char* answer;
+    const char* value;
+    const char* shown;
+    bool nothing;
+  } cases[] = {
+      {"OK", "0", "Passed", false}, {"NA", kUnavailableText, kUnavailableText, true}, {"BT", "1", "Battery Bad", false},
+      {"ZZ", kUnavailableText, kUnavailableText, true}, {"NO", "3", "None", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    ASSERT_TRUE(updater.UpdateCommandVariables(c.answer, 0, COMMAND_TYPE_CONTROL));
+    EXPECT_EQ(Var(result).Value, c.value);
+    EXPECT_EQ(Var(result).NewValue, c.shown);
+    EXPECT_EQ(updater.NothingAvailable(), c.nothing);
+    EXPECT_EQ(updater.ChangeText(), std::string("0,") + (c.nothing ? "NA,0" : c.value + std::string(",") +
+                                                                                   std::to_string(Var(result).Color)));
+  }
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ class Host : public ClientServiceHost, public DriverConfigurationHost, public Cl
   void OnSharedMemoryMode() override {}
   std::string DriverConfigurationPath() override { return path; }
   void NotifyClients(const std::string&, int, int) override {}
+  void NotifyAsker(std::uint64_t, const std::string&, int) override {}
   void RestartScheduler() override {}
 
   std::string path;

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int kControlRequest = gw::protocol::kUserControl;
-constexpr char kInvalidIndex[] = "902,Invalid command index";
+const std::string kInvalidIndex = std::to_string(gw::protocol::kUserControlError) + ",Invalid command index";
 
 constexpr int kLowestIndex = -4;
 constexpr int kShutdownIndex = -1;
@@ -139,7 +139,7 @@ void UpsControlRequests::RunUserControl(int index, const Pairs& pairs, RequestCo
   }
   const std::string text = TranslateText(control.Name, TRANSLATE_DRIVER) + " " + TranslateText("executed", TRANSLATE_SERVER);
   m_parts.eventLog.WriteEventAndNetworkCopy(text, kLogCategory, kLogValue, kLogColour);
-  const int requested = RequestUserControl(index);
+  const int requested = RequestUserControl(index, context.Asker().Id());
   Audit(context, "user control " + std::to_string(index) + " \"" + control.Name + "\": " +
                      (requested == 1 ? "requested" : "already waiting to run"));
 }

@@ -17,7 +17,9 @@
 // client that is not logged in gets "904"; then every value is checked (ControlParameters.h for
 // a control's parameters; the type and delay of a shutdown must be decimal integers), and a
 // request with a value that does not fit gets 902,"Invalid command index" too. Success sends
-// no reply. Over the shared-memory link the negative indexes do nothing.
+// no reply; a user control remembers who asked for it, and when the UPS refuses it at its turn
+// the poll cycle sends that client 902,"{control} refused by the UPS: {answer}". Over the
+// shared-memory link the negative indexes do nothing.
 //
 // The shutdown type and delay are kept from one request to the next (type 2 and delay 0 before
 // the first). Every request writes one line to the server's log: who asked (user name and

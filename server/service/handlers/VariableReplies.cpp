@@ -1,5 +1,6 @@
 #include "VariableReplies.h"
 
+#include "common/ProtocolCodes.h"
 #include "server/model/DriverTables.h"
 #include "server/model/IniSectionReader.h"
 
@@ -52,6 +53,11 @@ void AppendVariableGroup(int index, std::string& out) {
       return;
     case VALUE_TYPE_ENUM:
       if (v.Value.empty()) {
+        out += ",0";
+        return;
+      }
+      if (v.Value == gw::protocol::kValueNotAvailable) {  // no value number to give
+        out += v.Value;
         out += ",0";
         return;
       }

@@ -180,6 +180,10 @@ class RecordingNotifier : public ClientNotifier {
   void NotifyClients(const std::string& text, int code, int key) override {
     notices.push_back({std::to_string(code) + "," + text, key});
   }
+  // One client's notice is recorded under key -1.
+  void NotifyAsker(std::uint64_t, const std::string& text, int code) override {
+    notices.push_back({std::to_string(code) + "," + text, -1});
+  }
   std::vector<Notice> notices;
 };
 

@@ -92,6 +92,7 @@ class RecordingHandler : public RequestHandler {
  public:
   bool HandleRequest(int code, std::string_view fields, RequestContext& context) override {
     calls.push_back(std::to_string(code) + "|" + std::string(fields) + (context.LoggedIn() ? "|in" : "|out"));
+    askers.push_back(context.Asker().Id());
     if (code == 310) {
       context.Reply("311,0,01/01/2000,1.0,test");
       return true;
@@ -104,6 +105,7 @@ class RecordingHandler : public RequestHandler {
     return code != 205;  // pretend 205 is not served yet
   }
   std::vector<std::string> calls;
+  std::vector<std::uint64_t> askers;   // the asker id of each call
   std::function<void(int)> onRequest;  // runs inside the dispatch, under the server lock
 };
 

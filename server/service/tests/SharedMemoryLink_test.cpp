@@ -124,6 +124,36 @@ TEST_F(SharedMemoryLinkTest, RepliesAndNoticesAppendBehindWhatWaits) {
   EXPECT_EQ(ReplyBlock(), "191||301,0,0,100,NA||123,0||999,||");
 }
 
+// A message for one asker reaches the local client that asked while it stays attached; a
+// client that attaches after it left is another asker and is not told.
+TEST_F(SharedMemoryLinkTest, MessageForOneAskerReachesTheLocalClientThatAsked) {
+  Start();
+  Request("100,10,1,1||");
+  ASSERT_EQ(TakeInChild(settings.replyBlockName, "101,10,1,0||"), 0);
+  Request("600,0||");
+  ASSERT_FALSE(handler.askers.empty());
+  const std::uint64_t asker = handler.askers.back();
+  Request("100,10,1,1||");  // a hello again: the same client
+  ASSERT_EQ(TakeInChild(settings.replyBlockName, "101,10,1,0||"), 0);
+  {
+    ServerLockGuard lock(host);
+    service->NotifyAsker(asker, "Self Test refused by the UPS: NA", 902);
+    service->NotifyAsker(asker + 1000, "not this one", 902);
+  }
+  ASSERT_EQ(TakeInChild(settings.replyBlockName, "902,Self Test refused by the UPS: NA||"), 0);
+
+  Request("103||");
+  Request("100,10,1,1||");  // another client attaches
+  ASSERT_EQ(TakeInChild(settings.replyBlockName, "101,10,1,0||"), 0);
+  Request("600,0||");
+  EXPECT_NE(handler.askers.back(), asker);
+  {
+    ServerLockGuard lock(host);
+    service->NotifyAsker(asker, "Self Test refused by the UPS: NA", 902);
+  }
+  EXPECT_EQ(ReplyBlock(), "");
+}
+
 TEST_F(SharedMemoryLinkTest, UnknownCodesGetNoReplyLocally) {
   Start();
   Request("100,10,1,1||");

@@ -106,6 +106,16 @@ TEST_F(VariableRequestsTest, VariableListWritesEachTypesValuePair) {
             "2,Power Source,2,11100000,0,Utility|Battery|Bypass,2,2,"
             "3,Alarm,2,11100000,0,Off|On,,0,"
             "4,Model Text,3,11100000,0,,FW 600,0||");
+  // Readings the UPS does not give: "NA" in every type, never an enumeration's value 0.
+  set(0, "Output Load", VALUE_TYPE_INTEGER, "%", "NA", "NA", 0);
+  set(2, "Power Source", VALUE_TYPE_ENUM, "Utility,Battery,Bypass", "NA", "NA", 0);
+  set(4, "Model Text", VALUE_TYPE_TEXT, "", "NA", "NA", 0);
+  EXPECT_EQ(Send("205||"),
+            "204,0,Output Load,0,11100000,0,%,NA,0,"
+            "1,Temperature,1,11100000,1,Deg C|F,25.5,3,"
+            "2,Power Source,2,11100000,0,Utility|Battery|Bypass,NA,0,"
+            "3,Alarm,2,11100000,0,Off|On,,0,"
+            "4,Model Text,3,11100000,0,,NA,0||");
   DriverTables.VariableCount = 0;
   EXPECT_EQ(Send("205||"), "204,||");
 }

@@ -189,6 +189,53 @@ TEST_F(UpsControlTest, UserControlIsLoggedAndRequestedWithoutReply) {
   EXPECT_TRUE(host.LogContains("user control 2 \"Runtime Calibration\": already waiting to run"));
 }
 
+// Each client that asks for a user control is kept with it (once), so that a refusal by the
+// UPS, which comes later from the poll, reaches exactly those clients still connected.
+TEST_F(UpsControlTest, AskersAreKeptWithTheControlAndCanEachBeToldAlone) {
+  auto first = Operator();
+  auto second = Operator();
+  auto bystander = Operator();
+  EXPECT_EQ(Ask(*first, "600,2"), "");
+  EXPECT_EQ(Ask(*second, "600,2"), "");
+  EXPECT_EQ(Ask(*first, "600,2"), "");
+  const std::vector<std::uint64_t> askers = DriverTables.UserControlAskers[2];
+  ASSERT_EQ(askers.size(), 2u);
+  EXPECT_NE(askers[0], askers[1]);
+  EXPECT_NE(askers[0], 0u);
+  EXPECT_TRUE(DriverTables.UserControlAskers[1].empty());
+  // A control that is refused at once (no such control) keeps nobody.
+  EXPECT_EQ(Ask(*bystander, "600,9"), "902,Invalid command index");
+  EXPECT_EQ(DriverTables.UserControlAskers[2], askers);
+
+  const std::string refusal = "Runtime Calibration refused by the UPS: NA";
+  // The next message a client receives is the answer to a keep-alive: nothing came before it.
+  const auto toldNothing = [](LoopbackClient& client) {
+    client.Send("190||");
+    return ReadMessage(client) == "191";
+  };
+  {
+    ServerLockGuard lock(host);
+    service->NotifyAsker(askers[1], refusal, 902);
+  }
+  EXPECT_EQ(ReadMessage(*second), "902," + refusal);
+  EXPECT_TRUE(toldNothing(*first));
+  EXPECT_TRUE(toldNothing(*bystander));
+
+  // A client that has gone is told nothing, and nobody else in its place.
+  second.reset();
+  ASSERT_TRUE(service->WaitForClientCount(2, std::chrono::seconds(5)));
+  {
+    ServerLockGuard lock(host);
+    service->NotifyAsker(askers[1], refusal, 902);
+  }
+  EXPECT_TRUE(toldNothing(*first));
+  EXPECT_TRUE(toldNothing(*bystander));
+
+  // The local client's request is kept by its id too.
+  Local("600,2||");
+  EXPECT_EQ(DriverTables.UserControlAskers[2].back(), localClient.Id());
+}
+
 TEST_F(UpsControlTest, ValuesGoToTheirSlotsAndOtherSlotsKeepTheirs) {
   auto client = Operator();
   EXPECT_EQ(Ask(*client, "600,2,0,10,1,5"), "");

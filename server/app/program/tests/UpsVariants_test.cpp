@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -62,11 +63,16 @@ struct Variant {
   // A reading whose shown value must begin with the text given.
   std::pair<std::string, std::string> shown;
   // The control run: its index among the driver's user controls, and what the event log says
-  // of it ("" when the UPS takes it without a word).
+  // of it ("" when the UPS takes it without a word); a refusal also reaches the client that
+  // asked, as error reply 902 with the same text.
   int control;
   std::string refusal;
   // Whether the UPS is also silenced (the communications must then be lost, and come back).
   bool silence;
+  // The control's parameters as request 600 carries them (",{slot},{value}..."), and readings
+  // that show "NA" once it has run.
+  std::string parameters = "";
+  std::vector<std::string> unavailableAfterControl = {};
 };
 
 void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.name; }
@@ -98,6 +104,12 @@ const Variant kVariants[] = {
      {"Firmware Revision", "1.0"}, kSoftShutdown, "Soft Shutdown refused by the UPS: NA", false},
     {"smart_na_self_test", "smartsig", "smart", {"--na", "W"}, {}, {"Firmware Revision", "1.0"}, kSelfTest,
      "Self Test refused by the UPS: NA", false},
+    // The test starts, but the model gives no result: no "passed", the result shows "NA".
+    {"smart_na_self_test_result", "smartsig", "smart", {"--na", "X"}, {}, {"Firmware Revision", "1.0"}, kSelfTest,
+     "Self Test refused by the UPS: NA", false, ",1,12", {"Self-Test Result"}},
+    // No battery capacity: "NA" in the readings and in the status's battery field.
+    {"smart_na_capacity", "smartsig", "smart", {"--na", "f"}, {"Battery Capacity"}, {"Firmware Revision", "1.0"},
+     kSoftShutdown, "Soft Shutdown refused by the UPS: NA", false},
     {"smart_late", "smartsig", "smart", {"--late", "300"}, {}, {"Firmware Revision", "1.0"}, kSoftShutdown,
      "Soft Shutdown refused by the UPS: NA", true},
     {"smart_pause", "smartsig", "smart", {"--pause", "60"}, {}, {"Firmware Revision", "1.0"}, kSoftShutdown,
@@ -156,15 +168,28 @@ class UpsVariantRun : public ::testing::TestWithParam<Variant> {
         const auto at = shown.find(name);
         return at == shown.end() ? std::string("(none)") : at->second;
       };
+      const auto lacks = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+      };
       for (const Reading& r : kReadings) {
+        if (lacks(v.unavailable, r.variable)) continue;
         const auto simulated = state.find(r.stateKey);
         if (simulated == state.end() || value(r.variable) == "NA" ||
             std::abs(Number(value(r.variable)) - Number(simulated->second)) > r.tolerance) {
           mismatch += std::string(r.variable) + " shown " + value(r.variable) + "; ";
         }
       }
-      for (const std::string& name : v.unavailable) {
+      std::vector<std::string> unavailable = v.unavailable;
+      if (m_controlRun) unavailable.insert(unavailable.end(), v.unavailableAfterControl.begin(), v.unavailableAfterControl.end());
+      for (const std::string& name : unavailable) {
         if (value(name) != "NA") mismatch += name + " shown " + value(name) + ", not NA; ";
+      }
+      // The status's battery field is the capacity: "NA" with it, never a stale or zero level.
+      const std::vector<std::string> summary = Fields(m_monitor->Ask("300", "301,"));
+      const std::string battery = summary.size() > 3 ? summary[3] : "(none)";
+      if ((battery == "NA") != lacks(v.unavailable, "Battery Capacity") ||
+          (battery != "NA" && battery != value("Battery Capacity"))) {
+        mismatch += "status battery field " + battery + "; ";
       }
       if (value(v.shown.first).rfind(v.shown.second, 0) != 0) {
         mismatch += v.shown.first + " shown " + value(v.shown.first) + "; ";
@@ -179,6 +204,7 @@ class UpsVariantRun : public ::testing::TestWithParam<Variant> {
   gw::test::SimulatedUpsProcess m_ups{GetParam().protocol, GetParam().options};
   std::unique_ptr<ServerProcess> m_server;
   std::unique_ptr<MonitorClient> m_monitor;
+  bool m_controlRun = false;
 };
 
 TEST_P(UpsVariantRun, ReadingsEventsControlsAndCommunications) {
@@ -202,7 +228,13 @@ TEST_P(UpsVariantRun, ReadingsEventsControlsAndCommunications) {
   // A control goes out once: the beeper toggled once stays toggled; a refusal is logged.
   ASSERT_NO_FATAL_FAILURE(LogIn());
   const std::string beeperBefore = SimulatorState(m_ups.Command("status")).at("beeper");
-  m_monitor->Ask("600," + std::to_string(v.control) + "||190", "191");
+  m_monitor->Mark();
+  m_monitor->Ask("600," + std::to_string(v.control) + v.parameters + "||190", "191");
+  m_controlRun = true;
+  // A refusal reaches the client that asked.
+  if (!v.refusal.empty()) {
+    EXPECT_EQ(m_monitor->WaitFor("902,"), "902," + v.refusal) << m_monitor->Transcript();
+  }
   // The control has gone out once the beeper toggled, or, refused, once the poll has moved on to
   // the readings again.
   const bool toggles = v.control == kToggleBeeper && v.refusal.empty();
@@ -218,6 +250,8 @@ TEST_P(UpsVariantRun, ReadingsEventsControlsAndCommunications) {
   ExpectReadings("after the control");
   EXPECT_EQ(SimulatorState(m_ups.Command("status")).at("beeper"), beeperAfter) << "the control went out again";
   EXPECT_EQ(SimulatorState(m_ups.Command("status")).at("shutdown"), "0");
+  // The asker is told of a refusal once, and of nothing else.
+  EXPECT_EQ(m_monitor->Received("902,").size(), v.refusal.empty() ? 0u : 1u) << m_monitor->Transcript();
 
   // The UPS answered all along; silenced, it is lost, and found again when it answers.
   if (v.silence) {
