@@ -157,8 +157,15 @@ TEST_F(CFormulaTest, DateAndTimeAreTheLocalClock) {
   EXPECT_TRUE(isBetween(time, "<%H:%M:%S>")) << time;
   EXPECT_EQ(both.size(), 16u);
   EXPECT_EQ(both.substr(0, 8), both.substr(8));
-  // The date takes part in arithmetic and in DAYS( like any other text.
-  EXPECT_TRUE(isBetween(formula.Evaluate("[Date]+0", "", 1), "%Y%m%d"));
+  // The date takes part in arithmetic and in DAYS( like any other text. Arithmetic is single
+  // precision, which cannot hold every eight-digit date, so compare with the literal date's sum.
+  const std::string sum = formula.Evaluate("[Date]+0", "", 1);
+  bool sumMatches = false;
+  for (std::time_t t = before; t <= after; ++t) {
+    if (sum == formula.Evaluate(FormatNow("%Y%m%d", t) + "+0", "", 1)) sumMatches = true;
+  }
+  EXPECT_TRUE(sumMatches) << sum;
+  EXPECT_NE(sum, formula.Evaluate("0+0", "", 1));
   EXPECT_EQ(formula.Evaluate("DAYS([Date]-[Date])", "", 3), "0");
 }
 
