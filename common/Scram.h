@@ -78,12 +78,18 @@ bool ValidNonce(std::string_view nonce);
 class ClientExchange {
  public:
   ClientExchange(std::string name, std::string password);
+  // Wipes the password.
+  ~ClientExchange();
+  ClientExchange(const ClientExchange&) = delete;
+  ClientExchange& operator=(const ClientExchange&) = delete;
   // "n,,n=<saslname>,r=<nonce>"; `nonce` empty draws a random one.
   std::string Start(std::string nonce = {});
   // The client-final message for the server-first message, or nullopt when the challenge is
   // malformed, does not continue our nonce, or asks for an iteration count outside the bounds.
   std::optional<std::string> Finish(std::string_view serverFirst);
   bool Verify(std::string_view serverFinal) const;
+  // Wipes the password; Finish fails afterwards, Verify still works.
+  void ForgetPassword();
 
  private:
   std::string m_name;
@@ -92,6 +98,7 @@ class ClientExchange {
   std::string m_nonce;
   Key m_serverSignature{};
   bool m_finished = false;
+  bool m_passwordForgotten = false;
 };
 
 }  // namespace gw::scram
