@@ -19,13 +19,13 @@
 #include <string>
 #include <utility>
 
-// Parsers tell no window without one of the program's; their requests still go out, and the
-// status bar is still told.
+// Until the program names its own, the parsers fill the tables (while a main dialog exists)
+// and tell no page; their requests still go out, and the status bar is still told.
 class CApplication::DefaultReplyTarget final : public gw::ClientReplyTarget {
  public:
   explicit DefaultReplyTarget(CApplication& app) : m_app(app) {}
 
-  bool MainDialogExists() const override { return false; }
+  bool MainDialogExists() const override { return m_app.MainWindow() != nullptr; }
   gw::ShownPage PageShown() const override { return gw::ShownPage::None; }
   bool UpdateVariable(std::int32_t, int) override { return false; }
   void UpdateEvent(std::int32_t) override {}
