@@ -54,6 +54,7 @@ CApplication::CApplication()
 
 CApplication::~CApplication() {
   m_keepAlive.reset();
+  if (m_link) m_link->Close();
   m_link.reset();
   if (m_loginWorker.joinable()) m_loginWorker.join();
   if (&StatusRecord() == &m_tables.status) SetStatusRecord(nullptr);
@@ -93,7 +94,7 @@ bool CApplication::Connect(const std::string& systemName, std::int32_t port) {
   m_carryOver.Clear();
   m_registrationRefused = false;
 
-  auto link = std::make_unique<CServerLink>();
+  auto link = std::make_shared<CServerLink>();
   if (!link->Create()) {
     const int error = link->LastError();
     m_link = std::move(link);
@@ -140,8 +141,10 @@ void CApplication::Disconnect(bool sendLeaveNotice) {
   if (m_link) {
     if (sendLeaveNotice && m_linkConnected) static_cast<void>(m_link->Send("103"));
     SetLinkDown(true);
-    // The destructor wakes and joins the reader before it closes the socket; a notification
-    // the reader posted already finds no link by its serial and is dropped.
+    // Close wakes and joins the reader before it closes the socket; a notification the reader
+    // posted already is dropped (OnLinkReadable). A worker that still holds the link sees its
+    // sends fail.
+    m_link->Close();
     m_link.reset();
   }
   m_linkConnected = false;
