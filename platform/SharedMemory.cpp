@@ -1,6 +1,8 @@
 #include "SharedMemory.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
@@ -63,17 +65,45 @@ bool GroupId(const std::string& group, gid_t& gid) {
 
 }  // namespace
 
+std::string SharedMemoryName(const std::string& base) {
+  const char* suffix = std::getenv("GRIDWARDEN_SHM_SUFFIX");
+  if (!suffix) return base;
+  const std::string text(suffix);
+  const bool plain = text.size() <= 64 && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  });
+  return plain ? base + text : base;
+}
+
 struct SharedMemoryBlock::Header : BlockHeader {};
 
 std::unique_ptr<SharedMemoryBlock> SharedMemoryBlock::Create(const std::string& name, std::size_t size,
                                                              unsigned mode, const std::string& group) {
   if (!ValidName(name) || size == 0 || size > kMaxDataSize) return nullptr;
+  // A block left by a crashed creator is replaced; peers that still map it keep their old copy.
+  ::shm_unlink(("/" + name).c_str());
+  return MakeNew(name, size, mode, group, true);
+}
+
+std::unique_ptr<SharedMemoryBlock> SharedMemoryBlock::OpenOrCreate(const std::string& name, std::size_t size,
+                                                                   unsigned mode) {
+  if (!ValidName(name) || size == 0 || size > kMaxDataSize) return nullptr;
+  // A peer that creates the block at the same moment needs a little while to initialise it.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (auto block = Open(name, size)) return block;
+    if (auto block = MakeNew(name, size, mode, {}, false)) return block;
+    if (errno != EEXIST) return nullptr;
+    ::usleep(10000);
+  }
+  return nullptr;
+}
+
+std::unique_ptr<SharedMemoryBlock> SharedMemoryBlock::MakeNew(const std::string& name, std::size_t size,
+                                                              unsigned mode, const std::string& group, bool owner) {
   gid_t gid = 0;
   if (!group.empty() && !GroupId(group, gid)) return nullptr;
 
   const std::string shmName = "/" + name;
-  // A block left by a crashed creator is replaced; peers that still map it keep their old copy.
-  ::shm_unlink(shmName.c_str());
   // Created private, then given its group and mode: fchmod is not subject to the umask.
   const int fd = ::shm_open(shmName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return nullptr;
@@ -119,7 +149,7 @@ std::unique_ptr<SharedMemoryBlock> SharedMemoryBlock::Create(const std::string& 
   block->m_size = size;
   block->m_mapped = total;
   block->m_name = name;
-  block->m_owner = true;
+  block->m_owner = owner;
   block->m_device = static_cast<unsigned long long>(st.st_dev);
   block->m_inode = static_cast<unsigned long long>(st.st_ino);
   return block;
