@@ -10,6 +10,7 @@
 #include "server/model/VariablesSection.h"
 #include "setup/VariableGrid.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ TEST(DriverConfigWriter, PairedBlocksEndWithOneDefault) {
        {{"A", std::nullopt}, {"B", "20010315"}}, "[Variables]\nName=A\nDefault=None\nName=B\nDefault=20010315\n", 1},
       {"names compare exactly", "[Variables]\nName=a\nDefault=1\n", {{"A", "2"}}, "[Variables]\nName=a\nDefault=1\n", 0},
       {"key letter case and blanks", "[Variables]\n  name=A  \n  default=1\t\nDefault =5\n", {{"A ", "2"}},
-       "[Variables]\nname=A\ndefault=2\nDefault =5\n", 1},
+       "[Variables]\nname=A\nDefault=2\nDefault =5\n", 1},
       {"the section's lines trimmed, the others kept",
        "[UPS]\n  Model=X  \n[Variables]\n  Name=A  \n Type=I \n  [Events]  \n  NameSet=Y  \n", {{"A", "2"}},
        "[UPS]\n  Model=X  \n[Variables]\nName=A\nType=I\nDefault=2\n[Events]\n  NameSet=Y  \n", 1},

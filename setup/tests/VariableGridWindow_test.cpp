@@ -9,6 +9,8 @@
 
 #include <QLineEdit>
 
+#include <filesystem>
+
 namespace gw::setup::test {
 namespace {
 

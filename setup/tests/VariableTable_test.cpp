@@ -96,8 +96,12 @@ TEST(VariableTable, ScaleAndDecimalsAsTheServerHoldsThem) {
     EXPECT_EQ(read.table.Variables[0].Decimals, c.decimals);
     EXPECT_EQ(read.table.Limits[0].hasMinimum, c.hasMinimum);
     EXPECT_EQ(read.table.Limits[0].hasMaximum, c.hasMaximum);
-    if (c.hasMinimum) EXPECT_EQ(read.table.Variables[0].Minimum, c.minimum);
-    if (c.hasMaximum) EXPECT_EQ(read.table.Variables[0].Maximum, c.maximum);
+    if (c.hasMinimum) {
+      EXPECT_EQ(read.table.Variables[0].Minimum, c.minimum);
+    }
+    if (c.hasMaximum) {
+      EXPECT_EQ(read.table.Variables[0].Maximum, c.maximum);
+    }
   }
 }
 
