@@ -32,8 +32,10 @@ std::vector<std::string> Column(Container* grid, int column) {
 // Opens the editor of the Value cell of `row` and types `text` into it.
 void Type(Container* grid, int row, const std::string& text) {
   ASSERT_TRUE(grid->OpenEdit(grid->RowRecord(row), 2));
-  auto* editor = grid->findChild<QLineEdit*>();
-  ASSERT_NE(editor, nullptr);
+  // The newest editor: the ones of earlier edits may wait for their deletion.
+  const QList<QLineEdit*> editors = grid->findChildren<QLineEdit*>();
+  ASSERT_FALSE(editors.isEmpty());
+  QLineEdit* editor = editors.back();
   editor->setText(QString::fromStdString(text));
 }
 
@@ -123,7 +125,7 @@ TEST_F(VariableGridWindow, ARefusedCellGetsItsOldValueBackAndOkSaves) {
         grid->CloseEdit();
         Type(grid, 1, "5.5");
         grid->CloseEdit();
-        EXPECT_EQ(m_boxes.boxes.size(), 0u);
+        EXPECT_EQ(m_boxes.boxes.size(), 0u) << (m_boxes.boxes.empty() ? "" : m_boxes.boxes[0].text + " / " + m_boxes.boxes.back().text);
         Type(grid, 1, "150");
         EXPECT_TRUE(m_grid.IsEditing());
         Command(d, DID_OK);  // the open edit is closed and checked first
