@@ -52,11 +52,15 @@ std::vector<Line> SplitKeepingEnds(std::string_view content) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// A stray CR at either end counts as a blank too: left at the end of a trimmed line it would
+// join the line end and turn the line into another one when the file is read again.
+bool IsTrimmed(char c) { return IsBlank(c) || c == '\r'; }
+
 std::string Trimmed(const std::string& text) {
   std::size_t begin = 0;
   std::size_t end = text.size();
-  while (begin < end && IsBlank(text[begin])) ++begin;
-  while (end > begin && IsBlank(text[end - 1])) --end;
+  while (begin < end && IsTrimmed(text[begin])) ++begin;
+  while (end > begin && IsTrimmed(text[end - 1])) --end;
   return text.substr(begin, end - begin);
 }
 
@@ -68,9 +72,10 @@ std::string KeyOf(const std::string& text) {
 
 std::string ValueOf(const std::string& text) { return text.substr(text.find('=') + 1); }
 
+// A name as it stands on its trimmed line.
 std::string TrailingBlanksTrimmed(const std::string& text) {
   std::size_t end = text.size();
-  while (end > 0 && IsBlank(text[end - 1])) --end;
+  while (end > 0 && IsTrimmed(text[end - 1])) --end;
   return text.substr(0, end);
 }
 

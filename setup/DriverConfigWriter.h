@@ -2,9 +2,10 @@
 // ("<stem>/<stem>.DRC", found in any letter case), which the server reads at its next start.
 //
 // The file is copied up to its [Variables] header (the first line that begins with
-// "[Variables]", as the server finds it); the section's lines lose their blanks at both ends;
-// the section ends at the first line that then begins with "["; that line and the rest of the
-// file are copied unchanged. Each line keeps its own line end (LF or CR LF).
+// "[Variables]", as the server finds it); the section's lines lose their blanks (and stray
+// CRs) at both ends; the section ends at the first line that then begins with "["; that line
+// and the rest of the file are copied unchanged. Each line keeps its own line end (LF or
+// CR LF).
 //
 // The values are paired with the section's variables in order: a Name line whose value equals
 // the next value's name exactly starts that value's block, which runs up to the next Name line

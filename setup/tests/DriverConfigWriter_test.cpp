@@ -79,6 +79,8 @@ TEST(DriverConfigWriter, PairedBlocksEndWithOneDefault) {
       {"the section's lines trimmed, the others kept",
        "[UPS]\n  Model=X  \n[Variables]\n  Name=A  \n Type=I \n  [Events]  \n  NameSet=Y  \n", {{"A", "2"}},
        "[UPS]\n  Model=X  \n[Variables]\nName=A\nType=I\nDefault=2\n[Events]\n  NameSet=Y  \n", 1},
+      {"a stray CR at a line's end goes with the blanks", "[Variables]\nName=B\r \nType=I\r\r\n", {{"B \r", "2"}},
+       "[Variables]\nName=B\nType=I\r\nDefault=2\r\n", 1},
       {"a header inside a line is none", "[UPS]\nX=[Variables]\n[Variables]\nName=A\n", {{"A", "2"}},
        "[UPS]\nX=[Variables]\n[Variables]\nName=A\nDefault=2\n", 1},
   };
