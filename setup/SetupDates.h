@@ -31,7 +31,8 @@ ParsedDate ReadSetupDate(std::string_view text, int format);
 int ParseGridDate(std::string_view text, int format);
 
 // year * 10000 + month * 100 + day for a valid date; for an invalid one 0 when the month is out
-// of range or the day lies beyond the last day of a month other than February, else -1.
+// of range or the day lies beyond the last day of a month other than February, else -1 (also
+// for a text that does not hold the separator twice). Wide enough for any year read.
 std::int64_t ParseSetupDate(std::string_view text, int format);
 
 }  // namespace gw::setup
