@@ -20,7 +20,7 @@ int ReadServerIniApplication(const std::string& file, std::int32_t& listeningPor
                              std::string& dateFormat) {
   SetCurrentLanguage("EN");
   listeningPort = 63333;
-  systemId = "1";
+  systemId.assign(1, '1');
   dateFormat = "MM/DD/YYYY";
   CIniSection section;
   if (!LoadSection(file, "Application", section)) return 0;

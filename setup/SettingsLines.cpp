@@ -45,8 +45,8 @@ std::vector<std::string> SplitSettingsLines(const std::string& text) {
   return lines;
 }
 
-LinesRead ReadSettingsLines(const std::string& path, std::vector<std::string>& lines, int* error) {
-  lines.clear();
+LinesRead ReadSettingsText(const std::string& path, std::string& text, int* error) {
+  text.clear();
   if (error) *error = 0;
   // O_NONBLOCK: a FIFO or device put in place of a settings file must not hang the program.
   const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -56,19 +56,27 @@ LinesRead ReadSettingsLines(const std::string& path, std::vector<std::string>& l
   if (!S_ISREG(info.st_mode)) return Fail(EINVAL, error);
   if (static_cast<unsigned long long>(info.st_size) > kMaxSettingsFileBytes) return Fail(EFBIG, error);
 
-  std::string text;
+  std::string read;
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Fail(errno, error);
     if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
+    read.append(buffer, static_cast<std::size_t>(n));
     // The file may grow while it is read.
-    if (text.size() > kMaxSettingsFileBytes) return Fail(EFBIG, error);
+    if (read.size() > kMaxSettingsFileBytes) return Fail(EFBIG, error);
   }
-  lines = SplitSettingsLines(text);
+  text = std::move(read);
   return LinesRead::Read;
+}
+
+LinesRead ReadSettingsLines(const std::string& path, std::vector<std::string>& lines, int* error) {
+  lines.clear();
+  std::string text;
+  const LinesRead read = ReadSettingsText(path, text, error);
+  if (read == LinesRead::Read) lines = SplitSettingsLines(text);
+  return read;
 }
 
 }  // namespace gw::setup

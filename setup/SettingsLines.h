@@ -26,6 +26,9 @@ enum class LinesRead {
 [[nodiscard]] LinesRead ReadSettingsLines(const std::string& path, std::vector<std::string>& lines,
                                           int* error = nullptr);
 
+// Reads the whole of `path` within the same bounds into `text` (its bytes as they are).
+[[nodiscard]] LinesRead ReadSettingsText(const std::string& path, std::string& text, int* error = nullptr);
+
 // The lines of `text`, split the same way.
 std::vector<std::string> SplitSettingsLines(const std::string& text);
 

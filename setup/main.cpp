@@ -5,6 +5,7 @@
 #include "platform/gui/Resources.h"
 #include "setup/window/SetupApp.h"
 #include "setup/window/UserListDlg.h"
+#include "setup/window/VariableGridDlg.h"
 #include "winutil/shcommon.h"
 
 #include <QApplication>
@@ -33,8 +34,10 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = std::filesystem::current_path(cwdError);
   if (!cwdError) SetTranslationFolder(folder.string());
 
+  CVariableGrid grid;
   SetupUsers users;
   SetupPlugins plugins;
+  plugins.grid = &grid;
   plugins.users = &users;
   CSetupApp app(plugins);
   const int code = app.Run();

@@ -1,0 +1,165 @@
+// The variables grid in the main dialog under the offscreen platform: the rows of the loaded
+// driver, the date format and the language, a value refused at the end of its edit and the old
+// one back, and OK writing the values into the driver configuration.
+#include "SetupFixture.h"
+
+#include "setup/window/SetupDlg.h"
+#include "setup/window/SetupIds.h"
+#include "setup/window/VariableGridDlg.h"
+
+#include <QLineEdit>
+
+#include <filesystem>
+
+namespace gw::setup::test {
+namespace {
+
+std::string GoldenFile(const std::string& name) {
+  std::ifstream in(std::string(GW_SETUP_GOLDEN) + "/" + name, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+Container* GridOf(QWidget* dialog) { return dynamic_cast<Container*>(gw::WindowFromId(dialog, ID_VARIABLE_GRID)); }
+
+std::vector<std::string> Column(Container* grid, int column) {
+  std::vector<std::string> texts;
+  for (int row = 1; row <= grid->RowCount(); ++row) texts.push_back(grid->CellText(grid->RowRecord(row), column));
+  return texts;
+}
+
+// Opens the editor of the Value cell of `row` and types `text` into it.
+void Type(Container* grid, int row, const std::string& text) {
+  ASSERT_TRUE(grid->OpenEdit(grid->RowRecord(row), 2));
+  // The newest editor: the ones of earlier edits may wait for their deletion.
+  const QList<QLineEdit*> editors = grid->findChildren<QLineEdit*>();
+  ASSERT_FALSE(editors.isEmpty());
+  QLineEdit* editor = editors.back();
+  editor->setText(QString::fromStdString(text));
+}
+
+class VariableGridWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_folder.Write("Drivers/fivetypes.drv", GoldenFile("fivetypes.drv"));
+    m_folder.Write("Drivers/plain.drv", Driver("Plain", "No Settings", "plain", "Smart", "2400", 1000, 0) +
+                                            "CommandType=D\n");
+    m_folder.Write("Server/Server.ini", "[Driver]\nDriverFile=fivetypes\n");
+  }
+
+  int Run(std::vector<Script::Step> steps) {
+    Script script(std::move(steps));
+    SetupPlugins plugins;
+    plugins.grid = &m_grid;
+    CSetupDlg dialog(nullptr, plugins);
+    const int result = dialog.DoModal();
+    EXPECT_TRUE(script.Finished());
+    return result;
+  }
+
+  static Script::Step Loaded(const std::string& stem) {
+    return [stem] {
+      QWidget* dialog = VisibleDialog(IDD_SETUP);
+      auto* self = dialog ? static_cast<CSetupDlg*>(gw::QueryWindowPtr(dialog, 0)) : nullptr;
+      return self && self->DriverFile() == stem;
+    };
+  }
+
+  MessageBoxes m_boxes;
+  SetupFolder m_folder;
+  CVariableGrid m_grid{[] { return CalendarDay{2026, 12, 5}; }};
+};
+
+TEST_F(VariableGridWindow, TheRowsFollowTheDriverTheDateFormatAndTheLanguage) {
+  const int result = Run({
+      Loaded("fivetypes"),
+      Script::OnDialog(IDD_SETUP, [](QWidget* d) {
+        Container* grid = GridOf(d);
+        ASSERT_NE(grid, nullptr);
+        EXPECT_TRUE(grid->isEnabled());
+        EXPECT_EQ(Column(grid, 1), (std::vector<std::string>{"Low Transfer", "Battery Voltage", "Alarm", "UPS Location",
+                                                              "Battery Replaced", "Install Marker", "Tail Number"}));
+        EXPECT_EQ(Column(grid, 2), (std::vector<std::string>{"40", "", "On", "Old Room", "03/15/2001", "00/00/0000", ""}));
+        EXPECT_EQ(Column(grid, 3), (std::vector<std::string>{"0", "-10", "", "", "", "", "-100"}));
+        EXPECT_EQ(grid->ColumnTitle(2), "Value");
+        for (int column = 5; column <= 7; ++column) EXPECT_TRUE(grid->isColumnHidden(column - 1)) << column;
+        EXPECT_FALSE(grid->IsEditable(1));
+        EXPECT_TRUE(grid->IsEditable(2));
+        EXPECT_FALSE(grid->IsEditable(3));
+
+        gw::ListSelectItem(gw::WindowFromId(d, ID_DATE_FORMAT), 5);
+        EXPECT_EQ(grid->CellText(grid->RowRecord(5), 2), "2001-03-15");
+        gw::ListSelectItem(gw::WindowFromId(d, ID_LANGUAGE), 1);
+        EXPECT_EQ(grid->ColumnTitle(2), "Valeur");
+        EXPECT_EQ(grid->CellText(grid->RowRecord(5), 2), "2001-03-15");
+
+        // A driver without variables the user sets: an empty, disabled grid.
+        TreeOf(d)->SelectRecord(Child(TreeOf(d), Child(TreeOf(d), nullptr, "Plain"), "No Settings"));
+      }),
+      Loaded("plain"),
+      Script::OnDialog(IDD_SETUP, [](QWidget* d) {
+        EXPECT_EQ(GridOf(d)->RowCount(), 0);
+        EXPECT_FALSE(GridOf(d)->isEnabled());
+        Command(d, DID_CANCEL);
+      }),
+  });
+  EXPECT_EQ(result, DID_CANCEL);
+  EXPECT_FALSE(std::filesystem::exists(m_folder.File("Server/fivetypes/fivetypes.DRC")));
+}
+
+// An invalid cell, then OK: the message, the old value back, and the configuration saved.
+TEST_F(VariableGridWindow, ARefusedCellGetsItsOldValueBackAndOkSaves) {
+  const int result = Run({
+      Loaded("fivetypes"),
+      Script::OnDialog(IDD_SETUP, [this](QWidget* d) {
+        Container* grid = GridOf(d);
+        Type(grid, 4, "Cave");
+        grid->CloseEdit();
+        EXPECT_EQ(grid->CellText(grid->RowRecord(4), 2), "Cave");
+        Type(grid, 3, "Off");
+        grid->CloseEdit();
+        Type(grid, 2, "-2.5");
+        grid->CloseEdit();
+        Type(grid, 7, "-5");
+        grid->CloseEdit();
+        Type(grid, 1, "5.5");
+        grid->CloseEdit();
+        EXPECT_EQ(m_boxes.boxes.size(), 0u) << (m_boxes.boxes.empty() ? "" : m_boxes.boxes[0].text + " / " + m_boxes.boxes.back().text);
+        Type(grid, 1, "150");
+        EXPECT_TRUE(m_grid.IsEditing());
+        Command(d, DID_OK);  // the open edit is closed and checked first
+      }),
+  });
+  EXPECT_EQ(result, DID_OK);
+  ASSERT_EQ(m_boxes.boxes.size(), 1u);
+  EXPECT_EQ(m_boxes.boxes[0].text, "Value must be between 0 and 100");
+  EXPECT_EQ(m_boxes.boxes[0].caption, "Gridwarden Server Setup");
+  EXPECT_EQ(m_grid.Grid().Rows()[0].Cell(2), "5.5");
+  // What the golden case writes: the refused 150 never reached the file.
+  EXPECT_EQ(m_folder.Read("Server/fivetypes/fivetypes.DRC"), GoldenFile("fivetypes.out"));
+}
+
+TEST_F(VariableGridWindow, AnInvalidDateIsRefusedInTheFormatShown) {
+  const int result = Run({
+      Loaded("fivetypes"),
+      Script::OnDialog(IDD_SETUP, [](QWidget* d) {
+        gw::ListSelectItem(gw::WindowFromId(d, ID_DATE_FORMAT), 2);
+        Container* grid = GridOf(d);
+        EXPECT_EQ(grid->CellText(grid->RowRecord(5), 2), "15/03/2001");
+        Type(grid, 5, "29/02/2100");
+        grid->CloseEdit();
+        EXPECT_EQ(grid->CellText(grid->RowRecord(5), 2), "15/03/2001");
+        Type(grid, 5, "29/02/2000");
+        Command(d, DID_OK);
+      }),
+  });
+  EXPECT_EQ(result, DID_OK);
+  ASSERT_EQ(m_boxes.boxes.size(), 1u);
+  EXPECT_EQ(m_boxes.boxes[0].text, "Please enter a valid date.");
+  const std::string written = m_folder.Read("Server/fivetypes/fivetypes.DRC");
+  EXPECT_NE(written.find("Name=Battery Replaced\nCommandType=F\nType=D\nDefault=20000229\n"), std::string::npos) << written;
+}
+
+}  // namespace
+}  // namespace gw::setup::test
