@@ -44,6 +44,7 @@ class QWidget;
 namespace gw {
 class LoginSession;
 class MainWindowView;
+class NotebookPageFactory;
 }
 
 class CApplication : public CApplicationBase {
@@ -149,6 +150,11 @@ class CApplication : public CApplicationBase {
   void SetMenuDialog(int menuId, std::function<void()> open);
   bool HasMenuDialog(int menuId) const;
 
+  // The notebook's pages Run makes the main dialog with; null (the default) takes the client's
+  // own. Must outlive Run.
+  void SetNotebookPageFactory(gw::NotebookPageFactory* factory) { m_pageFactory = factory; }
+  gw::NotebookPageFactory* NotebookPageFactory() const { return m_pageFactory; }
+
   // Forwarders to the main window (nothing, or the defaults, without one).
   void SetMainView(gw::MainWindowView* view) { m_mainView = view; }
   gw::MainWindowView* MainView() const { return m_mainView; }
@@ -224,6 +230,7 @@ class CApplication : public CApplicationBase {
   Hooks m_hooks;
   std::map<int, std::function<void()>> m_menuDialogs;
   gw::MainWindowView* m_mainView = nullptr;
+  gw::NotebookPageFactory* m_pageFactory = nullptr;
   gw::ClientReplyTarget* m_replyTarget = nullptr;
   std::unique_ptr<DefaultReplyTarget> m_defaultTarget;
 

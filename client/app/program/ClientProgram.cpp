@@ -2,8 +2,8 @@
 
 #include "client/app/Application.h"
 #include "client/app/MainMenu.h"
+#include "client/app/MainWindowView.h"
 #include "client/views/LoginDlg.h"
-#include "client/views/MainDlg.h"
 #include "client/views/SelectSystemDlg.h"
 #include "client/views/SystemListDlg.h"
 
@@ -11,33 +11,35 @@
 
 namespace gw {
 
-void RegisterMenuDialogs(CApplication& app, CMainDlg& main) {
-  app.SetMenuDialog(IDM_SELECT_SYSTEM, [&main] {
-    CSelectSystemDlg dialog(main.Handle());
+void RegisterMenuDialogs(CApplication& app) {
+  app.SetMenuDialog(IDM_SELECT_SYSTEM, [&app] {
+    CSelectSystemDlg dialog(app.MainWindow());
     dialog.Process();
   });
-  app.SetMenuDialog(IDM_CONFIGURE_SYSTEM_LIST, [&main] {
-    CSystemListDlg dialog(nullptr, main.Handle());
+  app.SetMenuDialog(IDM_CONFIGURE_SYSTEM_LIST, [&app] {
+    CSystemListDlg dialog(nullptr, app.MainWindow());
     dialog.Process();
   });
-  app.SetMenuDialog(IDM_LOG_IN, [&main] {
-    CLoginDlg dialog(main.Handle());
+  app.SetMenuDialog(IDM_LOG_IN, [&app] {
+    CLoginDlg dialog(app.MainWindow());
     dialog.Process();
   });
 }
 
-void ConnectLinkHooks(CApplication& app, CMainDlg& main) {
+void ConnectLinkHooks(CApplication& app) {
   CApplication::Hooks& hooks = app.LinkHooks();
-  hooks.firstData = [&main] {
-    main.CreatePages();
-    main.ShowPage(-1);
-    main.ShowPage(0);
+  hooks.firstData = [&app] {
+    MainWindowView* main = app.MainView();
+    if (!main) return;
+    main->CreatePages();
+    main->ShowPage(-1);
+    main->ShowPage(0);
     // The first page is painted now, before further replies are handled.
-    if (QWidget* window = main.Handle()) window->repaint();
+    if (QWidget* window = app.MainWindow()) window->repaint();
   };
-  hooks.loginPrompt = [&app, &main](const std::string& message) {
+  hooks.loginPrompt = [&app](const std::string& message) {
     app.OpenDialogTable.EnableLoginControls(0);
-    CLoginPromptDlg prompt(message, main.Handle());
+    CLoginPromptDlg prompt(message, app.MainWindow());
     prompt.Process();
   };
   hooks.serverLost = [&app] {
@@ -57,7 +59,9 @@ void ConnectLinkHooks(CApplication& app, CMainDlg& main) {
     OpenDialog* dialog = app.OpenDialogTable.Get(slot);
     return dialog && dialog->OnReply(code, body);
   };
-  hooks.clearAlarms = [&main] { main.ClearAlarmsPage(); };
+  hooks.clearAlarms = [&app] {
+    if (MainWindowView* main = app.MainView()) main->ClearAlarmsPage();
+  };
 }
 
 void DisconnectProgram(CApplication& app) {
