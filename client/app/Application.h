@@ -183,6 +183,10 @@ class CApplication : public CApplicationBase {
   gw::ClientTables& Tables() { return m_tables; }
 
   CServerLink* Link() const { return m_link.get(); }
+  // The current link for a worker that sends on it (the log-file retrieval's 801 and 803): the
+  // object stays valid while the worker holds it; once the link is dropped its socket is closed
+  // and the worker's sends fail.
+  std::shared_ptr<CServerLink> SharedLink() const { return m_link; }
   CKeepAliveTimer* KeepAliveTimer() const { return m_keepAlive.get(); }
   const gw::LocalLink& Local() const { return m_local; }
 
@@ -234,7 +238,7 @@ class CApplication : public CApplicationBase {
   gw::ClientReplyTarget* m_replyTarget = nullptr;
   std::unique_ptr<DefaultReplyTarget> m_defaultTarget;
 
-  std::unique_ptr<CServerLink> m_link;
+  std::shared_ptr<CServerLink> m_link;
   std::uint32_t m_linkGeneration = 0;  // changes with every connect and disconnect
   gw::LocalLink m_local;
   gw::LocalBlockNames m_blockNames;
