@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -74,13 +75,26 @@ class ClientProgram : public ::testing::Test {
   }
 
   // Starts the simulated UPS and a headless gwserver on it (q1line), with a user admin/secret.
-  void StartServer() {
+  // With `takenPort` (a port another socket holds) the server cannot listen and serves its
+  // clients through shared memory.
+  void StartServer(int takenPort = 0) {
     ups = std::make_unique<SimulatedUpsProcess>("q1");
     ASSERT_FALSE(ups->Port().empty());
     install.AddShippedDriver("q1line");
     install.WriteSettings("q1line", ups->Port(), 200);
+    if (takenPort) {
+      m_dir.Write("Server.ini", "[Driver]\r\nDriverFile=q1line\r\n\r\n[Application]\r\nListeningPort=" +
+                                    std::to_string(takenPort) + "\r\n\r\n[Communications]\r\nPort=" + ups->Port() +
+                                    "\r\nPollInterval=200\r\n\r\n");
+      std::filesystem::copy_file(m_dir.File("Server.ini"), install.ServerDirectory() + "/Server.ini",
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
     ASSERT_TRUE(WriteAuthFile(install.ServerDirectory() + "/AuthFile.dat", {MakeAuthLine("admin", "secret", 4096)}));
     server = std::make_unique<ServerProcess>(install.ServerDirectory());
+    if (takenPort) {
+      ASSERT_FALSE(server->WaitForLine("clients through shared memory").empty()) << server->Output();
+      return;
+    }
     port = ClientPort(*server);
     ASSERT_GT(port, 0) << server->Output();
   }
@@ -261,6 +275,24 @@ TEST_F(ClientProgram, TheServerStoppingBringsSelectSystemWhereNoKeepsItOpen) {
   EXPECT_EQ(texts[0], "The server has exited.  You will need to select another system to continue");
   EXPECT_EQ(texts[1], "You are not connected with any systems.  Do you wish to exit Gridwarden?");
   EXPECT_EQ(texts[2], texts[1]);
+}
+
+TEST_F(ClientProgram, DemoUsesTheLocalLinkOfAServerWithoutTcp) {
+  ScriptedPeer taken;  // holds the port the server would listen on
+  ASSERT_NO_FATAL_FAILURE(StartServer(taken.Port()));
+  const int code = RunClient({"/DEMO"}, [&](QWidget* main) {
+    PictureOnFailure picture([main] { return main; });
+    EXPECT_FALSE(app->m_bTcpMode);
+    ASSERT_TRUE(PumpUntil([&] { return !app->m_bFirstData; }, 30000)) << server->Output();
+    EXPECT_EQ(pages.Made(), 6);
+    EXPECT_EQ(app->Tables().server.driverFile, "q1line");
+    EXPECT_EQ(QueryWindowText(main), "Gridwarden - (Local System)");
+    EXPECT_FALSE(MenuEnabled(main, IDM_SELECT_SYSTEM));
+    EXPECT_TRUE(MenuEnabled(main, IDM_LOG_IN));
+    Menu(main, IDM_EXIT);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(taken.Received().empty()) << "nothing went over TCP";
 }
 
 // What happens before any window, in a child process of the real program.
