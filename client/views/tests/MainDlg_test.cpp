@@ -194,7 +194,12 @@ TEST_F(MainDialog, TheMenuFollowsLinkLoginModeAndLanguage) {
   EXPECT_EQ(QueryMenuItemText(menu, IDM_EXIT), "~Quitter");
   EXPECT_EQ(QueryMenuItemText(menu, IDM_FILE), "~Fichier");
   EXPECT_EQ(QueryMenuItemText(menu, IDM_LOGS), "~Logs");
+  // The tabs follow when asked.
+  main->CreatePages();
+  EXPECT_EQ(Tabs(), (std::vector<std::string>{"Résumé", "Variables", "Événements", "Alarmes"}));
   SetClientLanguage("EN");
+  main->TranslatePageTabs();
+  EXPECT_EQ(Tabs(), (std::vector<std::string>{"Summary", "Variables", "Events", "Alarms"}));
   main->UpdateMenu();
   EXPECT_EQ(QueryMenuItemText(menu, IDM_EXIT), "E~xit");
   SetTranslationFolder(folder);
