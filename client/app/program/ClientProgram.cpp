@@ -56,6 +56,7 @@ void ConnectLinkHooks(CApplication& app) {
   };
   hooks.loggedIn = [&app] { app.OpenDialogTable.EnableLoginControls(1); };
   hooks.toDialog = [&app](int slot, int code, std::string_view body) {
+    if (slot == SLOT_TRANSFER_JOB) return app.OpenDialogTable.ReplyToTransferJob(code, body);
     OpenDialog* dialog = app.OpenDialogTable.Get(slot);
     return dialog && dialog->OnReply(code, body);
   };
