@@ -199,11 +199,29 @@ TEST_F(ClientProgram, ARefusedSelectSystemAtStartEndsRunWithZero) {
   EXPECT_EQ(texts[1], "You are not connected with any systems.  Do you wish to exit Gridwarden?");
 }
 
+// An open dialog as the dispatcher sees it: what it is told of the login and the replies it gets.
+struct RecordingDialog : OpenDialog {
+  void CloseOpenDialog(int result) override { log.push_back("closed " + std::to_string(result)); }
+  void EnableControls(int enable) override { log.push_back("enable " + std::to_string(enable)); }
+  bool OnReply(int code, std::string_view body) override {
+    log.push_back(std::to_string(code) + "," + std::string(body));
+    return true;
+  }
+  std::vector<std::string> log;
+};
+
 TEST_F(ClientProgram, LogInLogOutAndARefusedPassword) {
   ASSERT_NO_FATAL_FAILURE(StartServer());
+  RecordingDialog logSetup, shutdownClients;
   const int code = RunClient({"/SYSTEM=127.0.0.1", "/PORT=" + std::to_string(port)}, [&](QWidget* main) {
     PictureOnFailure picture([main] { return main; });
     ASSERT_TRUE(PumpUntil([&] { return !app->m_bFirstData; }, 30000));
+    app->OpenDialogTable.Enter(SLOT_LOG_SETUP, &logSetup);
+    app->OpenDialogTable.Enter(SLOT_SHUTDOWN_CLIENTS, &shutdownClients);
+    // A reply for an open dialog reaches it through its slot.
+    ASSERT_GT(app->SendRequest("120"), 0);
+    EXPECT_TRUE(PumpUntil([&] { return !shutdownClients.log.empty(); }, 30000));
+    EXPECT_EQ(shutdownClients.log, std::vector<std::string>{"121,"});
     EXPECT_TRUE(MenuEnabled(main, IDM_LOG_IN));
     EXPECT_FALSE(MenuEnabled(main, IDM_LOG_OUT));
 
@@ -218,6 +236,7 @@ TEST_F(ClientProgram, LogInLogOutAndARefusedPassword) {
     EXPECT_EQ(LoginIconText(), "Logged in");
     EXPECT_FALSE(MenuEnabled(main, IDM_LOG_IN));
     EXPECT_TRUE(MenuEnabled(main, IDM_LOG_OUT));
+    EXPECT_EQ(logSetup.log, std::vector<std::string>{"enable 1"});
 
     // Log Out.
     Menu(main, IDM_LOG_OUT);
@@ -225,6 +244,7 @@ TEST_F(ClientProgram, LogInLogOutAndARefusedPassword) {
     EXPECT_EQ(LoginIconText(), "Logged out");
     EXPECT_TRUE(MenuEnabled(main, IDM_LOG_IN));
     EXPECT_FALSE(MenuEnabled(main, IDM_LOG_OUT));
+    EXPECT_EQ(logSetup.log, (std::vector<std::string>{"enable 1", "enable 0"}));
 
     // A wrong one: the prompt with its message and empty fields.
     bool prompted = false;
@@ -244,9 +264,13 @@ TEST_F(ClientProgram, LogInLogOutAndARefusedPassword) {
     EXPECT_TRUE(PumpUntil([&] { return prompted && FindDialog(170) == nullptr; }, 30000)) << server->Output();
     EXPECT_FALSE(app->m_bLoggedIn);
     EXPECT_TRUE(MenuEnabled(main, IDM_LOG_IN));
+    EXPECT_EQ(logSetup.log, (std::vector<std::string>{"enable 1", "enable 0", "enable 0"}));
     Menu(main, IDM_EXIT);
   });
   EXPECT_EQ(code, 0);
+  // Exit ended the open dialogs.
+  EXPECT_EQ(logSetup.log.back(), "closed 2");
+  EXPECT_EQ(shutdownClients.log.back(), "closed 2");
 }
 
 TEST_F(ClientProgram, TheServerStoppingBringsSelectSystemWhereNoKeepsItOpen) {
