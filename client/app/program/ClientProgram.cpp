@@ -1,0 +1,73 @@
+#include "ClientProgram.h"
+
+#include "client/app/Application.h"
+#include "client/app/MainMenu.h"
+#include "client/app/MainWindowView.h"
+#include "client/views/LoginDlg.h"
+#include "client/views/SelectSystemDlg.h"
+#include "client/views/SystemListDlg.h"
+
+#include <QWidget>
+
+namespace gw {
+
+void RegisterMenuDialogs(CApplication& app) {
+  app.SetMenuDialog(IDM_SELECT_SYSTEM, [&app] {
+    CSelectSystemDlg dialog(app.MainWindow());
+    dialog.Process();
+  });
+  app.SetMenuDialog(IDM_CONFIGURE_SYSTEM_LIST, [&app] {
+    CSystemListDlg dialog(nullptr, app.MainWindow());
+    dialog.Process();
+  });
+  app.SetMenuDialog(IDM_LOG_IN, [&app] {
+    CLoginDlg dialog(app.MainWindow());
+    dialog.Process();
+  });
+}
+
+void ConnectLinkHooks(CApplication& app) {
+  CApplication::Hooks& hooks = app.LinkHooks();
+  hooks.firstData = [&app] {
+    MainWindowView* main = app.MainView();
+    if (!main) return;
+    main->CreatePages();
+    main->ShowPage(-1);
+    main->ShowPage(0);
+    // The first page is painted now, before further replies are handled.
+    if (QWidget* window = app.MainWindow()) window->repaint();
+  };
+  hooks.loginPrompt = [&app](const std::string& message) {
+    app.OpenDialogTable.EnableLoginControls(0);
+    CLoginPromptDlg prompt(message, app.MainWindow());
+    prompt.Process();
+  };
+  hooks.serverLost = [&app] {
+    if (!app.m_bTcpMode) {
+      app.Exit();
+      return;
+    }
+    int chosen = 0;
+    {
+      CSelectSystemDlg select(nullptr);
+      chosen = select.Process();
+    }
+    if (chosen != 1) app.Exit();
+  };
+  hooks.loggedIn = [&app] { app.OpenDialogTable.EnableLoginControls(1); };
+  hooks.toDialog = [&app](int slot, int code, std::string_view body) {
+    if (slot == SLOT_TRANSFER_JOB) return app.OpenDialogTable.ReplyToTransferJob(code, body);
+    OpenDialog* dialog = app.OpenDialogTable.Get(slot);
+    return dialog && dialog->OnReply(code, body);
+  };
+  hooks.clearAlarms = [&app] {
+    if (MainWindowView* main = app.MainView()) main->ClearAlarmsPage();
+  };
+}
+
+void DisconnectProgram(CApplication& app) {
+  app.LinkHooks() = CApplication::Hooks{};
+  for (int id : DialogMenuItems()) app.SetMenuDialog(id, {});
+}
+
+}  // namespace gw
