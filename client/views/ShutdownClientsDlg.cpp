@@ -1,0 +1,34 @@
+#include "client/views/ShutdownClientsDlg.h"
+
+#include "client/app/ClientTables.h"
+#include "client/app/ClientTexts.h"
+#include "client/framework/Application.h"
+#include "client/views/ShutdownClientsModel.h"
+#include "client/views/ViewHost.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/Window.h"
+
+using namespace gw;
+
+CShutdownClientsDlg::CShutdownClientsDlg(ViewHost& host, QWidget* owner) : m_host(host) {
+  Create(kShutdownClientsDialog, nullptr, owner);
+}
+
+CShutdownClientsDlg::~CShutdownClientsDlg() {
+  if (m_registered) m_host.SetOpenDialog(kShutdownClientsSlot, nullptr);
+}
+
+MResult CShutdownClientsDlg::OnInitDialog(QWidget*, void*) {
+  CApplication::TranslateDialog(m_hWnd);
+  SetWindowTitle(m_hWnd, m_host.TcpMode(), m_host.Tables().status.bLinkDown == 0, m_host.CurrentSystemName());
+  m_host.SetOpenDialog(kShutdownClientsSlot, this);
+  m_registered = true;
+  m_host.SendRequest("120");
+  return 1;
+}
+
+void CShutdownClientsDlg::OnClientList(std::string_view body) {
+  QWidget* list = WindowFromId(m_hWnd, kShutdownClientsList);
+  ListDeleteAll(list);
+  for (const std::string& line : ShutdownClientLines(body)) ListInsertItem(list, LIT_SORTASCENDING, line);
+}
