@@ -295,6 +295,12 @@ def install_pictures(folder):
                                                                                 install_picture(width, height)))
 
 
+def client_main_pictures(folder):
+    """The client's main window icon (103) and its splash picture (537), the cabinet on a blue field."""
+    write_png(os.path.join(folder, "icons", "103.png"), render(48, cabinet()))
+    write_png(os.path.join(folder, "bitmaps", "537.png"), render_box(320, 200, install_picture(320, 200)))
+
+
 def arrow(x, y, direction, size, colour):
     """A filled arrow head pointing right, left, down or up, its tip at (x, y) pixels."""
     h = size / 2
@@ -366,6 +372,7 @@ def main():
     write_png(os.path.join(client, "bitmaps", "166.png"), render(11, check_mark()))
     write_png(os.path.join(client, "bitmaps", "174.png"), render(11, []))
     status_icons(client)
+    client_main_pictures(client)
     power_pictures(client)
 
     server = os.path.join(HERE, "gwserver")
