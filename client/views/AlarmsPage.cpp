@@ -79,7 +79,7 @@ void CAlarmsPage::FillAll() {
   m_container.SetRecordCount(0);
   m_rows.Clear();
   const CAlarmList& list = m_host.Alarms();
-  for (int i = 0; i < list.GetCount(); ++i) InsertAlarm(i);
+  for (int i = 0; i < list.GetCount(); ++i) InsertAlarm(i, nullptr);
   m_container.HoldRedraw(0);
 }
 

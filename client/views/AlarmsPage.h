@@ -8,24 +8,31 @@
 
 #include "client/framework/Container.h"
 #include "client/framework/Dialog.h"
+#include "client/views/NotebookPage.h"
 #include "client/views/AlarmsModel.h"
 
 namespace gw {
 class ViewHost;
 }
 
-class CAlarmsPage : public CDialog {
+class CAlarmsPage : public CDialog, public gw::CNotebookPage {
  public:
   CAlarmsPage(gw::ViewHost& host, QWidget* owner);
   ~CAlarmsPage() override;
 
-  // Shows record `index` of the list as the new top row (-1 the newest; -2 the newest after
-  // the list dropped its oldest). 0 when there is no such record, else 1.
-  int InsertAlarm(int index, CContainer* container = nullptr);
+  gw::PageKind Kind() const override { return gw::PageKind::Alarms; }
+  QWidget* PageWindow() const override { return m_hWnd; }
+  void Refresh() override { FillAll(); }
+
+  // Shows record `index` of the list as the new top row in `container` (null: the page's
+  // own): -1 the newest; -2 the newest after the list dropped its oldest. 0 when there is no
+  // such record, else 1.
+  int InsertAlarm(int index, CContainer* container);
+  void InsertAlarm(int index) override { InsertAlarm(index, nullptr); }
   // Rebuilds the rows from the whole list.
   void FillAll();
   // Empties the page and the list.
-  void ClearAlarms();
+  void ClearAlarms() override;
 
   CContainer& Container() { return m_container; }
   bool ShowThreshold() const { return m_rows.ShowThreshold(); }

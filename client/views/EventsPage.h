@@ -6,6 +6,7 @@
 
 #include "client/framework/Container.h"
 #include "client/framework/Dialog.h"
+#include "client/views/NotebookPage.h"
 
 #include <cstdint>
 
@@ -13,15 +14,21 @@ namespace gw {
 class ViewHost;
 }
 
-class CEventsPage : public CDialog {
+class CEventsPage : public CDialog, public gw::CNotebookPage {
  public:
   CEventsPage(gw::ViewHost& host, QWidget* owner);
   ~CEventsPage() override;
 
+  gw::PageKind Kind() const override { return gw::PageKind::Events; }
+  QWidget* PageWindow() const override { return m_hWnd; }
+  void Refresh() override { FillAll(); }
+
   // Writes every event's row into `container` (null: the page's own).
   void FillAll(CContainer* container = nullptr);
-  // Rewrites one event's row: 0 for an index outside the table, else 1.
-  int UpdateEvent(std::int32_t event, CContainer* container = nullptr);
+  // Rewrites one event's row in `container` (null: the page's own): 0 for an index outside
+  // the table, else 1.
+  int UpdateEvent(std::int32_t event, CContainer* container);
+  void UpdateEvent(std::int32_t event) override { UpdateEvent(event, nullptr); }
 
   CContainer& Container() { return m_container; }
 

@@ -28,10 +28,9 @@ MResult CPicturePage::OnCommand(std::uint16_t command, std::uint16_t source, std
   return CDialog::OnCommand(command, source, pointerFlag);
 }
 
-int CPicturePage::UpdatePicture() {
+void CPicturePage::UpdatePicture() {
   const PowerPicture next = PictureToShow(m_host.Tables().status.bOnBattery, m_shown);
-  if (next == PowerPicture::None) return 0;
+  if (next == PowerPicture::None) return;
   SetControlImage(WindowFromId(m_hWnd, kPictureControl), next == PowerPicture::Utility ? m_utility : m_battery);
   m_shown = next;
-  return 1;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "client/framework/Dialog.h"
+#include "client/views/NotebookPage.h"
 #include "client/views/PictureModel.h"
 
 #include <QPixmap>
@@ -16,12 +17,16 @@ namespace gw {
 class ViewHost;
 }
 
-class CPicturePage : public CDialog {
+class CPicturePage : public CDialog, public gw::CNotebookPage {
  public:
   CPicturePage(gw::ViewHost& host, QWidget* owner);
 
-  // Shows the picture of the power source in the status record; 1 when it changed.
-  int UpdatePicture();
+  gw::PageKind Kind() const override { return gw::PageKind::Picture; }
+  QWidget* PageWindow() const override { return m_hWnd; }
+  void Refresh() override { UpdatePicture(); }
+
+  // Shows the picture of the power source in the status record, when it is not shown already.
+  void UpdatePicture() override;
   // What the picture control shows now.
   gw::PowerPicture Shown() const { return m_shown; }
 

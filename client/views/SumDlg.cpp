@@ -90,12 +90,12 @@ int CSumDlg::UpdateMeter(int nMeter) {
   return 1;
 }
 
-int CSumDlg::UpdateVariable(std::int32_t nVariable, int bFinal) {
+bool CSumDlg::UpdateVariable(std::int32_t nVariable, int bFinal) {
   const SummaryRedraw redraw = SummaryRedrawFor(m_host.Tables(), m_layout, nVariable, m_bRebuild);
   for (int r : redraw.readings) UpdateReading(r);
   for (int m : redraw.meters) UpdateMeter(m);
   if (SummaryRebuildEnds(m_layout, bFinal != 0)) m_bRebuild = false;
-  return (redraw.readings.empty() && redraw.meters.empty()) ? 0 : 1;
+  return !redraw.readings.empty() || !redraw.meters.empty();
 }
 
 MResult CSumDlg::OnInitDialog(QWidget*, void*) {

@@ -11,6 +11,7 @@
 
 #include "client/framework/Dialog.h"
 #include "client/framework/Gauge.h"
+#include "client/views/NotebookPage.h"
 #include "client/views/SummaryModel.h"
 
 #include <QPixmap>
@@ -25,12 +26,15 @@ namespace gw {
 class ViewHost;
 }
 
-class CSumDlg : public CDialog {
+class CSumDlg : public CDialog, public gw::CNotebookPage {
  public:
   ~CSumDlg() override;
 
+  gw::PageKind Kind() const override { return static_cast<gw::PageKind>(m_layout); }
+  QWidget* PageWindow() const override { return m_hWnd; }
+
   // Requests 202 for every meter slot that shows a variable, then redraws the seven readings.
-  void Refresh();
+  void Refresh() override;
   // Redraws reading `nReading` (0..6): 1, or 0 (logged) for any other index.
   int UpdateReading(int nReading);
   // Redraws meter `nMeter`: 1, or 0 when its slot shows no variable or the page has no such
@@ -38,8 +42,8 @@ class CSumDlg : public CDialog {
   virtual int UpdateMeter(int nMeter);
   // A reply changed variable `nVariable` (`bFinal` 1 for its details, reply 203): redraws the
   // readings and meters that show it, or all of them until the page's first update (on the
-  // horizontal and analog pages: until its first details). 1 when something was redrawn.
-  virtual int UpdateVariable(std::int32_t nVariable, int bFinal);
+  // horizontal and analog pages: until its first details). True when something was redrawn.
+  bool UpdateVariable(std::int32_t nVariable, int bFinal) override;
 
   int Layout() const { return m_layout; }
   // The pop-up menu while one is open (null otherwise), and what it applies to.

@@ -58,6 +58,8 @@ int CVariablesPage::UpdateVariable(std::int32_t variable, CContainer* container)
   return WriteRow(variable, container ? *container : m_container, false);
 }
 
+bool CVariablesPage::UpdateVariable(std::int32_t variable, int) { return UpdateVariable(variable, nullptr) != 0; }
+
 int CVariablesPage::WriteRow(std::int32_t variable, CContainer& container, bool withName) {
   const std::optional<VariableRow> row = VariableRowOf(m_host.Tables(), variable);
   if (!row) return 0;

@@ -6,6 +6,7 @@
 
 #include "client/framework/Container.h"
 #include "client/framework/Dialog.h"
+#include "client/views/NotebookPage.h"
 
 #include <cstdint>
 
@@ -13,16 +14,23 @@ namespace gw {
 class ViewHost;
 }
 
-class CVariablesPage : public CDialog {
+class CVariablesPage : public CDialog, public gw::CNotebookPage {
  public:
   CVariablesPage(gw::ViewHost& host, QWidget* owner);
   ~CVariablesPage() override;
 
+  gw::PageKind Kind() const override { return gw::PageKind::Variables; }
+  QWidget* PageWindow() const override { return m_hWnd; }
+  void Refresh() override { FillAll(); }
+
   // Writes every listed variable's row into `container` (null: the page's own).
   void FillAll(CContainer* container = nullptr);
-  // Writes one variable's value and lamp: 0 for an index outside the table, else 1 (also for
-  // a variable without a row, which writes nothing).
-  int UpdateVariable(std::int32_t variable, CContainer* container = nullptr);
+  // Writes one variable's value and lamp into `container` (null: the page's own): 0 for an
+  // index outside the table, else 1 (also for a variable without a row, which writes nothing).
+  int UpdateVariable(std::int32_t variable, CContainer* container);
+  // The same on the page's own list, as the variables replies ask it: true for a variable of
+  // the table.
+  bool UpdateVariable(std::int32_t variable, int detail) override;
 
   CContainer& Container() { return m_container; }
 

@@ -7,6 +7,7 @@
 #include "PageFixture.h"
 #include "client/app/DateTime.h"
 #include "client/views/ListRowsModel.h"
+#include "client/views/MonitorPageFactory.h"
 #include "client/views/PageColumns.h"
 
 #include <QAbstractButton>
@@ -55,15 +56,21 @@ TEST_F(PicturePageTest, AsksForTheStatusAndShowsThePictureOfThePowerSource) {
   EXPECT_EQ(at.y, (whole.Height() - at.cy) / 2);
 
   host.tables.status.bOnBattery = 1;
-  EXPECT_EQ(page.UpdatePicture(), 1);
-  EXPECT_EQ(picture->pixmap().toImage(), battery);
-  EXPECT_EQ(page.UpdatePicture(), 0);  // the same state again: left alone
-  host.tables.status.bOnBattery = 7;   // no such state
-  EXPECT_EQ(page.UpdatePicture(), 0);
+  page.UpdatePicture();
   EXPECT_EQ(page.Shown(), gw::PowerPicture::Battery);
+  EXPECT_EQ(picture->pixmap().toImage(), battery);
+  // The same state again leaves the picture alone: a picture put there meanwhile stays.
+  const QPixmap marker = gw::ProgramResources().Bitmap(116);
+  picture->setPixmap(marker);
+  page.UpdatePicture();
+  host.tables.status.bOnBattery = 7;  // no such state
+  page.UpdatePicture();
+  EXPECT_EQ(picture->pixmap().toImage(), marker.toImage());
+  EXPECT_EQ(page.Shown(), gw::PowerPicture::Battery);
+  picture->setPixmap(gw::ProgramResources().Bitmap(gw::kBatteryPictureBitmap));
   SavePicture(page.Handle(), "picture-battery");
   host.tables.status.bOnBattery = 0;
-  EXPECT_EQ(page.UpdatePicture(), 1);
+  page.UpdatePicture();
   EXPECT_EQ(picture->pixmap().toImage(), utility);
 }
 
@@ -91,12 +98,12 @@ TEST_F(VariablesPageTest, ListsTheListedVariablesWithTheirValuesAndLamps) {
   gw::CVariable& voltage = host.tables.variables.Variables[0];
   voltage.DisplayText = "253.0";
   voltage.ZoneState = 1;
-  EXPECT_EQ(page.UpdateVariable(0), 1);
+  EXPECT_EQ(page.UpdateVariable(0, nullptr), 1);
   EXPECT_EQ(c.GetCellText(1, 3), "253.0 V");
   EXPECT_TRUE(CellShows(c, 1, 1, 1, 0));
-  EXPECT_EQ(page.UpdateVariable(4), 1);  // not listed: nothing written
-  EXPECT_EQ(page.UpdateVariable(6), 0);  // beyond the table
-  EXPECT_EQ(page.UpdateVariable(-1), 0);
+  EXPECT_EQ(page.UpdateVariable(4, nullptr), 1);  // not listed: nothing written
+  EXPECT_EQ(page.UpdateVariable(6, nullptr), 0);  // beyond the table
+  EXPECT_EQ(page.UpdateVariable(-1, nullptr), 0);
   EXPECT_EQ(Column(c, 3), (std::vector<std::string>{"253.0 V", "77 F", "Battery", "01/31/2024", "100 %"}));
   SavePicture(page.Handle(), "variables");
 }
@@ -135,11 +142,11 @@ TEST_F(EventsPageTest, RowsFollowTheEventsStates) {
   EXPECT_TRUE(CellShows(c, 2, 1, 0, 0));  // not reported yet: grey
 
   host.tables.events.Events[0].State = 1;
-  EXPECT_EQ(page.UpdateEvent(0), 1);
+  EXPECT_EQ(page.UpdateEvent(0, nullptr), 1);
   EXPECT_EQ(c.GetCellText(1, 2), "On Battery");
   EXPECT_TRUE(CellShows(c, 1, 1, 1, 0));
-  EXPECT_EQ(page.UpdateEvent(2), 0);
-  EXPECT_EQ(page.UpdateEvent(-1), 0);
+  EXPECT_EQ(page.UpdateEvent(2, nullptr), 0);
+  EXPECT_EQ(page.UpdateEvent(-1, nullptr), 0);
   EXPECT_EQ(c.GetRecordCount(), 2);
   SavePicture(page.Handle(), "events");
 }
@@ -156,7 +163,7 @@ class AlarmsPageTest : public PageTest {
   void Notice(CAlarmsPage* page, int lamp, const std::string& text, int category, float value = 0.0f) {
     int removed = 0;
     ASSERT_EQ(host.alarms.Add(lamp, text, category, removed, category == 3 ? "High" : "", value, 0), 1);
-    if (page) page->InsertAlarm(removed ? -2 : -1);
+    if (page) page->InsertAlarm(removed ? -2 : -1, nullptr);
   }
   int seconds = 8 * 3600;
 };
@@ -178,8 +185,8 @@ TEST_F(AlarmsPageTest, NewestAlarmOnTopWithItsStampAndCategory) {
   EXPECT_TRUE(CellShows(c, 1, 1, 4, 1));
   EXPECT_TRUE(CellShows(c, 2, 1, 1, 1));
   EXPECT_TRUE(CellShows(c, 3, 1, 3, 1));  // green: the second argument is 1
-  EXPECT_EQ(page.InsertAlarm(3), 0);
-  EXPECT_EQ(page.InsertAlarm(-3), 0);
+  EXPECT_EQ(page.InsertAlarm(3, nullptr), 0);
+  EXPECT_EQ(page.InsertAlarm(-3, nullptr), 0);
   SavePicture(page.Handle(), "alarms");
 }
 
@@ -220,6 +227,23 @@ TEST_F(AlarmsPageTest, ClearAllAlarmsEmptiesThePageAndTheListAndLowersTheFlag) {
   EXPECT_EQ(host.alarms.GetCount(), 0);
   EXPECT_EQ(host.tables.status.bNewAlarms, 0);
   EXPECT_TRUE(gw::IsWindow(page.Handle()));  // the button does not end the page
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageTest, TheFactoryMakesEveryKindOfPage) {
+  gw::test::AddUpsVariables(host.tables);
+  gw::MonitorPageFactory factory(host);
+  for (gw::PageKind kind : {gw::PageKind::SummaryVertical, gw::PageKind::SummaryHorizontal, gw::PageKind::SummaryAnalog,
+                            gw::PageKind::Picture, gw::PageKind::Variables, gw::PageKind::Events, gw::PageKind::Alarms}) {
+    std::unique_ptr<gw::CNotebookPage> page = factory.MakePage(kind, notebook);
+    ASSERT_NE(page, nullptr) << static_cast<int>(kind);
+    EXPECT_EQ(page->Kind(), kind);
+    EXPECT_EQ(gw::QueryParent(page->PageWindow()), notebook);
+    page->Refresh();
+  }
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST_F(SumDlgTest, AMeterChoiceAsksForTheNewVariablesDetails) {
   EXPECT_EQ(host.tables.meters[2].m_nVariable, 1);
   EXPECT_NE(settings.Read("client.ini").find("Meter3=Temperature (F)\n"), std::string::npos);
   // The details arrive and the meter takes the variable.
-  EXPECT_EQ(page->UpdateVariable(1, 1), 1);
+  EXPECT_TRUE(page->UpdateVariable(1, 1));
   EXPECT_EQ(page->Gauge(2)->Label(), "Temperature  - 77 F");
 }
 
@@ -231,10 +231,10 @@ TEST_F(SumDlgTest, BadIndexesAnswer0AndTheClientGoesOn) {
 
 TEST_F(SumDlgTest, NoticesForUnknownVariablesChangeNothingShown) {
   auto page = Make<CSumPgHor>();
-  EXPECT_EQ(page->UpdateVariable(2, 1), 1);  // ends the rebuild
+  EXPECT_TRUE(page->UpdateVariable(2, 1));  // ends the rebuild
   const std::string before = Text(*page, 345);
-  EXPECT_EQ(page->UpdateVariable(39, 0), 0);
-  EXPECT_EQ(page->UpdateVariable(-7, 1), 0);
+  EXPECT_FALSE(page->UpdateVariable(39, 0));
+  EXPECT_FALSE(page->UpdateVariable(-7, 1));
   EXPECT_EQ(Text(*page, 345), before);
 }
 
