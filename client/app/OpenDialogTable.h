@@ -10,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 class CTransferJob;  // the client's log retrieval
@@ -56,6 +57,13 @@ class OpenDialog {
   // The login state changed: 1 enables the controls that change the server, 0 disables them.
   // Only the dialogs that need a login do anything.
   virtual void EnableControls(int enable) { static_cast<void>(enable); }
+  // A reply the dispatcher hands to the dialog of this slot (its handler named in the dialog's
+  // own header); false when the dialog takes no reply of that code.
+  virtual bool OnReply(int code, std::string_view body) {
+    static_cast<void>(code);
+    static_cast<void>(body);
+    return false;
+  }
 };
 
 class OpenDialogTable {

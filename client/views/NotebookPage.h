@@ -73,4 +73,7 @@ class NotebookPageFactory {
   virtual std::unique_ptr<CNotebookPage> MakePage(PageKind kind, QWidget* notebook) = 0;
 };
 
+// The client's own pages (NotebookPages.cpp).
+std::unique_ptr<NotebookPageFactory> MakeNotebookPageFactory();
+
 }  // namespace gw
