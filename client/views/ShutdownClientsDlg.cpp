@@ -14,17 +14,19 @@ CShutdownClientsDlg::CShutdownClientsDlg(ViewHost& host, QWidget* owner) : m_hos
   Create(kShutdownClientsDialog, nullptr, owner);
 }
 
-CShutdownClientsDlg::~CShutdownClientsDlg() {
-  if (m_registered) m_host.SetOpenDialog(kShutdownClientsSlot, nullptr);
-}
 
 MResult CShutdownClientsDlg::OnInitDialog(QWidget*, void*) {
   CApplication::TranslateDialog(m_hWnd);
   SetWindowTitle(m_hWnd, m_host.TcpMode(), m_host.Tables().status.bLinkDown == 0, m_host.CurrentSystemName());
-  m_host.SetOpenDialog(kShutdownClientsSlot, this);
-  m_registered = true;
-  m_host.SendRequest("120");
+  m_slot.Enter(&m_host.Dialogs(), kShutdownClientsSlot, this);
+  m_host.SendRequest(std::to_string(kShutdownClientsRequest));
   return 1;
+}
+
+bool CShutdownClientsDlg::OnReply(int code, std::string_view body) {
+  if (code != kShutdownClientsReply) return false;
+  OnClientList(body);
+  return true;
 }
 
 void CShutdownClientsDlg::OnClientList(std::string_view body) {

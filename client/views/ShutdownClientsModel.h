@@ -11,6 +11,8 @@ namespace gw {
 inline constexpr int kShutdownClientsDialog = 176;
 inline constexpr int kShutdownClientsList = 192;
 inline constexpr int kShutdownClientsSlot = 14;
+inline constexpr int kShutdownClientsRequest = 120;
+inline constexpr int kShutdownClientsReply = 121;
 
 // Every name that is not empty, in the list box's ascending order (letter case aside, names
 // that compare equal in the order they came); the translated "(None)" alone when there are none.

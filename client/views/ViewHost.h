@@ -1,19 +1,19 @@
 // What the client's views need of the application: the tables the replies fill, the alarm
 // list, the link to the server, the current system (whose client.ini section holds the summary
-// choices), the kind of link, the summary layout switch and the table of open dialogs. The
-// client's application provides it; the views' tests record it.
+// choices), the kind of link, the summary layout switch and the table of open dialogs, through
+// which the reply dispatcher reaches a dialog. The client's application provides it; the views'
+// tests record it.
 //
 // The host must outlive every view built on it. User-interface thread only.
 #pragma once
 
 #include <string>
 
-class CDialog;
-
 namespace gw {
 
 class ClientTables;
 class CAlarmList;
+class OpenDialogTable;
 
 class ViewHost {
  public:
@@ -30,8 +30,8 @@ class ViewHost {
   // Switches the summary layout (1 vertical, 2 horizontal, 3 analog); the summary page that
   // asks may be destroyed before this returns.
   virtual void SetDisplayMode(int layout) = 0;
-  // Enters `dialog` in its slot of the open-dialog table (null leaves the slot).
-  virtual void SetOpenDialog(int slot, CDialog* dialog) = 0;
+  // The application's open-dialog table.
+  virtual OpenDialogTable& Dialogs() = 0;
 };
 
 }  // namespace gw

@@ -35,11 +35,13 @@ TEST_F(DialogTest, ShutdownClientsAsksAndListsTheNamesInTheListBoxsOrder) {
   auto dialog = std::make_unique<CShutdownClientsDlg>(host);
   ASSERT_NE(dialog->Handle(), nullptr);
   EXPECT_EQ(host.requests, (std::vector<std::string>{"120"}));
-  EXPECT_EQ(host.openDialogs[gw::kShutdownClientsSlot], dialog.get());
+  EXPECT_EQ(host.dialogs.Get(gw::kShutdownClientsSlot), dialog.get());
   QWidget* list = gw::WindowFromId(dialog->Handle(), gw::kShutdownClientsList);
   EXPECT_TRUE(Items(list).empty());  // before the reply
 
-  dialog->OnClientList("WS3,ALPHA,ws1");
+  EXPECT_FALSE(host.dialogs.Get(gw::kShutdownClientsSlot)->OnReply(101, "WS3"));
+  EXPECT_TRUE(Items(list).empty());
+  EXPECT_TRUE(host.dialogs.Get(gw::kShutdownClientsSlot)->OnReply(121, "WS3,ALPHA,ws1"));
   EXPECT_EQ(Items(list), (std::vector<std::string>{"ALPHA", "ws1", "WS3"}));
   EXPECT_EQ(Items(list), gw::ShutdownClientLines("WS3,ALPHA,ws1"));
   dialog->OnClientList("");  // a second reply refills the list
@@ -48,7 +50,7 @@ TEST_F(DialogTest, ShutdownClientsAsksAndListsTheNamesInTheListBoxsOrder) {
   EXPECT_EQ(Items(list), (std::vector<std::string>{"beta"}));
 
   dialog.reset();
-  EXPECT_EQ(host.openDialogs[gw::kShutdownClientsSlot], nullptr);
+  EXPECT_EQ(host.dialogs.Get(gw::kShutdownClientsSlot), nullptr);  // a later reply reaches no dialog
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "QtTestApp.h"
 #include "ViewTables.h"
 #include "client/app/ClientTables.h"
+#include "client/app/OpenDialogTable.h"
 #include "client/framework/ClientState.h"
 #include "client/framework/Gauge.h"
 #include "client/views/AlarmList.h"
@@ -31,7 +32,7 @@ class RecordingHost : public ViewHost {
   CAlarmList alarms;
   std::vector<std::string> requests;
   std::vector<int> displayModes;
-  std::map<int, CDialog*> openDialogs;
+  OpenDialogTable dialogs;
   std::string systemName = "UPSHOST";
   bool tcp = true;
 
@@ -41,7 +42,7 @@ class RecordingHost : public ViewHost {
   std::string CurrentSystemName() const override { return systemName; }
   bool TcpMode() const override { return tcp; }
   void SetDisplayMode(int layout) override { displayModes.push_back(layout); }
-  void SetOpenDialog(int slot, CDialog* dialog) override { openDialogs[slot] = dialog; }
+  OpenDialogTable& Dialogs() override { return dialogs; }
 };
 
 inline MResult NotebookStandIn(QWidget* window, Msg msg, MParam mp1, MParam mp2) {
