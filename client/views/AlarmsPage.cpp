@@ -20,7 +20,7 @@ MResult CAlarmsPage::OnInitDialog(QWidget*, void*) {
   SetCheck(kShowThresholdCheck, 1);
   StatusRecord().bNewAlarms = 0;
   RefreshStatusBar(0);
-  CApplication::TranslateDialog(m_hWnd);
+  CApplicationBase::TranslateDialog(m_hWnd);
 
   if (!m_container.Attach(WindowFromId(m_hWnd, kAlarmsContainer), {})) return 1;
   m_container.SetRecordCount(0);

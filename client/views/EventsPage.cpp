@@ -16,7 +16,7 @@ CEventsPage::CEventsPage(ViewHost& host, QWidget* owner) : m_host(host) { Create
 CEventsPage::~CEventsPage() = default;
 
 MResult CEventsPage::OnInitDialog(QWidget*, void*) {
-  CApplication::TranslateDialog(m_hWnd);
+  CApplicationBase::TranslateDialog(m_hWnd);
   if (!m_container.Attach(WindowFromId(m_hWnd, kEventsContainer), {})) return 1;
   m_container.SetColumns(3);
   SetupLampColumn(m_container, 1);

@@ -16,7 +16,7 @@ CShutdownClientsDlg::CShutdownClientsDlg(ViewHost& host, QWidget* owner) : m_hos
 
 
 MResult CShutdownClientsDlg::OnInitDialog(QWidget*, void*) {
-  CApplication::TranslateDialog(m_hWnd);
+  CApplicationBase::TranslateDialog(m_hWnd);
   SetWindowTitle(m_hWnd, m_host.TcpMode(), m_host.Tables().status.bLinkDown == 0, m_host.CurrentSystemName());
   m_slot.Enter(&m_host.Dialogs(), kShutdownClientsSlot, this);
   m_host.SendRequest(std::to_string(kShutdownClientsRequest));

@@ -99,7 +99,7 @@ bool CSumDlg::UpdateVariable(std::int32_t nVariable, int bFinal) {
 }
 
 MResult CSumDlg::OnInitDialog(QWidget*, void*) {
-  CApplication::TranslateDialog(m_hWnd);
+  CApplicationBase::TranslateDialog(m_hWnd);
   Refresh();
   SetCheck(SummaryRadioOfLayout(m_layout), 1);
   for (const MeterControls& c : SummaryMeterControls(m_layout)) {

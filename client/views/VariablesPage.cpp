@@ -20,7 +20,7 @@ CVariablesPage::CVariablesPage(ViewHost& host, QWidget* owner) : m_host(host) {
 CVariablesPage::~CVariablesPage() = default;
 
 MResult CVariablesPage::OnInitDialog(QWidget*, void*) {
-  CApplication::TranslateDialog(m_hWnd);
+  CApplicationBase::TranslateDialog(m_hWnd);
   if (!m_container.Attach(WindowFromId(m_hWnd, kVariablesContainer), {})) return 1;
   m_container.SetColumns(3);
   SetupLampColumn(m_container, 1);
