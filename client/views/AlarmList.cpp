@@ -86,4 +86,9 @@ void CAlarmList::SetClock(std::function<AlarmStamp()> clock) { m_clock = std::mo
 
 void CAlarmList::SetAlarmsShown(std::function<bool()> shown) { m_alarmsShown = std::move(shown); }
 
+CAlarmList& AlarmList() {
+  static CAlarmList list;
+  return list;
+}
+
 }  // namespace gw

@@ -80,4 +80,7 @@ class CAlarmList {
   std::function<bool()> m_alarmsShown;
 };
 
+// The client's one alarm list, built on first use and kept until the process ends.
+CAlarmList& AlarmList();
+
 }  // namespace gw
