@@ -22,12 +22,14 @@
 #include "client/app/ClientTables.h"
 #include "client/app/LocalLink.h"
 #include "client/app/MessageStream.h"
+#include "client/app/OpenDialogTable.h"
 #include "client/app/ReplyParsers.h"
 #include "client/framework/Application.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,6 +43,7 @@ class QWidget;
 
 namespace gw {
 class LoginSession;
+class MainWindowView;
 }
 
 class CApplication : public CApplicationBase {
@@ -129,6 +132,39 @@ class CApplication : public CApplicationBase {
   // The proof of login `serial` is made (posted by its worker): it goes to the server.
   void OnLoginProofReady(std::uint32_t serial);
 
+  // --- The program ------------------------------------------------------------------------
+
+  // The client's whole life (client/app/program): the start checks, the splash, the command
+  // line, the link's kind, the main dialog's modal loop. The process's exit code: 0, or 1 when
+  // the machine went down on a power failure since the server last started.
+  int Run(int argc, char** argv);
+  // Ends the client from anywhere: every open dialog (after the running retrieval), no page,
+  // then the main dialog.
+  void Exit();
+  void CloseAllDialogs();
+  // The main menu's commands (MainMenu.h); every other command gets the base's handling.
+  gw::MResult OnCommand(QWidget* dialog, std::uint16_t command, std::uint16_t source,
+                        std::uint16_t pointerFlag) override;
+  // The dialog menu item `menuId` opens; an item without one stays disabled. Empty removes it.
+  void SetMenuDialog(int menuId, std::function<void()> open);
+  bool HasMenuDialog(int menuId) const;
+
+  // Forwarders to the main window (nothing, or the defaults, without one).
+  void SetMainView(gw::MainWindowView* view) { m_mainView = view; }
+  gw::MainWindowView* MainView() const { return m_mainView; }
+  bool ShowPage(int page);
+  int GetCurrentPage() const;
+  void SetDisplayMode(int layout);
+  int GetSummaryLayout() const;
+  void TranslatePageTabs();
+  void UpdateMenu();
+
+  // Whether the current TCP link reached its server.
+  bool LinkConnected() const { return m_link && m_linkConnected; }
+
+  // The open dialogs that take replies, and the running log retrieval.
+  gw::OpenDialogTable OpenDialogTable;
+
   // --- Parts and state --------------------------------------------------------------------
 
   void SetMainDialog(CDialog* dialog) { m_pMainDlg = dialog; }
@@ -161,6 +197,13 @@ class CApplication : public CApplicationBase {
   bool m_bTcpMode = false;
   bool m_bFirstData = true;  // until the notebook pages have been made
   bool m_bLoggedIn = false;
+  bool m_bDemo = false;
+  bool m_bSystemGiven = false;  // SYSTEM= on the command line
+  bool m_bPortGiven = false;    // PORT= on the command line
+  std::int32_t m_nDateFormat = 0;
+  bool m_b24Hour = true;
+  bool m_bPopupThreshold = false;
+  bool m_bPopupSystem = false;
 
  private:
   class DefaultReplyTarget;
@@ -179,6 +222,8 @@ class CApplication : public CApplicationBase {
 
   gw::ClientTables m_tables;
   Hooks m_hooks;
+  std::map<int, std::function<void()>> m_menuDialogs;
+  gw::MainWindowView* m_mainView = nullptr;
   gw::ClientReplyTarget* m_replyTarget = nullptr;
   std::unique_ptr<DefaultReplyTarget> m_defaultTarget;
 

@@ -166,8 +166,9 @@ std::vector<SystemListEntry> ReadSystemList(const std::string& fileName) {
   }
   const auto value = [&](const std::string& key) {
     const auto it = byKey.find(key);
-    return it == byKey.end() ? std::string() : it->second.substr(0, kValueSize - 1);
+    return it == byKey.end() ? std::string() : it->second;
   };
+  // Nothing is cut: the list is written back whole, so a long description must come back whole.
   std::vector<SystemListEntry> list;
   for (std::size_t i = 0;; ++i) {
     const std::string number = std::to_string(i);
