@@ -2,9 +2,13 @@
 
 #include "client/app/Application.h"
 #include "client/app/MainMenu.h"
+#include "client/views/AboutDlg.h"
+#include "client/views/AlarmList.h"
+#include "client/views/ClientViewHost.h"
 #include "client/views/LoginDlg.h"
 #include "client/views/MainDlg.h"
 #include "client/views/SelectSystemDlg.h"
+#include "client/views/ShutdownClientsDlg.h"
 #include "client/views/SystemListDlg.h"
 
 #include <QWidget>
@@ -22,6 +26,15 @@ void RegisterMenuDialogs(CApplication& app, CMainDlg& main) {
   });
   app.SetMenuDialog(IDM_LOG_IN, [&main] {
     CLoginDlg dialog(main.Handle());
+    dialog.Process();
+  });
+  // The About box belongs to the desktop: the main window stays usable beside it.
+  app.SetMenuDialog(IDM_ABOUT, [] {
+    CAboutDlg dialog(ClientViews());
+    dialog.Process();
+  });
+  app.SetMenuDialog(IDM_SHUTDOWN_CLIENTS, [&main] {
+    CShutdownClientsDlg dialog(ClientViews(), main.Handle());
     dialog.Process();
   });
 }
@@ -57,11 +70,23 @@ void ConnectLinkHooks(CApplication& app, CMainDlg& main) {
     OpenDialog* dialog = app.OpenDialogTable.Get(slot);
     return dialog && dialog->OnReply(code, body);
   };
-  hooks.clearAlarms = [&main] { main.ClearAlarmsPage(); };
+  // A new registration starts a new alarm list.
+  hooks.clearAlarms = [&main] {
+    AlarmList().RemoveAll();
+    main.ClearAlarmsPage();
+  };
+  // The parsers' alarms go to the alarm list, which raises the new-alarms flag unless the
+  // Alarms page is the one shown.
+  main.SetAlarmSink([](const AlarmEntry& alarm) {
+    int removed = 0;
+    return AlarmList().Add(alarm, removed) == 1 && removed == 1;
+  });
+  AlarmList().SetAlarmsShown([&main] { return main.GetCurrentPage() == 3; });
 }
 
 void DisconnectProgram(CApplication& app) {
   app.LinkHooks() = CApplication::Hooks{};
+  AlarmList().SetAlarmsShown({});
   for (int id : DialogMenuItems()) app.SetMenuDialog(id, {});
 }
 
