@@ -79,7 +79,7 @@ std::string Row(CContainer& c, int row) {
 class LiveClient : public ::testing::Test {
  protected:
   void TearDown() override {
-    if (main) DisconnectProgram(*app);
+    if (app) DisconnectProgram(*app);
     if (app) app->Disconnect(false);
     main.reset();
     pages.reset();
@@ -111,10 +111,11 @@ class LiveClient : public ::testing::Test {
     app->m_bPortGiven = true;
     app->m_nPort = port;
     pages = MakeNotebookPageFactory();
+    // As CApplication::Run does: the hooks before the main dialog, which connects.
+    RegisterMenuDialogs(*app);
+    ConnectLinkHooks(*app);
     main = std::make_unique<CMainDlg>(pages.get());
     ASSERT_NE(main->Handle(), nullptr);
-    RegisterMenuDialogs(*app, *main);
-    ConnectLinkHooks(*app, *main);
     // What the main dialog's Process does before its modal loop.
     SetWindowPos(main->Handle(), {}, SWP_SHOW);
     main->UpdateMenu();

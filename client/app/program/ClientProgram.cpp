@@ -2,11 +2,11 @@
 
 #include "client/app/Application.h"
 #include "client/app/MainMenu.h"
+#include "client/app/MainWindowView.h"
 #include "client/views/AboutDlg.h"
 #include "client/views/AlarmList.h"
 #include "client/views/ClientViewHost.h"
 #include "client/views/LoginDlg.h"
-#include "client/views/MainDlg.h"
 #include "client/views/SelectSystemDlg.h"
 #include "client/views/ShutdownClientsDlg.h"
 #include "client/views/SystemListDlg.h"
@@ -15,17 +15,17 @@
 
 namespace gw {
 
-void RegisterMenuDialogs(CApplication& app, CMainDlg& main) {
-  app.SetMenuDialog(IDM_SELECT_SYSTEM, [&main] {
-    CSelectSystemDlg dialog(main.Handle());
+void RegisterMenuDialogs(CApplication& app) {
+  app.SetMenuDialog(IDM_SELECT_SYSTEM, [&app] {
+    CSelectSystemDlg dialog(app.MainWindow());
     dialog.Process();
   });
-  app.SetMenuDialog(IDM_CONFIGURE_SYSTEM_LIST, [&main] {
-    CSystemListDlg dialog(nullptr, main.Handle());
+  app.SetMenuDialog(IDM_CONFIGURE_SYSTEM_LIST, [&app] {
+    CSystemListDlg dialog(nullptr, app.MainWindow());
     dialog.Process();
   });
-  app.SetMenuDialog(IDM_LOG_IN, [&main] {
-    CLoginDlg dialog(main.Handle());
+  app.SetMenuDialog(IDM_LOG_IN, [&app] {
+    CLoginDlg dialog(app.MainWindow());
     dialog.Process();
   });
   // The About box belongs to the desktop: the main window stays usable beside it.
@@ -33,24 +33,26 @@ void RegisterMenuDialogs(CApplication& app, CMainDlg& main) {
     CAboutDlg dialog(ClientViews());
     dialog.Process();
   });
-  app.SetMenuDialog(IDM_SHUTDOWN_CLIENTS, [&main] {
-    CShutdownClientsDlg dialog(ClientViews(), main.Handle());
+  app.SetMenuDialog(IDM_SHUTDOWN_CLIENTS, [&app] {
+    CShutdownClientsDlg dialog(ClientViews(), app.MainWindow());
     dialog.Process();
   });
 }
 
-void ConnectLinkHooks(CApplication& app, CMainDlg& main) {
+void ConnectLinkHooks(CApplication& app) {
   CApplication::Hooks& hooks = app.LinkHooks();
-  hooks.firstData = [&main] {
-    main.CreatePages();
-    main.ShowPage(-1);
-    main.ShowPage(0);
+  hooks.firstData = [&app] {
+    MainWindowView* main = app.MainView();
+    if (!main) return;
+    main->CreatePages();
+    main->ShowPage(-1);
+    main->ShowPage(0);
     // The first page is painted now, before further replies are handled.
-    if (QWidget* window = main.Handle()) window->repaint();
+    if (QWidget* window = app.MainWindow()) window->repaint();
   };
-  hooks.loginPrompt = [&app, &main](const std::string& message) {
+  hooks.loginPrompt = [&app](const std::string& message) {
     app.OpenDialogTable.EnableLoginControls(0);
-    CLoginPromptDlg prompt(message, main.Handle());
+    CLoginPromptDlg prompt(message, app.MainWindow());
     prompt.Process();
   };
   hooks.serverLost = [&app] {
@@ -71,17 +73,12 @@ void ConnectLinkHooks(CApplication& app, CMainDlg& main) {
     return dialog && dialog->OnReply(code, body);
   };
   // A new registration starts a new alarm list.
-  hooks.clearAlarms = [&main] {
+  hooks.clearAlarms = [&app] {
     AlarmList().RemoveAll();
-    main.ClearAlarmsPage();
+    if (MainWindowView* main = app.MainView()) main->ClearAlarmsPage();
   };
-  // The parsers' alarms go to the alarm list, which raises the new-alarms flag unless the
-  // Alarms page is the one shown.
-  main.SetAlarmSink([](const AlarmEntry& alarm) {
-    int removed = 0;
-    return AlarmList().Add(alarm, removed) == 1 && removed == 1;
-  });
-  AlarmList().SetAlarmsShown([&main] { return main.GetCurrentPage() == 3; });
+  // A new alarm raises the new-alarms flag unless the Alarms page is the one shown.
+  AlarmList().SetAlarmsShown([&app] { return app.GetCurrentPage() == 3; });
 }
 
 void DisconnectProgram(CApplication& app) {
