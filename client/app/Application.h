@@ -171,7 +171,7 @@ class CApplication : public CApplicationBase {
   // The open dialogs that take replies, and the running log retrieval.
   gw::OpenDialogTable OpenDialogTable;
 
-  // --- Parts and state --------------------------------------------------------------------
+  // --- Windows, tables and settings -----------------------------------------------------
 
   void SetMainDialog(CDialog* dialog) { m_pMainDlg = dialog; }
   CDialog* MainDialog() const { return m_pMainDlg; }
@@ -201,7 +201,7 @@ class CApplication : public CApplicationBase {
   void SetKeepAlivePeriod(std::chrono::milliseconds period) { m_keepAlivePeriod = period; }
   void SetComputerNameSource(std::function<std::string()> source) { m_computerName = std::move(source); }
 
-  // The state the Parts name.
+  // The application's state, as the rest of the client reads it.
   CDialog* m_pMainDlg = nullptr;
   std::int32_t m_nPort = 63333;
   bool m_bTcpMode = false;
