@@ -3,8 +3,12 @@
 #include "client/app/Application.h"
 #include "client/app/MainMenu.h"
 #include "client/app/MainWindowView.h"
+#include "client/views/AboutDlg.h"
+#include "client/views/AlarmList.h"
+#include "client/views/ClientViewHost.h"
 #include "client/views/LoginDlg.h"
 #include "client/views/SelectSystemDlg.h"
+#include "client/views/ShutdownClientsDlg.h"
 #include "client/views/SystemListDlg.h"
 
 #include <QWidget>
@@ -22,6 +26,15 @@ void RegisterMenuDialogs(CApplication& app) {
   });
   app.SetMenuDialog(IDM_LOG_IN, [&app] {
     CLoginDlg dialog(app.MainWindow());
+    dialog.Process();
+  });
+  // The About box belongs to the desktop: the main window stays usable beside it.
+  app.SetMenuDialog(IDM_ABOUT, [] {
+    CAboutDlg dialog(ClientViews());
+    dialog.Process();
+  });
+  app.SetMenuDialog(IDM_SHUTDOWN_CLIENTS, [&app] {
+    CShutdownClientsDlg dialog(ClientViews(), app.MainWindow());
     dialog.Process();
   });
 }
@@ -60,13 +73,18 @@ void ConnectLinkHooks(CApplication& app) {
     OpenDialog* dialog = app.OpenDialogTable.Get(slot);
     return dialog && dialog->OnReply(code, body);
   };
+  // A new registration starts a new alarm list.
   hooks.clearAlarms = [&app] {
+    AlarmList().RemoveAll();
     if (MainWindowView* main = app.MainView()) main->ClearAlarmsPage();
   };
+  // A new alarm raises the new-alarms flag unless the Alarms page is the one shown.
+  AlarmList().SetAlarmsShown([&app] { return app.GetCurrentPage() == 3; });
 }
 
 void DisconnectProgram(CApplication& app) {
   app.LinkHooks() = CApplication::Hooks{};
+  AlarmList().SetAlarmsShown({});
   for (int id : DialogMenuItems()) app.SetMenuDialog(id, {});
 }
 
