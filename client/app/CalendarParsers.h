@@ -29,6 +29,8 @@
 class CCalendarMonthParser : public CTransferJob {
  public:
   CCalendarMonthParser(std::int32_t logKind, CDialog* owner);
+  // Stops a running worker before the marks go.
+  ~CCalendarMonthParser() override { Stop(); }
 
   // 0 when the file cannot be opened, else 1.
   std::int32_t Analyze(const std::string& localFile) override;
@@ -51,6 +53,8 @@ struct CalendarDayView {
 class CCalendarDayParser : public CTransferJob {
  public:
   CCalendarDayParser(std::int32_t logKind, CDialog* owner);
+  // Stops a running worker before the rows go.
+  ~CCalendarDayParser() override { Stop(); }
 
   void SetView(CalendarDayView view) { m_view = view; }
   // The stems (names without extension) of the month, week and day file; any may be empty.

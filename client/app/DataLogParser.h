@@ -31,6 +31,8 @@ struct DataLogView {
 class CDataLogParser : public CTransferJob {
  public:
   CDataLogParser(std::int32_t logKind, CDialog* viewer);
+  // Stops a running worker before the rows go.
+  ~CDataLogParser() override { Stop(); }
 
   void SetView(DataLogView view) { m_view = std::move(view); }
   // 1 when the file was read; 0 without a viewer or when the file cannot be opened.

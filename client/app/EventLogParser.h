@@ -31,6 +31,8 @@ struct EventLogView {
 class CEventLogParser : public CTransferJob {
  public:
   CEventLogParser(std::int32_t logKind, CDialog* viewer);
+  // Stops a running worker before the rows go.
+  ~CEventLogParser() override { Stop(); }
 
   void SetView(EventLogView view) { m_view = std::move(view); }
   // 1 when the file was read; 0 without a viewer or when the file cannot be opened.

@@ -39,6 +39,8 @@ struct GraphView {
 class CGraphDataParser : public CTransferJob {
  public:
   explicit CGraphDataParser(CDialog* owner);
+  // Stops a running worker before the points go.
+  ~CGraphDataParser() override { Stop(); }
 
   void SetView(GraphView view);
   // 1: go on with the next file; 0: stop (no owner, the file cannot be read, or the point

@@ -54,6 +54,11 @@ void GuiCallChannel::Close() {
   m_state->changed.notify_all();
 }
 
+void GuiCallChannel::Reopen() {
+  Close();
+  m_state = std::make_shared<State>();
+}
+
 bool GuiCallChannel::Closed() const {
   std::lock_guard lock(m_state->mutex);
   return m_state->closed;

@@ -30,6 +30,8 @@ class GuiCallChannel {
   // No call starts any more; workers waiting for one return false.
   void Close();
   bool Closed() const;
+  // Opens the channel again for a new worker (the calls of an earlier one stay called off).
+  void Reopen();
 
  private:
   struct State {

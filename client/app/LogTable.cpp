@@ -1,65 +1,85 @@
 #include "LogTable.h"
 
-#include <cstdint>
 #include <utility>
 
 namespace gw {
 
-void LogTable::AddRow() { m_rowStarts.push_back(m_cells.size()); }
+// A cell: the number (length << 1) followed by the text, or (lamp << 1) | 1 for a lamp; the
+// number in 7-bit groups, low group first, the high bit set on all groups but the last.
+
+void LogTable::AddNumber(std::uint64_t value) {
+  while (value >= 0x80) {
+    m_bytes.push_back(static_cast<char>((value & 0x7F) | 0x80));
+    value >>= 7;
+  }
+  m_bytes.push_back(static_cast<char>(value));
+}
+
+void LogTable::AddRow() { m_rowStarts.push_back(m_bytes.size()); }
 
 void LogTable::AddText(std::string_view text) {
   if (m_rowStarts.empty()) AddRow();
-  if (text.size() > UINT32_MAX) text = text.substr(0, UINT32_MAX);
-  StoredCell cell;
-  cell.offset = m_text.size();
-  cell.length = static_cast<std::uint32_t>(text.size());
-  m_text.append(text);
-  m_cells.push_back(cell);
+  AddNumber(static_cast<std::uint64_t>(text.size()) << 1);
+  m_bytes.append(text);
 }
 
 void LogTable::AddLamp(std::int32_t lamp) {
   if (m_rowStarts.empty()) AddRow();
-  StoredCell cell;
-  cell.lamp = lamp < 0 ? 0 : lamp;
-  m_cells.push_back(cell);
+  AddNumber((static_cast<std::uint64_t>(lamp < 0 ? 0 : lamp) << 1) | 1);
+}
+
+std::size_t LogTable::RowEnd(std::size_t row) const {
+  return row + 1 < m_rowStarts.size() ? m_rowStarts[row + 1] : m_bytes.size();
+}
+
+LogCell LogTable::ReadCell(std::size_t& at) const {
+  std::uint64_t value = 0;
+  for (int shift = 0; at < m_bytes.size(); shift += 7) {
+    const auto byte = static_cast<unsigned char>(m_bytes[at++]);
+    value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+    if (!(byte & 0x80)) break;
+  }
+  LogCell cell;
+  if (value & 1) {
+    cell.isLamp = true;
+    cell.lamp = static_cast<std::int32_t>(value >> 1);
+    return cell;
+  }
+  const std::size_t length = static_cast<std::size_t>(value >> 1);
+  cell.text = std::string_view(m_bytes).substr(at, length);
+  at += length;
+  return cell;
 }
 
 std::size_t LogTable::CellCount(std::size_t row) const {
-  if (row >= m_rowStarts.size()) return 0;
-  const std::size_t end = row + 1 < m_rowStarts.size() ? m_rowStarts[row + 1] : m_cells.size();
-  return end - m_rowStarts[row];
+  std::size_t count = 0;
+  ForEachCell(row, [&](std::size_t, const LogCell&) { ++count; });
+  return count;
 }
 
 LogCell LogTable::Cell(std::size_t row, std::size_t column) const {
-  LogCell cell;
-  if (column == 0 || column > CellCount(row)) return cell;
-  const StoredCell& stored = m_cells[m_rowStarts[row] + column - 1];
-  if (stored.lamp >= 0) {
-    cell.isLamp = true;
-    cell.lamp = stored.lamp;
-  } else {
-    cell.text = std::string_view(m_text).substr(stored.offset, stored.length);
-  }
-  return cell;
+  LogCell found;
+  ForEachCell(row, [&](std::size_t at, const LogCell& cell) {
+    if (at == column) found = cell;
+  });
+  return found;
 }
 
 std::string LogTable::RowText(std::size_t row) const {
   std::string text;
-  for (std::size_t column = 1; column <= CellCount(row); ++column) {
+  ForEachCell(row, [&](std::size_t column, const LogCell& cell) {
     if (column > 1) text += '|';
-    const LogCell cell = Cell(row, column);
     if (cell.isLamp) {
       text += '#' + std::to_string(cell.lamp);
     } else {
       text += cell.text;
     }
-  }
+  });
   return text;
 }
 
 void LogTable::Clear() {
-  m_text.clear();
-  m_cells.clear();
+  m_bytes.clear();
   m_rowStarts.clear();
 }
 

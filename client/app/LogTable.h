@@ -3,8 +3,10 @@
 // category bitmap as CContainer::GetCategoryBitmap takes it (1 red, 2 yellow, 3 green or
 // grey, 4 blue, 5 black, any other grey). Cells count from column 1, as the container's do.
 //
-// The texts of every row share one buffer, so a table of a month of log lines costs a few
-// allocations in all rather than some per row. A plain value: one thread at a time.
+// Every row lives in one shared buffer, each cell as its length (a variable-length number)
+// and its bytes, so a month of data log (170,000 rows of two dozen cells) costs a few
+// allocations in all and little more memory than its texts; cells are found by walking their
+// row. A plain value: one thread at a time.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +36,9 @@ class LogTable {
   std::size_t CellCount(std::size_t row) const;
   // Cell `column` (1-based) of row `row` (0-based); an empty text beyond the row's cells.
   LogCell Cell(std::size_t row, std::size_t column) const;
+  // Every cell of row `row` in column order, to `visit(column, cell)`.
+  template <class Visit>
+  void ForEachCell(std::size_t row, Visit visit) const;
   // The texts of a row joined by "|", lamps as "#<n>": for tests and golden files.
   std::string RowText(std::size_t row) const;
 
@@ -42,15 +47,21 @@ class LogTable {
   LogTable Take();
 
  private:
-  struct StoredCell {
-    std::size_t offset = 0;
-    std::uint32_t length = 0;  // a longer text (only a damaged file holds one) is cut
-    std::int32_t lamp = -1;  // -1 for a text
-  };
+  // The cell that starts at `at` of the buffer; `at` moves behind it.
+  LogCell ReadCell(std::size_t& at) const;
+  void AddNumber(std::uint64_t value);
+  std::size_t RowEnd(std::size_t row) const;
 
-  std::string m_text;
-  std::vector<StoredCell> m_cells;
-  std::vector<std::size_t> m_rowStarts;  // index of each row's first cell
+  std::string m_bytes;
+  std::vector<std::size_t> m_rowStarts;  // where each row's first cell begins
 };
+
+template <class Visit>
+void LogTable::ForEachCell(std::size_t row, Visit visit) const {
+  if (row >= m_rowStarts.size()) return;
+  const std::size_t end = RowEnd(row);
+  std::size_t column = 0;
+  for (std::size_t at = m_rowStarts[row]; at < end;) visit(++column, ReadCell(at));
+}
 
 }  // namespace gw

@@ -33,6 +33,8 @@ struct NetworkAlertLogView {
 class CNetworkAlertLogParser : public CTransferJob {
  public:
   CNetworkAlertLogParser(std::int32_t logKind, CDialog* viewer);
+  // Stops a running worker before the rows go.
+  ~CNetworkAlertLogParser() override { Stop(); }
 
   void SetView(NetworkAlertLogView view);
   // 1 when the file was read; 0 when it cannot be opened.

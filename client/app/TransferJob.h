@@ -74,6 +74,8 @@ class CTransferJob {
   // progress dialog). The link is the current application's (gw::ApplicationRetrievalLink).
   CTransferJob(std::int32_t logKind, CDialog* owner);
   // Calls off a worker that still runs and waits for it (Stop); closes the progress dialog.
+  // A parser whose worker uses members of its own stops the worker in its own destructor,
+  // before those members go.
   virtual ~CTransferJob();
   CTransferJob(const CTransferJob&) = delete;
   CTransferJob& operator=(const CTransferJob&) = delete;
@@ -110,8 +112,11 @@ class CTransferJob {
   // Cancel, then wait until the worker has ended; no message reaches the owner afterwards.
   // GUI thread.
   void Stop();
-  // Whether the worker runs (from OnFileList until it has handed over WM_TRANSFERDONE).
+  // Whether the worker runs (from OnFileList until it hands over WM_TRANSFERDONE).
   bool Running() const { return m_running.load(); }
+  // Closes and frees the progress dialog (enabling the owner again). A job kept for further
+  // retrievals calls it from the owner's OnTransferDone; deleting the job does it too.
+  void CloseProgress();
 
   // The owner of the next retrieval (a job kept for the program's run serves several owners).
   // Not while the worker runs.
@@ -150,11 +155,10 @@ class CTransferJob {
   std::int32_t ReportTransfer(std::int32_t number, std::int32_t success, const std::string& text);
 
  private:
-  class Transfer;
-  friend class Transfer;
-
   // Runs `call` on the GUI thread and waits for it; false when the job is being stopped.
   bool OnGui(std::function<void()> call);
+  // Hands `msg` (WM_TRANSFERDATA or WM_TRANSFERDONE) with this job to the owner. GUI thread.
+  void DeliverToOwner(unsigned msg);
   // The progress dialog's texts and steps, on the GUI thread.
   void ShowProgressText(const std::string& text);
   void StepProgress(int steps);
@@ -164,14 +168,21 @@ class CTransferJob {
   void ShowTransferMessage(const std::string& text);
   // Sends `request` straight on the TCP link the retrieval uses; -1 without it.
   int SendOnLink(const std::string& request);
+  // Waits until the listening socket has a connection, the wait runs out (0) or the job is
+  // called off (-1); `waitLeft` keeps what remains of the wait.
+  int WaitReadable(int socket, std::chrono::steady_clock::duration& waitLeft);
   // Waits for the server's report on `number` at most the report time: 1, 0, or -1 for none.
   int WaitForReport(std::int32_t number);
   // Ends the worker's run: WM_TRANSFERDONE to the owner, on the GUI thread.
   void Finish();
   void WakeWaits();
 
+  // The transfer numbers of the process: one more before each file transfer.
+  static inline std::atomic<std::int32_t> s_transferNumber{0};
+
   std::shared_ptr<gw::RetrievalLink> m_link;
   std::uint32_t m_linkSerial = 0;  // the TCP link of the retrieval, 0 for none
+  std::int32_t m_dateLayout = 0;   // the user's date layout when the retrieval began
   Timeouts m_timeouts;
   gw::PrivateFolder m_copyFolder;  // the copies' folder (gw::OpenLogCopyFolder), opened by the worker
   QWidget* m_messageOwner = nullptr;  // the active window when the retrieval began
@@ -181,6 +192,8 @@ class CTransferJob {
   std::atomic<bool> m_running{false};
   std::atomic<bool> m_cancel{false};   // Cancel was called
   std::atomic<bool> m_abandon{false};  // Stop was called: leave everything at once
+  bool m_listReceived = false;  // reply 381 has come for this retrieval (GUI thread)
+  bool m_handingOver = false;   // the owner is handling WM_TRANSFERDONE (GUI thread)
   int m_wakeFd = -1;                   // an eventfd that ends the transfers' waits
 
   // The server's reports, as OnTransferReport hands them to the worker.
