@@ -3,6 +3,8 @@
 #include "client/app/RetrievalDates.h"
 #include "client/framework/ProgressDlg.h"
 
+#include <QCoreApplication>
+
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -33,9 +35,19 @@ std::int32_t CTransferJob::ContainsRange(std::int32_t first, std::int32_t last) 
 void CTransferJob::Cancel() {
   m_cancel = true;
   WakeWaits();
+  if (!m_asking) return;
+  // No worker to see the flag: the job ends on the GUI thread, after whatever runs there now.
+  std::weak_ptr<int> life = m_lifeToken;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [life, this] {
+        if (life.lock()) EndWhileAsking();
+      },
+      Qt::QueuedConnection);
 }
 
 void CTransferJob::Stop() {
+  m_asking = false;  // no end message either
   m_abandon = true;
   Cancel();
   // The worker may be waiting for the GUI thread, which is this one: release it first.

@@ -107,7 +107,9 @@ class CTransferJob {
   void OnTransferReport(std::string_view fields);
 
   // Ends the retrieval as soon as possible with status 2: waits for the server end at once;
-  // a running analysis finishes its file. The owner still receives WM_TRANSFERDONE. Any thread.
+  // a running analysis finishes its file. The owner still receives WM_TRANSFERDONE: from the
+  // worker, or, while the job still waits for its file list, as soon as the GUI thread is free.
+  // The progress dialog's Cancel does the same while the list has not come. Any thread.
   void Cancel();
   // Cancel, then wait until the worker has ended; no message reaches the owner afterwards.
   // GUI thread.
@@ -175,6 +177,8 @@ class CTransferJob {
   int WaitForReport(std::int32_t number);
   // Ends the worker's run: WM_TRANSFERDONE to the owner, on the GUI thread.
   void Finish();
+  // Ends a job that still waits for its file list with status 2. GUI thread.
+  void EndWhileAsking();
   void WakeWaits();
 
   // The transfer numbers of the process: one more before each file transfer.
@@ -193,6 +197,9 @@ class CTransferJob {
   std::atomic<bool> m_cancel{false};   // Cancel was called
   std::atomic<bool> m_abandon{false};  // Stop was called: leave everything at once
   bool m_listReceived = false;  // reply 381 has come for this retrieval (GUI thread)
+  std::atomic<bool> m_asking{false};  // started, and the list has not come
+  // Queued calls hold it weakly: a call that runs after the job has gone finds it expired.
+  std::shared_ptr<int> m_lifeToken = std::make_shared<int>(0);
   bool m_handingOver = false;   // the owner is handling WM_TRANSFERDONE (GUI thread)
   int m_wakeFd = -1;                   // an eventfd that ends the transfers' waits
 

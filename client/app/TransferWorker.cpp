@@ -15,6 +15,24 @@
 #include <algorithm>
 #include <unistd.h>
 
+namespace {
+
+// The retrieval's progress dialog: Cancel pressed before the file list has come ends the job
+// (nothing else would ever look at it).
+class RetrievalProgressDlg final : public CProgressDlg {
+ public:
+  explicit RetrievalProgressDlg(CTransferJob& job) : m_job(job) {}
+  void OnCancel() override {
+    CProgressDlg::OnCancel();
+    if (!m_job.Running()) m_job.Cancel();
+  }
+
+ private:
+  CTransferJob& m_job;
+};
+
+}  // namespace
+
 void CTransferJob::SetLink(std::shared_ptr<gw::RetrievalLink> link) { m_link = std::move(link); }
 
 void CTransferJob::CloseProgress() {
@@ -46,6 +64,7 @@ std::int32_t CTransferJob::Start() {
   }
   m_handingOver = false;
   m_listReceived = false;
+  m_asking = false;
   m_running = false;
   m_cancel = false;
   m_abandon = false;
@@ -68,11 +87,21 @@ std::int32_t CTransferJob::Start() {
   m_messageOwner = QApplication::activeWindow();
 
   CloseProgress();
-  m_pProgressDlg = std::make_unique<CProgressDlg>();
+  m_pProgressDlg = std::make_unique<RetrievalProgressDlg>(*this);
   m_pProgressDlg->Create(m_pOwner ? m_pOwner->Handle() : nullptr);
   m_pProgressDlg->SetText(gw::TranslateClientText("Initializing data transfer..."));
+  m_asking = true;
   if (m_link) m_link->SendRequest("380," + std::to_string(m_nLogKind) + ",0");
   return m_nStatus;
+}
+
+void CTransferJob::EndWhileAsking() {
+  if (!m_asking) return;
+  m_asking = false;
+  m_listReceived = true;  // a list that comes now is too late
+  m_nStatus = TRANSFER_CANCELLED;
+  m_handingOver = true;
+  DeliverToOwner(WM_TRANSFERDONE);  // the owner may delete the job here
 }
 
 void CTransferJob::OnFileList(std::string_view fields) {
@@ -80,6 +109,7 @@ void CTransferJob::OnFileList(std::string_view fields) {
   // this job's.
   if (m_listReceived || m_running) return;
   m_listReceived = true;
+  m_asking = false;
   if (fields.empty()) {
     m_nStatus = TRANSFER_NO_FILES;
     m_handingOver = true;

@@ -61,6 +61,12 @@ class ScriptedLogServer {
   void SetList(const std::string& fields) {
     std::lock_guard lock(m_mutex);
     m_list = fields;
+    m_listSilent = false;
+  }
+  // Request 380 goes unanswered.
+  void SetListSilent() {
+    std::lock_guard lock(m_mutex);
+    m_listSilent = true;
   }
   // The scripts of the transfers in the order their 801s come; later ones are plain.
   void SetTransfers(std::vector<Transfer> transfers) {
@@ -138,6 +144,7 @@ class ScriptedLogServer {
       std::string list;
       {
         std::lock_guard lock(m_mutex);
+        if (m_listSilent) return;
         list = m_list;
       }
       ToSlot([list](CTransferJob& job) { job.OnFileList(list); });
@@ -224,6 +231,7 @@ class ScriptedLogServer {
   std::vector<std::string> m_requests;
   std::map<std::string, std::string> m_files;
   std::string m_list;
+  bool m_listSilent = false;
   std::deque<Transfer> m_transfers;
   bool m_busy = false;
   bool m_stop = false;

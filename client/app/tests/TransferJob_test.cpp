@@ -458,6 +458,35 @@ TEST_F(TransferJobTest, TheProgramsEndStopsARunningCalendarRetrieval) {
   EXPECT_EQ(viewer->doneMessages, 0);
 }
 
+TEST_F(TransferJobTest, WithoutAFileListCancelEndsTheJob) {
+  // A server that never answers the list request: Cancel in the progress dialog, or a lost
+  // server's Cancel, ends the job, which no worker watches yet.
+  for (const bool button : {true, false}) {
+    SCOPED_TRACE(button ? "the progress dialog's Cancel" : "Cancel");
+    viewer = std::make_unique<ViewerStandIn>(&slot);
+    server->SetListSilent();
+    CDataLogParser& job = StartDataLog();
+    ASSERT_TRUE(PumpUntil([&] { return !server->RequestsOf("380").empty() && server->Idle(); }));
+    if (button) {
+      job.m_pProgressDlg->OnCancel();
+    } else {
+      job.Cancel();
+    }
+    EXPECT_EQ(viewer->doneMessages, 0);  // not from inside the caller
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(viewer->status, TRANSFER_CANCELLED);
+    EXPECT_EQ(viewer->doneMessages, 1);
+  }
+  // A job stopped while it waits for its list tells nobody.
+  viewer = std::make_unique<ViewerStandIn>(&slot);
+  CDataLogParser& job = StartDataLog();
+  job.Cancel();
+  delete &job;
+  slot = nullptr;
+  QCoreApplication::processEvents();
+  EXPECT_EQ(viewer->doneMessages, 0);
+}
+
 TEST_F(TransferJobTest, ASecondListForTheSameRetrievalIsIgnored) {
   server->SetList("19980315.DAT");
   viewer->keepJob = true;
