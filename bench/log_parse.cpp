@@ -4,12 +4,27 @@
 // chart's 10,080 points per series, 42 hours of 15-second lines) and over a week of one-minute
 // lines that fills four series exactly. Targets: a month in under 2 s; no allocation per point
 // (allocs/line counts the heap allocations of an analysis divided by its lines).
+//
+// Where the server is built, RetrievalFromServer times the month's whole retrieval from a
+// headless gwserver on the simulated UPS over the loopback address: the client's application
+// object connected over TCP, request 380, the transfer over the connection back, the report,
+// and CDataLogParser, from Start to the end message (offscreen windows).
 
 #include <benchmark/benchmark.h>
 
 #include "client/app/DataLogParser.h"
 #include "client/app/GraphDataParser.h"
 #include "client/framework/Dialog.h"
+
+#ifdef GW_SERVER_PATH
+#include "DemoServer.h"
+#include "client/app/Application.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/gui/Resources.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#endif
 
 #include <atomic>
 #include <cstdio>
@@ -153,6 +168,102 @@ BENCHMARK(GraphMonthUpToTheLimit)->Unit(benchmark::kMillisecond)->Iterations(5);
 void GraphWeekOfMinutes(benchmark::State& state) { Graph(state, WeekOfMinutes(), 19980401, 19980407); }
 BENCHMARK(GraphWeekOfMinutes)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+#ifdef GW_SERVER_PATH
+
+// The client's main window: it receives the link's notifications.
+class MainWindow : public CDialog {
+ public:
+  MainWindow() { Create(106, nullptr, nullptr); }
+};
+
+// A data-log viewer: it ends its job and counts the rows.
+class Viewer : public CDialog {
+ public:
+  gw::MResult OnTransferDone(CTransferJob* job) override {
+    status = job->m_nStatus;
+    rows = static_cast<CDataLogParser*>(job)->Rows().RowCount();
+    delete job;
+    this->job = nullptr;
+    done = true;
+    return 0;
+  }
+  CTransferJob* job = nullptr;
+  bool done = false;
+  std::int32_t status = -1;
+  std::size_t rows = 0;
+};
+
+void RetrievalFromServer(benchmark::State& state) {
+  gw::bench::DemoServer server;
+  if (!server.Start(1000)) {
+    state.SkipWithError("the demo server did not start");
+    return;
+  }
+  // In place once the server runs (a first start sets the data logs there aside).
+  std::filesystem::create_directories(server.Folder() + "/Server/q1line/Data");
+  std::filesystem::copy_file(Month().path, server.Folder() + "/Server/q1line/Data/19980401.DAT",
+                             std::filesystem::copy_options::overwrite_existing);
+  ::setenv("XDG_CACHE_HOME", (server.Folder() + "/cache").c_str(), 1);
+  gw::SetMessageBoxSink([](const gw::MessageBoxRequest& box) {
+    std::fprintf(stderr, "message: %s\n", box.text.c_str());
+    return gw::MBID_OK;
+  });
+  MainWindow main;
+  Viewer viewer;
+  {
+    CApplication app;
+    app.SetMainDialog(&main);
+    app.m_bTcpMode = true;
+    app.Tables().settingsFile = server.Folder() + "/client.ini";
+    std::ofstream(app.Tables().settingsFile) << "[Application]\r\n";
+    app.LinkHooks().toDialog = [&](int slot, int code, std::string_view body) {
+      if (slot != 30 || code != 381 || !viewer.job) return false;
+      viewer.job->OnFileList(body);
+      return true;
+    };
+    app.LinkHooks().transferStatus = [&](std::string_view body) {
+      if (viewer.job) viewer.job->OnTransferReport(body);
+    };
+    if (!app.Connect("127.0.0.1", server.Port())) {
+      state.SkipWithError("no connection to the demo server");
+      return;
+    }
+    for (auto _ : state) {
+      auto* parser = new CDataLogParser(0, &viewer);
+      DataLogView view;
+      view.variableColumns = 20;
+      parser->SetView(view);
+      viewer.job = parser;
+      viewer.done = false;
+      parser->SetDateRange("04/01/1998", "04/30/1998", 0);
+      parser->Start();
+      QDeadlineTimer limit(120000);
+      while (!viewer.done && !limit.hasExpired()) {
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+      }
+      if (!viewer.done || viewer.status != 0) state.SkipWithError("the retrieval failed");
+    }
+    state.counters["rows"] = static_cast<double>(viewer.rows);
+    app.Disconnect(false);
+    app.SetMainDialog(nullptr);
+  }
+  server.Stop();
+}
+BENCHMARK(RetrievalFromServer)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+#endif
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+#ifdef GW_SERVER_PATH
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  std::string error;
+  if (!gw::LoadProgramResources("gward", &error)) std::fprintf(stderr, "%s\n", error.c_str());
+#endif
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

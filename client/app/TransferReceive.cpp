@@ -11,6 +11,7 @@
 #include "platform/gui/MessageBox.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@ namespace {
 
 constexpr int kBacklog = 5;
 constexpr int kReceiveBlock = 1024;
+constexpr std::size_t kWriteBlock = 64 * 1024;
 using Clock = std::chrono::steady_clock;
 
 int Milliseconds(Clock::duration wait) {
@@ -158,30 +160,43 @@ std::int32_t CTransferJob::ReceiveFile(const std::string& serverName, const std:
   }
 
   char buffer[kReceiveBlock];
+  // Received blocks gather here and reach the copy in larger writes.
+  std::string pending;
+  pending.reserve(kWriteBlock);
+  const auto flush = [&] {
+    const bool written = WriteAll(listening.File(), pending.data(), pending.size());
+    pending.clear();
+    return written;
+  };
   std::string failure;
+  // Receives take what has come without waiting; the wait between them can be called off.
+  const int flags = ::fcntl(accepted.Socket(), F_GETFL);
+  if (flags >= 0) ::fcntl(accepted.Socket(), F_SETFL, flags | O_NONBLOCK);
+  const auto calledOff = [&] {
+    // No report, and no half copy left behind.
+    listening.Close();
+    listening.CloseFile();
+    m_copyFolder.RemoveFile(localName);
+    return 0;
+  };
   for (;;) {
-    Clock::duration idle = m_timeouts.idle;
-    const int ready = WaitReadable(accepted.Socket(), idle);
-    int received = -1;
-    int error = 0;
-    if (ready < 0) {
-      // Called off: no report, and no half copy left behind.
-      listening.Close();
-      listening.CloseFile();
-      m_copyFolder.RemoveFile(localName);
-      return 0;
-    }
-    if (ready == 0) {
+    if (m_cancel) return calledOff();
+    int received = accepted.Receive(buffer, kReceiveBlock);
+    int error = received < 0 ? accepted.LastError() : 0;
+    if (received < 0 && (error == EAGAIN || error == EWOULDBLOCK)) {
+      Clock::duration idle = m_timeouts.idle;
+      const int ready = WaitReadable(accepted.Socket(), idle);
+      if (ready < 0) return calledOff();
+      if (ready > 0) continue;
       error = ETIMEDOUT;  // the server stopped sending without ending the connection
-    } else {
-      received = accepted.Receive(buffer, kReceiveBlock);
-      if (received < 0) error = accepted.LastError();
     }
     if (received > 0) {
-      if (WriteAll(listening.File(), buffer, static_cast<std::size_t>(received))) continue;
+      pending.append(buffer, static_cast<std::size_t>(received));
+      if (pending.size() < kWriteBlock || flush()) continue;
       error = errno;  // the copy cannot hold the data (a full disk): the file is not whole
     } else if (received == 0) {
-      break;
+      if (flush()) break;
+      error = errno;
     }
     failure = "Error receiving file - " + std::to_string(error);
     break;

@@ -21,6 +21,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -103,12 +104,14 @@ class ScriptedLogServer {
 
  private:
   // Hands `call` to the GUI thread, as the dispatcher hands a reply to slot 30.
+  // A reply still queued when the server (and the test's slot) has gone is dropped.
   void ToSlot(std::function<void(CTransferJob&)> call) {
     CTransferJob** slot = m_slot;
+    std::weak_ptr<int> alive = m_alive;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [slot, call] {
-          if (*slot) call(**slot);
+        [slot, call, alive] {
+          if (alive.lock() && *slot) call(**slot);
         },
         Qt::QueuedConnection);
   }
@@ -225,6 +228,7 @@ class ScriptedLogServer {
   }
 
   CTransferJob** m_slot;
+  std::shared_ptr<int> m_alive = std::make_shared<int>(0);
   std::mutex m_mutex;
   std::condition_variable m_changed;
   std::deque<std::string> m_queue;

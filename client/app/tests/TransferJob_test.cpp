@@ -379,17 +379,24 @@ TEST_F(TransferJobTest, StoppingWhileTheWorkerWaitsToHandOverDoesNotDeadlock) {
   // The worker has sent WM_TRANSFERDONE (it waits for the GUI thread) while the GUI thread,
   // not yet having handled it, stops the job.
   server->SetList("19980315.DAT");
-  bool dataSeen = false;
-  viewer->onData = [&](CTransferJob*) { dataSeen = true; };
-  CDataLogParser& job = StartDataLog();
-  // Serve the GUI thread up to the file's data message, then no more: the worker goes on to
-  // hand over the end and waits.
-  ASSERT_TRUE(PumpUntil([&] { return dataSeen; }));
-  for (int i = 0; i < 2000 && job.Running(); ++i) std::this_thread::sleep_for(5ms);
-  ASSERT_FALSE(job.Running());  // the worker now waits for the hand-over
-  delete &job;
-  slot = nullptr;
-  QCoreApplication::processEvents();  // the hand-over, if still queued, finds nobody
+  bool stopped = false;
+  viewer->onData = [&](CTransferJob* running) {
+    // Queued now, while the worker still waits for this message: it runs before the worker's
+    // hand-over, which the worker queues only after this message.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&, running] {
+          for (int i = 0; i < 2000 && running->Running(); ++i) std::this_thread::sleep_for(5ms);
+          EXPECT_FALSE(running->Running());  // the worker now waits for the hand-over
+          delete running;
+          slot = nullptr;
+          stopped = true;
+        },
+        Qt::QueuedConnection);
+  };
+  StartDataLog();
+  ASSERT_TRUE(PumpUntil([&] { return stopped; }));
+  QCoreApplication::processEvents();  // the hand-over, still queued, finds nobody
   EXPECT_EQ(viewer->doneMessages, 0);
 }
 
