@@ -189,7 +189,7 @@ class CTransferJob {
   std::int32_t m_dateLayout = 0;   // the user's date layout when the retrieval began
   Timeouts m_timeouts;
   gw::PrivateFolder m_copyFolder;  // the copies' folder (gw::OpenLogCopyFolder), opened by the worker
-  QWidget* m_messageOwner = nullptr;  // the active window when the retrieval began
+  QWidget* m_messageOwner = nullptr;  // the active window when the transfer began
 
   gw::GuiCallChannel m_gui;
   std::thread m_worker;

@@ -10,6 +10,8 @@
 #include "common/ProtocolFields.h"
 #include "platform/gui/MessageBox.h"
 
+#include <QApplication>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -90,8 +92,10 @@ int CTransferJob::WaitReadable(int socket, Clock::duration& waitLeft) {
 }
 
 void CTransferJob::ShowTransferMessage(const std::string& text) {
-  OnGui([&] {
-    gw::MessageBox(m_messageOwner, text, gw::TranslateClientText("Gridwarden"), 0, gw::MB_OK | gw::MB_MOVEABLE);
+  // The box runs a modal loop in which the job may be stopped and the worker released: the
+  // call holds its own copies.
+  OnGui([owner = m_messageOwner, text] {
+    gw::MessageBox(owner, text, gw::TranslateClientText("Gridwarden"), 0, gw::MB_OK | gw::MB_MOVEABLE);
   });
 }
 
@@ -100,7 +104,12 @@ std::int32_t CTransferJob::ReceiveFile(const std::string& serverName, const std:
   // Over the shared-memory link no file can be fetched: the files come over TCP only.
   if (m_linkSerial == 0) return 0;
   std::string server;
-  if (!OnGui([&] { server = m_link ? m_link->ServerAddress(m_linkSerial) : std::string(); })) return 0;
+  if (!OnGui([&] {
+        server = m_link ? m_link->ServerAddress(m_linkSerial) : std::string();
+        m_messageOwner = QApplication::activeWindow();  // owns this transfer's message boxes
+      })) {
+    return 0;
+  }
   if (server.empty()) return 0;  // the link has gone since the retrieval began
 
   std::string why;

@@ -10,8 +10,6 @@
 #include "common/SharedRules.h"
 #include "platform/gui/Window.h"
 
-#include <QApplication>
-
 #include <algorithm>
 #include <unistd.h>
 
@@ -84,7 +82,6 @@ std::int32_t CTransferJob::Start() {
   if (!m_link) m_link = gw::ApplicationRetrievalLink();
   m_linkSerial = m_link ? m_link->CurrentTcpLink() : 0;
   m_dateLayout = gw::UserDateLayout();
-  m_messageOwner = QApplication::activeWindow();
 
   CloseProgress();
   m_pProgressDlg = std::make_unique<RetrievalProgressDlg>(*this);
