@@ -129,7 +129,7 @@ class CApplication : public CApplicationBase {
   // The proof of login `serial` is made (posted by its worker): it goes to the server.
   void OnLoginProofReady(std::uint32_t serial);
 
-  // --- Parts and state --------------------------------------------------------------------
+  // --- Windows, tables and settings -----------------------------------------------------
 
   void SetMainDialog(CDialog* dialog) { m_pMainDlg = dialog; }
   CDialog* MainDialog() const { return m_pMainDlg; }
@@ -141,6 +141,10 @@ class CApplication : public CApplicationBase {
   gw::ClientTables& Tables() { return m_tables; }
 
   CServerLink* Link() const { return m_link.get(); }
+  // The current link for a worker that sends on it (the log-file retrieval's 801 and 803): the
+  // object stays valid while the worker holds it; once the link is dropped its socket is closed
+  // and the worker's sends fail.
+  std::shared_ptr<CServerLink> SharedLink() const { return m_link; }
   CKeepAliveTimer* KeepAliveTimer() const { return m_keepAlive.get(); }
   const gw::LocalLink& Local() const { return m_local; }
 
@@ -155,7 +159,7 @@ class CApplication : public CApplicationBase {
   void SetKeepAlivePeriod(std::chrono::milliseconds period) { m_keepAlivePeriod = period; }
   void SetComputerNameSource(std::function<std::string()> source) { m_computerName = std::move(source); }
 
-  // The state the Parts name.
+  // The application's state, as the rest of the client reads it.
   CDialog* m_pMainDlg = nullptr;
   std::int32_t m_nPort = 63333;
   bool m_bTcpMode = false;
@@ -182,7 +186,7 @@ class CApplication : public CApplicationBase {
   gw::ClientReplyTarget* m_replyTarget = nullptr;
   std::unique_ptr<DefaultReplyTarget> m_defaultTarget;
 
-  std::unique_ptr<CServerLink> m_link;
+  std::shared_ptr<CServerLink> m_link;
   std::uint32_t m_linkGeneration = 0;  // changes with every connect and disconnect
   gw::LocalLink m_local;
   gw::LocalBlockNames m_blockNames;
