@@ -96,7 +96,7 @@ class CTransferJob {
 
   // Opens the progress dialog over the owner (disabling it), shows "Initializing data
   // transfer..." and asks for the file list ("380,<kind>,0" by the normal request path).
-  // Returns the status (0).
+  // Returns the status (0); -1, changing nothing, while the worker of an earlier start runs.
   std::int32_t Start();
   // Reply 381 with the fields after its code: one file name each. None: status 3 and
   // WM_TRANSFERDONE at once, without a worker. Otherwise the worker starts on the list.

@@ -51,6 +51,9 @@ void CTransferJob::DeliverToOwner(unsigned msg) {
 }
 
 std::int32_t CTransferJob::Start() {
+  // One retrieval at a time: waiting here for a running worker could wait for ever, since the
+  // worker may need this thread.
+  if (m_running) return -1;
   // A job kept for further retrievals: its last worker has handed over and ends by itself. It
   // cannot be waited for from inside its own hand-over, where a viewer may start the next run.
   if (m_worker.joinable()) {
