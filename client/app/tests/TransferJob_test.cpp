@@ -499,7 +499,9 @@ TEST_F(TransferJobTest, ASecondListForTheSameRetrievalIsIgnored) {
   viewer->keepJob = true;
   CDataLogParser& job = StartDataLog();
   ASSERT_TRUE(PumpUntil([&] { return job.Running() || viewer->doneMessages > 0; }));
-  if (job.Running()) EXPECT_EQ(job.Start(), -1);  // no second start while the worker runs
+  if (job.Running()) {
+    EXPECT_EQ(job.Start(), -1);  // no second start while the worker runs
+  }
   job.OnFileList("19980301.DAT");  // a list another view asked for crosses this one's
   ASSERT_TRUE(WaitForEnd());
   job.OnFileList("19980301.DAT");
