@@ -33,6 +33,8 @@ class DemoServer {
   void Stop();
 
   pid_t ServerPid() const { return m_serverPid; }
+  // The demo installation's folder (its server works in Folder() + "/Server").
+  const std::string& Folder() const { return m_dir; }
   int Port() const { return m_port; }
 
   // Sends one command to the simulated UPS's control socket; its reply line, or "" on failure.

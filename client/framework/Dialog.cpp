@@ -86,6 +86,8 @@ MResult CDialog::DialogProc(Msg msg, MParam mp1, MParam mp2) {
       return OnNotifyObject(PtrFromMp<CNotifyObject>(mp1), mp2);
     case WM_TRANSFERDONE:
       return OnTransferDone(PtrFromMp<CTransferJob>(mp1));
+    case WM_TRANSFERDATA:
+      return OnTransferData(PtrFromMp<CTransferJob>(mp1));
     default:
       return Default(msg, mp1, mp2);
   }
@@ -127,6 +129,8 @@ MResult CDialog::OnNotifyObject(CNotifyObject* object, MParam value) {
 }
 
 MResult CDialog::OnTransferDone(CTransferJob*) { return 0; }
+
+MResult CDialog::OnTransferData(CTransferJob*) { return 0; }
 
 MResult CDialog::Default(Msg msg, MParam mp1, MParam mp2) { return DefDialogProc(m_hWnd, msg, mp1, mp2); }
 

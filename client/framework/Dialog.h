@@ -23,6 +23,7 @@ class CTransferJob;  // a finished log-file transfer (the client's retrieval job
 // The client's private messages.
 inline constexpr gw::Msg WM_NOTIFYOBJECT = 0x1001;  // mp1 a CNotifyObject*, mp2 a value
 inline constexpr gw::Msg WM_TRANSFERDONE = 0x1002;  // mp1 the finished CTransferJob*
+inline constexpr gw::Msg WM_TRANSFERDATA = 0x1003;  // mp1 a CTransferJob* that has read one more file
 
 // An object that a worker thread hands to a dialog with WM_NOTIFYOBJECT (for example the server
 // link's reader: "data has arrived"). The poster passes MpFromPtr(static_cast<CNotifyObject*>(p))
@@ -80,6 +81,10 @@ class CDialog {
   virtual gw::MResult OnNotifyObject(CNotifyObject* object, gw::MParam value);
   // Default: nothing; returns 0.
   virtual gw::MResult OnTransferDone(CTransferJob* job);
+  // A running retrieval has read one more file: what its parser gathered may be shown now. The
+  // job's worker waits meanwhile. Default: nothing (the results wait for OnTransferDone);
+  // returns 0.
+  virtual gw::MResult OnTransferData(CTransferJob* job);
 
   // The dialog procedure of every client dialog.
   static gw::MResult StaticDlgProc(QWidget* window, gw::Msg msg, gw::MParam mp1, gw::MParam mp2);

@@ -111,11 +111,26 @@ int CSocket::LocalPort() const {
   return ntohs(address.sin_port);
 }
 
+namespace {
+
+std::string AddressText(const sockaddr_in& address) {
+  char text[INET_ADDRSTRLEN] = {};
+  if (!::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text)) return {};
+  return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
+}
+
+}  // namespace
+
 std::string CSocket::PeerAddress() const {
   sockaddr_in address{};
   socklen_t length = sizeof address;
   if (m_handle < 0 || ::getpeername(m_handle, reinterpret_cast<sockaddr*>(&address), &length) != 0) return {};
-  char text[INET_ADDRSTRLEN] = {};
-  if (!::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text)) return {};
-  return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
+  return AddressText(address);
+}
+
+std::string CSocket::LocalAddress() const {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  if (m_handle < 0 || ::getsockname(m_handle, reinterpret_cast<sockaddr*>(&address), &length) != 0) return {};
+  return AddressText(address);
 }

@@ -45,6 +45,9 @@ class CSocket {
   int LocalPort() const;
   // "address:port" of the peer, or "" when unknown.
   std::string PeerAddress() const;
+  // "address:port" of this end (for an accepted connection: the address the peer reached), or
+  // "" when unknown.
+  std::string LocalAddress() const;
 
  protected:
   int m_handle = -1;

@@ -15,7 +15,8 @@ const char* const kClientTexts[] = {
     "(Local System)", "(Not Connected)", "AM", "PM", "Information", "Critical", "Power", "Threshold",
     "January", "February", "March", "April", "May", "June", "July", "August", "September", "October",
     "November", "December", "Hours", "Hour", "Hr", "Minutes", "Minute", "Min", "Seconds", "Sec", "None",
-    "English", "French", "German", "Spanish"};
+    "English", "French", "German", "Spanish", "Initializing data transfer...", "Retrieving data for ",
+    "Analyzing data for ", "Timed out waiting for server connection", "Unknown"};
 
 TEST(ClientLanguageFile, EverySectionCarriesEachLanguageOnce) {
   std::vector<std::string> lines;

@@ -69,6 +69,10 @@ class TestDialog : public CDialog {
     calls.push_back({"transfer", reinterpret_cast<long>(job)});
     return 0;
   }
+  MResult OnTransferData(CTransferJob* job) override {
+    calls.push_back({"transferdata", reinterpret_cast<long>(job)});
+    return 0;
+  }
   MResult OnClose() override {
     calls.push_back({"close"});
     return CDialog::OnClose();
@@ -189,6 +193,7 @@ TEST_F(DialogTest, TheRoutingSplitsEachMessageIntoItsHandlersArguments) {
        {"button1", 1, KC_SHIFT, -3, 40}},
       {WM_BUTTON2DOWN, MpFrom2Short(20, static_cast<std::uint16_t>(-7)), MpFrom2Short(2, 0), {"button2", 2, 0, 20, -7}},
       {WM_TRANSFERDONE, MpFromPtr(&job), 0, {"transfer", reinterpret_cast<long>(&job)}},
+      {WM_TRANSFERDATA, MpFromPtr(&job), 0, {"transferdata", reinterpret_cast<long>(&job)}},
   };
   for (const Case& c : cases) {
     dialog.calls.clear();

@@ -56,7 +56,8 @@ CFileSendSocket::~CFileSendSocket() {
   Close();
 }
 
-int CFileSendSocket::ConnectWithin(const std::string& address, int port, std::chrono::milliseconds timeout, int& error) {
+int CFileSendSocket::ConnectWithin(const std::string& address, int port, std::chrono::milliseconds timeout, int& error,
+                                   const std::string& localAddress) {
   error = 0;
   sockaddr_in target{};
   target.sin_family = AF_INET;
@@ -65,7 +66,17 @@ int CFileSendSocket::ConnectWithin(const std::string& address, int port, std::ch
     return 0;
   }
   target.sin_port = htons(static_cast<std::uint16_t>(port));
+  sockaddr_in source{};
+  source.sin_family = AF_INET;
+  if (!localAddress.empty() && ::inet_pton(AF_INET, localAddress.c_str(), &source.sin_addr) != 1) {
+    error = EINVAL;
+    return 0;
+  }
   if (!Create(0)) {
+    error = errno;
+    return 0;
+  }
+  if (!localAddress.empty() && ::bind(m_handle, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0) {
     error = errno;
     return 0;
   }

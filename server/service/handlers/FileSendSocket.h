@@ -27,9 +27,11 @@ class CFileSendSocket : public CSocket {
   ~CFileSendSocket() override;
 
   // Opens a stream socket and connects it to `address` (dotted IPv4) at `port`, waiting at most
-  // `timeout`. 1 on success; else 0 with the error number in `error` (ETIMEDOUT when the time
-  // ran out).
-  [[nodiscard]] int ConnectWithin(const std::string& address, int port, std::chrono::milliseconds timeout, int& error);
+  // `timeout`. A `localAddress` (dotted IPv4) is bound first, so the connection comes from the
+  // address the client asked on and the client can tell it from any other caller. 1 on
+  // success; else 0 with the error number in `error` (ETIMEDOUT when the time ran out).
+  [[nodiscard]] int ConnectWithin(const std::string& address, int port, std::chrono::milliseconds timeout, int& error,
+                                  const std::string& localAddress = {});
 
   // Sends the file line by line, each line without its line end ("\n" or "\r\n") followed by
   // "\n". 1 when every line went out (also for an empty file); else 0 with the failure text:

@@ -30,13 +30,22 @@ bool FitsTheProtocol(std::string_view name) {
   return name.find(',') == std::string_view::npos && name.find('|') == std::string_view::npos;
 }
 
+// The dotted address of "address:port", or "".
+std::string HostOf(const std::string& address) {
+  const std::size_t colon = address.rfind(':');
+  return colon == std::string::npos ? std::string() : address.substr(0, colon);
+}
+
 // The dotted address of the asker's peer, or "" when it is not a socket or has no peer.
 std::string PeerHost(ClientAsker& asker) {
   const auto* socket = dynamic_cast<const CSocket*>(&asker);
-  if (!socket) return {};
-  const std::string peer = socket->PeerAddress();
-  const std::size_t colon = peer.rfind(':');
-  return colon == std::string::npos ? std::string() : peer.substr(0, colon);
+  return socket ? HostOf(socket->PeerAddress()) : std::string();
+}
+
+// The server's own address that the asker reached, or "" when unknown.
+std::string LocalHost(ClientAsker& asker) {
+  const auto* socket = dynamic_cast<const CSocket*>(&asker);
+  return socket ? HostOf(socket->LocalAddress()) : std::string();
 }
 
 }  // namespace
@@ -129,7 +138,11 @@ int LogTransferRequests::StartFileTransfer(std::string_view fields, RequestConte
   if (address.empty()) {
     error = ENOTCONN;
   } else {
-    if (!transfer->ConnectWithin(address, LenientInt(portText), m_settings.connectTimeout, error) && error == 0) {
+    // From the address the client asked on: the client takes the connection only from the
+    // server it is talking to.
+    if (!transfer->ConnectWithin(address, LenientInt(portText), m_settings.connectTimeout, error,
+                                 LocalHost(context.Asker())) &&
+        error == 0) {
       error = ECONNREFUSED;
     }
   }

@@ -9,8 +9,9 @@
 //
 // Only a bare file name of the kind's own folder is served: no "/", "\", ":", "..", control
 // characters, nor a leading "." (so nothing outside the folder and no hidden file). The
-// connect back goes to the address the request came from, never to one the request names; it
-// waits at most the connect time-out, and the sending waits for the client at most the send
+// connect back goes to the address the request came from, never to one the request names, and
+// comes from the server's address that the request reached (the client accepts the connection
+// only from the server it talks to); it waits at most the connect time-out, and the sending waits for the client at most the send
 // time-out (FileSendSocket.h). Over the shared-memory link 801 is ignored.
 //
 // Owned by the server object; every call runs under the server lock (in the dispatch).

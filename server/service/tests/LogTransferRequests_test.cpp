@@ -37,6 +37,7 @@ class TransferListener {
     ::close(m_fd);
   }
   int Port() const { return m_port; }
+  int Handle() const { return m_fd; }
 
   // Whether a connection waits to be accepted, within `timeout`.
   bool ConnectionWaiting(std::chrono::milliseconds timeout) {
@@ -297,6 +298,63 @@ TEST(BareFileName, OnlyPlainNamesPass) {
   for (const char* name : {"", ".", "..", "../x", "..\\x", "a/b", "a\\b", "c:x", ".x", "a..b", "a\rb", "a\nb", "a\x7f"}) {
     EXPECT_FALSE(LogTransferRequests::IsBareFileName(name)) << name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A monitoring client that reaches the server at 127.0.0.2 (the whole of 127/8 is the loopback
+// network), from 127.0.0.1.
+int ConnectFromOtherLoopbackAddress(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  ::inet_pton(AF_INET, "127.0.0.2", &address.sin_addr);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::string ReadUntil(int fd, const std::string& end) {
+  std::string text;
+  char buffer[4096];
+  while (text.find(end) == std::string::npos) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, 10000) <= 0) break;
+    const ssize_t count = ::recv(fd, buffer, sizeof buffer, 0);
+    if (count <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(count));
+  }
+  return text;
+}
+
+TEST_F(LogTransferTest, TheConnectionBackComesFromTheAddressTheClientAskedOn) {
+  WriteLog("Q1UPS/Data/19980408.DAT", "x\r\n");
+  const int asker = ConnectFromOtherLoopbackAddress(port);
+  ASSERT_GE(asker, 0);
+  const std::string hello = "100,10,1,1,TEST||";
+  ASSERT_EQ(::send(asker, hello.data(), hello.size(), MSG_NOSIGNAL), static_cast<ssize_t>(hello.size()));
+  EXPECT_NE(ReadUntil(asker, "||").find("101,"), std::string::npos);
+
+  TransferListener listener;  // on 127.0.0.1, where the client is
+  const std::string request = "801," + std::to_string(listener.Port()) + ",9,19980408.DAT,0||";
+  ASSERT_EQ(::send(asker, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+  ASSERT_TRUE(listener.ConnectionWaiting(10s));
+  sockaddr_in caller{};
+  socklen_t length = sizeof caller;
+  const int data = ::accept4(listener.Handle(), reinterpret_cast<sockaddr*>(&caller), &length, SOCK_CLOEXEC);
+  ASSERT_GE(data, 0);
+  char text[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, &caller.sin_addr, text, sizeof text);
+  EXPECT_STREQ(text, "127.0.0.2");
+  EXPECT_EQ(ReadUntil(data, "x\n"), "x\n");
+  ::close(data);
+  EXPECT_NE(ReadUntil(asker, "803,9,1,").find("803,9,1,Q1UPS/Data/19980408.DAT"), std::string::npos);
+  ::close(asker);
 }
 
 }  // namespace
