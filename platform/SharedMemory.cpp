@@ -68,12 +68,30 @@ struct SharedMemoryBlock::Header : BlockHeader {};
 std::unique_ptr<SharedMemoryBlock> SharedMemoryBlock::Create(const std::string& name, std::size_t size,
                                                              unsigned mode, const std::string& group) {
   if (!ValidName(name) || size == 0 || size > kMaxDataSize) return nullptr;
+  // A block left by a crashed creator is replaced; peers that still map it keep their old copy.
+  ::shm_unlink(("/" + name).c_str());
+  return MakeNew(name, size, mode, group, true);
+}
+
+std::unique_ptr<SharedMemoryBlock> SharedMemoryBlock::OpenOrCreate(const std::string& name, std::size_t size,
+                                                                   unsigned mode) {
+  if (!ValidName(name) || size == 0 || size > kMaxDataSize) return nullptr;
+  // A peer that creates the block at the same moment needs a little while to initialise it.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (auto block = Open(name, size)) return block;
+    if (auto block = MakeNew(name, size, mode, {}, false)) return block;
+    if (errno != EEXIST) return nullptr;
+    ::usleep(10000);
+  }
+  return nullptr;
+}
+
+std::unique_ptr<SharedMemoryBlock> SharedMemoryBlock::MakeNew(const std::string& name, std::size_t size,
+                                                              unsigned mode, const std::string& group, bool owner) {
   gid_t gid = 0;
   if (!group.empty() && !GroupId(group, gid)) return nullptr;
 
   const std::string shmName = "/" + name;
-  // A block left by a crashed creator is replaced; peers that still map it keep their old copy.
-  ::shm_unlink(shmName.c_str());
   // Created private, then given its group and mode: fchmod is not subject to the umask.
   const int fd = ::shm_open(shmName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return nullptr;
@@ -119,7 +137,7 @@ std::unique_ptr<SharedMemoryBlock> SharedMemoryBlock::Create(const std::string& 
   block->m_size = size;
   block->m_mapped = total;
   block->m_name = name;
-  block->m_owner = true;
+  block->m_owner = owner;
   block->m_device = static_cast<unsigned long long>(st.st_dev);
   block->m_inode = static_cast<unsigned long long>(st.st_ino);
   return block;

@@ -2,7 +2,7 @@
 // holding a small header (the mutex) followed by `size` bytes of data. A peer that dies while
 // holding the mutex does not wedge the other side: the next Lock() recovers the mutex and
 // reports that the data may be inconsistent. Not copyable; the destructor unmaps
-// (and the creator unlinks the name, unless a newer creator has replaced it since).
+// (and the creator by Create unlinks the name, unless a newer creator has replaced it since).
 // Lock and Unlock may be called from any thread; the mutex is owned by the locking thread.
 #pragma once
 
@@ -25,6 +25,10 @@ class SharedMemoryBlock {
   // Null on failure (an unknown group included).
   static std::unique_ptr<SharedMemoryBlock> Create(const std::string& name, std::size_t size,
                                                    unsigned mode = 0600, const std::string& group = {});
+  // Opens the block when it exists; otherwise creates it with `mode`, replacing nothing, as a
+  // block that is never removed by this process (the peer may still use it after we end). Null
+  // when an existing block cannot be opened (another size, not initialised in time, no access).
+  static std::unique_ptr<SharedMemoryBlock> OpenOrCreate(const std::string& name, std::size_t size, unsigned mode);
   // Opens an existing block created by Create with the same size. Null when it is missing,
   // of another size, not (yet) initialised by Create, or not accessible.
   static std::unique_ptr<SharedMemoryBlock> Open(const std::string& name, std::size_t size);
@@ -44,6 +48,10 @@ class SharedMemoryBlock {
 
  private:
   SharedMemoryBlock() = default;
+  // Creates a block that must not exist yet (errno EEXIST when it does); `owner`: the
+  // destructor removes it.
+  static std::unique_ptr<SharedMemoryBlock> MakeNew(const std::string& name, std::size_t size, unsigned mode,
+                                                    const std::string& group, bool owner);
   struct Header;
   Header* m_header = nullptr;
   char* m_data = nullptr;

@@ -334,6 +334,12 @@ def setup_pictures(folder):
               render(20, person(GREY) + [(segment(0.66, 0.78, 0.96, 0.78, 0.10), RED)]))
 
 
+def client_main_pictures(folder):
+    """The client's main window icon (103) and its splash picture (537), the cabinet on a blue field."""
+    write_png(os.path.join(folder, "icons", "103.png"), render(48, cabinet()))
+    write_png(os.path.join(folder, "bitmaps", "537.png"), render_box(320, 200, install_picture(320, 200)))
+
+
 def main():
     client = os.path.join(HERE, "gward")
     # The container's lamps by event category, the check mark and the blank picture (11 x 11).
@@ -344,6 +350,7 @@ def main():
     write_png(os.path.join(client, "bitmaps", "166.png"), render(11, check_mark()))
     write_png(os.path.join(client, "bitmaps", "174.png"), render(11, []))
     status_icons(client)
+    client_main_pictures(client)
 
     server = os.path.join(HERE, "gwserver")
     write_png(os.path.join(server, "icons", "gwserver.png"), render(48, cabinet()))

@@ -10,7 +10,9 @@
 # appends to build/demo/actions.log.
 #
 # Without a display (or with GW_DEMO_HEADLESS=1) the server runs as a service in this terminal,
-# which then takes commands for the simulated UPS; Ctrl+D or Ctrl+C stops both. Settings: GW_DEMO_DRIVER (driver file stem), GW_DEMO_PROTOCOL (q1 or smart),
+# which then takes commands for the simulated UPS; Ctrl+D or Ctrl+C stops both. With a display
+# the client gward starts too, from build/demo/Client, connected to the demo server; closing it
+# leaves the server running. Settings: GW_DEMO_DRIVER (driver file stem), GW_DEMO_PROTOCOL (q1 or smart),
 # GW_DEMO_PORT (TCP port for clients, default 63333), GW_RUN_BUILD_DIR, GW_DEMO_DIR,
 # GW_RUN_NO_BUILD=1 (run the build folder as it stands).
 # The script exits with the server's exit status: 1 when it could not start.
@@ -21,7 +23,7 @@ build="${GW_RUN_BUILD_DIR:-$root/build/release}"
 if [[ "${GW_RUN_NO_BUILD:-0}" != 1 ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   # What the demo runs: the server (with the libraries it loads) and the simulated UPS.
-  cmake --build "$build" --parallel "$(nproc)" --target gwserver gwlan upssim
+  cmake --build "$build" --parallel "$(nproc)" --target gwserver gwlan upssim gward
 fi
 
 demo="${GW_DEMO_DIR:-$root/build/demo}"
@@ -103,10 +105,23 @@ echo "Demo installation: $demo (UPS on $port, driver $driver, protocol $protocol
 cd "$demo/Server"
 "$demo/Server/gwserver" "${mode[@]}" &
 server_pid=$!
+
+# The client, installed beside its language file as a real installation has it, with its own
+# client.ini in the demo folder.
+client_pid=""
+if [[ ${#mode[@]} -eq 0 && -x "$build/client/app/program/gward" ]]; then
+  mkdir -p "$demo/Client"
+  cp "$build/client/app/program/gward" "$root/resources/gward/client.lng" "$demo/Client/"
+  GRIDWARDEN_CLIENT_INI="$demo/Client/client.ini" \
+    "$demo/Client/gward" /SYSTEM=localhost "/PORT=${GW_DEMO_PORT:-63333}" &
+  client_pid=$!
+  echo "Client: $demo/Client/gward (pid $client_pid)"
+fi
 server_status=""
 # Stops the server when it still runs and keeps its exit status (bash keeps a finished
 # child's status for `wait`), then ends the simulated UPS.
 finish() {
+  [[ -n "$client_pid" ]] && kill -TERM "$client_pid" 2>/dev/null || true
   if [[ -z "$server_status" ]]; then
     kill -TERM "$server_pid" 2>/dev/null || true
     server_status=0

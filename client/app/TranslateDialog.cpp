@@ -23,7 +23,7 @@ void TranslateWindow(QWidget* window) {
 
 }  // namespace
 
-bool CApplication::TranslateDialog(QWidget* dialog) {
+bool CApplicationBase::TranslateDialog(QWidget* dialog) {
   if (!gw::IsWindow(dialog)) return false;
   const std::string title = gw::QueryWindowText(dialog);
   if (!title.empty()) gw::SetWindowText(dialog, gw::TranslateClientText(title));
@@ -31,7 +31,7 @@ bool CApplication::TranslateDialog(QWidget* dialog) {
   return true;
 }
 
-bool CApplication::TranslateItemText(int controlId, QWidget* dialog) {
+bool CApplicationBase::TranslateItemText(int controlId, QWidget* dialog) {
   if (!gw::IsWindow(dialog)) return false;
   QWidget* control = gw::WindowFromId(dialog, controlId);
   if (!control) return false;

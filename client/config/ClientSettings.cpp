@@ -7,6 +7,7 @@
 #include "platform/TextFile.h"
 
 #include <sstream>
+#include <unordered_map>
 
 namespace gw {
 namespace {
@@ -155,16 +156,47 @@ int WriteConnectionSettings(const std::string& fileName, const std::string& syst
   return name & WriteIniString(systemName, "Connect Port", std::to_string(port), fileName);
 }
 
+std::vector<SystemListEntry> ReadSystemList(const std::string& fileName) {
+  // The section is read once: a list of thousands of systems must not cost a file read per entry.
+  std::unordered_map<std::string, std::string> byKey;
+  for (auto& [key, value] : ReadIniSection(kSystemList, fileName)) {
+    std::string upper = key;
+    for (char& c : upper) c = UpperAscii(c);
+    byKey.emplace(std::move(upper), std::move(value));  // the first line of a key wins
+  }
+  const auto value = [&](const std::string& key) {
+    const auto it = byKey.find(key);
+    return it == byKey.end() ? std::string() : it->second;
+  };
+  // Nothing is cut: the list is written back whole, so a long description must come back whole.
+  std::vector<SystemListEntry> list;
+  for (std::size_t i = 0;; ++i) {
+    const std::string number = std::to_string(i);
+    std::string system = value("SERVER" + number);
+    if (system.empty()) return list;
+    list.push_back({std::move(system), value("DESC" + number)});
+  }
+}
+
+int WriteSystemList(const std::string& fileName, const std::vector<SystemListEntry>& list) {
+  IniEntries entries;
+  entries.reserve(2 * list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    entries.emplace_back("Server" + std::to_string(i), list[i].system);
+    entries.emplace_back("Desc" + std::to_string(i), list[i].description);
+  }
+  return ReplaceIniSection(kSystemList, entries, fileName);
+}
+
 int AddSystemToList(const std::string& fileName, const std::string& systemName, const std::string& description) {
   if (systemName.empty()) return 0;
-  for (int i = 0;; ++i) {
-    const std::string number = std::to_string(i);
-    const std::string listed = ReadValue(kSystemList, "Server" + number, fileName);
-    if (listed == systemName) return 1;
-    if (!listed.empty()) continue;
-    if (!WriteIniString(kSystemList, "Server" + number, systemName, fileName)) return 0;
-    return WriteIniString(kSystemList, "Desc" + number, description, fileName);
+  const std::vector<SystemListEntry> list = ReadSystemList(fileName);
+  for (const SystemListEntry& entry : list) {
+    if (entry.system == systemName) return 1;
   }
+  const std::string number = std::to_string(list.size());
+  if (!WriteIniString(kSystemList, "Server" + number, systemName, fileName)) return 0;
+  return WriteIniString(kSystemList, "Desc" + number, description, fileName);
 }
 
 std::int32_t ReadSummaryMode(const std::string& section, const std::string& fileName) {

@@ -85,6 +85,20 @@ void WriteSystemDisplaySettings(const std::string& fileName, const std::string& 
 // [Application] Server Name, then Connect Port in [<systemName>].
 int WriteConnectionSettings(const std::string& fileName, const std::string& systemName, std::int32_t port);
 
+// One entry of [System List].
+struct SystemListEntry {
+  std::string system;       // Server<n>
+  std::string description;  // Desc<n>
+  bool operator==(const SystemListEntry&) const = default;
+};
+// [System List] from Server0 up to the first missing or empty Server<n>, each with its Desc<n>;
+// the section is read in one pass.
+std::vector<SystemListEntry> ReadSystemList(const std::string& fileName);
+// Rewrites [System List] in one replacement of the file: Server<n> and Desc<n> from 0 without
+// gaps, in list order, and nothing else. 1 when written; 0 (the file unchanged) when it cannot
+// be, or an entry holds a line break.
+int WriteSystemList(const std::string& fileName, const std::vector<SystemListEntry>& list);
+
 // Lists the system in [System List] at the first free number unless a ServerN holds exactly
 // that name. 0 for an empty name or a name the file cannot hold; else 1.
 int AddSystemToList(const std::string& fileName, const std::string& systemName, const std::string& description);

@@ -147,4 +147,44 @@ int WriteIniString(std::string_view section, std::optional<std::string_view> key
   return ReplaceFileAtomically(fileName, out.str()) ? 1 : 0;
 }
 
+IniEntries ReadIniSection(std::string_view section, const std::string& fileName) {
+  IniEntries entries;
+  std::string content;
+  if (!ReadTextFile(fileName, content)) return entries;
+  std::istringstream in(std::move(content));
+  std::string line;
+  if (!FindIniSection(in, section, nullptr, line)) return entries;
+  while (ReadLine(in, line) && !BeginsSection(line)) {
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos) entries.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+  }
+  return entries;
+}
+
+int ReplaceIniSection(std::string_view section, const IniEntries& entries, const std::string& fileName) {
+  if (HoldsLineBreak(section) || section.find(']') != std::string_view::npos) return 0;
+  for (const auto& [key, value] : entries) {
+    if (HoldsLineBreak(key) || HoldsLineBreak(value) || key.find('=') != std::string::npos) return 0;
+  }
+  std::string content;
+  if (!ReadTextFile(fileName, content)) return 0;
+  std::istringstream in(std::move(content));
+  std::ostringstream out;
+  std::string line;
+  const bool found = FindIniSection(in, section, &out, line) != 0;
+  out << '\n' << (found ? line : HeaderOf(section)) << '\n';
+  for (const auto& [key, value] : entries) out << key << '=' << value << '\n';
+  if (found) {
+    // The old lines of the section are dropped up to the next header, which is kept.
+    while (ReadLine(in, line)) {
+      if (BeginsSection(line)) {
+        out << '\n' << line << '\n';
+        break;
+      }
+    }
+  }
+  while (ReadLine(in, line)) CopyLine(out, line);
+  return ReplaceFileAtomically(fileName, out.str()) ? 1 : 0;
+}
+
 }  // namespace gw

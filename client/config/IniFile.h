@@ -28,6 +28,8 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace gw {
 
@@ -65,6 +67,18 @@ std::int32_t ReadIniInt(std::string_view section, std::string_view key, std::int
 // or "]" in the section name. The file is unchanged whenever 0 is returned.
 int WriteIniString(std::string_view section, std::optional<std::string_view> key, std::string_view value,
                    const std::string& fileName);
+
+// The key lines of `section` in file order, each as its key and value (nothing trimmed); the
+// first header of the section only, read in one pass. Empty when the file or section is missing.
+using IniEntries = std::vector<std::pair<std::string, std::string>>;
+IniEntries ReadIniSection(std::string_view section, const std::string& fileName);
+
+// Replaces every line of `section` with `entries` in one rewrite of the file: the header keeps
+// its place (a missing section is appended at the end) and holds exactly these key lines, in
+// order (none: the header alone). 1 when the file was rewritten; 0, with the file
+// unchanged, when it cannot be read or replaced, or when a name or value could forge lines (a
+// line break anywhere, "]" in the section name, "=" in a key).
+int ReplaceIniSection(std::string_view section, const IniEntries& entries, const std::string& fileName);
 
 // The lenient decimal reading above, of any text: leading blanks, a sign, then digits; held
 // at the 32-bit limits. 0 when no digit follows.

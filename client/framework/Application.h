@@ -1,8 +1,9 @@
-// CApplication: the client's application object as the window framework sees it. The client
+// CApplicationBase: the client's application object as the window framework sees it. The client
 // program makes exactly one, before its first dialog; its constructor makes it the current
 // application object, through which every dialog hands on the commands it leaves unhandled.
-// The client's own application (menu commands, server link, tables) builds on this class and
-// overrides OnCommand for the main menu's commands, passing the others to this base.
+// The client's own application object, CApplication (client/app/Application.h: menu commands,
+// server link, tables), builds on this class and overrides OnCommand for the main menu's
+// commands, passing the others to this base.
 //
 // GUI thread only. The object must outlive every dialog; its destructor stops being current.
 #pragma once
@@ -13,12 +14,12 @@
 
 class QWidget;
 
-class CApplication {
+class CApplicationBase {
  public:
-  CApplication();
-  virtual ~CApplication();
-  CApplication(const CApplication&) = delete;
-  CApplication& operator=(const CApplication&) = delete;
+  CApplicationBase();
+  virtual ~CApplicationBase();
+  CApplicationBase(const CApplicationBase&) = delete;
+  CApplicationBase& operator=(const CApplicationBase&) = delete;
 
   // A command that `dialog` left unhandled. The base gives it the default dialog processing of
   // a command message (mp1: the command, mp2: source low, pointer flag high) and returns that
@@ -27,7 +28,7 @@ class CApplication {
                                 std::uint16_t pointerFlag);
 
   // The current application object, or null before one is made.
-  static CApplication* Current();
+  static CApplicationBase* Current();
 
   // Translates the dialog's title and the text of each of its controls into the user's
   // language (a combination box: each of its list items; empty texts stay). False for no window.

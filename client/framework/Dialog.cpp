@@ -94,7 +94,7 @@ MResult CDialog::DialogProc(Msg msg, MParam mp1, MParam mp2) {
 MResult CDialog::OnClose() { return Default(WM_CLOSE, 0, 0); }
 
 MResult CDialog::OnCommand(std::uint16_t command, std::uint16_t source, std::uint16_t pointerFlag) {
-  if (CApplication* app = CApplication::Current()) return app->OnCommand(m_hWnd, command, source, pointerFlag);
+  if (CApplicationBase* app = CApplicationBase::Current()) return app->OnCommand(m_hWnd, command, source, pointerFlag);
   // No application object (a program that has not made one yet): what it would have done.
   return Default(WM_COMMAND, MpFrom2Short(command, 0), MpFrom2Short(source, pointerFlag));
 }

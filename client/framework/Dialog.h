@@ -4,7 +4,7 @@
 // to a virtual handler that subclasses override. It also answers help requests with the
 // program's help panel 100 (the help window is made on the first request), centres each dialog
 // as it opens, and gives every command a dialog leaves unhandled to the current application
-// object (CApplication::OnCommand). Dialogs run modeless after Create, modal through Process.
+// object (CApplicationBase::OnCommand). Dialogs run modeless after Create, modal through Process.
 //
 // Threads: everything runs on the GUI thread. Other threads reach a dialog only by posting
 // WM_NOTIFYOBJECT with a CNotifyObject, whose OnReadable then runs on the GUI thread.
@@ -68,7 +68,7 @@ class CDialog {
   // Not called by the routing (the close message gets the default processing, which posts
   // Cancel); a subclass calls it where it wants the default close.
   virtual gw::MResult OnClose();
-  // Default: CApplication::OnCommand of the current application object.
+  // Default: CApplicationBase::OnCommand of the current application object.
   virtual gw::MResult OnCommand(std::uint16_t command, std::uint16_t source, std::uint16_t pointerFlag);
   virtual gw::MResult OnControl(std::uint16_t controlId, std::uint16_t code, gw::MParam mp2);
   virtual gw::MResult OnButton1Down(std::uint16_t hitTest, std::uint16_t keyFlags, std::int16_t x, std::int16_t y);

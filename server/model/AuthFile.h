@@ -8,7 +8,7 @@
 // Pure functions apart from the file writer; any thread.
 #pragma once
 
-#include "server/model/Scram.h"
+#include "common/Scram.h"
 
 #include <string>
 #include <string_view>

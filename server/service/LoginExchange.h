@@ -14,7 +14,7 @@
 // One object per asker; used under the server lock.
 #pragma once
 
-#include "server/model/Scram.h"
+#include "common/Scram.h"
 
 #include <string>
 #include <string_view>

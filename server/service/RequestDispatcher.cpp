@@ -5,7 +5,8 @@
 
 #include <algorithm>
 #include "server/model/IniSectionReader.h"
-#include "server/model/Scram.h"
+#include "common/Scram.h"
+#include "server/interfaces/ClientNotifier.h"
 
 namespace {
 
@@ -135,30 +136,44 @@ std::string CRequestDispatcher::OnHello(std::string_view fields, ClientAsker& as
   if (minorEnd == std::string_view::npos) return "102,100";  // fewer than three fields
   const int major = LenientInt(fields.substr(0, majorEnd));
   if (major < kServerMajor) return "102,100";
-  const std::size_t nameStart = fields.find(',', minorEnd + 1);
-  if (nameStart != std::string_view::npos && !IsClientName(fields.substr(nameStart + 1))) return "102,100";
+  const std::size_t classEnd = fields.find(',', minorEnd + 1);
+  const int clientClass = LenientInt(fields.substr(minorEnd + 1, classEnd - (minorEnd + 1)));
+  if (classEnd != std::string_view::npos && !IsClientName(fields.substr(classEnd + 1), clientClass)) return "102,100";
 
   if (asker.IsLocal()) {
     asker.Attach();
   } else {
-    const std::size_t classEnd = fields.find(',', minorEnd + 1);
     ClientSession& session = asker.Session();
     session.helloReceived = 1;
     session.major = major;
     session.minor = LenientInt(fields.substr(majorEnd + 1, minorEnd - majorEnd - 1));
-    session.clientClass = LenientInt(fields.substr(minorEnd + 1, classEnd - (minorEnd + 1)));
+    session.clientClass = clientClass;
     if (classEnd != std::string_view::npos) session.name = std::string(fields.substr(classEnd + 1));
   }
   return "101," + std::to_string(kServerMajor) + "," + std::to_string(kServerMinor) + "," +
          std::to_string(m_host.ServerMode());
 }
 
-bool CRequestDispatcher::IsClientName(std::string_view name) {
-  if (name.empty() || name.size() > kMaxClientName) return false;
+namespace {
+
+bool HostNameCharacters(std::string_view name) {
   return std::all_of(name.begin(), name.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
            c == '_';
   });
+}
+
+}  // namespace
+
+bool CRequestDispatcher::IsClientName(std::string_view name, int clientClass) {
+  if (clientClass == CLIENT_CLASS_SHUTDOWN) {
+    return !name.empty() && name.size() <= kMaxClientName && HostNameCharacters(name);
+  }
+  const std::size_t comma = name.find(',');
+  const std::string_view system = name.substr(0, comma);
+  const std::string_view computer = comma == std::string_view::npos ? std::string_view() : name.substr(comma + 1);
+  return system.size() <= kMaxClientName && computer.size() <= kMaxClientName && HostNameCharacters(system) &&
+         HostNameCharacters(computer);
 }
 
 void CRequestDispatcher::OnLogin(ClientAsker& asker, std::string_view token) {

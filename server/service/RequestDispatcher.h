@@ -53,8 +53,7 @@ class CRequestDispatcher {
   bool ResumeHeld(ClientAsker& asker);
 
   // The hello's reply text ("101,10,1,{mode}" or "102,100"); stores the hello data in the
-  // asker's session when accepted. A client name that is not a host name (IsClientName) refuses
-  // the hello.
+  // asker's session when accepted. A client name that IsClientName refuses refuses the hello.
   std::string OnHello(std::string_view fields, ClientAsker& asker);
 
   // The server has begun to stop: from now on every request that would change something (those
@@ -62,9 +61,13 @@ class CRequestDispatcher {
   // 900 and the rest of the buffer, and changes nothing. Under the server lock.
   void RefuseChanges() { m_refusingChanges = true; }
 
-  // A client name a hello may carry: 1 to 253 letters, digits, ".", "-" and "_", as a host name
-  // is written, so that no name can hold the protocol's separators or swell reply 121.
-  static bool IsClientName(std::string_view name);
+  // A client name a hello of class `clientClass` may carry. A shutdown client's (class 3), which
+  // reply 121 lists: 1 to 253 letters, digits, ".", "-" and "_", as a host name is written, so
+  // that no name can hold the protocol's separators or swell the list. Any other client's: the
+  // monitoring client names the system it called and its own computer, "<system>,<computer>"
+  // (or only its computer on the local link), so up to two such host names separated by ",",
+  // either of which may be empty (a machine without a LAN name).
+  static bool IsClientName(std::string_view name, int clientClass);
 
  private:
   void RunBuffer(ClientAsker& asker, std::string_view buffer, bool continuation);

@@ -7,7 +7,7 @@
 #include "client/app/tests/RecordingTarget.h"
 #include "common/LenientNumbers.h"
 #include "server/engine/ModemLines.h"
-#include "server/app/program/tests/EndToEndSupport.h"
+#include "EndToEndSupport.h"
 #include "SimulatedUpsProcess.h"
 #include "server/engine/tests/SerialTestSupport.h"
 

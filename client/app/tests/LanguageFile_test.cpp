@@ -26,7 +26,8 @@ TEST(ClientLanguageFile, EverySectionCarriesEachLanguageOnce) {
     if (!line.empty() && line.front() == '[') {
       ASSERT_EQ(line.back(), ']') << line;
       current = line.substr(1, line.size() - 2);
-      EXPECT_EQ(current.find_first_of("abcdefghijklmnopqrstuvwxyz*?"), std::string::npos) << line;
+      // A "?" of the English text stays in its header: the text's own "?" matches it.
+      EXPECT_EQ(current.find_first_of("abcdefghijklmnopqrstuvwxyz*"), std::string::npos) << line;
       EXPECT_EQ(sections.count(current), 0u) << "twice: " << line;
       sections[current];
       continue;

@@ -55,7 +55,7 @@ class TranslateDialog : public ::testing::Test {
 TEST_F(TranslateDialog, TheTitleEveryControlAndEachComboBoxItemAppearInTheUsersLanguage) {
   gw::test::InFolder cwd(m_dir.Path());
   gw::SetClientLanguage("FR");
-  EXPECT_TRUE(CApplication::TranslateDialog(m_dialog));
+  EXPECT_TRUE(CApplicationBase::TranslateDialog(m_dialog));
   EXPECT_EQ(gw::QueryWindowText(m_dialog), "Options d'affichage");
   EXPECT_EQ(gw::QueryWindowText(m_button), "Annuler");
   EXPECT_EQ(gw::QueryWindowText(m_label), "Format de date");
@@ -65,7 +65,7 @@ TEST_F(TranslateDialog, TheTitleEveryControlAndEachComboBoxItemAppearInTheUsersL
 
 TEST_F(TranslateDialog, InEnglishNothingChanges) {
   gw::test::InFolder cwd(m_dir.Path());
-  EXPECT_TRUE(CApplication::TranslateDialog(m_dialog));
+  EXPECT_TRUE(CApplicationBase::TranslateDialog(m_dialog));
   EXPECT_EQ(gw::QueryWindowText(m_dialog), "Display Options");
   EXPECT_EQ(gw::QueryWindowText(m_button), "Cancel");
   EXPECT_EQ(Items(), (std::vector<std::string>{"English", "", "German", "Klingon"}));
@@ -74,14 +74,14 @@ TEST_F(TranslateDialog, InEnglishNothingChanges) {
 TEST_F(TranslateDialog, OneControlAtATime) {
   gw::test::InFolder cwd(m_dir.Path());
   gw::SetClientLanguage("FR");
-  EXPECT_TRUE(CApplication::TranslateItemText(300, m_dialog));
+  EXPECT_TRUE(CApplicationBase::TranslateItemText(300, m_dialog));
   EXPECT_EQ(gw::QueryWindowText(m_label), "Format de date");
   EXPECT_EQ(gw::QueryWindowText(m_button), "Cancel");
-  EXPECT_TRUE(CApplication::TranslateItemText(400, m_dialog));
+  EXPECT_TRUE(CApplicationBase::TranslateItemText(400, m_dialog));
   EXPECT_EQ(Items()[2], "Allemand");
-  EXPECT_FALSE(CApplication::TranslateItemText(999, m_dialog));
-  EXPECT_FALSE(CApplication::TranslateItemText(300, nullptr));
-  EXPECT_FALSE(CApplication::TranslateDialog(nullptr));
+  EXPECT_FALSE(CApplicationBase::TranslateItemText(999, m_dialog));
+  EXPECT_FALSE(CApplicationBase::TranslateItemText(300, nullptr));
+  EXPECT_FALSE(CApplicationBase::TranslateDialog(nullptr));
 }
 
 }  // namespace

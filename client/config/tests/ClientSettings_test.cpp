@@ -334,3 +334,65 @@ TEST(ClientIni, TheFirstStartCopiesTheInstalledFileOrMakesTheDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SystemList, ReadsInNumberOrderUpToTheFirstEmptyServerAndWritesInOneReplacement) {
+  gw::test::TempDir dir;
+  const std::string file = dir.Write("client.ini",
+                                     "[System List]\nDESC1=b\nserver1=beta\nServer0=alpha\nDesc0=a=1\nServer0=later\n"
+                                     "Server2=\nServer3=after the gap\n\n[alpha]\nConnect Port=1\n");
+  // Keys in any order and case; the first line of a key wins; a value keeps its "=".
+  EXPECT_EQ(ReadSystemList(file), (std::vector<SystemListEntry>{{"alpha", "a=1"}, {"beta", "b"}}));
+
+  ASSERT_EQ(WriteSystemList(file, {{"x]y", "with a ] in it"}, {"beta", ""}}), 1);
+  EXPECT_EQ(dir.Read("client.ini"),
+            "\n[System List]\nServer0=x]y\nDesc0=with a ] in it\nServer1=beta\nDesc1=\n\n[alpha]\nConnect Port=1\n");
+  EXPECT_EQ(ReadSystemList(file), (std::vector<SystemListEntry>{{"x]y", "with a ] in it"}, {"beta", ""}}));
+
+  // A line break anywhere refuses the whole write.
+  const std::string before = dir.Read("client.ini");
+  EXPECT_EQ(WriteSystemList(file, {{"ok", ""}, {"bad", "line\nServer9=x"}}), 0);
+  EXPECT_EQ(dir.Read("client.ini"), before);
+  // A file without the section gets it at the end.
+  const std::string bare = dir.Write("bare.ini", "[Application]\nServer Name=alpha\n");
+  ASSERT_EQ(WriteSystemList(bare, {{"alpha", ""}}), 1);
+  EXPECT_EQ(dir.Read("bare.ini"), "\n[Application]\nServer Name=alpha\n\n[System List]\nServer0=alpha\nDesc0=\n");
+}
+
+TEST(SystemList, ThousandsOfSystemsAndHugeDescriptionsRoundTrip) {
+  gw::test::TempDir dir;
+  const std::string file = dir.Write("client.ini", "[Application]\nLanguage=EN\n");
+  std::vector<SystemListEntry> list;
+  for (int i = 0; i < 5000; ++i) list.push_back({"ups" + std::to_string(i), std::string(200, 'd')});
+  list[17].description = std::string(3000, 'x');
+  ASSERT_EQ(WriteSystemList(file, list), 1);
+  EXPECT_EQ(ReadSystemList(file), list);
+  // Adding one more reads the section once and appends at the first free number.
+  ASSERT_EQ(AddSystemToList(file, "new one", "n"), 1);
+  ASSERT_EQ(AddSystemToList(file, "ups4999", "again"), 1);
+  const std::vector<SystemListEntry> after = ReadSystemList(file);
+  ASSERT_EQ(after.size(), 5001u);
+  EXPECT_EQ(after.back(), (SystemListEntry{"new one", "n"}));
+}
+
+TEST(IniSection, ReadsTheKeyLinesOfTheFirstHeaderAndReplacesThemInPlace) {
+  gw::test::TempDir dir;
+  const std::string file =
+      dir.Write("client.ini", "[A]\nk=1\n; note\n[B] trailing\nx=1\ny=\n[C]\nz=3\n[B]\nw=second\n");
+  EXPECT_EQ(ReadIniSection("B", file), (IniEntries{{"x", "1"}, {"y", ""}}));
+  EXPECT_EQ(ReadIniSection("b", file), IniEntries{});
+  EXPECT_EQ(ReadIniSection("B", dir.File("missing.ini")), IniEntries{});
+  ASSERT_EQ(ReplaceIniSection("B", {{"n", "v"}}, file), 1);
+  EXPECT_EQ(dir.Read("client.ini"), "\n[A]\nk=1\n; note\n\n[B] trailing\nn=v\n\n[C]\nz=3\n\n[B]\nw=second\n");
+  ASSERT_EQ(ReplaceIniSection("B", {}, file), 1);
+  EXPECT_EQ(dir.Read("client.ini"), "\n[A]\nk=1\n; note\n\n[B] trailing\n\n[C]\nz=3\n\n[B]\nw=second\n");
+  const std::string before = dir.Read("client.ini");
+  EXPECT_EQ(ReplaceIniSection("B]", {{"n", "v"}}, file), 0);
+  EXPECT_EQ(ReplaceIniSection("B", {{"n=m", "v"}}, file), 0);
+  EXPECT_EQ(ReplaceIniSection("B", {{"n", "v\r"}}, file), 0);
+  EXPECT_EQ(dir.Read("client.ini"), before);
+  EXPECT_EQ(ReplaceIniSection("B", {{"n", "v"}}, dir.File("missing.ini")), 0);
+}
+
+}  // namespace

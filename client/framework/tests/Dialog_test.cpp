@@ -346,7 +346,7 @@ TEST_F(DialogTest, DestroyingTheObjectDestroysItsWindowQuietly) {
 
 TEST(DialogWithoutApplication, AnUnhandledButtonStillEndsTheDialog) {
   test::UseFrameworkResources();
-  ASSERT_EQ(CApplication::Current(), nullptr);
+  ASSERT_EQ(CApplicationBase::Current(), nullptr);
   CDialog dialog;
   dialog.Create(kTestDialog, nullptr, nullptr);
   ASSERT_NE(dialog.Handle(), nullptr);

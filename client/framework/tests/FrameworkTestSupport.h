@@ -26,7 +26,7 @@ inline void UseFrameworkResources() {
 
 // Serves the main menu's commands (546 to 577 and 682) by recording them, as the client's
 // application object does by acting on them; every other command goes to the base.
-class RecordingApplication : public CApplication {
+class RecordingApplication : public CApplicationBase {
  public:
   struct Command {
     QWidget* dialog;
@@ -40,7 +40,7 @@ class RecordingApplication : public CApplication {
       return 0;
     }
     passedOn.push_back({dialog, command, source});
-    return CApplication::OnCommand(dialog, command, source, pointerFlag);
+    return CApplicationBase::OnCommand(dialog, command, source, pointerFlag);
   }
   std::vector<Command> served;
   std::vector<Command> passedOn;

@@ -9,7 +9,7 @@
 #include "TestSupport.h"
 #include "server/interfaces/RecursiveLock.h"
 #include "server/model/AuthFile.h"
-#include "server/model/Scram.h"
+#include "common/Scram.h"
 #include "server/service/ClientService.h"
 #include "server/service/RequestHandlerChain.h"
 

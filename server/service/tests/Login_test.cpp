@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 #include "platform/TextFile.h"
 #include "server/model/AuthFile.h"
-#include "server/model/Scram.h"
+#include "common/Scram.h"
 
 #include <gtest/gtest.h>
 

@@ -112,6 +112,32 @@ TEST_F(DispatcherTest, HelloNamesMustBeHostNames) {
   }
 }
 
+TEST_F(DispatcherTest, MonitoringClientsNameTheirSystemAndComputer) {
+  const struct {
+    std::string names;
+    bool accepted;
+  } cases[] = {
+      {"UPSHOST,PC-7", true},                    // over TCP: the system called, this computer
+      {"UPSHOST,", true},                        // a computer without a LAN name
+      {"PC-7", true},                            // the local link: this computer only
+      {"", true},                                // ... without a LAN name
+      {std::string(253, 'a') + "," + std::string(253, 'b'), true},
+      {std::string(254, 'a') + ",PC", false},
+      {"UPSHOST," + std::string(254, 'b'), false},
+      {"A,B,C", false},
+      {"UPS HOST,PC", false},
+      {"UPSHOST,PC|7", false},
+  };
+  for (const auto& c : cases) {
+    FakeAsker asker;
+    const std::string buffer = "100,10,1,1," + c.names + "||";
+    dispatcher.ProcessRequests(asker, buffer.data(), buffer.size());
+    EXPECT_EQ(asker.wire, c.accepted ? "101,10,1,0||" : "102,100||") << c.names.substr(0, 20);
+    EXPECT_EQ(asker.Session().helloReceived, c.accepted ? 1 : 0);
+    EXPECT_EQ(asker.Session().name, c.accepted ? c.names : "");
+  }
+}
+
 TEST_F(DispatcherTest, AfterTheStopBeganChangesAreRefused) {
   dispatcher.SetRequestHandler(&handler);
   FakeAsker asker;

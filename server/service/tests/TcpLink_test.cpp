@@ -5,7 +5,7 @@
 #include "ServiceTestDoubles.h"
 #include "TestSupport.h"
 #include "server/model/AuthFile.h"
-#include "server/model/Scram.h"
+#include "common/Scram.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "TestSupport.h"
 #include "platform/Profile.h"
 #include "server/model/AuthFile.h"
-#include "server/model/Scram.h"
+#include "common/Scram.h"
 #include "server/service/tests/LoopbackClient.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "SimulatedUpsProcess.h"
 
 #include "server/model/AuthFile.h"
-#include "server/model/Scram.h"
+#include "common/Scram.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "server/model/Scram.h"
+#include "common/Scram.h"
 
 #include <gtest/gtest.h>
 

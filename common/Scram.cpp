@@ -1,4 +1,4 @@
-#include "Scram.h"
+#include "common/Scram.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -172,6 +172,15 @@ bool ValidNonce(std::string_view nonce) {
 ClientExchange::ClientExchange(std::string name, std::string password)
     : m_name(std::move(name)), m_password(std::move(password)) {}
 
+ClientExchange::~ClientExchange() { ForgetPassword(); }
+
+void ClientExchange::ForgetPassword() {
+  // Overwritten where it lies, so that no copy of it lingers in freed memory.
+  if (!m_password.empty()) OPENSSL_cleanse(m_password.data(), m_password.size());
+  m_password.clear();
+  m_passwordForgotten = true;
+}
+
 std::string ClientExchange::Start(std::string nonce) {
   if (nonce.empty()) nonce = RandomNonce().value_or(std::string());
   m_nonce = nonce;
@@ -181,7 +190,7 @@ std::string ClientExchange::Start(std::string nonce) {
 }
 
 std::optional<std::string> ClientExchange::Finish(std::string_view serverFirst) {
-  if (m_clientFirstBare.empty() || m_nonce.empty()) return std::nullopt;
+  if (m_clientFirstBare.empty() || m_nonce.empty() || m_passwordForgotten) return std::nullopt;
   const auto nonce = Attribute(serverFirst, 'r');
   const auto salt64 = Attribute(serverFirst, 's');
   const auto iterText = Attribute(serverFirst, 'i');

@@ -1,0 +1,216 @@
+// The application object's state, its link to the server and the requests that leave by it.
+// The handling of what arrives is in ReplyDispatch.cpp, the login in Login.cpp.
+#include "client/app/Application.h"
+
+#include "client/app/ClientTexts.h"
+#include "client/app/KeepAliveTimer.h"
+#include "client/app/LoginSession.h"
+#include "client/app/Registration.h"
+#include "client/app/ServerLink.h"
+#include "client/app/Translate.h"
+#include "client/config/ClientSettings.h"
+#include "client/framework/ClientState.h"
+#include "client/framework/Dialog.h"
+#include "common/LanLibrary.h"
+#include "platform/gui/BackgroundWait.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/gui/Window.h"
+
+#include <string>
+#include <utility>
+
+// Parsers tell no window without one of the program's; their requests still go out, and the
+// status bar is still told.
+class CApplication::DefaultReplyTarget final : public gw::ClientReplyTarget {
+ public:
+  explicit DefaultReplyTarget(CApplication& app) : m_app(app) {}
+
+  bool MainDialogExists() const override { return false; }
+  gw::ShownPage PageShown() const override { return gw::ShownPage::None; }
+  bool UpdateVariable(std::int32_t, int) override { return false; }
+  void UpdateEvent(std::int32_t) override {}
+  bool AddAlarm(const gw::AlarmEntry&) override { return false; }
+  void InsertAlarm(int) override {}
+  void UpdatePicture() override {}
+  void ShowMainWindow() override {}
+  void UpdateMenu() override {}
+  void RefreshStatusBar(int layoutOnly) override { ::RefreshStatusBar(layoutOnly); }
+  void SendRequest(const std::string& request) override { m_app.SendRequest(request); }
+  void EventSummaryUpdateEvent(std::int32_t) override {}
+  void EventManagerActionMask(std::int32_t) override {}
+  void EventManagerEventActions(const gw::EventActionFields&) override {}
+  void EventManagerRecipientList(const std::string&) override {}
+  void RecipientDialogRecipientList(const std::string&) override {}
+
+ private:
+  CApplication& m_app;
+};
+
+CApplication::CApplication()
+    : m_defaultTarget(std::make_unique<DefaultReplyTarget>(*this)),
+      m_computerName([] { return GetLanComputerName().value_or(std::string()); }) {
+  SetStatusRecord(&m_tables.status);
+}
+
+CApplication::~CApplication() {
+  m_keepAlive.reset();
+  m_link.reset();
+  if (m_loginWorker.joinable()) m_loginWorker.join();
+  if (&StatusRecord() == &m_tables.status) SetStatusRecord(nullptr);
+}
+
+CApplication* CApplication::Instance() { return dynamic_cast<CApplication*>(CApplicationBase::Current()); }
+
+QWidget* CApplication::MainWindow() const {
+  QWidget* window = m_pMainDlg ? m_pMainDlg->Handle() : nullptr;
+  return gw::IsWindow(window) ? window : nullptr;
+}
+
+gw::ClientReplyTarget& CApplication::ReplyTarget() {
+  return m_replyTarget ? *m_replyTarget : static_cast<gw::ClientReplyTarget&>(*m_defaultTarget);
+}
+
+std::string CApplication::ComputerName() const { return m_computerName ? m_computerName() : std::string(); }
+
+void CApplication::ShowInfo(QWidget* owner, const std::string& text, const std::string& caption, unsigned style) {
+  gw::MessageBox(owner, text, caption, 0, style);
+}
+
+void CApplication::SetLinkDown(bool down) {
+  const int value = down ? 1 : 0;
+  if (m_tables.status.bLinkDown == value) return;
+  m_tables.status.bLinkDown = value;
+  ReplyTarget().RefreshStatusBar(0);
+}
+
+void CApplication::RefreshTitle() {
+  gw::SetWindowTitle(MainWindow(), m_bTcpMode, m_link && m_linkConnected, SystemName());
+}
+
+bool CApplication::Connect(const std::string& systemName, std::int32_t port) {
+  if (m_link) Disconnect(true);
+  ++m_linkGeneration;
+  m_carryOver.Clear();
+  m_registrationRefused = false;
+
+  auto link = std::make_unique<CServerLink>();
+  if (!link->Create()) {
+    const int error = link->LastError();
+    m_link = std::move(link);
+    Disconnect(false);
+    m_bTcpMode = false;  // for the rest of the run: the local link takes over
+    ShowInfo(nullptr, "Create socket failed = " + std::to_string(error), "Gridwarden", gw::MB_OK | gw::MB_INFORMATION);
+    return false;
+  }
+  link->SetNotifyWindow(MainWindow());
+
+  // The attempt may take up to ten seconds (a slow name look-up, a host that does not answer):
+  // it runs on a worker while the windows go on. Whatever a handler does meanwhile cannot
+  // touch this link, which is not current yet.
+  const std::uint32_t generation = m_linkGeneration;
+  bool connected = false;
+  CServerLink* attempt = link.get();
+  gw::RunWhileHandlingEvents([&] { connected = attempt->Connect(systemName, port); });
+  if (m_linkGeneration != generation) return false;  // another connect or disconnect came first
+
+  m_link = std::move(link);
+  m_linkConnected = connected;
+  if (!connected) {
+    // The unconnected link stays current until the next connect or disconnect.
+    ShowInfo(nullptr,
+             gw::TranslateClientText("Failed to connect with specified server and port") + " (" + systemName + ", " +
+                 std::to_string(port) + ")",
+             "Gridwarden", gw::MB_OK | gw::MB_INFORMATION);
+    return false;
+  }
+
+  SetSystemName(systemName);
+  m_nPort = port;
+  if (!m_tables.settingsFile.empty()) gw::WriteConnectionSettings(m_tables.settingsFile, systemName, port);
+
+  // The hello goes straight over the link.
+  SetLinkDown(m_link->Send(gw::TcpHello(systemName, ComputerName())) < 0);
+  if (QWidget* window = MainWindow()) {
+    gw::SetWindowText(window, gw::TranslateClientText("Gridwarden") + " - " + systemName);
+  }
+  return true;
+}
+
+void CApplication::Disconnect(bool sendLeaveNotice) {
+  if (m_link) {
+    if (sendLeaveNotice && m_linkConnected) static_cast<void>(m_link->Send("103"));
+    SetLinkDown(true);
+    // The destructor wakes and joins the reader before it closes the socket; a notification
+    // the reader posted already finds no link by its serial and is dropped.
+    m_link.reset();
+  }
+  m_linkConnected = false;
+  ++m_linkGeneration;
+  m_carryOver.Clear();
+  m_registrationRefused = false;
+  m_login.reset();  // an exchange belongs to its connection
+  ++m_loginSerial;
+  RefreshTitle();
+}
+
+bool CApplication::OpenLocalLink() {
+  const bool opened = m_local.Open(m_blockNames);
+  m_localOpen = m_local.RequestBlockOpen() || m_local.ReplyBlockOpen();
+  const std::string computer = ComputerName();
+  SetSystemName(computer);
+  if (!m_tables.settingsFile.empty()) gw::WriteConnectionSettings(m_tables.settingsFile, computer, m_nPort);
+  SendRequest(gw::LocalHello(computer));
+  if (QWidget* window = MainWindow()) gw::StartTimer(window, kLocalPollTimerId, kLocalPollMs);
+  // The link shows as up once the server has answered (PollSharedMemory), not before.
+  ReplyTarget().RefreshStatusBar(0);
+  RefreshTitle();
+  return opened;
+}
+
+void CApplication::PollSharedMemory() {
+  QWidget* window = MainWindow();
+  if (window) gw::StopTimer(window, kLocalPollTimerId);
+  m_local.Flush();  // requests that waited for room
+  const std::string text = m_local.Take();
+  // Started again before the text is handled: a handler's modal loop must not stop the poll
+  // (nor, through it, the keep-alive's resets).
+  if (window && m_localOpen) gw::StartTimer(window, kLocalPollTimerId, kLocalPollMs);
+  if (text.empty()) return;
+  m_localAnswered = true;
+  SetLinkDown(false);
+  DispatchReplies(text);
+}
+
+int CApplication::SendRequest(const std::string& request) {
+  int result = -1;
+  if (m_bTcpMode) {
+    if (m_link) result = m_link->Send(request);
+  } else if (m_localOpen) {
+    result = m_local.Send(request);
+  }
+  if (result < 0) {
+    SetLinkDown(true);
+  } else if (m_bTcpMode || m_localAnswered) {
+    SetLinkDown(false);
+  }
+  return result;
+}
+
+bool CApplication::OnMainTimer(int timerId) {
+  if (m_keepAlive && timerId == m_keepAlive->TimerId()) {
+    m_keepAlive->OnTimer(timerId);
+    return true;
+  }
+  if (timerId == kLocalPollTimerId) {
+    PollSharedMemory();
+    return true;
+  }
+  return false;
+}
+
+void CApplication::OnServerLost() {
+  Disconnect(false);
+  SetLinkDown(true);
+  ReplyTarget().RefreshStatusBar(0);
+  if (m_hooks.serverLost) m_hooks.serverLost();
+}

@@ -1,0 +1,129 @@
+// The open-dialog slots of the application object: slots 7 to 29 each hold the one open dialog
+// of a kind that receives replies (the reply dispatcher finds it there), slot 30 the running
+// log retrieval. A dialog enters its slot when it is initialised and leaves it in its
+// destructor; a second dialog of a kind takes the slot over, and the earlier one no longer
+// receives replies (its destructor then leaves the slot alone).
+//
+// The table owns nothing: each holder must leave before it goes (SlotHolder does that by
+// itself). GUI thread only.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+class CTransferJob;  // the client's log retrieval
+
+namespace gw {
+
+// Slot numbers, by the dialog that stands in them.
+enum DialogSlot : int {
+  SLOT_RECIPIENT = 7,
+  SLOT_NETWORK_ALERT_LOG = 8,
+  SLOT_EXECUTE_COMMAND = 9,
+  SLOT_EVENT_SUMMARY = 10,
+  SLOT_EVENT_MANAGER = 11,
+  SLOT_SCHEDULE = 12,
+  SLOT_LOG_SETUP = 13,
+  SLOT_SHUTDOWN_CLIENTS = 14,
+  SLOT_THRESHOLD = 15,
+  SLOT_ADD_SYSTEM = 16,
+  SLOT_SCALE_SETTINGS = 17,
+  SLOT_LOGIN_PROMPT = 18,
+  SLOT_DATA_LOG = 19,
+  SLOT_EVENT_CALENDAR = 20,
+  SLOT_EVENT_LOG = 21,
+  SLOT_GRAPH = 22,
+  SLOT_MIN_MAX = 23,
+  SLOT_PAGER_CODES = 24,
+  SLOT_ADD_ACTION = 25,
+  SLOT_SYSTEM_LIST = 26,
+  SLOT_LOGIN = 27,
+  SLOT_DISPLAY_OPTIONS = 28,
+  SLOT_UNUSED = 29,
+  SLOT_TRANSFER_JOB = 30,
+};
+
+inline constexpr int kFirstDialogSlot = 7;
+inline constexpr int kLastDialogSlot = 29;
+
+// What stands in a dialog slot.
+class OpenDialog {
+ public:
+  virtual ~OpenDialog() = default;
+  // Ends the dialog with `result` (closing every open dialog passes 2, Cancel).
+  virtual void CloseOpenDialog(int result) = 0;
+  // The login state changed: 1 enables the controls that change the server, 0 disables them.
+  // Only the dialogs that need a login do anything.
+  virtual void EnableControls(int enable) { static_cast<void>(enable); }
+  // A reply the dispatcher hands to the dialog of this slot (its handler named in the dialog's
+  // own header); false when the dialog takes no reply of that code.
+  virtual bool OnReply(int code, std::string_view body) {
+    static_cast<void>(code);
+    static_cast<void>(body);
+    return false;
+  }
+};
+
+class OpenDialogTable {
+ public:
+  OpenDialogTable() = default;
+  OpenDialogTable(const OpenDialogTable&) = delete;
+  OpenDialogTable& operator=(const OpenDialogTable&) = delete;
+
+  // The order in which every open dialog is ended: 12, 13, 8, 11, 10, 9, 7, then 14 to 29.
+  static const std::vector<int>& CloseOrder();
+  // The dialogs whose controls follow the login, in the order they are told: 13, 9, 12, 11, 7, 15.
+  static const std::vector<int>& LoginOrder();
+
+  // Puts `dialog` into `slot` (7..29), replacing what stood there; false for another slot.
+  bool Enter(int slot, OpenDialog* dialog);
+  // Empties `slot` when it still holds `dialog`; a dialog whose slot was taken over leaves the
+  // newer one in place.
+  void Leave(int slot, const OpenDialog* dialog);
+  // What `slot` holds; null when it is empty or no dialog slot.
+  OpenDialog* Get(int slot) const;
+  // The holder of `slot` as its own class, null when empty or of another class.
+  template <class T>
+  T* As(int slot) const {
+    return dynamic_cast<T*>(Get(slot));
+  }
+
+  // Slot 30: the running log retrieval and the way to end it (cancel it and wait for its
+  // worker). Leaving with another job, or null, changes nothing.
+  void SetTransferJob(CTransferJob* job, std::function<void()> endJob = {});
+  void LeaveTransferJob(const CTransferJob* job);
+  CTransferJob* TransferJob() const { return m_job; }
+
+  // Ends the running retrieval first (its owner is among the dialogs), then every open dialog
+  // with 2 in CloseOrder. A dialog that its closing takes out of the table is not asked twice.
+  void CloseAll();
+  // Tells each open dialog of LoginOrder the login state.
+  void EnableLoginControls(int enable);
+
+ private:
+  std::array<OpenDialog*, kLastDialogSlot - kFirstDialogSlot + 1> m_slots{};
+  CTransferJob* m_job = nullptr;
+  std::function<void()> m_endJob;
+};
+
+// A dialog's place in the table for as long as the object lives: Enter when the dialog has
+// been initialised, and the destructor leaves. Holds the table and the slot it was given.
+class SlotMembership {
+ public:
+  SlotMembership() = default;
+  ~SlotMembership() { Leave(); }
+  SlotMembership(const SlotMembership&) = delete;
+  SlotMembership& operator=(const SlotMembership&) = delete;
+
+  void Enter(OpenDialogTable* table, int slot, OpenDialog* dialog);
+  void Leave();
+
+ private:
+  OpenDialogTable* m_table = nullptr;
+  int m_slot = 0;
+  OpenDialog* m_dialog = nullptr;
+};
+
+}  // namespace gw

@@ -1,0 +1,207 @@
+// What arrives from the server: the reassembly of messages, the routing of each by its code,
+// the registration and the server's exit notice.
+#include "client/app/Application.h"
+
+#include "client/app/KeepAliveTimer.h"
+#include "client/app/Registration.h"
+#include "client/app/ReplyRoutes.h"
+#include "client/app/ServerLink.h"
+#include "client/app/Translate.h"
+#include "client/config/ClientSettings.h"
+#include "common/LenientNumbers.h"
+#include "platform/gui/MessageBox.h"
+
+#include <string>
+
+void CApplication::OnLinkReadable(CServerLink& link, std::intptr_t) {
+  // A notification of a link that is no longer current (an unconnected one, say) is dropped.
+  if (&link != m_link.get()) return;
+  DispatchReplies({});
+}
+
+void CApplication::DispatchReplies(const std::string& text) {
+  if (m_bTcpMode) {
+    if (!m_link) return;
+    char buffer[CServerLink::kReceiveRoom];
+    const int received = m_link->Receive(buffer, static_cast<int>(sizeof buffer));
+    if (received == 0) {
+      SetLinkDown(true);  // the server closed the connection
+      return;
+    }
+    if (received < 0) return;  // nothing dispatched; the carry-over stays
+    SetLinkDown(false);
+    DispatchReceived(std::string_view(buffer, static_cast<std::size_t>(received)));
+    return;
+  }
+  if (text.empty() || m_registrationRefused) return;
+  // Each poll brings whole messages; a running pass may still hold some of the last one's.
+  if (m_dispatching) {
+    m_carryOver.Append(text);
+  } else {
+    m_carryOver.Replace(text);
+  }
+  RunPass();
+}
+
+void CApplication::DispatchReceived(std::string_view bytes) {
+  if (m_registrationRefused) return;  // a refused server's text is not handled
+  m_carryOver.Append(bytes);
+  RunPass();
+}
+
+void CApplication::RunPass() {
+  if (m_keepAlive) m_keepAlive->SetTickCount(0);
+  if (m_carryOver.Overflowing()) {
+    // Megabytes without a terminator: whatever talks there does not speak the protocol.
+    m_carryOver.Clear();
+    OnServerLost();
+    return;
+  }
+  // Called again from a handler's modal loop: the running pass takes the new text in turn.
+  if (m_dispatching) return;
+
+  const std::uint32_t generation = m_linkGeneration;
+  m_dispatching = true;
+  bool passEnded = false;
+  std::string message;
+  while (m_carryOver.Next(message)) {
+    if (message.empty()) continue;  // "||||": nothing to handle, and no reason to wait
+    const gw::MessageParts parts = gw::SplitMessage(message);
+    if (!HandleMessage(parts.code, parts.body) || m_linkGeneration != generation) {
+      passEnded = true;  // a refused registration, or the link was replaced meanwhile
+      break;
+    }
+  }
+  m_dispatching = false;
+  if (passEnded) return;
+
+  if (m_variableDefinitions && m_eventDefinitions && m_bFirstData) {
+    m_bFirstData = false;  // before the hook: its modal loop may bring a nested pass
+    if (m_hooks.firstData) m_hooks.firstData();
+  }
+}
+
+// False only when a registration was refused: nothing more is handled from that server.
+bool CApplication::HandleMessage(int code, std::string_view body) {
+  using gw::ReplyAction;
+  gw::ClientReplyTarget& target = ReplyTarget();
+  const gw::ReplyRoute route = gw::RouteOfReply(code);
+  switch (route.action) {
+    case ReplyAction::Ignore:
+      break;
+    case ReplyAction::Register:
+      if (!OnRegisterReply(body)) {
+        // The client stays connected but idle; the same refusal is never shown twice.
+        m_registrationRefused = true;
+        m_carryOver.Clear();
+        return false;
+      }
+      break;
+    case ReplyAction::RegisterFailed:
+      OnRegisterFailed(LenientInt(body));
+      break;
+    case ReplyAction::ServerExit:
+      OnServerExitNotice();
+      break;
+    case ReplyAction::LoginAccepted:
+      OnLoginAccepted(body);
+      break;
+    case ReplyAction::LoginRefused:
+      OnLoginRefused();
+      break;
+    case ReplyAction::LoginChallenge:
+      OnLoginChallenge(body);
+      break;
+    case ReplyAction::ToDialog:
+      if (m_hooks.toDialog) m_hooks.toDialog(route.slot, code, body);
+      break;
+    case ReplyAction::LoggingSettings:
+      if (m_hooks.toDialog) m_hooks.toDialog(gw::dialog_slot::kLogSetup, code, body);
+      gw::StoreLoggingSettings(m_tables, body);
+      // The Network Alert Log viewer waits for the server's name to start its retrieval.
+      if (m_hooks.toDialog) m_hooks.toDialog(gw::dialog_slot::kNetworkAlertLog, code, body);
+      break;
+    case ReplyAction::VariableValues:
+      gw::ParseVariables(m_tables, target, body, false);
+      break;
+    case ReplyAction::VariableDetail:
+      gw::ParseVariableDetail(m_tables, target, body);
+      break;
+    case ReplyAction::VariableDefinitions:
+      gw::ParseVariables(m_tables, target, body, true);
+      m_variableDefinitions = true;
+      break;
+    case ReplyAction::Status:
+      gw::ParseStatus(m_tables, target, body);
+      break;
+    case ReplyAction::ServerInfo:
+      gw::OnServerInfoReply(m_tables, target, body);
+      break;
+    case ReplyAction::DisplayConfig:
+      gw::OnDisplayConfigReply(m_tables, target, body, SystemName());
+      break;
+    case ReplyAction::UserControls:
+      gw::OnUserControlsReply(m_tables, body);
+      break;
+    case ReplyAction::EventDefinitions:
+      gw::ParseEventDefinitions(m_tables, body);
+      m_eventDefinitions = true;
+      break;
+    case ReplyAction::EventState:
+      gw::ParseEventState(m_tables, target, body);
+      break;
+    case ReplyAction::AlarmUpdate:
+      gw::ParseAlarmUpdate(m_tables, target, body);
+      break;
+    case ReplyAction::EventActionMask:
+      gw::ParseEventActionMask(m_tables, target, body);
+      break;
+    case ReplyAction::EventInfo:
+      gw::ParseEventInfo(m_tables, target, body);
+      break;
+    case ReplyAction::EventInfoChanged:
+      gw::ParseEventInfoChanged(m_tables, target, body);
+      break;
+    case ReplyAction::RecipientReply:
+      gw::ForwardRecipientReply(target, code, body);
+      break;
+    case ReplyAction::TransferStatus:
+      if (m_hooks.transferStatus) m_hooks.transferStatus(body);
+      break;
+  }
+  return true;
+}
+
+bool CApplication::OnRegisterReply(std::string_view body) {
+  const gw::RegisterAnswer answer = gw::ReadRegisterReply(body);
+  if (answer.verdict == gw::RegisterVerdict::Malformed) return false;
+  if (answer.verdict == gw::RegisterVerdict::TooOld) {
+    ShowInfo(MainWindow(), gw::VersionMismatchText(answer.major, answer.minor), "Gridwarden",
+             gw::MB_OK | gw::MB_INFORMATION);
+    return false;
+  }
+  if (!m_tables.settingsFile.empty()) gw::WriteConnectionSettings(m_tables.settingsFile, SystemName(), m_nPort);
+  if (m_hooks.clearAlarms) m_hooks.clearAlarms();
+  for (const char* request : gw::kRegistrationRequests) SendRequest(request);
+  ReplyTarget().RefreshStatusBar(0);
+  if (m_keepAlive) {
+    m_keepAlive->SetTickCount(0);
+    m_keepAlive->Enable(true);
+  } else {
+    m_keepAlive = std::make_unique<CKeepAliveTimer>(
+        MainWindow(), [this] { OnServerLost(); }, [this] { SendRequest("190"); }, CKeepAliveTimer::kTimerId,
+        CKeepAliveTimer::kTickLimit, m_keepAlivePeriod);
+  }
+  return true;
+}
+
+void CApplication::OnRegisterFailed(std::int32_t error) {
+  ShowInfo(MainWindow(), "Server Registration Failed: Error " + std::to_string(error), "Gridwarden",
+           gw::MB_OK | gw::MB_INFORMATION);
+}
+
+void CApplication::OnServerExitNotice() {
+  ShowInfo(MainWindow(), gw::TranslateClientText("The server has exited.  You will need to select another system to continue"),
+           gw::TranslateClientText("Gridwarden") + " - " + SystemName(), gw::MB_OK | gw::MB_WARNING);
+  OnServerLost();
+}

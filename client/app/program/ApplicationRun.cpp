@@ -1,0 +1,54 @@
+// CApplication::Run: the client's life from its start checks to the end of the main dialog.
+#include "client/app/Application.h"
+
+#include "ClientProgram.h"
+#include "client/app/CommandLine.h"
+#include "client/app/StartChecks.h"
+#include "client/config/ClientIni.h"
+#include "client/views/MainDlg.h"
+#include "client/views/SplashWindow.h"
+#include "platform/SingleInstance.h"
+
+#include <memory>
+#include <optional>
+
+int CApplication::Run(int argc, char** argv) {
+  // Another copy of the client, or a machine that went down on a power failure: nothing shows.
+  gw::SingleInstanceLock lock;
+  if (const std::optional<int> code = gw::RunStartChecks(lock)) return *code;
+
+  CSplashWindow splash;
+  static_cast<void>(splash.Start());
+
+  CCommandLine commandLine(argc, argv);
+  commandLine.Parse();
+  m_bDemo = commandLine.IsDemo();
+  if (commandLine.HasPort()) {
+    m_bPortGiven = true;
+    m_nPort = PortFromText(commandLine.PortText());
+  }
+  if (commandLine.HasSystem()) {
+    m_bSystemGiven = true;
+    SetSystemName(commandLine.SystemName());
+  }
+  // Sockets always start here; DEMO asks for the local link all the same.
+  m_bTcpMode = !m_bDemo;
+
+  if (Tables().settingsFile.empty()) {
+    static_cast<void>(gw::PrepareClientIni(gw::ProgramFolder()));
+    Tables().settingsFile = gw::GetIniPath();
+  }
+
+  std::unique_ptr<gw::NotebookPageFactory> pages = gw::MakeNotebookPageFactory();
+  {
+    // The hooks are in place before the main dialog connects: a fast server's first replies
+    // already make pages.
+    CMainDlg main(pages.get());
+    gw::RegisterMenuDialogs(*this, main);
+    gw::ConnectLinkHooks(*this, main);
+    main.Process();
+    gw::DisconnectProgram(*this);
+    Disconnect(false);
+  }
+  return 0;
+}

@@ -1,0 +1,445 @@
+// The application's link over TCP against a scripted server: connecting, the hello, the reply
+// dispatcher (reassembly, routing, re-entry), the registration, the server's exit, the
+// keep-alive and the login's verdicts.
+#include <gtest/gtest.h>
+
+#include "LinkTestSupport.h"
+#include "RecordingTarget.h"
+#include "TestSupport.h"
+#include "client/app/KeepAliveTimer.h"
+#include "client/app/ServerLink.h"
+#include "platform/gui/WindowText.h"
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using gw::test::PumpFor;
+using gw::test::PumpUntil;
+
+class ApplicationLink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gw::test::UseMainDialogResources();
+    main = std::make_unique<gw::test::TestMainDlg>();
+    ASSERT_NE(main->Handle(), nullptr);
+    app.SetMainDialog(main.get());
+    app.SetReplyTarget(&target);
+    app.SetComputerNameSource([] { return std::string("PC-7"); });
+    app.m_bTcpMode = true;
+    app.Tables().settingsFile = dir.Write("client.ini", "[Application]\r\nServer Name=OLD\r\n");
+    auto& hooks = app.LinkHooks();
+    hooks.toDialog = [this](int slot, int code, std::string_view body) {
+      events.push_back("dialog " + std::to_string(slot) + " " + std::to_string(code) + " " + std::string(body));
+      return true;
+    };
+    hooks.firstData = [this] { events.push_back("first data"); };
+    hooks.serverLost = [this] { events.push_back("server lost"); };
+    hooks.loginPrompt = [this](const std::string& message) { events.push_back("prompt " + message); };
+    hooks.loggedIn = [this] { events.push_back("logged in"); };
+    hooks.clearAlarms = [this] { events.push_back("clear alarms"); };
+    hooks.transferStatus = [this](std::string_view body) { events.push_back("transfer " + std::string(body)); };
+  }
+  void TearDown() override {
+    app.Disconnect(false);
+    app.SetMainDialog(nullptr);
+  }
+
+  // Connects to the scripted server and takes the hello.
+  void ConnectToScript(gw::test::ScriptedServer& to) {
+    ASSERT_TRUE(app.Connect("127.0.0.1", to.Port()));
+    ASSERT_TRUE(to.WaitForClient());
+    ASSERT_GE(to.WaitFor("100,"), 0);
+    target.calls.clear();
+  }
+  // Sends `text` and then a marker message, and pumps until the marker has been handled, so
+  // that everything before it has been handled too.
+  void Deliver(const std::string& text) {
+    static int serial = 0;
+    const std::string marker = "marker" + std::to_string(++serial);
+    ASSERT_TRUE(server.SendRaw(text + "121," + marker + "||"));
+    const std::string handled = "dialog 14 121 " + marker;
+    ASSERT_TRUE(PumpUntil([&] { return std::find(events.begin(), events.end(), handled) != events.end(); }))
+        << "marker " << marker << " not handled";
+    events.erase(std::find(events.begin(), events.end(), handled));
+  }
+  std::vector<std::string> RequestsAfterHello() {
+    return std::vector<std::string>(server.messages.begin() + 1, server.messages.end());
+  }
+
+  gw::test::TempDir dir;
+  CApplication app;
+  gw::test::RecordingTarget target;
+  std::unique_ptr<gw::test::TestMainDlg> main;
+  gw::test::ScriptedServer server;
+  gw::test::MessageBoxRecorder boxes;
+  std::vector<std::string> events;
+};
+
+TEST_F(ApplicationLink, ConnectSaysHelloSetsTheTitleAndKeepsTheSystem) {
+  ConnectToScript(server);
+  EXPECT_EQ(server.messages.front(), "100,10,1,1,127.0.0.1,PC-7");
+  EXPECT_EQ(gw::QueryWindowText(main->Handle()), "Gridwarden - 127.0.0.1");
+  EXPECT_EQ(app.SystemName(), "127.0.0.1");
+  EXPECT_EQ(app.m_nPort, server.Port());
+  EXPECT_EQ(app.Tables().status.bLinkDown, 0);
+  const std::string ini = dir.Read("client.ini");
+  EXPECT_NE(ini.find("Server Name=127.0.0.1"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("Connect Port=" + std::to_string(server.Port())), std::string::npos) << ini;
+  EXPECT_TRUE(boxes.boxes.empty());
+
+  // Leaving says so and marks the link down.
+  app.Disconnect(true);
+  EXPECT_GE(server.WaitFor("103"), 1);
+  EXPECT_TRUE(server.WaitForClose());
+  EXPECT_EQ(app.Link(), nullptr);
+  EXPECT_EQ(app.Tables().status.bLinkDown, 1);
+  EXPECT_EQ(gw::QueryWindowText(main->Handle()), "Gridwarden - (Not Connected)");
+}
+
+TEST_F(ApplicationLink, AHostNameConnectsLikeItsAddress) {
+  ASSERT_TRUE(app.Connect("localhost", server.Port()));
+  ASSERT_TRUE(server.WaitForClient());
+  EXPECT_EQ(server.messages.at(static_cast<std::size_t>(server.WaitFor("100,"))), "100,10,1,1,localhost,PC-7");
+}
+
+TEST_F(ApplicationLink, AServerThatCannotBeReachedIsNamedInTheMessage) {
+  int closedPort;
+  {
+    gw::test::ScriptedServer gone;
+    closedPort = gone.Port();
+  }
+  const struct {
+    std::string name;
+    int port;
+  } cases[] = {{"127.0.0.1", closedPort}, {"no-such-host.invalid", 63333}, {"", 63333}};
+  for (const auto& c : cases) {
+    boxes.boxes.clear();
+    EXPECT_FALSE(app.Connect(c.name, c.port)) << c.name;
+    ASSERT_EQ(boxes.boxes.size(), 1u) << c.name;
+    EXPECT_EQ(boxes.boxes[0].text, "Failed to connect with specified server and port (" + c.name + ", " +
+                                       std::to_string(c.port) + ")");
+    EXPECT_EQ(boxes.boxes[0].caption, "Gridwarden");
+    EXPECT_EQ(boxes.boxes[0].owner, nullptr);
+    // The unconnected link stays current, TCP stays on, and nothing goes out on it.
+    EXPECT_NE(app.Link(), nullptr);
+    EXPECT_TRUE(app.m_bTcpMode);
+    EXPECT_EQ(app.SendRequest("190"), -1);
+    EXPECT_EQ(app.Tables().status.bLinkDown, 1);
+  }
+}
+
+TEST_F(ApplicationLink, MessagesAreHandledWholeAndInOrder) {
+  ConnectToScript(server);
+  // "Two messages in one received block are both handled, in order; a message split across
+  // two receives is handled once, when its "||" arrives."
+  Deliver("121,A||121,B||");
+  EXPECT_EQ(events, (std::vector<std::string>{"dialog 14 121 A", "dialog 14 121 B"}));
+  events.clear();
+  ASSERT_TRUE(server.SendRaw("121,first half "));
+  PumpFor(200ms);
+  EXPECT_TRUE(events.empty());
+  ASSERT_TRUE(server.SendRaw("and the rest|"));
+  PumpFor(200ms);
+  EXPECT_TRUE(events.empty());
+  Deliver("|");
+  EXPECT_EQ(events, (std::vector<std::string>{"dialog 14 121 first half and the rest"}));
+  events.clear();
+
+  // An empty message is dropped and the messages after it are still handled.
+  Deliver("121,C||||121,D||||||");
+  EXPECT_EQ(events, (std::vector<std::string>{"dialog 14 121 C", "dialog 14 121 D"}));
+  events.clear();
+
+  // A message longer than one receive is put together from several.
+  const std::string longBody(10000, 'x');
+  Deliver("221," + longBody + "||");
+  EXPECT_EQ(events, (std::vector<std::string>{"dialog 15 221 " + longBody}));
+}
+
+TEST_F(ApplicationLink, EachReplyReachesItsHandler) {
+  ConnectToScript(server);
+  Deliver(
+      "151,1,120,0,2,ALERTSRV||381,0,a.dat||701,x||702,y||703,z||803,7,1,||550,A||552,B||191||");
+  EXPECT_EQ(events, (std::vector<std::string>{"dialog 13 151 1,120,0,2,ALERTSRV", "dialog 8 151 1,120,0,2,ALERTSRV",
+                                              "dialog 30 381 0,a.dat", "dialog 12 701 x", "dialog 12 702 y",
+                                              "dialog 12 703 z", "transfer 7,1,"}));
+  EXPECT_EQ(app.Tables().server.networkServer, "ALERTSRV");
+  EXPECT_EQ(target.calls, (std::vector<std::string>{"EventManagerRecipientList A", "RecipientDialogRecipientList B"}));
+}
+
+TEST_F(ApplicationLink, ACodeWithoutAHandlerChangesNothing) {
+  ConnectToScript(server);
+  // "A code without a handler (for example an error reply 906) changes nothing."
+  const CStatusInfo before = app.Tables().status;
+  Deliver("906,Unknown||900,1234||122,x||123||505,1||152,1||191||99999||abc,1||");
+  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(target.calls.empty());
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(app.Tables().status.bLinkDown, before.bLinkDown);
+  EXPECT_EQ(app.Tables().status.bLoggedIn, before.bLoggedIn);
+  EXPECT_EQ(app.Tables().status.strShutdownTime, before.strShutdownTime);
+  EXPECT_EQ(app.Tables().variables.Count, 0);
+  EXPECT_EQ(app.Tables().events.Count, 0);
+  EXPECT_EQ(server.messages.size(), 1u);  // nothing was sent in answer
+}
+
+TEST_F(ApplicationLink, AnAcceptedRegistrationSendsTheSevenRequestsAndStartsTheKeepAlive) {
+  ConnectToScript(server);
+  EXPECT_EQ(app.KeepAliveTimer(), nullptr);
+  Deliver("101,10,1,0||");
+  ASSERT_GE(server.WaitFor("150"), 0);
+  EXPECT_EQ(RequestsAfterHello(), (std::vector<std::string>{"310", "300", "400", "205", "320", "350", "150"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"clear alarms"}));
+  ASSERT_NE(app.KeepAliveTimer(), nullptr);
+  EXPECT_TRUE(app.KeepAliveTimer()->IsEnabled());
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(ApplicationLink, AnOldServerIsRefusedOnceAndNothingIsSent) {
+  ConnectToScript(server);
+  // "A reply 101 from a server whose major version is 9: none of the seven requests is sent and
+  // no keep-alive timer is made."
+  ASSERT_TRUE(server.SendRaw("101,9,5,0||121,after||"));
+  ASSERT_TRUE(PumpUntil([&] { return !boxes.boxes.empty(); }));
+  PumpFor(300ms);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Gridwarden Client 10.1 cannot connect to Server 9.5");
+  EXPECT_EQ(boxes.boxes[0].caption, "Gridwarden");
+  EXPECT_EQ(boxes.boxes[0].owner, main->Handle());
+  EXPECT_EQ(app.KeepAliveTimer(), nullptr);
+  EXPECT_TRUE(events.empty());  // the rest of that server's text is not handled
+  // The same refusal is not shown again, and the client stays connected but idle.
+  ASSERT_TRUE(server.SendRaw("101,9,5,0||121,later||"));
+  PumpFor(300ms);
+  EXPECT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(server.messages.size(), 1u);
+  EXPECT_NE(app.Link(), nullptr);
+}
+
+TEST_F(ApplicationLink, RegistrationFailedNamesTheError) {
+  ConnectToScript(server);
+  Deliver("102,100||");
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Server Registration Failed: Error 100");
+  EXPECT_EQ(boxes.boxes[0].owner, main->Handle());
+}
+
+TEST_F(ApplicationLink, ThePagesAreMadeOnlyWhenBothDefinitionsHaveArrivedAndOnlyOnce) {
+  ConnectToScript(server);
+  // "Reply 204 arriving before reply 401: the pages are made only when 401 has arrived too"
+  Deliver("204,0||");
+  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(app.m_bFirstData);
+  Deliver("401,0||");
+  EXPECT_EQ(events, (std::vector<std::string>{"first data"}));
+  EXPECT_FALSE(app.m_bFirstData);
+  Deliver("204,0||401,0||");
+  EXPECT_EQ(events, (std::vector<std::string>{"first data"}));
+}
+
+TEST_F(ApplicationLink, TheServersExitNoticeLosesTheServer) {
+  ConnectToScript(server);
+  ASSERT_TRUE(server.SendRaw("103,Server exit||"));
+  ASSERT_TRUE(PumpUntil([&] { return !events.empty(); }));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "The server has exited.  You will need to select another system to continue");
+  EXPECT_EQ(boxes.boxes[0].caption, "Gridwarden - 127.0.0.1");
+  EXPECT_EQ(boxes.boxes[0].style & 0xF0u, static_cast<unsigned>(gw::MB_WARNING));
+  EXPECT_EQ(events, (std::vector<std::string>{"server lost"}));
+  EXPECT_EQ(app.Link(), nullptr);
+  EXPECT_EQ(app.Tables().status.bLinkDown, 1);
+  EXPECT_TRUE(server.WaitForClose());
+  EXPECT_EQ(server.messages.size(), 1u);  // no "103" back: the server is gone
+}
+
+TEST_F(ApplicationLink, TextArrivingDuringAHandlersMessageBoxIsHandledAfterItInOrder) {
+  ConnectToScript(server);
+  bool inBox = false;
+  boxes.onBox = [&](const gw::MessageBoxRequest&) {
+    // While the box runs its loop, more text arrives and notifications are handled.
+    inBox = true;
+    ASSERT_TRUE(server.SendRaw("121,during||"));
+    const int before = main->notifications;
+    ASSERT_TRUE(PumpUntil([&] { return main->notifications > before; }));
+    PumpFor(100ms);
+    EXPECT_TRUE(events.empty()) << "handled inside the box";
+  };
+  ASSERT_TRUE(server.SendRaw("102,7||121,queued||"));
+  ASSERT_TRUE(PumpUntil([&] { return events.size() >= 2; }));
+  EXPECT_TRUE(inBox);
+  EXPECT_EQ(events, (std::vector<std::string>{"dialog 14 121 queued", "dialog 14 121 during"}));
+}
+
+TEST_F(ApplicationLink, APassEndsWhenAHandlerReplacedTheLink) {
+  ConnectToScript(server);
+  gw::test::ScriptedServer second;
+  boxes.onBox = [&](const gw::MessageBoxRequest&) {
+    boxes.onBox = nullptr;
+    ASSERT_TRUE(app.Connect("127.0.0.1", second.Port()));
+  };
+  ASSERT_TRUE(server.SendRaw("102,7||121,from the old server||"));
+  ASSERT_TRUE(second.WaitForClient());
+  ASSERT_GE(second.WaitFor("100,"), 0);
+  PumpFor(300ms);
+  EXPECT_TRUE(events.empty());
+  // The old server got its leave notice; the new link works.
+  EXPECT_GE(server.WaitFor("103"), 1);
+  ASSERT_TRUE(second.SendRaw("121,new||"));
+  ASSERT_TRUE(PumpUntil([&] { return !events.empty(); }));
+  EXPECT_EQ(events, (std::vector<std::string>{"dialog 14 121 new"}));
+}
+
+TEST_F(ApplicationLink, ASilentServerGetsTenKeepAlivesAndIsThenLost) {
+  app.SetKeepAlivePeriod(40ms);
+  ConnectToScript(server);
+  Deliver("101,10,1,0||");
+  ASSERT_TRUE(PumpUntil([&] { return !events.empty() && events.back() == "server lost"; }));
+  ASSERT_TRUE(server.WaitForClose());  // everything sent has been read
+  std::size_t keepAlives = 0;
+  for (const auto& message : server.messages) keepAlives += message == "190" ? 1 : 0;
+  EXPECT_EQ(keepAlives, 10u);
+  EXPECT_EQ(app.Link(), nullptr);
+  EXPECT_EQ(app.Tables().status.bLinkDown, 1);
+}
+
+TEST_F(ApplicationLink, TextResetsTheKeepAliveCount) {
+  app.SetKeepAlivePeriod(40ms);
+  ConnectToScript(server);
+  Deliver("101,10,1,0||");
+  // The server answers every keep-alive: it is never lost.
+  std::size_t answered = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    server.Poll();
+    std::size_t seen = 0;
+    for (const auto& message : server.messages) seen += message == "190" ? 1 : 0;
+    while (answered < seen) {
+      server.SendRaw("191||");
+      ++answered;
+    }
+    return answered >= 25;
+  }));
+  EXPECT_EQ(std::count(events.begin(), events.end(), "server lost"), 0);
+  EXPECT_LE(app.KeepAliveTimer()->TickCount(), 3);
+}
+
+TEST_F(ApplicationLink, AClosedSocketMarksTheLinkDownAndTheReaderStops) {
+  ConnectToScript(server);
+  Deliver("121,x||");
+  const int before = main->notifications;
+  server.CloseClient();
+  ASSERT_TRUE(PumpUntil([&] { return app.Tables().status.bLinkDown == 1; }));
+  PumpFor(500ms);
+  // One notification for the end of the data; no more: the reader no longer watches.
+  EXPECT_LE(main->notifications - before, 2);
+  EXPECT_FALSE(app.Link()->ReaderRunning());
+  // Sending now fails (once the peer's reset is back) without a signal that would end the client.
+  int result = 0;
+  for (int attempt = 0; attempt < 20 && result >= 0; ++attempt) {
+    result = app.SendRequest("190");
+    PumpFor(20ms);
+  }
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(app.Tables().status.bLinkDown, 1);
+}
+
+TEST_F(ApplicationLink, MegabytesWithoutATerminatorLoseTheServer) {
+  ConnectToScript(server);
+  std::thread flood([&] { server.SendRaw(std::string(gw::MessageStream::kMaxUnterminated + 4096, 'x')); });
+  ASSERT_TRUE(PumpUntil([&] { return !events.empty(); }, 60000));
+  flood.join();
+  EXPECT_EQ(events, (std::vector<std::string>{"server lost"}));
+  EXPECT_EQ(app.Link(), nullptr);
+}
+
+TEST_F(ApplicationLink, ANotificationForAnEarlierLinkIsDropped) {
+  ConnectToScript(server);
+  const std::uint32_t oldSerial = app.Link()->Serial();
+  app.Disconnect(false);
+  ASSERT_TRUE(gw::PostMsg(main->Handle(), WM_NOTIFYOBJECT, gw::MpFromPtr(&CServerLink::Notifier()),
+                          CServerLink::PackNotification(oldSerial, 1)));
+  const int before = main->notifications;
+  ASSERT_TRUE(PumpUntil([&] { return main->notifications > before; }));
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(app.Link(), nullptr);
+}
+
+TEST_F(ApplicationLink, WorkersRequestsNeverInterleaveWithOthers) {
+  ConnectToScript(server);
+  CServerLink* link = app.Link();
+  const std::string body(3000, 'w');  // more than a socket takes in one go when it is busy
+  constexpr std::size_t kExpected = 1 + 200 + 4 * 50;
+  // The server reads on a thread of its own meanwhile, so that no send waits for room.
+  std::thread reader([&] {
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (server.messages.size() < kExpected && std::chrono::steady_clock::now() < until) {
+      server.Poll();
+      std::this_thread::sleep_for(1ms);
+    }
+  });
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 4; ++w) {
+    workers.emplace_back([link, body, w] {
+      for (int i = 0; i < 50; ++i) EXPECT_GT(link->Send("801," + std::to_string(w) + "," + body), 0);
+    });
+  }
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(app.SendRequest("190"), 5);
+  for (auto& worker : workers) worker.join();
+  reader.join();
+  ASSERT_EQ(server.messages.size(), kExpected);
+  for (std::size_t i = 1; i < server.messages.size(); ++i) {
+    const std::string& m = server.messages[i];
+    const bool keepAlive = m == "190";
+    const bool transfer = m.size() == 6 + body.size() && m.rfind("801,", 0) == 0 && m.substr(6) == body;
+    EXPECT_TRUE(keepAlive || transfer) << "message " << i << " garbled: " << m.substr(0, 40);
+  }
+}
+
+TEST_F(ApplicationLink, AVerdictThatDoesNotProveTheServerLogsOut) {
+  ConnectToScript(server);
+  ASSERT_TRUE(app.Login("operator", "secret"));
+  const int first = server.WaitFor("104,");
+  ASSERT_GE(first, 0);
+  const std::string request = server.messages[static_cast<std::size_t>(first)];
+  ASSERT_EQ(request.rfind("104,n,,n=operator,r=", 0), 0u) << request;
+  const std::string nonce = request.substr(request.find(",r=") + 3);
+  ASSERT_TRUE(server.SendRaw("108,r=" + nonce + "SERVER,s=MDEyMzQ1Njc4OWFiY2RlZg==,i=4096||"));
+  const int proof = server.WaitFor("104,c=biws,r=" + nonce + "SERVER,p=", static_cast<std::size_t>(first) + 1);
+  ASSERT_GE(proof, 0);
+  // A server that does not hold the verifier cannot sign: its "logged in" is not believed.
+  Deliver("105,v=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=||");
+  EXPECT_GE(server.WaitFor("107", static_cast<std::size_t>(proof) + 1), 0);
+  EXPECT_FALSE(app.m_bLoggedIn);
+  EXPECT_EQ(app.Tables().status.bLoggedIn, 0);
+  EXPECT_EQ(events, (std::vector<std::string>{"prompt Your attempt to log in was unsuccessful, please try again"}));
+}
+
+TEST_F(ApplicationLink, RefusedAndUnaskedLoginVerdicts) {
+  ConnectToScript(server);
+  // 105 without any exchange under way: not believed either.
+  Deliver("105,v=abc||");
+  EXPECT_FALSE(app.m_bLoggedIn);
+  EXPECT_GE(server.WaitFor("107"), 0);
+  EXPECT_EQ(events.size(), 1u);
+  events.clear();
+  // 106: logged out, the prompt, the menu.
+  target.calls.clear();
+  Deliver("106,Invalid username/password||");
+  EXPECT_EQ(events, (std::vector<std::string>{"prompt Your attempt to log in was unsuccessful, please try again"}));
+  EXPECT_EQ(target.calls.front(), "UpdateMenu");
+  // A challenge nobody asked for is ignored.
+  events.clear();
+  Deliver("108,r=x,s=eA==,i=4096||");
+  EXPECT_TRUE(events.empty());
+  // Log Out tells the server.
+  app.LogOut();
+  EXPECT_GE(server.WaitFor("107", server.messages.size()), 0);
+}
+
+}  // namespace

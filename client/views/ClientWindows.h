@@ -1,0 +1,35 @@
+// What every client window does the same way: its dialog ids, and the title, message boxes and
+// open-dialog slot it takes from the application object. GUI thread only.
+#pragma once
+
+#include <string>
+
+class QWidget;
+
+namespace gw {
+
+class OpenDialogTable;
+
+// The dialogs of the client's windows.
+enum ClientDialogId : int {
+  IDD_MAIN = 103,
+  IDD_SYSTEM_LIST = 110,
+  IDD_ADD_SYSTEM = 147,
+  IDD_LOGIN = 168,
+  IDD_LOGIN_PROMPT = 170,
+  IDD_SELECT_SYSTEM = 173,
+  IDD_SPLASH = 177,
+};
+
+// The application's open-dialog table; null without an application object.
+OpenDialogTable* OpenDialogs();
+
+// The window's title up to its first " - ", then " - " and the system in use, the translated
+// "(Local System)" or "(Not Connected)" (the application's link decides).
+void SetClientWindowTitle(QWidget* window);
+
+// A movable message box captioned "Gridwarden" (translated unless `translateCaption` is false)
+// with `text` translated; returns the answer.
+int ShowClientMessage(QWidget* owner, const std::string& englishText, unsigned style, bool translateCaption = true);
+
+}  // namespace gw

@@ -1,0 +1,11 @@
+#include "NotebookPage.h"
+
+namespace gw {
+
+bool CNotebookPage::UpdateVariable(std::int32_t, int) { return false; }
+void CNotebookPage::UpdateEvent(std::int32_t) {}
+void CNotebookPage::InsertAlarm(int) {}
+void CNotebookPage::ClearAlarms() {}
+void CNotebookPage::UpdatePicture() {}
+
+}  // namespace gw

@@ -1,0 +1,144 @@
+#include "SelectSystemDlg.h"
+
+#include "ClientWindows.h"
+#include "SelectSystemLogic.h"
+#include "SystemListDlg.h"
+#include "client/app/Application.h"
+#include "client/app/KeepAliveTimer.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/gui/Window.h"
+
+using namespace gw;
+
+namespace {
+
+enum : int {
+  IDC_SYSTEM_COMBO = 445,
+  IDC_PORT = 286,
+  IDC_SYSTEM_LIST = 402,
+};
+
+}  // namespace
+
+CSelectSystemDlg::CSelectSystemDlg(QWidget* owner) : m_pApp(CApplication::Instance()) {
+  if (m_pApp) {
+    if (CKeepAliveTimer* keepAlive = m_pApp->KeepAliveTimer()) {
+      m_bKeepAliveWasEnabled = keepAlive->IsEnabled();
+      keepAlive->Enable(false);
+    }
+    m_strSystem = m_pApp->SystemName();
+    m_nPort = m_pApp->m_nPort;
+    m_pApp->CloseAllDialogs();
+  }
+  Create(IDD_SELECT_SYSTEM, nullptr, owner);
+}
+
+CSelectSystemDlg::~CSelectSystemDlg() {
+  if (m_pApp) {
+    if (CKeepAliveTimer* keepAlive = m_pApp->KeepAliveTimer()) keepAlive->Enable(m_bKeepAliveWasEnabled);
+  }
+}
+
+MResult CSelectSystemDlg::OnInitDialog(QWidget*, void*) {
+  DataExchange(0);
+  CApplication::TranslateDialog(m_hWnd);
+  FillList();
+  return 0;
+}
+
+MResult CSelectSystemDlg::OnCommand(std::uint16_t command, std::uint16_t source, std::uint16_t pointerFlag) {
+  switch (command) {
+    case DID_OK: OnConnect(); return 0;
+    case DID_CANCEL: OnCancel(); return 0;
+    case IDC_SYSTEM_LIST: OnSystemList(); return 0;
+    default: return CDialog::OnCommand(command, source, pointerFlag);
+  }
+}
+
+MResult CSelectSystemDlg::OnControl(std::uint16_t controlId, std::uint16_t code, MParam mp2) {
+  if (controlId == IDC_SYSTEM_LIST && code == BN_CLICKED) {
+    OnSystemList();
+    return 0;
+  }
+  return CDialog::OnControl(controlId, code, mp2);
+}
+
+bool CSelectSystemDlg::DataExchange(int toMembers) {
+  QWidget* combo = WindowFromId(m_hWnd, IDC_SYSTEM_COMBO);
+  if (!toMembers) {
+    SetWindowText(combo, m_strSystem);
+    SetItemString(IDC_PORT, std::to_string(m_nPort));
+    return true;
+  }
+  m_strSystem = QueryWindowText(combo);
+  std::string portText;
+  GetItemText(IDC_PORT, portText);
+  const std::optional<std::int32_t> port = PortOfField(portText);
+  if (!port) return false;
+  m_nPort = *port;
+  return true;
+}
+
+void CSelectSystemDlg::FillList() {
+  const std::string inUse = m_pApp ? m_pApp->SystemName() : std::string();
+  const std::string ini = m_pApp ? m_pApp->Tables().settingsFile : std::string();
+  const std::string computer = m_pApp ? m_pApp->ComputerName() : std::string();
+  QWidget* combo = WindowFromId(m_hWnd, IDC_SYSTEM_COMBO);
+  ListDeleteAll(combo);
+  for (const std::string& name : SelectableSystems(ini, inUse, computer)) ListInsertItem(combo, LIT_END, name);
+  SetWindowText(combo, m_strSystem);
+}
+
+void CSelectSystemDlg::OnConnect() {
+  std::string portText;
+  GetItemText(IDC_PORT, portText);
+  const ConnectPlan plan = PlanConnect(QueryWindowText(WindowFromId(m_hWnd, IDC_SYSTEM_COMBO)), portText);
+  switch (plan.step) {
+    case ConnectPlan::Step::FocusCancel:
+      SetFocus(WindowFromId(m_hWnd, DID_CANCEL));
+      return;
+    case ConnectPlan::Step::AskForSystem:
+      ShowClientMessage(m_hWnd, kSpecifySystemText, MB_OK | MB_ERROR | MB_MOVEABLE, false);
+      SetFocus(WindowFromId(m_hWnd, IDC_SYSTEM_COMBO));
+      return;
+    case ConnectPlan::Step::Connect: break;
+  }
+  m_strSystem = plan.system;
+  m_nPort = plan.port;
+  bool connected = false;
+  if (m_pApp) {
+    m_pApp->LogOut();
+    connected = m_pApp->Connect(m_strSystem, m_nPort);
+    if (m_pApp->m_pMainDlg) SetClientWindowTitle(m_pApp->m_pMainDlg->Handle());
+  }
+  if (connected) {
+    EndDialog(DID_OK);
+  } else {
+    SetFocus(WindowFromId(m_hWnd, DID_CANCEL));
+  }
+}
+
+void CSelectSystemDlg::OnCancel() {
+  const bool connected = m_pApp && m_pApp->m_bTcpMode && m_pApp->LinkConnected();
+  if (PlanCancel(connected) == CancelPlan::Close) {
+    EndDialog(DID_CANCEL);
+    return;
+  }
+  const int answer = ShowClientMessage(m_hWnd, kExitQuestionText, MB_YESNO | MB_QUERY | MB_DEFBUTTON2 | MB_MOVEABLE, false);
+  if (answer != MBID_YES) return;
+  EndDialog(DID_CANCEL);
+  if (m_pApp) m_pApp->Exit();
+}
+
+void CSelectSystemDlg::OnSystemList() {
+  if (!DataExchange(1)) return;
+  std::string selection = m_strSystem;
+  {
+    CSystemListDlg list(&selection, m_hWnd);
+    list.Process();
+  }
+  FillList();
+  m_strSystem = selection;
+  SetWindowText(WindowFromId(m_hWnd, IDC_SYSTEM_COMBO), m_strSystem);
+}

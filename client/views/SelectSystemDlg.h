@@ -1,0 +1,38 @@
+// Select System (dialog 173): picks a server system (typed, or from client.ini's [System List],
+// which the System List button edits) and connects to it. Opened when the first connection at
+// start fails, when the server is lost, and from the menu. While it is open every other open
+// dialog has been closed and the keep-alive is off; its destructor gives the keep-alive its
+// state back. Process returns 1 when it connected; anything else means no system was chosen.
+// The decisions live in SelectSystemLogic.h. Modal, made on the stack. GUI thread only.
+#pragma once
+
+#include "client/framework/Dialog.h"
+
+#include <cstdint>
+#include <string>
+
+class CApplication;
+
+class CSelectSystemDlg : public CDialog {
+ public:
+  // `owner` may be null (the desktop).
+  explicit CSelectSystemDlg(QWidget* owner);
+  ~CSelectSystemDlg() override;
+
+  gw::MResult OnInitDialog(QWidget* focusWindow, void* creationData) override;
+  gw::MResult OnCommand(std::uint16_t command, std::uint16_t source, std::uint16_t pointerFlag) override;
+  gw::MResult OnControl(std::uint16_t controlId, std::uint16_t code, gw::MParam mp2) override;
+  // 1: the fields to the members (false for a port outside 0..65535); 0: the members to the fields.
+  bool DataExchange(int toMembers);
+
+ private:
+  void FillList();
+  void OnConnect();
+  void OnCancel();
+  void OnSystemList();
+
+  CApplication* m_pApp;
+  std::string m_strSystem;
+  std::int32_t m_nPort = 0;
+  bool m_bKeepAliveWasEnabled = false;
+};

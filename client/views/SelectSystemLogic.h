@@ -1,0 +1,45 @@
+// What the Select System dialog decides, without a window: reading its hidden port field, what
+// Connect does with the typed system, what Cancel does with and without a connection, and the
+// names its combination box lists. CSelectSystemDlg (SelectSystemDlg.h) carries them out.
+// Pure functions, except SelectableSystems, which adds to client.ini; GUI thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gw {
+
+// The port field's text as a port: its leading decimal number; nullopt outside 0..65535.
+std::optional<std::int32_t> PortOfField(std::string_view text);
+
+struct ConnectPlan {
+  enum class Step {
+    FocusCancel,    // the port is invalid: the focus moves to Cancel, nothing else
+    AskForSystem,   // no system typed: "Please specify a system with which to connect"
+    Connect,        // log out, connect to `system` at `port`, set the main window's title
+  };
+  Step step = Step::FocusCancel;
+  std::string system;  // without white space at either end
+  std::int32_t port = 0;
+};
+ConnectPlan PlanConnect(std::string_view systemText, std::string_view portText);
+
+inline constexpr const char* kSpecifySystemText = "Please specify a system with which to connect";
+inline constexpr const char* kExitQuestionText =
+    "You are not connected with any systems.  Do you wish to exit Gridwarden?";
+
+// Cancel: with a connection the dialog closes with 2; without one the user is asked whether to
+// end the client (Yes ends it, No keeps the dialog open).
+enum class CancelPlan { Close, AskToExit };
+CancelPlan PlanCancel(bool connected);
+
+// The names for the combination box: the system in use and this computer's name are first added
+// to [System List] (AddSystemToList, empty descriptions), then every listed System, in ascending
+// order.
+std::vector<std::string> SelectableSystems(const std::string& iniFile, const std::string& systemInUse,
+                                           const std::string& computerName);
+
+}  // namespace gw

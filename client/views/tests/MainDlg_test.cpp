@@ -1,0 +1,228 @@
+// The main dialog on its template with test pages: the pages it makes for each server mode,
+// the page it shows, the user's turns, the summary layout in client.ini, the menu, and its Close.
+#include "ClientWindowTest.h"
+
+#include "client/app/MainMenu.h"
+#include "client/app/Translate.h"
+#include "client/framework/ClientState.h"
+#include "client/views/MainDlg.h"
+#include "common/TranslateText.h"
+#include "platform/gui/Menu.h"
+#include "platform/gui/Notebook.h"
+
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+
+namespace gw::test {
+namespace {
+
+class MainDialog : public ClientWindowTest {
+ protected:
+  void SetUp() override {
+    ClientWindowTest::SetUp();
+    ConnectTo(peer);
+    main = std::make_unique<CMainDlg>(&factory);
+    ASSERT_NE(main->Handle(), nullptr);
+  }
+  void TearDown() override {
+    main.reset();
+    ClientWindowTest::TearDown();
+  }
+  std::vector<std::string> PageOrder() const {
+    std::vector<std::string> order;
+    Notebook* notebook = main->NotebookControl();
+    for (unsigned long id : notebook->Pages()) order.push_back(QueryWindowText(notebook->PageWindow(id)));
+    return order;
+  }
+  std::vector<std::string> Tabs() const {
+    std::vector<std::string> tabs;
+    QTabBar* bar = main->NotebookControl()->TabBar();
+    for (int i = 0; i < bar->count(); ++i) tabs.push_back(bar->tabText(i).toStdString());
+    return tabs;
+  }
+  std::vector<std::string> TakeLog() {
+    std::vector<std::string> log;
+    log.swap(factory.log);
+    return log;
+  }
+  bool Checked(int id) const { return IsMenuItemChecked(QueryMenuBar(main->Handle()), id); }
+  bool Enabled(int id) const { return IsMenuItemEnabled(QueryMenuBar(main->Handle()), id); }
+
+  ScriptedPeer peer;
+  TestPageFactory factory;
+  std::unique_ptr<CMainDlg> main;
+};
+
+TEST_F(MainDialog, PagesForAUpsThatReportsValues) {
+  PictureOnFailure picture([this] { return main->Handle(); });
+  app->Tables().server.mode = 0;
+  main->CreatePages();
+  EXPECT_EQ(PageOrder(), (std::vector<std::string>{"vertical", "horizontal", "analog", "variables", "events", "alarms"}));
+  EXPECT_EQ(Tabs(), (std::vector<std::string>{"Summary", "Variables", "Events", "Alarms"}));
+  EXPECT_EQ(main->GetCurrentPage(), -1) << "made, none shown yet";
+  TakeLog();
+  main->CreatePages();
+  EXPECT_TRUE(TakeLog().empty()) << "the pages are made once";
+
+  EXPECT_TRUE(main->ShowPage(0));
+  EXPECT_EQ(TakeLog(), std::vector<std::string>{"vertical Refresh"});
+  EXPECT_EQ(main->NotebookControl()->TopPage(), main->Page(PageKind::SummaryVertical)->NotebookPageId());
+  EXPECT_TRUE(Checked(IDM_SUMMARY));
+  EXPECT_TRUE(main->ShowPage(0)) << "the page shown already";
+  EXPECT_TRUE(TakeLog().empty());
+
+  StatusRecord().bNewAlarms = 1;
+  EXPECT_TRUE(main->ShowPage(3));
+  EXPECT_EQ(TakeLog(), std::vector<std::string>{"alarms Refresh"});
+  EXPECT_EQ(StatusRecord().bNewAlarms, 0);
+  EXPECT_TRUE(Checked(IDM_ALARMS));
+  EXPECT_FALSE(Checked(IDM_SUMMARY));
+
+  // Outside -1..3: refused, and the client goes on with the page it shows.
+  EXPECT_FALSE(main->ShowPage(4));
+  EXPECT_FALSE(main->ShowPage(-2));
+  EXPECT_EQ(main->GetCurrentPage(), 3);
+  EXPECT_TRUE(TakeLog().empty());
+
+  EXPECT_TRUE(main->ShowPage(-1));
+  for (int id : {IDM_SUMMARY, IDM_VARIABLES, IDM_EVENTS_PAGE, IDM_ALARMS}) EXPECT_FALSE(Checked(id)) << id;
+}
+
+TEST_F(MainDialog, APictureForAContactClosureUpsAndARebuildWhenTheModeChanges) {
+  app->Tables().server.mode = 1;
+  main->CreatePages();
+  EXPECT_EQ(PageOrder(), (std::vector<std::string>{"picture", "variables", "events", "alarms"}));
+  EXPECT_EQ(Tabs(), (std::vector<std::string>{"Summary", "Variables", "Events", "Alarms"}));
+  EXPECT_TRUE(main->ShowPage(0));
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"make picture", "make variables", "make events", "make alarms",
+                                                 "picture Refresh"}));
+  // Another server, measuring: the next page shown rebuilds the Summary section after the pages
+  // there are.
+  app->Tables().server.mode = 0;
+  EXPECT_TRUE(main->ShowPage(2));
+  EXPECT_EQ(PageOrder(), (std::vector<std::string>{"variables", "events", "alarms", "vertical", "horizontal", "analog"}));
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"picture gone", "make vertical", "make horizontal", "make analog",
+                                                 "events Refresh"}));
+  // From one contact-closure mode to another: one picture page, never two.
+  app->Tables().server.mode = 1;
+  EXPECT_TRUE(main->ShowPage(0));
+  app->Tables().server.mode = 2;
+  EXPECT_TRUE(main->ShowPage(1));
+  EXPECT_EQ(PageOrder(), (std::vector<std::string>{"variables", "events", "alarms", "picture"}));
+}
+
+TEST_F(MainDialog, TurningToAnotherLayoutWritesItAndSetDisplayModeWaitsForTheSummary) {
+  main->CreatePages();
+  ASSERT_TRUE(main->ShowPage(0));
+  TakeLog();
+  // The user flips from the vertical to the horizontal page with the notebook's buttons.
+  main->NotebookControl()->NextButton()->click();
+  EXPECT_EQ(TakeLog(), std::vector<std::string>{"horizontal Refresh"});
+  EXPECT_EQ(main->GetSummaryLayout(), 2);
+  EXPECT_NE(Ini().find("[Display]\nSummary=2"), std::string::npos) << Ini();
+  EXPECT_TRUE(Checked(IDM_SUMMARY));
+
+  // With 3 while the Events page is shown: nothing visible changes...
+  ASSERT_TRUE(main->ShowPage(2));
+  TakeLog();
+  main->SetDisplayMode(3);
+  EXPECT_TRUE(TakeLog().empty());
+  EXPECT_EQ(main->GetCurrentPage(), 2);
+  EXPECT_NE(Ini().find("Summary=3"), std::string::npos);
+  // ...and turning to Summary later shows the analog page.
+  ASSERT_TRUE(main->ShowPage(0));
+  EXPECT_EQ(TakeLog(), std::vector<std::string>{"analog Refresh"});
+  // On the Summary page a new layout shows at once.
+  main->SetDisplayMode(1);
+  EXPECT_EQ(TakeLog(), std::vector<std::string>{"vertical Refresh"});
+  EXPECT_EQ(main->NotebookControl()->TopPage(), main->Page(PageKind::SummaryVertical)->NotebookPageId());
+
+  // The user turns to Alarms with its tab: the new-alarms flag drops.
+  StatusRecord().bNewAlarms = 1;
+  main->NotebookControl()->TabBar()->setCurrentIndex(3);
+  EXPECT_EQ(main->GetCurrentPage(), 3);
+  EXPECT_EQ(StatusRecord().bNewAlarms, 0);
+  EXPECT_TRUE(Checked(IDM_ALARMS));
+}
+
+TEST_F(MainDialog, TheRepliesReachThePageShown) {
+  main->CreatePages();
+  ASSERT_TRUE(main->ShowPage(1));
+  TakeLog();
+  EXPECT_EQ(main->PageShown(), ShownPage::Variables);
+  main->UpdateVariable(4, 0);
+  ASSERT_TRUE(main->ShowPage(0));
+  TakeLog();
+  main->UpdateVariable(2, 1);
+  main->UpdateEvent(3);
+  main->InsertAlarm(-1);
+  main->ClearAlarmsPage();
+  main->UpdatePicture();  // no picture page here
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"vertical UpdateVariable 2 1", "events UpdateEvent 3",
+                                                 "alarms InsertAlarm -1", "alarms ClearAlarms"}));
+}
+
+TEST_F(MainDialog, TheMenuFollowsLinkLoginModeAndLanguage) {
+  app->SetMenuDialog(IDM_GRAPHS, [] {});
+  app->SetMenuDialog(IDM_LOG_IN, [] {});
+  main->UpdateMenu();
+  EXPECT_FALSE(Enabled(IDM_SELECT_SYSTEM)) << "no opener: disabled";
+  EXPECT_TRUE(Enabled(IDM_SUMMARY));
+  EXPECT_TRUE(Enabled(IDM_GRAPHS));
+  EXPECT_TRUE(Enabled(IDM_LOG_IN));
+  EXPECT_FALSE(Enabled(IDM_LOG_OUT));
+  EXPECT_FALSE(Enabled(IDM_DATA_LOG));
+  // With a contact-closure UPS, "~Summary" and "~Graphs..." are disabled.
+  app->Tables().server.mode = 1;
+  app->m_bLoggedIn = true;
+  main->UpdateMenu();
+  EXPECT_FALSE(Enabled(IDM_SUMMARY));
+  EXPECT_FALSE(Enabled(IDM_GRAPHS));
+  EXPECT_FALSE(Enabled(IDM_LOG_IN));
+  EXPECT_TRUE(Enabled(IDM_LOG_OUT));
+  // After a language change the menu texts change at once, all but the "~Logs" title.
+  const std::string folder = TranslationFolder();
+  SetTranslationFolder(std::string(GW_RESOURCES_DIR) + "/gward");
+  SetClientLanguage("FR");
+  main->UpdateMenu();
+  QMenuBar* menu = QueryMenuBar(main->Handle());
+  EXPECT_EQ(QueryMenuItemText(menu, IDM_EXIT), "~Quitter");
+  EXPECT_EQ(QueryMenuItemText(menu, IDM_FILE), "~Fichier");
+  EXPECT_EQ(QueryMenuItemText(menu, IDM_LOGS), "~Logs");
+  SetClientLanguage("EN");
+  main->UpdateMenu();
+  EXPECT_EQ(QueryMenuItemText(menu, IDM_EXIT), "E~xit");
+  SetTranslationFolder(folder);
+}
+
+TEST_F(MainDialog, TheMenuTemplateHoldsEveryItemWithItsText) {
+  QMenuBar* menu = QueryMenuBar(main->Handle());
+  const std::pair<int, const char*> items[] = {
+      {539, "~File"}, {547, "E~xit"}, {540, "~Display"}, {548, "~Summary"}, {550, "~Variables"},
+      {551, "~Events"}, {552, "~Alarms"}, {565, "~Options..."}, {541, "~System"}, {564, "~Select System..."},
+      {567, "~Configure System List..."}, {561, "Setup ~Logging..."}, {682, "~View Shutdown Clients..."},
+      {575, "Log ~In..."}, {577, "Log ~Out"}, {542, "~View"}, {553, "~Graphs..."}, {543, "~Logs"},
+      {555, "~Data Log..."}, {556, "~Event Log..."}, {557, "~Network Alert Log..."}, {554, "Event ~Calendar..."},
+      {544, "~Control"}, {558, "~Execute Command..."}, {559, "~Schedule Command..."}, {545, "~Events"},
+      {560, "Event ~Manager..."}, {572, "Event ~Summary..."}, {546, "~Help"}, {568, "~Gridwarden Help"},
+      {569, "~About Gridwarden..."}};
+  for (const auto& [id, text] : items) EXPECT_EQ(QueryMenuItemText(menu, id), text) << id;
+  EXPECT_NE(QuerySubmenu(QuerySubmenu(menu, 542), 543), nullptr) << "~Logs is a submenu of ~View";
+}
+
+TEST_F(MainDialog, EnterAndEscapeAreIgnoredAndCloseSaysGoodbyeFirst) {
+  SendMsg(main->Handle(), WM_COMMAND, MpFrom2Short(DID_OK, 0), MpFrom2Short(CMDSRC_PUSHBUTTON, 0));
+  SendMsg(main->Handle(), WM_COMMAND, MpFrom2Short(DID_CANCEL, 0), MpFrom2Short(CMDSRC_ACCELERATOR, 0));
+  // The window's Close: "103" goes to the server before the window goes.
+  QTimer::singleShot(0, main->Handle(), [this] {
+    SendMsg(main->Handle(), WM_SYSCOMMAND, MpFrom2Short(SC_CLOSE, 0), MpFrom2Short(CMDSRC_MENU, 0));
+  });
+  EXPECT_EQ(main->Process(), DID_CANCEL);
+  ASSERT_TRUE(peer.WaitForMessage("103"));
+  EXPECT_EQ(peer.Received().back(), "103");
+  EXPECT_EQ(app->Link(), nullptr);
+}
+
+}  // namespace
+}  // namespace gw::test

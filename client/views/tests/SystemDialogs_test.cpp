@@ -1,0 +1,239 @@
+// Configure System List, Add System and Select System on their templates, with client.ini.
+#include "ClientWindowTest.h"
+
+#include "client/app/KeepAliveTimer.h"
+#include "client/config/ClientSettings.h"
+#include "client/views/MainDlg.h"
+#include "client/views/SelectSystemDlg.h"
+#include "client/views/SystemListDlg.h"
+#include "platform/gui/Container.h"
+#include "platform/gui/ListControls.h"
+
+namespace gw::test {
+namespace {
+
+using SystemDialogs = ClientWindowTest;
+
+Container* SystemContainer(QWidget* dialog) { return dynamic_cast<Container*>(Control(dialog, 189)); }
+
+std::vector<std::string> Systems(QWidget* dialog) {
+  std::vector<std::string> rows;
+  Container* c = SystemContainer(dialog);
+  for (int row = 1; c && row <= c->RowCount(); ++row) {
+    rows.push_back(c->CellText(c->RowRecord(row), 1) + "|" + c->CellText(c->RowRecord(row), 3));
+  }
+  return rows;
+}
+
+std::string SelectedSystem(QWidget* dialog) {
+  Container* c = SystemContainer(dialog);
+  ContainerRecord* selected = c ? c->SelectedRecord() : nullptr;
+  return selected ? c->CellText(selected, 1) : "(none)";
+}
+
+int RunSystemList(std::string* selection) {
+  CSystemListDlg dialog(selection, nullptr);
+  return dialog.Process();
+}
+
+TEST_F(SystemDialogs, TheListShowsTheRowsAndSelectsTheGivenSystemRegardlessOfCase) {
+  std::string selection = "BETA";
+  WhenDialogShown(110, [&](QWidget* d) {
+    PictureOnFailure picture([d] { return d; });
+    EXPECT_NE(app->OpenDialogTable.Get(SLOT_SYSTEM_LIST), nullptr);
+    EXPECT_EQ(Systems(d), (std::vector<std::string>{"ALPHA|the first", "beta|"}));
+    EXPECT_EQ(SelectedSystem(d), "beta");
+    Container* c = SystemContainer(d);
+    EXPECT_EQ(c->ColumnTitle(1), "System");
+    EXPECT_EQ(c->ColumnTitle(3), "Description");
+    EXPECT_TRUE(c->ColumnDataAttributes(2) & CFA_INVISIBLE);
+    EXPECT_FALSE(c->IsEditable(1));
+    EXPECT_TRUE(c->IsEditable(3));
+    // An edited description is kept; OK hands back the selected system and saves.
+    c->CommitEdit(c->RowRecord(2), 3, "the second");
+    c->SelectRecord(c->RowRecord(1));
+    EXPECT_TRUE(Click(d, 1));
+  });
+  EXPECT_EQ(RunSystemList(&selection), 1);
+  EXPECT_EQ(selection, "ALPHA");
+  EXPECT_EQ(ReadSystemList(IniPath()), (std::vector<SystemListEntry>{{"ALPHA", "the first"}, {"beta", "the second"}}));
+  EXPECT_EQ(app->OpenDialogTable.Get(SLOT_SYSTEM_LIST), nullptr);
+}
+
+TEST_F(SystemDialogs, DeletingEveryRowAndPressingOkLeavesTheSectionWithoutKeys) {
+  WhenDialogShown(110, [](QWidget* d) {
+    EXPECT_TRUE(Click(d, 197));
+    EXPECT_EQ(SelectedSystem(d), "beta");
+    EXPECT_TRUE(Click(d, 197));
+    EXPECT_FALSE(IsEnabled(d, 197)) << "an empty list has nothing to delete";
+    EXPECT_TRUE(Systems(d).empty());
+    EXPECT_TRUE(Click(d, 1));
+  });
+  EXPECT_EQ(RunSystemList(nullptr), 1);
+  EXPECT_TRUE(ReadSystemList(IniPath()).empty());
+  EXPECT_NE(Ini().find("[System List]\n"), std::string::npos) << Ini();
+  EXPECT_EQ(Ini().find("Server0"), std::string::npos) << Ini();
+}
+
+TEST_F(SystemDialogs, CancelAfterDeletingLeavesTheFileAsItWas) {
+  const std::string before = Ini();
+  WhenDialogShown(110, [](QWidget* d) {
+    EXPECT_TRUE(Click(d, 197));
+    EXPECT_TRUE(Click(d, 2));
+  });
+  EXPECT_EQ(RunSystemList(nullptr), 2);
+  EXPECT_EQ(Ini(), before);
+}
+
+TEST_F(SystemDialogs, AddSystemChecksAndAddsToTheOpenList) {
+  WhenDialogShown(110, [&](QWidget* list) {
+    WhenDialogShown(147, [&](QWidget* add) {
+      PictureOnFailure picture([add] { return add; });
+      EXPECT_NE(app->OpenDialogTable.Get(SLOT_ADD_SYSTEM), nullptr);
+      EXPECT_FALSE(Control(add, 286)->isVisibleTo(add));
+      SetText(add, 199, "10.1.0.256");
+      EXPECT_TRUE(Click(add, 1));
+      EXPECT_EQ(FocusId(add), 199);
+      SetText(add, 199, "beta");
+      EXPECT_TRUE(Click(add, 1));
+      SetText(add, 199, "  010.001.000.020 ");
+      SetText(add, 205, " cellar ");
+      EXPECT_TRUE(Click(add, 1));
+    });
+    EXPECT_TRUE(Click(list, 249));
+    EXPECT_EQ(Systems(list), (std::vector<std::string>{"ALPHA|the first", "beta|", "10.1.0.20|cellar"}));
+    // Adding 010.1.0.20 while 10.1.0.20 is listed is accepted (the name as typed is compared).
+    WhenDialogShown(147, [](QWidget* add) {
+      SetText(add, 199, "010.1.0.20");
+      EXPECT_TRUE(Click(add, 1));
+    });
+    EXPECT_TRUE(Click(list, 249));
+    EXPECT_EQ(Systems(list).size(), 4u);
+    EXPECT_TRUE(Click(list, 1));
+  });
+  EXPECT_EQ(RunSystemList(nullptr), 1);
+  const std::string note = "You may not be able use this server for Network Alert Logging using only its TCP/IP address!";
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Invalid IP Address", "This system name is already in use", note, note}));
+  for (const auto& box : boxes.Boxes()) {
+    EXPECT_EQ(box.caption, "Gridwarden");
+    EXPECT_EQ(box.style, static_cast<unsigned>(MB_OK | MB_NOICON | MB_MOVEABLE));
+  }
+  EXPECT_EQ(ReadSystemList(IniPath()), (std::vector<SystemListEntry>{{"ALPHA", "the first"},
+                                                                     {"beta", ""},
+                                                                     {"10.1.0.20", "cellar"},
+                                                                     {"10.1.0.20", ""}}));
+}
+
+TEST_F(SystemDialogs, ThousandsOfSystemsAndNamesWithBracketsStayUsable) {
+  std::vector<SystemListEntry> many;
+  for (int i = 0; i < 3000; ++i) many.push_back({"ups" + std::to_string(i), std::string(100, 'd')});
+  many.push_back({"odd]name", std::string(20000, 'x')});
+  ASSERT_EQ(WriteSystemList(IniPath(), many), 1);
+  const std::string before = Ini();
+  WhenDialogShown(110, [](QWidget* d) {
+    EXPECT_EQ(SystemContainer(d)->RowCount(), 3001);
+    EXPECT_TRUE(Click(d, 1));
+  });
+  EXPECT_EQ(RunSystemList(nullptr), 1);
+  EXPECT_EQ(Ini(), before) << "an unchanged list is not written";
+  WhenDialogShown(110, [](QWidget* d) {
+    EXPECT_TRUE(Click(d, 197));
+    EXPECT_TRUE(Click(d, 1));
+  });
+  EXPECT_EQ(RunSystemList(nullptr), 1);
+  many.erase(many.begin());
+  EXPECT_EQ(ReadSystemList(IniPath()), many);
+}
+
+TEST_F(SystemDialogs, SelectSystemConnectsToTheTrimmedName) {
+  ScriptedPeer peer;
+  app->m_bTcpMode = true;
+  app->m_nPort = peer.Port();
+  WhenDialogShown(173, [&](QWidget* d) {
+    PictureOnFailure picture([d] { return d; });
+    QWidget* combo = Control(d, 445);
+    std::vector<std::string> names;
+    for (int i = 0; i < ListItemCount(combo); ++i) names.push_back(ListItemText(combo, i));
+    EXPECT_EQ(names, (std::vector<std::string>{"ALPHA", "HOST", "beta"}));
+    EXPECT_FALSE(Control(d, 286)->isVisibleTo(d));
+    EXPECT_EQ(Text(d, 286), std::to_string(peer.Port()));
+    SetText(d, 445, "   ");
+    EXPECT_TRUE(Click(d, 1));
+    EXPECT_EQ(FocusId(d), 445);
+    SetText(d, 445, "  127.0.0.1\t");
+    EXPECT_TRUE(Click(d, 1));
+  });
+  {
+    CSelectSystemDlg select(nullptr);
+    EXPECT_EQ(select.Process(), 1);
+  }
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Please specify a system with which to connect"});
+  EXPECT_EQ(boxes.Boxes()[0].style, static_cast<unsigned>(MB_OK | MB_ERROR | MB_MOVEABLE));
+  ASSERT_TRUE(peer.WaitForMessage("100,10,1,1,127.0.0.1,"));
+  EXPECT_EQ(app->SystemName(), "127.0.0.1");
+  // The system in use and this computer joined the list.
+  EXPECT_EQ(ReadSystemList(IniPath()).size(), 3u);
+}
+
+TEST_F(SystemDialogs, SelectSystemCancelWithoutALinkAsksAndNoKeepsItOpen) {
+  app->m_bTcpMode = true;
+  int asked = 0;
+  WhenDialogShown(173, [&](QWidget* d) {
+    boxes.QueueAnswer(MBID_NO);
+    EXPECT_TRUE(Click(d, 2));
+    asked = static_cast<int>(boxes.Boxes().size());
+    EXPECT_NE(FindDialog(173), nullptr) << "No keeps the dialog open";
+    EXPECT_TRUE(Click(d, 402));
+    EXPECT_EQ(Text(d, 445), "beta");
+    boxes.QueueAnswer(MBID_YES);
+    EXPECT_TRUE(Click(d, 2));
+  });
+  // The System List button runs Configure System List over it; its choice comes back.
+  WhenDialogShown(110, [](QWidget* list) {
+    SystemContainer(list)->SelectRecord(SystemContainer(list)->RowRecord(2));
+    EXPECT_TRUE(Click(list, 1));
+  });
+  {
+    CSelectSystemDlg select(nullptr);
+    EXPECT_EQ(select.Process(), 2);
+  }
+  EXPECT_EQ(asked, 1);
+  const auto shown = boxes.Boxes();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text, "You are not connected with any systems.  Do you wish to exit Gridwarden?");
+  EXPECT_EQ(shown[0].caption, "Gridwarden");
+  EXPECT_EQ(shown[0].style, static_cast<unsigned>(MB_YESNO | MB_QUERY | MB_DEFBUTTON2 | MB_MOVEABLE));
+}
+
+TEST_F(SystemDialogs, SelectSystemStopsTheKeepAliveAndClosesTheOpenDialogsWhileOpen) {
+  ScriptedPeer peer;
+  ConnectTo(peer);
+  // The link reports to the main window: the program's start-up connects from it.
+  CMainDlg main(nullptr);
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto received = peer.Received();
+    return std::count_if(received.begin(), received.end(), [](const std::string& m) { return m.rfind("100,", 0) == 0; }) == 2;
+  }));
+  ASSERT_TRUE(peer.Send("101,10,1,0||"));
+  ASSERT_TRUE(PumpUntil([&] { return app->KeepAliveTimer() != nullptr; }));
+  struct Open : OpenDialog {
+    int closed = 0;
+    void CloseOpenDialog(int result) override { closed = result; }
+  } open;
+  app->OpenDialogTable.Enter(SLOT_SHUTDOWN_CLIENTS, &open);
+  WhenDialogShown(173, [&](QWidget* d) {
+    EXPECT_FALSE(app->KeepAliveTimer()->IsEnabled());
+    EXPECT_TRUE(Click(d, 2));  // connected: Cancel closes
+  });
+  {
+    CSelectSystemDlg select(nullptr);
+    EXPECT_EQ(select.Process(), 2);
+    EXPECT_EQ(open.closed, 2);
+  }
+  app->OpenDialogTable.Leave(SLOT_SHUTDOWN_CLIENTS, &open);
+  EXPECT_TRUE(app->KeepAliveTimer()->IsEnabled());
+  EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+}  // namespace
+}  // namespace gw::test
