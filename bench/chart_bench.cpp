@@ -119,7 +119,7 @@ void GaugeValueChange(benchmark::State& state, int style, int width, int height,
   for (const QRect& r : touched) touchedPixels += static_cast<long long>(r.width()) * r.height();
 
   g_paints = 0;
-  unsigned value = 228;
+  int value = 228;
   for (auto _ : state) {
     value = value == 228 ? 231 : 228;  // a reading moving by a few volts
     gauge->SetValue(value);

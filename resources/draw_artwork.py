@@ -72,22 +72,22 @@ def render(size, shapes):
     return sample(size, size, size, shapes)
 
 
-def render_box(width, height, shapes):
+def render_box(width, height, shapes, supersample=SUPER):
     """shapes: (inside(x, y) in pixels of a width x height picture, y down, rgba) painted in order."""
-    return sample(width, height, 1, shapes)
+    return sample(width, height, 1, shapes, supersample)
 
 
-def sample(width, height, unit, shapes):
-    """Each pixel averages SUPER x SUPER samples; a shape's coordinates are pixels / unit."""
+def sample(width, height, unit, shapes, supersample=SUPER):
+    """Each pixel averages supersample x supersample samples; a shape's coordinates are pixels / unit."""
     pixels = []
     for py in range(height):
         row = []
         for px in range(width):
             r = g = b = a = 0.0
-            for sy in range(SUPER):
-                for sx in range(SUPER):
-                    x = (px + (sx + 0.5) / SUPER) / unit
-                    y = (py + (sy + 0.5) / SUPER) / unit
+            for sy in range(supersample):
+                for sx in range(supersample):
+                    x = (px + (sx + 0.5) / supersample) / unit
+                    y = (py + (sy + 0.5) / supersample) / unit
                     colour = None
                     for inside, rgba in shapes:
                         if inside(x, y):
@@ -98,7 +98,7 @@ def sample(width, height, unit, shapes):
                         g += colour[1] * alpha
                         b += colour[2] * alpha
                         a += alpha
-            n = SUPER * SUPER
+            n = supersample * supersample
             if a > 0:
                 row.append((round(r / a), round(g / a), round(b / a), round(255 * a / n)))
             else:
@@ -359,6 +359,67 @@ def threshold_pictures(folder):
         write_png(os.path.join(folder, "bitmaps", "%d.png" % number), render_box(36, 80, threshold_layout(bands)))
 
 
+def arrow(x, y, direction, size, colour):
+    """A filled arrow head pointing right, left, down or up, its tip at (x, y) pixels."""
+    h = size / 2
+    tips = {
+        "right": [(x, y), (x - size, y - h), (x - size, y + h)],
+        "left": [(x, y), (x + size, y - h), (x + size, y + h)],
+        "down": [(x, y), (x - h, y - size), (x + h, y - size)],
+        "up": [(x, y), (x - h, y + size), (x + h, y + size)],
+    }
+    return [(polygon(tips[direction]), colour)]
+
+
+def power_path(on_battery):
+    """The power path of a contact-closure UPS, 580 x 290: the wall outlet on the left, the UPS in
+    the middle with its battery below, the computer on the right. On utility power the outlet is lit
+    and the current (green) runs from it through the UPS to the computer and down to the charger and
+    the battery; on battery the outlet is dark and the current (orange) runs up from the battery
+    through the inverter to the computer."""
+    flow = ORANGE if on_battery else GREEN
+    idle = (189, 189, 189, 255)
+    outlet = GREY if on_battery else BOLT
+    mains = idle if on_battery else flow
+    shapes = [
+        (rounded_rect(0, 0, 580, 290, 18), WHITE),
+        (rounded_rect(4, 4, 576, 286, 15), (245, 247, 248, 255)),
+        # The wall outlet: a plate with two slots and an earth hole.
+        (rounded_rect(34, 92, 118, 188, 12), OUTLINE),
+        (rounded_rect(40, 98, 112, 182, 9), outlet),
+        (rounded_rect(58, 118, 66, 146, 3), OUTLINE),
+        (rounded_rect(86, 118, 94, 146, 3), OUTLINE),
+        (circle(76, 164, 6), OUTLINE),
+        # Mains cable into the UPS.
+        (segment(118, 140, 206, 140, 8), mains),
+        # UPS to computer, powered either way.
+        (segment(296, 140, 404, 140, 8), flow),
+        # Between the UPS and its battery: the charger (down) or the inverter (up).
+        (segment(251, 188, 251, 214, 8), flow),
+    ]
+    if not on_battery:
+        shapes += arrow(176, 140, "right", 22, OUTLINE) + arrow(251, 212, "down", 16, OUTLINE)
+    else:
+        shapes += arrow(251, 188, "up", 16, OUTLINE)
+        # A dark outlet: a red cross over the dead mains cable.
+        shapes += [(segment(150, 126, 174, 154, 6), RED), (segment(174, 126, 150, 154, 6), RED)]
+    shapes += arrow(374, 140, "right", 22, OUTLINE)
+    shapes += boxed(cabinet(), 196, 60, 110)
+    shapes += boxed(battery_on_duty() if on_battery else [
+        (rounded_rect(0.04, 0.28, 0.84, 0.74, 0.06), OUTLINE),
+        (rounded_rect(0.84, 0.40, 0.94, 0.62, 0.02), OUTLINE),
+        (rounded_rect(0.08, 0.32, 0.80, 0.70, 0.04), GREEN),
+    ], 206, 188, 96)
+    shapes += boxed(monitor(), 414, 64, 150)
+    return shapes
+
+
+def power_pictures(folder):
+    """The client's picture page: 181 on battery, 182 on utility power (580 x 290)."""
+    for number, on_battery in {181: True, 182: False}.items():
+        write_png(os.path.join(folder, "bitmaps", "%d.png" % number), render_box(580, 290, power_path(on_battery), 2))
+
+
 def main():
     client = os.path.join(HERE, "gward")
     # The container's lamps by event category, the check mark and the blank picture (11 x 11).
@@ -371,6 +432,7 @@ def main():
     status_icons(client)
     client_main_pictures(client)
     threshold_pictures(client)
+    power_pictures(client)
 
     server = os.path.join(HERE, "gwserver")
     write_png(os.path.join(server, "icons", "gwserver.png"), render(48, cabinet()))

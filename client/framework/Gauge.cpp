@@ -49,7 +49,7 @@ GaugeForm CGauge::Form() const {
   return GaugeFormOfStyle(static_cast<std::uint32_t>(style));
 }
 
-void CGauge::SetValue(unsigned int value) {
+void CGauge::SetValue(int value) {
   if (value == m_value || !m_window) return;
   const GaugeForm form = Form();
   if (form == GaugeForm::None || GaugeRangeIsEmpty(minimum, maximum)) return;

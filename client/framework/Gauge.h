@@ -42,8 +42,8 @@ class CGauge {
   // A new value: repaints the strip between the old and the new position. The same value
   // repaints nothing; while the range is empty, or without a window of a known form, the value
   // is left as it is.
-  void SetValue(unsigned int value);
-  unsigned int Value() const { return m_value; }
+  void SetValue(int value);
+  int Value() const { return m_value; }
   // A new label under a horizontal or marker gauge: 0 when it equals the current one but for
   // letter case (nothing changes), else 1 after the label band is repainted.
   int SetLabel(const std::string& text);
@@ -72,7 +72,7 @@ class CGauge {
 
   QWidget* m_window = nullptr;
   std::string m_label;
-  unsigned int m_value = 0;
+  int m_value = 0;
 };
 
 // Registers the window class "DialGauge" once; later calls do nothing. GUI thread.

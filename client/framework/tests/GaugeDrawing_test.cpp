@@ -92,7 +92,7 @@ class GaugeTest : public ::testing::Test {
 TEST_F(GaugeTest, AVerticalBarShowsItsZonesAndValue) {
   CGauge& g = Make(1, 40, 214);
   g.SetValue(70);
-  EXPECT_EQ(g.Value(), 70u);
+  EXPECT_EQ(g.Value(), 70);
   const QImage shot = Shot();
   const int B = Metrics().maxBaselineExt;
   const int bottom = B / 2, top = 214 - B / 2;
@@ -113,6 +113,25 @@ TEST_F(GaugeTest, AVerticalBarShowsItsZonesAndValue) {
   EXPECT_EQ(At(shot, 30, pos(5)), kBlack);
   // The top border row sits one row above the value area.
   EXPECT_EQ(At(shot, 30, top), kGrey);
+}
+
+TEST_F(GaugeTest, ANegativeValueStandsBelowZeroNotAtTheTop) {
+  CGauge& g = Make(1, 40, 214);
+  g.minimum = g.scaleMinimum = -10;
+  g.maximum = g.scaleMaximum = 10;
+  g.zones = {};
+  g.SetValue(-5);
+  EXPECT_EQ(g.Value(), -5);
+  const QImage shot = Shot();
+  const int B = Metrics().maxBaselineExt;
+  const int bottom = B / 2;
+  const double s = (214 - B) / 20.0;
+  auto pos = [&](double v) { return bottom + static_cast<int>((v + 10) * s); };
+  // The bar runs from the bottom to a quarter of the way up, and no further.
+  EXPECT_EQ(At(shot, 30, pos(-9)), kBlack);
+  EXPECT_EQ(At(shot, 30, pos(-5) - 1), kBlack);
+  EXPECT_NE(At(shot, 30, pos(-5) + 2), kBlack);
+  EXPECT_NE(At(shot, 30, pos(5)), kBlack);
 }
 
 TEST_F(GaugeTest, AHorizontalBarShowsItsZonesAndValue) {
@@ -237,7 +256,7 @@ TEST_F(GaugeTest, AVerticalScaleKeepsFourDigitLabelsClearOfItsTicks) {
 TEST_F(GaugeTest, AGaugeWithoutAKnownStyleIsPaleGrey) {
   CGauge& g = Make(0, 50, 30);
   g.SetValue(10);
-  EXPECT_EQ(g.Value(), 0u);  // no form: the value is not taken
+  EXPECT_EQ(g.Value(), 0);  // no form: the value is not taken
   const QImage shot = Shot();
   EXPECT_EQ(At(shot, 25, 15), gw::ColourFromIndex(gw::CLR_PALEGRAY));
   EXPECT_EQ(At(shot, 0, 15), kGrey);
@@ -250,7 +269,7 @@ TEST_F(GaugeTest, AValueChangeRepaintsEverythingItChanges) {
     const char* label;
   };
   const Form forms[] = {{1, 40, 214, ""}, {2, 200, 61, "Load"}, {2, 180, 46, ""}, {4, 172, 134, "Hz"}};
-  const unsigned values[][2] = {{0, 70}, {70, 30}, {30, 31}, {31, 150}, {150, 100}, {100, 0}, {0, 250}, {250, 5}};
+  const int values[][2] = {{0, 70}, {70, 30}, {30, 31}, {31, 150}, {150, 100}, {100, 0}, {0, 250}, {250, 5}};
   for (const Form& f : forms) {
     CGauge& g = Make(f.style, f.width, f.height);
     g.SetLabel(f.label);
@@ -305,7 +324,7 @@ TEST_F(GaugeTest, OnlyARealChangeRepaints) {
   g.maximum = 0.5;
   g.SetValue(80);
   Flush();
-  EXPECT_EQ(g.Value(), 40u);
+  EXPECT_EQ(g.Value(), 40);
   EXPECT_TRUE(g_paints.empty());
 }
 
@@ -343,7 +362,7 @@ TEST_F(GaugeTest, TheObjectAndItsWindowMayGoInEitherOrder) {
   gw::DestroyWindow(window);
   EXPECT_EQ(gauge->Window(), nullptr);
   gauge->SetValue(5);  // nothing to repaint: the value stays
-  EXPECT_EQ(gauge->Value(), 0u);
+  EXPECT_EQ(gauge->Value(), 0);
   EXPECT_EQ(gauge->SetLabel("x"), 1);
   gauge->Invalidate();
 }

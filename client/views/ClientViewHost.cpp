@@ -1,0 +1,42 @@
+#include "client/views/ClientViewHost.h"
+
+#include "client/app/Application.h"
+#include "client/app/MainWindowView.h"
+#include "client/views/AlarmList.h"
+
+namespace gw {
+
+ClientTables& ClientViewHost::Tables() {
+  if (CApplication* app = CApplication::Instance()) return app->Tables();
+  static ClientTables none;
+  return none;
+}
+
+CAlarmList& ClientViewHost::Alarms() { return AlarmList(); }
+
+void ClientViewHost::SendRequest(const std::string& request) {
+  if (CApplication* app = CApplication::Instance()) static_cast<void>(app->SendRequest(request));
+}
+
+std::string ClientViewHost::CurrentSystemName() const {
+  CApplication* app = CApplication::Instance();
+  return app ? app->SystemName() : std::string();
+}
+
+bool ClientViewHost::TcpMode() const {
+  CApplication* app = CApplication::Instance();
+  return app && app->m_bTcpMode;
+}
+
+void ClientViewHost::SetDisplayMode(int layout) {
+  if (m_mainWindow) m_mainWindow->SetDisplayMode(layout);
+}
+
+OpenDialogTable& ClientViewHost::Dialogs() { return m_dialogs ? *m_dialogs : m_ownDialogs; }
+
+ClientViewHost& ClientViews() {
+  static ClientViewHost host;
+  return host;
+}
+
+}  // namespace gw

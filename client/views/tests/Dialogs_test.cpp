@@ -1,0 +1,56 @@
+// The About box and the Shutdown Clients dialog.
+#include "client/views/AboutDlg.h"
+#include "client/views/ShutdownClientsDlg.h"
+
+#include "PageFixture.h"
+#include "client/views/AboutModel.h"
+#include "client/views/ShutdownClientsModel.h"
+#include "platform/gui/Controls.h"
+
+namespace {
+
+using DialogTest = gw::test::PageTest;
+
+std::vector<std::string> Items(QWidget* list) {
+  std::vector<std::string> items;
+  for (int i = 0; i < gw::ListItemCount(list); ++i) items.push_back(gw::ListItemText(list, i));
+  return items;
+}
+
+TEST_F(DialogTest, TheAboutBoxNamesTheProductTheDriverAndTheLink) {
+  host.tables.server = {2, "19990412", "3", "ccnonc.drv", ""};
+  host.tcp = false;
+  CAboutDlg about(host);
+  ASSERT_NE(about.Handle(), nullptr);
+  EXPECT_EQ(gw::QueryWindowText(about.Handle()), "About Gridwarden");
+  EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(about.Handle(), 530)), "Gridwarden");
+  EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(about.Handle(), 531)), "Version 10.1");
+  // The multi-line control keeps its lines by line feeds.
+  EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(about.Handle(), gw::kAboutSystemInfo)),
+            "UPS Type :\tNONC\nDriver :\t\tccnonc.drv\nDriver Version :\t3\nDriver Date :\t19990412\n"
+            "Communications :\tShared Memory\n");
+}
+
+TEST_F(DialogTest, ShutdownClientsAsksAndListsTheNamesInTheListBoxsOrder) {
+  auto dialog = std::make_unique<CShutdownClientsDlg>(host);
+  ASSERT_NE(dialog->Handle(), nullptr);
+  EXPECT_EQ(host.requests, (std::vector<std::string>{"120"}));
+  EXPECT_EQ(host.dialogs.Get(gw::kShutdownClientsSlot), dialog.get());
+  QWidget* list = gw::WindowFromId(dialog->Handle(), gw::kShutdownClientsList);
+  EXPECT_TRUE(Items(list).empty());  // before the reply
+
+  EXPECT_FALSE(host.dialogs.Get(gw::kShutdownClientsSlot)->OnReply(101, "WS3"));
+  EXPECT_TRUE(Items(list).empty());
+  EXPECT_TRUE(host.dialogs.Get(gw::kShutdownClientsSlot)->OnReply(121, "WS3,ALPHA,ws1"));
+  EXPECT_EQ(Items(list), (std::vector<std::string>{"ALPHA", "ws1", "WS3"}));
+  EXPECT_EQ(Items(list), gw::ShutdownClientLines("WS3,ALPHA,ws1"));
+  dialog->OnClientList("");  // a second reply refills the list
+  EXPECT_EQ(Items(list), (std::vector<std::string>{"(None)"}));
+  dialog->OnClientList(",,beta,,");
+  EXPECT_EQ(Items(list), (std::vector<std::string>{"beta"}));
+
+  dialog.reset();
+  EXPECT_EQ(host.dialogs.Get(gw::kShutdownClientsSlot), nullptr);  // a later reply reaches no dialog
+}
+
+}  // namespace
