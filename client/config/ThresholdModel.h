@@ -75,8 +75,8 @@ class ThresholdModel {
 
   // The layout shown (0..3).
   int Layout() const { return m_layout; }
-  // The radio to check: the layout, or -1 while an unrecognised record is shown unchanged.
-  int RadioIndex() const { return m_unrecognised && !m_chosen ? -1 : m_layout; }
+  // The radio to check: the layout, or -1 while a record no layout resembles is shown unchanged.
+  int RadioIndex() const { return m_unrecognised && !m_chosen && m_layout == 0 ? -1 : m_layout; }
   // The user picked layout `layout` (a radio or a picture; -1 none); values outside 0..3 are 0.
   void ChooseLayout(int layout);
 
