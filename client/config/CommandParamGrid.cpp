@@ -4,7 +4,54 @@
 #include "platform/gui/Container.h"
 #include "platform/gui/WindowGeometry.h"
 
+#include <QWidget>
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QObject>
+
 using namespace gw;
+
+namespace {
+
+// Enter or Return in the grid opens the cursored row's value and goes no further.
+class EnterStartsEditing : public QObject {
+ public:
+  explicit EnterStartsEditing(CCommandParamGrid& grid) : m_grid(grid) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        auto* grid = dynamic_cast<Container*>(m_grid.Window());
+        if (grid && !grid->IsEditing()) {
+          m_grid.EditSelectedValue();
+          return true;
+        }
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  CCommandParamGrid& m_grid;
+};
+
+}  // namespace
+
+CCommandParamGrid::CCommandParamGrid() = default;
+
+CCommandParamGrid::~CCommandParamGrid() {
+  if (QWidget* window = Window(); window && m_enterKey) window->removeEventFilter(m_enterKey.get());
+}
+
+int CCommandParamGrid::AttachGrid(QWidget* window) {
+  const int attached = Attach(window, {});
+  if (attached && window) {
+    m_enterKey = std::make_unique<EnterStartsEditing>(*this);
+    window->installEventFilter(m_enterKey.get());
+  }
+  return attached;
+}
 
 void CCommandParamGrid::SetupColumns() {
   SetRecordCount(0);

@@ -9,10 +9,20 @@
 #include "client/config/ExecuteCommandModel.h"
 #include "client/framework/Container.h"
 
+#include <memory>
 #include <vector>
+
+class QObject;
 
 class CCommandParamGrid : public CContainer {
  public:
+  CCommandParamGrid();
+  ~CCommandParamGrid() override;
+
+  // Binds the grid's window and takes its Enter key: Enter edits the row's value rather than
+  // pressing the dialog's default button.
+  int AttachGrid(QWidget* window);
+
   enum : int { kDescription = 1, kValue = 2, kMinimum = 3, kMaximum = 4, kSlot = 5, kDataType = 6 };
 
   void SetupColumns() override;
@@ -29,4 +39,5 @@ class CCommandParamGrid : public CContainer {
 
  private:
   int m_nCommand = 0;
+  std::unique_ptr<QObject> m_enterKey;
 };

@@ -52,7 +52,7 @@ MResult CExecuteCommandDlg::OnInitDialog(QWidget*, void*) {
   m_slot.Enter(OpenDialogs(), SLOT_EXECUTE_COMMAND, this);
   SetClientWindowTitle(m_hWnd);
   if (FillCommandList() > 0) {
-    m_grid.Attach(WindowFromId(m_hWnd, kGrid), {});
+    m_grid.AttachGrid(WindowFromId(m_hWnd, kGrid));
     m_grid.SetupColumns();
     EnableWindow(m_grid.Window(), false);
     EnableWindow(WindowFromId(m_hWnd, kExecute), false);

@@ -35,6 +35,7 @@ CThresholdDlg::CThresholdDlg(int kind, int slotIndex, QWidget* owner)
       m_strVariableName = app->Tables().variables.Variables[static_cast<std::size_t>(m_model.Variable())].Name;
     }
   }
+  RegisterGaugeClass();  // the sample meter's window class
   Create(kDialogId, nullptr, owner);
 }
 

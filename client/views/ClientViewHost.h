@@ -10,6 +10,8 @@
 #include "client/app/OpenDialogTable.h"
 #include "client/views/ViewHost.h"
 
+#include <functional>
+
 namespace gw {
 
 class MainWindowView;
@@ -31,6 +33,18 @@ class ClientViewHost final : public ViewHost {
   // The named table, else one of the host's own.
   OpenDialogTable& Dialogs() override;
 
+  // Through the dialogs the program named; false without them.
+  bool OpenMinMaxDialog(int meter, QWidget* owner) override;
+  bool OpenThresholdDialog(int kind, int index, QWidget* owner) override;
+
+  // The program's range and thresholds dialogs (empty: none).
+  using MinMaxOpener = std::function<void(int meter, QWidget* owner)>;
+  using ThresholdOpener = std::function<void(int kind, int index, QWidget* owner)>;
+  void SetSettingDialogs(MinMaxOpener minMax, ThresholdOpener thresholds) {
+    m_openMinMax = std::move(minMax);
+    m_openThresholds = std::move(thresholds);
+  }
+
   void SetMainWindow(MainWindowView* view) { m_mainWindow = view; }
   void SetDialogTable(OpenDialogTable* table) { m_dialogs = table; }
 
@@ -38,6 +52,8 @@ class ClientViewHost final : public ViewHost {
   MainWindowView* m_mainWindow = nullptr;
   OpenDialogTable* m_dialogs = nullptr;
   OpenDialogTable m_ownDialogs;
+  MinMaxOpener m_openMinMax;
+  ThresholdOpener m_openThresholds;
 };
 
 // The process's one host.

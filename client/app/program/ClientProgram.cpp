@@ -2,6 +2,12 @@
 
 #include "client/app/Application.h"
 #include "client/app/MainMenu.h"
+#include "client/config/DisplayOptionsDlg.h"
+#include "client/config/ExecuteCommandDlg.h"
+#include "client/config/LogSetupDlg.h"
+#include "client/config/MinMaxDlg.h"
+#include "client/config/ThresholdDlg.h"
+#include "client/views/ClientViewHost.h"
 #include "client/views/LoginDlg.h"
 #include "client/views/MainDlg.h"
 #include "client/views/SelectSystemDlg.h"
@@ -24,6 +30,28 @@ void RegisterMenuDialogs(CApplication& app, CMainDlg& main) {
     CLoginDlg dialog(main.Handle());
     dialog.Process();
   });
+  app.SetMenuDialog(IDM_SETUP_LOGGING, [&main] {
+    CLogSetupDlg dialog(main.Handle());
+    dialog.Process();
+  });
+  app.SetMenuDialog(IDM_DISPLAY_OPTIONS, [&main] {
+    CDisplayOptionsDlg dialog(main.Handle());
+    dialog.Process();
+  });
+  app.SetMenuDialog(IDM_EXECUTE_COMMAND, [&main] {
+    CExecuteCommandDlg dialog(main.Handle());
+    dialog.Process();
+  });
+  // The summary page's pop-up menu: a meter's range and a meter's or reading's thresholds.
+  ClientViews().SetSettingDialogs(
+      [](int meter, QWidget* owner) {
+        CMinMaxDlg dialog(meter, owner);
+        dialog.Process();
+      },
+      [](int kind, int index, QWidget* owner) {
+        CThresholdDlg dialog(kind, index, owner);
+        dialog.Process();
+      });
 }
 
 void ConnectLinkHooks(CApplication& app, CMainDlg& main) {
@@ -63,6 +91,7 @@ void ConnectLinkHooks(CApplication& app, CMainDlg& main) {
 void DisconnectProgram(CApplication& app) {
   app.LinkHooks() = CApplication::Hooks{};
   for (int id : DialogMenuItems()) app.SetMenuDialog(id, {});
+  ClientViews().SetSettingDialogs({}, {});
 }
 
 }  // namespace gw
