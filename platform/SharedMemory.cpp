@@ -1,6 +1,8 @@
 #include "SharedMemory.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
@@ -62,6 +64,16 @@ bool GroupId(const std::string& group, gid_t& gid) {
 }
 
 }  // namespace
+
+std::string SharedMemoryName(const std::string& base) {
+  const char* suffix = std::getenv("GRIDWARDEN_SHM_SUFFIX");
+  if (!suffix) return base;
+  const std::string text(suffix);
+  const bool plain = text.size() <= 64 && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  });
+  return plain ? base + text : base;
+}
 
 struct SharedMemoryBlock::Header : BlockHeader {};
 

@@ -12,6 +12,12 @@
 
 namespace gw {
 
+// The system-wide name of block `base`: `base` followed by the environment variable
+// GRIDWARDEN_SHM_SUFFIX when that is set and holds only letters, digits, "-" and "_" (up to 64).
+// The server and the client name their blocks through it, so that a test (or a second
+// installation) keeps to blocks of its own.
+std::string SharedMemoryName(const std::string& base);
+
 class SharedMemoryBlock {
  public:
   // Abandoned: the wait ran out and the mutex is held by a process that no longer runs (it died

@@ -19,13 +19,13 @@
 #include <string>
 #include <utility>
 
-// Parsers tell no window without one of the program's; their requests still go out, and the
-// status bar is still told.
+// Until the program names its own, the parsers fill the tables (while a main dialog exists)
+// and tell no page; their requests still go out, and the status bar is still told.
 class CApplication::DefaultReplyTarget final : public gw::ClientReplyTarget {
  public:
   explicit DefaultReplyTarget(CApplication& app) : m_app(app) {}
 
-  bool MainDialogExists() const override { return false; }
+  bool MainDialogExists() const override { return m_app.MainWindow() != nullptr; }
   gw::ShownPage PageShown() const override { return gw::ShownPage::None; }
   bool UpdateVariable(std::int32_t, int) override { return false; }
   void UpdateEvent(std::int32_t) override {}
@@ -54,6 +54,7 @@ CApplication::CApplication()
 
 CApplication::~CApplication() {
   m_keepAlive.reset();
+  if (m_link) m_link->Close();
   m_link.reset();
   if (m_loginWorker.joinable()) m_loginWorker.join();
   if (&StatusRecord() == &m_tables.status) SetStatusRecord(nullptr);
@@ -93,7 +94,7 @@ bool CApplication::Connect(const std::string& systemName, std::int32_t port) {
   m_carryOver.Clear();
   m_registrationRefused = false;
 
-  auto link = std::make_unique<CServerLink>();
+  auto link = std::make_shared<CServerLink>();
   if (!link->Create()) {
     const int error = link->LastError();
     m_link = std::move(link);
@@ -140,8 +141,10 @@ void CApplication::Disconnect(bool sendLeaveNotice) {
   if (m_link) {
     if (sendLeaveNotice && m_linkConnected) static_cast<void>(m_link->Send("103"));
     SetLinkDown(true);
-    // The destructor wakes and joins the reader before it closes the socket; a notification
-    // the reader posted already finds no link by its serial and is dropped.
+    // Close wakes and joins the reader before it closes the socket; a notification the reader
+    // posted already is dropped (OnLinkReadable). A worker that still holds the link sees its
+    // sends fail.
+    m_link->Close();
     m_link.reset();
   }
   m_linkConnected = false;

@@ -44,6 +44,7 @@ class QWidget;
 namespace gw {
 class LoginSession;
 class MainWindowView;
+class NotebookPageFactory;
 }
 
 class CApplication : public CApplicationBase {
@@ -149,6 +150,11 @@ class CApplication : public CApplicationBase {
   void SetMenuDialog(int menuId, std::function<void()> open);
   bool HasMenuDialog(int menuId) const;
 
+  // The notebook's pages Run makes the main dialog with; null (the default) takes the client's
+  // own. Must outlive Run.
+  void SetNotebookPageFactory(gw::NotebookPageFactory* factory) { m_pageFactory = factory; }
+  gw::NotebookPageFactory* NotebookPageFactory() const { return m_pageFactory; }
+
   // Forwarders to the main window (nothing, or the defaults, without one).
   void SetMainView(gw::MainWindowView* view) { m_mainView = view; }
   gw::MainWindowView* MainView() const { return m_mainView; }
@@ -165,7 +171,7 @@ class CApplication : public CApplicationBase {
   // The open dialogs that take replies, and the running log retrieval.
   gw::OpenDialogTable OpenDialogTable;
 
-  // --- Parts and state --------------------------------------------------------------------
+  // --- Windows, tables and settings -----------------------------------------------------
 
   void SetMainDialog(CDialog* dialog) { m_pMainDlg = dialog; }
   CDialog* MainDialog() const { return m_pMainDlg; }
@@ -177,6 +183,10 @@ class CApplication : public CApplicationBase {
   gw::ClientTables& Tables() { return m_tables; }
 
   CServerLink* Link() const { return m_link.get(); }
+  // The current link for a worker that sends on it (the log-file retrieval's 801 and 803): the
+  // object stays valid while the worker holds it; once the link is dropped its socket is closed
+  // and the worker's sends fail.
+  std::shared_ptr<CServerLink> SharedLink() const { return m_link; }
   CKeepAliveTimer* KeepAliveTimer() const { return m_keepAlive.get(); }
   const gw::LocalLink& Local() const { return m_local; }
 
@@ -191,7 +201,7 @@ class CApplication : public CApplicationBase {
   void SetKeepAlivePeriod(std::chrono::milliseconds period) { m_keepAlivePeriod = period; }
   void SetComputerNameSource(std::function<std::string()> source) { m_computerName = std::move(source); }
 
-  // The state the Parts name.
+  // The application's state, as the rest of the client reads it.
   CDialog* m_pMainDlg = nullptr;
   std::int32_t m_nPort = 63333;
   bool m_bTcpMode = false;
@@ -224,10 +234,11 @@ class CApplication : public CApplicationBase {
   Hooks m_hooks;
   std::map<int, std::function<void()>> m_menuDialogs;
   gw::MainWindowView* m_mainView = nullptr;
+  gw::NotebookPageFactory* m_pageFactory = nullptr;
   gw::ClientReplyTarget* m_replyTarget = nullptr;
   std::unique_ptr<DefaultReplyTarget> m_defaultTarget;
 
-  std::unique_ptr<CServerLink> m_link;
+  std::shared_ptr<CServerLink> m_link;
   std::uint32_t m_linkGeneration = 0;  // changes with every connect and disconnect
   gw::LocalLink m_local;
   gw::LocalBlockNames m_blockNames;

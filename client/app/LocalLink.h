@@ -26,8 +26,8 @@
 namespace gw {
 
 struct LocalBlockNames {
-  std::string request = "GridwardenServer";  // requests, client to server
-  std::string reply = "GridwardenClient";    // replies and notices, server to client
+  std::string request = SharedMemoryName("GridwardenServer");  // requests, client to server
+  std::string reply = SharedMemoryName("GridwardenClient");    // replies and notices, server to client
 };
 
 class LocalLink {

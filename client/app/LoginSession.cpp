@@ -23,8 +23,9 @@ std::string LoginSession::Start(std::string nonce) {
 bool LoginSession::TakeChallenge(std::string_view body) {
   std::lock_guard lock(m_mutex);
   if (!m_started || m_state != State::Started) {
+    // While a proof is being made the worker owns the exchange: it wipes the password itself.
+    if (m_state != State::Challenged) m_exchange.ForgetPassword();
     m_state = State::Failed;
-    m_exchange.ForgetPassword();
     return false;
   }
   m_challenge.assign(body);
@@ -43,6 +44,7 @@ bool LoginSession::ProveOnWorker() {
   std::optional<std::string> proof = m_exchange.Finish(challenge);
   m_exchange.ForgetPassword();
   std::lock_guard lock(m_mutex);
+  if (m_state != State::Challenged) return false;  // failed meanwhile (a second challenge)
   if (!proof) {
     m_state = State::Failed;
     return false;

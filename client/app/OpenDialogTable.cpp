@@ -37,9 +37,15 @@ OpenDialog* OpenDialogTable::Get(int slot) const {
   return m_slots[static_cast<std::size_t>(slot - kFirstDialogSlot)];
 }
 
-void OpenDialogTable::SetTransferJob(CTransferJob* job, std::function<void()> endJob) {
+void OpenDialogTable::SetTransferJob(CTransferJob* job, std::function<void()> endJob,
+                                     std::function<bool(int code, std::string_view body)> onReply) {
   m_job = job;
   m_endJob = job ? std::move(endJob) : std::function<void()>{};
+  m_jobReply = job ? std::move(onReply) : std::function<bool(int, std::string_view)>{};
+}
+
+bool OpenDialogTable::ReplyToTransferJob(int code, std::string_view body) const {
+  return m_job && m_jobReply && m_jobReply(code, body);
 }
 
 void OpenDialogTable::LeaveTransferJob(const CTransferJob* job) {

@@ -90,11 +90,14 @@ class OpenDialogTable {
     return dynamic_cast<T*>(Get(slot));
   }
 
-  // Slot 30: the running log retrieval and the way to end it (cancel it and wait for its
-  // worker). Leaving with another job, or null, changes nothing.
-  void SetTransferJob(CTransferJob* job, std::function<void()> endJob = {});
+  // Slot 30: the running log retrieval, the way to end it (cancel it and wait for its worker)
+  // and the way its replies reach it (381). Leaving with another job, or null, changes nothing.
+  void SetTransferJob(CTransferJob* job, std::function<void()> endJob = {},
+                      std::function<bool(int code, std::string_view body)> onReply = {});
   void LeaveTransferJob(const CTransferJob* job);
   CTransferJob* TransferJob() const { return m_job; }
+  // Hands a reply to the running retrieval; false when none runs or it takes no such reply.
+  bool ReplyToTransferJob(int code, std::string_view body) const;
 
   // Ends the running retrieval first (its owner is among the dialogs), then every open dialog
   // with 2 in CloseOrder. A dialog that its closing takes out of the table is not asked twice.
@@ -106,6 +109,7 @@ class OpenDialogTable {
   std::array<OpenDialog*, kLastDialogSlot - kFirstDialogSlot + 1> m_slots{};
   CTransferJob* m_job = nullptr;
   std::function<void()> m_endJob;
+  std::function<bool(int, std::string_view)> m_jobReply;
 };
 
 // A dialog's place in the table for as long as the object lives: Enter when the dialog has

@@ -15,7 +15,6 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -24,28 +23,16 @@ static_assert(sizeof(gw::MParam) >= 8, "a notification packs a serial and a resu
 
 using Clock = std::chrono::steady_clock;
 
-// The links that exist, by serial: a notification finds its link here or is dropped.
-std::mutex& RegistryMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-std::unordered_map<std::uint32_t, CServerLink*>& Registry() {
-  static std::unordered_map<std::uint32_t, CServerLink*> links;
-  return links;
-}
 std::atomic<std::uint32_t> g_nextSerial{1};
 
+// A notification reaches the application's current link when it names that link, and nothing
+// otherwise: a link that is no longer current may be gone, or held only by a worker.
 class LinkNotifier final : public CNotifyObject {
  public:
   void OnReadable(gw::MParam value) override {
-    CServerLink* link = nullptr;
-    {
-      std::lock_guard lock(RegistryMutex());
-      const auto found = Registry().find(CServerLink::NotificationSerial(value));
-      if (found != Registry().end()) link = found->second;
-    }
-    // Links are deleted only by the thread that owns them, the one running this.
-    if (link) link->OnReadable(value);
+    CApplication* app = CApplication::Instance();
+    CServerLink* link = app ? app->Link() : nullptr;
+    if (link && link->Serial() == CServerLink::NotificationSerial(value)) link->OnReadable(value);
   }
 };
 
@@ -109,16 +96,9 @@ int MillisecondsLeft(Clock::time_point until) {
 
 }  // namespace
 
-CServerLink::CServerLink() : m_serial(g_nextSerial.fetch_add(1)) {
-  std::lock_guard lock(RegistryMutex());
-  Registry()[m_serial] = this;
-}
+CServerLink::CServerLink() : m_serial(g_nextSerial.fetch_add(1)) {}
 
 CServerLink::~CServerLink() {
-  {
-    std::lock_guard lock(RegistryMutex());
-    Registry().erase(m_serial);
-  }
   StopReader();
   CloseSocket();
 }

@@ -7,8 +7,8 @@
 // The reader posts at most one notification at a time: it watches the socket again only after
 // the GUI thread has received (Receive re-arms it through PostEvent), and it stops for good
 // once a receive has reported the end of the data or an error. A notification names the link
-// by a serial number, never by a pointer: one that arrives after its link was deleted is
-// dropped (CServerLink::Notifier).
+// by a serial number, never by a pointer: it reaches the application's current link when the
+// serial is that link's, and is dropped otherwise (CServerLink::Notifier).
 //
 // Threads: Send may be called from any thread (the retrieval workers send 801 and 803 on the
 // server link); one lock per link keeps each request whole. Everything else belongs to the
@@ -80,8 +80,9 @@ class CServerLink : public CNotifyObject {
   // Whether the reader thread still runs.
   bool ReaderRunning() const { return m_readerRunning.load(); }
 
-  // The object every reader posts: it finds the link by the serial in the message and hands it
-  // the notification, or drops it when that link is gone. Lives as long as the process.
+  // The object every reader posts: it hands the notification to the application's current link
+  // when the serial in the message is that link's, and drops it otherwise. Lives as long as the
+  // process.
   static CNotifyObject& Notifier();
   // The serial and the poll result packed into one message parameter, and back.
   static gw::MParam PackNotification(std::uint32_t serial, int result);

@@ -247,4 +247,40 @@ TEST(SharedMemoryBlock, TheCreatorUnlinksOnlyItsOwnBlock) {
   peer->Unlock();
 }
 
+TEST(SharedMemoryBlock, OpenOrCreateTakesWhatIsThereAndLeavesWhatItMade) {
+  const std::string name = BlockName("either");
+  {
+    auto made = gw::SharedMemoryBlock::OpenOrCreate(name, kSize, 0660);
+    ASSERT_TRUE(made);
+    struct stat info;
+    ASSERT_EQ(stat(("/dev/shm/" + name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0660u);
+    std::strcpy(made->Data(), "kept");
+    auto second = gw::SharedMemoryBlock::OpenOrCreate(name, kSize, 0660);  // opens the same block
+    ASSERT_TRUE(second);
+    EXPECT_STREQ(second->Data(), "kept");
+  }
+  EXPECT_TRUE(NameExists(name)) << "a block made this way stays for the peer";
+  EXPECT_FALSE(gw::SharedMemoryBlock::OpenOrCreate(name, kSize * 2, 0660)) << "another size is not replaced";
+  EXPECT_TRUE(NameExists(name));
+  shm_unlink(("/" + name).c_str());
+}
+
+TEST(SharedMemoryBlock, NamesTakeTheEnvironmentsSuffixWhenItIsPlain) {
+  const struct {
+    const char* suffix;
+    const char* name;
+  } cases[] = {
+      {nullptr, "GridwardenServer"},
+      {"-test42", "GridwardenServer-test42"},
+      {"_A-b9", "GridwardenServer_A-b9"},
+      {"/../x", "GridwardenServer"},
+      {"a b", "GridwardenServer"},
+  };
+  for (const auto& c : cases) {
+    gw::test::ScopedEnv env("GRIDWARDEN_SHM_SUFFIX", c.suffix ? std::optional<std::string>(c.suffix) : std::nullopt);
+    EXPECT_EQ(gw::SharedMemoryName("GridwardenServer"), c.name) << (c.suffix ? c.suffix : "(unset)");
+  }
+}
+
 }  // namespace

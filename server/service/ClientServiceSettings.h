@@ -14,6 +14,8 @@
 // hello is the new one closed instead. A client that said hello is never pushed out.
 #pragma once
 
+#include "platform/SharedMemory.h"
+
 #include <chrono>
 #include <string>
 
@@ -23,8 +25,8 @@ struct ClientServiceSettings {
   std::chrono::milliseconds helloTimeout{5000};
   std::string sharedMemoryGroup;
 
-  std::string requestBlockName = "GridwardenServer";
-  std::string replyBlockName = "GridwardenClient";
+  std::string requestBlockName = gw::SharedMemoryName("GridwardenServer");
+  std::string replyBlockName = gw::SharedMemoryName("GridwardenClient");
   std::string authFilePath = "AuthFile.dat";
 
   std::chrono::milliseconds sendTimeout{2000};

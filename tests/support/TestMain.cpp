@@ -1,6 +1,7 @@
 // The main of every test executable: isolates the process from the user's own profile,
 // runtime directory and client.ini and from the machine's shutdown state folder
-// (GRIDWARDEN_STATE_DIR points into the private folder too), selects Qt's offscreen platform,
+// (GRIDWARDEN_STATE_DIR points into the private folder too) and from the machine's shared-memory
+// blocks (GRIDWARDEN_SHM_SUFFIX gives the process blocks of its own), selects Qt's offscreen platform,
 // and replaces the system actions with a recorder that never shuts anything down and signals
 // only this process's own children.
 #include "TestSupport.h"
@@ -103,6 +104,8 @@ void IsolateEnvironment() {
   setenv("GRIDWARDEN_SYSTEM_ROOT", (g_privateRoot + "/system").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", (g_privateRoot + "/runtime").c_str(), 1);
   setenv("GRIDWARDEN_STATE_DIR", (g_privateRoot + "/state").c_str(), 1);
+  // The shared-memory blocks of this process and of the servers it starts are its own.
+  setenv("GRIDWARDEN_SHM_SUFFIX", ("-test" + std::to_string(::getpid())).c_str(), 1);
   unsetenv("GRIDWARDEN_CLIENT_INI");
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ShadowMachineCommands();

@@ -39,13 +39,18 @@ int CApplication::Run(int argc, char** argv) {
     Tables().settingsFile = gw::GetIniPath();
   }
 
-  std::unique_ptr<gw::NotebookPageFactory> pages = gw::MakeNotebookPageFactory();
+  std::unique_ptr<gw::NotebookPageFactory> ownPages;
+  gw::NotebookPageFactory* pages = m_pageFactory;
+  if (!pages) {
+    ownPages = gw::MakeNotebookPageFactory();
+    pages = ownPages.get();
+  }
+  // The hooks are in place before the main dialog connects: a fast server's first replies
+  // already make pages.
+  gw::RegisterMenuDialogs(*this);
+  gw::ConnectLinkHooks(*this);
   {
-    // The hooks are in place before the main dialog connects: a fast server's first replies
-    // already make pages.
-    CMainDlg main(pages.get());
-    gw::RegisterMenuDialogs(*this, main);
-    gw::ConnectLinkHooks(*this, main);
+    CMainDlg main(pages);
     main.Process();
     gw::DisconnectProgram(*this);
     Disconnect(false);

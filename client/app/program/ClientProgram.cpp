@@ -2,6 +2,7 @@
 
 #include "client/app/Application.h"
 #include "client/app/MainMenu.h"
+#include "client/app/MainWindowView.h"
 #include "client/config/DisplayOptionsDlg.h"
 #include "client/config/ExecuteCommandDlg.h"
 #include "client/config/LogSetupDlg.h"
@@ -9,7 +10,6 @@
 #include "client/config/ThresholdDlg.h"
 #include "client/views/ClientViewHost.h"
 #include "client/views/LoginDlg.h"
-#include "client/views/MainDlg.h"
 #include "client/views/SelectSystemDlg.h"
 #include "client/views/SystemListDlg.h"
 
@@ -17,29 +17,29 @@
 
 namespace gw {
 
-void RegisterMenuDialogs(CApplication& app, CMainDlg& main) {
-  app.SetMenuDialog(IDM_SELECT_SYSTEM, [&main] {
-    CSelectSystemDlg dialog(main.Handle());
+void RegisterMenuDialogs(CApplication& app) {
+  app.SetMenuDialog(IDM_SELECT_SYSTEM, [&app] {
+    CSelectSystemDlg dialog(app.MainWindow());
     dialog.Process();
   });
-  app.SetMenuDialog(IDM_CONFIGURE_SYSTEM_LIST, [&main] {
-    CSystemListDlg dialog(nullptr, main.Handle());
+  app.SetMenuDialog(IDM_CONFIGURE_SYSTEM_LIST, [&app] {
+    CSystemListDlg dialog(nullptr, app.MainWindow());
     dialog.Process();
   });
-  app.SetMenuDialog(IDM_LOG_IN, [&main] {
-    CLoginDlg dialog(main.Handle());
+  app.SetMenuDialog(IDM_LOG_IN, [&app] {
+    CLoginDlg dialog(app.MainWindow());
     dialog.Process();
   });
-  app.SetMenuDialog(IDM_SETUP_LOGGING, [&main] {
-    CLogSetupDlg dialog(main.Handle());
+  app.SetMenuDialog(IDM_SETUP_LOGGING, [&app] {
+    CLogSetupDlg dialog(app.MainWindow());
     dialog.Process();
   });
-  app.SetMenuDialog(IDM_DISPLAY_OPTIONS, [&main] {
-    CDisplayOptionsDlg dialog(main.Handle());
+  app.SetMenuDialog(IDM_DISPLAY_OPTIONS, [&app] {
+    CDisplayOptionsDlg dialog(app.MainWindow());
     dialog.Process();
   });
-  app.SetMenuDialog(IDM_EXECUTE_COMMAND, [&main] {
-    CExecuteCommandDlg dialog(main.Handle());
+  app.SetMenuDialog(IDM_EXECUTE_COMMAND, [&app] {
+    CExecuteCommandDlg dialog(app.MainWindow());
     dialog.Process();
   });
   // The summary page's pop-up menu: a meter's range and a meter's or reading's thresholds.
@@ -54,18 +54,20 @@ void RegisterMenuDialogs(CApplication& app, CMainDlg& main) {
       });
 }
 
-void ConnectLinkHooks(CApplication& app, CMainDlg& main) {
+void ConnectLinkHooks(CApplication& app) {
   CApplication::Hooks& hooks = app.LinkHooks();
-  hooks.firstData = [&main] {
-    main.CreatePages();
-    main.ShowPage(-1);
-    main.ShowPage(0);
+  hooks.firstData = [&app] {
+    MainWindowView* main = app.MainView();
+    if (!main) return;
+    main->CreatePages();
+    main->ShowPage(-1);
+    main->ShowPage(0);
     // The first page is painted now, before further replies are handled.
-    if (QWidget* window = main.Handle()) window->repaint();
+    if (QWidget* window = app.MainWindow()) window->repaint();
   };
-  hooks.loginPrompt = [&app, &main](const std::string& message) {
+  hooks.loginPrompt = [&app](const std::string& message) {
     app.OpenDialogTable.EnableLoginControls(0);
-    CLoginPromptDlg prompt(message, main.Handle());
+    CLoginPromptDlg prompt(message, app.MainWindow());
     prompt.Process();
   };
   hooks.serverLost = [&app] {
@@ -82,10 +84,13 @@ void ConnectLinkHooks(CApplication& app, CMainDlg& main) {
   };
   hooks.loggedIn = [&app] { app.OpenDialogTable.EnableLoginControls(1); };
   hooks.toDialog = [&app](int slot, int code, std::string_view body) {
+    if (slot == SLOT_TRANSFER_JOB) return app.OpenDialogTable.ReplyToTransferJob(code, body);
     OpenDialog* dialog = app.OpenDialogTable.Get(slot);
     return dialog && dialog->OnReply(code, body);
   };
-  hooks.clearAlarms = [&main] { main.ClearAlarmsPage(); };
+  hooks.clearAlarms = [&app] {
+    if (MainWindowView* main = app.MainView()) main->ClearAlarmsPage();
+  };
 }
 
 void DisconnectProgram(CApplication& app) {

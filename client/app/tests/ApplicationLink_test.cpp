@@ -401,6 +401,21 @@ TEST_F(ApplicationLink, WorkersRequestsNeverInterleaveWithOthers) {
   }
 }
 
+TEST_F(ApplicationLink, AWorkerThatHoldsADroppedLinkSendsNothing) {
+  ConnectToScript(server);
+  std::shared_ptr<CServerLink> held = app.SharedLink();
+  ASSERT_NE(held, nullptr);
+  EXPECT_GT(held->Send("803,1,1,"), 0);
+  app.Disconnect(false);
+  EXPECT_EQ(app.Link(), nullptr);
+  EXPECT_EQ(held->Socket(), -1);  // closed although still held
+  EXPECT_EQ(held->Send("803,1,2,"), -1);
+  std::thread worker([held = std::move(held)]() mutable { held.reset(); });  // the last holder goes
+  worker.join();
+  EXPECT_GE(server.WaitFor("803,1,1,"), 1);
+  EXPECT_TRUE(server.WaitForClose());
+}
+
 TEST_F(ApplicationLink, AVerdictThatDoesNotProveTheServerLogsOut) {
   ConnectToScript(server);
   ASSERT_TRUE(app.Login("operator", "secret"));

@@ -58,7 +58,11 @@ TEST(OpenDialogTable, CloseAllEndsTheJobFirstThenTheDialogsInTheirOrder) {
     dialogs.back()->membership.Enter(&table, slot, dialogs.back().get());
   }
   auto* job = reinterpret_cast<CTransferJob*>(&log);  // only its address is kept
-  table.SetTransferJob(job, [&] { log.push_back("job ended"); });
+  EXPECT_FALSE(table.ReplyToTransferJob(381, "a.dat"));
+  table.SetTransferJob(job, [&] { log.push_back("job ended"); },
+                       [&](int code, std::string_view body) { return code == 381 && body == "a.dat"; });
+  EXPECT_TRUE(table.ReplyToTransferJob(381, "a.dat"));
+  EXPECT_FALSE(table.ReplyToTransferJob(803, "a.dat"));
   table.CloseAll();
   std::vector<std::string> expected{"job ended"};
   for (int slot : {12, 13, 8, 11, 10, 9, 7}) expected.push_back(std::to_string(slot) + " closed 2");
@@ -74,6 +78,7 @@ TEST(OpenDialogTable, CloseAllEndsTheJobFirstThenTheDialogsInTheirOrder) {
   EXPECT_EQ(table.TransferJob(), job);
   table.LeaveTransferJob(job);
   EXPECT_EQ(table.TransferJob(), nullptr);
+  EXPECT_FALSE(table.ReplyToTransferJob(381, "a.dat"));
 }
 
 TEST(OpenDialogTable, ADialogClosedByAnotherIsNotAskedAgain) {

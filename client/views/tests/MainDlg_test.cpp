@@ -5,9 +5,13 @@
 #include "client/app/MainMenu.h"
 #include "client/app/Translate.h"
 #include "client/framework/ClientState.h"
+#include "client/config/IniFile.h"
 #include "client/views/MainDlg.h"
 #include "common/TranslateText.h"
+#include "client/views/SplashWindow.h"
+#include "platform/gui/Help.h"
 #include "platform/gui/Menu.h"
+#include "platform/gui/Resources.h"
 #include "platform/gui/Notebook.h"
 
 #include <QTabBar>
@@ -190,7 +194,12 @@ TEST_F(MainDialog, TheMenuFollowsLinkLoginModeAndLanguage) {
   EXPECT_EQ(QueryMenuItemText(menu, IDM_EXIT), "~Quitter");
   EXPECT_EQ(QueryMenuItemText(menu, IDM_FILE), "~Fichier");
   EXPECT_EQ(QueryMenuItemText(menu, IDM_LOGS), "~Logs");
+  // The tabs follow when asked.
+  main->CreatePages();
+  EXPECT_EQ(Tabs(), (std::vector<std::string>{"Résumé", "Variables", "Événements", "Alarmes"}));
   SetClientLanguage("EN");
+  main->TranslatePageTabs();
+  EXPECT_EQ(Tabs(), (std::vector<std::string>{"Summary", "Variables", "Events", "Alarms"}));
   main->UpdateMenu();
   EXPECT_EQ(QueryMenuItemText(menu, IDM_EXIT), "E~xit");
   SetTranslationFolder(folder);
@@ -222,6 +231,88 @@ TEST_F(MainDialog, EnterAndEscapeAreIgnoredAndCloseSaysGoodbyeFirst) {
   ASSERT_TRUE(peer.WaitForMessage("103"));
   EXPECT_EQ(peer.Received().back(), "103");
   EXPECT_EQ(app->Link(), nullptr);
+}
+
+TEST_F(MainDialog, TheMenuCommandsShowPagesAskForHelpAndExit) {
+  main->CreatePages();
+  QWidget* window = main->Handle();
+  const auto menu = [window](int command) {
+    SendMsg(window, WM_COMMAND, MpFrom2Short(static_cast<std::uint16_t>(command), 0), MpFrom2Short(CMDSRC_MENU, 0));
+  };
+  const std::pair<int, int> pages[] = {{IDM_VARIABLES, 1}, {IDM_EVENTS_PAGE, 2}, {IDM_ALARMS, 3}, {IDM_SUMMARY, 0}};
+  for (const auto& [command, page] : pages) {
+    menu(command);
+    EXPECT_EQ(main->GetCurrentPage(), page) << command;
+    EXPECT_EQ(app->GetCurrentPage(), page) << command;
+  }
+  // Help of the main window: the program's help comes up with its panel.
+  menu(IDM_HELP_MAIN);
+  EXPECT_TRUE(HelpInstanceExists());
+  // An item whose dialog this client lacks does nothing; one that has it runs it.
+  int opened = 0;
+  app->SetMenuDialog(IDM_ABOUT, [&] { ++opened; });
+  menu(IDM_ABOUT);
+  menu(IDM_DATA_LOG);
+  EXPECT_EQ(opened, 1);
+
+  // Exit: the open dialogs end in their order, no page is shown, and the main dialog ends,
+  // also before its loop has begun.
+  std::vector<int> closed;
+  struct Open : OpenDialog {
+    Open(std::vector<int>& log, int slot) : log(log), slot(slot) {}
+    void CloseOpenDialog(int) override { log.push_back(slot); }
+    std::vector<int>& log;
+    int slot;
+  } logSetup(closed, 13), schedule(closed, 12), shutdownClients(closed, 14);
+  app->OpenDialogTable.Enter(13, &logSetup);
+  app->OpenDialogTable.Enter(12, &schedule);
+  app->OpenDialogTable.Enter(14, &shutdownClients);
+  menu(IDM_EXIT);
+  EXPECT_EQ(closed, (std::vector<int>{12, 13, 14}));
+  EXPECT_EQ(main->GetCurrentPage(), -1);
+  EXPECT_EQ(main->Process(), DID_CANCEL);
+  for (int slot : {12, 13, 14}) app->OpenDialogTable.Leave(slot, app->OpenDialogTable.Get(slot));
+}
+
+class MainDialogStart : public ClientWindowTest {
+ protected:
+  std::string IniText() const override {
+    return "[Application]\nServer Name=ALPHA\nDate Format=4\n24 Hr=0\n\n[ALPHA]\nConnect Port=1\n";
+  }
+};
+
+TEST_F(MainDialogStart, ASystemGivenOnTheCommandLineConnectsOnItsOwnPort) {
+  ScriptedPeer peer;
+  ASSERT_TRUE(WriteIniString("127.0.0.1", "Connect Port", std::to_string(peer.Port()), IniPath()));
+  app->m_bTcpMode = true;
+  app->m_bSystemGiven = true;
+  app->SetSystemName("127.0.0.1");
+  TestPageFactory factory;
+  CMainDlg main(&factory);
+  ASSERT_TRUE(peer.WaitForMessage("100,10,1,1,127.0.0.1,HOST"));
+  EXPECT_EQ(app->m_nPort, peer.Port());
+  EXPECT_EQ(app->m_nDateFormat, 4);
+  EXPECT_FALSE(app->m_b24Hour);
+  EXPECT_EQ(QueryWindowText(main.Handle()), "Gridwarden - 127.0.0.1");
+  EXPECT_TRUE(boxes.Boxes().empty());
+  // This computer joined the system list when the main window was made.
+  EXPECT_NE(Ini().find("Server0=HOST"), std::string::npos) << Ini();
+}
+
+TEST_F(ClientWindowTest, TheSplashSizesItselfToItsPictureAndGoesByItself) {
+  EXPECT_EQ(ComputeSplashLayout(320, 200, 3).window, (WindowPos{0, 0, 326, 206}));
+  EXPECT_EQ(ComputeSplashLayout(320, 200, 3).picture, (WindowPos{3, 3, 320, 200}));
+  EXPECT_EQ(ComputeSplashLayout(0, 200, 3).window, (WindowPos{}));
+  CSplashWindow splash;
+  QWidget* window = splash.Handle();
+  ASSERT_NE(window, nullptr);
+  const QPixmap picture = ProgramResources().Bitmap(537);
+  ASSERT_FALSE(picture.isNull());
+  ASSERT_TRUE(splash.Start());
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->width(), picture.width() + 6);
+  EXPECT_EQ(window->height(), picture.height() + 6);
+  EXPECT_TRUE(PumpUntil([window] { return !IsWindow(window); }, 20000)) << "the timer ends it";
 }
 
 }  // namespace

@@ -1,0 +1,338 @@
+// The client program as a user meets it, against a headless gwserver on the simulated UPS: the
+// start with its command line, registration and the pages, the title, Log In and Log Out, the
+// server going away, a refused Select System at start, Close; and, as a child process, what
+// happens before any window (another copy, a power shutdown).
+#include "ClientHarness.h"
+#include "EndToEndSupport.h"
+#include "QtTestApp.h"
+#include "ServerProcess.h"
+#include "SimulatedUpsProcess.h"
+#include "TestSupport.h"
+#include "client/app/Application.h"
+#include "client/app/MainMenu.h"
+#include "client/app/StartChecks.h"
+#include "client/config/ClientSettings.h"
+#include "client/framework/ClientState.h"
+#include "client/framework/MonitorStatusBar.h"
+#include "client/framework/StatusBar.h"
+#include "client/views/MainDlg.h"
+#include "platform/DirtyShutdownState.h"
+#include "platform/Profile.h"
+#include "platform/SingleInstance.h"
+#include "platform/gui/Menu.h"
+#include "platform/gui/Window.h"
+#include "server/model/AuthFile.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gw::test {
+namespace {
+
+// Pages that only say that they were made and refreshed.
+class CountingPage : public CNotebookPage {
+ public:
+  CountingPage(PageKind kind, QWidget* notebook, std::vector<std::string>& log) : m_kind(kind), m_log(log) {
+    m_window = CreateWindow(notebook, nullptr, "static", 1000 + static_cast<int>(kind), "page", {0, 0, 50, 50});
+  }
+  ~CountingPage() override { DestroyWindow(m_window); }
+  PageKind Kind() const override { return m_kind; }
+  QWidget* PageWindow() const override { return m_window; }
+  void Refresh() override { m_log.push_back("refresh " + std::to_string(static_cast<int>(m_kind))); }
+
+ private:
+  PageKind m_kind;
+  std::vector<std::string>& m_log;
+  QWidget* m_window = nullptr;
+};
+
+class CountingFactory : public NotebookPageFactory {
+ public:
+  std::unique_ptr<CNotebookPage> MakePage(PageKind kind, QWidget* notebook) override {
+    log.push_back("make " + std::to_string(static_cast<int>(kind)));
+    return std::make_unique<CountingPage>(kind, notebook, log);
+  }
+  int Made() const {
+    return static_cast<int>(std::count_if(log.begin(), log.end(), [](const std::string& s) { return s.rfind("make", 0) == 0; }));
+  }
+  std::vector<std::string> log;
+};
+
+class ClientProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseClientResources();
+    static_cast<void>(RegisterStatusBarClasses());
+    m_ini = m_dir.Write("client.ini", "[Application]\nServer Name=ALPHA\n\n[ALPHA]\nConnect Port=1\n");
+  }
+
+  // Starts the simulated UPS and a headless gwserver on it (q1line), with a user admin/secret.
+  // With `takenPort` (a port another socket holds) the server cannot listen and serves its
+  // clients through shared memory.
+  void StartServer(int takenPort = 0) {
+    ups = std::make_unique<SimulatedUpsProcess>("q1");
+    ASSERT_FALSE(ups->Port().empty());
+    install.AddShippedDriver("q1line");
+    install.WriteSettings("q1line", ups->Port(), 200);
+    if (takenPort) {
+      m_dir.Write("Server.ini", "[Driver]\r\nDriverFile=q1line\r\n\r\n[Application]\r\nListeningPort=" +
+                                    std::to_string(takenPort) + "\r\n\r\n[Communications]\r\nPort=" + ups->Port() +
+                                    "\r\nPollInterval=200\r\n\r\n");
+      std::filesystem::copy_file(m_dir.File("Server.ini"), install.ServerDirectory() + "/Server.ini",
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+    ASSERT_TRUE(WriteAuthFile(install.ServerDirectory() + "/AuthFile.dat", {MakeAuthLine("admin", "secret", 4096)}));
+    server = std::make_unique<ServerProcess>(install.ServerDirectory());
+    if (takenPort) {
+      ASSERT_FALSE(server->WaitForLine("clients through shared memory").empty()) << server->Output();
+      return;
+    }
+    port = ClientPort(*server);
+    ASSERT_GT(port, 0) << server->Output();
+  }
+
+  // Runs the client in process with `args` after the program's path; `script` runs from its
+  // event loop once the main window is up and must end the client.
+  int RunClient(const std::vector<std::string>& args, std::function<void(QWidget* main)> script) {
+    app = std::make_unique<CApplication>();
+    app->Tables().settingsFile = m_ini;
+    app->SetComputerNameSource([] { return std::string("HOST"); });
+    app->SetNotebookPageFactory(&pages);
+    std::vector<std::string> store{"gward"};
+    store.insert(store.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : store) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (script) WhenDialogShown(103, std::move(script), 60000);
+    const int code = app->Run(static_cast<int>(store.size()), argv.data());
+    app.reset();
+    return code;
+  }
+
+  // The main menu's command, as the menu sends it.
+  void Menu(QWidget* main, int command) { PostMsg(main, WM_COMMAND, MpFrom2Short(static_cast<std::uint16_t>(command), 0), MpFrom2Short(CMDSRC_MENU, 0)); }
+  bool MenuEnabled(QWidget* main, int id) { return IsMenuItemEnabled(QueryMenuBar(main), id); }
+  // The hover text of the status bar's login icon.
+  std::string LoginIconText() {
+    CMonitorStatusBar* bar = MainStatusBar();
+    if (!bar) return "(no bar)";
+    for (int n : {2, 3}) {
+      const std::string text = bar->GetPanel(n)->GetHoverText();
+      if (!text.empty()) return text;
+    }
+    return "";
+  }
+
+  std::string Ini() const { return m_dir.Read("client.ini"); }
+
+  TempDir m_dir;
+  std::string m_ini;
+  TestInstallation install;
+  std::unique_ptr<SimulatedUpsProcess> ups;
+  std::unique_ptr<ServerProcess> server;
+  int port = 0;
+  MessageBoxRecorder boxes;
+  CountingFactory pages;
+  std::unique_ptr<CApplication> app;
+};
+
+TEST_F(ClientProgram, TheCommandLineWinsTheRegistrationMakesThePagesOnceAndTheTitleNamesTheSystem) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  bool ran = false;
+  const int code = RunClient({"/system=127.0.0.1", "-PORT=" + std::to_string(port)}, [&](QWidget* main) {
+    ran = true;
+    PictureOnFailure picture([main] { return main; });
+    ASSERT_TRUE(PumpUntil([&] { return !app->m_bFirstData; }, 30000)) << server->Output();
+    EXPECT_EQ(pages.Made(), 6);
+    EXPECT_EQ(app->GetCurrentPage(), 0);
+    EXPECT_EQ(QueryWindowText(main), "Gridwarden - 127.0.0.1");
+    EXPECT_EQ(app->SystemName(), "127.0.0.1");
+    EXPECT_EQ(app->m_nPort, port);
+    EXPECT_GT(app->Tables().variables.Count, 0);
+    EXPECT_GT(app->Tables().events.Count, 0);
+    EXPECT_TRUE(PumpUntil([this] { return StatusRecord().bLinkDown == 0 && !LoginIconText().empty(); }));
+    EXPECT_EQ(LoginIconText(), "Logged out");
+    // More replies and notices never make the pages again.
+    EXPECT_EQ(ups->Command("utility-fail").rfind("OK", 0), 0u);
+    const std::int32_t events = app->Tables().events.Count;
+    EXPECT_TRUE(PumpUntil([&] {
+      for (std::int32_t e = 0; e < events; ++e) {
+        if (app->Tables().events.Events[static_cast<std::size_t>(e)].State == 1) return true;
+      }
+      return false;
+    }, 30000));
+    EXPECT_EQ(pages.Made(), 6);
+    PictureOnFailure::Save(main, "MainWindowAfterRegistration");
+    Menu(main, IDM_EXIT);
+  });
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(code, 0);
+  // The connection was written: the system in use and its port.
+  ApplicationSettings settings;
+  ReadApplicationSettings(m_ini, "HOST", settings);
+  EXPECT_EQ(settings.systemName, "127.0.0.1");
+  EXPECT_EQ(settings.port, port);
+  EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts()[0];
+}
+
+TEST_F(ClientProgram, ARefusedSelectSystemAtStartEndsRunWithZero) {
+  bool selectShown = false;
+  WhenDialogShown(173, [&](QWidget* select) {
+    selectShown = true;
+    boxes.QueueAnswer(MBID_YES);
+    EXPECT_TRUE(Click(select, 2));
+  }, 60000);
+  // Port 1 of the loopback answers nothing: the first connection fails.
+  EXPECT_EQ(RunClient({"-SYSTEM=127.0.0.1", "/PORT=1"}, nullptr), 0);
+  EXPECT_TRUE(selectShown);
+  const std::vector<std::string> texts = boxes.Texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], "Failed to connect with specified server and port (127.0.0.1, 1)");
+  EXPECT_EQ(texts[1], "You are not connected with any systems.  Do you wish to exit Gridwarden?");
+}
+
+// An open dialog as the dispatcher sees it: what it is told of the login and the replies it gets.
+struct RecordingDialog : OpenDialog {
+  void CloseOpenDialog(int result) override { log.push_back("closed " + std::to_string(result)); }
+  void EnableControls(int enable) override { log.push_back("enable " + std::to_string(enable)); }
+  bool OnReply(int code, std::string_view body) override {
+    log.push_back(std::to_string(code) + "," + std::string(body));
+    return true;
+  }
+  std::vector<std::string> log;
+};
+
+TEST_F(ClientProgram, LogInLogOutAndARefusedPassword) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  RecordingDialog logSetup, shutdownClients;
+  const int code = RunClient({"/SYSTEM=127.0.0.1", "/PORT=" + std::to_string(port)}, [&](QWidget* main) {
+    PictureOnFailure picture([main] { return main; });
+    ASSERT_TRUE(PumpUntil([&] { return !app->m_bFirstData; }, 30000));
+    app->OpenDialogTable.Enter(SLOT_LOG_SETUP, &logSetup);
+    app->OpenDialogTable.Enter(SLOT_SHUTDOWN_CLIENTS, &shutdownClients);
+    // A reply for an open dialog reaches it through its slot.
+    ASSERT_GT(app->SendRequest("120"), 0);
+    EXPECT_TRUE(PumpUntil([&] { return !shutdownClients.log.empty(); }, 30000));
+    EXPECT_EQ(shutdownClients.log, std::vector<std::string>{"121,"});
+    EXPECT_TRUE(MenuEnabled(main, IDM_LOG_IN));
+    EXPECT_FALSE(MenuEnabled(main, IDM_LOG_OUT));
+
+    // The right password.
+    WhenDialogShown(168, [](QWidget* login) {
+      SetText(login, 226, "admin");
+      SetText(login, 246, "secret");
+      EXPECT_TRUE(Click(login, 1));
+    });
+    Menu(main, IDM_LOG_IN);
+    ASSERT_TRUE(PumpUntil([&] { return app->m_bLoggedIn; }, 30000)) << server->Output();
+    EXPECT_EQ(LoginIconText(), "Logged in");
+    EXPECT_FALSE(MenuEnabled(main, IDM_LOG_IN));
+    EXPECT_TRUE(MenuEnabled(main, IDM_LOG_OUT));
+    EXPECT_EQ(logSetup.log, std::vector<std::string>{"enable 1"});
+
+    // Log Out.
+    Menu(main, IDM_LOG_OUT);
+    ASSERT_TRUE(PumpUntil([&] { return !app->m_bLoggedIn; }));
+    EXPECT_EQ(LoginIconText(), "Logged out");
+    EXPECT_TRUE(MenuEnabled(main, IDM_LOG_IN));
+    EXPECT_FALSE(MenuEnabled(main, IDM_LOG_OUT));
+    EXPECT_EQ(logSetup.log, (std::vector<std::string>{"enable 1", "enable 0"}));
+
+    // A wrong one: the prompt with its message and empty fields.
+    bool prompted = false;
+    WhenDialogShown(168, [](QWidget* login) {
+      SetText(login, 226, "admin");
+      SetText(login, 246, "wrong");
+      EXPECT_TRUE(Click(login, 1));
+    });
+    WhenDialogShown(170, [&](QWidget* prompt) {
+      prompted = true;
+      EXPECT_EQ(Text(prompt, 483), "Your attempt to log in was unsuccessful, please try again");
+      EXPECT_EQ(Text(prompt, 226), "");
+      EXPECT_EQ(Text(prompt, 246), "");
+      EXPECT_TRUE(Click(prompt, 2));
+    }, 30000);
+    Menu(main, IDM_LOG_IN);
+    EXPECT_TRUE(PumpUntil([&] { return prompted && FindDialog(170) == nullptr; }, 30000)) << server->Output();
+    EXPECT_FALSE(app->m_bLoggedIn);
+    EXPECT_TRUE(MenuEnabled(main, IDM_LOG_IN));
+    EXPECT_EQ(logSetup.log, (std::vector<std::string>{"enable 1", "enable 0", "enable 0"}));
+    Menu(main, IDM_EXIT);
+  });
+  EXPECT_EQ(code, 0);
+  // Exit ended the open dialogs.
+  EXPECT_EQ(logSetup.log.back(), "closed 2");
+  EXPECT_EQ(shutdownClients.log.back(), "closed 2");
+}
+
+TEST_F(ClientProgram, TheServerStoppingBringsSelectSystemWhereNoKeepsItOpen) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  const int code = RunClient({"/SYSTEM=127.0.0.1", "/PORT=" + std::to_string(port)}, [&](QWidget* main) {
+    ASSERT_TRUE(PumpUntil([&] { return !app->m_bFirstData; }, 30000));
+    int asked = 0;
+    WhenDialogShown(173, [&](QWidget* select) {
+      PictureOnFailure picture([select] { return select; });
+      // Cancel with no link asks; No keeps the dialog open, Yes ends the client.
+      boxes.QueueAnswer(MBID_NO);
+      EXPECT_TRUE(Click(select, 2));
+      asked = static_cast<int>(boxes.Boxes().size());
+      EXPECT_NE(FindDialog(173), nullptr);
+      boxes.QueueAnswer(MBID_YES);
+      EXPECT_TRUE(Click(select, 2));
+    }, 60000);
+    EXPECT_EQ(server->Stop(SIGTERM), 0);
+    // The rest happens in the message box's and the dialog's own loops.
+    PumpUntil([&] { return asked > 0; }, 60000);
+    static_cast<void>(main);
+  });
+  EXPECT_EQ(code, 0);
+  const std::vector<std::string> texts = boxes.Texts();
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(texts[0], "The server has exited.  You will need to select another system to continue");
+  EXPECT_EQ(texts[1], "You are not connected with any systems.  Do you wish to exit Gridwarden?");
+  EXPECT_EQ(texts[2], texts[1]);
+}
+
+TEST_F(ClientProgram, DemoUsesTheLocalLinkOfAServerWithoutTcp) {
+  ScriptedPeer taken;  // holds the port the server would listen on
+  ASSERT_NO_FATAL_FAILURE(StartServer(taken.Port()));
+  const int code = RunClient({"/DEMO"}, [&](QWidget* main) {
+    PictureOnFailure picture([main] { return main; });
+    EXPECT_FALSE(app->m_bTcpMode);
+    ASSERT_TRUE(PumpUntil([&] { return !app->m_bFirstData; }, 30000)) << server->Output();
+    EXPECT_EQ(pages.Made(), 6);
+    EXPECT_EQ(app->Tables().server.driverFile, "q1line");
+    EXPECT_EQ(QueryWindowText(main), "Gridwarden - (Local System)");
+    EXPECT_FALSE(MenuEnabled(main, IDM_SELECT_SYSTEM));
+    EXPECT_TRUE(MenuEnabled(main, IDM_LOG_IN));
+    Menu(main, IDM_EXIT);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(taken.Received().empty()) << "nothing went over TCP";
+}
+
+// What happens before any window, in a child process of the real program.
+TEST_F(ClientProgram, AsAChildAPowerShutdownMarkEndsWithOneAndASecondCopyWithZero) {
+  ASSERT_TRUE(WriteDirtyShutdownState(true));
+  {
+    ServerProcess client(m_dir.Path(), {"/SYSTEM=127.0.0.1", "/PORT=1"}, GWARD_PATH,
+                         {"GRIDWARDEN_CLIENT_INI=" + m_ini});
+    EXPECT_EQ(client.WaitForExit(std::chrono::seconds(60)), 1) << client.Output();
+  }
+  ASSERT_TRUE(WriteDirtyShutdownState(false));
+  SingleInstanceLock lock;
+  ASSERT_TRUE(lock.Acquire(kClientLockName));
+  ServerProcess second(m_dir.Path(), {"/SYSTEM=127.0.0.1", "/PORT=1"}, GWARD_PATH, {"GRIDWARDEN_CLIENT_INI=" + m_ini});
+  EXPECT_EQ(second.WaitForExit(std::chrono::seconds(60)), 0) << second.Output();
+}
+
+}  // namespace
+}  // namespace gw::test
