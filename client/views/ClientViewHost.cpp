@@ -1,7 +1,6 @@
 #include "client/views/ClientViewHost.h"
 
 #include "client/app/Application.h"
-#include "client/app/MainWindowView.h"
 #include "client/views/AlarmList.h"
 
 namespace gw {
@@ -29,10 +28,13 @@ bool ClientViewHost::TcpMode() const {
 }
 
 void ClientViewHost::SetDisplayMode(int layout) {
-  if (m_mainWindow) m_mainWindow->SetDisplayMode(layout);
+  if (CApplication* app = CApplication::Instance()) app->SetDisplayMode(layout);
 }
 
-OpenDialogTable& ClientViewHost::Dialogs() { return m_dialogs ? *m_dialogs : m_ownDialogs; }
+OpenDialogTable& ClientViewHost::Dialogs() {
+  CApplication* app = CApplication::Instance();
+  return app ? app->OpenDialogTable : m_ownDialogs;
+}
 
 bool ClientViewHost::OpenMinMaxDialog(int meter, QWidget* owner) {
   if (!m_openMinMax) return false;

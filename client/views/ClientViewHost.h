@@ -1,10 +1,9 @@
 // The views' host in the client program: the client's application object
-// (CApplication::Instance) for its tables, its link and the current system; the process's
-// alarm list (AlarmList); and the main window and open-dialog table that the program names
-// here while they exist. MakeNotebookPageFactory builds the pages on it.
+// (CApplication::Instance) for its tables, its link, the current system, the layout switch
+// (through its main window) and its open-dialog table; and the process's alarm list
+// (AlarmList). MakeNotebookPageFactory builds the pages on it.
 //
-// One per process (ClientViews). GUI thread only. Whoever names a main window or a table
-// names null before it goes.
+// One per process (ClientViews). GUI thread only.
 #pragma once
 
 #include "client/app/OpenDialogTable.h"
@@ -14,23 +13,20 @@
 
 namespace gw {
 
-class MainWindowView;
-
 class ClientViewHost final : public ViewHost {
  public:
   ClientViewHost() = default;
   ClientViewHost(const ClientViewHost&) = delete;
   ClientViewHost& operator=(const ClientViewHost&) = delete;
 
-  // Without an application object: empty tables, nothing sent, no system.
+  // Without an application object: empty tables, nothing sent, no system, no layout switch,
+  // and an open-dialog table of the host's own.
   ClientTables& Tables() override;
   CAlarmList& Alarms() override;
   void SendRequest(const std::string& request) override;
   std::string CurrentSystemName() const override;
   bool TcpMode() const override;
-  // Through the named main window; nothing without one.
   void SetDisplayMode(int layout) override;
-  // The named table, else one of the host's own.
   OpenDialogTable& Dialogs() override;
 
   // Through the dialogs the program named; false without them.
@@ -45,12 +41,7 @@ class ClientViewHost final : public ViewHost {
     m_openThresholds = std::move(thresholds);
   }
 
-  void SetMainWindow(MainWindowView* view) { m_mainWindow = view; }
-  void SetDialogTable(OpenDialogTable* table) { m_dialogs = table; }
-
  private:
-  MainWindowView* m_mainWindow = nullptr;
-  OpenDialogTable* m_dialogs = nullptr;
   OpenDialogTable m_ownDialogs;
   MinMaxOpener m_openMinMax;
   ThresholdOpener m_openThresholds;

@@ -2,6 +2,7 @@
 
 #include "ClientWindows.h"
 #include "SelectSystemDlg.h"
+#include "client/views/AlarmList.h"
 #include "client/app/Application.h"
 #include "client/app/DateTime.h"
 #include "client/app/MainMenu.h"
@@ -363,7 +364,11 @@ void CMainDlg::UpdateEvent(std::int32_t event) {
   if (CNotebookPage* page = Page(PageKind::Events)) page->UpdateEvent(event);
 }
 
-bool CMainDlg::AddAlarm(const AlarmEntry& alarm) { return m_alarmSink && m_alarmSink(alarm); }
+bool CMainDlg::AddAlarm(const AlarmEntry& alarm) {
+  if (m_alarmSink) return m_alarmSink(alarm);
+  int removed = 0;
+  return AlarmList().Add(alarm, removed) == 1 && removed == 1;
+}
 
 void CMainDlg::InsertAlarm(int position) {
   if (CNotebookPage* page = Page(PageKind::Alarms)) page->InsertAlarm(position);

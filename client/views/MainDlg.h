@@ -64,7 +64,7 @@ class CMainDlg : public CDialog, public gw::MainWindowView, public gw::ClientRep
   CMonitorStatusBar& StatusBar() { return m_statusBar; }
 
   // The alarm list the parsers add to (AddAlarm answers whether its oldest alarm was dropped);
-  // without one alarms are not kept.
+  // without one, the process's alarm list (AlarmList.h).
   void SetAlarmSink(std::function<bool(const gw::AlarmEntry&)> sink) { m_alarmSink = std::move(sink); }
 
   // gw::ClientReplyTarget

@@ -34,6 +34,9 @@ CGauge* CSumDlg::Gauge(int nMeter) const {
 void CSumDlg::Refresh() {
   for (const std::string& request : SummaryRefreshRequests(m_host.Tables())) m_host.SendRequest(request);
   for (int n = 0; n < MAX_SUMMARY_READINGS; ++n) UpdateReading(n);
+  // The main dialog keeps every layout's page: one shown again catches up with the values that
+  // changed while another was shown (before OnInitDialog attaches them there are no gauges).
+  for (int m = 0; m < static_cast<int>(m_gauges.size()); ++m) UpdateMeter(m);
 }
 
 int CSumDlg::UpdateReading(int nReading) {

@@ -33,7 +33,8 @@ class CSumDlg : public CDialog, public gw::CNotebookPage {
   gw::PageKind Kind() const override { return static_cast<gw::PageKind>(m_layout); }
   QWidget* PageWindow() const override { return m_hWnd; }
 
-  // Requests 202 for every meter slot that shows a variable, then redraws the seven readings.
+  // Requests 202 for every meter slot that shows a variable, then redraws the seven readings
+  // and the meters.
   void Refresh() override;
   // Redraws reading `nReading` (0..6): 1, or 0 (logged) for any other index.
   int UpdateReading(int nReading);

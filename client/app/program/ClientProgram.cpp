@@ -8,9 +8,12 @@
 #include "client/config/LogSetupDlg.h"
 #include "client/config/MinMaxDlg.h"
 #include "client/config/ThresholdDlg.h"
+#include "client/views/AboutDlg.h"
+#include "client/views/AlarmList.h"
 #include "client/views/ClientViewHost.h"
 #include "client/views/LoginDlg.h"
 #include "client/views/SelectSystemDlg.h"
+#include "client/views/ShutdownClientsDlg.h"
 #include "client/views/SystemListDlg.h"
 
 #include <QWidget>
@@ -52,6 +55,15 @@ void RegisterMenuDialogs(CApplication& app) {
         CThresholdDlg dialog(kind, index, owner);
         dialog.Process();
       });
+  // The About box belongs to the desktop: the main window stays usable beside it.
+  app.SetMenuDialog(IDM_ABOUT, [] {
+    CAboutDlg dialog(ClientViews());
+    dialog.Process();
+  });
+  app.SetMenuDialog(IDM_SHUTDOWN_CLIENTS, [&app] {
+    CShutdownClientsDlg dialog(ClientViews(), app.MainWindow());
+    dialog.Process();
+  });
 }
 
 void ConnectLinkHooks(CApplication& app) {
@@ -88,13 +100,18 @@ void ConnectLinkHooks(CApplication& app) {
     OpenDialog* dialog = app.OpenDialogTable.Get(slot);
     return dialog && dialog->OnReply(code, body);
   };
+  // A new registration starts a new alarm list.
   hooks.clearAlarms = [&app] {
+    AlarmList().RemoveAll();
     if (MainWindowView* main = app.MainView()) main->ClearAlarmsPage();
   };
+  // A new alarm raises the new-alarms flag unless the Alarms page is the one shown.
+  AlarmList().SetAlarmsShown([&app] { return app.GetCurrentPage() == 3; });
 }
 
 void DisconnectProgram(CApplication& app) {
   app.LinkHooks() = CApplication::Hooks{};
+  AlarmList().SetAlarmsShown({});
   for (int id : DialogMenuItems()) app.SetMenuDialog(id, {});
   ClientViews().SetSettingDialogs({}, {});
 }

@@ -31,11 +31,12 @@ TEST(ClientViewHost, WithoutAnApplicationItShowsNothingAndSendsNothing) {
   EXPECT_EQ(host.CurrentSystemName(), "");
   EXPECT_FALSE(host.TcpMode());
   host.SendRequest("202,0");
-  host.SetDisplayMode(2);  // no main window: nothing
+  host.SetDisplayMode(2);  // no application: nothing
   EXPECT_EQ(&host.Alarms(), &gw::AlarmList());
+  EXPECT_EQ(host.Dialogs().Get(14), nullptr);  // a table of its own
 }
 
-TEST(ClientViewHost, ServesTheApplicationsTablesAndTheNamedWindowAndTable) {
+TEST(ClientViewHost, ServesTheApplicationsTablesSystemLayoutSwitchAndDialogTable) {
   gw::test::EnsureQtApplication();
   CApplication app;
   app.SetSystemName("UPSHOST");
@@ -46,19 +47,13 @@ TEST(ClientViewHost, ServesTheApplicationsTablesAndTheNamedWindowAndTable) {
   EXPECT_TRUE(host.TcpMode());
 
   RecordingMainWindow window;
-  host.SetMainWindow(&window);
+  app.SetMainView(&window);
   host.SetDisplayMode(3);
   EXPECT_EQ(window.layouts, (std::vector<int>{3}));
-  host.SetMainWindow(nullptr);
-  host.SetDisplayMode(2);
+  app.SetMainView(nullptr);
+  host.SetDisplayMode(2);  // no main window: nothing
   EXPECT_EQ(window.layouts, (std::vector<int>{3}));
-
-  gw::OpenDialogTable table;
-  gw::OpenDialogTable& own = host.Dialogs();
-  host.SetDialogTable(&table);
-  EXPECT_EQ(&host.Dialogs(), &table);
-  host.SetDialogTable(nullptr);
-  EXPECT_EQ(&host.Dialogs(), &own);
+  EXPECT_EQ(&host.Dialogs(), &app.OpenDialogTable);
 }
 
 using ProgramPages = gw::test::PageTest;

@@ -49,6 +49,12 @@ TEST_F(DialogTest, ShutdownClientsAsksAndListsTheNamesInTheListBoxsOrder) {
   dialog->OnClientList(",,beta,,");
   EXPECT_EQ(Items(list), (std::vector<std::string>{"beta"}));
 
+  std::string many;
+  for (int i = 0; i < 500; ++i) many += (i ? ",ws" : "ws") + std::to_string(1000 + i);
+  dialog->OnClientList(many);
+  EXPECT_EQ(gw::ListItemCount(list), 500);
+  EXPECT_EQ(gw::ListItemText(list, 0), "ws1000");
+
   dialog.reset();
   EXPECT_EQ(host.dialogs.Get(gw::kShutdownClientsSlot), nullptr);  // a later reply reaches no dialog
 }

@@ -234,6 +234,19 @@ TEST_F(SumDlgTest, TheOtherLayoutsButtonsSwitchTheLayoutAndTheShownOnesDoNothing
   EXPECT_EQ(host.displayModes, (std::vector<int>{3, 2}));
 }
 
+TEST_F(SumDlgTest, APageShownAgainCatchesUpWithValuesThatChangedMeanwhile) {
+  auto page = Make<CSumPgHor>();
+  EXPECT_TRUE(page->UpdateVariable(0, 1));  // the details: the rebuild ends
+  gw::CVariable& voltage = host.tables.variables.Variables[0];
+  voltage.ValueText = voltage.DisplayText = "241.0";  // changed while another page was shown
+  host.requests.clear();
+  page->Refresh();
+  EXPECT_EQ(host.requests, (std::vector<std::string>{"202,0", "202,1", "202,0"}));
+  EXPECT_EQ(page->Gauge(0)->Value(), 241);
+  EXPECT_EQ(page->Gauge(0)->Label(), "Input Voltage - 241.0 V");
+  EXPECT_EQ(Text(*page, 345), "241.0 V");
+}
+
 TEST_F(SumDlgTest, BadIndexesAnswer0AndTheClientGoesOn) {
   auto page = Make<CSumPgVer>();
   EXPECT_EQ(page->UpdateReading(7), 0);

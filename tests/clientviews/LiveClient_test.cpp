@@ -1,0 +1,314 @@
+// The client, in process and offscreen, on a real headless gwserver: the simulated UPS with
+// the Q1 driver (its utility failing, a meter above its threshold, a reading chosen from the
+// pop-up menu, a shutdown client listed), and a contact-closure driver whose modem lines come
+// from a file (the picture of the power path).
+#include "ClientHarness.h"
+#include "QtTestApp.h"
+#include "EndToEndSupport.h"
+#include "SimulatedUpsProcess.h"
+#include "client/app/Application.h"
+#include "client/app/MainMenu.h"
+#include "client/app/program/ClientProgram.h"
+#include "client/framework/ClientState.h"
+#include "client/framework/Container.h"
+#include "client/framework/Gauge.h"
+#include "client/framework/GaugeLayout.h"
+#include "client/framework/StatusBar.h"
+#include "client/views/AlarmList.h"
+#include "client/views/AlarmsPage.h"
+#include "client/views/EventsPage.h"
+#include "client/views/MainDlg.h"
+#include "client/views/PicturePage.h"
+#include "client/views/SumDlg.h"
+#include "client/views/VariablesPage.h"
+#include "platform/gui/Colours.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/Grab.h"
+#include "platform/gui/Menu.h"
+#include "platform/gui/PresentationSpace.h"
+#include "platform/gui/Window.h"
+#include "server/engine/tests/SerialTestSupport.h"
+#include "server/service/tests/LoopbackClient.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gw::test {
+namespace {
+
+// The Q1 driver with Input Voltage's thresholds lowered, so that a normal reading of about
+// 230 V stands above the high one: red from 210 V.
+std::string LowInputVoltageThresholds(std::string text) {
+  const std::string from = "Name=Input Voltage";
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos) return text;
+  const std::string old = "Thresholds=184,207,253,264";
+  const std::size_t thresholds = text.find(old, at);
+  if (thresholds != std::string::npos) text.replace(thresholds, old.size(), "Thresholds=184,190,200,210");
+  return text;
+}
+
+// The index of the variable named `name`, -1 when the table has none.
+int VariableNamed(const ClientTables& tables, const std::string& name) {
+  for (int i = 0; i < tables.variables.Count; ++i) {
+    if (tables.variables.Variables[static_cast<std::size_t>(i)].Name == name) return i;
+  }
+  return -1;
+}
+
+// Replaces the modem-lines file whole, so that the server never reads it half written.
+void WriteLines(const TempDir& dir, const std::string& lines) {
+  const std::string next = dir.Write("modem-lines.next", lines);
+  std::filesystem::rename(next, dir.File("modem-lines"));
+}
+
+std::string Row(CContainer& c, int row) {
+  std::string text;
+  for (int column = 1; column <= c.GetColumnCount(); ++column) text += "|" + c.GetCellText(row, column);
+  return text;
+}
+
+class LiveClient : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (app) DisconnectProgram(*app);
+    if (app) app->Disconnect(false);
+    main.reset();
+    pages.reset();
+    app.reset();
+    AlarmList().RemoveAll();
+  }
+
+  // Starts the server with `driver` on `port` (a poll step every 250 ms); its client port.
+  int StartServer(const std::string& driver, const std::string& port,
+                  const std::function<std::string(std::string)>& edit = {}) {
+    install.AddShippedDriver(driver, edit);
+    install.WriteSettings(driver, port, 250);
+    server = std::make_unique<ServerProcess>(install.ServerDirectory());
+    return ClientPort(*server);
+  }
+
+  // The client program's windows on the server at `port`, up to the first page shown.
+  void StartClient(int port) {
+    UseClientResources();
+    RegisterGaugeClass();
+    static_cast<void>(RegisterStatusBarClasses());
+    ini = dir.Write("client.ini", "\n[Display]\nSummary=1\n\n[Application]\nLanguage=EN\n");
+    app = std::make_unique<CApplication>();
+    app->Tables().settingsFile = ini;
+    app->SetComputerNameSource([] { return std::string("VIEWHOST"); });
+    app->m_bTcpMode = true;
+    app->m_bSystemGiven = true;
+    app->SetSystemName("127.0.0.1");
+    app->m_bPortGiven = true;
+    app->m_nPort = port;
+    pages = MakeNotebookPageFactory();
+    // As CApplication::Run does: the hooks before the main dialog, which connects.
+    RegisterMenuDialogs(*app);
+    ConnectLinkHooks(*app);
+    main = std::make_unique<CMainDlg>(pages.get());
+    ASSERT_NE(main->Handle(), nullptr);
+    // What the main dialog's Process does before its modal loop.
+    SetWindowPos(main->Handle(), {}, SWP_SHOW);
+    main->UpdateMenu();
+    ASSERT_TRUE(PumpUntil([&] { return main->GetCurrentPage() == 0; }, 30000)) << server->Output();
+  }
+
+  template <class Page>
+  Page* PageOf(PageKind kind) {
+    return dynamic_cast<Page*>(main->Page(kind));
+  }
+
+  static std::string SavePicture(QWidget* window, const std::string& name) {
+    QDir().mkpath(GW_VIEWS_ARTEFACTS);
+    const std::string path = std::string(GW_VIEWS_ARTEFACTS) + "/" + name + ".png";
+    EXPECT_TRUE(GrabWindowToPng(window, path)) << path;
+    return path;
+  }
+
+  TestInstallation install;
+  std::unique_ptr<ServerProcess> server;
+  TempDir dir;
+  std::string ini;
+  MessageBoxRecorder boxes;
+  std::unique_ptr<CApplication> app;
+  std::unique_ptr<NotebookPageFactory> pages;
+  std::unique_ptr<CMainDlg> main;
+};
+
+TEST_F(LiveClient, AUtilityFailureReachesTheReadingsTheEventsAndTheAlarms) {
+  SimulatedUpsProcess ups("q1");
+  const int port = StartServer("q1line", ups.Port(), LowInputVoltageThresholds);
+  ASSERT_GT(port, 0) << server->Output();
+  StartClient(port);
+  PictureOnFailure picture([this] { return main ? main->Handle() : nullptr; });
+
+  auto* summary = PageOf<CSumDlg>(PageKind::SummaryVertical);
+  ASSERT_NE(summary, nullptr);
+  const auto readingText = [&](int id) { return QueryWindowText(WindowFromId(summary->Handle(), id)); };
+  ASSERT_TRUE(PumpUntil([&] { return readingText(345) == "Utility"; })) << readingText(345);
+  EXPECT_EQ(readingText(301), "Power Source");
+
+  // The Input Voltage meter, above its high threshold, is red where its value stands.
+  CGauge* gauge = summary->Gauge(0);
+  ASSERT_NE(gauge, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return gauge->zones[1].end != 0.0 && gauge->Value() > 210; }))
+      << gauge->Value() << " " << gauge->zones[1].end;
+  EXPECT_EQ(QueryWindowText(WindowFromId(summary->Handle(), 294)), "Input Voltage");
+  QApplication::processEvents();
+  const QImage shot = GrabWindow(gauge->Window());
+  SavePicture(gauge->Window(), "input-voltage-above-threshold");
+  const GaugeLayout layout =
+      ComputeGaugeLayout(gauge->Form(), QueryWindowRect(gauge->Window()), GetPS(gauge->Window())->QueryFontMetrics(), false);
+  const auto colourAt = [&](double value) {
+    const int y = GaugePosition(layout, gauge->minimum, gauge->maximum, value);
+    return shot.pixelColor(layout.valueArea.xLeft + 3, shot.height() - 1 - y);
+  };
+  EXPECT_EQ(colourAt(gauge->Value()), ColourFromIndex(CLR_RED)) << gauge->Value();
+  EXPECT_EQ(colourAt(195), ColourFromIndex(CLR_GREEN));
+  EXPECT_EQ(colourAt(187), ColourFromIndex(CLR_YELLOW));
+
+  // The utility fails while the Variables page is shown.
+  ASSERT_TRUE(main->ShowPage(1));
+  StatusRecord().bNewAlarms = 0;
+  const int alarmsBefore = AlarmList().GetCount();
+  ASSERT_EQ(ups.Command("utility-fail").rfind("OK", 0), 0u);
+  auto* variables = PageOf<CVariablesPage>(PageKind::Variables);
+  ASSERT_NE(variables, nullptr);
+  const int powerSource = VariableNamed(app->Tables(), "Power Source");
+  ASSERT_GE(powerSource, 0);
+  const int powerSourceRow = app->Tables().variables.Variables[static_cast<std::size_t>(powerSource)].DisplayPosition;
+  ASSERT_TRUE(PumpUntil([&] { return variables->Container().GetCellText(powerSourceRow, 3) == "Battery"; }))
+      << Row(variables->Container(), powerSourceRow);
+  ASSERT_TRUE(PumpUntil([&] { return AlarmList().GetCount() > alarmsBefore && StatusRecord().bNewAlarms == 1; }));
+  const CAlarmRecord* onBattery = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (int i = 0; i < AlarmList().GetCount(); ++i) {
+      if (AlarmList().GetAt(i)->strText == "On Battery") onBattery = AlarmList().GetAt(i);
+    }
+    return onBattery != nullptr;
+  }));
+  EXPECT_EQ(onBattery->nLamp, 1);
+
+  // The reading shows the value's name, not its index.
+  ASSERT_TRUE(main->ShowPage(0));
+  EXPECT_EQ(readingText(345), "Battery");
+
+  // The Events page: the set text with the set lamp.
+  ASSERT_TRUE(main->ShowPage(2));
+  auto* events = PageOf<CEventsPage>(PageKind::Events);
+  ASSERT_NE(events, nullptr);
+  CContainer& eventRows = events->Container();
+  EXPECT_EQ(eventRows.GetCellText(1, 2), "On Battery") << Row(eventRows, 1);
+  EXPECT_EQ(eventRows.GetCellText(1, 3), "Power");
+  const CellValue lamp = eventRows.GetCellValue(1, 1);
+  ASSERT_TRUE(std::holds_alternative<QPixmap>(lamp));
+  EXPECT_EQ(std::get<QPixmap>(lamp).toImage(), eventRows.GetCategoryBitmap(1, 0).toImage());
+
+  // The Alarms page: the newest alarm on top; opening it lowers the flag.
+  ASSERT_TRUE(main->ShowPage(3));
+  EXPECT_EQ(StatusRecord().bNewAlarms, 0);
+  auto* alarms = PageOf<CAlarmsPage>(PageKind::Alarms);
+  ASSERT_NE(alarms, nullptr);
+  CContainer& alarmRows = alarms->Container();
+  ASSERT_EQ(alarmRows.GetRecordCount(), AlarmList().GetCount());
+  const CAlarmRecord* newest = AlarmList().GetAt(AlarmList().GetCount() - 1);
+  EXPECT_EQ(alarmRows.GetCellText(1, 4).substr(0, newest->strText.size()), newest->strText);
+  bool listed = false;
+  for (int row = 1; row <= alarmRows.GetRecordCount(); ++row) listed = listed || alarmRows.GetCellText(row, 4) == "On Battery";
+  EXPECT_TRUE(listed);
+  SavePicture(alarms->Handle(), "alarms-after-utility-failure");
+}
+
+TEST_F(LiveClient, AReadingChosenFromItsMenuIsWrittenForTheSystem) {
+  SimulatedUpsProcess ups("q1");
+  const int port = StartServer("q1line", ups.Port());
+  ASSERT_GT(port, 0) << server->Output();
+  StartClient(port);
+  auto* summary = PageOf<CSumDlg>(PageKind::SummaryVertical);
+  ASSERT_NE(summary, nullptr);
+  QWidget* name = WindowFromId(summary->Handle(), 341);  // reading 7's name
+  ASSERT_TRUE(PumpUntil([&] { return QueryWindowText(name) == "Date UPS Installed"; })) << QueryWindowText(name);
+
+  const WindowPos at = QueryWindowPos(name);
+  SendMsg(summary->Handle(), WM_BUTTON2DOWN,
+          MpFrom2Short(static_cast<std::uint16_t>(at.x + at.cx / 2), static_cast<std::uint16_t>(at.y + at.cy / 2)));
+  QMenu* menu = summary->PopupMenuHandle();
+  ASSERT_NE(menu, nullptr);
+  QMenu* variables = QuerySubmenu(menu, 684);
+  ASSERT_NE(variables, nullptr);
+  EXPECT_TRUE(IsMenuItemChecked(variables, 581 + VariableNamed(app->Tables(), "Date UPS Installed")));
+  EXPECT_FALSE(IsMenuItemEnabled(menu, 579));           // its dialog comes with a later part
+  SendMsg(summary->Handle(), WM_COMMAND, MpFrom2Short(581 + 0, 0), MpFrom2Short(CMDSRC_MENU, 0));
+  EXPECT_EQ(QueryWindowText(name), "Input Voltage");
+
+  const std::string text = ReadWholeFile(ini);
+  const std::size_t section = text.find("[127.0.0.1]\n");
+  ASSERT_NE(section, std::string::npos) << text;
+  EXPECT_EQ(text.substr(section),
+            "[127.0.0.1]\n"
+            "Connect Port=" + std::to_string(port) + "\n"
+            "Meter1=Input Voltage\nMeter1Min=\nMeter1Max=\n"
+            "Meter2=Output Load\nMeter2Min=\nMeter2Max=\n"
+            "Meter3=Battery Capacity\nMeter3Min=\nMeter3Max=\n"
+            "Meter4=Temperature\nMeter4Min=\nMeter4Max=\n"
+            "Text1=Power Source\nText2=Battery Condition\nText3=Output Voltage\nText4=Input Frequency\n"
+            "Text5=Battery Voltage\nText6=UPS Identity\nText7=Input Voltage\n");
+}
+
+TEST_F(LiveClient, ASecondClientsHelloAsAShutdownClientIsListed) {
+  SimulatedUpsProcess ups("q1");
+  const int port = StartServer("q1line", ups.Port());
+  ASSERT_GT(port, 0) << server->Output();
+  StartClient(port);
+  LoopbackClient shutdownClient(port);
+  ASSERT_TRUE(shutdownClient.Connected());
+  ASSERT_TRUE(shutdownClient.Send("100,10,1,3,WS-SECOND||"));
+  std::string answer;
+  ASSERT_TRUE(shutdownClient.ReadMessage(answer, std::chrono::seconds(30)));
+  EXPECT_EQ(answer.rfind("101,", 0), 0u) << answer;
+
+  EXPECT_TRUE(IsMenuItemEnabled(QueryMenuBar(main->Handle()), IDM_SHUTDOWN_CLIENTS));
+  std::vector<std::string> listed;
+  WhenDialogShown(176, [&](QWidget* dialog) {
+    QWidget* list = Control(dialog, 192);
+    PumpUntil([&] { return ListItemCount(list) > 0; });
+    for (int i = 0; i < ListItemCount(list); ++i) listed.push_back(ListItemText(list, i));
+    Click(dialog, 1);
+  });
+  SendMsg(main->Handle(), WM_COMMAND, MpFrom2Short(IDM_SHUTDOWN_CLIENTS, 0), MpFrom2Short(CMDSRC_MENU, 0));
+  EXPECT_EQ(listed, (std::vector<std::string>{"WS-SECOND"}));
+  EXPECT_EQ(app->OpenDialogTable.Get(14), nullptr);  // closed, out of its slot
+}
+
+TEST_F(LiveClient, AContactClosureUpsSwitchesThePicture) {
+  PseudoTerminal pty;
+  WriteLines(dir, "CTS DCD\n");
+  const std::string cable = dir.File("modem-lines");
+  ScopedEnv lines(kTestModemLinesVariable, cable);
+  const int port = StartServer("ccnono", pty.Path());
+  ASSERT_GT(port, 0) << server->Output();
+  StartClient(port);
+  auto* picture = PageOf<CPicturePage>(PageKind::Picture);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(main->Page(PageKind::SummaryVertical), nullptr);
+  EXPECT_EQ(picture->Shown(), PowerPicture::Utility);
+
+  // CTS drops: on battery.
+  WriteLines(dir, "DCD\n");
+  ASSERT_TRUE(PumpUntil([&] { return picture->Shown() == PowerPicture::Battery; }, 30000));
+  SavePicture(picture->Handle(), "contact-closure-on-battery");
+  WriteLines(dir, "CTS DCD\n");
+  ASSERT_TRUE(PumpUntil([&] { return picture->Shown() == PowerPicture::Utility; }, 30000));
+}
+
+}  // namespace
+}  // namespace gw::test
