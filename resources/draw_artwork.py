@@ -332,10 +332,31 @@ def setup_pictures(folder):
                                          (segment(0.81, 0.63, 0.81, 0.93, 0.10), GREEN)]))
     write_png(os.path.join(folder, "icons", "2005.png"),
               render(20, person(GREY) + [(segment(0.66, 0.78, 0.96, 0.78, 0.10), RED)]))
+
+
 def client_main_pictures(folder):
     """The client's main window icon (103) and its splash picture (537), the cabinet on a blue field."""
     write_png(os.path.join(folder, "icons", "103.png"), render(48, cabinet()))
     write_png(os.path.join(folder, "bitmaps", "537.png"), render_box(320, 200, install_picture(320, 200)))
+
+
+def threshold_layout(bands):
+    """A meter's bar split into coloured zones, listed from the bottom, on a light panel (36 x 80)."""
+    width, height = 36, 80
+    shapes = [(rounded_rect(0, 0, width, height, 4), PANEL), (rounded_rect(10, 4, 26, 76, 3), OUTLINE)]
+    step = 70.0 / len(bands)
+    for i, colour in enumerate(bands):
+        bottom = 75 - i * step
+        shapes.append((rounded_rect(12, bottom - step + 1, 24, bottom, 1), colour))
+    return shapes
+
+
+def threshold_pictures(folder):
+    """The threshold dialog's four zone layouts, bitmaps 5012 to 5015."""
+    layouts = {5012: [GREEN], 5013: [GREEN, AMBER, RED], 5014: [RED, AMBER, GREEN],
+               5015: [RED, AMBER, GREEN, AMBER, RED]}
+    for number, bands in layouts.items():
+        write_png(os.path.join(folder, "bitmaps", "%d.png" % number), render_box(36, 80, threshold_layout(bands)))
 
 
 def arrow(x, y, direction, size, colour):
@@ -410,6 +431,7 @@ def main():
     write_png(os.path.join(client, "bitmaps", "174.png"), render(11, []))
     status_icons(client)
     client_main_pictures(client)
+    threshold_pictures(client)
     power_pictures(client)
 
     server = os.path.join(HERE, "gwserver")

@@ -8,4 +8,6 @@ std::string TranslateClientText(const std::string& text, int component) { return
 
 void SetClientLanguage(std::string_view code) { SetCurrentLanguage(code); }
 
+std::string ClientLanguage() { return CurrentLanguage(); }
+
 }  // namespace gw

@@ -14,5 +14,6 @@ std::string TranslateClientText(const std::string& text, int component = kClient
 
 // The client's language code ("EN" until set from client.ini).
 void SetClientLanguage(std::string_view code);
+std::string ClientLanguage();
 
 }  // namespace gw

@@ -36,6 +36,18 @@ OpenDialogTable& ClientViewHost::Dialogs() {
   return app ? app->OpenDialogTable : m_ownDialogs;
 }
 
+bool ClientViewHost::OpenMinMaxDialog(int meter, QWidget* owner) {
+  if (!m_openMinMax) return false;
+  m_openMinMax(meter, owner);
+  return true;
+}
+
+bool ClientViewHost::OpenThresholdDialog(int kind, int index, QWidget* owner) {
+  if (!m_openThresholds) return false;
+  m_openThresholds(kind, index, owner);
+  return true;
+}
+
 ClientViewHost& ClientViews() {
   static ClientViewHost host;
   return host;

@@ -9,6 +9,8 @@
 #include "client/app/OpenDialogTable.h"
 #include "client/views/ViewHost.h"
 
+#include <functional>
+
 namespace gw {
 
 class ClientViewHost final : public ViewHost {
@@ -27,8 +29,22 @@ class ClientViewHost final : public ViewHost {
   void SetDisplayMode(int layout) override;
   OpenDialogTable& Dialogs() override;
 
+  // Through the dialogs the program named; false without them.
+  bool OpenMinMaxDialog(int meter, QWidget* owner) override;
+  bool OpenThresholdDialog(int kind, int index, QWidget* owner) override;
+
+  // The program's range and thresholds dialogs (empty: none).
+  using MinMaxOpener = std::function<void(int meter, QWidget* owner)>;
+  using ThresholdOpener = std::function<void(int kind, int index, QWidget* owner)>;
+  void SetSettingDialogs(MinMaxOpener minMax, ThresholdOpener thresholds) {
+    m_openMinMax = std::move(minMax);
+    m_openThresholds = std::move(thresholds);
+  }
+
  private:
   OpenDialogTable m_ownDialogs;
+  MinMaxOpener m_openMinMax;
+  ThresholdOpener m_openThresholds;
 };
 
 // The process's one host.

@@ -120,9 +120,17 @@ MResult CSumDlg::OnCommand(std::uint16_t command, std::uint16_t source, std::uin
     SelectVariable(command);
     return 0;
   }
-  // The limits and thresholds dialogs are not part of the client yet: their items stay
-  // disabled, and a command that reaches the page anyway does nothing.
-  if (command == kSetMinMaxCommand || command == kSetThresholdsCommand) return 0;
+  if (command == kSetMinMaxCommand || command == kSetThresholdsCommand) {
+    const SummaryTarget target = MenuTarget();
+    CloseMenu();
+    // The dialog runs modally; this page may be rebuilt meanwhile, so nothing of it is used after.
+    if (command == kSetMinMaxCommand) {
+      if (target.kind == SummaryTargetKind::Meter) m_host.OpenMinMaxDialog(target.index, m_hWnd);
+    } else {
+      m_host.OpenThresholdDialog(target.kind == SummaryTargetKind::Meter ? 0 : 1, target.index, m_hWnd);
+    }
+    return 0;
+  }
   return CDialog::OnCommand(command, source, pointerFlag);
 }
 
@@ -169,8 +177,8 @@ void CSumDlg::OpenMenuAt(std::int16_t x, std::int16_t y) {
   for (const SummaryMenuItem& item : menu->variables) {
     InsertMenuItem(m_hSubMenu, -1, item.command, item.text, item.checked ? unsigned{MIA_CHECKED} : 0u);
   }
-  if (menu->hasMinMax) InsertMenuItem(m_hMenu, -1, kSetMinMaxCommand, menu->minMaxText, MIA_DISABLED);
-  InsertMenuItem(m_hMenu, -1, kSetThresholdsCommand, menu->thresholdsText, MIA_DISABLED);
+  if (menu->hasMinMax) InsertMenuItem(m_hMenu, -1, kSetMinMaxCommand, menu->minMaxText, 0);
+  InsertMenuItem(m_hMenu, -1, kSetThresholdsCommand, menu->thresholdsText, 0);
   PopupMenu(m_hWnd, m_hMenu, {x, y});
   RefreshStatusBar(1);
 }

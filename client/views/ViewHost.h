@@ -9,6 +9,8 @@
 
 #include <string>
 
+class QWidget;
+
 namespace gw {
 
 class ClientTables;
@@ -32,6 +34,20 @@ class ViewHost {
   virtual void SetDisplayMode(int layout) = 0;
   // The application's open-dialog table.
   virtual OpenDialogTable& Dialogs() = 0;
+  // The summary page's pop-up commands: the range dialog of meter `meter` and the thresholds
+  // dialog of a meter (`kind` 0) or reading (`kind` 1), run modally over `owner`. False, doing
+  // nothing, where the program has no such dialog.
+  virtual bool OpenMinMaxDialog(int meter, QWidget* owner) {
+    static_cast<void>(meter);
+    static_cast<void>(owner);
+    return false;
+  }
+  virtual bool OpenThresholdDialog(int kind, int index, QWidget* owner) {
+    static_cast<void>(kind);
+    static_cast<void>(index);
+    static_cast<void>(owner);
+    return false;
+  }
 };
 
 }  // namespace gw

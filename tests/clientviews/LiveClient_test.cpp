@@ -246,7 +246,7 @@ TEST_F(LiveClient, AReadingChosenFromItsMenuIsWrittenForTheSystem) {
   QMenu* variables = QuerySubmenu(menu, 684);
   ASSERT_NE(variables, nullptr);
   EXPECT_TRUE(IsMenuItemChecked(variables, 581 + VariableNamed(app->Tables(), "Date UPS Installed")));
-  EXPECT_FALSE(IsMenuItemEnabled(menu, 579));           // its dialog comes with a later part
+  EXPECT_TRUE(IsMenuItemEnabled(menu, 579));            // its thresholds dialog
   SendMsg(summary->Handle(), WM_COMMAND, MpFrom2Short(581 + 0, 0), MpFrom2Short(CMDSRC_MENU, 0));
   EXPECT_EQ(QueryWindowText(name), "Input Voltage");
 

@@ -3,6 +3,11 @@
 #include "client/app/Application.h"
 #include "client/app/MainMenu.h"
 #include "client/app/MainWindowView.h"
+#include "client/config/DisplayOptionsDlg.h"
+#include "client/config/ExecuteCommandDlg.h"
+#include "client/config/LogSetupDlg.h"
+#include "client/config/MinMaxDlg.h"
+#include "client/config/ThresholdDlg.h"
 #include "client/views/AboutDlg.h"
 #include "client/views/AlarmList.h"
 #include "client/views/ClientViewHost.h"
@@ -28,6 +33,28 @@ void RegisterMenuDialogs(CApplication& app) {
     CLoginDlg dialog(app.MainWindow());
     dialog.Process();
   });
+  app.SetMenuDialog(IDM_SETUP_LOGGING, [&app] {
+    CLogSetupDlg dialog(app.MainWindow());
+    dialog.Process();
+  });
+  app.SetMenuDialog(IDM_DISPLAY_OPTIONS, [&app] {
+    CDisplayOptionsDlg dialog(app.MainWindow());
+    dialog.Process();
+  });
+  app.SetMenuDialog(IDM_EXECUTE_COMMAND, [&app] {
+    CExecuteCommandDlg dialog(app.MainWindow());
+    dialog.Process();
+  });
+  // The summary page's pop-up menu: a meter's range and a meter's or reading's thresholds.
+  ClientViews().SetSettingDialogs(
+      [](int meter, QWidget* owner) {
+        CMinMaxDlg dialog(meter, owner);
+        dialog.Process();
+      },
+      [](int kind, int index, QWidget* owner) {
+        CThresholdDlg dialog(kind, index, owner);
+        dialog.Process();
+      });
   // The About box belongs to the desktop: the main window stays usable beside it.
   app.SetMenuDialog(IDM_ABOUT, [] {
     CAboutDlg dialog(ClientViews());
@@ -86,6 +113,7 @@ void DisconnectProgram(CApplication& app) {
   app.LinkHooks() = CApplication::Hooks{};
   AlarmList().SetAlarmsShown({});
   for (int id : DialogMenuItems()) app.SetMenuDialog(id, {});
+  ClientViews().SetSettingDialogs({}, {});
 }
 
 }  // namespace gw

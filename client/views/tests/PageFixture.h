@@ -43,6 +43,16 @@ class RecordingHost : public ViewHost {
   bool TcpMode() const override { return tcp; }
   void SetDisplayMode(int layout) override { displayModes.push_back(layout); }
   OpenDialogTable& Dialogs() override { return dialogs; }
+  // "minmax <meter>", "thresholds <kind> <index>".
+  std::vector<std::string> openedDialogs;
+  bool OpenMinMaxDialog(int meter, QWidget*) override {
+    openedDialogs.push_back("minmax " + std::to_string(meter));
+    return true;
+  }
+  bool OpenThresholdDialog(int kind, int index, QWidget*) override {
+    openedDialogs.push_back("thresholds " + std::to_string(kind) + " " + std::to_string(index));
+    return true;
+  }
 };
 
 inline MResult NotebookStandIn(QWidget* window, Msg msg, MParam mp1, MParam mp2) {

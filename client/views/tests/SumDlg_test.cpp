@@ -148,13 +148,29 @@ TEST_F(SumDlgTest, ARightClickOnAReadingsLampOpensItsMenuWithoutMinMax) {
   ASSERT_EQ(gw::MenuItemCount(menu), 2);
   EXPECT_EQ(gw::MenuItemIdAt(menu, 0), gw::kSelectVariableMenu);
   EXPECT_EQ(gw::MenuItemIdAt(menu, 1), gw::kSetThresholdsCommand);
-  EXPECT_FALSE(gw::IsMenuItemEnabled(menu, gw::kSetThresholdsCommand));  // its dialog comes later
+  EXPECT_TRUE(gw::IsMenuItemEnabled(menu, gw::kSetThresholdsCommand));
   QMenu* variables = gw::QuerySubmenu(menu, gw::kSelectVariableMenu);
   ASSERT_NE(variables, nullptr);
   EXPECT_EQ(gw::MenuItemCount(variables), 5);
   EXPECT_TRUE(gw::IsMenuItemChecked(variables, 583));
   EXPECT_FALSE(gw::IsMenuItemChecked(variables, 581));
   EXPECT_EQ(gw::QueryMenuItemText(variables, 586), "Battery Capacity");
+  Choose(*page, gw::kSetThresholdsCommand);
+  EXPECT_EQ(host.openedDialogs, (std::vector<std::string>{"thresholds 1 2"}));
+  EXPECT_EQ(page->PopupMenuHandle(), nullptr);
+}
+
+TEST_F(SumDlgTest, AMetersMenuOpensItsRangeAndThresholdsDialogs) {
+  auto page = Make<CSumPgAlg>();
+  RightClick(*page, 392);  // meter 2's dial
+  QMenu* menu = page->PopupMenuHandle();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(gw::IsMenuItemEnabled(menu, gw::kSetMinMaxCommand));
+  EXPECT_TRUE(gw::IsMenuItemEnabled(menu, gw::kSetThresholdsCommand));
+  Choose(*page, gw::kSetMinMaxCommand);
+  RightClick(*page, 392);
+  Choose(*page, gw::kSetThresholdsCommand);
+  EXPECT_EQ(host.openedDialogs, (std::vector<std::string>{"minmax 2", "thresholds 0 2"}));
 }
 
 TEST_F(SumDlgTest, AReadingChoiceRedrawsTheRowAndWritesTheGoldenSection) {
@@ -202,8 +218,8 @@ TEST_F(SumDlgTest, ControlsOutsideTheReadingsAndMetersOpenNothing) {
   gw::SendMsg(page->Handle(), gw::WM_BUTTON2DOWN,  // the empty top right corner
               gw::MpFrom2Short(static_cast<std::uint16_t>(whole.xRight - 2), static_cast<std::uint16_t>(whole.yTop - 2)));
   EXPECT_EQ(page->PopupMenuHandle(), nullptr);
-  // Escape and the disabled items' commands do nothing.
-  for (int command : {int{gw::DID_CANCEL}, gw::kSetMinMaxCommand, gw::kSetThresholdsCommand}) Choose(*page, command);
+  // Escape does nothing.
+  Choose(*page, gw::DID_CANCEL);
   EXPECT_TRUE(gw::IsWindow(page->Handle()));
 }
 
