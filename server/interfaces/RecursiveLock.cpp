@@ -61,6 +61,18 @@ bool CRecursiveLock::HeldByCurrentThread() const {
   return m_owner.load() == std::this_thread::get_id();
 }
 
+int CRecursiveLock::ReleaseAll() {
+  if (!HeldByCurrentThread()) return 0;
+  const int depth = m_depth;
+  // Through unlock(), so that a lock that watches its releases sees each of them.
+  for (int i = 0; i < depth; ++i) unlock();
+  return depth;
+}
+
+void CRecursiveLock::Retake(int depth) {
+  for (int i = 0; i < depth; ++i) lock();
+}
+
 void CRecursiveLock::NoteTaken() {
   m_depth = 1;
   m_owner.store(std::this_thread::get_id());
