@@ -196,6 +196,7 @@ void CClientService::RemoveClient(CClientConnection* connection) {
 void CClientService::OnReceiveLoopEnded(CClientConnection* connection) {
   ServerLockGuard lock(m_host);
   if (m_stopping) return;  // Stop owns every connection now and frees it
+  connection->ForgetHandle();
   m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), connection), m_clients.end());
   const auto owned = std::find_if(m_connections.begin(), m_connections.end(),
                                   [connection](const auto& item) { return item.get() == connection; });
@@ -229,6 +230,7 @@ void CClientService::Stop() {
     for (auto& finished : m_finished) connections.push_back(std::move(finished));
     m_connections.clear();
     m_finished.clear();
+    for (auto& connection : connections) connection->ForgetHandle();
     m_clients.clear();
     NoteClientCount();
   }
