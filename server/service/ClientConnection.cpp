@@ -85,6 +85,9 @@ void CClientConnection::ReceiveThread() {
     if (m_held && !WaitOutHeldLogin()) break;
     if (m_leaving || m_stop.load()) break;
   }
+  // What was queued for the outbox writer and not yet written still goes to a client that has
+  // only finished sending.
+  FlushOutbox();
   m_server.OnReceiveLoopEnded(this);
 }
 
@@ -126,13 +129,22 @@ bool CClientConnection::WaitOutHeldLogin() {
       std::unique_lock lock(m_stopMutex);
       if (m_stopSignal.wait_until(lock, resumeAt, [this] { return m_stop.load(); })) return false;
     }
-    m_server.Dispatcher().ResumeHeld(*this);
+    {
+      // The parked answer and the replies to the rest of the buffer are this thread's to write.
+      ServerLockGuard lock(m_server.Host());
+      m_deferSends = true;
+      m_server.Dispatcher().ResumeHeld(*this);
+      m_deferSends = false;
+    }
+    FlushOutbox();
   }
 }
 
 int CClientConnection::SendReply(const std::string& text) {
   if (!QueueMessage(text)) return -1;
-  if (!m_deferSends) FlushOutbox();
+  // Written by the receive thread when its dispatch ends, else by the outbox writer: never here,
+  // under the server lock.
+  if (!m_deferSends) m_server.Writer().Post(this);
   return static_cast<int>(text.size() + 2);
 }
 
@@ -148,9 +160,7 @@ bool CClientConnection::QueueMessage(const std::string& text) {
   }
   // Messages pile up behind a write that the client does not take: drop it rather than hold
   // ever more of them.
-  m_broken.store(true);
-  ShutDown();
-  LogDropped();
+  if (Drop(false)) LogDropped();
   return false;
 }
 
@@ -159,7 +169,45 @@ void CClientConnection::FlushOutbox() {
   if (!WriteOutbox()) LogDropped();
 }
 
+bool CClientConnection::TakeOutbox() {
+  if (m_sent < m_sending.size()) return true;
+  m_sending.clear();
+  m_sent = 0;
+  std::lock_guard lock(m_outboxMutex);
+  m_sending.swap(m_outbox);
+  return !m_sending.empty();
+}
+
+CClientConnection::WriteResult CClientConnection::WriteSending(const std::chrono::steady_clock::time_point* deadline) {
+  while (m_sent < m_sending.size()) {
+    if (m_broken.load()) {
+      // Dropped by another thread meanwhile (which logs it): what is left is discarded.
+      m_sending.clear();
+      m_sent = 0;
+      return WriteResult::Written;
+    }
+    const int count = Send(m_sending.data() + m_sent, static_cast<int>(m_sending.size() - m_sent), MSG_DONTWAIT);
+    if (count > 0) {
+      m_sent += static_cast<std::size_t>(count);
+      continue;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!deadline) return WriteResult::Blocked;
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return Drop(false) ? WriteResult::Dropped : WriteResult::Written;
+      pollfd room{m_handle, POLLOUT, 0};
+      ::poll(&room, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 3600000)));
+      continue;
+    }
+    // The peer has gone (it closed or reset the connection), or the socket failed.
+    return Drop(count < 0 && (errno == EPIPE || errno == ECONNRESET)) ? WriteResult::Dropped : WriteResult::Written;
+  }
+  return WriteResult::Written;
+}
+
 bool CClientConnection::WriteOutbox(bool waitForWriter) {
+  const auto deadline = std::chrono::steady_clock::now() + m_server.Settings().sendTimeout;
   bool dropped = false;
   for (;;) {
     {
@@ -170,19 +218,13 @@ bool CClientConnection::WriteOutbox(bool waitForWriter) {
       } else if (!writing.try_lock()) {
         break;
       }
-      for (;;) {
-        std::string data;
-        {
-          std::lock_guard lock(m_outboxMutex);
-          data.swap(m_outbox);
+      while (TakeOutbox()) {
+        if (m_broken.load()) {
+          m_sending.clear();  // dropped: what is queued is discarded
+          m_sent = 0;
+          continue;
         }
-        if (data.empty()) break;
-        if (m_broken.load()) continue;  // dropped: what is queued is discarded
-        if (!WriteAll(data)) {
-          m_broken.store(true);
-          ShutDown();
-          dropped = true;
-        }
+        if (WriteSending(&deadline) == WriteResult::Dropped) dropped = true;
       }
     }
     // A message queued between the last look and the unlock would otherwise wait for the
@@ -193,29 +235,39 @@ bool CClientConnection::WriteOutbox(bool waitForWriter) {
   return !dropped;
 }
 
-void CClientConnection::LogDropped() {
-  m_server.Host().LogLine("Client " + Description() + " dropped: it does not take what is sent to it");
+CClientConnection::WriteResult CClientConnection::WriteOutboxWithoutWaiting() {
+  for (;;) {
+    {
+      std::unique_lock writing(m_writeMutex, std::try_to_lock);
+      // A thread already writing takes what was queued meanwhile (the receive thread after its
+      // dispatch, which waits for room itself).
+      if (!writing.owns_lock()) return m_broken.load() ? WriteResult::Dropped : WriteResult::Written;
+      while (TakeOutbox()) {
+        if (m_broken.load()) {
+          m_sending.clear();
+          m_sent = 0;
+          continue;
+        }
+        const WriteResult result = WriteSending(nullptr);
+        if (result != WriteResult::Written) return result;
+      }
+    }
+    std::lock_guard lock(m_outboxMutex);
+    if (m_outbox.empty()) return m_broken.load() ? WriteResult::Dropped : WriteResult::Written;
+  }
 }
 
-bool CClientConnection::WriteAll(const std::string& data) {
-  const auto deadline = std::chrono::steady_clock::now() + m_server.Settings().sendTimeout;
-  std::size_t sent = 0;
-  while (sent < data.size()) {
-    const int count = Send(data.data() + sent, static_cast<int>(data.size() - sent), MSG_DONTWAIT);
-    if (count > 0) {
-      sent += static_cast<std::size_t>(count);
-      continue;
-    }
-    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd room{m_handle, POLLOUT, 0};
-      ::poll(&room, 1, static_cast<int>(left.count()));
-      continue;
-    }
-    return false;  // the peer has gone
-  }
+bool CClientConnection::DropNotTaking() { return Drop(false); }
+
+bool CClientConnection::Drop(bool peerGone) {
+  if (peerGone) m_peerGone.store(true);
+  if (m_broken.exchange(true)) return false;
+  ShutDown();
   return true;
+}
+
+void CClientConnection::LogDropped() {
+  m_server.Host().LogLine("Client " + Description() + " dropped: it does not take what is sent to it");
 }
 
 void CClientConnection::Leave() {
@@ -241,9 +293,11 @@ void CClientConnection::StopAndJoin() {
     m_stop = true;
   }
   m_stopSignal.notify_all();
-  // What was queued last (the server's exit notice) may have been left to a write still under
-  // way on the receive thread: wait for that write and send the rest before the socket is shut.
-  if (m_handle >= 0) WriteOutbox(true);
+  // The outbox writer has had its time to deliver the last notices (the service's stop drains
+  // it); what the socket still takes goes out now, without waiting for a client that does not
+  // read, and a write still under way on the receive thread ends with the shutdown.
+  m_server.Writer().Forget(this);
+  if (m_handle >= 0) WriteOutboxWithoutWaiting();
   ShutDown();
   m_thread.Join();
 }

@@ -14,6 +14,8 @@ constexpr char kSharedMemoryMessage[] = "TCPIP port test failed.  TCPIP may not 
 constexpr auto kRefusalLogInterval = std::chrono::seconds(10);
 // From this many receivers on, a notice is written on several threads at once.
 constexpr std::size_t kParallelNoticeWrites = 32;
+// The most a stop waits for its last notices to reach clients that do not read.
+constexpr auto kLastNoticesTime = std::chrono::milliseconds(2000);
 
 int NoticeWriterHelpers() {
   const unsigned cores = std::thread::hardware_concurrency();
@@ -28,7 +30,7 @@ CClientService::CClientService(ClientServiceHost& host, ClientServiceSettings se
       m_dispatcher(host, {m_settings.authFilePath, m_settings.loginFailureDelay, m_settings.loginFailureSpacing}),
       m_link(host),
       m_localClient(*this),
-      m_noticeWriters(NoticeWriterHelpers(), kParallelNoticeWrites) {}
+      m_writer(m_settings.sendTimeout, NoticeWriterHelpers(), kParallelNoticeWrites) {}
 
 CClientService::~CClientService() { Stop(); }
 
@@ -108,18 +110,14 @@ void CClientService::NotifyClients(const std::string& text, int code, int key) {
     return;
   }
   if (!m_tcpMode) return;
+  // Queued here, written by the outbox writer once the lock is no longer needed for it.
   std::vector<CClientConnection*> writers;
   for (CClientConnection* connection : m_clients) {
     if (key != CLIENT_CLASS_ALL && connection->ClientClass() != key) continue;
     // A connection in the middle of its own dispatch writes its outbox when that ends.
     if (connection->QueueMessage(notice) && !connection->DefersSends()) writers.push_back(connection);
   }
-  std::vector<char> dropped(writers.size(), 0);
-  m_noticeWriters.ForEach(writers.size(),
-                          [&](std::size_t i) { dropped[i] = writers[i]->WriteOutbox() ? 0 : 1; });
-  for (std::size_t i = 0; i < writers.size(); ++i) {
-    if (dropped[i]) writers[i]->LogDropped();
-  }
+  m_writer.Post(writers);
 }
 
 void CClientService::AddConnection(std::unique_ptr<CClientConnection> connection) {
@@ -197,6 +195,7 @@ void CClientService::OnReceiveLoopEnded(CClientConnection* connection) {
   ServerLockGuard lock(m_host);
   if (m_stopping) return;  // Stop owns every connection now and frees it
   connection->ForgetHandle();
+  m_writer.Forget(connection);  // before its socket closes: the writer may be writing to it
   m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), connection), m_clients.end());
   const auto owned = std::find_if(m_connections.begin(), m_connections.end(),
                                   [connection](const auto& item) { return item.get() == connection; });
@@ -240,6 +239,10 @@ void CClientService::Stop() {
   }
   m_stateChanged.notify_all();
   listener.reset();
+  // The last notices (the server's exit) go out to every client at once; clients that do not
+  // read cost the stop no more than the send time-out (two seconds at most) together.
+  m_writer.Drain(std::chrono::steady_clock::now() + std::min(m_settings.sendTimeout, kLastNoticesTime));
+  m_writer.Stop();
   for (auto& connection : connections) connection->StopAndJoin();
   connections.clear();
   m_selfTest.Join();

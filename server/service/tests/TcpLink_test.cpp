@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <memory>
+#include <poll.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -321,6 +323,56 @@ TEST_F(TcpLinkTest, ClientThatStopsReadingIsDroppedAfterTheSendTimeOut) {
   EXPECT_TRUE(service->WaitForClientCount(1, 5s));
   Notify("0,0,100,NA", 301, CLIENT_CLASS_ALL);
   EXPECT_EQ(reader->Expect("301,0,0,100,NA||"), "301,0,0,100,NA||");
+}
+
+// Notices are queued under the server lock and written without it: with a send time-out of an
+// hour, a client that never reads holds up neither the notifier nor another client's keep-alive,
+// and is dropped once more than the outbox holds waits for it.
+TEST_F(TcpLinkTest, ClientThatNeverReadsDelaysNeitherNoticesNorAnotherClientsKeepAlive) {
+  service->Stop();
+  auto settings = TestSettings(dir);
+  settings.sendTimeout = 1h;
+  Open(settings);
+  LoopbackClient stalled(port, 4096);
+  ASSERT_TRUE(service->WaitForClientCount(1, 5s));
+  stalled.Send("100,10,1,1||");
+  auto keeper = Connect("100,10,1,0||");  // class 0: no monitoring notices
+  const std::string bulk(64 * 1024, 'v');
+  int notices = 0;
+  for (; notices < 400 && !host.LogContains("dropped"); ++notices) {
+    Notify(bulk, 201, CLIENT_CLASS_MONITOR);
+    if (notices % 16 == 15) {
+      keeper->Send("190||");
+      ASSERT_EQ(keeper->Expect("191||", 10s), "191||") << "after " << notices + 1 << " notices";
+    }
+  }
+  EXPECT_TRUE(host.LogContains("dropped: it does not take what is sent to it"));
+  EXPECT_TRUE(service->WaitForClientCount(1, 5s));
+  keeper->Send("190||");
+  EXPECT_EQ(keeper->Expect("191||"), "191||");
+}
+
+// Clients that never read cost the stop two seconds at most, however many there are.
+TEST_F(TcpLinkTest, StopWithClientsThatNeverReadEndsSoon) {
+  service->Stop();
+  auto settings = TestSettings(dir);
+  settings.sendTimeout = 1h;
+  Open(settings);
+  std::vector<std::unique_ptr<LoopbackClient>> stalled;
+  for (int i = 0; i < 5; ++i) {
+    stalled.push_back(std::make_unique<LoopbackClient>(port, 4096));
+    ASSERT_TRUE(service->WaitForClientCount(stalled.size(), 5s));
+    stalled.back()->Send("100,10,1,1||");
+  }
+  auto keeper = Connect("100,10,1,0||");
+  const std::string bulk(256 * 1024, 's');
+  for (int i = 0; i < 8; ++i) Notify(bulk, 201, CLIENT_CLASS_MONITOR);
+  Notify("Server exit", 103, CLIENT_CLASS_ALL);
+  const auto stopping = std::chrono::steady_clock::now();
+  service->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, 20s);  // not an hour per client
+  EXPECT_EQ(keeper->Expect("103,Server exit||"), "103,Server exit||");
+  EXPECT_TRUE(keeper->ClosedByPeer());
 }
 
 TEST_F(TcpLinkTest, RepliesAndNoticesOfOneBufferLeaveInTheOrderTheyWereMade) {
