@@ -267,6 +267,11 @@ bool CClientConnection::Drop(bool peerGone) {
 }
 
 void CClientConnection::LogDropped() {
+  // A client that said goodbye (103) or closed its end is leaving, not failing to read.
+  if (m_leaving.load() || m_peerGone.load()) {
+    m_server.Host().LogLine("Client " + Description() + " left");
+    return;
+  }
   m_server.Host().LogLine("Client " + Description() + " dropped: it does not take what is sent to it");
 }
 

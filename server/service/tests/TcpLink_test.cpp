@@ -352,6 +352,23 @@ TEST_F(TcpLinkTest, ClientThatNeverReadsDelaysNeitherNoticesNorAnotherClientsKee
   EXPECT_EQ(keeper->Expect("191||"), "191||");
 }
 
+// A client that says goodbye (103) and resets its connection before its replies went out is
+// logged as leaving, not as a client that does not take what is sent to it.
+TEST_F(TcpLinkTest, ClientThatSaysGoodbyeAndClosesIsLoggedAsLeaving) {
+  auto client = Connect("100,10,1,1||");
+  handler.onRequest = [&](int code) {
+    if (code != 300) return;
+    const int serverSide = service->Clients().front()->Handle();
+    client->Abort();
+    pollfd reset{serverSide, POLLIN, 0};
+    EXPECT_EQ(::poll(&reset, 1, 10000), 1);  // the reset has reached the server's end
+  };
+  client->Send("310||300||103||");  // the reply to 310 is written after the 103
+  ASSERT_TRUE(Eventually([&] { return host.LogContains(" left"); }, 10s));
+  EXPECT_FALSE(host.LogContains("dropped"));
+  EXPECT_TRUE(service->WaitForClientCount(0, 5s));
+}
+
 // Clients that never read cost the stop two seconds at most, however many there are.
 TEST_F(TcpLinkTest, StopWithClientsThatNeverReadEndsSoon) {
   service->Stop();
