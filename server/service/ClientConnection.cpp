@@ -27,38 +27,15 @@ int CClientConnection::StartReceiving() {
 
 namespace {
 
-// After answering, a connection briefly looks for the client's next request before it sleeps:
-// a client that asks again at once is then served without a sleep and a wake-up of this thread,
-// which on a loaded machine cost more than the request itself. A connection whose client did
-// not ask again in time skips the next few looks, and only a few connections look at a time,
-// so idle or queued-up clients do not spend the processors on looking.
-constexpr auto kLookAhead = std::chrono::microseconds(50);
-constexpr int kSkipAfterMiss = 8;
 // ReceiveNext's result when the hello time-out ran out before the client said hello.
 constexpr int kHelloTimedOut = -2;
-const int kMostLookingAhead = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / 2);
-std::atomic<int> g_lookingAhead{0};
 
 }  // namespace
 
-int CClientConnection::ReceiveNext(bool justAnswered) {
-  if (justAnswered && m_lookAheadSkips > 0) {
-    --m_lookAheadSkips;
-  } else if (justAnswered) {
-    if (g_lookingAhead.fetch_add(1) < kMostLookingAhead) {
-      const auto giveUp = std::chrono::steady_clock::now() + kLookAhead;
-      int count;
-      do {
-        count = Receive(m_buffer, kReceiveSize, MSG_DONTWAIT);
-      } while (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !m_stop.load() &&
-               std::chrono::steady_clock::now() < giveUp);
-      g_lookingAhead.fetch_sub(1);
-      if (count >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return count;
-      m_lookAheadSkips = kSkipAfterMiss;
-    } else {
-      g_lookingAhead.fetch_sub(1);
-    }
-  }
+int CClientConnection::ReceiveNext() {
+  // The thread sleeps in the receive between requests. Looking for the client's next request for
+  // a moment before sleeping was measured: it cost more processor time per reply than it saved
+  // in wake-ups, and served one busy client no faster.
   if (!m_registered) {
     // Until its hello a connection holds a place it may not have earned: it gets the hello
     // time-out in all, however slowly its bytes come.
@@ -75,12 +52,11 @@ int CClientConnection::ReceiveNext(bool justAnswered) {
 }
 
 void CClientConnection::ReceiveThread() {
-  bool answered = false;
   for (;;) {
-    const int count = ReceiveNext(answered);
+    const int count = ReceiveNext();
     if (count == kHelloTimedOut) m_server.NoteSilentConnectionClosed();
     if (count <= 0) break;
-    answered = OnReceive(count);
+    OnReceive(count);
     FlushOutbox();
     if (m_held && !WaitOutHeldLogin()) break;
     if (m_leaving || m_stop.load()) break;

@@ -100,9 +100,9 @@ class CClientConnection : public CSocket, public ClientAsker {
 
  private:
   void ReceiveThread();
-  // The next receive into the buffer; right after an answer it first looks for a moment
-  // without sleeping.
-  int ReceiveNext(bool justAnswered);
+  // The next receive into the buffer (waiting at most until the hello time-out for a
+  // connection that has not said hello).
+  int ReceiveNext();
   // Waits out a parked failed login and resumes it, repeatedly; false when stopped meanwhile.
   bool WaitOutHeldLogin();
   // Writes what the outbox holds, unless another thread is writing it already (that thread
@@ -124,7 +124,6 @@ class CClientConnection : public CSocket, public ClientAsker {
   char m_buffer[kReceiveSize + 1] = {};
   std::string m_peer;
   std::atomic<bool> m_leaving{false};  // set under the server lock on the receive thread (request 103)
-  int m_lookAheadSkips = 0;  // receive thread only: answers left before looking ahead again
   bool m_held = false;     // receive thread only: a failed login is parked (copied under the lock)
   bool m_registered = false;  // receive thread only: the hello was accepted (copied under the lock)
   std::chrono::steady_clock::time_point m_helloDeadline{};  // set before the receive thread starts
