@@ -241,7 +241,8 @@ int main(int argc, char** argv) {
   std::vector<long> idle(sides.size(), -1), idleServerOnly(sides.size(), -1), threads(sides.size(), -1);
   for (std::size_t s = 0; s < sides.size(); ++s) {
     std::vector<int> fds = Open(sides[s], maxClients);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Idle for longer than a Gridwarden connection waits before it parks (one second).
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     idle[s] = Resident(sides[s], false);
     idleServerOnly[s] = Resident(sides[s], true);
     threads[s] = gw::bench::ProcessStatusField(sides[s].pids[0], "Threads");
@@ -291,9 +292,11 @@ int main(int argc, char** argv) {
       std::printf("    %4d connections: CPU per reply %.2fx (<= 1.2x) %s; requests/s %.2fx (>= 1.5x) %s\n", counts[c],
                   cpu, verdict(cpu <= 1.2), rate, verdict(rate >= 1.5));
     }
-    const double memory = Ratio(static_cast<double>(idle[0]), static_cast<double>(idleServerOnly[1]));
-    std::printf("    resident with %d idle connections: %.2fx upsd's (<= 1.5x)  %s\n", maxClients, memory,
-                verdict(memory <= 1.5));
+    // The peer's monitoring is two processes where Gridwarden's is one: both count.
+    const double memory = Ratio(static_cast<double>(idle[0]), static_cast<double>(idle[1]));
+    std::printf("    resident with %d idle connections: %.2fx upsd's and its driver's (<= 1.5x)  %s; %.2fx upsd's alone\n",
+                maxClients, memory, verdict(memory <= 1.5),
+                Ratio(static_cast<double>(idle[0]), static_cast<double>(idleServerOnly[1])));
   }
   std::printf("  load average at the end: %s\n", LoadAverage().c_str());
   peer.Stop();

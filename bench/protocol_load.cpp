@@ -244,7 +244,8 @@ int main(int argc, char** argv) {
       break;
     }
     if (clients == maxClients) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      // Idle for longer than a connection waits before it parks (one second).
+      std::this_thread::sleep_for(std::chrono::milliseconds(2000));
       idleRss = gw::bench::ProcessStatusField(pid, "VmRSS");
       idleAnon = gw::bench::ProcessStatusField(pid, "RssAnon");
       idleFile = gw::bench::ProcessStatusField(pid, "RssFile");

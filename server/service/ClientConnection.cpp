@@ -22,6 +22,10 @@ int CClientConnection::StartReceiving() {
   ::setsockopt(m_handle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   m_peer = PeerAddress();
   m_helloDeadline = std::chrono::steady_clock::now() + m_server.Settings().helloTimeout;
+  // A receive that waits this long ends, and the connection may park (Park).
+  const auto idle = std::chrono::duration_cast<std::chrono::microseconds>(m_server.Settings().parkAfter);
+  timeval wait{static_cast<time_t>(idle.count() / 1000000), static_cast<suseconds_t>(idle.count() % 1000000)};
+  if (idle.count() > 0) ::setsockopt(m_handle, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
   return m_thread.Start([this] { ReceiveThread(); }) ? 1 : 0;
 }
 
@@ -29,6 +33,8 @@ namespace {
 
 // ReceiveNext's result when the hello time-out ran out before the client said hello.
 constexpr int kHelloTimedOut = -2;
+// ReceiveNext's result when the client has sent nothing for the park time.
+constexpr int kIdle = -3;
 
 }  // namespace
 
@@ -48,12 +54,52 @@ int CClientConnection::ReceiveNext() {
     } while (polled < 0 && errno == EINTR);
     if (polled == 0) return kHelloTimedOut;
   }
-  return Receive(m_buffer, kReceiveSize, 0);
+  for (;;) {
+    const int count = Receive(m_buffer, kReceiveSize, 0);
+    if (count >= 0 || errno != EINTR) return count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? kIdle : count;
+  }
+}
+
+bool CClientConnection::Park() {
+  std::lock_guard lock(m_stopMutex);
+  // Only a registered client with nothing under way waits without its thread.
+  if (m_stop.load() || m_leaving || m_held || !m_registered) return false;
+  m_parked = true;
+  if (!m_server.Parker().Park(this)) m_parked = false;
+  return m_parked;
+}
+
+void CClientConnection::JoinParkedThread() {
+  {
+    std::lock_guard lock(m_stopMutex);
+    if (!m_parked) return;
+  }
+  // Only the parker resumes, on this same thread: the connection stays parked meanwhile.
+  m_thread.Join();
+}
+
+void CClientConnection::Resume() {
+  {
+    std::lock_guard lock(m_stopMutex);
+    if (!m_parked) return;
+    m_parked = false;
+  }
+  m_thread.Join();  // the thread that parked has ended, or is about to
+  if (m_thread.Start([this] { ReceiveThread(); })) return;
+  // No thread to serve it: the connection ends as for a client that closed.
+  ShutDown();
+  m_server.OnReceiveLoopEnded(this);
 }
 
 void CClientConnection::ReceiveThread() {
   for (;;) {
     const int count = ReceiveNext();
+    if (count == kIdle) {
+      // Parked, this thread ends here and touches the connection no more: the parker starts a
+      // new one when the client sends again.
+      if (Park()) return;
+      continue;
+    }
     if (count == kHelloTimedOut) m_server.NoteSilentConnectionClosed();
     if (count <= 0) break;
     OnReceive(count);
@@ -274,6 +320,7 @@ void CClientConnection::StopAndJoin() {
     m_stop = true;
   }
   m_stopSignal.notify_all();
+  m_server.Parker().Forget(this);  // a parked connection has no thread to stop
   // The outbox writer has had its time to deliver the last notices (the service's stop drains
   // it); what the socket still takes goes out now, without waiting for a client that does not
   // read, and a write still under way on the receive thread ends with the shutdown.

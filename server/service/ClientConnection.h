@@ -2,7 +2,10 @@
 // thread. The receive thread reads up to 1024 bytes at a time without the server lock, joins
 // them into whole messages (CMessageAssembler) and hands each run of whole messages to the
 // dispatcher, which takes the server lock. After a failed login it waits out the delay without
-// the lock, then resumes. The loop ends when the peer closes, on an error, after request 103,
+// the lock, then resumes. A client that has said hello and then sends nothing for the service's
+// park time (ClientServiceSettings::parkAfter) is parked (ConnectionParker.h): its thread ends,
+// and a new one starts when the client sends again. The loop ends when the peer closes, on an
+// error, after request 103,
 // after 64 KiB without a terminator, when no hello was completed within the service's hello
 // time-out, or when the service stops (or evicts) the connection; it then tells
 // the service, which takes the connection out of the client list and reaps it.
@@ -83,6 +86,13 @@ class CClientConnection : public CSocket, public ClientAsker {
   std::string Description() const override;
   std::string Address() const override { return PeerHost(); }
 
+  // The parker's call when a parked client has sent something or closed: starts the receive
+  // thread again.
+  void Resume();
+  // The parker's call after the thread that parked the connection has ended: frees that thread
+  // (its stack) unless the connection was resumed meanwhile.
+  void JoinParkedThread();
+
   // Ends the receive loop from another thread (the service's stop) and waits for it.
   void StopAndJoin();
 
@@ -103,6 +113,10 @@ class CClientConnection : public CSocket, public ClientAsker {
   // The next receive into the buffer (waiting at most until the hello time-out for a
   // connection that has not said hello).
   int ReceiveNext();
+  // The receive thread's end when its client is idle: hands the connection to the parker.
+  // False, the thread going on, when the connection may not park (not registered, a login
+  // parked, leaving or stopping) or the parker cannot take it.
+  bool Park();
   // Waits out a parked failed login and resumes it, repeatedly; false when stopped meanwhile.
   bool WaitOutHeldLogin();
   // Writes what the outbox holds, unless another thread is writing it already (that thread
@@ -138,7 +152,8 @@ class CClientConnection : public CSocket, public ClientAsker {
   std::string m_sending;     // taken from the outbox, written up to m_sent
   std::size_t m_sent = 0;
 
-  std::mutex m_stopMutex;
+  std::mutex m_stopMutex;  // also guards m_parked
   std::condition_variable m_stopSignal;
   std::atomic<bool> m_stop{false};
+  bool m_parked = false;  // the receive thread has ended, the parker watches the socket
 };

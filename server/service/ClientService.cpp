@@ -238,6 +238,7 @@ void CClientService::Stop() {
     m_stopRequested = true;
   }
   m_stateChanged.notify_all();
+  m_parker.Stop();  // parked connections stay parked until each is stopped below
   listener.reset();
   // The last notices (the server's exit) go out to every client at once; clients that do not
   // read cost the stop no more than the send time-out (two seconds at most) together.

@@ -19,6 +19,7 @@
 #include "server/interfaces/ClientNotifier.h"
 #include "ClientServiceHost.h"
 #include "ClientServiceSettings.h"
+#include "ConnectionParker.h"
 #include "OutboxWriter.h"
 #include "RequestDispatcher.h"
 #include "SharedMemoryLink.h"
@@ -91,6 +92,8 @@ class CClientService : public ClientNotifier {
   const ClientServiceSettings& Settings() const { return m_settings; }
   // Writes what is queued for connections outside their own dispatch.
   COutboxWriter& Writer() { return m_writer; }
+  // Watches idle connections that have no thread.
+  CConnectionParker& Parker() { return m_parker; }
 
   // For the listener and the connections.
   void AddConnection(std::unique_ptr<CClientConnection> connection);
@@ -126,7 +129,8 @@ class CClientService : public ClientNotifier {
   CRequestDispatcher m_dispatcher;
   CSharedMemoryLink m_link;
   CLocalClient m_localClient;
-  COutboxWriter m_writer;  // outlives the connections (declared before them)
+  COutboxWriter m_writer;       // outlives the connections (declared before them)
+  CConnectionParker m_parker;   // likewise
 
   // Under the server lock.
   std::unique_ptr<CListenSocket> m_listener;

@@ -28,6 +28,9 @@ struct ClientServiceSettings {
   std::string authFilePath = "AuthFile.dat";
 
   std::chrono::milliseconds sendTimeout{2000};
+  // A client that said hello and then sent nothing for this long waits without a thread of its
+  // own (0: never).
+  std::chrono::milliseconds parkAfter{1000};
   std::chrono::milliseconds loginFailureDelay{1000};   // between failed logins of one address
   std::chrono::milliseconds loginFailureSpacing{100};  // between failed logins of any addresses
   std::chrono::milliseconds sharedMemoryLockTimeout{2000};

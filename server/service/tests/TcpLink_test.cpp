@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <poll.h>
 #include <thread>
@@ -390,6 +392,47 @@ TEST_F(TcpLinkTest, StopWithClientsThatNeverReadEndsSoon) {
   EXPECT_LT(std::chrono::steady_clock::now() - stopping, 20s);  // not an hour per client
   EXPECT_EQ(keeper->Expect("103,Server exit||"), "103,Server exit||");
   EXPECT_TRUE(keeper->ClosedByPeer());
+}
+
+// The threads of this process.
+long ThreadCount() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Threads:", 0) == 0) return std::atol(line.c_str() + 8);
+  }
+  return -1;
+}
+
+// Clients that have said hello and then stay silent wait without threads of their own; they
+// still receive notices, are answered when they ask again (and park again), and one that closes
+// while parked leaves the list. The stop with parked clients is clean.
+TEST_F(TcpLinkTest, IdleClientsWaitWithoutAThreadAndAreServedWhenTheyAsk) {
+  service->Stop();
+  auto settings = TestSettings(dir);
+  settings.parkAfter = 50ms;
+  Open(settings);
+  const long before = ThreadCount();
+  std::vector<std::unique_ptr<LoopbackClient>> clients;
+  for (int i = 0; i < 20; ++i) clients.push_back(Connect("100,10,1,1||"));
+  // One thread watches them all (and one writes the notices below).
+  const auto parked = [&] { return ThreadCount() <= before + 2; };
+  ASSERT_TRUE(Eventually(parked, 10s)) << ThreadCount() << " threads, " << before << " before";
+
+  Notify("0,230.0", 201, CLIENT_CLASS_MONITOR);
+  for (auto& client : clients) EXPECT_EQ(client->Expect("201,0,230.0||"), "201,0,230.0||");
+  for (auto& client : clients) client->Send("190||");
+  for (auto& client : clients) EXPECT_EQ(client->Expect("191||"), "191||");
+  EXPECT_TRUE(Eventually(parked, 10s)) << ThreadCount() << " threads, " << before << " before";
+
+  clients.back()->Close();
+  clients.pop_back();
+  EXPECT_TRUE(service->WaitForClientCount(clients.size(), 5s));
+  Notify("Server exit", 103, CLIENT_CLASS_ALL);
+  service->Stop();
+  for (auto& client : clients) {
+    EXPECT_EQ(client->Expect("103,Server exit||"), "103,Server exit||");
+    EXPECT_TRUE(client->ClosedByPeer());
+  }
 }
 
 TEST_F(TcpLinkTest, RepliesAndNoticesOfOneBufferLeaveInTheOrderTheyWereMade) {
