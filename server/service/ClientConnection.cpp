@@ -14,7 +14,7 @@
 
 CClientConnection::CClientConnection(CClientService& server) : m_server(server) {}
 
-CClientConnection::~CClientConnection() { StopAndJoin(); }
+CClientConnection::~CClientConnection() { StopAndJoin(std::chrono::steady_clock::now()); }
 
 int CClientConnection::StartReceiving() {
   if (m_handle < 0) return 0;
@@ -314,18 +314,28 @@ std::string CClientConnection::PeerHost() const {
 
 std::string CClientConnection::Description() const { return m_peer.empty() ? "(unknown address)" : m_peer; }
 
-void CClientConnection::StopAndJoin() {
+void CClientConnection::StopAndJoin(std::chrono::steady_clock::time_point lastWrites) {
   {
     std::lock_guard lock(m_stopMutex);
     m_stop = true;
   }
   m_stopSignal.notify_all();
   m_server.Parker().Forget(this);  // a parked connection has no thread to stop
-  // The outbox writer has had its time to deliver the last notices (the service's stop drains
-  // it); what the socket still takes goes out now, without waiting for a client that does not
-  // read, and a write still under way on the receive thread ends with the shutdown.
-  m_server.Writer().Forget(this);
-  if (m_handle >= 0) WriteOutboxWithoutWaiting();
+  // What was queued last (the server's exit notice) may wait behind a write still under way on
+  // the receive thread: until `lastWrites` that write may end and the rest follow it. A client
+  // that does not take it by then is cut off with the shutdown, which also ends that write.
+  if (m_handle >= 0) {
+    std::unique_lock writing(m_writeMutex, std::defer_lock);
+    if (writing.try_lock_until(lastWrites)) {
+      while (TakeOutbox()) {
+        if (m_broken.load() || WriteSending(&lastWrites) != WriteResult::Written) {
+          m_sending.clear();
+          m_sent = 0;
+          break;
+        }
+      }
+    }
+  }
   ShutDown();
   m_thread.Join();
 }

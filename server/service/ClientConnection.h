@@ -93,8 +93,9 @@ class CClientConnection : public CSocket, public ClientAsker {
   // (its stack) unless the connection was resumed meanwhile.
   void JoinParkedThread();
 
-  // Ends the receive loop from another thread (the service's stop) and waits for it.
-  void StopAndJoin();
+  // Ends the receive loop from another thread (the service's stop) and waits for it. What is
+  // queued still goes out, behind a write under way, until `lastWrites` at the latest.
+  void StopAndJoin(std::chrono::steady_clock::time_point lastWrites);
 
   // Under the server lock: closes a connection that has not completed its hello to make room
   // for a new one. Its receive loop then ends as for a peer that closed; it no longer counts
@@ -148,7 +149,7 @@ class CClientConnection : public CSocket, public ClientAsker {
 
   std::mutex m_outboxMutex;  // guards m_outbox
   std::string m_outbox;      // messages queued and not yet written
-  std::mutex m_writeMutex;   // held by the one thread writing the outbox; guards m_sending
+  std::timed_mutex m_writeMutex;  // held by the one thread writing the outbox; guards m_sending
   std::string m_sending;     // taken from the outbox, written up to m_sent
   std::size_t m_sent = 0;
 

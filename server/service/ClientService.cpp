@@ -14,8 +14,6 @@ constexpr char kSharedMemoryMessage[] = "TCPIP port test failed.  TCPIP may not 
 constexpr auto kRefusalLogInterval = std::chrono::seconds(10);
 // From this many receivers on, a notice is written on several threads at once.
 constexpr std::size_t kParallelNoticeWrites = 32;
-// The most a stop waits for its last notices to reach clients that do not read.
-constexpr auto kLastNoticesTime = std::chrono::milliseconds(2000);
 
 int NoticeWriterHelpers() {
   const unsigned cores = std::thread::hardware_concurrency();
@@ -240,11 +238,13 @@ void CClientService::Stop() {
   m_stateChanged.notify_all();
   m_parker.Stop();  // parked connections stay parked until each is stopped below
   listener.reset();
-  // The last notices (the server's exit) go out to every client at once; clients that do not
-  // read cost the stop no more than the send time-out (two seconds at most) together.
-  m_writer.Drain(std::chrono::steady_clock::now() + std::min(m_settings.sendTimeout, kLastNoticesTime));
+  // The last notices (the server's exit) go out to every client at once, and behind writes
+  // still under way; clients that do not read cost the stop no more than the send time-out or
+  // the time for the last writes, whichever is shorter, all together.
+  const auto lastWrites = std::chrono::steady_clock::now() + std::min(m_settings.sendTimeout, m_settings.lastWritesTime);
+  m_writer.Drain(lastWrites);
   m_writer.Stop();
-  for (auto& connection : connections) connection->StopAndJoin();
+  for (auto& connection : connections) connection->StopAndJoin(lastWrites);
   connections.clear();
   m_selfTest.Join();
 }

@@ -69,8 +69,9 @@ class CClientService : public ClientNotifier {
 
   void NotifyClients(const std::string& text, int code, int key) override;
 
-  // Stops accepting, gives the last notices at most the send time-out (two seconds at most) to
-  // reach their clients (all at once), ends and frees every connection (after waiting for its thread) and ends the
+  // Stops accepting, gives the last notices and the writes under way at most the send time-out
+  // or the settings' time for the last writes, whichever is shorter, to reach their clients (all
+  // at once), ends and frees every connection (after waiting for its thread) and ends the
   // self-test. The shared-memory blocks stay until destruction. Without the server lock.
   void Stop();
 

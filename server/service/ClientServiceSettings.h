@@ -28,6 +28,9 @@ struct ClientServiceSettings {
   std::string authFilePath = "AuthFile.dat";
 
   std::chrono::milliseconds sendTimeout{2000};
+  // At the stop, the most the last notices and the writes under way may take, for all clients
+  // together (the send time-out, when shorter, bounds it too).
+  std::chrono::milliseconds lastWritesTime{2000};
   // A client that said hello and then sent nothing for this long waits without a thread of its
   // own (0: never).
   std::chrono::milliseconds parkAfter{1000};

@@ -15,7 +15,10 @@ CLogTransferQueue::~CLogTransferQueue() {
 
 bool CLogTransferQueue::Post(Job job) {
   std::unique_lock lock(m_mutex);
-  if (m_stopping || static_cast<int>(m_waiting.size()) >= m_limits.mostWaiting) return false;
+  // Counted together: a job taken by no thread yet is waiting whether or not a thread is free.
+  if (m_stopping || m_running + static_cast<int>(m_waiting.size()) >= m_limits.mostRunning + m_limits.mostWaiting) {
+    return false;
+  }
   // Threads are started as transfers come, up to the limit, and then kept for the next ones.
   if (m_idle <= static_cast<int>(m_waiting.size()) && static_cast<int>(m_workers.size()) < m_limits.mostRunning) {
     auto worker = std::make_unique<CSmallStackThread>();
@@ -57,8 +60,11 @@ void CLogTransferQueue::Worker() {
       if (m_stopping) return;
       job = std::move(m_waiting.front());
       m_waiting.pop_front();
+      ++m_running;
     }
     Run(job);
+    std::lock_guard lock(m_mutex);
+    --m_running;
   }
 }
 

@@ -69,7 +69,8 @@ class CLogTransferQueue {
   std::mutex m_mutex;
   std::condition_variable m_changed;
   std::deque<Job> m_waiting;
-  int m_idle = 0;  // workers waiting for a job
+  int m_idle = 0;     // workers waiting for a job
+  int m_running = 0;  // jobs being run
   bool m_stopping = false;
   std::vector<std::unique_ptr<CSmallStackThread>> m_workers;
 };

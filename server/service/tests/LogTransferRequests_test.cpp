@@ -363,7 +363,8 @@ TEST_F(PatientTransfers, StoppingEndsWaitingTransfersAtOnce) {
   for (int id = 1; id <= 10; ++id) {
     client->Send("801," + std::to_string(blackhole.Port()) + "," + std::to_string(id) + ",19980408.DAT,0||");
   }
-  EXPECT_EQ(Ask(*client, "190"), "");  // every 801 has been dispatched
+  client->Send("190||");
+  EXPECT_EQ(ReadMessage(*client), "191");  // every 801 has been dispatched
   const auto stopping = std::chrono::steady_clock::now();
   transfers->StopTransfers();
   EXPECT_LT(std::chrono::steady_clock::now() - stopping, 30s);  // far below the connect time-out

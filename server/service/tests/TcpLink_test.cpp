@@ -503,6 +503,7 @@ class TcpSlowReaderTest : public TcpLinkTest {
   void SetUp() override {
     ClientServiceSettings settings = TestSettings(dir);
     settings.sendTimeout = 60s;  // the stalled write outlasts the test unless something is wrong
+    settings.lastWritesTime = 60s;  // and the stop lets a write under way finish
     Open(settings);
   }
 };
