@@ -241,8 +241,8 @@ int main(int argc, char** argv) {
   std::vector<long> idle(sides.size(), -1), idleServerOnly(sides.size(), -1), threads(sides.size(), -1);
   for (std::size_t s = 0; s < sides.size(); ++s) {
     std::vector<int> fds = Open(sides[s], maxClients);
-    // Idle for longer than a Gridwarden connection waits before it parks (one second).
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    // Idle for longer than a Gridwarden connection waits before it parks (ten seconds).
+    std::this_thread::sleep_for(std::chrono::milliseconds(12000));
     idle[s] = Resident(sides[s], false);
     idleServerOnly[s] = Resident(sides[s], true);
     threads[s] = gw::bench::ProcessStatusField(sides[s].pids[0], "Threads");

@@ -244,8 +244,8 @@ int main(int argc, char** argv) {
       break;
     }
     if (clients == maxClients) {
-      // Idle for longer than a connection waits before it parks (one second).
-      std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+      // Idle for longer than a connection waits before it parks (ten seconds).
+      std::this_thread::sleep_for(std::chrono::milliseconds(12000));
       idleRss = gw::bench::ProcessStatusField(pid, "VmRSS");
       idleAnon = gw::bench::ProcessStatusField(pid, "RssAnon");
       idleFile = gw::bench::ProcessStatusField(pid, "RssFile");
