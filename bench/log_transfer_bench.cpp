@@ -1,6 +1,7 @@
-// The cost of a log-file transfer as the server pays it. The whole transfer runs inside the
-// dispatch of request 801, under the server lock, so the time one transfer takes is the time
-// polling, the timers and every other client wait. Measured over the loopback address with a
+// The cost of a log-file transfer as the server pays it. The file is opened in the dispatch of
+// request 801; the connect back and the sending run on a transfer thread without the server
+// lock, and the time one transfer takes is the time its client waits for the file and its
+// report. Measured over the loopback address with a
 // client that reads as fast as it can: a day's data log at the default 120-second interval
 // (720 lines), a month's at the fastest 15-second interval (178,560 lines), and the list
 // request 380 over a folder of 400 data logs.

@@ -1,13 +1,15 @@
-// The client protocol under load: the headless server on the simulated UPS (Q1 driver, 1000 ms
-// poll), then rounds of 1, 10, 100 and 1,000 concurrent connections, each sending "300||" and
-// "205||" in turn and waiting for each answer. Prints requests per second and the median and
-// 99th-percentile round trip per round, the server's resident memory with 1,000 idle
-// connections, and how long a simulated utility failure takes to reach every monitoring client
-// as its event notice.
+// The client protocol under load: the headless server on the simulated UPS (Q1 driver, polled at
+// the demo's 1000 ms interval), then rounds of 1, 10, 100 and 1,000 concurrent connections, each
+// sending "300||" and "205||" in turn and waiting for each answer. Prints per round the requests
+// per second, the median, 99th, 99.9th percentile and maximum round trip, and the server's CPU
+// time per reply; then its resident memory, threads and kernel stacks with 1,000 idle
+// connections, the first reply to new connections, and how long a simulated utility failure
+// takes to reach every monitoring client as its event notice.
 //
 //   protocol_load [--seconds N] [--max-clients N]     (defaults 10 and 1000)
 //
-// The load runs on a few threads with one epoll set each, so the client side is not the limit.
+// The load runs on a few threads with one epoll set each (LoadClient.h), so the client side is
+// not the limit. Say the machine's load (uptime) with the figures: they are noisy under load.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -29,40 +31,17 @@
 #include <vector>
 
 #include "DemoServer.h"
+#include "LoadClient.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using gw::bench::Clock;
+using gw::bench::RoundFigures;
+using gw::bench::SendAll;
 
 int g_port = 0;
 
-// A blocking loopback connection with TCP_NODELAY; -1 on failure.
-int Connect() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return -1;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<std::uint16_t>(g_port));
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  const int on = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  timeval timeout{5, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  return fd;
-}
-
-bool SendAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t sent = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
-    if (sent <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  return true;
-}
+int Connect() { return gw::bench::ConnectLoopback(g_port); }
 
 // Sends `request` and reads (blocking) until a message beginning with `answerPrefix` arrives;
 // proves the server has taken the connection on and answers on it.
@@ -79,6 +58,9 @@ bool Ask(int fd, std::string_view request, std::string_view answerPrefix) {
   }
 }
 
+// The first replies of new connections: the time from connect to the hello's answer.
+std::vector<double> g_firstReplyMs;
+
 // Opens `count` connections one after another, each registered with a hello (class 0, so it
 // gets no monitoring notices) and answered before the next, so the server's accept backlog
 // never overflows and no connection is closed for want of a hello. Empty when one fails.
@@ -86,6 +68,7 @@ std::vector<int> OpenConnections(int count) {
   std::vector<int> fds;
   fds.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
+    const auto connecting = Clock::now();
     const int fd = Connect();
     if (fd < 0 || !Ask(fd, "100,10,1,0,bench||", "101,")) {
       std::fprintf(stderr, "connection %d of %d failed\n", i + 1, count);
@@ -93,131 +76,13 @@ std::vector<int> OpenConnections(int count) {
       for (const int open : fds) ::close(open);
       return {};
     }
+    g_firstReplyMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - connecting).count());
     fds.push_back(fd);
   }
   return fds;
 }
 
-void CloseConnections(std::vector<int>& fds) {
-  for (const int fd : fds) ::close(fd);
-  fds.clear();
-}
-
-// One connection of the load: alternates "300" (answered "301,...") and "205" ("204,...").
-// A status notice is also "301,...": taken for the answer to 300 it only shifts that answer to
-// the next wait, where it is skipped as not "204".
-struct LoadClient {
-  int fd = -1;
-  bool askedStatus = false;
-  Clock::time_point sentAt;
-  std::string pending;
-};
-
-struct WorkerResult {
-  std::vector<std::uint32_t> latenciesNs;
-  bool failed = false;
-};
-
-bool SendNext(LoadClient& client) {
-  client.askedStatus = !client.askedStatus;
-  client.sentAt = Clock::now();
-  return SendAll(client.fd, client.askedStatus ? std::string_view("300||") : std::string_view("205||"));
-}
-
-void RunWorker(std::vector<LoadClient>& clients, Clock::time_point start, Clock::time_point end,
-               WorkerResult& result) {
-  const int epoll = ::epoll_create1(0);
-  for (std::size_t i = 0; i < clients.size(); ++i) {
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.u64 = i;
-    ::epoll_ctl(epoll, EPOLL_CTL_ADD, clients[i].fd, &event);
-  }
-  std::this_thread::sleep_until(start);
-  for (LoadClient& client : clients)
-    if (!SendNext(client)) result.failed = true;
-  std::size_t waiting = clients.size();
-  std::vector<epoll_event> events(clients.size());
-  char buffer[65536];
-  while (waiting > 0 && !result.failed) {
-    const int ready = ::epoll_wait(epoll, events.data(), static_cast<int>(events.size()), 5000);
-    if (ready <= 0) {
-      result.failed = true;  // five seconds without any answer
-      break;
-    }
-    const auto now = Clock::now();
-    for (int e = 0; e < ready; ++e) {
-      LoadClient& client = clients[events[static_cast<std::size_t>(e)].data.u64];
-      const ssize_t got = ::recv(client.fd, buffer, sizeof buffer, MSG_DONTWAIT);
-      if (got <= 0) {
-        result.failed = true;
-        break;
-      }
-      client.pending.append(buffer, static_cast<std::size_t>(got));
-      std::size_t begin = 0;
-      for (std::size_t stop; (stop = client.pending.find("||", begin)) != std::string::npos; begin = stop + 2) {
-        const std::string_view message = std::string_view(client.pending).substr(begin, stop - begin);
-        if (!message.starts_with(client.askedStatus ? "301," : "204,")) continue;
-        result.latenciesNs.push_back(static_cast<std::uint32_t>(
-            std::min<std::int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - client.sentAt).count(),
-                                   UINT32_MAX)));
-        if (now >= end) {
-          --waiting;  // this connection is done; its answer still counted
-        } else if (!SendNext(client)) {
-          result.failed = true;
-        }
-      }
-      client.pending.erase(0, begin);
-    }
-  }
-  ::close(epoll);
-}
-
-struct RoundFigures {
-  double requestsPerSecond = 0;
-  double medianMs = 0;
-  double p99Ms = 0;
-  std::size_t requests = 0;
-  bool failed = false;
-};
-
-RoundFigures RunLoad(const std::vector<int>& fds, int seconds) {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t threads = std::min<std::size_t>(fds.size(), std::max(1u, cores / 2));
-  std::vector<std::vector<LoadClient>> shares(threads);
-  for (std::size_t i = 0; i < fds.size(); ++i) {
-    LoadClient client;
-    client.fd = fds[i];
-    shares[i % threads].push_back(std::move(client));
-  }
-  std::vector<WorkerResult> results(threads);
-  const auto start = Clock::now() + std::chrono::milliseconds(50);
-  const auto end = start + std::chrono::seconds(seconds);
-  std::vector<std::thread> workers;
-  for (std::size_t t = 0; t < threads; ++t)
-    workers.emplace_back(RunWorker, std::ref(shares[t]), start, end, std::ref(results[t]));
-  for (std::thread& worker : workers) worker.join();
-  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-
-  RoundFigures figures;
-  std::vector<std::uint32_t> all;
-  for (WorkerResult& result : results) {
-    figures.failed = figures.failed || result.failed;
-    all.insert(all.end(), result.latenciesNs.begin(), result.latenciesNs.end());
-  }
-  figures.requests = all.size();
-  figures.requestsPerSecond = static_cast<double>(all.size()) / wall;
-  if (!all.empty()) {
-    auto at = [&](double fraction) {
-      const std::size_t index = std::min(all.size() - 1, static_cast<std::size_t>(fraction * static_cast<double>(all.size())));
-      std::nth_element(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(index), all.end());
-      return all[index] / 1e6;
-    };
-    figures.medianMs = at(0.5);
-    figures.p99Ms = at(0.99);
-  }
-  return figures;
-}
+void CloseConnections(std::vector<int>& fds) { gw::bench::CloseAll(fds); }
 
 struct NoticeFigures {
   int reached = 0;
@@ -284,7 +149,7 @@ NoticeFigures MeasureNotice(gw::bench::DemoServer& server, const std::vector<int
 // The floor this machine puts under one connection: the same client loop against a bare echo
 // thread in this process that answers each request at once with a canned reply of the server's
 // kind, doing no other work. `lookAhead`: the echo thread polls for the next request instead of
-// sleeping in recv (as the server's connections do for a moment after each answer).
+// sleeping in recv as the server's connections do.
 double LoopbackFloor(bool lookAhead, int seconds) {
   const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
@@ -322,7 +187,7 @@ double LoopbackFloor(bool lookAhead, int seconds) {
   g_port = savedPort;
   double rate = 0;
   if (fd >= 0) {
-    rate = RunLoad({fd}, seconds).requestsPerSecond;
+    rate = gw::bench::RunLoad({fd}, seconds, gw::bench::GridwardenLoad()).requestsPerSecond;
     ::shutdown(fd, SHUT_RDWR);
     ::close(fd);
   }
@@ -363,11 +228,14 @@ int main(int argc, char** argv) {
   std::printf("protocol_load: headless gwserver, Q1 driver, simulated UPS; \"300||\" and \"205||\" in turn, "
               "%d s a round\n",
               seconds);
-  std::printf("  %8s %14s %12s %12s %12s\n", "clients", "requests/s", "median ms", "p99 ms", "requests");
+  std::printf("  %8s %11s %10s %9s %9s %9s %11s %10s\n", "clients", "requests/s", "median ms", "p99 ms",
+              "p99.9 ms", "max ms", "CPU us/rep", "requests");
 
-  long idleRss = -1, idleAnon = -1, idleFile = -1;
+  long idleRss = -1, idleAnon = -1, idleFile = -1, idleThreads = -1, idlePageTables = -1;
   int idleCount = 0;
   bool failed = false;
+  const double tick = 1e6 / static_cast<double>(::sysconf(_SC_CLK_TCK));  // microseconds
+  const gw::bench::LoadProtocol protocol = gw::bench::GridwardenLoad();
   for (int clients : {1, 10, 100, 1000}) {
     clients = std::min(clients, maxClients);
     std::vector<int> fds = OpenConnections(clients);
@@ -376,20 +244,29 @@ int main(int argc, char** argv) {
       break;
     }
     if (clients == maxClients) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      // Idle for longer than a connection waits before it parks (ten seconds).
+      std::this_thread::sleep_for(std::chrono::milliseconds(12000));
       idleRss = gw::bench::ProcessStatusField(pid, "VmRSS");
       idleAnon = gw::bench::ProcessStatusField(pid, "RssAnon");
       idleFile = gw::bench::ProcessStatusField(pid, "RssFile");
+      idleThreads = gw::bench::ProcessStatusField(pid, "Threads");
+      idlePageTables = gw::bench::ProcessStatusField(pid, "VmPTE");
       idleCount = clients;
     }
-    const RoundFigures figures = RunLoad(fds, seconds);
-    std::printf("  %8d %14.0f %12.3f %12.3f %12zu%s\n", clients, figures.requestsPerSecond, figures.medianMs,
-                figures.p99Ms, figures.requests, figures.failed ? "  (a connection failed)" : "");
+    const std::int64_t cpuBefore = gw::bench::ProcessCpuTicks(pid);
+    const RoundFigures figures = gw::bench::RunLoad(fds, seconds, protocol);
+    const std::int64_t cpuTicks = gw::bench::ProcessCpuTicks(pid) - cpuBefore;
+    const double cpuPerReply = figures.requests > 0 ? static_cast<double>(cpuTicks) * tick / figures.requests : 0;
+    std::printf("  %8d %11.0f %10.3f %9.3f %9.3f %9.3f %11.2f %10zu%s\n", clients, figures.requestsPerSecond,
+                figures.medianMs, figures.p99Ms, figures.p999Ms, figures.maxMs, cpuPerReply, figures.requests,
+                figures.failed ? "  (a connection failed)" : "");
     std::fflush(stdout);
     CloseConnections(fds);
     failed = failed || figures.failed;
     if (clients == maxClients) break;
   }
+  std::vector<double> firstReplies = g_firstReplyMs;
+  std::sort(firstReplies.begin(), firstReplies.end());
 
   // Monitoring clients: hello with class 1, then the utility fails.
   std::vector<int> monitors = OpenConnections(maxClients);
@@ -401,10 +278,21 @@ int main(int argc, char** argv) {
   const long hwm = gw::bench::ProcessStatusField(pid, "VmHWM");
   server.Stop();
 
+  std::printf("  (the server polls its UPS every 1000 ms throughout; the CPU time is the server's user + system\n"
+              "   time over the round, in clock ticks of %.0f ms, divided by the replies)\n", tick / 1000);
   std::printf("  resident with %d idle connections  %.1f MB   (target < 32 MB)  %s\n", idleCount, idleRss / 1024.0,
               idleRss >= 0 && idleRss < 32 * 1024 ? "met" : "MISSED");
   std::printf("    of which anonymous %.1f MB, mapped files (shared libraries) %.1f MB\n", idleAnon / 1024.0,
               idleFile / 1024.0);
+  // Each thread has a kernel stack of 16 KiB on x86-64 (THREAD_SIZE), which no field shows.
+  std::printf("    threads %ld: kernel stacks %.1f MB; page tables %.1f MB\n", idleThreads,
+              idleThreads * 16 / 1024.0, idlePageTables / 1024.0);
+  if (!firstReplies.empty()) {
+    std::printf("  first reply (connect to the hello's answer) over %zu new connections: median %.3f ms, "
+                "p99 %.3f ms, max %.3f ms\n",
+                firstReplies.size(), firstReplies[firstReplies.size() / 2],
+                firstReplies[std::min(firstReplies.size() - 1, firstReplies.size() * 99 / 100)], firstReplies.back());
+  }
   std::printf("  peak resident over the run          %.1f MB\n", hwm / 1024.0);
   std::printf("  utility failure to event notice 402 at %d of %d monitoring clients:\n", notice.reached,
               static_cast<int>(monitors.empty() ? maxClients : maxClients));

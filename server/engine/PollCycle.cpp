@@ -91,7 +91,16 @@ std::int32_t CPollCycle::PollSmart(CCommandSelection& selection) {
   }
 
   std::string response;
-  const bool exchanged = Exchange(selection, response);
+  bool exchanged = false;
+  {
+    // The UPS takes up to the read time-out to answer (a second when it stays silent): the
+    // exchange runs without the server lock, so requests are answered from the tables as they
+    // stand and the other timers run meanwhile. What was selected stays valid: only this thread
+    // books commands and moves user controls on; the others only ask for controls, which wait
+    // for a later step.
+    CLockReleased unlocked(m_serverLock);
+    exchanged = Exchange(selection, response);
+  }
   const std::string answer = response;
   if (!exchanged || !MatchResponse(response, selection.response, selection.length, selection.mask)) {
     CountFailure();

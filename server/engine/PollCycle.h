@@ -33,8 +33,12 @@
 // states feed variable and event 0 and variable and event 1.
 //
 // The server object owns one instance and calls OnPollTimer from its poll timer. Everything it
-// is given must outlive it; the line may be null (no port: every exchange fails). OnPollTimer
-// takes the server lock for the whole step; the other operations expect the caller to hold it.
+// is given must outlive it; the line may be null (no port: every exchange fails). A step holds
+// the server lock to choose the command and again to apply the answer to the tables, events
+// and notices, but not while it writes to the UPS and waits for the answer: that wait gives up
+// every take of the lock the step's thread holds (the poll timer's own included). The other
+// operations expect the caller to hold the lock; PollUps releases it likewise. Only one thread
+// polls, and only it uses the line.
 #pragma once
 
 #include "CommandSelection.h"
@@ -87,7 +91,7 @@ class CPollCycle {
   // The poll timer's callback: one step, then the timer's next interval. Returns 0 (the timer
   // goes on for as long as the server runs).
   std::int32_t OnPollTimer(CThreadTimer& timer);
-  // One step under the server lock; returns the milliseconds to sleep before the next one.
+  // One step; returns the milliseconds to sleep before the next one.
   std::int32_t PollStep();
 
   // One exchange with the UPS. `selection` tells what was sent (empty in contact-closure mode).
@@ -104,7 +108,8 @@ class CPollCycle {
  private:
   std::int32_t PollSmart(CCommandSelection& selection);
   std::int32_t PollContacts();
-  // The exchange itself; false on a device error (nothing reached or came from the UPS).
+  // The exchange itself, without the server lock; false on a device error (nothing reached or
+  // came from the UPS).
   bool Exchange(const CCommandSelection& selection, std::string& response);
   // Books a failed answer: `answer` is what came (empty when nothing did), `deviceFailed`
   // whether the line itself failed.

@@ -7,9 +7,11 @@
 // A port whose device could not be opened still exists: every read and write on it returns
 // SERIAL_ERROR, so the poll cycle sees a UPS that does not answer.
 //
-// Threads: no lock of its own. The poll timer's thread reads and writes under the server
-// lock; the operating-system shutdown thread may change RTS meanwhile, which does not disturb
-// an exchange. The object owns the descriptor and closes it when destroyed; closing leaves
+// Threads: no lock of its own. The poll timer's thread reads, writes and reopens the port,
+// without the server lock while it waits for the UPS. The operating-system shutdown thread
+// raises RTS, only for a contact-closure UPS, whose port the poll thread never writes, reads
+// or reopens (it reads the modem inputs under the server lock, as the shutdown thread sets RTS
+// under it). The object owns the descriptor and closes it when destroyed; closing leaves
 // the modem lines as they are (no hang-up).
 #pragma once
 

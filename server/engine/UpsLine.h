@@ -1,6 +1,7 @@
 // The line to the UPS as the poll cycle uses it: write a command, read the answer, read the two
 // modem-control inputs of a contact-closure UPS. CSerialPortLine puts a CSerialPort behind it;
-// tests put a scripted UPS there. Used by the poll timer's thread under the server lock.
+// tests put a scripted UPS there. Used by the poll timer's thread alone, which writes and reads
+// without the server lock.
 #pragma once
 
 #include <chrono>

@@ -24,12 +24,32 @@ class CRecursiveLock {
 
   bool HeldByCurrentThread() const;
 
+  // For a wait that must not hold the lock however deeply the caller holds it (the poll step's
+  // exchange with the UPS): gives up every take of the calling thread and returns how many
+  // there were (0 when it held none). Retake takes the lock back as often.
+  int ReleaseAll();
+  void Retake(int depth);
+
  private:
   void NoteTaken();
 
   std::mutex m_mutex;  // taken once; the depth counts the owner's nested takes
   std::atomic<std::thread::id> m_owner{};
   int m_depth = 0;  // changed only by the owner
+};
+
+// Releases every take of the calling thread for the scope and takes them back at its end.
+// What the caller read under the lock may have changed when the scope ends.
+class CLockReleased {
+ public:
+  explicit CLockReleased(CRecursiveLock& lock) : m_lock(lock), m_depth(lock.ReleaseAll()) {}
+  ~CLockReleased() { m_lock.Retake(m_depth); }
+  CLockReleased(const CLockReleased&) = delete;
+  CLockReleased& operator=(const CLockReleased&) = delete;
+
+ private:
+  CRecursiveLock& m_lock;
+  int m_depth;
 };
 
 // The run-time check that the calling thread holds the server lock, made at the entry points

@@ -32,9 +32,37 @@ struct ClientSession {
   std::string heldRest;
 };
 
+class ClientAsker;
+
+// How work that outlives a dispatch (a log-file transfer) answers its asker later. Read and
+// cleared under the server lock only: Asker() is the asker while it may still be answered, null
+// once its connection has ended (the asker may be freed after that).
+class ClientAskerHandle {
+ public:
+  explicit ClientAskerHandle(ClientAsker* asker) : m_asker(asker) {}
+  ClientAsker* Asker() const { return m_asker; }
+  void Forget() { m_asker = nullptr; }
+
+ private:
+  ClientAsker* m_asker;
+};
+
 class ClientAsker {
  public:
-  virtual ~ClientAsker() = default;
+  virtual ~ClientAsker() {
+    if (m_askerHandle) m_askerHandle->Forget();
+  }
+
+  // The handle of this asker (made at the first call). Under the server lock.
+  const std::shared_ptr<ClientAskerHandle>& AskerHandle() {
+    if (!m_askerHandle) m_askerHandle = std::make_shared<ClientAskerHandle>(this);
+    return m_askerHandle;
+  }
+  // Under the server lock, before the asker may be freed: later answers through the handle
+  // are dropped.
+  void ForgetHandle() {
+    if (m_askerHandle) m_askerHandle->Forget();
+  }
 
   // Sends one message: `text` plus "||". Returns the bytes sent or -1; callers may ignore it.
   virtual int SendReply(const std::string& text) = 0;
@@ -72,4 +100,5 @@ class ClientAsker {
 
   ClientSession m_session;
   std::uint64_t m_id = NextId();
+  std::shared_ptr<ClientAskerHandle> m_askerHandle;
 };

@@ -14,7 +14,7 @@
 
 CClientConnection::CClientConnection(CClientService& server) : m_server(server) {}
 
-CClientConnection::~CClientConnection() { StopAndJoin(); }
+CClientConnection::~CClientConnection() { StopAndJoin(std::chrono::steady_clock::now()); }
 
 int CClientConnection::StartReceiving() {
   if (m_handle < 0) return 0;
@@ -22,43 +22,26 @@ int CClientConnection::StartReceiving() {
   ::setsockopt(m_handle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   m_peer = PeerAddress();
   m_helloDeadline = std::chrono::steady_clock::now() + m_server.Settings().helloTimeout;
+  // A receive that waits this long ends, and the connection may park (Park).
+  const auto idle = std::chrono::duration_cast<std::chrono::microseconds>(m_server.Settings().parkAfter);
+  timeval wait{static_cast<time_t>(idle.count() / 1000000), static_cast<suseconds_t>(idle.count() % 1000000)};
+  if (idle.count() > 0) ::setsockopt(m_handle, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
   return m_thread.Start([this] { ReceiveThread(); }) ? 1 : 0;
 }
 
 namespace {
 
-// After answering, a connection briefly looks for the client's next request before it sleeps:
-// a client that asks again at once is then served without a sleep and a wake-up of this thread,
-// which on a loaded machine cost more than the request itself. A connection whose client did
-// not ask again in time skips the next few looks, and only a few connections look at a time,
-// so idle or queued-up clients do not spend the processors on looking.
-constexpr auto kLookAhead = std::chrono::microseconds(50);
-constexpr int kSkipAfterMiss = 8;
 // ReceiveNext's result when the hello time-out ran out before the client said hello.
 constexpr int kHelloTimedOut = -2;
-const int kMostLookingAhead = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / 2);
-std::atomic<int> g_lookingAhead{0};
+// ReceiveNext's result when the client has sent nothing for the park time.
+constexpr int kIdle = -3;
 
 }  // namespace
 
-int CClientConnection::ReceiveNext(bool justAnswered) {
-  if (justAnswered && m_lookAheadSkips > 0) {
-    --m_lookAheadSkips;
-  } else if (justAnswered) {
-    if (g_lookingAhead.fetch_add(1) < kMostLookingAhead) {
-      const auto giveUp = std::chrono::steady_clock::now() + kLookAhead;
-      int count;
-      do {
-        count = Receive(m_buffer, kReceiveSize, MSG_DONTWAIT);
-      } while (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !m_stop.load() &&
-               std::chrono::steady_clock::now() < giveUp);
-      g_lookingAhead.fetch_sub(1);
-      if (count >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return count;
-      m_lookAheadSkips = kSkipAfterMiss;
-    } else {
-      g_lookingAhead.fetch_sub(1);
-    }
-  }
+int CClientConnection::ReceiveNext() {
+  // The thread sleeps in the receive between requests. Looking for the client's next request for
+  // a moment before sleeping was measured: it cost more processor time per reply than it saved
+  // in wake-ups, and served one busy client no faster.
   if (!m_registered) {
     // Until its hello a connection holds a place it may not have earned: it gets the hello
     // time-out in all, however slowly its bytes come.
@@ -71,20 +54,62 @@ int CClientConnection::ReceiveNext(bool justAnswered) {
     } while (polled < 0 && errno == EINTR);
     if (polled == 0) return kHelloTimedOut;
   }
-  return Receive(m_buffer, kReceiveSize, 0);
+  for (;;) {
+    const int count = Receive(m_buffer, kReceiveSize, 0);
+    if (count >= 0 || errno != EINTR) return count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? kIdle : count;
+  }
+}
+
+bool CClientConnection::Park() {
+  std::lock_guard lock(m_stopMutex);
+  // Only a registered client with nothing under way waits without its thread.
+  if (m_stop.load() || m_leaving || m_held || !m_registered) return false;
+  m_parked = true;
+  if (!m_server.Parker().Park(this)) m_parked = false;
+  return m_parked;
+}
+
+void CClientConnection::JoinParkedThread() {
+  {
+    std::lock_guard lock(m_stopMutex);
+    if (!m_parked) return;
+  }
+  // Only the parker resumes, on this same thread: the connection stays parked meanwhile.
+  m_thread.Join();
+}
+
+void CClientConnection::Resume() {
+  {
+    std::lock_guard lock(m_stopMutex);
+    if (!m_parked) return;
+    m_parked = false;
+  }
+  m_thread.Join();  // the thread that parked has ended, or is about to
+  if (m_thread.Start([this] { ReceiveThread(); })) return;
+  // No thread to serve it: the connection ends as for a client that closed.
+  ShutDown();
+  m_server.OnReceiveLoopEnded(this);
 }
 
 void CClientConnection::ReceiveThread() {
-  bool answered = false;
   for (;;) {
-    const int count = ReceiveNext(answered);
+    const int count = ReceiveNext();
+    if (count == kIdle) {
+      // Parked, this thread ends here and touches the connection no more: the parker starts a
+      // new one when the client sends again.
+      if (Park()) return;
+      continue;
+    }
     if (count == kHelloTimedOut) m_server.NoteSilentConnectionClosed();
     if (count <= 0) break;
-    answered = OnReceive(count);
+    OnReceive(count);
     FlushOutbox();
     if (m_held && !WaitOutHeldLogin()) break;
     if (m_leaving || m_stop.load()) break;
   }
+  // What was queued for the outbox writer and not yet written still goes to a client that has
+  // only finished sending.
+  FlushOutbox();
   m_server.OnReceiveLoopEnded(this);
 }
 
@@ -126,13 +151,22 @@ bool CClientConnection::WaitOutHeldLogin() {
       std::unique_lock lock(m_stopMutex);
       if (m_stopSignal.wait_until(lock, resumeAt, [this] { return m_stop.load(); })) return false;
     }
-    m_server.Dispatcher().ResumeHeld(*this);
+    {
+      // The parked answer and the replies to the rest of the buffer are this thread's to write.
+      ServerLockGuard lock(m_server.Host());
+      m_deferSends = true;
+      m_server.Dispatcher().ResumeHeld(*this);
+      m_deferSends = false;
+    }
+    FlushOutbox();
   }
 }
 
 int CClientConnection::SendReply(const std::string& text) {
   if (!QueueMessage(text)) return -1;
-  if (!m_deferSends) FlushOutbox();
+  // Written by the receive thread when its dispatch ends, else by the outbox writer: never here,
+  // under the server lock.
+  if (!m_deferSends) m_server.Writer().Post(this);
   return static_cast<int>(text.size() + 2);
 }
 
@@ -148,9 +182,7 @@ bool CClientConnection::QueueMessage(const std::string& text) {
   }
   // Messages pile up behind a write that the client does not take: drop it rather than hold
   // ever more of them.
-  m_broken.store(true);
-  ShutDown();
-  LogDropped();
+  if (Drop(false)) LogDropped();
   return false;
 }
 
@@ -159,7 +191,45 @@ void CClientConnection::FlushOutbox() {
   if (!WriteOutbox()) LogDropped();
 }
 
+bool CClientConnection::TakeOutbox() {
+  if (m_sent < m_sending.size()) return true;
+  m_sending.clear();
+  m_sent = 0;
+  std::lock_guard lock(m_outboxMutex);
+  m_sending.swap(m_outbox);
+  return !m_sending.empty();
+}
+
+CClientConnection::WriteResult CClientConnection::WriteSending(const std::chrono::steady_clock::time_point* deadline) {
+  while (m_sent < m_sending.size()) {
+    if (m_broken.load()) {
+      // Dropped by another thread meanwhile (which logs it): what is left is discarded.
+      m_sending.clear();
+      m_sent = 0;
+      return WriteResult::Written;
+    }
+    const int count = Send(m_sending.data() + m_sent, static_cast<int>(m_sending.size() - m_sent), MSG_DONTWAIT);
+    if (count > 0) {
+      m_sent += static_cast<std::size_t>(count);
+      continue;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!deadline) return WriteResult::Blocked;
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return Drop(false) ? WriteResult::Dropped : WriteResult::Written;
+      pollfd room{m_handle, POLLOUT, 0};
+      ::poll(&room, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 3600000)));
+      continue;
+    }
+    // The peer has gone (it closed or reset the connection), or the socket failed.
+    return Drop(count < 0 && (errno == EPIPE || errno == ECONNRESET)) ? WriteResult::Dropped : WriteResult::Written;
+  }
+  return WriteResult::Written;
+}
+
 bool CClientConnection::WriteOutbox(bool waitForWriter) {
+  const auto deadline = std::chrono::steady_clock::now() + m_server.Settings().sendTimeout;
   bool dropped = false;
   for (;;) {
     {
@@ -170,19 +240,13 @@ bool CClientConnection::WriteOutbox(bool waitForWriter) {
       } else if (!writing.try_lock()) {
         break;
       }
-      for (;;) {
-        std::string data;
-        {
-          std::lock_guard lock(m_outboxMutex);
-          data.swap(m_outbox);
+      while (TakeOutbox()) {
+        if (m_broken.load()) {
+          m_sending.clear();  // dropped: what is queued is discarded
+          m_sent = 0;
+          continue;
         }
-        if (data.empty()) break;
-        if (m_broken.load()) continue;  // dropped: what is queued is discarded
-        if (!WriteAll(data)) {
-          m_broken.store(true);
-          ShutDown();
-          dropped = true;
-        }
+        if (WriteSending(&deadline) == WriteResult::Dropped) dropped = true;
       }
     }
     // A message queued between the last look and the unlock would otherwise wait for the
@@ -193,29 +257,44 @@ bool CClientConnection::WriteOutbox(bool waitForWriter) {
   return !dropped;
 }
 
-void CClientConnection::LogDropped() {
-  m_server.Host().LogLine("Client " + Description() + " dropped: it does not take what is sent to it");
+CClientConnection::WriteResult CClientConnection::WriteOutboxWithoutWaiting() {
+  for (;;) {
+    {
+      std::unique_lock writing(m_writeMutex, std::try_to_lock);
+      // A thread already writing takes what was queued meanwhile (the receive thread after its
+      // dispatch, which waits for room itself).
+      if (!writing.owns_lock()) return m_broken.load() ? WriteResult::Dropped : WriteResult::Written;
+      while (TakeOutbox()) {
+        if (m_broken.load()) {
+          m_sending.clear();
+          m_sent = 0;
+          continue;
+        }
+        const WriteResult result = WriteSending(nullptr);
+        if (result != WriteResult::Written) return result;
+      }
+    }
+    std::lock_guard lock(m_outboxMutex);
+    if (m_outbox.empty()) return m_broken.load() ? WriteResult::Dropped : WriteResult::Written;
+  }
 }
 
-bool CClientConnection::WriteAll(const std::string& data) {
-  const auto deadline = std::chrono::steady_clock::now() + m_server.Settings().sendTimeout;
-  std::size_t sent = 0;
-  while (sent < data.size()) {
-    const int count = Send(data.data() + sent, static_cast<int>(data.size() - sent), MSG_DONTWAIT);
-    if (count > 0) {
-      sent += static_cast<std::size_t>(count);
-      continue;
-    }
-    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd room{m_handle, POLLOUT, 0};
-      ::poll(&room, 1, static_cast<int>(left.count()));
-      continue;
-    }
-    return false;  // the peer has gone
-  }
+bool CClientConnection::DropNotTaking() { return Drop(false); }
+
+bool CClientConnection::Drop(bool peerGone) {
+  if (peerGone) m_peerGone.store(true);
+  if (m_broken.exchange(true)) return false;
+  ShutDown();
   return true;
+}
+
+void CClientConnection::LogDropped() {
+  // A client that said goodbye (103) or closed its end is leaving, not failing to read.
+  if (m_leaving.load() || m_peerGone.load()) {
+    m_server.Host().LogLine("Client " + Description() + " left");
+    return;
+  }
+  m_server.Host().LogLine("Client " + Description() + " dropped: it does not take what is sent to it");
 }
 
 void CClientConnection::Leave() {
@@ -235,15 +314,28 @@ std::string CClientConnection::PeerHost() const {
 
 std::string CClientConnection::Description() const { return m_peer.empty() ? "(unknown address)" : m_peer; }
 
-void CClientConnection::StopAndJoin() {
+void CClientConnection::StopAndJoin(std::chrono::steady_clock::time_point lastWrites) {
   {
     std::lock_guard lock(m_stopMutex);
     m_stop = true;
   }
   m_stopSignal.notify_all();
-  // What was queued last (the server's exit notice) may have been left to a write still under
-  // way on the receive thread: wait for that write and send the rest before the socket is shut.
-  if (m_handle >= 0) WriteOutbox(true);
+  m_server.Parker().Forget(this);  // a parked connection has no thread to stop
+  // What was queued last (the server's exit notice) may wait behind a write still under way on
+  // the receive thread: until `lastWrites` that write may end and the rest follow it. A client
+  // that does not take it by then is cut off with the shutdown, which also ends that write.
+  if (m_handle >= 0) {
+    std::unique_lock writing(m_writeMutex, std::defer_lock);
+    if (writing.try_lock_until(lastWrites)) {
+      while (TakeOutbox()) {
+        if (m_broken.load() || WriteSending(&lastWrites) != WriteResult::Written) {
+          m_sending.clear();
+          m_sent = 0;
+          break;
+        }
+      }
+    }
+  }
   ShutDown();
   m_thread.Join();
 }

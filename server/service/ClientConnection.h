@@ -2,17 +2,21 @@
 // thread. The receive thread reads up to 1024 bytes at a time without the server lock, joins
 // them into whole messages (CMessageAssembler) and hands each run of whole messages to the
 // dispatcher, which takes the server lock. After a failed login it waits out the delay without
-// the lock, then resumes. The loop ends when the peer closes, on an error, after request 103,
+// the lock, then resumes. A client that has said hello and then sends nothing for the service's
+// park time (ClientServiceSettings::parkAfter) is parked (ConnectionParker.h): its thread ends,
+// and a new one starts when the client sends again. The loop ends when the peer closes, on an
+// error, after request 103,
 // after 64 KiB without a terminator, when no hello was completed within the service's hello
 // time-out, or when the service stops (or evicts) the connection; it then tells
 // the service, which takes the connection out of the client list and reaps it.
 //
 // Sending: SendReply runs under the server lock (dispatcher and notices) and queues the message
-// in the connection's outbox, in the order of the calls. The replies to a buffer of requests are
-// written after the dispatch has released the server lock, all in one write, so the lock is
-// never held across this connection's socket calls for its own requests; a message queued from
-// anywhere else (a notice, a delayed login answer) is written at once. Writes are serialised per
-// connection, so messages never interleave and leave in queue order.
+// in the connection's outbox, in the order of the calls; no socket call is made under the lock.
+// The replies to a buffer of requests are written by the receive thread after the dispatch has
+// released the server lock, all in one write; a message queued from anywhere else (a notice, a
+// delayed login answer, a transfer's report) is handed to the service's outbox writer
+// (OutboxWriter.h), which writes it without waiting. Writes are serialised per connection, so
+// messages never interleave and leave in queue order.
 //
 // Owned by the CClientService.
 #pragma once
@@ -49,18 +53,30 @@ class CClientConnection : public CSocket, public ClientAsker {
   bool OnReceive(int count);
 
   // Queues `text` + "||" and, unless the receive thread is dispatching this connection's own
-  // requests, writes the outbox. A write waits for room at most the service's send time-out; a
-  // client that does not take its messages in time, or has gone, or lets more than kMaxOutbox
-  // pile up, is dropped: its socket is shut down, its receive loop ends, and later sends return
-  // -1 at once. Returns the bytes queued.
+  // requests, hands the connection to the outbox writer. A client that does not take its
+  // messages within the service's send time-out, or has gone, or lets more than kMaxOutbox pile
+  // up, is dropped: its socket is shut down, its receive loop ends, and later sends return -1
+  // at once. Returns the bytes queued.
   int SendReply(const std::string& text) override;
   // The two halves of SendReply, for a notice to many connections: queue it on each (false
-  // when the connection is, or is now, dropped), then write the outboxes, perhaps on several
-  // threads. WriteOutbox returns false when this call dropped the client; it does not log,
-  // so it needs nothing but the connection; the caller then calls LogDropped. It leaves the
-  // outbox to a write already under way, unless told to wait for that write to end.
+  // when the connection is, or is now, dropped), then have the outboxes written.
   bool QueueMessage(const std::string& text);
+  // Writes the outbox, waiting for room at most the send time-out. Returns false when this
+  // call dropped the client; it does not log (the caller then calls LogDropped). It leaves the
+  // outbox to a write already under way, unless told to wait for that write to end.
   bool WriteOutbox(bool waitForWriter = false);
+  // Writes what the socket takes now, never waiting (the outbox writer's half). Written:
+  // nothing is left for the caller (all went out, another thread is writing and takes the rest,
+  // or another thread dropped the client); Blocked: the socket is full; Dropped: this call
+  // dropped the client (the caller then calls LogDropped).
+  enum class WriteResult { Written, Blocked, Dropped };
+  WriteResult WriteOutboxWithoutWaiting();
+  // Drops the client because it has not taken what was sent to it in time (the outbox writer
+  // calls it when the send time-out has run out); no log line (LogDropped). False when it was
+  // dropped already.
+  bool DropNotTaking();
+  // The log line of a drop: that the client left (it sent 103, or its peer had closed the
+  // connection), or that it does not take what is sent to it.
   void LogDropped();
   // Under the server lock: the receive thread is dispatching this connection's own requests
   // and writes its outbox afterwards.
@@ -70,8 +86,16 @@ class CClientConnection : public CSocket, public ClientAsker {
   std::string Description() const override;
   std::string Address() const override { return PeerHost(); }
 
-  // Ends the receive loop from another thread (the service's stop) and waits for it.
-  void StopAndJoin();
+  // The parker's call when a parked client has sent something or closed: starts the receive
+  // thread again.
+  void Resume();
+  // The parker's call after the thread that parked the connection has ended: frees that thread
+  // (its stack) unless the connection was resumed meanwhile.
+  void JoinParkedThread();
+
+  // Ends the receive loop from another thread (the service's stop) and waits for it. What is
+  // queued still goes out, behind a write under way, until `lastWrites` at the latest.
+  void StopAndJoin(std::chrono::steady_clock::time_point lastWrites);
 
   // Under the server lock: closes a connection that has not completed its hello to make room
   // for a new one. Its receive loop then ends as for a peer that closed; it no longer counts
@@ -87,36 +111,50 @@ class CClientConnection : public CSocket, public ClientAsker {
 
  private:
   void ReceiveThread();
-  // The next receive into the buffer; right after an answer it first looks for a moment
-  // without sleeping.
-  int ReceiveNext(bool justAnswered);
+  // The next receive into the buffer (waiting at most until the hello time-out for a
+  // connection that has not said hello).
+  int ReceiveNext();
+  // The receive thread's end when its client is idle: hands the connection to the parker.
+  // False, the thread going on, when the connection may not park (not registered, a login
+  // parked, leaving or stopping) or the parker cannot take it.
+  bool Park();
   // Waits out a parked failed login and resumes it, repeatedly; false when stopped meanwhile.
   bool WaitOutHeldLogin();
   // Writes what the outbox holds, unless another thread is writing it already (that thread
   // then writes what was added too). Without the server lock or with it.
   void FlushOutbox();
-  // Writes `data` whole within the send time-out; false when the peer did not take it.
-  bool WriteAll(const std::string& data);
+  // Under m_writeMutex: moves the outbox behind what is left of m_sending; false when nothing
+  // is left to write.
+  bool TakeOutbox();
+  // Under m_writeMutex: writes what is left of m_sending, waiting for room until `deadline`
+  // (none: not at all). Returns Written, Blocked (only without a deadline) or Dropped.
+  WriteResult WriteSending(const std::chrono::steady_clock::time_point* deadline);
+  // Marks the connection dropped (`peerGone`: its peer had closed it) and shuts it down; false
+  // when it was dropped already.
+  bool Drop(bool peerGone);
 
   CClientService& m_server;
   CSmallStackThread m_thread;
   CMessageAssembler m_assembler;
   char m_buffer[kReceiveSize + 1] = {};
   std::string m_peer;
-  bool m_leaving = false;  // set under the server lock on the receive thread (request 103)
-  int m_lookAheadSkips = 0;  // receive thread only: answers left before looking ahead again
+  std::atomic<bool> m_leaving{false};  // set under the server lock on the receive thread (request 103)
   bool m_held = false;     // receive thread only: a failed login is parked (copied under the lock)
   bool m_registered = false;  // receive thread only: the hello was accepted (copied under the lock)
   std::chrono::steady_clock::time_point m_helloDeadline{};  // set before the receive thread starts
   std::atomic<bool> m_evicted{false};
   bool m_deferSends = false;  // under the server lock: the receive thread writes after its dispatch
   std::atomic<bool> m_broken{false};  // dropped after a failed send
+  std::atomic<bool> m_peerGone{false};  // the failed send found the peer had closed
 
   std::mutex m_outboxMutex;  // guards m_outbox
   std::string m_outbox;      // messages queued and not yet written
-  std::mutex m_writeMutex;   // held by the one thread writing the outbox
+  std::timed_mutex m_writeMutex;  // held by the one thread writing the outbox; guards m_sending
+  std::string m_sending;     // taken from the outbox, written up to m_sent
+  std::size_t m_sent = 0;
 
-  std::mutex m_stopMutex;
+  std::mutex m_stopMutex;  // also guards m_parked
   std::condition_variable m_stopSignal;
   std::atomic<bool> m_stop{false};
+  bool m_parked = false;  // the receive thread has ended, the parker watches the socket
 };

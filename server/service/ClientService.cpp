@@ -28,7 +28,7 @@ CClientService::CClientService(ClientServiceHost& host, ClientServiceSettings se
       m_dispatcher(host, {m_settings.authFilePath, m_settings.loginFailureDelay, m_settings.loginFailureSpacing}),
       m_link(host),
       m_localClient(*this),
-      m_noticeWriters(NoticeWriterHelpers(), kParallelNoticeWrites) {}
+      m_writer(m_settings.sendTimeout, NoticeWriterHelpers(), kParallelNoticeWrites) {}
 
 CClientService::~CClientService() { Stop(); }
 
@@ -108,18 +108,14 @@ void CClientService::NotifyClients(const std::string& text, int code, int key) {
     return;
   }
   if (!m_tcpMode) return;
+  // Queued here, written by the outbox writer once the lock is no longer needed for it.
   std::vector<CClientConnection*> writers;
   for (CClientConnection* connection : m_clients) {
     if (key != CLIENT_CLASS_ALL && connection->ClientClass() != key) continue;
     // A connection in the middle of its own dispatch writes its outbox when that ends.
     if (connection->QueueMessage(notice) && !connection->DefersSends()) writers.push_back(connection);
   }
-  std::vector<char> dropped(writers.size(), 0);
-  m_noticeWriters.ForEach(writers.size(),
-                          [&](std::size_t i) { dropped[i] = writers[i]->WriteOutbox() ? 0 : 1; });
-  for (std::size_t i = 0; i < writers.size(); ++i) {
-    if (dropped[i]) writers[i]->LogDropped();
-  }
+  m_writer.Post(writers);
 }
 
 void CClientService::NotifyAsker(std::uint64_t asker, const std::string& text, int code) {
@@ -211,6 +207,8 @@ void CClientService::RemoveClient(CClientConnection* connection) {
 void CClientService::OnReceiveLoopEnded(CClientConnection* connection) {
   ServerLockGuard lock(m_host);
   if (m_stopping) return;  // Stop owns every connection now and frees it
+  connection->ForgetHandle();
+  m_writer.Forget(connection);  // before its socket closes: the writer may be writing to it
   m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), connection), m_clients.end());
   const auto owned = std::find_if(m_connections.begin(), m_connections.end(),
                                   [connection](const auto& item) { return item.get() == connection; });
@@ -244,6 +242,7 @@ void CClientService::Stop() {
     for (auto& finished : m_finished) connections.push_back(std::move(finished));
     m_connections.clear();
     m_finished.clear();
+    for (auto& connection : connections) connection->ForgetHandle();
     m_clients.clear();
     NoteClientCount();
   }
@@ -252,8 +251,15 @@ void CClientService::Stop() {
     m_stopRequested = true;
   }
   m_stateChanged.notify_all();
+  m_parker.Stop();  // parked connections stay parked until each is stopped below
   listener.reset();
-  for (auto& connection : connections) connection->StopAndJoin();
+  // The last notices (the server's exit) go out to every client at once, and behind writes
+  // still under way; clients that do not read cost the stop no more than the send time-out or
+  // the time for the last writes, whichever is shorter, all together.
+  const auto lastWrites = std::chrono::steady_clock::now() + std::min(m_settings.sendTimeout, m_settings.lastWritesTime);
+  m_writer.Drain(lastWrites);
+  m_writer.Stop();
+  for (auto& connection : connections) connection->StopAndJoin(lastWrites);
   connections.clear();
   m_selfTest.Join();
 }

@@ -8,16 +8,19 @@
 // dispatcher's own). At start it calls OpenTcpLink, or UseSharedMemory when TCP/IP is not
 // usable; the poll step calls TakeLocalRequests; the server's stop calls Stop.
 //
-// Threads: the accept thread, one receive thread per connection and the self-test thread run
-// here. The client list and every dispatch are guarded by the server lock. Stop must be called
-// without holding the server lock (it waits for the threads, which take it).
+// Threads: the accept thread, one receive thread per connection, the outbox writer and the
+// self-test thread run here. The client list and every dispatch are guarded by the server lock;
+// no socket is written under it (notices are queued there and written by the outbox writer).
+// Stop must be called without holding the server lock (it waits for the threads, which take
+// it).
 #pragma once
 
 #include "ClientAsker.h"
 #include "server/interfaces/ClientNotifier.h"
 #include "ClientServiceHost.h"
 #include "ClientServiceSettings.h"
-#include "ParallelWriters.h"
+#include "ConnectionParker.h"
+#include "OutboxWriter.h"
 #include "RequestDispatcher.h"
 #include "SharedMemoryLink.h"
 #include "SmallStackThread.h"
@@ -67,8 +70,10 @@ class CClientService : public ClientNotifier {
   void NotifyClients(const std::string& text, int code, int key) override;
   void NotifyAsker(std::uint64_t asker, const std::string& text, int code) override;
 
-  // Stops accepting, ends and frees every connection (after waiting for its thread) and ends
-  // the self-test. The shared-memory blocks stay until destruction. Without the server lock.
+  // Stops accepting, gives the last notices and the writes under way at most the send time-out
+  // or the settings' time for the last writes, whichever is shorter, to reach their clients (all
+  // at once), ends and frees every connection (after waiting for its thread) and ends the
+  // self-test. The shared-memory blocks stay until destruction. Without the server lock.
   void Stop();
 
   // Waits (at most `timeout`) until the client list holds `count` connections.
@@ -87,6 +92,10 @@ class CClientService : public ClientNotifier {
   ClientServiceHost& Host() { return m_host; }
   CRequestDispatcher& Dispatcher() { return m_dispatcher; }
   const ClientServiceSettings& Settings() const { return m_settings; }
+  // Writes what is queued for connections outside their own dispatch.
+  COutboxWriter& Writer() { return m_writer; }
+  // Watches idle connections that have no thread.
+  CConnectionParker& Parker() { return m_parker; }
 
   // For the listener and the connections.
   void AddConnection(std::unique_ptr<CClientConnection> connection);
@@ -125,7 +134,8 @@ class CClientService : public ClientNotifier {
   CRequestDispatcher m_dispatcher;
   CSharedMemoryLink m_link;
   CLocalClient m_localClient;
-  CParallelWriters m_noticeWriters;  // under the server lock
+  COutboxWriter m_writer;       // outlives the connections (declared before them)
+  CConnectionParker m_parker;   // likewise
 
   // Under the server lock.
   std::unique_ptr<CListenSocket> m_listener;

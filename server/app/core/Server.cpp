@@ -393,7 +393,9 @@ void CServer::Stop() {
 }
 
 void CServer::EndClientService() {
-  // The service waits for its threads, which take the server lock: never call with it held.
+  // The service and the log-file transfers wait for their threads, which take the server lock:
+  // never call with it held. Transfers still waiting for their clients end at once.
+  if (m_logTransferRequests) m_logTransferRequests->StopTransfers();
   if (m_service) m_service->Stop();
 }
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -29,6 +30,10 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Every connection thread would otherwise get a malloc arena of its own, up to eight per core,
+  // each keeping what it once held: with 1,000 clients, after a load, two arenas leave the
+  // server 1.8 MB smaller at no measurable cost per reply (bench/peer_compare).
+  mallopt(M_ARENA_MAX, 2);
   // A client or log reader that goes away must not end the server: writes then fail instead.
   std::signal(SIGPIPE, SIG_IGN);
   // Nor may a file-size limit: a write past it then fails (EFBIG), and the writer reports it.

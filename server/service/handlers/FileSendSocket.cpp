@@ -19,16 +19,18 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kReadSize = 65536;
 
 // Waits until `handle` is writable or `limit` passes; returns the time waited in `waited`.
-bool WaitWritable(int handle, Clock::duration limit, Clock::duration& waited) {
+// A readable `stopSignal` (when not -1) ends the wait at once: `stopped` is then set.
+bool WaitWritable(int handle, int stopSignal, Clock::duration limit, Clock::duration& waited, bool& stopped) {
   const auto start = Clock::now();
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(limit).count();
-  pollfd room{handle, POLLOUT, 0};
-  int ready;
+  pollfd ready[2] = {{handle, POLLOUT, 0}, {stopSignal, POLLIN, 0}};
+  int count;
   do {
-    ready = ::poll(&room, 1, static_cast<int>(std::max<long long>(0, ms)));
-  } while (ready < 0 && errno == EINTR);
+    count = ::poll(ready, stopSignal >= 0 ? 2 : 1, static_cast<int>(std::max<long long>(0, ms)));
+  } while (count < 0 && errno == EINTR);
   waited = Clock::now() - start;
-  return ready > 0;
+  stopped = stopSignal >= 0 && count > 0 && (ready[1].revents & POLLIN) != 0;
+  return count > 0 && !stopped && ready[0].revents != 0;
 }
 
 }  // namespace
@@ -47,8 +49,8 @@ int OpenLogFileForSending(const std::string& path) {
   return file;
 }
 
-CFileSendSocket::CFileSendSocket(int transferId, std::string path, int direction, int file, ClientAsker& connection)
-    : m_transferId(transferId), m_path(std::move(path)), m_direction(direction), m_file(file), m_connection(connection) {}
+CFileSendSocket::CFileSendSocket(int transferId, std::string path, int direction, int file)
+    : m_transferId(transferId), m_path(std::move(path)), m_direction(direction), m_file(file) {}
 
 CFileSendSocket::~CFileSendSocket() {
   if (m_file >= 0) ::close(m_file);
@@ -91,8 +93,9 @@ int CFileSendSocket::ConnectWithin(const std::string& address, int port, std::ch
     return 0;
   }
   Clock::duration waited{};
-  if (!WaitWritable(m_handle, timeout, waited)) {
-    error = ETIMEDOUT;
+  bool stopped = false;
+  if (!WaitWritable(m_handle, m_stopSignal, timeout, waited, stopped)) {
+    error = stopped ? ECANCELED : ETIMEDOUT;
     return 0;
   }
   int result = 0;
@@ -119,8 +122,13 @@ bool CFileSendSocket::SendAll(const char* data, std::size_t length, Clock::durat
         return false;
       }
       Clock::duration waited{};
-      WaitWritable(m_handle, waitLeft, waited);
+      bool stopped = false;
+      WaitWritable(m_handle, m_stopSignal, waitLeft, waited, stopped);
       waitLeft -= waited;
+      if (stopped) {
+        error = ECANCELED;
+        return false;
+      }
       continue;
     }
     error = count < 0 ? errno : EPIPE;

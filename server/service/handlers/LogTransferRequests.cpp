@@ -51,7 +51,10 @@ std::string LocalHost(ClientAsker& asker) {
 }  // namespace
 
 LogTransferRequests::LogTransferRequests(ClientServiceHost& host, LogFolders folders, Settings settings)
-    : m_host(host), m_folders(std::move(folders)), m_settings(settings) {}
+    : m_host(host),
+      m_folders(std::move(folders)),
+      m_settings(settings),
+      m_queue({settings.mostRunning, settings.mostWaiting, settings.connectTimeout, settings.sendTimeout}) {}
 
 bool LogTransferRequests::HandleRequest(int code, std::string_view fields, RequestContext& context) {
   switch (code) {
@@ -131,35 +134,49 @@ int LogTransferRequests::StartFileTransfer(std::string_view fields, RequestConte
     return 0;
   }
 
-  auto transfer = std::make_unique<CFileSendSocket>(transferId, path, CFileSendSocket::kDirectionPut, file,
-                                                    context.Asker());
-  int error = 0;
+  auto transfer = std::make_unique<CFileSendSocket>(transferId, path, CFileSendSocket::kDirectionPut, file);
+  // What can be known without the network is answered at once.
   const std::string address = PeerHost(context.Asker());
-  if (address.empty()) {
-    error = ENOTCONN;
-  } else {
-    // From the address the client asked on: the client takes the connection only from the
-    // server it is talking to.
-    if (!transfer->ConnectWithin(address, LenientInt(portText), m_settings.connectTimeout, error,
-                                 LocalHost(context.Asker())) &&
-        error == 0) {
-      error = ECONNREFUSED;
-    }
-  }
+  const int port = LenientInt(portText);
+  const int error = address.empty() ? ENOTCONN : (port < 1 || port > 65535 ? EINVAL : 0);
   if (error != 0) {
-    transfer.reset();  // the socket and the file go before the report
+    transfer.reset();  // the file goes before the report
     SendTransferStatus(transferId, 0, context, "Error on connect - " + std::to_string(error));
     return 0;
   }
 
-  m_transfers.push_back(transfer.get());
-  std::string text;
-  const int result = transfer->SendFile(m_settings.sendTimeout, text);
-  if (!result) m_host.LogLine(text + " (" + path + " to " + context.Asker().Description() + ")");
-  SendTransferStatus(transferId, result, context, text);
-  m_transfers.erase(std::remove(m_transfers.begin(), m_transfers.end(), transfer.get()), m_transfers.end());
-  transfer.reset();  // closing the socket ends the data for the client
-  return result;
+  const std::uint64_t serial = ++m_nextSerial;
+  CLogTransferQueue::Job job;
+  job.transfer = std::move(transfer);
+  job.address = address;
+  job.localAddress = LocalHost(context.Asker());
+  job.port = port;
+  job.done = [this, serial, transferId, path, asker = context.Asker().AskerHandle(),
+              who = context.Asker().Description()](const CLogTransferQueue::Outcome& outcome) {
+    OnTransferEnded(serial, transferId, path, asker, who, outcome);
+  };
+  m_transfers.push_back({serial, transferId, CFileSendSocket::kDirectionPut});
+  if (!m_queue.Post(std::move(job))) {
+    m_transfers.pop_back();
+    SendTransferStatus(transferId, 0, context, "Error on connect - " + std::to_string(EAGAIN));
+    return 0;
+  }
+  return 1;
+}
+
+void LogTransferRequests::OnTransferEnded(std::uint64_t serial, int transferId, const std::string& path,
+                                          const std::shared_ptr<ClientAskerHandle>& asker, const std::string& who,
+                                          const CLogTransferQueue::Outcome& outcome) {
+  ServerLockGuard lock(m_host);
+  m_transfers.erase(std::remove_if(m_transfers.begin(), m_transfers.end(),
+                                   [serial](const Transfer& transfer) { return transfer.serial == serial; }),
+                    m_transfers.end());
+  if (outcome.connected && !outcome.result) m_host.LogLine(outcome.text + " (" + path + " to " + who + ")");
+  // The asker may have gone meanwhile; then nobody is told.
+  if (ClientAsker* client = asker->Asker()) {
+    client->SendReply(std::to_string(kTransferReport) + "," + std::to_string(transferId) + "," +
+                      std::to_string(outcome.result) + "," + outcome.text);
+  }
 }
 
 void LogTransferRequests::OnTransferReport(std::string_view fields) {
@@ -169,10 +186,10 @@ void LogTransferRequests::OnTransferReport(std::string_view fields) {
   if (!reader.Take(idText) || idText.empty() || !reader.Take(resultText) || resultText.empty()) return;
   const auto found = FindTransfer(LenientInt(idText));
   if (found == m_transfers.end()) return;  // the usual case: the sending has ended already
-  const CFileSendSocket* transfer = *found;
+  const int direction = found->direction;
   m_transfers.erase(found);
   m_host.LogLine(std::string(LenientInt(resultText) == 1 ? "Successful" : "Unsuccessful") + " File " +
-                 (transfer->Direction() == CFileSendSocket::kDirectionPut ? "Put" : "Get") +
+                 (direction == CFileSendSocket::kDirectionPut ? "Put" : "Get") +
                  " from Server: " + std::string(reader.Rest()));
 }
 
@@ -182,7 +199,7 @@ void LogTransferRequests::SendTransferStatus(int transferId, int result, Request
                 "," + text);
 }
 
-std::vector<CFileSendSocket*>::iterator LogTransferRequests::FindTransfer(int transferId) {
+std::vector<LogTransferRequests::Transfer>::iterator LogTransferRequests::FindTransfer(int transferId) {
   return std::find_if(m_transfers.begin(), m_transfers.end(),
-                      [transferId](const CFileSendSocket* transfer) { return transfer->TransferId() == transferId; });
+                      [transferId](const Transfer& transfer) { return transfer.transferId == transferId; });
 }

@@ -8,26 +8,35 @@
 //   803,{id},{result},{text}          -> no reply
 //
 // Only a bare file name of the kind's own folder is served: no "/", "\", ":", "..", control
-// characters, nor a leading "." (so nothing outside the folder and no hidden file). The
-// connect back goes to the address the request came from, never to one the request names, and
-// comes from the server's address that the request reached (the client accepts the connection
-// only from the server it talks to); it waits at most the connect time-out, and the sending waits for the client at most the send
-// time-out (FileSendSocket.h). Over the shared-memory link 801 is ignored.
+// characters, nor a leading "." (so nothing outside the folder and no hidden file). The file is
+// chosen and opened in the dispatch; the connect back and the sending run on a thread of the
+// transfer queue (LogTransferQueue.h), without the server lock, and the report follows when
+// they end (after the replies to the requests behind the 801). The connect back goes to the
+// address the request came from, never to one the request names, and comes from the server's
+// address that the request reached (the client accepts the connection only from the server it
+// talks to); it waits at most the connect
+// time-out, and the sending waits for the client at most the send time-out (FileSendSocket.h).
+// When the queue is full the request is refused at once with 803,{id},0,Error on connect - 11
+// (EAGAIN: try again later). Over the shared-memory link 801 is ignored.
 //
-// Owned by the server object; every call runs under the server lock (in the dispatch).
+// Owned by the server object; the request calls run under the server lock (in the dispatch).
+// StopTransfers (or the destructor) ends the transfers; call it without the server lock.
 #pragma once
 
 #include "FileSendSocket.h"
 #include "LogFolders.h"
+#include "LogTransferQueue.h"
 #include "common/SharedRules.h"
 #include "server/service/RequestHandler.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class ClientAskerHandle;
 class ClientServiceHost;
 
 class LogTransferRequests : public RequestHandler {
@@ -35,6 +44,8 @@ class LogTransferRequests : public RequestHandler {
   struct Settings {
     std::chrono::milliseconds connectTimeout{3000};
     std::chrono::milliseconds sendTimeout{5000};
+    int mostRunning = 2;   // transfers sent at once
+    int mostWaiting = 32;  // transfers waiting for their turn
   };
 
   LogTransferRequests(ClientServiceHost& host, LogFolders folders, Settings settings);
@@ -49,21 +60,39 @@ class LogTransferRequests : public RequestHandler {
 
   // The whole text of reply 381 for the fields of request 380.
   std::string BuildLogFileList(std::string_view fields) const;
-  // Request 801. 1 when the file was sent, else 0 (the report says why).
+  // Request 801. 1 when the transfer was started (its report comes when it ends), else 0 (the
+  // report, sent at once, says why).
   int StartFileTransfer(std::string_view fields, RequestContext& context);
   // Request 803 from the client.
   void OnTransferReport(std::string_view fields);
+
+  // Ends the transfers: the waiting ones are dropped, the running ones end at once, and none
+  // reports afterwards. Without the server lock (a transfer takes it to report).
+  void StopTransfers() { m_queue.Stop(); }
 
   // Whether `name` names a file directly inside a folder: not empty, no "/", "\", ":", "..",
   // no control character, no leading ".".
   static bool IsBareFileName(std::string_view name) { return ::IsBareFileName(name); }
 
  private:
+  // A transfer under way: from the 801 that opened its file until its sending has ended.
+  struct Transfer {
+    std::uint64_t serial;
+    int transferId;
+    int direction;
+  };
+
   void SendTransferStatus(int transferId, int result, RequestContext& context, const std::string& text);
-  std::vector<CFileSendSocket*>::iterator FindTransfer(int transferId);
+  // The end of a transfer, on its thread: takes the server lock.
+  void OnTransferEnded(std::uint64_t serial, int transferId, const std::string& path,
+                       const std::shared_ptr<ClientAskerHandle>& asker, const std::string& who,
+                       const CLogTransferQueue::Outcome& outcome);
+  std::vector<Transfer>::iterator FindTransfer(int transferId);
 
   ClientServiceHost& m_host;
   LogFolders m_folders;
   Settings m_settings;
-  std::vector<CFileSendSocket*> m_transfers;  // the transfers under way, in order of start
+  std::vector<Transfer> m_transfers;  // under the server lock: the transfers under way, in order of start
+  std::uint64_t m_nextSerial = 0;     // under the server lock
+  CLogTransferQueue m_queue;          // last: its threads end first
 };

@@ -8,6 +8,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <set>
+#include <thread>
+#include <vector>
 #include <sstream>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -82,6 +84,7 @@ class LogTransferTest : public gw::test::HandlerFixture {
     std::filesystem::create_directories(serverDir);
     settings.connectTimeout = 2s;
     settings.sendTimeout = 300ms;
+    AdjustSettings(settings);
     transfers = std::make_unique<LogTransferRequests>(host, LogFolders::ForDriver(serverDir, "Q1UPS"), settings);
     chain.Add(*transfers);
     Listen();
@@ -91,6 +94,7 @@ class LogTransferTest : public gw::test::HandlerFixture {
     client.reset();
     HandlerFixture::TearDown();
   }
+  virtual void AdjustSettings(LogTransferRequests::Settings&) {}
   std::string WriteLog(const std::string& relative, const std::string& content) {
     return dir.Write("Server/" + relative, content);
   }
@@ -263,32 +267,132 @@ TEST_F(LogTransferTest, MissingFileOrFolderIsReportedWithItsPath) {
 
 TEST_F(LogTransferTest, ClientNotListeningIsAConnectError) {
   WriteLog("Q1UPS/Data/19980408.DAT", "x\r\n");
-  EXPECT_EQ(Ask(*client, "801," + std::to_string(ClosedPort()) + ",7,19980408.DAT,0"),
-            "803,7,0,Error on connect - " + std::to_string(ECONNREFUSED));
+  // The connect back runs on the transfer's thread: its report follows when it has failed.
+  client->Send("801," + std::to_string(ClosedPort()) + ",7,19980408.DAT,0||");
+  EXPECT_EQ(ReadMessage(*client), "803,7,0,Error on connect - " + std::to_string(ECONNREFUSED));
+  // A port that cannot be connected to is refused in the request's own answer.
   EXPECT_EQ(Ask(*client, "801,70000,7,19980408.DAT,0"), "803,7,0,Error on connect - " + std::to_string(EINVAL));
 }
 
-TEST_F(LogTransferTest, ClientThatNeverReadsHoldsTheServerNoLongerThanTheSendTimeOut) {
-  // Far more than the socket buffers of both sides can hold.
+// A port whose listener never accepts: its accept queue is full, so a connect to it waits until
+// its time-out.
+class NeverAcceptingPort {
+ public:
+  NeverAcceptingPort() {
+    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(m_listener, 0), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+    m_port = ntohs(address.sin_port);
+    // Fill the queue until a connect stays unanswered.
+    for (int i = 0; i < 16; ++i) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      m_fillers.push_back(fd);
+      ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      pollfd done{fd, POLLOUT, 0};
+      if (::poll(&done, 1, 300) == 0) {
+        m_full = true;
+        break;
+      }
+    }
+  }
+  ~NeverAcceptingPort() {
+    for (const int fd : m_fillers) ::close(fd);
+    ::close(m_listener);
+  }
+  int Port() const { return m_port; }
+  bool Full() const { return m_full; }
+
+ private:
+  int m_listener = -1;
+  int m_port = 0;
+  bool m_full = false;
+  std::vector<int> m_fillers;
+};
+
+// Transfers wait for their clients on threads of their own: while ten of them wait on a port
+// that never accepts, the requester and everyone else are answered at once; beyond the queue's
+// room a request is refused at once; each waiting transfer reports its connect time-out.
+// Two transfers at a time, eight more waiting, a connect time-out of 1.5 s.
+class QueuedTransfers : public LogTransferTest {
+ protected:
+  void AdjustSettings(LogTransferRequests::Settings& adjusted) override {
+    adjusted.connectTimeout = 1500ms;
+    adjusted.mostRunning = 2;
+    adjusted.mostWaiting = 8;
+  }
+};
+
+// A connect time-out far beyond the test's bounds.
+class PatientTransfers : public LogTransferTest {
+ protected:
+  void AdjustSettings(LogTransferRequests::Settings& adjusted) override { adjusted.connectTimeout = 60s; }
+};
+
+TEST_F(QueuedTransfers, TransfersWaitingForTheirClientsHoldUpNobody) {
+  WriteLog("Q1UPS/Data/19980408.DAT", "x\r\n");
+  NeverAcceptingPort blackhole;
+  ASSERT_TRUE(blackhole.Full());
+  auto other = Connect();
+
+  const std::string request = "801," + std::to_string(blackhole.Port()) + ",";
+  for (int id = 1; id <= 10; ++id) client->Send(request + std::to_string(id) + ",19980408.DAT,0||");
+  // Two run and eight wait: the eleventh finds no room.
+  EXPECT_EQ(Ask(*client, request + "11,19980408.DAT,0"), "803,11,0,Error on connect - " + std::to_string(EAGAIN));
+  EXPECT_EQ(Ask(*other, "380,3,0"), "381");
+  EXPECT_TRUE(host.lock->try_lock()) << "a transfer holds the server lock";
+  host.lock->unlock();
+
+  std::set<std::string> reports;
+  for (int i = 0; i < 10; ++i) reports.insert(ReadMessage(*client, 60s));
+  std::set<std::string> expected;
+  for (int id = 1; id <= 10; ++id) {
+    expected.insert("803," + std::to_string(id) + ",0,Error on connect - " + std::to_string(ETIMEDOUT));
+  }
+  EXPECT_EQ(reports, expected);
+}
+
+// Stopping the transfers ends those waiting for their clients at once, and none reports after.
+TEST_F(PatientTransfers, StoppingEndsWaitingTransfersAtOnce) {
+  WriteLog("Q1UPS/Data/19980408.DAT", "x\r\n");
+  NeverAcceptingPort blackhole;
+  ASSERT_TRUE(blackhole.Full());
+  for (int id = 1; id <= 10; ++id) {
+    client->Send("801," + std::to_string(blackhole.Port()) + "," + std::to_string(id) + ",19980408.DAT,0||");
+  }
+  client->Send("190||");
+  EXPECT_EQ(ReadMessage(*client), "191");  // every 801 has been dispatched
+  const auto stopping = std::chrono::steady_clock::now();
+  transfers->StopTransfers();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, 30s);  // far below the connect time-out
+  EXPECT_EQ(Ask(*client, "380,3,0"), "381");  // no report came before this answer
+}
+
+// A transfer whose requester has gone when it ends tells nobody: here the client that was to
+// read the file never does, and the asker has left before the send time-out ends the transfer.
+TEST_F(LogTransferTest, ReportToAClientThatHasGoneIsDropped) {
   const std::string line = std::string(4000, 'd') + "\r\n";
   std::string log;
-  log.reserve(16u << 20);
-  while (log.size() < (16u << 20)) log += line;
+  while (log.size() < (8u << 20)) log += line;
   WriteLog("Q1UPS/Data/19980414.DAT", log);
-
   TransferListener listener(4096);
-  const auto asked = std::chrono::steady_clock::now();
   client->Send("801," + std::to_string(listener.Port()) + ",7,19980414.DAT,0||");
   ASSERT_TRUE(listener.Accept());  // accepted, and never read
-  EXPECT_EQ(ReadMessage(*client, 60s), "803,7,0,Error Send " + std::to_string(ETIMEDOUT));
-  const auto held = std::chrono::steady_clock::now() - asked;
-  // The server lock is free again while the client still holds its connection unread.
-  { ServerLockGuard lock(host); }
-  // Moving the buffered data takes a moment; the waiting itself stops at the 300 ms time-out.
-  EXPECT_LT(held, 10s);
-  EXPECT_TRUE(host.LogContains("Error Send"));
-  // The request connection still works.
-  EXPECT_EQ(Ask(*client, "380,3,0"), "381");
+  client.reset();
+  ASSERT_TRUE(service->WaitForClientCount(0, 10s));
+  // The sending gives up after the send time-out, says so in the log, and reports to nobody.
+  const auto until = std::chrono::steady_clock::now() + 60s;
+  while (!host.LogContains("Error Send") && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(host.LogContains("Error Send " + std::to_string(ETIMEDOUT)));
+  transfers->StopTransfers();
+  auto next = Connect();
+  EXPECT_EQ(Ask(*next, "380,3,0"), "381");
 }
 
 TEST(BareFileName, OnlyPlainNamesPass) {

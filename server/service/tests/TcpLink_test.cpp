@@ -10,8 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <poll.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -323,6 +327,114 @@ TEST_F(TcpLinkTest, ClientThatStopsReadingIsDroppedAfterTheSendTimeOut) {
   EXPECT_EQ(reader->Expect("301,0,0,100,NA||"), "301,0,0,100,NA||");
 }
 
+// Notices are queued under the server lock and written without it: with a send time-out of an
+// hour, a client that never reads holds up neither the notifier nor another client's keep-alive,
+// and is dropped once more than the outbox holds waits for it.
+TEST_F(TcpLinkTest, ClientThatNeverReadsDelaysNeitherNoticesNorAnotherClientsKeepAlive) {
+  service->Stop();
+  auto settings = TestSettings(dir);
+  settings.sendTimeout = 1h;
+  Open(settings);
+  LoopbackClient stalled(port, 4096);
+  ASSERT_TRUE(service->WaitForClientCount(1, 5s));
+  stalled.Send("100,10,1,1||");
+  auto keeper = Connect("100,10,1,0||");  // class 0: no monitoring notices
+  const std::string bulk(64 * 1024, 'v');
+  int notices = 0;
+  for (; notices < 400 && !host.LogContains("dropped"); ++notices) {
+    Notify(bulk, 201, CLIENT_CLASS_MONITOR);
+    if (notices % 16 == 15) {
+      keeper->Send("190||");
+      ASSERT_EQ(keeper->Expect("191||", 10s), "191||") << "after " << notices + 1 << " notices";
+    }
+  }
+  EXPECT_TRUE(host.LogContains("dropped: it does not take what is sent to it"));
+  EXPECT_TRUE(service->WaitForClientCount(1, 5s));
+  keeper->Send("190||");
+  EXPECT_EQ(keeper->Expect("191||"), "191||");
+}
+
+// A client that says goodbye (103) and resets its connection before its replies went out is
+// logged as leaving, not as a client that does not take what is sent to it.
+TEST_F(TcpLinkTest, ClientThatSaysGoodbyeAndClosesIsLoggedAsLeaving) {
+  auto client = Connect("100,10,1,1||");
+  handler.onRequest = [&](int code) {
+    if (code != 300) return;
+    const int serverSide = service->Clients().front()->Handle();
+    client->Abort();
+    pollfd reset{serverSide, POLLIN, 0};
+    EXPECT_EQ(::poll(&reset, 1, 10000), 1);  // the reset has reached the server's end
+  };
+  client->Send("310||300||103||");  // the reply to 310 is written after the 103
+  ASSERT_TRUE(Eventually([&] { return host.LogContains(" left"); }, 10s));
+  EXPECT_FALSE(host.LogContains("dropped"));
+  EXPECT_TRUE(service->WaitForClientCount(0, 5s));
+}
+
+// Clients that never read cost the stop two seconds at most, however many there are.
+TEST_F(TcpLinkTest, StopWithClientsThatNeverReadEndsSoon) {
+  service->Stop();
+  auto settings = TestSettings(dir);
+  settings.sendTimeout = 1h;
+  Open(settings);
+  std::vector<std::unique_ptr<LoopbackClient>> stalled;
+  for (int i = 0; i < 5; ++i) {
+    stalled.push_back(std::make_unique<LoopbackClient>(port, 4096));
+    ASSERT_TRUE(service->WaitForClientCount(stalled.size(), 5s));
+    stalled.back()->Send("100,10,1,1||");
+  }
+  auto keeper = Connect("100,10,1,0||");
+  const std::string bulk(256 * 1024, 's');
+  for (int i = 0; i < 8; ++i) Notify(bulk, 201, CLIENT_CLASS_MONITOR);
+  Notify("Server exit", 103, CLIENT_CLASS_ALL);
+  const auto stopping = std::chrono::steady_clock::now();
+  service->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, 20s);  // not an hour per client
+  EXPECT_EQ(keeper->Expect("103,Server exit||"), "103,Server exit||");
+  EXPECT_TRUE(keeper->ClosedByPeer());
+}
+
+// The threads of this process.
+long ThreadCount() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Threads:", 0) == 0) return std::atol(line.c_str() + 8);
+  }
+  return -1;
+}
+
+// Clients that have said hello and then stay silent wait without threads of their own; they
+// still receive notices, are answered when they ask again (and park again), and one that closes
+// while parked leaves the list. The stop with parked clients is clean.
+TEST_F(TcpLinkTest, IdleClientsWaitWithoutAThreadAndAreServedWhenTheyAsk) {
+  service->Stop();
+  auto settings = TestSettings(dir);
+  settings.parkAfter = 50ms;
+  Open(settings);
+  const long before = ThreadCount();
+  std::vector<std::unique_ptr<LoopbackClient>> clients;
+  for (int i = 0; i < 20; ++i) clients.push_back(Connect("100,10,1,1||"));
+  // One thread watches them all (and one writes the notices below).
+  const auto parked = [&] { return ThreadCount() <= before + 2; };
+  ASSERT_TRUE(Eventually(parked, 10s)) << ThreadCount() << " threads, " << before << " before";
+
+  Notify("0,230.0", 201, CLIENT_CLASS_MONITOR);
+  for (auto& client : clients) EXPECT_EQ(client->Expect("201,0,230.0||"), "201,0,230.0||");
+  for (auto& client : clients) client->Send("190||");
+  for (auto& client : clients) EXPECT_EQ(client->Expect("191||"), "191||");
+  EXPECT_TRUE(Eventually(parked, 10s)) << ThreadCount() << " threads, " << before << " before";
+
+  clients.back()->Close();
+  clients.pop_back();
+  EXPECT_TRUE(service->WaitForClientCount(clients.size(), 5s));
+  Notify("Server exit", 103, CLIENT_CLASS_ALL);
+  service->Stop();
+  for (auto& client : clients) {
+    EXPECT_EQ(client->Expect("103,Server exit||"), "103,Server exit||");
+    EXPECT_TRUE(client->ClosedByPeer());
+  }
+}
+
 TEST_F(TcpLinkTest, RepliesAndNoticesOfOneBufferLeaveInTheOrderTheyWereMade) {
   auto client = Connect("100,10,1,1||");
   handler.onRequest = [this](int code) {
@@ -391,6 +503,7 @@ class TcpSlowReaderTest : public TcpLinkTest {
   void SetUp() override {
     ClientServiceSettings settings = TestSettings(dir);
     settings.sendTimeout = 60s;  // the stalled write outlasts the test unless something is wrong
+    settings.lastWritesTime = 60s;  // and the stop lets a write under way finish
     Open(settings);
   }
 };

@@ -1,0 +1,52 @@
+// The client loop of the server benchmarks (protocol_load, peer_compare): a set of open loopback
+// connections driven by a few epoll threads, each connection sending a protocol's requests in
+// turn and waiting for each answer before it sends the next. What arrives besides the answers
+// (notices) is skipped. The client acknowledges what it receives at once (TCP_QUICKACK), so a
+// server that writes an answer in pieces is not held up by delayed acknowledgements. One thread uses a call; the figures are of that call's round alone.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gw::bench {
+
+using Clock = std::chrono::steady_clock;
+
+// What a connection sends in turn, and how it finds each answer in what it has received.
+struct LoadProtocol {
+  std::string name;
+  std::vector<std::string> requests;
+  // Whether `received` holds the whole answer to requests[index]; removes what it has looked
+  // at (the answer, and the notices before it), keeps an unfinished rest.
+  std::function<bool(std::string& received, std::size_t index)> takeAnswer;
+};
+
+// Gridwarden: "300||" (answered "301,...") and "205||" ("204,..."), messages ended by "||".
+LoadProtocol GridwardenLoad();
+
+struct RoundFigures {
+  std::size_t requests = 0;
+  double seconds = 0;  // wall time of the round
+  double requestsPerSecond = 0;
+  double medianMs = 0;
+  double p99Ms = 0;
+  double p999Ms = 0;
+  double maxMs = 0;
+  bool failed = false;  // a connection failed or five seconds passed without any answer
+};
+
+// A blocking loopback connection to `port` with TCP_NODELAY and a 5 s receive time-out; -1 on
+// failure.
+int ConnectLoopback(int port);
+bool SendAll(int fd, std::string_view text);
+void CloseAll(std::vector<int>& fds);
+
+// Drives `fds` for `seconds`: every connection sends its first request at once and each next
+// one as soon as the previous answer is whole.
+RoundFigures RunLoad(const std::vector<int>& fds, int seconds, const LoadProtocol& protocol);
+
+}  // namespace gw::bench

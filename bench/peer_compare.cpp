@@ -1,0 +1,305 @@
+// Gridwarden side by side with a peer daemon, Network UPS Tools' upsd with its dummy-ups driver
+// (PeerDaemon.h; Debian package nut-server, benchmark only: `apt-get install nut-server`). The
+// same client loop (LoadClient.h) runs against both, in alternating rounds at 1, 10, 100 and
+// 1,000 connections: Gridwarden's connections ask "300||" (status) and "205||" (all variables)
+// in turn, the peer's "GET VAR dummy ups.status" and "LIST VAR dummy". Both servers poll all
+// along: Gridwarden its simulated UPS at the demo's 1000 ms interval, the peer's driver its
+// device file every second. Prints each round, then per connection count the median of the
+// rounds (the maximum: the largest of them) and Gridwarden's ratio to the peer, the resident
+// memory of both with 1,000 idle connections, and the ratios against their targets. Without the
+// peer installed it says so and measures Gridwarden alone.
+//
+//   peer_compare [--seconds N] [--rounds N] [--max-clients N]   (defaults 5, 3 and 1000)
+//
+// The machine's load average is printed at the start and the end: the figures are noisy under
+// load, which is why the rounds alternate.
+#include "DemoServer.h"
+#include "LoadClient.h"
+#include "PeerDaemon.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using gw::bench::Clock;
+using gw::bench::RoundFigures;
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+// Reads until a line ends with "\n" or a message with "||"; true when it begins with `prefix`.
+bool AskOnce(int fd, const std::string& request, const std::string& prefix) {
+  if (!gw::bench::SendAll(fd, request)) return false;
+  std::string received;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    if (got <= 0) return false;
+    received.append(buffer, static_cast<std::size_t>(got));
+    if (received.rfind(prefix, 0) == 0) return true;
+    if (received.size() > prefix.size()) return false;
+  }
+}
+
+struct Side {
+  std::string name;
+  int port = 0;
+  std::vector<pid_t> pids;  // the processes whose CPU time and memory count
+  gw::bench::LoadProtocol protocol;
+  std::string hello;        // sent on each new connection and answered before the next; may be empty
+  std::string helloAnswer;
+};
+
+std::vector<int> Open(const Side& side, int count) {
+  std::vector<int> fds;
+  for (int i = 0; i < count; ++i) {
+    const int fd = gw::bench::ConnectLoopback(side.port);
+    if (fd < 0 || (!side.hello.empty() && !AskOnce(fd, side.hello, side.helloAnswer))) {
+      std::fprintf(stderr, "%s: connection %d of %d failed\n", side.name.c_str(), i + 1, count);
+      if (fd >= 0) ::close(fd);
+      gw::bench::CloseAll(fds);
+      return {};
+    }
+    fds.push_back(fd);
+  }
+  return fds;
+}
+
+std::int64_t CpuTicks(const Side& side) {
+  std::int64_t total = 0;
+  for (const pid_t pid : side.pids) total += std::max<std::int64_t>(0, gw::bench::ProcessCpuTicks(pid));
+  return total;
+}
+
+long Resident(const Side& side, bool firstOnly) {
+  long total = 0;
+  for (std::size_t i = 0; i < side.pids.size() && (!firstOnly || i == 0); ++i)
+    total += std::max(0L, gw::bench::ProcessStatusField(side.pids[i], "VmRSS"));
+  return total;
+}
+
+struct Measured {
+  RoundFigures load;
+  double cpuUsPerReply = 0;
+};
+
+Measured RunRound(const Side& side, int clients, int seconds) {
+  Measured measured;
+  std::vector<int> fds = Open(side, clients);
+  if (fds.empty()) {
+    measured.load.failed = true;
+    return measured;
+  }
+  const double tick = 1e6 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  const std::int64_t before = CpuTicks(side);
+  measured.load = gw::bench::RunLoad(fds, seconds, side.protocol);
+  const std::int64_t ticks = CpuTicks(side) - before;
+  if (measured.load.requests > 0) measured.cpuUsPerReply = static_cast<double>(ticks) * tick / measured.load.requests;
+  gw::bench::CloseAll(fds);
+  return measured;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+struct Summary {
+  double rate = 0, median = 0, p999 = 0, max = 0, cpu = 0;
+  bool failed = false;
+};
+
+Summary Summarise(const std::vector<Measured>& rounds) {
+  Summary summary;
+  std::vector<double> rate, median, p999, cpu;
+  for (const Measured& m : rounds) {
+    rate.push_back(m.load.requestsPerSecond);
+    median.push_back(m.load.medianMs);
+    p999.push_back(m.load.p999Ms);
+    cpu.push_back(m.cpuUsPerReply);
+    summary.max = std::max(summary.max, m.load.maxMs);
+    summary.failed = summary.failed || m.load.failed;
+  }
+  summary.rate = Median(rate);
+  summary.median = Median(median);
+  summary.p999 = Median(p999);
+  summary.cpu = Median(cpu);
+  return summary;
+}
+
+double Ratio(double ours, double theirs) { return theirs > 0 ? ours / theirs : 0; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int seconds = 5;
+  int rounds = 3;
+  int maxClients = 1000;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
+      seconds = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--max-clients") == 0 && i + 1 < argc) {
+      maxClients = std::max(1, std::atoi(argv[++i]));
+    } else {
+      std::fprintf(stderr, "usage: %s [--seconds N] [--rounds N] [--max-clients N]\n", argv[0]);
+      return 2;
+    }
+  }
+  // Both ends of every connection of both servers, which inherit the limit.
+  const long limit = gw::bench::RaiseOpenFileLimit(2L * maxClients + 256);
+  if (limit < maxClients + 64) {
+    std::fprintf(stderr, "open-file limit %ld is too low for %d connections\n", limit, maxClients);
+    return 1;
+  }
+  std::printf("peer_compare: %d s a round, %d rounds per connection count, servers alternating\n", seconds, rounds);
+  std::printf("  load average at the start: %s (%u cores)\n", LoadAverage().c_str(),
+              std::thread::hardware_concurrency());
+
+  gw::bench::DemoServer gridwarden;
+  const std::string cap = std::to_string(maxClients + 16);
+  if (!gridwarden.Start(1000, "MaxConnections=" + cap + "\nMaxConnectionsPerAddress=" + cap + "\n")) return 1;
+  std::vector<Side> sides;
+  sides.push_back(Side{"Gridwarden", gridwarden.Port(), {gridwarden.ServerPid()}, gw::bench::GridwardenLoad(),
+                       "100,10,1,0,bench||", "101,"});
+
+  gw::bench::PeerDaemon peer;
+  const std::string programs = gw::bench::PeerDaemon::FindPrograms();
+  if (programs.empty()) {
+    std::printf("  the peer daemon is not installed (upsd and dummy-ups of the Debian package nut-server):\n"
+                "    apt-get install nut-server   (benchmark only; its service is never started)\n"
+                "  measuring Gridwarden alone\n");
+  } else if (!peer.Start(programs, maxClients + 64)) {
+    std::printf("  the peer daemon from %s did not start: measuring Gridwarden alone\n", programs.c_str());
+  } else {
+    gw::bench::LoadProtocol nut;
+    nut.name = "NUT";
+    nut.requests = {"GET VAR dummy ups.status\n", "LIST VAR dummy\n"};
+    nut.takeAnswer = [](std::string& received, std::size_t index) {
+      const std::string_view last = index == 0 ? "VAR dummy ups.status" : "END LIST VAR dummy";
+      std::size_t begin = 0;
+      for (std::size_t stop; (stop = received.find('\n', begin)) != std::string::npos;) {
+        const std::string_view line = std::string_view(received).substr(begin, stop - begin);
+        const bool done = line.starts_with(last) || line.starts_with("ERR");
+        begin = stop + 1;
+        if (done) {
+          received.erase(0, begin);
+          return true;
+        }
+      }
+      received.erase(0, begin);
+      return false;
+    };
+    sides.push_back(Side{"NUT", peer.Port(), {peer.ServerPid(), peer.DriverPid()}, nut, "", ""});
+    std::printf("  peer: upsd and dummy-ups from %s on port %d (CPU time: upsd + dummy-ups)\n", programs.c_str(),
+                peer.Port());
+  }
+
+  std::printf("  %7s %-10s %5s %11s %10s %9s %9s %11s\n", "clients", "server", "round", "requests/s", "median ms",
+              "p99.9 ms", "max ms", "CPU us/rep");
+  const std::vector<int> counts = {1, 10, 100, 1000};
+  std::vector<std::vector<Summary>> summaries(counts.size(), std::vector<Summary>(sides.size()));
+  for (std::size_t c = 0; c < counts.size(); ++c) {
+    const int clients = std::min(counts[c], maxClients);
+    std::vector<std::vector<Measured>> measured(sides.size());
+    for (int round = 0; round < rounds; ++round) {
+      for (std::size_t k = 0; k < sides.size(); ++k) {
+        // Alternating which server goes first, so a drift of the machine's load favours neither.
+        const std::size_t s = round % 2 == 0 ? k : sides.size() - 1 - k;
+        const Measured m = RunRound(sides[s], clients, seconds);
+        measured[s].push_back(m);
+        std::printf("  %7d %-10s %5d %11.0f %10.3f %9.3f %9.3f %11.2f%s\n", clients, sides[s].name.c_str(), round + 1,
+                    m.load.requestsPerSecond, m.load.medianMs, m.load.p999Ms, m.load.maxMs, m.cpuUsPerReply,
+                    m.load.failed ? "  (a connection failed)" : "");
+        std::fflush(stdout);
+      }
+    }
+    for (std::size_t s = 0; s < sides.size(); ++s) summaries[c][s] = Summarise(measured[s]);
+    if (clients == maxClients) break;
+  }
+
+  // Resident memory with the most connections open and idle.
+  std::vector<long> idle(sides.size(), -1), idleServerOnly(sides.size(), -1), threads(sides.size(), -1);
+  for (std::size_t s = 0; s < sides.size(); ++s) {
+    std::vector<int> fds = Open(sides[s], maxClients);
+    // Idle for longer than a Gridwarden connection waits before it parks (ten seconds).
+    std::this_thread::sleep_for(std::chrono::milliseconds(12000));
+    idle[s] = Resident(sides[s], false);
+    idleServerOnly[s] = Resident(sides[s], true);
+    threads[s] = gw::bench::ProcessStatusField(sides[s].pids[0], "Threads");
+    gw::bench::CloseAll(fds);
+  }
+
+  std::printf("\n  median of the rounds (max: the largest), Gridwarden / peer\n");
+  std::printf("  %7s %-12s %12s %12s %8s\n", "clients", "figure", "Gridwarden", "peer", "ratio");
+  for (std::size_t c = 0; c < counts.size() && counts[c] <= maxClients; ++c) {
+    const Summary& ours = summaries[c][0];
+    const Summary theirs = sides.size() > 1 ? summaries[c][1] : Summary{};
+    const struct {
+      const char* name;
+      double ours, theirs;
+    } rows[] = {{"requests/s", ours.rate, theirs.rate},   {"median ms", ours.median, theirs.median},
+                {"p99.9 ms", ours.p999, theirs.p999},     {"max ms", ours.max, theirs.max},
+                {"CPU us/rep", ours.cpu, theirs.cpu}};
+    for (const auto& row : rows) {
+      std::printf("  %7d %-12s %12.3f %12.3f %8.2f\n", counts[c], row.name, row.ours, row.theirs,
+                  Ratio(row.ours, row.theirs));
+    }
+  }
+  std::printf("  resident with %d idle connections: Gridwarden %.1f MB (%ld threads)", maxClients, idle[0] / 1024.0,
+              threads[0]);
+  if (sides.size() > 1) {
+    std::printf(", peer %.1f MB (upsd %.1f MB, %ld threads, + its driver)", idle[1] / 1024.0, idleServerOnly[1] / 1024.0,
+                threads[1]);
+  }
+  std::printf("\n");
+
+  if (sides.size() > 1) {
+    auto at = [&](int clients) -> std::size_t {
+      for (std::size_t c = 0; c < counts.size(); ++c)
+        if (counts[c] == clients) return c;
+      return 0;
+    };
+    const std::size_t one = at(1), most = at(std::min(1000, maxClients));
+    auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
+    std::printf("\n  targets\n");
+    std::printf("    max latency at 1 connection: %.3f ms (<= 10 ms)  %s\n", summaries[one][0].max,
+                verdict(summaries[one][0].max <= 10));
+    const double p999 = Ratio(summaries[most][0].p999, summaries[most][1].p999);
+    std::printf("    p99.9 at %d connections: %.2fx the peer's (<= 1.0x)  %s\n", counts[most], p999, verdict(p999 <= 1.0));
+    for (std::size_t c = 0; c < counts.size() && counts[c] <= maxClients; ++c) {
+      const double cpu = Ratio(summaries[c][0].cpu, summaries[c][1].cpu);
+      const double rate = Ratio(summaries[c][0].rate, summaries[c][1].rate);
+      std::printf("    %4d connections: CPU per reply %.2fx (<= 1.2x) %s; requests/s %.2fx (>= 1.5x) %s\n", counts[c],
+                  cpu, verdict(cpu <= 1.2), rate, verdict(rate >= 1.5));
+    }
+    // The peer's monitoring is two processes where Gridwarden's is one: both count.
+    const double memory = Ratio(static_cast<double>(idle[0]), static_cast<double>(idle[1]));
+    std::printf("    resident with %d idle connections: %.2fx upsd's and its driver's (<= 1.5x)  %s; %.2fx upsd's alone\n",
+                maxClients, memory, verdict(memory <= 1.5),
+                Ratio(static_cast<double>(idle[0]), static_cast<double>(idleServerOnly[1])));
+  }
+  std::printf("  load average at the end: %s\n", LoadAverage().c_str());
+  peer.Stop();
+  gridwarden.Stop();
+  return 0;
+}
