@@ -3,6 +3,8 @@
 // peer sends handed to the open dialogs as the program hands them, and a logged-in user.
 #pragma once
 
+#include <algorithm>
+
 #include "ClientWindowTest.h"
 
 #include <string>
@@ -40,8 +42,13 @@ class ConfigDialogTest : public ClientWindowTest {
   // The messages of `prefix` the client sent; a keep-alive sent after the dialog has ended marks
   // the point up to which everything has arrived.
   std::vector<std::string> Sent(const std::string& prefix) {
+    const auto keepAlives = [this] {
+      const auto received = peer.Received();
+      return std::count(received.begin(), received.end(), std::string("190"));
+    };
+    const auto before = keepAlives();
     EXPECT_GT(app->SendRequest("190"), 0);
-    EXPECT_TRUE(peer.WaitForMessage("190"));
+    EXPECT_TRUE(PumpUntil([&] { return keepAlives() > before; }));
     std::vector<std::string> found;
     for (const std::string& message : peer.Received()) {
       if (message.rfind(prefix, 0) == 0) found.push_back(message);

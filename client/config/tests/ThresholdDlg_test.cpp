@@ -89,6 +89,7 @@ TEST_F(ThresholdDialog, ARecordNoLayoutShowsIsKeptUnlessALayoutIsPicked) {
     EXPECT_EQ(dialog.Sample().maximum, 5);
     EXPECT_EQ(dialog.Sample().customLabels, "|Danger||Warning||Normal||Warning||Danger|");
   }
+  ASSERT_TRUE(peer.WaitForMessage("221,0,5"));
   EXPECT_EQ(Sent("221,"), (std::vector<std::string>{"221,0,5,1,45,2,48,3,52,2,55,1"}));
 }
 

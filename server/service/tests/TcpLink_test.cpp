@@ -321,8 +321,13 @@ TEST_F(TcpLinkTest, ClientThatStopsReadingIsDroppedAfterTheSendTimeOut) {
     Notify(bulk, 201, CLIENT_CLASS_MONITOR);
     EXPECT_EQ(reader->Read(bulk.size() + 6).size(), bulk.size() + 6);
   }
+  // The drop comes from the writer once the time-out has run, which may be after the last notice.
+  EXPECT_TRUE(service->WaitForClientCount(1, 10s));
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!host.LogContains("dropped") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
   EXPECT_TRUE(host.LogContains("dropped"));
-  EXPECT_TRUE(service->WaitForClientCount(1, 5s));
   Notify("0,0,100,NA", 301, CLIENT_CLASS_ALL);
   EXPECT_EQ(reader->Expect("301,0,0,100,NA||"), "301,0,0,100,NA||");
 }
