@@ -116,10 +116,10 @@ bool CApplication::HandleMessage(int code, std::string_view body) {
       if (m_hooks.toDialog) m_hooks.toDialog(route.slot, code, body);
       break;
     case ReplyAction::LoggingSettings:
-      if (m_hooks.toDialog) m_hooks.toDialog(gw::dialog_slot::kLogSetup, code, body);
+      if (m_hooks.toDialog) m_hooks.toDialog(gw::SLOT_LOG_SETUP, code, body);
       gw::StoreLoggingSettings(m_tables, body);
       // The Network Alert Log viewer waits for the server's name to start its retrieval.
-      if (m_hooks.toDialog) m_hooks.toDialog(gw::dialog_slot::kNetworkAlertLog, code, body);
+      if (m_hooks.toDialog) m_hooks.toDialog(gw::SLOT_NETWORK_ALERT_LOG, code, body);
       break;
     case ReplyAction::VariableValues:
       gw::ParseVariables(m_tables, target, body, false);

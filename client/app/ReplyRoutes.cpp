@@ -11,17 +11,17 @@ ReplyRoute RouteOfReply(std::int32_t code) {
     case 105: return {A::LoginAccepted};
     case 106: return {A::LoginRefused};
     case 108: return {A::LoginChallenge};
-    case 121: return {A::ToDialog, dialog_slot::kShutdownClients};
+    case 121: return {A::ToDialog, SLOT_SHUTDOWN_CLIENTS};
     case 151: return {A::LoggingSettings};
     case 201: return {A::VariableValues};
     case 203: return {A::VariableDetail};
     case 204: return {A::VariableDefinitions};
-    case 221: return {A::ToDialog, dialog_slot::kThreshold};
+    case 221: return {A::ToDialog, SLOT_THRESHOLD};
     case 301: return {A::Status};
     case 311: return {A::ServerInfo};
     case 321: return {A::DisplayConfig};
     case 351: return {A::UserControls};
-    case 381: return {A::ToDialog, dialog_slot::kTransferJob};
+    case 381: return {A::ToDialog, SLOT_TRANSFER_JOB};
     case 401: return {A::EventDefinitions};
     case 402: return {A::EventState};
     case 403: return {A::AlarmUpdate};
@@ -32,7 +32,7 @@ ReplyRoute RouteOfReply(std::int32_t code) {
     case 552: return {A::RecipientReply};
     case 701:
     case 702:
-    case 703: return {A::ToDialog, dialog_slot::kSchedule};
+    case 703: return {A::ToDialog, SLOT_SCHEDULE};
     case 803: return {A::TransferStatus};
     default: return {A::Ignore};
   }

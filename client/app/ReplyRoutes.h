@@ -6,22 +6,9 @@
 
 #include <cstdint>
 
-namespace gw {
+#include "DialogSlots.h"
 
-// The slots of OpenDialogTable that receive replies.
-namespace dialog_slot {
-inline constexpr int kRecipient = 7;         // Configure Recipient
-inline constexpr int kNetworkAlertLog = 8;   // Network Alert Log viewer
-inline constexpr int kExecuteCommand = 9;
-inline constexpr int kEventManager = 11;
-inline constexpr int kSchedule = 12;         // Schedule Command
-inline constexpr int kLogSetup = 13;         // Setup System Logging
-inline constexpr int kShutdownClients = 14;  // View Shutdown Clients
-inline constexpr int kThreshold = 15;        // Define Threshold Values
-inline constexpr int kLoginPrompt = 18;
-inline constexpr int kLogin = 27;
-inline constexpr int kTransferJob = 30;      // the running log-file retrieval
-}  // namespace dialog_slot
+namespace gw {
 
 enum class ReplyAction {
   Ignore,

@@ -49,7 +49,6 @@ TEST(Registration, SevenRequestsInTheirOrder) {
 
 TEST(ReplyRoutes, EachCodeGoesWhereItBelongs) {
   using A = gw::ReplyAction;
-  namespace slot = gw::dialog_slot;
   const struct {
     int code;
     A action;
@@ -57,15 +56,15 @@ TEST(ReplyRoutes, EachCodeGoesWhereItBelongs) {
   } cases[] = {
       {101, A::Register, 0},         {102, A::RegisterFailed, 0},     {103, A::ServerExit, 0},
       {105, A::LoginAccepted, 0},    {106, A::LoginRefused, 0},       {108, A::LoginChallenge, 0},
-      {121, A::ToDialog, slot::kShutdownClients},                     {151, A::LoggingSettings, 0},
+      {121, A::ToDialog, gw::SLOT_SHUTDOWN_CLIENTS},                     {151, A::LoggingSettings, 0},
       {201, A::VariableValues, 0},   {203, A::VariableDetail, 0},     {204, A::VariableDefinitions, 0},
-      {221, A::ToDialog, slot::kThreshold},                           {301, A::Status, 0},
+      {221, A::ToDialog, gw::SLOT_THRESHOLD},                           {301, A::Status, 0},
       {311, A::ServerInfo, 0},       {321, A::DisplayConfig, 0},      {351, A::UserControls, 0},
-      {381, A::ToDialog, slot::kTransferJob},                         {401, A::EventDefinitions, 0},
+      {381, A::ToDialog, gw::SLOT_TRANSFER_JOB},                         {401, A::EventDefinitions, 0},
       {402, A::EventState, 0},       {403, A::AlarmUpdate, 0},        {510, A::EventActionMask, 0},
       {515, A::EventInfo, 0},        {517, A::EventInfoChanged, 0},   {550, A::RecipientReply, 0},
-      {552, A::RecipientReply, 0},   {701, A::ToDialog, slot::kSchedule},
-      {702, A::ToDialog, slot::kSchedule},                            {703, A::ToDialog, slot::kSchedule},
+      {552, A::RecipientReply, 0},   {701, A::ToDialog, gw::SLOT_SCHEDULE},
+      {702, A::ToDialog, gw::SLOT_SCHEDULE},                            {703, A::ToDialog, gw::SLOT_SCHEDULE},
       {803, A::TransferStatus, 0},
       // Ignored: notices meant for others, the keep-alive's answer, error replies.
       {100, A::Ignore, 0},           {104, A::Ignore, 0},             {107, A::Ignore, 0},
