@@ -7,6 +7,7 @@
 #include "client/app/LoginSession.h"
 #include "client/app/Registration.h"
 #include "client/app/ServerLink.h"
+#include "client/app/TransferJob.h"
 #include "client/app/Translate.h"
 #include "client/config/ClientSettings.h"
 #include "client/framework/ClientState.h"
@@ -212,6 +213,9 @@ bool CApplication::OnMainTimer(int timerId) {
 }
 
 void CApplication::OnServerLost() {
+  // The retrieval's worker must not wait for a server that is gone: it ends with status 2 and
+  // its owner hears of it as usual.
+  if (CTransferJob* job = OpenDialogTable.TransferJob()) job->Cancel();
   Disconnect(false);
   SetLinkDown(true);
   ReplyTarget().RefreshStatusBar(0);

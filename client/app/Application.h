@@ -39,6 +39,7 @@ class CDialog;
 class CKeepAliveTimer;
 class CNotifyObject;
 class CServerLink;
+class CTransferJob;
 class QWidget;
 
 namespace gw {
@@ -170,6 +171,15 @@ class CApplication : public CApplicationBase {
 
   // The open dialogs that take replies, and the running log retrieval.
   gw::OpenDialogTable OpenDialogTable;
+  // A viewer's retrieval enters slot 30 before it starts: reply 381 then reaches its
+  // OnFileList and each report 803 its OnTransferReport, a lost server cancels it, and closing
+  // every dialog stops it (its worker has ended before the owner goes). Replaces a job that
+  // stood there.
+  void SetTransferJob(CTransferJob* job);
+  // The owner's OnTransferDone (or its destructor) clears slot 30 when `job` stands there.
+  void ClearTransferJob(const CTransferJob* job);
+  // Reply 803 to the running retrieval; false when none runs.
+  bool ReportToTransferJob(std::string_view body);
 
   // --- Windows, tables and settings -----------------------------------------------------
 

@@ -7,16 +7,16 @@
 //
 // A viewer starts a retrieval in this order: make the parser with its log kind and itself as
 // owner, give it what it reads of the viewer (the parser's SetView), put it into slot 30 of the
-// open-dialog table, SetDateRange, Start. The reply dispatcher then hands reply 381 to
+// open-dialog table (CApplication::SetTransferJob), SetDateRange, Start. The reply dispatcher then hands reply 381 to
 // OnFileList and each server report 803 to OnTransferReport. After each analysed file the owner
 // receives WM_TRANSFERDATA (the parser's results may be shown now), and at the end, once,
 // WM_TRANSFERDONE; the owner reads the status and the results there, deletes the job (which
-// closes the progress dialog and enables the owner again) and clears slot 30. Nothing touches
-// the job after that call.
+// closes the progress dialog and enables the owner again) and clears slot 30
+// (CApplication::ClearTransferJob). Nothing touches the job after that call.
 //
 // A viewer that goes while its job runs (or the program's end) calls Stop, or just deletes the
 // job: the worker is called off and has ended before the job goes; the owner then receives no
-// further message. A lost server calls Cancel: the worker ends at once with status 2 and the
+// further message and clears slot 30 itself. A lost server calls Cancel: the worker ends at once with status 2 and the
 // owner receives WM_TRANSFERDONE as usual.
 //
 // Threads: construction, SetDateRange, Start, OnFileList, OnTransferReport, Stop, the results'

@@ -9,6 +9,7 @@
 #include "client/app/EventLogParser.h"
 #include "client/app/GraphDataParser.h"
 #include "client/app/NetworkAlertLogParser.h"
+#include "client/app/program/ClientProgram.h"
 #include "client/framework/Dialog.h"
 #include "client/framework/ProgressDlg.h"
 #include "platform/TextFile.h"
@@ -131,6 +132,7 @@ class ViewerStandIn : public CDialog {
     progress = finished->m_pProgressDlg ? finished->m_pProgressDlg->GetPos() : -1;
     done = true;
     if (onDone) onDone(*finished);
+    if (CApplication* app = CApplication::Instance()) app->ClearTransferJob(finished);
     job = nullptr;
     if (keepJob) {
       finished->CloseProgress();  // the calendar keeps its parsers for the run
@@ -192,21 +194,15 @@ class ClientRetrieval : public ::testing::Test {
     app.SetMainDialog(main.get());
     app.m_bTcpMode = true;
     app.Tables().settingsFile = cache.Write("client.ini", "[Application]\r\n");
-    auto& hooks = app.LinkHooks();
-    // As the program's open-dialog table does for slot 30.
-    hooks.toDialog = [this](int slot, int code, std::string_view body) {
-      if (slot != 30 || code != 381 || !viewer.job) return false;
-      viewer.job->OnFileList(body);
-      return true;
-    };
-    hooks.transferStatus = [this](std::string_view body) {
-      if (viewer.job) viewer.job->OnTransferReport(body);
-    };
+    // The program's own hooks: 381 and 803 reach the job in slot 30.
+    gw::ConnectLinkHooks(app);
     ASSERT_TRUE(app.Connect("127.0.0.1", s_port));
   }
   void TearDown() override {
+    app.ClearTransferJob(viewer.job);
     delete viewer.job;
     viewer.job = nullptr;
+    gw::DisconnectProgram(app);
     app.Disconnect(false);
     app.SetMainDialog(nullptr);
     gw::SetMessageBoxSink(m_previousSink);
@@ -215,6 +211,7 @@ class ClientRetrieval : public ::testing::Test {
   // Starts `job` over the typed range and waits for its end.
   void Run(CTransferJob* job, const std::string& first, const std::string& last) {
     viewer.job = job;
+    app.SetTransferJob(job);
     job->SetDateRange(first, last, 0);
     EXPECT_EQ(job->Start(), TRANSFER_OK);
     ASSERT_TRUE(gw::test::PumpUntil([&] { return viewer.done; }, 60000));
@@ -303,6 +300,7 @@ TEST_F(ClientRetrieval, TheCalendarMarksTheMonthAndListsADay) {
   viewer.onDone = [&](CTransferJob&) { bits = month.DayBits(); };
   // As the calendar sets the range: the month's first to its 31st.
   viewer.job = &month;
+  app.SetTransferJob(&month);
   month.m_nFirstDate = 19980301;
   month.m_nLastDate = 19980331;
   ASSERT_EQ(month.Start(), TRANSFER_OK);
@@ -330,6 +328,7 @@ TEST_F(ClientRetrieval, TheCalendarMarksTheMonthAndListsADay) {
   viewer.files = 0;
   viewer.onDone = [&](CTransferJob&) { rows = TableText(day.Rows()); };
   viewer.job = &day;
+  app.SetTransferJob(&day);
   ASSERT_EQ(day.Start(), TRANSFER_OK);
   ASSERT_TRUE(gw::test::PumpUntil([&] { return viewer.done; }, 60000));
   EXPECT_EQ(viewer.status, TRANSFER_OK);

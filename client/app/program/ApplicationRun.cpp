@@ -2,6 +2,7 @@
 #include "client/app/Application.h"
 
 #include "ClientProgram.h"
+#include "client/app/CalendarParsers.h"
 #include "client/app/CommandLine.h"
 #include "client/app/StartChecks.h"
 #include "client/config/ClientIni.h"
@@ -55,5 +56,7 @@ int CApplication::Run(int argc, char** argv) {
     gw::DisconnectProgram(*this);
     Disconnect(false);
   }
+  // The calendar's two parsers live for the whole run; their worker has ended with the dialogs.
+  DestroyCalendarParsers();
   return 0;
 }

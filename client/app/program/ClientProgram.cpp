@@ -100,6 +100,7 @@ void ConnectLinkHooks(CApplication& app) {
     OpenDialog* dialog = app.OpenDialogTable.Get(slot);
     return dialog && dialog->OnReply(code, body);
   };
+  hooks.transferStatus = [&app](std::string_view body) { app.ReportToTransferJob(body); };
   // A new registration starts a new alarm list.
   hooks.clearAlarms = [&app] {
     AlarmList().RemoveAll();

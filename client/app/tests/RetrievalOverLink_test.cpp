@@ -28,6 +28,7 @@ class RetrievalOverLink : public ::testing::Test {
     gw::MResult OnTransferDone(CTransferJob* job) override {
       status = job->m_nStatus;
       rows = static_cast<CDataLogParser*>(job)->Rows().RowCount();
+      if (CApplication* app = CApplication::Instance()) app->ClearTransferJob(job);
       delete job;
       *m_slot = nullptr;
       ++done;
@@ -47,19 +48,17 @@ class RetrievalOverLink : public ::testing::Test {
     app.SetMainDialog(main.get());
     app.m_bTcpMode = true;
     app.Tables().settingsFile = dir.Write("client.ini", "[Application]\r\n");
+    // As the program wires them: slot 30 takes 381, and 803 goes to the job there.
     app.LinkHooks().toDialog = [this](int slot, int code, std::string_view body) {
-      if (slot != 30 || code != 381 || !job) return false;
-      job->OnFileList(body);
-      return true;
+      return slot == 30 && app.OpenDialogTable.ReplyToTransferJob(code, body);
     };
-    app.LinkHooks().transferStatus = [this](std::string_view body) {
-      if (job) job->OnTransferReport(body);
-    };
+    app.LinkHooks().transferStatus = [this](std::string_view body) { app.ReportToTransferJob(body); };
     ASSERT_TRUE(app.Connect("127.0.0.1", server.Port()));
     ASSERT_TRUE(server.WaitForClient());
     ASSERT_GE(server.WaitFor("100,"), 0);
   }
   void TearDown() override {
+    app.ClearTransferJob(job);
     delete job;
     job = nullptr;
     app.Disconnect(false);
@@ -74,6 +73,7 @@ class RetrievalOverLink : public ::testing::Test {
     timeouts.report = 500ms;
     parser->SetTimeouts(timeouts);
     job = parser;
+    app.SetTransferJob(parser);
     parser->SetDateRange("03/15/1998", "03/15/1998", 0);
     parser->Start();
     const int list = server.WaitFor("380,0,0");
@@ -121,18 +121,19 @@ TEST_F(RetrievalOverLink, AWholeFileComesThroughTheApplicationsLink) {
   EXPECT_GE(server.WaitFor("803," + number + ",1,19980315.DAT"), 0);
 }
 
-TEST_F(RetrievalOverLink, TheLinkLostMidTransferWithCancelEndsTheJobAtOnce) {
-  // The main link dropped mid-transfer: the server closes it, the client gives it up as the
-  // lost server does, and cancels the running job.
+TEST_F(RetrievalOverLink, ALostServerCancelsTheJobInSlot30AtOnce) {
+  // The main link dropped mid-transfer: the server closes it and the client gives it up as
+  // lost, which cancels the job in slot 30 (the data connection stays open: no end of data
+  // would end the wait).
   std::string number;
   const int data = StartAndConnectBack(number);
   ASSERT_GE(data, 0);
   server.CloseClient();
-  app.Disconnect(false);
-  job->Cancel();
+  app.OnServerLost();
   ASSERT_TRUE(PumpUntil([&] { return viewer.done > 0; }));
   EXPECT_EQ(viewer.status, TRANSFER_CANCELLED);
   EXPECT_EQ(viewer.rows, 0u);
+  EXPECT_EQ(app.OpenDialogTable.TransferJob(), nullptr);
   ::close(data);
 }
 
