@@ -15,9 +15,8 @@
 #include "platform/TextFile.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Resources.h"
-#include "EndToEndSupport.h"
+#include "LogServer.h"
 #include "QtTestApp.h"
-#include "SimulatedUpsProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Fixture(const std::string& relative) { return std::string(GW_LOGS_DIR) + "/" + relative; }
+std::string Fixture(const std::string& relative) { return gw::test::LogServer::Fixture(relative); }
 
 std::string Golden(const std::string& name) {
   std::string text;
@@ -154,31 +153,11 @@ class ViewerStandIn : public CDialog {
 class ClientRetrieval : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    s_install = std::make_unique<gw::test::TestInstallation>();
-    s_ups = std::make_unique<gw::test::SimulatedUpsProcess>("q1");
-    ASSERT_FALSE(s_ups->Port().empty());
-    s_install->AddShippedDriver("q1line");
-    s_install->WriteSettings("q1line", s_ups->Port(), 1000);
-    const std::string server = s_install->ServerDirectory();
-    s_server = std::make_unique<gw::test::ServerProcess>(server);
-    s_port = gw::test::ClientPort(*s_server);
-    ASSERT_GT(s_port, 0) << s_server->Output();
-    // The logs go in once the server runs: a first start with a new driver configuration sets
-    // the data logs that were there aside.
-    const std::pair<const char*, std::string> folders[] = {
-        {"Data", server + "/q1line/Data"}, {"Event", server + "/q1line/Event"}, {"NETCHIME", server + "/../NETCHIME"}};
-    for (const auto& [fixture, folder] : folders) {
-      fs::create_directories(folder);
-      for (const auto& entry : fs::directory_iterator(Fixture(fixture))) {
-        fs::copy_file(entry.path(), folder + "/" + entry.path().filename().string(), fs::copy_options::overwrite_existing);
-      }
-    }
+    s_logs = std::make_unique<gw::test::LogServer>();
+    s_port = s_logs->Port();
+    ASSERT_GT(s_port, 0) << s_logs->Output();
   }
-  static void TearDownTestSuite() {
-    s_server.reset();
-    s_ups.reset();
-    s_install.reset();
-  }
+  static void TearDownTestSuite() { s_logs.reset(); }
 
   void SetUp() override {
     ASSERT_GT(s_port, 0);
@@ -217,9 +196,7 @@ class ClientRetrieval : public ::testing::Test {
     ASSERT_TRUE(gw::test::PumpUntil([&] { return viewer.done; }, 60000));
   }
 
-  static std::unique_ptr<gw::test::TestInstallation> s_install;
-  static std::unique_ptr<gw::test::SimulatedUpsProcess> s_ups;
-  static std::unique_ptr<gw::test::ServerProcess> s_server;
+  static std::unique_ptr<gw::test::LogServer> s_logs;
   static int s_port;
 
   gw::test::TempDir cache;
@@ -233,9 +210,7 @@ class ClientRetrieval : public ::testing::Test {
   gw::MessageBoxSink m_previousSink;
 };
 
-std::unique_ptr<gw::test::TestInstallation> ClientRetrieval::s_install;
-std::unique_ptr<gw::test::SimulatedUpsProcess> ClientRetrieval::s_ups;
-std::unique_ptr<gw::test::ServerProcess> ClientRetrieval::s_server;
+std::unique_ptr<gw::test::LogServer> ClientRetrieval::s_logs;
 int ClientRetrieval::s_port = 0;
 
 TEST_F(ClientRetrieval, TheDataLogOfARangeComesWholeWithProgress) {
@@ -367,7 +342,7 @@ TEST_F(ClientRetrieval, CancelAfterTheFirstFileEndsTheRetrieval) {
 }
 
 TEST_F(ClientRetrieval, AnEmptyFolderEndsTheRetrievalWithStatus3) {
-  const std::string folder = s_install->ServerDirectory() + "/../NETCHIME";
+  const std::string folder = s_logs->NetworkAlertFolder();
   std::vector<std::string> moved;
   for (const auto& entry : fs::directory_iterator(folder)) moved.push_back(entry.path().string());
   for (const std::string& path : moved) fs::rename(path, path + ".away");
