@@ -21,7 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QTest>
 
 #include <algorithm>
 #include <map>
@@ -99,6 +98,12 @@ class EventCalendarLive : public ::testing::Test {
     app.SetMainDialog(nullptr);
   }
 
+  // Presses button 1 on the day cell of `day` in March 1998 (the 1st is a Sunday, the first
+  // cell), as the mouse does; only while the dialog takes input.
+  static void ClickDay(const CEventCalendarDlg& dialog, int day) {
+    ASSERT_TRUE(gw::IsWindowEnabled(dialog.Handle()));
+    gw::SendMsg(gw::WindowFromId(dialog.Calendar().GetWindow(), kFirstDayCell + day - 1), gw::WM_BUTTON1DOWN, 0, 0);
+  }
   // Waits until no retrieval runs and the dialog takes input again.
   static bool WaitForRetrievals(const CEventCalendarDlg& dialog) {
     return gw::test::PumpUntil(
@@ -148,17 +153,17 @@ TEST_F(EventCalendarLive, MarksMarch1998AndListsTheDaysChosen) {
   EXPECT_TRUE(gw::GrabWindowToPng(dialog.Handle(), picture)) << picture;
 
   // A Monday: its day file is its week file; the week's one event is listed once.
-  QTest::mouseClick(gw::WindowFromId(calendar.GetWindow(), kFirstDayCell + 9 - 1), Qt::LeftButton);
+  ClickDay(dialog, 9);
   ASSERT_TRUE(WaitForRetrievals(dialog));
   EXPECT_EQ(ListRows(dialog.DayList()), (std::vector<std::string>{"#5|07:00:00|Week start|Information"}));
 
   // The 31st: the month file's event; its week began on the 30th, whose file holds none of it.
-  QTest::mouseClick(gw::WindowFromId(calendar.GetWindow(), kFirstDayCell + 31 - 1), Qt::LeftButton);
+  ClickDay(dialog, 31);
   ASSERT_TRUE(WaitForRetrievals(dialog));
   EXPECT_EQ(ListRows(dialog.DayList()), (std::vector<std::string>{"#1|12:00:00|=Odd text|Critical"}));
 
   // A day without events.
-  QTest::mouseClick(gw::WindowFromId(calendar.GetWindow(), kFirstDayCell + 2 - 1), Qt::LeftButton);
+  ClickDay(dialog, 2);
   ASSERT_TRUE(WaitForRetrievals(dialog));
   EXPECT_EQ(dialog.DayList().GetRecordCount(), 0);
   EXPECT_TRUE(boxes.Texts().empty());

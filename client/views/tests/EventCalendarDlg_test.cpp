@@ -10,7 +10,7 @@
 #include "platform/gui/Resources.h"
 
 #include <QImage>
-#include <QTest>
+#include <QLabel>
 
 namespace {
 
@@ -32,9 +32,10 @@ class EventCalendarTest : public test::ClientWindowTest {
     ClientWindowTest::TearDown();
   }
 
-  // The day cell of `day` in March 1998 (the 1st is a Sunday, the first cell).
-  static QWidget* DayCell(const CEventCalendarDlg& dialog, int day) {
-    return WindowFromId(dialog.Calendar().GetWindow(), kFirstDayCell + day - 1);
+  // Presses button 1 on the day cell of `day` in March 1998 (the 1st is a Sunday, the first
+  // cell), as the mouse does.
+  static void ClickDay(const CEventCalendarDlg& dialog, int day) {
+    SendMsg(WindowFromId(dialog.Calendar().GetWindow(), kFirstDayCell + day - 1), WM_BUTTON1DOWN, 0, 0);
   }
   // Reads `lines` as one fetched file of `parser`.
   void Analyze(CTransferJob& parser, const std::string& name, const std::string& lines) {
@@ -78,7 +79,14 @@ TEST_F(EventCalendarTest, OpensOnTodaysMonthWithItsStylesNamesAndRangeAndFetches
   }
   // The legend's pictures are the single categories'.
   const std::pair<int, int> legend[] = {{230, 112}, {243, 114}, {236, 156}, {250, 153}};
-  for (const auto& [control, bitmap] : legend) EXPECT_NE(WindowFromId(dialog.Handle(), control), nullptr) << control;
+  for (const auto& [control, bitmap] : legend) {
+    const auto* picture = qobject_cast<const QLabel*>(WindowFromId(dialog.Handle(), control));
+    ASSERT_NE(picture, nullptr) << control;
+    const QPixmap shown = picture->pixmap();
+    EXPECT_TRUE(SameImage(&shown, bitmap)) << control;
+  }
+  const std::pair<int, const char*> names[] = {{263, "Critical"}, {277, "Power"}, {270, "Threshold"}, {283, "Information"}};
+  for (const auto& [control, name] : names) EXPECT_EQ(QueryWindowText(WindowFromId(dialog.Handle(), control)), name);
   EXPECT_EQ(QueryWindowText(WindowFromId(dialog.Handle(), 218)), "Event Legend");
 
   // The month's retrieval runs in slot 30 over the 1st to the 31st; the list has its columns.
@@ -173,7 +181,7 @@ TEST_F(EventCalendarTest, AClickedDayIsListedFromItsFilesEachNamedOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.day);
-    QTest::mouseClick(DayCell(dialog, c.day), Qt::LeftButton);
+    ClickDay(dialog, c.day);
     EXPECT_EQ(dialog.Calendar().GetSelectedDayNumber(), c.day);
     ASSERT_EQ(dialog.RunningJob(), &day);
     // The list is emptied at once and held until the day's events are in.
