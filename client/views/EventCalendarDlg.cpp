@@ -219,7 +219,8 @@ MResult CEventCalendarDlg::OnTransferDone(CTransferJob* job) {
   const int day = DayToSelect(month, year, m_today());
   m_calendar.SetDate(DateText(month, day, year));
   if (const CCalendarDayRef selected = m_calendar.GetDay(day)) m_calendar.SelectDay(selected);
-  // A retrieval called off (the server was lost) is not followed by another one.
+  // A month called off (Cancel, or the server was lost) is not followed by a day: with the
+  // server gone that retrieval would wait for a file list that never comes.
   if (job->m_nStatus != TRANSFER_CANCELLED) RetrieveDay(DayKey(year, month, day));
   m_dayList.HoldRedraw(0);
   return 0;
