@@ -220,7 +220,10 @@ MResult CGraphDlg::OnTransferDone(CTransferJob* job) {
   delete m_job;
   m_job = nullptr;
 
-  if (status == TRANSFER_ANALYZE_FAILED || status == TRANSFER_BAD_NAME || status == TRANSFER_RECEIVE_FAILED) {
+  // A full series ends the analysis as a failure would: the limit's own message says why.
+  const bool failed =
+      status == TRANSFER_ANALYZE_FAILED || status == TRANSFER_BAD_NAME || status == TRANSFER_RECEIVE_FAILED;
+  if (failed && !m_model.Overflow()) {
     ShowClientMessage(nullptr, "Unable to retrieve the log files", MB_OK | MB_NOICON | MB_MOVEABLE);
   }
   if (m_model.Overflow()) {
