@@ -266,6 +266,7 @@ TEST_F(GraphDialog, OpeningPlotsInputVoltageForTodayWithItsStatisticsAndPrintsTh
                                           table.GetCellText(1, 4), table.GetCellText(1, 5)};
     EXPECT_EQ(row, (std::vector<std::string>{"Input Voltage", "4", "228.50", "240.00", "232.250"}));
     EXPECT_EQ(Text(stats.Handle(), 538), chart.xAxis.label + " 00:00:00  -  23:59:00");
+    EXPECT_TRUE(gw::GrabWindowToPng(stats.Handle(), ArtefactPath("graph-statistics.png")));
   }
 
   // Print: the chart goes to a PDF file with the system's name on top.
@@ -441,6 +442,7 @@ TEST_F(GraphDialog, TheScaleSettingsShowTheRetrievedDayAndCheckBeforeChanging) {
     QWidget* s = scale.Handle();
     EXPECT_EQ(gw::QueryCheck(Control(s, 349)), 1);
     EXPECT_EQ(gw::SpinQueryValue(Control(s, 374), false), -3);
+    EXPECT_TRUE(gw::GrabWindowToPng(s, ArtefactPath("graph-scale-settings.png")));
     EXPECT_TRUE(gw::test::IsEnabled(s, 374));
     // Manual 08:00 to 20:30 with y 100..300.
     gw::SpinSetValue(Control(s, 357), 8);
