@@ -267,6 +267,18 @@ TEST_F(GraphDialog, OpeningPlotsInputVoltageForTodayWithItsStatisticsAndPrintsTh
     EXPECT_EQ(row, (std::vector<std::string>{"Input Voltage", "4", "228.50", "240.00", "232.250"}));
     EXPECT_EQ(Text(stats.Handle(), 538), chart.xAxis.label + " 00:00:00  -  23:59:00");
     EXPECT_TRUE(gw::GrabWindowToPng(stats.Handle(), ArtefactPath("graph-statistics.png")));
+
+    // Its Print: the window title and the range line over the table.
+    gw::test::TempDir out;
+    const std::string pdf = out.File("statistics.pdf");
+    PrintToPdf(pdf);
+    ASSERT_TRUE(Click(stats.Handle(), 2));
+    ASSERT_TRUE(Click(stats.Handle(), gw::DID_OK));  // waits for the print to end
+    const std::string text = PdfText(out, pdf);
+    EXPECT_NE(text.find("Graph Statistics"), std::string::npos) << text;
+    EXPECT_NE(text.find(chart.xAxis.label + " 00:00:00"), std::string::npos) << text;  // the PDF's text
+    EXPECT_NE(text.find("23:59:00"), std::string::npos) << text;                      // drops runs of spaces
+    EXPECT_NE(text.find("232.250"), std::string::npos) << text;
   }
 
   // Print: the chart goes to a PDF file with the system's name on top.
