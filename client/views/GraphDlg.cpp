@@ -220,15 +220,11 @@ MResult CGraphDlg::OnTransferDone(CTransferJob* job) {
   delete m_job;
   m_job = nullptr;
 
-  // A full series ends the analysis as a failure would: the limit's own message says why.
-  const bool failed =
-      status == TRANSFER_ANALYZE_FAILED || status == TRANSFER_BAD_NAME || status == TRANSFER_RECEIVE_FAILED;
-  if (failed && !m_model.Overflow()) {
-    ShowClientMessage(nullptr, "Unable to retrieve the log files", MB_OK | MB_NOICON | MB_MOVEABLE);
-  }
-  if (m_model.Overflow()) {
-    const std::string text =
-        TranslateClientText("Maximum data points exceeded.") + "\n" + TranslateClientText("Select smaller date range.");
+  const std::vector<std::string> messages = GraphRetrievalMessages(status, m_model.Overflow());
+  if (messages.size() == 1) ShowClientMessage(nullptr, messages[0], MB_OK | MB_NOICON | MB_MOVEABLE);
+  if (messages.size() == 2) {
+    // The limit's two lines, each translated.
+    const std::string text = TranslateClientText(messages[0]) + "\n" + TranslateClientText(messages[1]);
     MessageBox(nullptr, text, TranslateClientText("Gridwarden"), 0, MB_OK | MB_INFORMATION | MB_MOVEABLE);
   }
   ApplyButtons();

@@ -14,6 +14,15 @@ std::string GraphVariableText(const std::string& name) {
   return TranslateClientText(TranslateClientText(name, kDriverTexts));
 }
 
+std::vector<std::string> GraphRetrievalMessages(std::int32_t status, std::int32_t overflow) {
+  // A full series ends the analysis as a failure would: the limit's own message says why.
+  if (overflow) return {"Maximum data points exceeded.", "Select smaller date range."};
+  if (status == TRANSFER_ANALYZE_FAILED || status == TRANSFER_BAD_NAME || status == TRANSFER_RECEIVE_FAILED) {
+    return {"Unable to retrieve the log files"};
+  }
+  return {};
+}
+
 CTimeStamp GraphDayStamp(std::int32_t yyyymmdd, int secondsOfDay) {
   return {secondsOfDay, JulianDayNumber(yyyymmdd / 10000, yyyymmdd / 100 % 100, yyyymmdd % 100)};
 }

@@ -50,6 +50,11 @@ struct GraphListItem {
   bool operator==(const GraphListItem&) const = default;
 };
 
+// What the end of a retrieval says, English: "Unable to retrieve the log files" when it failed
+// (status 4, 5 or 6), unless the point limit ended it: then "Maximum data points exceeded." and
+// "Select smaller date range." (two texts of one box). Nothing for a good or cancelled one.
+std::vector<std::string> GraphRetrievalMessages(std::int32_t status, std::int32_t overflow);
+
 // A variable's name as the graph shows it (the driver's translation, then the client's).
 std::string GraphVariableText(const std::string& name);
 

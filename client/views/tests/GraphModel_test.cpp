@@ -131,6 +131,28 @@ TEST(GraphModel, AnAlreadyPlottedNameIsRefusedEvenWhenAddIsPressedAfterARetrieva
   EXPECT_TRUE(model.Buttons().reset);
 }
 
+TEST(GraphModel, AFailedRetrievalSaysSoUnlessThePointLimitEndedIt) {
+  struct Case {
+    std::int32_t status, overflow;
+    std::vector<std::string> messages;
+  };
+  const std::vector<std::string> unable = {"Unable to retrieve the log files"};
+  const std::vector<std::string> limit = {"Maximum data points exceeded.", "Select smaller date range."};
+  const Case cases[] = {
+      {TRANSFER_OK, 0, {}},
+      {TRANSFER_CANCELLED, 0, {}},  // what was gathered is shown without a word
+      {TRANSFER_NO_FILES, 0, {}},
+      {TRANSFER_ANALYZE_FAILED, 0, unable},
+      {TRANSFER_BAD_NAME, 0, unable},
+      {TRANSFER_RECEIVE_FAILED, 0, unable},
+      {TRANSFER_ANALYZE_FAILED, 1, limit},  // the limit stops the analysis as a failure
+      {TRANSFER_OK, 1, limit},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GraphRetrievalMessages(c.status, c.overflow), c.messages) << c.status << " " << c.overflow;
+  }
+}
+
 class GraphRetrieval : public ::testing::Test {
  protected:
   void SetUp() override { model.LoadVariableEntries(NumberTable(tables, 4).variables); }
