@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,11 +18,16 @@ namespace gw::test {
 
 class LogServer {
  public:
-  LogServer() {
+  // `moreSettings`: further sections of Server.ini (a suite that writes its own data-log lines
+  // turns the server's own data logging off there).
+  explicit LogServer(const std::string& moreSettings = {}) {
     m_ups = std::make_unique<SimulatedUpsProcess>("q1");
     if (m_ups->Port().empty()) return;
     m_install.AddShippedDriver("q1line");
     m_install.WriteSettings("q1line", m_ups->Port(), 1000);
+    if (!moreSettings.empty()) {
+      std::ofstream(m_install.ServerDirectory() + "/Server.ini", std::ios::app | std::ios::binary) << moreSettings;
+    }
     const std::string server = m_install.ServerDirectory();
     m_server = std::make_unique<ServerProcess>(server);
     m_port = ClientPort(*m_server);
@@ -46,6 +52,7 @@ class LogServer {
   int Port() const { return m_port; }
   std::string Output() const { return m_server ? m_server->Output() : std::string(); }
   std::string NetworkAlertFolder() const { return m_install.ServerDirectory() + "/../NETCHIME"; }
+  std::string DataFolder() const { return m_install.ServerDirectory() + "/q1line/Data"; }
 
   // A file of the fixture logs (client/app/tests/logs).
   static std::string Fixture(const std::string& relative) { return std::string(GW_LOGS_DIR) + "/" + relative; }

@@ -12,6 +12,7 @@
 #include "client/views/AlarmList.h"
 #include "client/views/ClientViewHost.h"
 #include "client/views/EventCalendarDlg.h"
+#include "client/views/GraphDlg.h"
 #include "client/views/LoginDlg.h"
 #include "client/views/SelectSystemDlg.h"
 #include "client/views/ShutdownClientsDlg.h"
@@ -67,6 +68,10 @@ void RegisterMenuDialogs(CApplication& app) {
   });
   app.SetMenuDialog(IDM_EVENT_CALENDAR, [&app] {
     CEventCalendarDlg dialog(app.MainWindow());
+    dialog.Process();
+  });
+  app.SetMenuDialog(IDM_GRAPHS, [&app] {
+    CGraphDlg dialog(app.MainWindow());
     dialog.Process();
   });
 }

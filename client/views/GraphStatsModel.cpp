@@ -1,0 +1,65 @@
+#include "client/views/GraphStatsModel.h"
+
+#include "client/views/GraphModel.h"
+
+#include <cstdio>
+
+namespace gw {
+
+namespace {
+
+std::string Format(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+}  // namespace
+
+const std::array<const char*, kGraphStatsColumns>& GraphStatsTitles() {
+  static const std::array<const char*, kGraphStatsColumns> titles = {"Variable Name", "Points", "Min", "Max", "Mean"};
+  return titles;
+}
+
+std::vector<GraphStatsRow> GraphStatsRows(const std::vector<CGraphSeries>& series) {
+  std::vector<GraphStatsRow> rows;
+  for (std::size_t s = 0; s < series.size(); ++s) {
+    const CGraphSeries& slot = series[s];
+    if (slot.IsEmpty()) continue;
+    const int points = slot.GetPointCount();
+    GraphStatsRow row;
+    row.row = static_cast<int>(s) + 1;
+    row.cells[0] = GraphVariableText(slot.GetName());
+    row.cells[1] = Format("%.0f", points);
+    row.cells[2] = Format("%.2f", slot.GetMinimum());
+    row.cells[3] = Format("%.2f", slot.GetMaximum());
+    // A retrieval that found nothing for the variable has no mean to show.
+    row.cells[4] = points > 0 ? Format("%.3f", slot.GetSum() / points) : "-";
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::string GraphStatsTime(const CTimeStamp& stamp) {
+  const int seconds = stamp.seconds;
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  return text;
+}
+
+std::string GraphStatsRangeLine(const std::string& label, const CTimeStamp& first, const CTimeStamp& last) {
+  const std::string firstTime = GraphStatsTime(first);
+  const std::string lastTime = GraphStatsTime(last);
+  const std::size_t dash = label.find('-');
+  if (dash == std::string::npos || dash < 2) return label + " " + firstTime + "  -  " + lastTime;
+  return label.substr(0, dash - 1) + "   " + firstTime + "  -  " + label.substr(dash + 1) + "   " + lastTime;
+}
+
+int GraphStatsNameWidth(int viewportWidth, int screenWidth) {
+  int width = viewportWidth - 446;
+  if (screenWidth <= 800) width += 30;
+  // A viewport too narrow for the figures leaves the names' width to the container.
+  return width > 0 ? width : 0;
+}
+
+}  // namespace gw

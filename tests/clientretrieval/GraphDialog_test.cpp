@@ -1,0 +1,503 @@
+// The Graph Variables dialog end to end: the client's application object connected over TCP to
+// a real headless gwserver on the simulated UPS whose data folder holds the fixture logs of
+// March 1998 and a day file for today that the test writes (the server's own data logging is
+// off, so nothing else lands in it). The dialog plots, fetches, shows its statistics and scale
+// settings, and prints its chart to a PDF file.
+#include "client/app/Application.h"
+#include "client/app/DateTime.h"
+#include "client/app/GraphDataParser.h"
+#include "client/app/program/ClientProgram.h"
+#include "client/framework/Chart.h"
+#include "client/framework/Dialog.h"
+#include "client/framework/PrintJob.h"
+#include "client/views/GraphDlg.h"
+#include "client/views/GraphStatsDlg.h"
+#include "client/views/ScaleSettingsDlg.h"
+#include "common/UpsRecords.h"
+#include "platform/Process.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/Grab.h"
+#include "platform/gui/Resources.h"
+#include "platform/gui/Window.h"
+#include "ClientHarness.h"
+#include "LogServer.h"
+#include "QtTestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QTimer>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using gw::test::Click;
+using gw::test::Control;
+using gw::test::Text;
+
+constexpr int kVariableList = 203;
+constexpr int kAddButton = 249;
+constexpr int kResetButton = 255;
+constexpr int kPrintButton = 276;
+constexpr int kStatisticsButton = 428;
+constexpr int kScaleButton = 440;
+constexpr int kApplyButton = 448;
+constexpr int kBeginField = 509;
+constexpr int kEndField = 512;
+
+// The main window as the client has it: its timers go to the application.
+class MainStandIn : public CDialog {
+ public:
+  MainStandIn() { Create(106, nullptr, nullptr); }
+  gw::MResult OnTimer(std::uint16_t timerId, gw::MParam mp2) override {
+    if (CApplication* app = CApplication::Instance(); app && app->OnMainTimer(timerId)) return 0;
+    return CDialog::OnTimer(timerId, mp2);
+  }
+};
+
+CivilDate Today() { return CivilDateOfDay(CurrentLocalTimeStamp().day); }
+
+std::string Typed(const CivilDate& d) { return gw::FormatDate(d.year, d.month, d.day, 0); }
+
+// Calls `attempt` from the event loop (the modal loops included) until it answers true.
+void AnswerWhen(std::function<bool()> attempt) {
+  auto* timer = new QTimer(QApplication::instance());
+  timer->setInterval(0);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, attempt = std::move(attempt)] {
+    if (attempt()) {
+      timer->stop();
+      timer->deleteLater();
+    }
+  });
+  timer->start();
+}
+
+// Answers the Printer Setup dialog with its last entry (the PDF file), then the file dialog
+// with `pdf`.
+void PrintToPdf(const std::string& pdf) {
+  AnswerWhen([] {
+    QWidget* setup = gw::test::FindDialog(700);
+    if (!setup) return false;
+    QWidget* list = gw::WindowFromId(setup, 701);
+    gw::ListSelectItem(list, gw::ListItemCount(list) - 1);
+    return Click(setup, gw::DID_OK);
+  });
+  AnswerWhen([pdf] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return false;
+    dialog->selectFile(QString::fromStdString(pdf));
+    QMetaObject::invokeMethod(dialog, "accept");
+    return true;
+  });
+}
+
+std::string PdfText(const gw::test::TempDir& dir, const std::string& pdf) {
+  const std::string out = dir.File("pdf.txt");
+  const pid_t pid = gw::SpawnProgram("/usr/bin/pdftotext", {"-layout", pdf, out});
+  if (pid <= 0 || gw::WaitForProgram(pid) != 0) {
+    ADD_FAILURE() << "pdftotext could not read " << pdf;
+    return {};
+  }
+  return dir.Read("pdf.txt");
+}
+
+class GraphDialog : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_logs = std::make_unique<gw::test::LogServer>("[Logging]\r\nDataLogEnabled=0\r\n\r\n");
+    s_port = s_logs->Port();
+    ASSERT_GT(s_port, 0) << s_logs->Output();
+  }
+  static void TearDownTestSuite() { s_logs.reset(); }
+
+  void SetUp() override {
+    ASSERT_GT(s_port, 0);
+    gw::test::EnsureQtApplication();
+    std::string error;
+    ASSERT_TRUE(gw::LoadProgramResources("clientretrievaltest", &error)) << error;
+    RegisterChartClass();
+    main = std::make_unique<MainStandIn>();
+    ASSERT_NE(main->Handle(), nullptr);
+    app.SetMainDialog(main.get());
+    app.m_bTcpMode = true;
+    app.Tables().settingsFile = cache.Write("client.ini", "[Application]\r\n");
+    gw::ConnectLinkHooks(app);
+    ASSERT_TRUE(app.Connect("127.0.0.1", s_port));
+    ASSERT_TRUE(gw::test::PumpUntil([&] { return app.Tables().variables.Count > 0; }, 20000));
+    app.SetSystemName("GRAPHSRV");
+    // The numbers the server logs, by display position.
+    const gw::VariableTable& table = app.Tables().variables;
+    for (int i = 0; i < table.Count; ++i) {
+      const gw::CVariable& v = table.Variables[static_cast<std::size_t>(i)];
+      if (v.DisplayPosition < 1) continue;
+      if (v.Type == VALUE_TYPE_INTEGER || v.Type == VALUE_TYPE_FLOAT) numbers[v.Name] = v.DisplayPosition;
+      valueCount = std::max(valueCount, v.DisplayPosition);
+    }
+    ASSERT_TRUE(numbers.count("Input Voltage"));
+  }
+  void TearDown() override {
+    graph.reset();
+    gw::DisconnectProgram(app);
+    app.Disconnect(false);
+    app.SetMainDialog(nullptr);
+  }
+
+  // A data-log line of `day` at `time` whose value at each listed position is `values`' or 1.
+  std::string Line(const CivilDate& day, const char* time, const std::map<std::string, double>& values) const {
+    std::vector<double> fields(static_cast<std::size_t>(valueCount), 1.0);
+    for (const auto& [name, value] : values) fields[static_cast<std::size_t>(numbers.at(name) - 1)] = value;
+    char head[32];
+    std::snprintf(head, sizeof head, "%04d,%02d,%02d,%s", day.year, day.month, day.day, time);
+    std::string line = head;
+    for (double v : fields) {
+      char field[32];
+      std::snprintf(field, sizeof field, ",%.2f", v);
+      line += field;
+    }
+    return line + "\r\n";
+  }
+  // Writes the day file of `day` into the server's data folder.
+  void WriteDayFile(const CivilDate& day, const std::string& lines) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%04d%02d%02d.DAT", day.year, day.month, day.day);
+    std::ofstream(s_logs->DataFolder() + name, std::ios::binary | std::ios::trunc) << lines;
+  }
+  // Today's file: Input Voltage 229, 231.5, 240, 228.5 at 00:00, 06:00, 12:00 and 23:59, the
+  // other numbers 10, 20, 30, ... by position.
+  void WriteToday() {
+    const CivilDate today = Today();
+    const double voltages[] = {229.0, 231.5, 240.0, 228.5};
+    const char* times[] = {"00:00:00", "06:00:00", "12:00:00", "23:59:00"};
+    std::string lines;
+    for (int i = 0; i < 4; ++i) {
+      std::map<std::string, double> values;
+      for (const auto& [name, position] : numbers) values[name] = 10.0 * position + i;
+      values["Input Voltage"] = voltages[i];
+      lines += Line(today, times[i], values);
+    }
+    WriteDayFile(today, lines);
+  }
+
+  // Opens the graph (which plots its default variable for today) and waits for the retrieval.
+  void OpenGraph() {
+    graph = std::make_unique<CGraphDlg>(main->Handle());
+    ASSERT_NE(graph->Handle(), nullptr);
+    WaitForRetrieval();
+  }
+  void WaitForRetrieval() {
+    ASSERT_TRUE(gw::test::PumpUntil([&] { return graph->RunningRetrieval() == nullptr; }, 60000));
+  }
+  QWidget* G() const { return graph->Handle(); }
+  // Selects the list item `text` and presses Add.
+  void AddVariable(const std::string& text) {
+    QWidget* list = Control(G(), kVariableList);
+    const int item = gw::ListSearch(list, text, true);
+    ASSERT_NE(item, gw::LIT_NONE) << text;
+    gw::ListSelectItem(list, item);
+    ASSERT_TRUE(Click(G(), kAddButton)) << text;
+    WaitForRetrieval();
+  }
+  void Apply(const std::string& begin, const std::string& end) {
+    gw::test::SetText(G(), kBeginField, begin);
+    gw::test::SetText(G(), kEndField, end);
+    ASSERT_TRUE(Click(G(), kApplyButton));
+    WaitForRetrieval();
+  }
+  // The time stamp of an x-axis value.
+  CTimeStamp XTime(double x) const { return TimeStampPlusSeconds(graph->Chart().xAxis.origin.Stamp(), x); }
+
+  static std::string ArtefactPath(const std::string& name) {
+    QDir().mkpath(GW_RETRIEVAL_ARTEFACTS);
+    return std::string(GW_RETRIEVAL_ARTEFACTS) + "/" + name;
+  }
+
+  static std::unique_ptr<gw::test::LogServer> s_logs;
+  static int s_port;
+
+  gw::test::TempDir cache;
+  gw::test::ScopedEnv cacheHome{"XDG_CACHE_HOME", cache.Path()};
+  gw::test::MessageBoxRecorder boxes;
+  std::unique_ptr<MainStandIn> main;
+  CApplication app;
+  std::unique_ptr<CGraphDlg> graph;
+  std::map<std::string, int> numbers;  // plottable variables by name: display position
+  int valueCount = 0;
+};
+
+std::unique_ptr<gw::test::LogServer> GraphDialog::s_logs;
+int GraphDialog::s_port = 0;
+
+TEST_F(GraphDialog, OpeningPlotsInputVoltageForTodayWithItsStatisticsAndPrintsTheSystemName) {
+  WriteToday();
+  OpenGraph();
+  EXPECT_TRUE(boxes.Texts().empty());
+  const CChart& chart = graph->Chart();
+  const CivilDate today = Today();
+  const int day = JulianDayNumber(today.year, today.month, today.day);
+  EXPECT_EQ(Text(G(), kBeginField), Typed(today));
+  EXPECT_EQ(Text(G(), kEndField), Typed(today));
+  // One legend label per plotted slot, in slot order.
+  EXPECT_EQ(chart.data.labels, (std::array<std::string, 4>{"Input Voltage", "", "", ""}));
+  EXPECT_EQ(chart.data.Count(0), 4);
+  EXPECT_EQ(XTime(chart.xAxis.displayedMinimum), (CTimeStamp{0, day}));
+  EXPECT_EQ(XTime(chart.xAxis.displayedMaximum), (CTimeStamp{86399, day}));
+  EXPECT_EQ(chart.yAxis.displayedMinimum, 0.0);
+  EXPECT_DOUBLE_EQ(chart.yAxis.displayedMaximum, 1.2 * 240.0);
+  EXPECT_EQ(chart.xAxis.label, gw::FormatDate(today.year, today.month, today.day, 6));
+  EXPECT_FALSE(gw::test::IsEnabled(G(), kApplyButton));
+  for (int id : {kResetButton, kStatisticsButton, kPrintButton, kScaleButton, kAddButton}) {
+    EXPECT_TRUE(gw::test::IsEnabled(G(), id)) << id;
+  }
+
+  {
+    CGraphStatsDlg stats(G(), *graph);
+    ASSERT_NE(stats.Handle(), nullptr);
+    CContainer& table = stats.Table();
+    ASSERT_EQ(table.GetRecordCount(), 1);
+    const std::vector<std::string> row = {table.GetCellText(1, 1), table.GetCellText(1, 2), table.GetCellText(1, 3),
+                                          table.GetCellText(1, 4), table.GetCellText(1, 5)};
+    EXPECT_EQ(row, (std::vector<std::string>{"Input Voltage", "4", "228.50", "240.00", "232.250"}));
+    EXPECT_EQ(Text(stats.Handle(), 538), chart.xAxis.label + " 00:00:00  -  23:59:00");
+    EXPECT_TRUE(gw::GrabWindowToPng(stats.Handle(), ArtefactPath("graph-statistics.png")));
+
+    // Its Print: the window title and the range line over the table.
+    gw::test::TempDir out;
+    const std::string pdf = out.File("statistics.pdf");
+    PrintToPdf(pdf);
+    ASSERT_TRUE(Click(stats.Handle(), 2));
+    ASSERT_TRUE(Click(stats.Handle(), gw::DID_OK));  // waits for the print to end
+    const std::string text = PdfText(out, pdf);
+    EXPECT_NE(text.find("Graph Statistics"), std::string::npos) << text;
+    EXPECT_NE(text.find(chart.xAxis.label + " 00:00:00"), std::string::npos) << text;  // the PDF's text
+    EXPECT_NE(text.find("23:59:00"), std::string::npos) << text;                      // drops runs of spaces
+    EXPECT_NE(text.find("232.250"), std::string::npos) << text;
+  }
+
+  // Print: the chart goes to a PDF file with the system's name on top.
+  gw::test::TempDir out;
+  const std::string pdf = out.File("graph.pdf");
+  PrintToPdf(pdf);
+  ASSERT_TRUE(Click(G(), kPrintButton));
+  ASSERT_NE(graph->RunningPrint(), nullptr);
+  // Reset waits for the print to end before it touches the chart.
+  ASSERT_TRUE(Click(G(), kResetButton));
+  EXPECT_EQ(graph->RunningPrint(), nullptr);
+  EXPECT_EQ(graph->Chart().printing.load(), 0);
+  EXPECT_NE(PdfText(out, pdf).find("GRAPHSRV"), std::string::npos);
+}
+
+TEST_F(GraphDialog, AThreeDayRangeTakesTheWeekAndTheMonthFile) {
+  WriteToday();
+  OpenGraph();
+  Apply("03/10/1998", "03/12/1998");
+  EXPECT_TRUE(boxes.Texts().empty());
+  const CChart& chart = graph->Chart();
+  EXPECT_EQ(chart.xAxis.label, "March 10, 1998 - March 12, 1998");
+  EXPECT_EQ(XTime(chart.xAxis.displayedMinimum), (CTimeStamp{0, JulianDayNumber(1998, 3, 10)}));
+  EXPECT_EQ(XTime(chart.xAxis.displayedMaximum), (CTimeStamp{86399, JulianDayNumber(1998, 3, 12)}));
+  EXPECT_DOUBLE_EQ(chart.yAxis.displayedMaximum, 1.2 * 118.5);
+  // March 10 00:00:00 and March 12 06:30:15 from the month file, March 11 08:15:30 from the week.
+  const CGraphSeries& slot = graph->Model().Series()[0];
+  EXPECT_EQ(slot.GetPointCount(), 3);
+  CGraphStatsDlg stats(G(), *graph);
+  CContainer& table = stats.Table();
+  ASSERT_EQ(table.GetRecordCount(), 1);
+  EXPECT_EQ(table.GetCellText(1, 2), "3");
+  EXPECT_EQ(table.GetCellText(1, 3), "117.90");
+  EXPECT_EQ(table.GetCellText(1, 4), "118.50");
+  EXPECT_EQ(table.GetCellText(1, 5), "118.200");
+  // The files come in the server's order: the first and last point stored follow it.
+  const std::string line = Text(stats.Handle(), 538);
+  EXPECT_TRUE(line == "March 10, 1998   00:00:00  -   March 12, 1998   08:15:30" ||
+              line == "March 10, 1998   08:15:30  -   March 12, 1998   06:30:15")
+      << line;
+}
+
+TEST_F(GraphDialog, FourVariablesFillTheChartAndAddStopsAtTheFourth) {
+  WriteToday();
+  OpenGraph();
+  std::vector<std::string> others;
+  for (const auto& [name, position] : numbers) {
+    if (name != "Input Voltage" && others.size() < 3) others.push_back(name);
+  }
+  ASSERT_EQ(others.size(), 3u);
+  for (const std::string& name : others) AddVariable(name);
+  EXPECT_FALSE(gw::test::IsEnabled(G(), kAddButton));
+  const CChart& chart = graph->Chart();
+  EXPECT_EQ(chart.data.labels, (std::array<std::string, 4>{"Input Voltage", others[0], others[1], others[2]}));
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(chart.data.Count(c), 4) << c;
+  // The largest of the four series sets the scale.
+  EXPECT_DOUBLE_EQ(chart.yAxis.displayedMaximum, 1.2 * 240.0);
+  graph->Chart().Invalidate();
+  QApplication::processEvents();
+  const std::string png = ArtefactPath("graph-four-series.png");
+  ASSERT_TRUE(gw::GrabWindowToPng(G(), png)) << png;
+  EXPECT_GT(QFileInfo(QString::fromStdString(png)).size(), 0);
+}
+
+TEST_F(GraphDialog, BadDatesAreRefusedWithTheirMessageAndFetchNothing) {
+  WriteToday();
+  OpenGraph();
+  struct Case {
+    std::string begin, end;
+    std::string message;
+    int focus;
+  };
+  const Case cases[] = {
+      {"13/01/1998", "03/12/1998", "Invalid beginning date", kBeginField},
+      {"03/10/1989", "03/12/1998", "Invalid beginning date", kBeginField},
+      {"1998-03-10", "03/12/1998", "Invalid beginning date", kBeginField},
+      {"03/10/1998", "03/12/2038", "Invalid ending date", kEndField},
+      {"03/12/1998", "03/10/1998", "The beginning date must be less than or equal to the ending date", kBeginField},
+  };
+  const std::string label = graph->Chart().xAxis.label;
+  for (const Case& c : cases) {
+    const std::size_t before = boxes.Texts().size();
+    gw::test::SetText(G(), kBeginField, c.begin);
+    gw::test::SetText(G(), kEndField, c.end);
+    ASSERT_TRUE(Click(G(), kApplyButton));
+    EXPECT_EQ(graph->RunningRetrieval(), nullptr) << c.begin;
+    ASSERT_EQ(boxes.Texts().size(), before + 1) << c.begin;
+    EXPECT_EQ(boxes.Texts().back(), c.message);
+    EXPECT_EQ(gw::test::FocusId(G()), c.focus) << c.begin;
+  }
+  // Add after a refused range fetches nothing either.
+  ASSERT_TRUE(Click(G(), kResetButton));
+  ASSERT_TRUE(Click(G(), kAddButton));
+  EXPECT_EQ(graph->RunningRetrieval(), nullptr);
+  EXPECT_EQ(graph->Chart().xAxis.label, label);
+  // Equal dates fetch one day.
+  Apply("03/15/1998", "03/15/1998");
+  EXPECT_EQ(graph->Chart().xAxis.label, "March 15, 1998");
+  EXPECT_EQ(graph->Model().Series()[0].GetPointCount(), 3);  // the line with "xx" for a month is skipped
+}
+
+TEST_F(GraphDialog, MoreThanAWeekOfMinutesShowsTheLimitMessageOnceAndKeepsThePoints) {
+  WriteToday();
+  std::string lines;
+  const CivilDate monday{1997, 1, 6};
+  for (int minute = 0; minute <= kChartMaxPoints; ++minute) {
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d:%02d:00", minute / 60 % 24, minute % 60);
+    lines += Line({1997, 1, 6 + minute / 1440}, time, {{"Input Voltage", 200.0 + minute % 40}});
+  }
+  WriteDayFile(monday, lines);
+  OpenGraph();
+  const std::size_t before = boxes.Texts().size();
+  Apply("01/06/1997", "01/13/1997");
+  ASSERT_EQ(boxes.Texts().size(), before + 1);
+  EXPECT_EQ(boxes.Texts().back(), "Maximum data points exceeded.\nSelect smaller date range.");
+  EXPECT_EQ(boxes.Boxes().back().style & 0x00F0u, static_cast<unsigned>(gw::MB_INFORMATION));
+  EXPECT_EQ(graph->Chart().data.Count(0), kChartMaxPoints);
+  CGraphStatsDlg stats(G(), *graph);
+  EXPECT_EQ(stats.Table().GetCellText(1, 2), "10080");
+}
+
+TEST_F(GraphDialog, TheScaleSettingsShowTheRetrievedDayAndCheckBeforeChanging) {
+  WriteToday();
+  OpenGraph();
+  Apply("03/15/1998", "03/15/1998");
+  CChart& chart = graph->Chart();
+  std::int32_t mode = 1;
+  struct ClockCase {
+    bool twentyFour;
+    std::vector<std::string> begin, end;  // hour, minute, AM/PM
+  };
+  const ClockCase clocks[] = {{false, {"12", "00", "AM"}, {"11", "59", "PM"}}, {true, {"00", "00", ""}, {"23", "59", ""}}};
+  for (const ClockCase& c : clocks) {
+    app.m_b24Hour = c.twentyFour;
+    CScaleSettingsDlg scale(chart, mode, G());
+    QWidget* s = scale.Handle();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ((std::vector<std::string>{Text(s, 379), Text(s, 386), Text(s, 381)}),
+              (std::vector<std::string>{"March", "15", "1998"}));
+    EXPECT_EQ((std::vector<std::string>{Text(s, 380), Text(s, 390), Text(s, 383)}),
+              (std::vector<std::string>{"March", "15", "1998"}));
+    EXPECT_EQ((std::vector<std::string>{Text(s, 397), Text(s, 400), Text(s, 403)}), c.begin) << c.twentyFour;
+    EXPECT_EQ((std::vector<std::string>{Text(s, 398), Text(s, 401), Text(s, 405)}), c.end) << c.twentyFour;
+    EXPECT_EQ(gw::QueryCheck(Control(s, 346)), 1);
+    EXPECT_FALSE(gw::test::IsEnabled(s, 374));  // automatic: the manual controls are off
+  }
+  app.m_b24Hour = true;
+
+  // Manual with y minimum 100 and maximum 100 is refused, and the x axis stays as it was.
+  const double xMinimum = chart.xAxis.displayedMinimum;
+  {
+    CScaleSettingsDlg scale(chart, mode, G());
+    QWidget* s = scale.Handle();
+    ASSERT_TRUE(Click(s, 349));
+    EXPECT_EQ(mode, 0);
+    gw::SpinSetValue(Control(s, 357), 8);
+    gw::SpinSetValue(Control(s, 374), 100);
+    gw::SpinSetValue(Control(s, 377), 100);
+    const std::size_t before = boxes.Texts().size();
+    ASSERT_TRUE(Click(s, gw::DID_OK));
+    ASSERT_EQ(boxes.Texts().size(), before + 1);
+    EXPECT_EQ(boxes.Texts().back(), "Minimum value must be less than maximum value.");
+    EXPECT_EQ(chart.xAxis.displayedMinimum, xMinimum);
+    // Cancel: the axes as they were, the mode as chosen.
+    ASSERT_TRUE(Click(s, gw::DID_CANCEL));
+  }
+  EXPECT_EQ(chart.xAxis.displayedMinimum, xMinimum);
+  EXPECT_EQ(mode, 0);
+  chart.yAxis.displayedMinimum = -3.7;
+  {
+    CScaleSettingsDlg scale(chart, mode, G());
+    QWidget* s = scale.Handle();
+    EXPECT_EQ(gw::QueryCheck(Control(s, 349)), 1);
+    EXPECT_EQ(gw::SpinQueryValue(Control(s, 374), false), -3);
+    EXPECT_TRUE(gw::GrabWindowToPng(s, ArtefactPath("graph-scale-settings.png")));
+    EXPECT_TRUE(gw::test::IsEnabled(s, 374));
+    // Manual 08:00 to 20:30 with y 100..300.
+    gw::SpinSetValue(Control(s, 357), 8);
+    gw::SpinSetValue(Control(s, 366), 20);
+    gw::SpinSetValue(Control(s, 369), 30);
+    gw::SpinSetValue(Control(s, 374), 100);
+    gw::SpinSetValue(Control(s, 377), 300);
+    EXPECT_EQ(Text(s, 398), "20");
+    EXPECT_EQ(Text(s, 401), "30");
+    ASSERT_TRUE(Click(s, gw::DID_OK));
+  }
+  EXPECT_EQ(XTime(chart.xAxis.displayedMinimum), (CTimeStamp{8 * 3600, JulianDayNumber(1998, 3, 15)}));
+  EXPECT_EQ(XTime(chart.xAxis.displayedMaximum), (CTimeStamp{20 * 3600 + 30 * 60, JulianDayNumber(1998, 3, 15)}));
+  EXPECT_EQ(chart.yAxis.displayedMinimum, 100.0);
+  EXPECT_EQ(chart.yAxis.displayedMaximum, 300.0);
+  EXPECT_EQ(chart.xAxis.label, "March 15, 1998");
+}
+
+TEST_F(GraphDialog, OnTheSharedMemoryLinkTheGraphSaysLogFilesNeedTcp) {
+  app.m_bTcpMode = false;
+  OpenGraph();
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Log files can be viewed only over a TCP/IP connection"}));
+  EXPECT_EQ(app.OpenDialogTable.TransferJob(), nullptr);
+}
+
+TEST_F(GraphDialog, EndingTheDialogDuringARetrievalStopsItFirst) {
+  WriteToday();
+  graph = std::make_unique<CGraphDlg>(main->Handle());
+  ASSERT_NE(graph->RunningRetrieval(), nullptr);
+  EXPECT_EQ(app.OpenDialogTable.TransferJob(), graph->RunningRetrieval());
+  EXPECT_EQ(app.OpenDialogTable.Get(gw::SLOT_GRAPH), graph.get());
+  // Closing every dialog stops the retrieval and ends the graph; its end frees the job.
+  app.OpenDialogTable.CloseAll();
+  graph.reset();
+  EXPECT_EQ(app.OpenDialogTable.TransferJob(), nullptr);
+  EXPECT_EQ(app.OpenDialogTable.Get(gw::SLOT_GRAPH), nullptr);
+
+  // A dialog that simply goes while its retrieval runs does the same.
+  graph = std::make_unique<CGraphDlg>(main->Handle());
+  ASSERT_NE(graph->RunningRetrieval(), nullptr);
+  graph.reset();
+  EXPECT_EQ(app.OpenDialogTable.TransferJob(), nullptr);
+  QApplication::processEvents();
+}
+
+}  // namespace
