@@ -11,6 +11,7 @@
 #include "client/views/AboutDlg.h"
 #include "client/views/AlarmList.h"
 #include "client/views/ClientViewHost.h"
+#include "client/views/EventSummaryDlg.h"
 #include "client/views/LoginDlg.h"
 #include "client/views/SelectSystemDlg.h"
 #include "client/views/ShutdownClientsDlg.h"
@@ -62,6 +63,10 @@ void RegisterMenuDialogs(CApplication& app) {
   });
   app.SetMenuDialog(IDM_SHUTDOWN_CLIENTS, [&app] {
     CShutdownClientsDlg dialog(ClientViews(), app.MainWindow());
+    dialog.Process();
+  });
+  app.SetMenuDialog(IDM_EVENT_SUMMARY, [&app] {
+    CEventSummaryDlg dialog(ClientViews(), app.MainWindow());
     dialog.Process();
   });
 }
