@@ -81,7 +81,7 @@ void ParseVariables(ClientTables& tables, ClientReplyTarget& target, std::string
 void ParseVariableDetail(ClientTables& tables, ClientReplyTarget& target, std::string_view body);
 // 301: the status.
 void ParseStatus(ClientTables& tables, ClientReplyTarget& target, std::string_view body);
-// 311: server mode, date, version, driver file.
+// 311: server mode, date, version, driver file[, system ID, manufacturer, model].
 void OnServerInfoReply(ClientTables& tables, ClientReplyTarget& target, std::string_view body);
 // 321: the variables of Meter1..Meter4 and Text1..Text7; the current system's choices of
 // client.ini win; then requests 202 for the meters.
