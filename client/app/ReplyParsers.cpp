@@ -504,6 +504,12 @@ void ParseEventInfo(ClientTables& tables, ClientReplyTarget& target, std::string
   if (isEvent) target.EventSummaryUpdateEvent(i);
 }
 
+std::string EventActionsBody(const EventActionFields& fields) {
+  std::string body;
+  for (std::size_t k = 0; k < fields.size(); ++k) body += (k ? "," : "") + fields[k];
+  return body;
+}
+
 void ParseEventInfoChanged(ClientTables& tables, ClientReplyTarget& target, std::string_view body) {
   FieldReader reader(body);
   std::string_view index;

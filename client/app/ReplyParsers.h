@@ -35,6 +35,8 @@ struct AlarmEntry {
 
 // The twelve fields of reply 515 as the event manager takes them.
 using EventActionFields = std::array<std::string, 12>;
+// The body of reply 515 again ("," between the fields): none but the last holds ",".
+std::string EventActionsBody(const EventActionFields& fields);
 
 class ClientReplyTarget {
  public:

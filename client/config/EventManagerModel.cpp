@@ -72,8 +72,9 @@ bool EventManagerModel::OnEventActions(const EventActionsReply& reply) {
       // Not a delay the server keeps: the nearest position the spin can take.
       const bool negative = !reply.delays[static_cast<std::size_t>(k)].empty() &&
                             reply.delays[static_cast<std::size_t>(k)].front() == '-';
-      const bool digits = reply.delays[static_cast<std::size_t>(k)].find_first_not_of("-0123456789") ==
-                          std::string::npos;
+      const bool digits = !reply.delays[static_cast<std::size_t>(k)].empty() &&
+                          reply.delays[static_cast<std::size_t>(k)].find_first_not_of("-0123456789") ==
+                              std::string::npos;
       delay.position = digits && !negative ? kLastEventDelayPosition : LowestDelayPosition(k);
     }
     delay.receivedPosition = delay.position;
@@ -179,7 +180,8 @@ int RecipientListModel::Insert(const std::string& name) {
   const int found = Find(name);
   if (found >= 0) return found;
   const auto at = std::upper_bound(m_names.begin(), m_names.end(), name);
-  return static_cast<int>(m_names.insert(at, name) - m_names.begin());
+  const auto inserted = m_names.insert(at, name);
+  return static_cast<int>(inserted - m_names.begin());
 }
 
 RecipientListModel::Refill RecipientListModel::OnRecipientList(std::string_view body, const std::string& shown,
@@ -192,7 +194,8 @@ RecipientListModel::Refill RecipientListModel::OnRecipientList(std::string_view 
     if (!name.empty()) Insert(name);
   }
   Refill refill;
-  if (m_chosen.empty()) {
+  const bool first = m_chosen.empty();
+  if (first) {
     // The first refill keeps what the list showed, else the event's own recipient.
     if (!shown.empty() && Find(shown) >= 0) {
       m_chosen = shown;
@@ -205,7 +208,8 @@ RecipientListModel::Refill RecipientListModel::OnRecipientList(std::string_view 
   } else if (Find(m_chosen) >= 0) {
     refill.select = m_chosen;
   }
-  refill.changed = shown != m_chosen;
+  // Only a recipient picked since the first refill is a change of the shown event.
+  refill.changed = !first && shown != m_chosen;
   return refill;
 }
 

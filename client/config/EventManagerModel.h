@@ -151,8 +151,8 @@ class RecipientListModel {
 
   // Reply 550: the names after "," (empty: none are left). `shown` is the list's text before
   // the refill; `eventRecipient` the shown event's recipient (updated when the first refill
-  // picks the shown text). The name to select (empty: none), and whether the selection differs
-  // from what was shown (a recipient picked elsewhere becomes a pending change).
+  // picks the shown text). The name to select (empty: none), and whether a recipient chosen
+  // since the first refill differs from what was shown (a pending change of the event).
   struct Refill {
     std::string select;
     bool changed = false;

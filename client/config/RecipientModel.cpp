@@ -61,7 +61,8 @@ int RecipientModel::Insert(const std::string& name) {
   const int found = Find(name);
   if (found >= 0) return found;
   const auto at = std::upper_bound(m_names.begin(), m_names.end(), name);
-  return static_cast<int>(m_names.insert(at, name) - m_names.begin());
+  const auto inserted = m_names.insert(at, name);
+  return static_cast<int>(inserted - m_names.begin());
 }
 
 bool RecipientModel::Remove(const std::string& name) {
@@ -78,7 +79,7 @@ std::string RecipientModel::AskRequest(const std::string& name) {
 
 std::optional<RecipientRecord> RecipientModel::OnRecipientReply(std::string_view body) const {
   std::optional<RecipientRecord> record = ReadRecipientReply(body);
-  if (!record || record->name != m_expected) return std::nullopt;
+  if (!record || !m_expected || record->name != *m_expected) return std::nullopt;
   return record;
 }
 

@@ -51,6 +51,8 @@ class RecipientModel {
   std::string AskRequest(const std::string& name);
   // Reply 552: the recipient to show, or nullopt (fields emptied) when it is not the one asked.
   std::optional<RecipientRecord> OnRecipientReply(std::string_view body) const;
+  // No 552 is awaited any more (a new recipient is being typed in).
+  void ExpectNone() { m_expected.reset(); }
 
   // Request 553 (adding) or 554 for what the fields hold, or the English message of the first
   // fault; the name is sent trimmed.
@@ -65,7 +67,7 @@ class RecipientModel {
 
  private:
   std::vector<std::string> m_names;
-  std::string m_expected;  // the name whose 552 is awaited
+  std::optional<std::string> m_expected;  // the name whose 552 is awaited
 };
 
 }  // namespace gw

@@ -4,6 +4,7 @@
 #include "client/app/MainMenu.h"
 #include "client/app/MainWindowView.h"
 #include "client/config/DisplayOptionsDlg.h"
+#include "client/config/EventManagerDlg.h"
 #include "client/config/ExecuteCommandDlg.h"
 #include "client/config/LogSetupDlg.h"
 #include "client/config/MinMaxDlg.h"
@@ -43,6 +44,11 @@ void RegisterMenuDialogs(CApplication& app) {
   });
   app.SetMenuDialog(IDM_EXECUTE_COMMAND, [&app] {
     CExecuteCommandDlg dialog(app.MainWindow());
+    dialog.Process();
+  });
+  // From the menu no event is chosen: the event manager shows the first.
+  app.SetMenuDialog(IDM_EVENT_MANAGER, [&app] {
+    CEventManagerDlg dialog(-1, app.MainWindow());
     dialog.Process();
   });
   // The summary page's pop-up menu: a meter's range and a meter's or reading's thresholds.

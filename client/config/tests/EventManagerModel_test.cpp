@@ -22,7 +22,9 @@ EventManagerModel Shown(const std::string& body, int event = 0) {
   model.SelectEvent(event);
   const auto reply = ReadEventActionsReply(body);
   EXPECT_TRUE(reply.has_value()) << body;
-  if (reply) EXPECT_TRUE(model.OnEventActions(*reply)) << body;
+  if (reply) {
+    EXPECT_TRUE(model.OnEventActions(*reply)) << body;
+  }
   return model;
 }
 

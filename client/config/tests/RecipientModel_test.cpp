@@ -66,6 +66,11 @@ TEST(RecipientModel, AddingANumericRecipientSends553WithAnEmptyLastField) {
   EXPECT_EQ(model.ApplyRequest(false, {"Carol", true, "5550100", "5559999"}).request, "554,Carol,1,5550100,5559999");
   // A change is answered with 552 for that name.
   EXPECT_TRUE(model.OnRecipientReply("Carol,1,5550100,5559999").has_value());
+  // While a new recipient is typed in, a late 552 shows nothing.
+  model.ExpectNone();
+  EXPECT_FALSE(model.OnRecipientReply("Carol,1,5550100,5559999").has_value());
+  RecipientModel fresh;
+  EXPECT_FALSE(fresh.OnRecipientReply("0").has_value());
 }
 
 TEST(RecipientModel, NamesAndNumbersTheServerWouldRefuseAreNotSent) {
