@@ -90,7 +90,7 @@ RecipientModel::Verdict RecipientModel::ApplyRequest(bool adding, const Recipien
     verdict.message = "Please enter the recipient's name";
   } else if (!IsAcceptableRecipientName(name) || HoldsControlCharacter(name)) {
     verdict.message =
-        "A recipient's name cannot hold \"[\", \"]\", \"=\", \",\" or \"|\", nor be the name of a section of the "
+        "A recipient's name cannot hold square brackets, \"=\", \",\" or \"|\", nor be the name of a section of the "
         "server's settings";
   } else if (adding && Find(name) >= 0) {
     verdict.message = "A recipient of that name is already listed";
