@@ -9,6 +9,7 @@
 #include "client/app/Application.h"
 #include "client/app/MainMenu.h"
 #include "client/app/program/ClientProgram.h"
+#include "client/config/EventManagerDlg.h"
 #include "client/framework/ClientState.h"
 #include "client/framework/Container.h"
 #include "client/framework/Gauge.h"
@@ -310,7 +311,7 @@ std::string MarksOf(std::string_view mask) {
   return marks;
 }
 
-TEST_F(LiveClient, TheEventSummaryFillsFromTheServerAndFollowsAChangedEvent) {
+TEST_F(LiveClient, TheEventSummaryFillsFromTheServerFollowsChangedEventsAndOpensTheEventManager) {
   SimulatedUpsProcess ups("q1");
   const std::string credential = MakeAuthLine("operator", "secret", 4096);
   ASSERT_FALSE(credential.empty());
@@ -326,7 +327,7 @@ TEST_F(LiveClient, TheEventSummaryFillsFromTheServerAndFollowsAChangedEvent) {
   ASSERT_TRUE(monitor.Connected());
   monitor.Hello();
   EventTable& events = app->Tables().events;
-  ASSERT_GE(events.Count, 2);
+  ASSERT_GE(events.Count, 3);
   std::vector<std::string> records;  // reply 515 of each event, without its code
   for (int i = 0; i < events.Count; ++i) {
     const std::string reply = monitor.Ask("516," + std::to_string(i), "515," + std::to_string(i) + ",");
@@ -344,10 +345,12 @@ TEST_F(LiveClient, TheEventSummaryFillsFromTheServerAndFollowsAChangedEvent) {
 
   const int changed = 1;
   const int other = 0;
+  const int managed = 2;  // the event the event manager is opened on
   std::string newMask = maskOf(changed);
   ASSERT_GE(newMask.size(), 7u);
   for (const std::size_t at : {0u, 3u, 6u}) newMask[at] = newMask[at] == '1' ? '0' : '1';
   bool opened = false;
+  std::string saved;  // what the event manager stores for the event it is opened on
   WhenDialogShown(kEventSummaryDialog, [&](QWidget* shown) {
     auto* summary = app->OpenDialogTable.As<CEventSummaryDlg>(SLOT_EVENT_SUMMARY);
     ASSERT_NE(summary, nullptr);
@@ -374,6 +377,29 @@ TEST_F(LiveClient, TheEventSummaryFillsFromTheServerAndFollowsAChangedEvent) {
     EXPECT_TRUE(PumpUntil([&] { return SummaryMarks(grid, changed + 1) == MarksOf(newMask); }, 30000))
         << SummaryMarks(grid, changed + 1) << " " << newMask << "\n" << server->Output();
     EXPECT_EQ(SummaryMarks(grid, other + 1), otherDrawn);
+
+    // "Event Manager..." on the selected row opens the event manager on that event; its change,
+    // saved with OK, comes back to the summary's row through notice 517.
+    grid.SelectRow(managed + 1);
+    saved = maskOf(managed);
+    saved[0] = saved[0] == '1' ? '0' : '1';  // the broadcast box flipped
+    bool managerShown = false;
+    WhenDialogShown(163, [&](QWidget* managerWindow) {
+      auto* manager = app->OpenDialogTable.As<CEventManagerDlg>(SLOT_EVENT_MANAGER);
+      ASSERT_NE(manager, nullptr);
+      managerShown = true;
+      ASSERT_TRUE(PumpUntil([&] { return manager->Model().ShownEvent() == managed; }, 30000));
+      EXPECT_EQ(manager->Model().CurrentEvent(), managed);
+      EXPECT_EQ(Text(managerWindow, 195), "Output Overloaded");
+      ASSERT_TRUE(Click(managerWindow, 238));
+      ASSERT_TRUE(Click(managerWindow, DID_OK));
+    });
+    EXPECT_TRUE(Click(shown, kEventSummaryManager));
+    EXPECT_TRUE(managerShown);
+    EXPECT_EQ(app->OpenDialogTable.Get(SLOT_EVENT_MANAGER), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return SummaryMarks(grid, managed + 1) == MarksOf(saved); }, 30000))
+        << SummaryMarks(grid, managed + 1) << " " << saved << "\n" << server->Output();
+    EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
     EXPECT_TRUE(Click(shown, kEventSummaryClose));
   });
   SendMsg(main->Handle(), WM_COMMAND, MpFrom2Short(IDM_EVENT_SUMMARY, 0), MpFrom2Short(CMDSRC_MENU, 0));
@@ -382,6 +408,8 @@ TEST_F(LiveClient, TheEventSummaryFillsFromTheServerAndFollowsAChangedEvent) {
   // The server keeps the change.
   EXPECT_EQ(monitor.Ask("516," + std::to_string(changed), "515,").substr(4, 2 + newMask.size()),
             std::to_string(changed) + "," + newMask);
+  EXPECT_EQ(monitor.Ask("516," + std::to_string(managed), "515,").substr(4, 2 + saved.size()),
+            std::to_string(managed) + "," + saved);
 }
 
 TEST_F(LiveClient, AContactClosureUpsSwitchesThePicture) {
