@@ -38,10 +38,18 @@ class CApplication::DefaultReplyTarget final : public gw::ClientReplyTarget {
   void RefreshStatusBar(int layoutOnly) override { ::RefreshStatusBar(layoutOnly); }
   void SendRequest(const std::string& request) override { m_app.SendRequest(request); }
   void EventSummaryUpdateEvent(std::int32_t) override {}
-  void EventManagerActionMask(std::int32_t) override {}
-  void EventManagerEventActions(const gw::EventActionFields&) override {}
-  void EventManagerRecipientList(const std::string&) override {}
-  void RecipientDialogRecipientList(const std::string&) override {}
+  void EventManagerActionMask(std::int32_t event) override {
+    m_app.OpenDialogTable.ReplyToDialog(gw::SLOT_EVENT_MANAGER, 510, std::to_string(event));
+  }
+  void EventManagerEventActions(const gw::EventActionFields& fields) override {
+    m_app.OpenDialogTable.ReplyToDialog(gw::SLOT_EVENT_MANAGER, 515, gw::EventActionsBody(fields));
+  }
+  void EventManagerRecipientList(const std::string& body) override {
+    m_app.OpenDialogTable.ReplyToDialog(gw::SLOT_EVENT_MANAGER, 550, body);
+  }
+  void RecipientDialogRecipientList(const std::string& body) override {
+    m_app.OpenDialogTable.ReplyToDialog(gw::SLOT_RECIPIENT, 552, body);
+  }
 
  private:
   CApplication& m_app;

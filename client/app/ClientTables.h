@@ -79,6 +79,11 @@ struct ServerIdentity {
   std::string version;
   std::string driverFile;
   std::string networkServer;  // the network-alert server of the logging settings
+  // The server's system identifier and its UPS's manufacturer and model (311's later fields;
+  // empty from a server that does not send them).
+  std::string systemId;
+  std::string manufacturer;
+  std::string model;
 };
 
 class ClientTables {

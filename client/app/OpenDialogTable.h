@@ -75,6 +75,12 @@ class OpenDialogTable {
   void CloseAll();
   // Tells each open dialog of LoginOrder the login state.
   void EnableLoginControls(int enable);
+  // Hands a reply to the dialog in `slot`; false when none stands there or it takes no such
+  // reply.
+  bool ReplyToDialog(int slot, int code, std::string_view body) const {
+    OpenDialog* dialog = Get(slot);
+    return dialog && dialog->OnReply(code, body);
+  }
 
  private:
   std::array<OpenDialog*, kLastDialogSlot - kFirstDialogSlot + 1> m_slots{};

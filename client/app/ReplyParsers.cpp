@@ -317,7 +317,19 @@ void OnServerInfoReply(ClientTables& tables, ClientReplyTarget& target, std::str
   server.date = date;
   if (!reader.Take(version)) return;
   server.version = version;
-  server.driverFile = reader.Rest();
+  // An older server ends with the driver file; a newer one adds its system identifier and the
+  // UPS's manufacturer and model.
+  bool moreFields = false;
+  server.driverFile = reader.Next(moreFields);
+  server.systemId.clear();
+  server.manufacturer.clear();
+  server.model.clear();
+  std::string_view systemId, manufacturer;
+  if (moreFields && reader.Take(systemId) && reader.Take(manufacturer)) {
+    server.systemId = systemId;
+    server.manufacturer = manufacturer;
+    server.model = reader.Rest();
+  }
   if (server.mode != oldMode) target.UpdateMenu();
 }
 
@@ -490,6 +502,12 @@ void ParseEventInfo(ClientTables& tables, ClientReplyTarget& target, std::string
   // The Event Manager takes only the event it shows, whatever the index.
   if (n == fields.size()) target.EventManagerEventActions(fields);
   if (isEvent) target.EventSummaryUpdateEvent(i);
+}
+
+std::string EventActionsBody(const EventActionFields& fields) {
+  std::string body;
+  for (std::size_t k = 0; k < fields.size(); ++k) body += (k ? "," : "") + fields[k];
+  return body;
 }
 
 void ParseEventInfoChanged(ClientTables& tables, ClientReplyTarget& target, std::string_view body) {

@@ -35,6 +35,8 @@ struct AlarmEntry {
 
 // The twelve fields of reply 515 as the event manager takes them.
 using EventActionFields = std::array<std::string, 12>;
+// The body of reply 515 again ("," between the fields): none but the last holds ",".
+std::string EventActionsBody(const EventActionFields& fields);
 
 class ClientReplyTarget {
  public:
@@ -81,7 +83,7 @@ void ParseVariables(ClientTables& tables, ClientReplyTarget& target, std::string
 void ParseVariableDetail(ClientTables& tables, ClientReplyTarget& target, std::string_view body);
 // 301: the status.
 void ParseStatus(ClientTables& tables, ClientReplyTarget& target, std::string_view body);
-// 311: server mode, date, version, driver file.
+// 311: server mode, date, version, driver file[, system ID, manufacturer, model].
 void OnServerInfoReply(ClientTables& tables, ClientReplyTarget& target, std::string_view body);
 // 321: the variables of Meter1..Meter4 and Text1..Text7; the current system's choices of
 // client.ini win; then requests 202 for the meters.

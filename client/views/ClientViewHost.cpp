@@ -48,6 +48,12 @@ bool ClientViewHost::OpenThresholdDialog(int kind, int index, QWidget* owner) {
   return true;
 }
 
+bool ClientViewHost::OpenEventManager(int event, QWidget* owner) {
+  if (!m_openEventManager) return false;
+  m_openEventManager(event, owner);
+  return true;
+}
+
 ClientViewHost& ClientViews() {
   static ClientViewHost host;
   return host;

@@ -32,6 +32,7 @@ class ClientViewHost final : public ViewHost {
   // Through the dialogs the program named; false without them.
   bool OpenMinMaxDialog(int meter, QWidget* owner) override;
   bool OpenThresholdDialog(int kind, int index, QWidget* owner) override;
+  bool OpenEventManager(int event, QWidget* owner) override;
 
   // The program's range and thresholds dialogs (empty: none).
   using MinMaxOpener = std::function<void(int meter, QWidget* owner)>;
@@ -40,11 +41,15 @@ class ClientViewHost final : public ViewHost {
     m_openMinMax = std::move(minMax);
     m_openThresholds = std::move(thresholds);
   }
+  // The program's event manager (empty: none).
+  using EventManagerOpener = std::function<void(int event, QWidget* owner)>;
+  void SetEventManagerDialog(EventManagerOpener eventManager) { m_openEventManager = std::move(eventManager); }
 
  private:
   OpenDialogTable m_ownDialogs;
   MinMaxOpener m_openMinMax;
   ThresholdOpener m_openThresholds;
+  EventManagerOpener m_openEventManager;
 };
 
 // The process's one host.

@@ -3,6 +3,7 @@
 #include "ClientWindows.h"
 #include "SelectSystemDlg.h"
 #include "client/views/AlarmList.h"
+#include "client/views/EventSummaryDlg.h"
 #include "client/app/Application.h"
 #include "client/app/DateTime.h"
 #include "client/app/MainMenu.h"
@@ -388,10 +389,27 @@ void CMainDlg::SendRequest(const std::string& request) {
   if (CApplication* app = CApplication::Instance()) static_cast<void>(app->SendRequest(request));
 }
 
-// The event and recipient dialogs take these replies through their slots; until they are part
-// of the client nothing is open to take them.
-void CMainDlg::EventSummaryUpdateEvent(std::int32_t) {}
-void CMainDlg::EventManagerActionMask(std::int32_t) {}
-void CMainDlg::EventManagerEventActions(const EventActionFields&) {}
-void CMainDlg::EventManagerRecipientList(const std::string&) {}
-void CMainDlg::RecipientDialogRecipientList(const std::string&) {}
+// The Event Summary, while it stands in its slot, rewrites the event's row.
+void CMainDlg::EventSummaryUpdateEvent(std::int32_t event) {
+  CApplication* app = CApplication::Instance();
+  if (!app) return;
+  if (auto* summary = app->OpenDialogTable.As<CEventSummaryDlg>(SLOT_EVENT_SUMMARY)) summary->UpdateEvent(event);
+}
+
+// The event manager (slot 11) and the recipient dialog (slot 7) take these while they are open.
+void CMainDlg::EventManagerActionMask(std::int32_t event) {
+  if (CApplication* app = CApplication::Instance()) {
+    app->OpenDialogTable.ReplyToDialog(SLOT_EVENT_MANAGER, 510, std::to_string(event));
+  }
+}
+void CMainDlg::EventManagerEventActions(const EventActionFields& fields) {
+  if (CApplication* app = CApplication::Instance()) {
+    app->OpenDialogTable.ReplyToDialog(SLOT_EVENT_MANAGER, 515, EventActionsBody(fields));
+  }
+}
+void CMainDlg::EventManagerRecipientList(const std::string& body) {
+  if (CApplication* app = CApplication::Instance()) app->OpenDialogTable.ReplyToDialog(SLOT_EVENT_MANAGER, 550, body);
+}
+void CMainDlg::RecipientDialogRecipientList(const std::string& body) {
+  if (CApplication* app = CApplication::Instance()) app->OpenDialogTable.ReplyToDialog(SLOT_RECIPIENT, 552, body);
+}

@@ -48,6 +48,13 @@ class ViewHost {
     static_cast<void>(owner);
     return false;
   }
+  // The Event Summary's "Event Manager...": the event manager on event `event` (-1: none),
+  // run modally over `owner`. False, doing nothing, where the program has no such dialog.
+  virtual bool OpenEventManager(int event, QWidget* owner) {
+    static_cast<void>(event);
+    static_cast<void>(owner);
+    return false;
+  }
 };
 
 }  // namespace gw

@@ -1,6 +1,6 @@
 // The client, in process and offscreen, on a real headless gwserver: the simulated UPS with
 // the Q1 driver (its utility failing, a meter above its threshold, a reading chosen from the
-// pop-up menu, a shutdown client listed), and a contact-closure driver whose modem lines come
+// pop-up menu, a shutdown client listed, the event summary), and a contact-closure driver whose modem lines come
 // from a file (the picture of the power path).
 #include "ClientHarness.h"
 #include "QtTestApp.h"
@@ -9,6 +9,7 @@
 #include "client/app/Application.h"
 #include "client/app/MainMenu.h"
 #include "client/app/program/ClientProgram.h"
+#include "client/config/EventManagerDlg.h"
 #include "client/framework/ClientState.h"
 #include "client/framework/Container.h"
 #include "client/framework/Gauge.h"
@@ -16,6 +17,8 @@
 #include "client/framework/StatusBar.h"
 #include "client/views/AlarmList.h"
 #include "client/views/AlarmsPage.h"
+#include "client/views/EventSummaryDlg.h"
+#include "client/views/EventSummaryModel.h"
 #include "client/views/EventsPage.h"
 #include "client/views/MainDlg.h"
 #include "client/views/PicturePage.h"
@@ -28,6 +31,7 @@
 #include "platform/gui/PresentationSpace.h"
 #include "platform/gui/Window.h"
 #include "server/engine/tests/SerialTestSupport.h"
+#include "server/model/AuthFile.h"
 #include "server/service/tests/LoopbackClient.h"
 
 #include <QApplication>
@@ -287,6 +291,125 @@ TEST_F(LiveClient, ASecondClientsHelloAsAShutdownClientIsListed) {
   SendMsg(main->Handle(), WM_COMMAND, MpFrom2Short(IDM_SHUTDOWN_CLIENTS, 0), MpFrom2Short(CMDSRC_MENU, 0));
   EXPECT_EQ(listed, (std::vector<std::string>{"WS-SECOND"}));
   EXPECT_EQ(app->OpenDialogTable.Get(14), nullptr);  // closed, out of its slot
+}
+
+// The marks of a row as "1" (check mark) and "0" (blank), columns 2 to 8.
+std::string SummaryMarks(CContainer& grid, int row) {
+  const QImage check = grid.Bitmap(166).toImage();
+  std::string marks;
+  for (int column = 2; column <= 8; ++column) {
+    const CellValue value = grid.GetCellValue(row, column);
+    const auto* shown = std::get_if<QPixmap>(&value);
+    marks += shown && shown->toImage() == check ? '1' : '0';
+  }
+  return marks;
+}
+
+std::string MarksOf(std::string_view mask) {
+  std::string marks;
+  for (const bool mark : EventSummaryMarks(mask)) marks += mark ? '1' : '0';
+  return marks;
+}
+
+TEST_F(LiveClient, TheEventSummaryFillsFromTheServerFollowsChangedEventsAndOpensTheEventManager) {
+  SimulatedUpsProcess ups("q1");
+  const std::string credential = MakeAuthLine("operator", "secret", 4096);
+  ASSERT_FALSE(credential.empty());
+  std::ofstream(install.ServerDirectory() + "/AuthFile.dat") << credential << "\n";
+  const int port = StartServer("q1line", ups.Port());
+  ASSERT_GT(port, 0) << server->Output();
+  StartClient(port);
+  ASSERT_TRUE(app->Login("operator", "secret"));
+  ASSERT_TRUE(PumpUntil([&] { return app->m_bLoggedIn; }, 30000)) << server->Output();
+
+  // What the server holds for each event, asked by a second client.
+  MonitorClient monitor(port);
+  ASSERT_TRUE(monitor.Connected());
+  monitor.Hello();
+  EventTable& events = app->Tables().events;
+  ASSERT_GE(events.Count, 3);
+  std::vector<std::string> records;  // reply 515 of each event, without its code
+  for (int i = 0; i < events.Count; ++i) {
+    const std::string reply = monitor.Ask("516," + std::to_string(i), "515," + std::to_string(i) + ",");
+    ASSERT_FALSE(reply.empty()) << monitor.Transcript();
+    records.push_back(reply.substr(4));
+  }
+  const auto maskOf = [&](int i) {
+    const std::string& record = records[static_cast<std::size_t>(i)];
+    const std::size_t from = record.find(',') + 1;
+    return record.substr(from, record.find(',', from) - from);
+  };
+  // The client forgets the masks of reply 401: the rows can fill only from the replies 510 that
+  // answer the summary's requests.
+  for (int i = 0; i < events.Count; ++i) events.Events[static_cast<std::size_t>(i)].ActionMask.clear();
+
+  const int changed = 1;
+  const int other = 0;
+  const int managed = 2;  // the event the event manager is opened on
+  std::string newMask = maskOf(changed);
+  ASSERT_GE(newMask.size(), 7u);
+  for (const std::size_t at : {0u, 3u, 6u}) newMask[at] = newMask[at] == '1' ? '0' : '1';
+  bool opened = false;
+  std::string saved;  // what the event manager stores for the event it is opened on
+  WhenDialogShown(kEventSummaryDialog, [&](QWidget* shown) {
+    auto* summary = app->OpenDialogTable.As<CEventSummaryDlg>(SLOT_EVENT_SUMMARY);
+    ASSERT_NE(summary, nullptr);
+    opened = true;
+    PictureOnFailure picture([&] { return shown; });
+    CContainer& grid = summary->Grid();
+    ASSERT_EQ(grid.GetRecordCount(), events.Count);
+    ASSERT_TRUE(PumpUntil([&] {
+      for (int i = 0; i < events.Count; ++i) {
+        if (SummaryMarks(grid, i + 1) != MarksOf(maskOf(i))) return false;
+      }
+      return true;
+    }, 30000)) << SummaryMarks(grid, 1) << " " << maskOf(0);
+    EXPECT_EQ(grid.GetCellText(1, 1), "On Battery");
+    SavePicture(shown, "event-summary");
+
+    // Another row's mask changes in the client's table alone: a notice for one event redraws
+    // that event's row and leaves this one as drawn.
+    const std::string otherDrawn = SummaryMarks(grid, other + 1);
+    events.Events[static_cast<std::size_t>(other)].ActionMask = otherDrawn == "1111111" ? "0000000" : "1111111";
+    std::string record = records[static_cast<std::size_t>(changed)];
+    record.replace(record.find(',') + 1, maskOf(changed).size(), newMask);
+    app->SendRequest("517," + record);
+    EXPECT_TRUE(PumpUntil([&] { return SummaryMarks(grid, changed + 1) == MarksOf(newMask); }, 30000))
+        << SummaryMarks(grid, changed + 1) << " " << newMask << "\n" << server->Output();
+    EXPECT_EQ(SummaryMarks(grid, other + 1), otherDrawn);
+
+    // "Event Manager..." on the selected row opens the event manager on that event; its change,
+    // saved with OK, comes back to the summary's row through notice 517.
+    grid.SelectRow(managed + 1);
+    saved = maskOf(managed);
+    saved[0] = saved[0] == '1' ? '0' : '1';  // the broadcast box flipped
+    bool managerShown = false;
+    WhenDialogShown(163, [&](QWidget* managerWindow) {
+      auto* manager = app->OpenDialogTable.As<CEventManagerDlg>(SLOT_EVENT_MANAGER);
+      ASSERT_NE(manager, nullptr);
+      managerShown = true;
+      ASSERT_TRUE(PumpUntil([&] { return manager->Model().ShownEvent() == managed; }, 30000));
+      EXPECT_EQ(manager->Model().CurrentEvent(), managed);
+      EXPECT_EQ(Text(managerWindow, 195), "Output Overloaded");
+      ASSERT_TRUE(Click(managerWindow, 238));
+      ASSERT_TRUE(Click(managerWindow, DID_OK));
+    });
+    EXPECT_TRUE(Click(shown, kEventSummaryManager));
+    EXPECT_TRUE(managerShown);
+    EXPECT_EQ(app->OpenDialogTable.Get(SLOT_EVENT_MANAGER), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return SummaryMarks(grid, managed + 1) == MarksOf(saved); }, 30000))
+        << SummaryMarks(grid, managed + 1) << " " << saved << "\n" << server->Output();
+    EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+    EXPECT_TRUE(Click(shown, kEventSummaryClose));
+  });
+  SendMsg(main->Handle(), WM_COMMAND, MpFrom2Short(IDM_EVENT_SUMMARY, 0), MpFrom2Short(CMDSRC_MENU, 0));
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(app->OpenDialogTable.Get(SLOT_EVENT_SUMMARY), nullptr);
+  // The server keeps the change.
+  EXPECT_EQ(monitor.Ask("516," + std::to_string(changed), "515,").substr(4, 2 + newMask.size()),
+            std::to_string(changed) + "," + newMask);
+  EXPECT_EQ(monitor.Ask("516," + std::to_string(managed), "515,").substr(4, 2 + saved.size()),
+            std::to_string(managed) + "," + saved);
 }
 
 TEST_F(LiveClient, AContactClosureUpsSwitchesThePicture) {

@@ -4,6 +4,7 @@
 #include "client/app/MainMenu.h"
 #include "client/app/MainWindowView.h"
 #include "client/config/DisplayOptionsDlg.h"
+#include "client/config/EventManagerDlg.h"
 #include "client/config/ExecuteCommandDlg.h"
 #include "client/config/LogSetupDlg.h"
 #include "client/config/MinMaxDlg.h"
@@ -13,6 +14,7 @@
 #include "client/views/ClientViewHost.h"
 #include "client/views/EventCalendarDlg.h"
 #include "client/views/GraphDlg.h"
+#include "client/views/EventSummaryDlg.h"
 #include "client/views/LoginDlg.h"
 #include "client/views/SelectSystemDlg.h"
 #include "client/views/ShutdownClientsDlg.h"
@@ -47,6 +49,11 @@ void RegisterMenuDialogs(CApplication& app) {
     CExecuteCommandDlg dialog(app.MainWindow());
     dialog.Process();
   });
+  // From the menu no event is chosen: the event manager shows the first.
+  app.SetMenuDialog(IDM_EVENT_MANAGER, [&app] {
+    CEventManagerDlg dialog(-1, app.MainWindow());
+    dialog.Process();
+  });
   // The summary page's pop-up menu: a meter's range and a meter's or reading's thresholds.
   ClientViews().SetSettingDialogs(
       [](int meter, QWidget* owner) {
@@ -72,6 +79,15 @@ void RegisterMenuDialogs(CApplication& app) {
   });
   app.SetMenuDialog(IDM_GRAPHS, [&app] {
     CGraphDlg dialog(app.MainWindow());
+    dialog.Process();
+  });
+  app.SetMenuDialog(IDM_EVENT_SUMMARY, [&app] {
+    CEventSummaryDlg dialog(ClientViews(), app.MainWindow());
+    dialog.Process();
+  });
+  // The Event Summary's "Event Manager...": the event manager on the chosen event, over the summary.
+  ClientViews().SetEventManagerDialog([](int event, QWidget* owner) {
+    CEventManagerDlg dialog(event, owner);
     dialog.Process();
   });
 }

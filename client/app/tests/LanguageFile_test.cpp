@@ -16,7 +16,8 @@ const char* const kClientTexts[] = {
     "January", "February", "March", "April", "May", "June", "July", "August", "September", "October",
     "November", "December", "Hours", "Hour", "Hr", "Minutes", "Minute", "Min", "Seconds", "Sec", "None",
     "English", "French", "German", "Spanish", "Initializing data transfer...", "Retrieving data for ",
-    "Analyzing data for ", "Timed out waiting for server connection", "Unknown"};
+    "Analyzing data for ", "Timed out waiting for server connection", "Unknown", "Apply changes?", "Save anyway?",
+    "Pager Codes", "Server ID", "Numeric Pager Codes", "Application Error", "Pager Readout Format", "Event Code"};
 
 TEST(ClientLanguageFile, EverySectionCarriesEachLanguageOnce) {
   std::vector<std::string> lines;

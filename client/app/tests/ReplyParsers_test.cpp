@@ -409,6 +409,32 @@ TEST_F(ParsersTest, Reply311TakesTheServersIdentityAndUpdatesTheMenuOnAModeChang
   EXPECT_TRUE(target.calls.empty());
 }
 
+TEST_F(ParsersTest, Reply311TakesTheSystemIdManufacturerAndModelWhereTheServerSendsThem) {
+  struct Case {
+    const char* body;
+    const char* driverFile;
+    const char* systemId;
+    const char* manufacturer;
+    const char* model;
+  };
+  const Case cases[] = {
+      {"0,d,1.0,smart,7,Acme Power,Line 1500, tower", "smart", "7", "Acme Power", "Line 1500, tower"},
+      {"0,d,1.0,smart,12,,", "smart", "12", "", ""},
+      // An older server: the driver file is the last field.
+      {"0,d,1.0,smart", "smart", "", "", ""},
+      // Cut short after the system identifier: nothing of the three is taken.
+      {"0,d,1.0,smart,7", "smart", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    tables.server.systemId = "old";
+    gw::OnServerInfoReply(tables, target, c.body);
+    EXPECT_EQ(tables.server.driverFile, c.driverFile) << c.body;
+    EXPECT_EQ(tables.server.systemId, c.systemId) << c.body;
+    EXPECT_EQ(tables.server.manufacturer, c.manufacturer) << c.body;
+    EXPECT_EQ(tables.server.model, c.model) << c.body;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // 321
 

@@ -56,6 +56,17 @@ TEST(ClientViewHost, ServesTheApplicationsTablesSystemLayoutSwitchAndDialogTable
   EXPECT_EQ(&host.Dialogs(), &app.OpenDialogTable);
 }
 
+TEST(ClientViewHost, TheEventManagerOpensThroughTheProgramsOpenerOnly) {
+  gw::ClientViewHost host;
+  EXPECT_FALSE(host.OpenEventManager(3, nullptr));  // no event manager named: nothing opens
+  std::vector<int> opened;
+  host.SetEventManagerDialog([&](int event, QWidget*) { opened.push_back(event); });
+  EXPECT_TRUE(host.OpenEventManager(3, nullptr));
+  EXPECT_TRUE(host.OpenEventManager(-1, nullptr));
+  EXPECT_EQ(opened, (std::vector<int>{3, -1}));
+  EXPECT_FALSE(host.OpenMinMaxDialog(0, nullptr));  // the other openers stay unset
+}
+
 using ProgramPages = gw::test::PageTest;
 
 TEST_F(ProgramPages, TheProgramsFactoryMakesTheMonitoringPagesOnTheApplication) {

@@ -18,7 +18,7 @@ std::vector<std::string> Items(QWidget* list) {
 }
 
 TEST_F(DialogTest, TheAboutBoxNamesTheProductTheDriverAndTheLink) {
-  host.tables.server = {2, "19990412", "3", "ccnonc.drv", ""};
+  host.tables.server = {2, "19990412", "3", "ccnonc.drv", "", "", "", ""};
   host.tcp = false;
   CAboutDlg about(host);
   ASSERT_NE(about.Handle(), nullptr);

@@ -43,7 +43,7 @@ class RecordingHost : public ViewHost {
   bool TcpMode() const override { return tcp; }
   void SetDisplayMode(int layout) override { displayModes.push_back(layout); }
   OpenDialogTable& Dialogs() override { return dialogs; }
-  // "minmax <meter>", "thresholds <kind> <index>".
+  // "minmax <meter>", "thresholds <kind> <index>", "eventmanager <event>".
   std::vector<std::string> openedDialogs;
   bool OpenMinMaxDialog(int meter, QWidget*) override {
     openedDialogs.push_back("minmax " + std::to_string(meter));
@@ -51,6 +51,10 @@ class RecordingHost : public ViewHost {
   }
   bool OpenThresholdDialog(int kind, int index, QWidget*) override {
     openedDialogs.push_back("thresholds " + std::to_string(kind) + " " + std::to_string(index));
+    return true;
+  }
+  bool OpenEventManager(int event, QWidget*) override {
+    openedDialogs.push_back("eventmanager " + std::to_string(event));
     return true;
   }
 };

@@ -314,7 +314,7 @@ void CServer::CreateEngine() {
 
 void CServer::CreateClientService() {
   m_statusRequests = std::make_unique<StatusRequests>(StatusRequests::Parts{
-      *m_serviceHost, *m_service, m_summary, LogSettings, Model, SERVER_SETTINGS_FILE,
+      *m_serviceHost, *m_service, m_summary, LogSettings, Model, SystemID, SERVER_SETTINGS_FILE,
       ConfigurationPath});
   m_logTransferRequests = std::make_unique<LogTransferRequests>(
       *m_serviceHost, LogFolders::ForDriver("", Model.DriverFile), LogTransferRequests::Settings{});

@@ -17,6 +17,20 @@ constexpr char kInvalidLogging[] = "905,Invalid Logging Information";
 
 }  // namespace
 
+namespace {
+
+// The driver's manufacturer and model as one field each: "," becomes ";" and "|" becomes "/",
+// as in the UPS's own identity texts of reply 204.
+std::string IdentityField(std::string text) {
+  for (char& c : text) {
+    if (c == ',') c = ';';
+    if (c == '|') c = '/';
+  }
+  return text;
+}
+
+}  // namespace
+
 StatusRequests::StatusRequests(Parts parts) : m_parts(std::move(parts)) {}
 
 bool StatusRequests::HandleRequest(int code, std::string_view fields, RequestContext& context) {
@@ -35,7 +49,8 @@ bool StatusRequests::HandleRequest(int code, std::string_view fields, RequestCon
       return true;
     case gw::protocol::kServerInformation:
       context.Reply("311," + std::to_string(m_parts.host.ServerMode()) + "," + m_parts.model.Date + "," +
-                    m_parts.model.Version + "," + m_parts.model.DriverFile);
+                    m_parts.model.Version + "," + m_parts.model.DriverFile + "," + std::to_string(m_parts.systemId) +
+                    "," + IdentityField(m_parts.model.Manufacturer) + "," + IdentityField(m_parts.model.Model));
       return true;
     case gw::protocol::kDisplaySettings:
       context.Reply("321," + BuildDisplaySettings(m_parts.driverConfiguration));

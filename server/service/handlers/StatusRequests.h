@@ -6,7 +6,8 @@
 //        monitoring clients (over shared memory: the same text as a reply), or
 //        905,"Invalid Logging Information" with nothing changed
 //   300  -> 301,{status summary}
-//   310  -> 311,{mode},{date},{version},{driver file}
+//   310  -> 311,{mode},{date},{version},{driver file},{system ID},{manufacturer},{model}
+//        (the driver's manufacturer and model with "," as ";" and "|" as "/")
 //   320  -> 321,{display settings}
 //   350  -> 351,{user controls}
 // The texts come from StatusSummary.h, LoggingSettings.h and ListBuilders.h. A change of the
@@ -21,6 +22,7 @@
 #include "server/model/ServerRecords.h"
 #include "server/service/RequestHandler.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -35,6 +37,7 @@ class StatusRequests : public RequestHandler {
     StatusSummary& status;
     CNetworkLogSettings& logging;
     const CUpsModel& model;           // the UPS identity of reply 311
+    const std::int16_t& systemId;     // SystemID of Server.ini, for reply 311
     std::string settingsFile;         // Server.ini
     std::string driverConfiguration;  // the driver configuration's path
   };

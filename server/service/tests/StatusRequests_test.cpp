@@ -46,7 +46,7 @@ class StatusRequestsTest : public gw::test::HandlerFixture {
     model.Version = "1.02";
     model.DriverFile = "Q1UPS";
     family = std::make_unique<StatusRequests>(
-        StatusRequests::Parts{host, *service, summary, logging, model, settingsFile, configuration});
+        StatusRequests::Parts{host, *service, summary, logging, model, systemId, settingsFile, configuration});
     chain.Add(*family);
     local.SetRequestHandler(&chain);
     Listen();
@@ -68,6 +68,7 @@ class StatusRequestsTest : public gw::test::HandlerFixture {
   StatusSummary summary{status, &display};
   CNetworkLogSettings logging;
   CUpsModel model;
+  std::int16_t systemId = 0;
   std::string settingsFile;
   std::string configuration;
   std::unique_ptr<StatusRequests> family;
@@ -235,11 +236,15 @@ TEST_F(StatusRequestsTest, ShutdownClientListNamesClassThreeInListOrder) {
   EXPECT_EQ(Local("120||"), "121,||");
 }
 
-TEST_F(StatusRequestsTest, IdentityNamesTheModeAndTheDriver) {
+TEST_F(StatusRequestsTest, IdentityNamesTheModeTheDriverTheSystemIdAndTheUps) {
   auto client = Connect();
-  EXPECT_EQ(Ask(*client, "310"), "311,0,04/01/1998,1.02,Q1UPS");
+  EXPECT_EQ(Ask(*client, "310"), "311,0,04/01/1998,1.02,Q1UPS,0,,");
   host.mode = 3;
-  EXPECT_EQ(Ask(*client, "310"), "311,3,04/01/1998,1.02,Q1UPS");
+  systemId = 42;
+  model.Manufacturer = "Acme, Inc.";
+  model.Model = "Line||1500";
+  // Each stays one field, and neither can end the message.
+  EXPECT_EQ(Ask(*client, "310"), "311,3,04/01/1998,1.02,Q1UPS,42,Acme; Inc.,Line//1500");
 }
 
 }  // namespace

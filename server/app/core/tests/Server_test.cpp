@@ -465,7 +465,7 @@ TEST_F(ServerStart, ServesClientsOverTcpAndTellsThemWhenItStops) {
     EXPECT_EQ(ReadMessage(*clients.back()), "101,10,1,0");
   }
   ASSERT_TRUE(clients[0]->Send("310||"));
-  EXPECT_EQ(ReadMessage(*clients[0]), "311,0,03/14/2024,1.3,fwline");
+  EXPECT_EQ(ReadMessage(*clients[0]), "311,0,03/14/2024,1.3,fwline,0,Ferrowind,FW Line 600/1000");
   ASSERT_TRUE(clients[1]->Send("205||"));
   EXPECT_EQ(ReadMessage(*clients[1]).rfind("204,", 0), 0u);
   ASSERT_TRUE(clients[2]->Send("300||"));
