@@ -420,6 +420,15 @@ def power_pictures(folder):
         write_png(os.path.join(folder, "bitmaps", "%d.png" % number), render_box(580, 290, power_path(on_battery), 2))
 
 
+def schedule_pictures(folder):
+    """The schedule calendar's day marks (12 pixels high): 160 an operating-system shutdown (the
+    power symbol), 158 a UPS action (the cabinet), 162 both side by side."""
+    write_png(os.path.join(folder, "bitmaps", "160.png"), render(12, power_off()))
+    write_png(os.path.join(folder, "bitmaps", "158.png"), render(12, cabinet()))
+    write_png(os.path.join(folder, "bitmaps", "162.png"),
+              render_box(26, 12, placed(power_off(), 0, 12) + placed(cabinet(), 14, 12)))
+
+
 def main():
     client = os.path.join(HERE, "gward")
     # The container's lamps by event category, the check mark and the blank picture (11 x 11).
@@ -433,6 +442,7 @@ def main():
     client_main_pictures(client)
     threshold_pictures(client)
     power_pictures(client)
+    schedule_pictures(client)
 
     server = os.path.join(HERE, "gwserver")
     write_png(os.path.join(server, "icons", "gwserver.png"), render(48, cabinet()))

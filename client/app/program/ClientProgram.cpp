@@ -7,6 +7,7 @@
 #include "client/config/ExecuteCommandDlg.h"
 #include "client/config/LogSetupDlg.h"
 #include "client/config/MinMaxDlg.h"
+#include "client/config/ScheduleDlg.h"
 #include "client/config/ThresholdDlg.h"
 #include "client/views/AboutDlg.h"
 #include "client/views/AlarmList.h"
@@ -43,6 +44,11 @@ void RegisterMenuDialogs(CApplication& app) {
   });
   app.SetMenuDialog(IDM_EXECUTE_COMMAND, [&app] {
     CExecuteCommandDlg dialog(app.MainWindow());
+    dialog.Process();
+  });
+  // The schedule's window belongs to the desktop.
+  app.SetMenuDialog(IDM_SCHEDULE_COMMAND, [] {
+    CScheduleDlg dialog(nullptr);
     dialog.Process();
   });
   // The summary page's pop-up menu: a meter's range and a meter's or reading's thresholds.

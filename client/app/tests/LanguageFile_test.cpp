@@ -16,7 +16,11 @@ const char* const kClientTexts[] = {
     "January", "February", "March", "April", "May", "June", "July", "August", "September", "October",
     "November", "December", "Hours", "Hour", "Hr", "Minutes", "Minute", "Min", "Seconds", "Sec", "None",
     "English", "French", "German", "Spanish", "Initializing data transfer...", "Retrieving data for ",
-    "Analyzing data for ", "Timed out waiting for server connection", "Unknown"};
+    "Analyzing data for ", "Timed out waiting for server connection", "Unknown", "Sunday", "Monday", "Tuesday",
+    "Wednesday", "Thursday", "Friday", "Saturday", "One-Time", "Daily", "Weekly", "Monthly",
+    "Operating System Shutdown", "Add Action", "Delete selected scheduled action?", "Invalid action",
+    "One-time actions can not be scheduled in the past",
+    "The sheduled time for an operating system shutdown must be at least 7 minutes from now"};
 
 TEST(ClientLanguageFile, EverySectionCarriesEachLanguageOnce) {
   std::vector<std::string> lines;
