@@ -9,6 +9,7 @@
 #include "client/views/ClientWindows.h"
 #include "client/views/LoginDlg.h"
 #include "platform/gui/Container.h"
+#include "platform/gui/Controls.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/Window.h"
@@ -38,6 +39,9 @@ constexpr int kDelete = 197;
 constexpr int kAdd = 249;
 constexpr int kCalendar = 187;
 constexpr int kList = 430;
+constexpr int kShutdownBitmap = 160;
+constexpr int kUpsBitmap = 158;
+constexpr int kBothBitmap = 162;
 
 // The list's columns: the hidden item number, then action, time and frequency.
 constexpr int kNumberColumn = 1;
@@ -97,6 +101,9 @@ MResult CScheduleDlg::OnInitDialog(QWidget*, void*) {
     prompt.Process();
   }
   CApplication::TranslateDialog(m_hWnd);
+  // Translating the texts replaces the legend's pictures with their resource names.
+  SetControlImage(m_hwndShutdownPicture, ProgramResources().Bitmap(kShutdownBitmap));
+  SetControlImage(m_hwndUpsPicture, ProgramResources().Bitmap(kUpsBitmap));
   SetClientWindowTitle(m_hWnd);
   EnableWindow(m_hwndDelete, false);
   SetupList();
@@ -151,7 +158,7 @@ void CScheduleDlg::SetupCalendar() {
   const struct {
     const char* key;
     int bitmap;
-  } kStyles[] = {{"Style1", 160}, {"Style2", 158}, {"Style3", 162}, {"StyleClr", 0}};
+  } kStyles[] = {{"Style1", kShutdownBitmap}, {"Style2", kUpsBitmap}, {"Style3", kBothBitmap}, {"StyleClr", 0}};
   for (int i = 0; i < 4; ++i) {
     styles->Add(kStyles[i].key);
     styles->GetAt(i)->SetBitmap(kStyles[i].bitmap ? resources.Bitmap(kStyles[i].bitmap) : QPixmap());
