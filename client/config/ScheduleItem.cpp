@@ -43,9 +43,11 @@ bool ParseScheduleDate(std::string_view text, int& month, int& day, int& year) {
       !ReadWholeNumber(yearText, y)) {
     return false;
   }
+  // The calendar types keep only the low bits of a day or month beyond their range.
+  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31) return false;
   const std::chrono::year_month_day date{std::chrono::year(y), std::chrono::month(static_cast<unsigned>(m)),
                                          std::chrono::day(static_cast<unsigned>(d))};
-  if (y < 1 || y > 9999 || !date.ok()) return false;
+  if (!date.ok()) return false;
   month = m;
   day = d;
   year = y;

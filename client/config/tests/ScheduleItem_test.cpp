@@ -25,6 +25,8 @@ TEST(ScheduleItem, DatesAndTimesThatBuildAnItemAndThoseThatDoNot) {
       {"02/29/2027", "10:00", false, ""},   // not a leap year
       {"00/10/2026", "10:00", false, ""},
       {"12/00/2026", "10:00", false, ""},
+      {"1/20230/119", "10:00", false, ""},  // a day of 20230 is 6 to an 8-bit day
+      {"257/10/2026", "10:00", false, ""},
       {"1a/10/2026", "10:00", false, ""},
       {"12/10/2026", "9:5", false, ""},
       {"12/10/2026", "24:00", false, ""},
