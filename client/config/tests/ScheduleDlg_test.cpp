@@ -399,9 +399,11 @@ TEST_F(AddActionDialog, WithoutALoginAddStaysDisabled) {
     app->m_bLoggedIn = false;
     WhenDialogShown(kAddActionDialog, [&](QWidget* add) {
       EXPECT_FALSE(IsEnabled(add, 264));
-      EXPECT_TRUE(Click(add, 198));
+      // Closing the window ends it as "Cancel" does.
+      SendMsg(add, WM_COMMAND, MpFrom2Short(DID_CANCEL, 0), MpFrom2Short(CMDSRC_OTHER, 0));
     });
     EXPECT_TRUE(Click(d, 249));
+    EXPECT_EQ(FindDialog(kAddActionDialog), nullptr);
     app->m_bLoggedIn = true;
   });
   EXPECT_TRUE(Sent("702,").empty());
