@@ -3,6 +3,9 @@
 // paging and the delete request.
 #include "client/config/ScheduleModel.h"
 
+#include "TestSupport.h"
+#include "common/TranslateText.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -193,6 +196,18 @@ TEST(ScheduleModel, TheFrequencyColumn) {
   EXPECT_EQ(FrequencyColumnText(*Item("12/24/2026", 3), "x"), "Monthly  (4th Thursday)");
   EXPECT_EQ(FrequencyColumnText(*Item("12/31/2026", 3), "x"), "Monthly  (Last Thursday)");
   EXPECT_EQ(FrequencyColumnText(*Item("12/10/2026", 7), "x"), "Unknown");
+}
+
+TEST(ScheduleModel, TranslatedNamesLongerThanEightCharactersAreCutInMonthlyRows) {
+  test::TempDir dir;
+  dir.Write("client.lng", "[MONTHLY]\nGE=Monatlich\n[FRIDAY]\nGE=Freitag\n[WEEKLY]\nGE=Wöchentlich\n");
+  const std::string folder = TranslationFolder();
+  SetTranslationFolder(dir.Path());
+  SetCurrentLanguage("GE");
+  EXPECT_EQ(FrequencyColumnText(*Item("01/30/2026", 3), "x"), "Monatlic (Last Freitag)");
+  EXPECT_EQ(FrequencyColumnText(*Item("01/30/2026", 2), "x"), "Wöchentlich (Freitag)");
+  SetCurrentLanguage("EN");
+  SetTranslationFolder(folder);
 }
 
 TEST(ScheduleModel, NamesInTheMonthlyColumnTakeEightCharacters) {
