@@ -438,6 +438,13 @@ def calendar_pictures(folder):
     numbers = [153, 112, 135, 114, 146, 140, 142, 156, 132, 136, 138, 148, 149, 144, 151]
     for bits, number in enumerate(numbers, start=1):
         write_png(os.path.join(folder, "bitmaps", "%d.png" % number), render_box(16, 16, calendar_day_picture(bits)))
+def schedule_pictures(folder):
+    """The schedule calendar's day marks (12 pixels high): 160 an operating-system shutdown (the
+    power symbol), 158 a UPS action (the cabinet), 162 both side by side."""
+    write_png(os.path.join(folder, "bitmaps", "160.png"), render(12, power_off()))
+    write_png(os.path.join(folder, "bitmaps", "158.png"), render(12, cabinet()))
+    write_png(os.path.join(folder, "bitmaps", "162.png"),
+              render_box(26, 12, placed(power_off(), 0, 12) + placed(cabinet(), 14, 12)))
 
 
 def main():
@@ -454,6 +461,7 @@ def main():
     threshold_pictures(client)
     power_pictures(client)
     calendar_pictures(client)
+    schedule_pictures(client)
 
     server = os.path.join(HERE, "gwserver")
     write_png(os.path.join(server, "icons", "gwserver.png"), render(48, cabinet()))

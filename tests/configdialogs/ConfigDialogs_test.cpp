@@ -1,13 +1,18 @@
 // The configuration and control dialogs against a real headless gwserver on the simulated UPS
 // (upssim), offscreen, logged in as a user of the server's list: thresholds changed and kept,
 // the logging settings written into Server.ini, UPS commands run, refused and a shutdown
-// countdown started and cancelled. The server's shutdown program and shutdown command are
-// recorders (TestInstallation), so nothing here reaches the machine.
+// countdown started and cancelled, actions scheduled, listed and deleted. The server's shutdown
+// program and shutdown command are recorders (TestInstallation), so nothing here reaches the
+// machine; a scheduled shutdown that the server starts is cancelled before its countdown ends.
 #include "client/app/Application.h"
+#include "client/app/DateTime.h"
 #include "client/app/tests/RecordingTarget.h"
+#include "client/config/AddActionModel.h"
 #include "client/config/ExecuteCommandDlg.h"
 #include "client/config/LogSetupDlg.h"
+#include "client/config/ScheduleDlg.h"
 #include "client/config/ThresholdDlg.h"
+#include "client/framework/MonthCalendar.h"
 #include "client/framework/StatusBar.h"
 #include "server/model/AuthFile.h"
 #include "platform/gui/Container.h"
@@ -22,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -46,6 +53,7 @@ class ConfigDialogsOnServer : public ::testing::Test {
   void SetUp() override {
     UseClientResources();
     static_cast<void>(RegisterStatusBarClasses());
+    static_cast<void>(RegisterCalendarClasses());
     ASSERT_FALSE(ups.Port().empty());
     install.AddShippedDriver("q1line");
     install.WriteSettings("q1line", ups.Port(), 100);
@@ -80,6 +88,8 @@ class ConfigDialogsOnServer : public ::testing::Test {
     ASSERT_TRUE(PumpUntil([&] { return app->m_bLoggedIn; }, 30000)) << server->Output();
   }
   void TearDown() override {
+    SetScheduleClock({});
+    SetTwentyFourHourClock(false);
     if (app) {
       app->Disconnect(false);
       app->SetReplyTarget(nullptr);
@@ -124,6 +134,51 @@ class ConfigDialogsOnServer : public ::testing::Test {
     });
     CExecuteCommandDlg dialog(main->Handle());
     dialog.Process();
+  }
+  int ControlIndex(const std::string& name) const { return Command(name) - 2; }
+  // Runs the Schedule Command dialog with `act` once it is up; it ends the dialog with OK.
+  void RunSchedule(const std::function<void(QWidget*, CScheduleDlg&)>& act) {
+    CScheduleDlg* running = nullptr;
+    WhenDialogShown(139, [&](QWidget* d) {
+      ASSERT_NE(running, nullptr);
+      act(d, *running);
+      EXPECT_TRUE(Click(d, DID_OK));
+    });
+    CScheduleDlg dialog(nullptr);
+    running = &dialog;
+    EXPECT_EQ(dialog.Process(), 1);
+  }
+  // Adds `action` for the schedule's selected day through "Add" and the Add Action dialog.
+  static void AddAction(QWidget* schedule, const std::string& action, int frequencyRadio, const std::string& hour,
+                        const std::string& minute) {
+    WhenDialogShown(141, [&](QWidget* add) {
+      QWidget* list = Control(add, 232);
+      const int index = ListSearch(list, action, true);
+      ASSERT_NE(index, LIT_NONE) << action;
+      ListSelectItem(list, index);
+      EXPECT_TRUE(Click(add, frequencyRadio));
+      SetText(add, 237, hour);
+      SetText(add, 251, minute);
+      EXPECT_TRUE(Click(add, 264));
+      EXPECT_EQ(FindDialog(141), nullptr) << "refused";
+    });
+    EXPECT_TRUE(Click(schedule, 249));
+  }
+  static std::vector<std::string> StyledDays(CScheduleDlg& dialog) {
+    std::vector<std::string> days;
+    for (int d = 1; d <= dialog.Calendar().GetCurrentMonth()->GetDayCount(); ++d) {
+      const std::string& key = dialog.Calendar().GetDay(d)->GetStyleKey();
+      if (key != "StyleClr") days.push_back(std::to_string(d) + ":" + key);
+    }
+    return days;
+  }
+  static std::vector<std::string> Rows(CScheduleDlg& dialog) {
+    std::vector<std::string> rows;
+    for (int r = 1; r <= dialog.List().GetRecordCount(); ++r) {
+      rows.push_back(dialog.List().GetCellText(r, 2) + " | " + dialog.List().GetCellText(r, 3) + " | " +
+                     dialog.List().GetCellText(r, 4));
+    }
+    return rows;
   }
   std::string UpsStatus() { return ups.Command("status"); }
   // The server's driver configuration, where the thresholds are kept.
@@ -239,6 +294,112 @@ TEST_F(ConfigDialogsOnServer, CommandsRunAreRefusedAndAShutdownCountsDownUntilCa
     boxes.QueueAnswer(MBID_YES);
     EXPECT_TRUE(Click(d, 436));
   });
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const std::string status = monitor->WaitForNext("301,", std::chrono::seconds(1));
+        return status.size() > 3 && status.compare(status.size() - 3, 3, ",NA") == 0;
+      },
+      30000))
+      << monitor->Transcript();
+  EXPECT_EQ(install.RecorderLog("gwsd.log"), "");
+  EXPECT_EQ(install.RecorderLog("poweroff.log"), "");
+}
+
+// A local moment as the schedule writes it: "MM/DD/YYYY" and "HH:MM".
+std::pair<std::string, std::string> ScheduleTexts(std::chrono::local_seconds moment) {
+  const auto day = std::chrono::floor<std::chrono::days>(moment);
+  const std::chrono::year_month_day date(day);
+  const std::chrono::hh_mm_ss<std::chrono::seconds> clock(moment - day);
+  char dateText[32], timeText[16];
+  std::snprintf(dateText, sizeof dateText, "%02u/%02u/%04d", static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()), static_cast<int>(date.year()));
+  std::snprintf(timeText, sizeof timeText, "%02d:%02d", static_cast<int>(clock.hours().count()),
+                static_cast<int>(clock.minutes().count()));
+  return {dateText, timeText};
+}
+
+TEST_F(ConfigDialogsOnServer, ScheduledActionsAreAddedListedStoredAndDeletedOnTheServersNotices) {
+  using namespace std::chrono;
+  // Friday, June 14, 2030, 10:00:30: far enough ahead that nothing scheduled here falls due.
+  SetScheduleClock([] { return local_days(year(2030) / June / 14) + hours(10) + seconds(30); });
+  SetTwentyFourHourClock(true);
+  const std::string test = std::to_string(ControlIndex("Battery Test"));
+  const std::string weekly = "06/14/2030,09:00,2," + test;
+  const std::string shutdown = "06/14/2030,11:00,0,-1";
+  monitor->Mark();
+  RunSchedule([&](QWidget* d, CScheduleDlg& dialog) {
+    ASSERT_EQ(dialog.Calendar().GetSelectedDayNumber(), 14);
+    AddAction(d, "Battery Test", 284, "09", "00");
+    ASSERT_TRUE(PumpUntil([&] { return dialog.Items().GetCount() == 1; }, 30000)) << server->Output();
+    EXPECT_EQ(StyledDays(dialog), (std::vector<std::string>{"14:Style2", "21:Style2", "28:Style2"}));
+    EXPECT_EQ(Rows(dialog), (std::vector<std::string>{"Battery Test | 09:00:00 | Weekly (Friday)"}));
+
+    AddAction(d, "Operating System Shutdown", 271, "11", "00");
+    ASSERT_TRUE(PumpUntil([&] { return dialog.Items().GetCount() == 2; }, 30000)) << server->Output();
+    EXPECT_EQ(StyledDays(dialog), (std::vector<std::string>{"14:Style3", "21:Style2", "28:Style2"}));
+    EXPECT_EQ(Rows(dialog), (std::vector<std::string>{"Battery Test | 09:00:00 | Weekly (Friday)",
+                                                      "Operating System Shutdown | 11:00:00 | One-Time (06/14/2030)"}));
+    // The server keeps the shutdown five minutes early, so that its countdown ends at 11:00.
+    const std::string stored = "Date=06/14/2030\r\nTime=10:55\r\nFrequency=0\r\nAction=-1\r\n";
+    EXPECT_TRUE(PumpUntil([&] { return ReadWholeFile(Configuration()).find(stored) != std::string::npos; }, 30000))
+        << ReadWholeFile(Configuration());
+    EXPECT_NE(ReadWholeFile(Configuration()).find("Date=06/14/2030\r\nTime=09:00\r\nFrequency=2\r\nAction=" + test),
+              std::string::npos);
+    // Another client sees both at the moments listed.
+    EXPECT_EQ(monitor->WaitFor("702,06/14/2030,09:00"), "702," + weekly) << monitor->Transcript();
+    EXPECT_EQ(monitor->WaitFor("702,06/14/2030,11:00"), "702," + shutdown) << monitor->Transcript();
+
+    dialog.List().SelectRow(2);
+    boxes.QueueAnswer(MBID_YES);
+    EXPECT_TRUE(Click(d, 197));
+    ASSERT_TRUE(PumpUntil([&] { return dialog.Items().GetCount() == 1; }, 30000)) << server->Output();
+    EXPECT_EQ(monitor->WaitFor("703,"), "703," + shutdown) << monitor->Transcript();
+    EXPECT_EQ(ReadWholeFile(Configuration()).find("Action=-1"), std::string::npos);
+    EXPECT_EQ(StyledDays(dialog), (std::vector<std::string>{"14:Style2", "21:Style2", "28:Style2"}));
+
+    EXPECT_TRUE(Click(d, 306));
+    EXPECT_EQ(StyledDays(dialog), (std::vector<std::string>{"5:Style2", "12:Style2", "19:Style2", "26:Style2"}));
+  });
+  // Opened again, the schedule comes from the server's list (701).
+  RunSchedule([&](QWidget*, CScheduleDlg& dialog) {
+    ASSERT_TRUE(PumpUntil([&] { return dialog.Items().GetCount() == 1; }, 30000)) << server->Output();
+    EXPECT_EQ(Rows(dialog), (std::vector<std::string>{"Battery Test | 09:00:00 | Weekly (Friday)"}));
+  });
+  EXPECT_EQ(install.RecorderLog("gwsd.log"), "");
+  EXPECT_EQ(install.RecorderLog("poweroff.log"), "");
+}
+
+TEST_F(ConfigDialogsOnServer, AShutdownTheServerDropsAtItsStoredMomentLeavesTheList) {
+  using namespace std::chrono;
+  // The shutdown is stored for the start of the next minute: wait until that is a few seconds off.
+  const auto secondOfMinute = [] {
+    const local_seconds now = ScheduleNow();
+    return (now - floor<minutes>(now)).count();
+  };
+  ASSERT_TRUE(PumpUntil([&] { return secondOfMinute() >= 45 && secondOfMinute() < 55; }, 70000));
+  const local_seconds storedMoment = floor<minutes>(ScheduleNow()) + minutes(1);
+  const local_seconds listedMoment = storedMoment + minutes(5);
+  // The dialog's present lies ten minutes before the listed moment: the seven-minute rule holds.
+  SetScheduleClock([listedMoment] { return listedMoment - minutes(10) + seconds(30); });
+  SetTwentyFourHourClock(true);
+  const auto [storedDate, storedTime] = ScheduleTexts(storedMoment);
+  const auto [listedDate, listedTime] = ScheduleTexts(listedMoment);
+  monitor->Mark();
+  RunSchedule([&](QWidget* d, CScheduleDlg& dialog) {
+    dialog.Calendar().SetDate(listedDate);
+    dialog.Calendar().SelectDay(dialog.Calendar().GetDay(std::stoi(listedDate.substr(3, 2))));
+    AddAction(d, "Operating System Shutdown", 271, listedTime.substr(0, 2), listedTime.substr(3, 2));
+    ASSERT_TRUE(PumpUntil([&] { return dialog.Items().GetCount() == 1; }, 30000)) << server->Output();
+    EXPECT_EQ(monitor->WaitFor("702,"), "702," + listedDate + "," + listedTime + ",0,-1");
+    // The server runs it at the stored moment and drops it, naming that moment.
+    EXPECT_EQ(monitor->WaitFor("703,", std::chrono::seconds(90)), "703," + storedDate + "," + storedTime + ",0,-1")
+        << monitor->Transcript();
+    EXPECT_TRUE(PumpUntil([&] { return dialog.Items().GetCount() == 0; }, 10000));
+    EXPECT_TRUE(dialog.List().GetRecordCount() == 0);
+  });
+  // Its countdown is cancelled long before it could end.
+  monitor->Mark();
+  EXPECT_GT(app->SendRequest("600,-2"), 0);
   ASSERT_TRUE(PumpUntil(
       [&] {
         const std::string status = monitor->WaitForNext("301,", std::chrono::seconds(1));

@@ -8,13 +8,14 @@
 #include "client/config/ExecuteCommandDlg.h"
 #include "client/config/LogSetupDlg.h"
 #include "client/config/MinMaxDlg.h"
+#include "client/config/ScheduleDlg.h"
 #include "client/config/ThresholdDlg.h"
 #include "client/views/AboutDlg.h"
 #include "client/views/AlarmList.h"
 #include "client/views/ClientViewHost.h"
 #include "client/views/EventCalendarDlg.h"
-#include "client/views/GraphDlg.h"
 #include "client/views/EventSummaryDlg.h"
+#include "client/views/GraphDlg.h"
 #include "client/views/LoginDlg.h"
 #include "client/views/SelectSystemDlg.h"
 #include "client/views/ShutdownClientsDlg.h"
@@ -52,6 +53,11 @@ void RegisterMenuDialogs(CApplication& app) {
   // From the menu no event is chosen: the event manager shows the first.
   app.SetMenuDialog(IDM_EVENT_MANAGER, [&app] {
     CEventManagerDlg dialog(-1, app.MainWindow());
+    dialog.Process();
+  });
+  // The schedule's window belongs to the desktop.
+  app.SetMenuDialog(IDM_SCHEDULE_COMMAND, [] {
+    CScheduleDlg dialog(nullptr);
     dialog.Process();
   });
   // The summary page's pop-up menu: a meter's range and a meter's or reading's thresholds.

@@ -17,7 +17,12 @@ const char* const kClientTexts[] = {
     "November", "December", "Hours", "Hour", "Hr", "Minutes", "Minute", "Min", "Seconds", "Sec", "None",
     "English", "French", "German", "Spanish", "Initializing data transfer...", "Retrieving data for ",
     "Analyzing data for ", "Timed out waiting for server connection", "Unknown", "Apply changes?", "Save anyway?",
-    "Pager Codes", "Server ID", "Numeric Pager Codes", "Application Error", "Pager Readout Format", "Event Code"};
+    "Pager Codes", "Server ID", "Numeric Pager Codes", "Application Error", "Pager Readout Format", "Event Code",
+    "Sunday", "Monday", "Tuesday",
+    "Wednesday", "Thursday", "Friday", "Saturday", "One-Time", "Daily", "Weekly", "Monthly",
+    "Operating System Shutdown", "Add Action", "Delete selected scheduled action?", "Invalid action",
+    "One-time actions can not be scheduled in the past",
+    "The sheduled time for an operating system shutdown must be at least 7 minutes from now"};
 
 TEST(ClientLanguageFile, EverySectionCarriesEachLanguageOnce) {
   std::vector<std::string> lines;
