@@ -11,6 +11,8 @@
 #include "client/views/AboutDlg.h"
 #include "client/views/AlarmList.h"
 #include "client/views/ClientViewHost.h"
+#include "client/views/DataLogDlg.h"
+#include "client/views/EventLogDlg.h"
 #include "client/views/LoginDlg.h"
 #include "client/views/SelectSystemDlg.h"
 #include "client/views/ShutdownClientsDlg.h"
@@ -62,6 +64,14 @@ void RegisterMenuDialogs(CApplication& app) {
   });
   app.SetMenuDialog(IDM_SHUTDOWN_CLIENTS, [&app] {
     CShutdownClientsDlg dialog(ClientViews(), app.MainWindow());
+    dialog.Process();
+  });
+  app.SetMenuDialog(IDM_DATA_LOG, [&app] {
+    CDataLogDlg dialog(app.MainWindow());
+    dialog.Process();
+  });
+  app.SetMenuDialog(IDM_EVENT_LOG, [&app] {
+    CEventLogDlg dialog(app.MainWindow());
     dialog.Process();
   });
 }
