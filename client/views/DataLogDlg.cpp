@@ -75,7 +75,13 @@ bool CDataLogDlg::SetupColumns() {
   m_container.SetColumnTitle(kDateColumn, TranslateClientText("Date"));
   m_container.SetColumnTitle(kTimeColumn, TranslateClientText("Time"));
   for (std::size_t k = 0; k < titles.size(); ++k) m_container.SetColumnTitle(kFixedColumns + 1 + static_cast<int>(k), titles[k]);
+  FitColumns();
   return true;
+}
+
+void CDataLogDlg::FitColumns() {
+  // Automatic widths: each column as wide as its title and cells.
+  m_container.SetColumnWidth(kDateColumn, m_container.GetColumnCount(), 0);
 }
 
 void CDataLogDlg::ShowLoading(bool on) {
@@ -83,6 +89,7 @@ void CDataLogDlg::ShowLoading(bool on) {
     m_container.SetRecordCount(0);
     m_container.SetRecordCount(1);
     m_container.SetCellText(kDateColumn, 1, TranslateClientText("Loading..."));
+    FitColumns();
   } else if (m_container.GetRecordCount() > 0) {
     m_container.SetCellText(kDateColumn, 1, std::string());
   }
@@ -121,6 +128,7 @@ MResult CDataLogDlg::OnTransferDone(CTransferJob* job) {
   DropJob();
   const std::vector<std::size_t> order = SortedLogRows(rows, kKeyColumn, kTimeColumn, CompareDataLogRows);
   ShowLogRows(m_container, rows, order);
+  FitColumns();
   if (const std::string message = RetrievalEndMessage(status); !message.empty()) {
     ShowClientMessage(nullptr, message, MB_OK | MB_NOICON | MB_MOVEABLE);
   }

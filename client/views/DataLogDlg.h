@@ -40,6 +40,7 @@ class CDataLogDlg : public CDialog, public gw::OpenDialog {
   // 1: controls to members; 0: members to controls.
   void DataExchange(int toMembers);
   bool SetupColumns();
+  void FitColumns();
   void StartRetrieval();
   // On: one row reading "Loading..." in its Date cell; off: that cell emptied.
   void ShowLoading(bool on);
