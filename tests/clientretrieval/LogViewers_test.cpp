@@ -330,3 +330,31 @@ TEST_F(LogViewers, TheDataLogOfAServerWithFortyListedVariables) {
 }
 
 }  // namespace
+
+namespace {
+
+// The menu's items open the viewers, each in its slot while it is open.
+TEST_F(LogViewers, TheMenuItemsOpenTheViewersInTheirSlots) {
+  RegisterMenuDialogs(app);
+  const struct {
+    int item, dialog, slot;
+  } cases[] = {{555, kDataLog, SLOT_DATA_LOG}, {556, kEventLog, SLOT_EVENT_LOG}};
+  for (const auto& c : cases) {
+    EXPECT_TRUE(app.HasMenuDialog(c.item)) << c.item;
+    bool seen = false;
+    WhenDialogShown(c.dialog, [&](QWidget* d) {
+      seen = true;
+      OpenDialog* open = app.OpenDialogTable.Get(c.slot);
+      EXPECT_TRUE(c.dialog == kDataLog ? dynamic_cast<CDataLogDlg*>(open) != nullptr
+                                       : dynamic_cast<CEventLogDlg*>(open) != nullptr)
+          << c.item;
+      EXPECT_TRUE(PumpUntil([&] { return app.OpenDialogTable.TransferJob() == nullptr; }, 60000));
+      EXPECT_TRUE(Click(d, 273));
+    });
+    app.OnCommand(main->Handle(), static_cast<std::uint16_t>(c.item), CMDSRC_MENU, 0);
+    EXPECT_TRUE(seen) << c.item;
+    EXPECT_EQ(app.OpenDialogTable.Get(c.slot), nullptr) << c.item;
+  }
+}
+
+}  // namespace
