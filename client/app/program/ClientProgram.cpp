@@ -12,6 +12,7 @@
 #include "client/views/AlarmList.h"
 #include "client/views/ClientViewHost.h"
 #include "client/views/DataLogDlg.h"
+#include "client/views/EventCalendarDlg.h"
 #include "client/views/EventLogDlg.h"
 #include "client/views/LoginDlg.h"
 #include "client/views/SelectSystemDlg.h"
@@ -64,6 +65,10 @@ void RegisterMenuDialogs(CApplication& app) {
   });
   app.SetMenuDialog(IDM_SHUTDOWN_CLIENTS, [&app] {
     CShutdownClientsDlg dialog(ClientViews(), app.MainWindow());
+    dialog.Process();
+  });
+  app.SetMenuDialog(IDM_EVENT_CALENDAR, [&app] {
+    CEventCalendarDlg dialog(app.MainWindow());
     dialog.Process();
   });
   app.SetMenuDialog(IDM_DATA_LOG, [&app] {
