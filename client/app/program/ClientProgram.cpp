@@ -13,9 +13,11 @@
 #include "client/views/AboutDlg.h"
 #include "client/views/AlarmList.h"
 #include "client/views/ClientViewHost.h"
+#include "client/views/DataLogDlg.h"
 #include "client/views/EventCalendarDlg.h"
 #include "client/views/EventSummaryDlg.h"
 #include "client/views/GraphDlg.h"
+#include "client/views/EventLogDlg.h"
 #include "client/views/LoginDlg.h"
 #include "client/views/SelectSystemDlg.h"
 #include "client/views/ShutdownClientsDlg.h"
@@ -94,6 +96,14 @@ void RegisterMenuDialogs(CApplication& app) {
   // The Event Summary's "Event Manager...": the event manager on the chosen event, over the summary.
   ClientViews().SetEventManagerDialog([](int event, QWidget* owner) {
     CEventManagerDlg dialog(event, owner);
+    dialog.Process();
+  });
+  app.SetMenuDialog(IDM_DATA_LOG, [&app] {
+    CDataLogDlg dialog(app.MainWindow());
+    dialog.Process();
+  });
+  app.SetMenuDialog(IDM_EVENT_LOG, [&app] {
+    CEventLogDlg dialog(app.MainWindow());
     dialog.Process();
   });
 }

@@ -1,0 +1,191 @@
+#include "client/views/EventLogDlg.h"
+
+#include "client/app/Application.h"
+#include "client/app/Translate.h"
+#include "client/views/ClientWindows.h"
+#include "client/views/LogRetrievalOutcome.h"
+#include "client/views/LogRowOrder.h"
+#include "client/views/LogViewerControls.h"
+#include "client/views/PageContainer.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/gui/Window.h"
+#include "platform/gui/WindowGeometry.h"
+#include "platform/gui/WindowText.h"
+
+using namespace gw;
+
+namespace {
+
+constexpr int kEventLogDialog = 165;
+constexpr int kEventLogList = 478;
+constexpr int kLampColumn = 1;
+constexpr int kDateColumn = 2;
+constexpr int kTimeColumn = 3;
+constexpr int kEventsColumn = 4;
+constexpr int kCategoryColumn = 5;
+constexpr int kKeyColumn = 6;
+constexpr int kColumns = 6;
+
+constexpr int kBoxes[] = {IDC_EVENT_CRITICAL, IDC_EVENT_INFORMATION, IDC_EVENT_POWER, IDC_EVENT_THRESHOLD};
+
+std::int32_t AppDateFormat() {
+  CApplication* app = CApplication::Instance();
+  return app ? app->m_nDateFormat : 0;
+}
+
+}  // namespace
+
+CEventLogDlg::CEventLogDlg(QWidget* owner)
+    : m_range(LocalToday(), AppDateFormat(), "Invalid begining date"), m_dateFormat(AppDateFormat()) {
+  Create(kEventLogDialog, nullptr, owner);
+}
+
+CEventLogDlg::~CEventLogDlg() {
+  DropJob();
+  m_print.reset();
+}
+
+MResult CEventLogDlg::OnInitDialog(QWidget*, void*) {
+  DataExchange(0);
+  CApplicationBase::TranslateDialog(m_hWnd);
+  m_slot.Enter(OpenDialogs(), SLOT_EVENT_LOG, this);
+  SetClientWindowTitle(m_hWnd);
+  ShowApplyState(*this, m_range);
+  m_newestFirst = true;
+  if (!m_container.Attach(WindowFromId(m_hWnd, kEventLogList), {})) return 0;
+  if (!SetupColumns()) return 0;
+  StartRetrieval();
+  return 1;  // the focus stays on the list
+}
+
+void CEventLogDlg::DataExchange(int toMembers) {
+  if (toMembers) {
+    ReadRangeControls(*this, m_range);
+    for (const int box : kBoxes) *m_switches.ForBox(box) = QueryCheck(WindowFromId(m_hWnd, box)) != 0;
+    return;
+  }
+  const LogViewerRange::Writing writing(m_range);
+  for (const int box : kBoxes) SetCheck(box, *m_switches.ForBox(box) ? 1 : 0);
+  WriteRangeControls(*this, m_range);
+}
+
+bool CEventLogDlg::SetupColumns() {
+  if (!m_container.Window()) return false;
+  m_container.SetColumns(kColumns);
+  SetupLampColumn(m_container, kLampColumn);
+  for (int c = kDateColumn; c <= kKeyColumn; ++c) SetupTextColumn(m_container, c, true, c == kCategoryColumn);
+  m_container.SetColumnDataAttributes(kKeyColumn, CFA_INVISIBLE, 1);
+  m_container.SetColumnTitle(kLampColumn, "");
+  m_container.SetColumnTitle(kDateColumn, TranslateClientText("Date"));
+  m_container.SetColumnTitle(kTimeColumn, TranslateClientText("Time"));
+  m_container.SetColumnTitle(kEventsColumn, TranslateClientText("Events"));
+  m_container.SetColumnTitle(kCategoryColumn, TranslateClientText("Category"));
+  Rect viewport;
+  m_container.QueryViewportRect(viewport);
+  const EventLogWidths widths = EventLogColumnWidths(ScreenWidth(), viewport.Width());
+  m_container.SetColumnWidth(kLampColumn, kLampColumn, kEventLampWidth);
+  m_container.SetColumnWidth(kDateColumn, kDateColumn, kEventDateWidth);
+  m_container.SetColumnWidth(kTimeColumn, kTimeColumn, kEventTimeWidth);
+  m_container.SetColumnWidth(kEventsColumn, kEventsColumn, widths.events);
+  m_container.SetColumnWidth(kCategoryColumn, kCategoryColumn, widths.category);
+  m_container.SetColumnWidth(kKeyColumn, kKeyColumn, kEventKeyWidth);
+  SetFocus(m_container.Window());
+  return true;
+}
+
+void CEventLogDlg::ShowLoading(bool on) {
+  if (on) {
+    m_container.SetRecordCount(0);
+    m_container.SetRecordCount(1);
+    m_container.SetCellText(kLampColumn, 1, CellValue(m_container.GetCategoryBitmap(0, 0)));
+    m_container.SetCellText(kEventsColumn, 1, TranslateClientText("Loading...", kDriverTexts));
+  } else if (m_container.GetRecordCount() > 0) {
+    m_container.SetCellText(kEventsColumn, 1, TranslateClientText(" ", kDriverTexts));
+  }
+}
+
+void CEventLogDlg::StartRetrieval() {
+  DropJob();
+  ShowLoading(true);
+  CApplication* app = CApplication::Instance();
+  if (!app || !app->m_bTcpMode) {
+    // Log files travel over TCP only: an empty list would look as if nothing had been logged.
+    ShowLoading(false);
+    ShowClientMessage(nullptr, kLogsNeedTcpText, MB_OK | MB_NOICON | MB_MOVEABLE);
+    return;
+  }
+  m_job = std::make_unique<CEventLogParser>(LOG_EVENT, this);
+  m_job->SetView(MakeEventLogView(m_dateFormat, m_switches));
+  app->SetTransferJob(m_job.get());
+  m_job->SetDateRange(m_range.BeginText(), m_range.EndText(), m_dateFormat);
+  if (m_job->Start() != TRANSFER_OK) {
+    DropJob();
+    ShowLoading(false);
+  }
+}
+
+void CEventLogDlg::DropJob() {
+  if (!m_job) return;
+  if (CApplication* app = CApplication::Instance()) app->ClearTransferJob(m_job.get());
+  m_job.reset();  // stops the worker before the rows go
+}
+
+MResult CEventLogDlg::OnTransferDone(CTransferJob* job) {
+  if (!m_job || job != m_job.get()) return 0;
+  const std::int32_t status = m_job->m_nStatus;
+  const LogTable rows = m_job->TakeRows();
+  DropJob();
+  const bool newestFirst = m_newestFirst;
+  const std::vector<std::size_t> order =
+      SortedLogRows(rows, kKeyColumn, kTimeColumn,
+                    [newestFirst](std::string_view keyA, std::string_view timeA, std::string_view keyB,
+                                  std::string_view timeB) {
+                      return CompareEventLogRows(keyA, timeA, keyB, timeB, newestFirst);
+                    });
+  ShowLogRows(m_container, rows, order);
+  if (const std::string message = RetrievalEndMessage(status); !message.empty()) {
+    ShowClientMessage(nullptr, message, MB_OK | MB_NOICON | MB_MOVEABLE);
+  }
+  return 0;
+}
+
+MResult CEventLogDlg::OnControl(std::uint16_t controlId, std::uint16_t code, MParam mp2) {
+  const bool dateEdited = (controlId == IDC_LOG_BEGIN || controlId == IDC_LOG_END) && code == EN_CHANGE;
+  const bool boxClicked = IsEventCategoryBox(controlId) && code == BN_CLICKED;
+  if (dateEdited || boxClicked) {
+    m_range.OnEdited();
+    ShowApplyState(*this, m_range);
+  }
+  return CDialog::OnControl(controlId, code, mp2);
+}
+
+MResult CEventLogDlg::OnCommand(std::uint16_t command, std::uint16_t source, std::uint16_t pointerFlag) {
+  switch (command) {
+    case IDC_LOG_CLOSE:
+      EndDialog(DID_CANCEL);
+      return 0;
+    case IDC_LOG_PRINT:
+      OnPrint();
+      return 0;
+    case IDC_LOG_APPLY:
+      OnApply();
+      return 0;
+    default:
+      return CDialog::OnCommand(command, source, pointerFlag);
+  }
+}
+
+void CEventLogDlg::OnApply() {
+  DataExchange(1);
+  const DateRangeCheck check = m_range.Apply();
+  ShowApplyState(*this, m_range);
+  if (!check.Good()) {
+    ReportRefusedRange(*this, check);
+    return;
+  }
+  DataExchange(0);
+  StartRetrieval();
+}
+
+void CEventLogDlg::OnPrint() { PrintLogList(m_container, QueryWindowText(m_hWnd), m_range.Caption(), m_print); }
