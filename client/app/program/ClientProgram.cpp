@@ -12,6 +12,7 @@
 #include "client/views/AlarmList.h"
 #include "client/views/ClientViewHost.h"
 #include "client/views/LoginDlg.h"
+#include "client/views/NetworkAlertLogDlg.h"
 #include "client/views/SelectSystemDlg.h"
 #include "client/views/ShutdownClientsDlg.h"
 #include "client/views/SystemListDlg.h"
@@ -62,6 +63,10 @@ void RegisterMenuDialogs(CApplication& app) {
   });
   app.SetMenuDialog(IDM_SHUTDOWN_CLIENTS, [&app] {
     CShutdownClientsDlg dialog(ClientViews(), app.MainWindow());
+    dialog.Process();
+  });
+  app.SetMenuDialog(IDM_NETWORK_ALERT_LOG, [&app] {
+    CNetworkAlertLogDlg dialog(app.MainWindow());
     dialog.Process();
   });
 }
