@@ -6,6 +6,8 @@
 
 #include "client/app/DialogSlots.h"
 #include "client/app/NetworkAlertLogParser.h"
+#include "client/app/Translate.h"
+#include "common/TranslateText.h"
 #include "client/views/NetworkAlertLogDlg.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/WindowGeometry.h"
@@ -215,6 +217,26 @@ TEST_F(NetworkAlertLogDialog, ApplyRefusesABadRangeWithItsMessageAndFocus) {
   EXPECT_FALSE(IsEnabled(Window(), kAlertLogApply));
   ListSelectItem(systems, 1);
   EXPECT_TRUE(IsEnabled(Window(), kAlertLogApply));
+}
+
+TEST_F(NetworkAlertLogDialog, SpeaksTheUsersLanguage) {
+  const std::string folder = TranslationFolder();
+  SetTranslationFolder(std::string(GW_RESOURCES_DIR) + "/gward");
+  SetClientLanguage("FR");
+  app->m_nDateFormat = 3;
+  Open();
+  EXPECT_EQ(QueryWindowText(Window()), "Journal des alertes réseau - 127.0.0.1");
+  EXPECT_EQ(Text(Window(), 495), "Filtre de système");
+  EXPECT_EQ(Text(Window(), kAlertLogApply), "Appliquer");
+  EXPECT_EQ(Text(Window(), kAlertLogCaption), "avril  7, 1998");
+  EXPECT_EQ(ListItemText(Control(Window(), kAlertLogSystems), 0), "(Tous)");
+  SetText(Window(), kAlertLogBegin, "07/04/1998");  // the other layout's separator
+  ASSERT_TRUE(Click(Window(), kAlertLogApply));
+  SetClientLanguage("EN");
+  SetTranslationFolder(folder);
+  ASSERT_FALSE(boxes.Boxes().empty());
+  EXPECT_EQ(boxes.Boxes().back().text, "Date de début non valide");
+  EXPECT_EQ(boxes.Boxes().back().caption, "Gridwarden");
 }
 
 TEST_F(NetworkAlertLogDialog, ADialogThatGoesWhileItsRetrievalRunsStopsItFirst) {
