@@ -14,6 +14,8 @@
 #include "platform/gui/WindowGeometry.h"
 #include "platform/gui/WindowText.h"
 
+#include <QWidget>
+
 #include <ctime>
 
 using namespace gw;
@@ -153,6 +155,8 @@ void CNetworkAlertLogDlg::StartRetrieval() {
   m_list.SetRecordCount(1);
   m_list.SetCellText(kAlertLampColumn, 1, CellValue(m_list.GetCategoryBitmap(0, 0)));
   m_list.SetCellText(kAlertEventColumn, 1, TranslateClientText(kLoadingText));
+  // Painted now: once the redraw is held, the screen shows what was painted last.
+  if (QWidget* window = m_list.Window()) window->repaint();
   m_list.HoldRedraw(1);
   m_list.SetRecordCount(0);
 
