@@ -420,6 +420,26 @@ def power_pictures(folder):
         write_png(os.path.join(folder, "bitmaps", "%d.png" % number), render_box(580, 290, power_path(on_battery), 2))
 
 
+def calendar_day_picture(bits):
+    """An Event Calendar day picture (16 x 16): a light tile with a dot for each category in
+    `bits` (1 Information, 2 Critical, 4 Power, 8 Threshold), each always in its own corner."""
+    corners = {2: ((4.5, 4.5), RED), 4: ((11.5, 4.5), (253, 216, 53, 255)),
+               8: ((4.5, 11.5), (30, 136, 229, 255)), 1: ((11.5, 11.5), (20, 20, 20, 255))}
+    shapes = [(rounded_rect(0, 0, 16, 16, 3), OUTLINE), (rounded_rect(1, 1, 15, 15, 2.5), PANEL)]
+    for bit, ((cx, cy), colour) in corners.items():
+        if bits & bit:
+            shapes += [(circle(cx, cy, 3.4), OUTLINE), (circle(cx, cy, 2.6), colour)]
+    return shapes
+
+
+def calendar_pictures(folder):
+    """The Event Calendar's day pictures by the categories they show: bitmaps 153, 112, 135, 114,
+    146, 140, 142, 156, 132, 136, 138, 148, 149, 144, 151 for category bits 1 to 15."""
+    numbers = [153, 112, 135, 114, 146, 140, 142, 156, 132, 136, 138, 148, 149, 144, 151]
+    for bits, number in enumerate(numbers, start=1):
+        write_png(os.path.join(folder, "bitmaps", "%d.png" % number), render_box(16, 16, calendar_day_picture(bits)))
+
+
 def main():
     client = os.path.join(HERE, "gward")
     # The container's lamps by event category, the check mark and the blank picture (11 x 11).
@@ -433,6 +453,7 @@ def main():
     client_main_pictures(client)
     threshold_pictures(client)
     power_pictures(client)
+    calendar_pictures(client)
 
     server = os.path.join(HERE, "gwserver")
     write_png(os.path.join(server, "icons", "gwserver.png"), render(48, cabinet()))

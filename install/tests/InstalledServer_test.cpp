@@ -2,6 +2,7 @@
 // then runs: its Server.ini gets the simulated UPS's port and a free listening port, and
 // "Server/gwserver --headless" started in the installation answers a monitoring client's hello.
 // The test starts and ends only its own children (the simulated UPS and the server).
+#include "EndToEndSupport.h"
 #include "ServerProcess.h"
 #include "SimulatedUpsProcess.h"
 #include "TestSupport.h"
@@ -11,10 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -25,56 +23,6 @@ namespace fs = std::filesystem;
 
 namespace gw::install {
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A TCP port nobody listens on at the moment: the one the system gives a socket bound to 0.
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  if (fd >= 0) ::close(fd);
-  return port;
-}
-
-// Says hello as a monitoring client and returns the server's first whole message ("" on failure).
-std::string Hello(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return {};
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  timeval limit{30, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  std::string received;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    const std::string hello = "100,10,1,1,INSTALLED||";
-    if (::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(hello.size())) {
-      char buffer[4096];
-      while (received.find("||") == std::string::npos) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        received.append(buffer, static_cast<std::size_t>(n));
-      }
-    }
-  }
-  ::close(fd);
-  const auto end = received.find("||");
-  return end == std::string::npos ? std::string() : received.substr(0, end);
-}
 
 void Replace(std::string& text, const std::string& from, const std::string& to) {
   const auto at = text.find(from);
@@ -124,11 +72,11 @@ TEST(InstalledServer, ABatchInstallationsServerAnswersHello) {
   EXPECT_NE(program.st_mode & S_IXUSR, 0u);
 
   // Server.ini as the installer wrote it, named after this computer by the media's LAN library.
-  std::string settings = ReadFile(target + "/Server/Server.ini");
+  std::string settings = test::ReadWholeFile(target + "/Server/Server.ini");
   ASSERT_FALSE(settings.empty()) << "no Server.ini: " << said;
   test::SimulatedUpsProcess ups("q1");
   ASSERT_FALSE(ups.Port().empty());
-  const int port = FreePort();
+  const int port = test::FreeTcpPort();
   ASSERT_GT(port, 0);
   Replace(settings, "\nPort=COM2\n", "\nPort=" + ups.Port() + "\n");
   Replace(settings, "\nListeningPort=63333\n", "\nListeningPort=" + std::to_string(port) + "\n");
@@ -140,7 +88,8 @@ TEST(InstalledServer, ABatchInstallationsServerAnswersHello) {
   ASSERT_GT(server.Pid(), 0);
   const std::string running = server.WaitForLine("Gridwarden Server running (");
   ASSERT_NE(running.find("clients on TCP port " + std::to_string(port)), std::string::npos) << server.Output();
-  const std::string answer = Hello(port);
+  test::MonitorClient client(port);
+  const std::string answer = client.Hello();
   EXPECT_EQ(answer.rfind("101,10,1,", 0), 0u) << answer << "\n" << server.Output();
   EXPECT_EQ(server.Stop(), 0) << server.Output();
   ProfileDeleteKey("Gridwarden", "InstallDirectory");

@@ -53,17 +53,6 @@ class ComboBox : public QComboBox {
   }
 };
 
-QPixmap ImageFromText(std::string_view text, bool icon, QSize size) {
-  if (text.size() < 2 || text[0] != '#') return {};
-  int id = 0;
-  for (char c : text.substr(1)) {
-    if (c < '0' || c > '9') return {};
-    id = id * 10 + (c - '0');
-    if (id > 0xFFFF) return {};
-  }
-  if (icon) return ProgramResources().Icon(id).pixmap(size);
-  return ProgramResources().Bitmap(id);
-}
 
 Qt::Alignment StaticAlignment(const StyleSet& style) {
   Qt::Alignment a = style.Has("center") ? Qt::AlignHCenter : style.Has("right") ? Qt::AlignRight : Qt::AlignLeft;
@@ -256,6 +245,18 @@ QWidget* MakeMle(QWidget* parent, const ControlTemplate& spec) {
 }
 
 }  // namespace
+
+QPixmap ImageFromText(std::string_view text, bool icon, QSize size) {
+  if (text.size() < 2 || text[0] != '#') return {};
+  int id = 0;
+  for (char c : text.substr(1)) {
+    if (c < '0' || c > '9') return {};
+    id = id * 10 + (c - '0');
+    if (id > 0xFFFF) return {};
+  }
+  if (icon) return ProgramResources().Icon(id).pixmap(size);
+  return ProgramResources().Bitmap(id);
+}
 
 std::vector<QAbstractButton*> RadioGroup(const QWidget* radio) {
   std::vector<std::vector<QAbstractButton*>> groups(1);

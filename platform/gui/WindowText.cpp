@@ -102,7 +102,14 @@ bool SetWindowText(QWidget* window, std::string_view text) {
   } else if (auto* box = qobject_cast<QGroupBox*>(window)) {
     box->setTitle(q);
   } else if (auto* label = qobject_cast<QLabel*>(window)) {
-    label->setText(detail::StaticText(std::string(text), data.style));
+    // A picture static shows the picture its text names (a translated dialog sets every text
+    // again); it never turns into a text.
+    if (data.cls == "bitmap" || data.cls == "icon") {
+      const bool icon = data.cls == "icon";
+      label->setPixmap(detail::ImageFromText(text, icon, icon ? QSize(32, 32) : label->size()));
+    } else {
+      label->setText(detail::StaticText(std::string(text), data.style));
+    }
   } else if (window->isWindow()) {
     window->setWindowTitle(q);
   } else {

@@ -4,6 +4,7 @@
 // and polls the simulated UPS. The tests start and end only their own children.
 #include "SetupFixture.h"
 
+#include "EndToEndSupport.h"
 #include "ServerProcess.h"
 #include "SimulatedUpsProcess.h"
 #include "setup/SetupStart.h"
@@ -14,97 +15,17 @@
 
 #include <QLineEdit>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
 
 namespace gw::setup::test {
 namespace {
 
-// A TCP port nobody listens on at the moment: the one the system gives a socket bound to 0.
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  if (fd >= 0) ::close(fd);
-  return port;
-}
-
-// Says hello as a monitoring client and collects the server's messages (without "||") until
-// one begins with `until` or 30 seconds pass.
-std::vector<std::string> HelloAndWaitFor(int port, const std::string& until) {
-  std::vector<std::string> messages;
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return messages;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  timeval limit{1, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    const std::string hello = "100,10,1,1,SETUP||";
-    if (::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(hello.size())) {
-      std::string received;
-      char buffer[4096];
-      while (std::chrono::steady_clock::now() < deadline) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n == 0) break;
-        if (n > 0) received.append(buffer, static_cast<std::size_t>(n));
-        for (auto end = received.find("||"); end != std::string::npos; end = received.find("||")) {
-          messages.push_back(received.substr(0, end));
-          received.erase(0, end + 2);
-        }
-        if (!messages.empty() && messages.back().rfind(until, 0) == 0) break;
-      }
-    }
-  }
-  ::close(fd);
-  return messages;
-}
-
-// Says hello, then asks for the variable list and returns reply 204 (without "204," and "||"),
-// or "" when it did not come within 30 seconds.
+// Says hello, then asks for the variable list and returns reply 204 (without "204,"), or ""
+// when it did not come within 30 seconds.
 std::string VariableList(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return {};
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  timeval limit{1, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  std::string list;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    const std::string requests = "100,10,1,1,SETUP||205||";
-    if (::send(fd, requests.data(), requests.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(requests.size())) {
-      std::string received;
-      char buffer[4096];
-      while (list.empty() && std::chrono::steady_clock::now() < deadline) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n == 0) break;
-        if (n > 0) received.append(buffer, static_cast<std::size_t>(n));
-        for (auto end = received.find("||"); end != std::string::npos; end = received.find("||")) {
-          const std::string message = received.substr(0, end);
-          received.erase(0, end + 2);
-          if (message.rfind("204,", 0) == 0) list = message.substr(4);
-        }
-      }
-    }
-  }
-  ::close(fd);
-  return list;
+  gw::test::MonitorClient client(port);
+  if (!client.Connected() || client.Hello().empty()) return {};
+  const std::string list = client.Ask("205", "204,");
+  return list.empty() ? list : list.substr(4);
 }
 
 // The value of variable `name` in a variable list: groups of index, name, type, mask, digits,
@@ -144,7 +65,7 @@ TEST(SetupProgram, TheDialogsChoicesStartTheServerOnTheSimulatedUps) {
   folder.Write("Drivers/smartsig.drv", ReadResource("Drivers/smartsig.drv"));
   gw::test::SimulatedUpsProcess ups("q1");
   ASSERT_FALSE(ups.Port().empty());
-  const int port = FreePort();
+  const int port = gw::test::FreeTcpPort();
   ASSERT_GT(port, 0);
 
   Script script({
@@ -176,11 +97,12 @@ TEST(SetupProgram, TheDialogsChoicesStartTheServerOnTheSimulatedUps) {
   ASSERT_GT(server.Pid(), 0);
   const std::string running = server.WaitForLine("Gridwarden Server running (");
   ASSERT_NE(running.find("clients on TCP port " + std::to_string(port)), std::string::npos) << server.Output();
-  const std::vector<std::string> messages = HelloAndWaitFor(port, "201,");
-  ASSERT_FALSE(messages.empty()) << server.Output();
-  EXPECT_EQ(messages.front().rfind("101,10,1,", 0), 0u) << messages.front();
+  gw::test::MonitorClient client(port);
+  ASSERT_TRUE(client.Connected()) << server.Output();
+  const std::string hello = client.Hello();
+  EXPECT_EQ(hello.rfind("101,10,1,", 0), 0u) << hello << "\n" << server.Output();
   // A notice of new values comes only from the UPS's answers.
-  EXPECT_EQ(messages.back().rfind("201,", 0), 0u) << server.Output();
+  EXPECT_FALSE(client.WaitFor("201,").empty()) << client.Transcript() << server.Output();
   EXPECT_EQ(server.Stop(), 0) << server.Output();
 }
 
@@ -193,7 +115,7 @@ TEST(SetupProgram, TheGridsValuesReachTheServer) {
   ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "InstallDate", "20240607"));
   gw::test::SimulatedUpsProcess ups("q1");
   ASSERT_FALSE(ups.Port().empty());
-  const int port = FreePort();
+  const int port = gw::test::FreeTcpPort();
   ASSERT_GT(port, 0);
 
   CVariableGrid grid;

@@ -13,52 +13,11 @@
 using namespace gw;
 using namespace gw::setup;
 
-CModemDlg::CModemDlg(QWidget* owner) : m_owner(owner) {}
+CModemDlg::CModemDlg(QWidget* owner) : CSetupModalDlg(owner) {}
 
-CModemDlg::~CModemDlg() {
-  if (!IsWindow(m_hWnd)) return;
-  SetWindowPtr(m_hWnd, 0, nullptr);
-  DestroyWindow(m_hWnd);
-}
+CModemDlg::~CModemDlg() = default;
 
-int CModemDlg::DoModal() {
-  if (!LoadDialog(nullptr, m_owner, &CModemDlg::DlgProc, IDD_MODEM, this)) return DID_ERROR;
-  const int result = ProcessDialog(m_hWnd);
-  SetWindowPtr(m_hWnd, 0, nullptr);
-  DestroyWindow(m_hWnd);
-  m_hWnd = nullptr;
-  return result;
-}
-
-MResult CModemDlg::DlgProc(QWidget* window, Msg msg, MParam mp1, MParam mp2) {
-  auto* self = static_cast<CModemDlg*>(QueryWindowPtr(window, 0));
-  if (msg == WM_INITDLG) {
-    self = PtrFromMp<CModemDlg>(mp2);
-    if (!self) return DefDialogProc(window, msg, mp1, mp2);
-    SetWindowPtr(window, 0, self);
-    self->m_hWnd = window;
-    return self->OnInitDialog();
-  }
-  if (!self) return DefDialogProc(window, msg, mp1, mp2);
-  switch (msg) {
-    case WM_HELP:
-      DisplayHelp(window);
-      return 0;
-    case WM_COMMAND:
-      if (Short1FromMp(mp1) == DID_OK) {
-        self->OnOK();
-        return 0;
-      }
-      if (Short1FromMp(mp1) == DID_CANCEL) {
-        self->OnCancel();
-        return 0;
-      }
-      break;  // the Cancel button (50) ends the dialog with its id
-    default:
-      break;
-  }
-  return DefDialogProc(window, msg, mp1, mp2);
-}
+int CModemDlg::DoModal() { return RunModal(IDD_MODEM); }
 
 void CModemDlg::DataExchange(int flag) {
   m_parity = WindowFromId(m_hWnd, ID_MODEM_PARITY);

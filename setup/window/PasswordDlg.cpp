@@ -12,64 +12,30 @@ using namespace gw;
 using namespace gw::setup;
 
 CPasswordDlg::CPasswordDlg(const std::string& userName, QWidget* owner, const UserManager& users)
-    : m_givenName(userName), m_mode(userName.empty() ? 0 : 1), m_owner(owner), m_users(users) {}
+    : CSetupModalDlg(owner), m_givenName(userName), m_mode(userName.empty() ? 0 : 1), m_users(users) {}
 
-CPasswordDlg::~CPasswordDlg() {
-  ForgetTexts();
-  if (!IsWindow(m_hWnd)) return;
-  SetWindowPtr(m_hWnd, 0, nullptr);
-  DestroyWindow(m_hWnd);
-}
+CPasswordDlg::~CPasswordDlg() { ForgetTexts(); }
 
-int CPasswordDlg::DoModal() {
-  if (!LoadDialog(nullptr, m_owner, &CPasswordDlg::DlgProc, IDD_PASSWORD, this)) return DID_ERROR;
-  const int result = ProcessDialog(m_hWnd);
+int CPasswordDlg::DoModal() { return RunModal(IDD_PASSWORD); }
+
+void CPasswordDlg::OnModalEnd() {
   // The typed password must not outlive the dialog, in its fields or here.
   for (QWidget* field : {m_passwordField, m_confirmField, m_userField}) SetWindowText(field, "");
   ForgetTexts();
-  SetWindowPtr(m_hWnd, 0, nullptr);
-  DestroyWindow(m_hWnd);
-  m_hWnd = nullptr;
-  return result;
 }
 
-MResult CPasswordDlg::DlgProc(QWidget* window, Msg msg, MParam mp1, MParam mp2) {
-  auto* self = static_cast<CPasswordDlg*>(QueryWindowPtr(window, 0));
-  if (msg == WM_INITDLG) {
-    self = PtrFromMp<CPasswordDlg>(mp2);
-    if (!self) return DefDialogProc(window, msg, mp1, mp2);
-    SetWindowPtr(window, 0, self);
-    self->m_hWnd = window;
-    CenterDialog(window);
-    SetTheSysMenu(window);
-    return self->OnInitDialog();
+void CPasswordDlg::PrepareWindow(QWidget* window) {
+  CenterDialog(window);
+  SetTheSysMenu(window);
+}
+
+bool CPasswordDlg::OnControlNotice(std::uint16_t id, std::uint16_t code) {
+  // In change mode the name is fixed: the focus passes the name field by.
+  if (id == ID_USER_NAME && code == EN_SETFOCUS && m_mode == 1) {
+    SetFocus(m_passwordField);
+    return true;
   }
-  if (!self) return DefDialogProc(window, msg, mp1, mp2);
-  switch (msg) {
-    case WM_HELP:
-      DisplayHelp(window);
-      return 0;
-    case WM_COMMAND:
-      if (Short1FromMp(mp1) == DID_OK) {
-        self->OnOK();
-        return 0;
-      }
-      if (Short1FromMp(mp1) == DID_CANCEL) {
-        self->OnCancel();
-        return 0;
-      }
-      break;  // the Cancel button (50) ends the dialog with its id
-    case WM_CONTROL:
-      // In change mode the name is fixed: the focus passes the name field by.
-      if (Short1FromMp(mp1) == ID_USER_NAME && Short2FromMp(mp1) == EN_SETFOCUS && self->m_mode == 1) {
-        SetFocus(self->m_passwordField);
-        return 0;
-      }
-      break;
-    default:
-      break;
-  }
-  return DefDialogProc(window, msg, mp1, mp2);
+  return false;
 }
 
 void CPasswordDlg::DataExchange(int flag) {

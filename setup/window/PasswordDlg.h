@@ -6,39 +6,40 @@
 // typed texts, except when the user is no longer in the list (UserGone; ended with 2).
 //
 // The typed texts live only as long as the dialog runs: they are overwritten when it ends and
-// when the object dies. The object lives in the dialog's window word 0 from WM_INITDLG on.
+// when the object dies.
 // `users` must outlive the object. GUI thread only.
 #pragma once
 
 #include "platform/gui/Message.h"
 #include "setup/UserManager.h"
+#include "setup/window/SetupModalDlg.h"
 
 #include <string>
 
 class QWidget;
 
-class CPasswordDlg {
+class CPasswordDlg : public CSetupModalDlg {
  public:
   CPasswordDlg(const std::string& userName, QWidget* owner, const gw::setup::UserManager& users);
-  virtual ~CPasswordDlg();
-  CPasswordDlg(const CPasswordDlg&) = delete;
-  CPasswordDlg& operator=(const CPasswordDlg&) = delete;
+  ~CPasswordDlg() override;
 
   // Runs dialog 133 modally, owned by `owner`; 1 the list was changed, 2 or 50 cancelled.
   int DoModal();
-  static gw::MResult DlgProc(QWidget* window, gw::Msg msg, gw::MParam mp1, gw::MParam mp2);
 
   // 1: the three fields into the members; 0: the members into the fields.
   virtual void DataExchange(int flag);
-  virtual void OnOK();
-  virtual void OnCancel();
-  virtual gw::MResult OnInitDialog();
+  void OnOK() override;
+  void OnCancel() override;
+  gw::MResult OnInitDialog() override;
 
   bool ChangePassword();
   bool AddUser();
   // Whether the password's user was found gone: the owner's list is out of date.
   bool UserGone() const { return m_userGone; }
-  QWidget* Window() const { return m_hWnd; }
+ protected:
+  void PrepareWindow(QWidget* window) override;
+  bool OnControlNotice(std::uint16_t id, std::uint16_t code) override;
+  void OnModalEnd() override;
 
  private:
   bool CheckConfirmation();
@@ -53,8 +54,6 @@ class CPasswordDlg {
   std::string m_confirmation;
   std::string m_givenName;
   int m_mode = 0;  // 0 add a user, 1 change the given user's password
-  QWidget* m_hWnd = nullptr;
-  QWidget* m_owner = nullptr;
   const gw::setup::UserManager& m_users;
   bool m_userGone = false;
 };

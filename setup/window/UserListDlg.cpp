@@ -13,68 +13,35 @@
 using namespace gw;
 using namespace gw::setup;
 
-CUserListDlg::CUserListDlg(QWidget* owner, UserManager users) : m_owner(owner), m_users(std::move(users)) {}
+CUserListDlg::CUserListDlg(QWidget* owner, UserManager users) : CSetupModalDlg(owner), m_users(std::move(users)) {}
 
-CUserListDlg::~CUserListDlg() {
-  if (!IsWindow(m_hWnd)) return;
-  SetWindowPtr(m_hWnd, 0, nullptr);
-  DestroyWindow(m_hWnd);
+CUserListDlg::~CUserListDlg() = default;
+
+int CUserListDlg::DoModal() { return RunModal(IDD_USER_LIST); }
+
+void CUserListDlg::PrepareWindow(QWidget* window) {
+  CenterDialog(window);
+  SetTheSysMenu(window);
+  SetButtonIconText(window, DID_OK, ICON_OK, "~OK");
+  SetButtonIconText(window, ID_USER_PASSWORD, ICON_PASSWORD, "~Password");
+  SetButtonIconText(window, ID_USER_ADD, ICON_ADD, "~Add");
+  SetButtonIconText(window, ID_USER_DELETE, ICON_DELETE, "~Delete");
 }
 
-int CUserListDlg::DoModal() {
-  if (!LoadDialog(nullptr, m_owner, &CUserListDlg::DlgProc, IDD_USER_LIST, this)) return DID_ERROR;
-  const int result = ProcessDialog(m_hWnd);
-  SetWindowPtr(m_hWnd, 0, nullptr);
-  DestroyWindow(m_hWnd);
-  m_hWnd = nullptr;
-  return result;
-}
-
-MResult CUserListDlg::DlgProc(QWidget* window, Msg msg, MParam mp1, MParam mp2) {
-  auto* self = static_cast<CUserListDlg*>(QueryWindowPtr(window, 0));
-  if (msg == WM_INITDLG) {
-    self = PtrFromMp<CUserListDlg>(mp2);
-    if (!self) return DefDialogProc(window, msg, mp1, mp2);
-    SetWindowPtr(window, 0, self);
-    self->m_hWnd = window;
-    CenterDialog(window);
-    SetTheSysMenu(window);
-    SetButtonIconText(window, DID_OK, ICON_OK, "~OK");
-    SetButtonIconText(window, ID_USER_PASSWORD, ICON_PASSWORD, "~Password");
-    SetButtonIconText(window, ID_USER_ADD, ICON_ADD, "~Add");
-    SetButtonIconText(window, ID_USER_DELETE, ICON_DELETE, "~Delete");
-    return self->OnInitDialog();
-  }
-  if (!self) return DefDialogProc(window, msg, mp1, mp2);
-  switch (msg) {
-    case WM_HELP:
-      DisplayHelp(window);
-      return 0;
-    case WM_COMMAND:
-      switch (Short1FromMp(mp1)) {
-        case DID_OK:
-          self->OnOK();
-          return 0;
-        case DID_CANCEL:
-          self->OnCancel();
-          return 0;
-        case ID_USER_DELETE:
-          self->OnDelete();
-          return 0;
-        case ID_USER_PASSWORD:
-          self->OnPassword();
-          return 0;
-        case ID_USER_ADD:
-          self->OnAdd();
-          return 0;
-        default:
-          break;
-      }
-      break;
+bool CUserListDlg::OnDialogCommand(std::uint16_t id) {
+  switch (id) {
+    case ID_USER_DELETE:
+      OnDelete();
+      return true;
+    case ID_USER_PASSWORD:
+      OnPassword();
+      return true;
+    case ID_USER_ADD:
+      OnAdd();
+      return true;
     default:
-      break;
+      return false;
   }
-  return DefDialogProc(window, msg, mp1, mp2);
 }
 
 void CUserListDlg::DataExchange(int) {

@@ -3,36 +3,34 @@
 // a question). What it shows and changes comes from gw::setup::UserManager; this class maps
 // the list box and the four buttons to those calls.
 //
-// The object lives in the dialog's window word 0 from WM_INITDLG on. GUI thread only.
+// GUI thread only.
 #pragma once
 
 #include "platform/gui/Message.h"
 #include "setup/UserFile.h"
 #include "setup/UserManager.h"
+#include "setup/window/SetupModalDlg.h"
 #include "setup/window/SetupPlugins.h"
 
 #include <string>
 
 class QWidget;
 
-class CUserListDlg {
+class CUserListDlg : public CSetupModalDlg {
  public:
   // `users` defaults to the list in the working directory (the server folder).
   explicit CUserListDlg(QWidget* owner,
                         gw::setup::UserManager users = gw::setup::UserManager(gw::setup::kUserFileName));
-  virtual ~CUserListDlg();
-  CUserListDlg(const CUserListDlg&) = delete;
-  CUserListDlg& operator=(const CUserListDlg&) = delete;
+  ~CUserListDlg() override;
 
   // Runs dialog 132 modally, owned by `owner`; 1 OK, 2 Close or Escape.
   int DoModal();
-  static gw::MResult DlgProc(QWidget* window, gw::Msg msg, gw::MParam mp1, gw::MParam mp2);
 
   // Looks up the four controls (the flag is not used).
   virtual void DataExchange(int flag);
-  virtual void OnCancel();
-  virtual void OnOK();
-  virtual gw::MResult OnInitDialog();
+  void OnCancel() override;
+  void OnOK() override;
+  gw::MResult OnInitDialog() override;
 
   void FillUserList();
   void OnAdd();
@@ -41,7 +39,9 @@ class CUserListDlg {
   // Asks, then takes `name` out of the list; 0 when the change failed (after its message).
   int DeleteUser(const std::string& name);
 
-  QWidget* Window() const { return m_hWnd; }
+ protected:
+  void PrepareWindow(QWidget* window) override;
+  bool OnDialogCommand(std::uint16_t id) override;
 
  private:
   std::string SelectedName() const;
@@ -50,8 +50,6 @@ class CUserListDlg {
   QWidget* m_passwordButton = nullptr;
   QWidget* m_addButton = nullptr;
   QWidget* m_list = nullptr;
-  QWidget* m_hWnd = nullptr;
-  QWidget* m_owner = nullptr;
   gw::setup::UserManager m_users;
 };
 

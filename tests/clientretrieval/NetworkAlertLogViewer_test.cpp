@@ -244,8 +244,8 @@ TEST_F(NetworkAlertLogViewer, ListsTheRangeNewestFirstFiltersBySystemAndPrintsIt
   EXPECT_EQ(test::Text(window, kAlertLogCaption), "March 10, 1998  -  April  1, 1998");
   EXPECT_FALSE(test::IsEnabled(window, kAlertLogApply));
   EXPECT_TRUE(boxes.Texts().empty());
-  QDir().mkpath(GW_VIEWS_ARTEFACTS);
-  EXPECT_TRUE(GrabWindowToPng(window, std::string(GW_VIEWS_ARTEFACTS) + "/network-alert-log.png"));
+  QDir().mkpath(GW_RETRIEVAL_ARTEFACTS);
+  EXPECT_TRUE(GrabWindowToPng(window, std::string(GW_RETRIEVAL_ARTEFACTS) + "/network-alert-log.png"));
 
   // One system: only its rows, and its name stays chosen in the list.
   ListSelectItem(systems, 2);

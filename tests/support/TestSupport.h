@@ -64,4 +64,8 @@ void SetServiceAnswer(int status);
 // The folder that holds the test process's private profile and runtime directory.
 const std::string& PrivateRoot();
 
+// A loopback TCP port nobody listens on at the moment (the one the system gives a socket bound
+// to 0); 0 when none could be had.
+int FreeTcpPort();
+
 }  // namespace gw::test

@@ -11,6 +11,7 @@
 #include "client/views/AboutDlg.h"
 #include "client/views/AlarmList.h"
 #include "client/views/ClientViewHost.h"
+#include "client/views/EventCalendarDlg.h"
 #include "client/views/LoginDlg.h"
 #include "client/views/NetworkAlertLogDlg.h"
 #include "client/views/SelectSystemDlg.h"
@@ -63,6 +64,10 @@ void RegisterMenuDialogs(CApplication& app) {
   });
   app.SetMenuDialog(IDM_SHUTDOWN_CLIENTS, [&app] {
     CShutdownClientsDlg dialog(ClientViews(), app.MainWindow());
+    dialog.Process();
+  });
+  app.SetMenuDialog(IDM_EVENT_CALENDAR, [&app] {
+    CEventCalendarDlg dialog(app.MainWindow());
     dialog.Process();
   });
   app.SetMenuDialog(IDM_NETWORK_ALERT_LOG, [&app] {

@@ -4,6 +4,8 @@
 
 #include "platform/gui/ResourceScript.h"
 
+#include <QPixmap>
+#include <QSize>
 #include <QString>
 
 #include <string>
@@ -17,5 +19,8 @@ std::string FromQtMnemonic(const QString& text);
 QString ToQt(std::string_view text);
 // The text a static control shows: with the style "mnemonic" its "~" is dropped.
 QString StaticText(const std::string& text, const StyleSet& style);
+// The picture a control's text names: "#<id>" of the program's bitmaps, or of its icons at
+// `size`; a null pixmap for any other text.
+QPixmap ImageFromText(std::string_view text, bool icon, QSize size);
 
 }  // namespace gw::detail

@@ -2,6 +2,7 @@
 
 #include "platform/gui/Colours.h"
 #include "platform/gui/Controls.h"
+#include "platform/gui/Resources.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -82,6 +83,26 @@ TEST_F(ControlsTest, AnIconButtonTakesANewImageAndStillSendsItsCommand) {
   EXPECT_TRUE(text->testAttribute(Qt::WA_TransparentForMouseEvents));
   SetWindowText(text, "Communications Lost");
   EXPECT_EQ(qobject_cast<QLabel*>(text)->text(), "Communications Lost");
+}
+
+TEST_F(ControlsTest, APictureStaticKeepsShowingThePictureItsTextNames) {
+  QWidget* picture = Make("bitmap", 104, "#150", {0, 0, 20, 20});
+  ASSERT_NE(picture, nullptr);
+  auto* label = qobject_cast<QLabel*>(picture);
+  ASSERT_NE(label, nullptr);
+  const QImage lamp = ProgramResources().BitmapImage(150);
+  ASSERT_FALSE(lamp.isNull());
+  EXPECT_EQ(label->pixmap().toImage(), lamp);
+  EXPECT_EQ(QueryWindowText(picture), "#150");
+  // Setting its text again (as translating a dialog does) leaves the picture, not a text.
+  SetWindowText(picture, QueryWindowText(picture));
+  EXPECT_TRUE(label->text().isEmpty());
+  EXPECT_EQ(label->pixmap().toImage(), lamp);
+  EXPECT_EQ(QueryWindowText(picture), "#150");
+  // A text that names no picture leaves the static empty.
+  SetWindowText(picture, "Critical");
+  EXPECT_TRUE(label->text().isEmpty());
+  EXPECT_TRUE(label->pixmap().isNull());
 }
 
 TEST_F(ControlsTest, SlidersAndProgressBarsReportAndKeepTheirRanges) {

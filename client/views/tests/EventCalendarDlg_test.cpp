@@ -1,0 +1,237 @@
+// The Event Calendar's window without a server: the retrievals' ends are handed to the
+// program's calendar parsers as the reply dispatcher would (an empty file list ends a job at
+// once), after the parsers have read log lines from scratch files. The retrievals end to end
+// against a real server are in tests/clientretrieval.
+#include "client/views/EventCalendarDlg.h"
+
+#include "ClientWindowTest.h"
+#include "client/app/CalendarParsers.h"
+#include "client/app/TransferJob.h"
+#include "platform/gui/Resources.h"
+
+#include <QImage>
+#include <QLabel>
+
+namespace {
+
+using namespace gw;
+using namespace std::chrono;
+
+CEventCalendarDlg::TodayClock March15() {
+  return [] { return year_month_day{year{1998}, month{3}, day{15}}; };
+}
+
+class EventCalendarTest : public test::ClientWindowTest {
+ protected:
+  void SetUp() override {
+    ClientWindowTest::SetUp();
+    static_cast<void>(RegisterCalendarClasses());
+  }
+  void TearDown() override {
+    DestroyCalendarParsers();
+    ClientWindowTest::TearDown();
+  }
+
+  // Presses button 1 on the day cell of `day` in March 1998 (the 1st is a Sunday, the first
+  // cell), as the mouse does.
+  static void ClickDay(const CEventCalendarDlg& dialog, int day) {
+    SendMsg(WindowFromId(dialog.Calendar().GetWindow(), kFirstDayCell + day - 1), WM_BUTTON1DOWN, 0, 0);
+  }
+  // Reads `lines` as one fetched file of `parser`.
+  void Analyze(CTransferJob& parser, const std::string& name, const std::string& lines) {
+    ASSERT_NE(parser.Analyze(m_dir.Write(name, lines)), 0);
+  }
+  static std::string RowText(const CContainer& list, int row) {
+    return list.GetCellText(row, 2) + "|" + list.GetCellText(row, 3) + "|" + list.GetCellText(row, 4);
+  }
+  static bool SameImage(const QPixmap* shown, int bitmap) {
+    return shown && shown->toImage() == ProgramResources().Bitmap(bitmap).toImage();
+  }
+};
+
+TEST_F(EventCalendarTest, OpensOnTodaysMonthWithItsStylesNamesAndRangeAndFetchesTheMonth) {
+  CEventCalendarDlg dialog(nullptr, March15());
+  ASSERT_NE(dialog.Handle(), nullptr);
+  EXPECT_EQ(QueryWindowText(dialog.Handle()).rfind("Event Calendar", 0), 0u);
+  EXPECT_EQ(app->OpenDialogTable.Get(SLOT_EVENT_CALENDAR), &dialog);
+
+  const CMonthCalendar& calendar = dialog.Calendar();
+  EXPECT_EQ(calendar.GetCurrentMonth()->GetMonth(), 3);
+  EXPECT_EQ(calendar.GetCurrentMonth()->GetYear(), 1998);
+  EXPECT_EQ(calendar.GetCurrentMonth()->GetName(), "March");
+  EXPECT_EQ(calendar.GetDayName(1)->GetName(), "Sunday");
+  EXPECT_EQ(calendar.GetDayName(7)->GetName(), "Saturday");
+  EXPECT_EQ(calendar.GetSelectedDayNumber(), 15);
+  EXPECT_EQ(calendar.GetSelectBackColor(), QColor(0, 255, 255));
+  EXPECT_EQ(calendar.GetSelectTextColor(), QColor(0, 0, 0));
+
+  const CCalendarStyleTable& styles = *calendar.GetStyleTable();
+  ASSERT_EQ(styles.GetCount(), 16);
+  for (int i = 0; i < 16; ++i) {
+    const CalendarStyle& expected = EventCalendarStyles()[static_cast<std::size_t>(i)];
+    SCOPED_TRACE(expected.pattern);
+    EXPECT_EQ(styles.GetAt(i)->GetPattern(), expected.pattern);
+    if (expected.bitmap) {
+      EXPECT_TRUE(SameImage(styles.GetAt(i)->GetBitmap(), expected.bitmap));
+    } else {
+      EXPECT_EQ(styles.GetAt(i)->GetBitmap(), nullptr);
+    }
+  }
+  // The legend's pictures are the single categories'.
+  const std::pair<int, int> legend[] = {{230, 112}, {243, 114}, {236, 156}, {250, 153}};
+  for (const auto& [control, bitmap] : legend) {
+    const auto* picture = qobject_cast<const QLabel*>(WindowFromId(dialog.Handle(), control));
+    ASSERT_NE(picture, nullptr) << control;
+    const QPixmap shown = picture->pixmap();
+    EXPECT_TRUE(SameImage(&shown, bitmap)) << control;
+  }
+  const std::pair<int, const char*> names[] = {{263, "Critical"}, {277, "Power"}, {270, "Threshold"}, {283, "Information"}};
+  for (const auto& [control, name] : names) EXPECT_EQ(QueryWindowText(WindowFromId(dialog.Handle(), control)), name);
+  EXPECT_EQ(QueryWindowText(WindowFromId(dialog.Handle(), 218)), "Event Legend");
+
+  // The month's retrieval runs in slot 30 over the 1st to the 31st; the list has its columns.
+  CCalendarMonthParser& month = CalendarMonthParser(nullptr);
+  EXPECT_EQ(app->OpenDialogTable.TransferJob(), &month);
+  EXPECT_EQ(dialog.RunningJob(), &month);
+  EXPECT_EQ(month.m_nFirstDate, 19980301);
+  EXPECT_EQ(month.m_nLastDate, 19980331);
+  EXPECT_TRUE(dialog.State().MonthLoading());
+  EXPECT_EQ(dialog.DayList().GetColumnCount(), 4);
+  EXPECT_EQ(dialog.DayList().GetRecordCount(), 0);
+  for (int day = 1; day <= 31; ++day) EXPECT_EQ(calendar.GetDay(day)->GetStyleKey(), "StyleClr") << day;
+}
+
+TEST_F(EventCalendarTest, TheMonthsEndMarksTheDaysThenListsToday) {
+  CEventCalendarDlg dialog(nullptr, March15());
+  ASSERT_NE(dialog.Handle(), nullptr);
+  CCalendarMonthParser& month = CalendarMonthParser(nullptr);
+
+  // A click while the month loads does nothing.
+  SendMsg(dialog.Handle(), WM_CONTROL, MpFrom2Short(kEventCalendarMonth, MCN_SELECT), 0);
+  EXPECT_EQ(dialog.RunningJob(), &month);
+  EXPECT_TRUE(dialog.State().MonthLoading());
+
+  Analyze(month, "19980301.EVT",
+          "1998,03,03,10:15:00,1,0.0,1,Utility Power Failure\r\n"
+          "1998,03,03,10:20:00,0,0.0,3,Server Started\r\n"
+          "1998,03,15,01:00:00,0,0.0,3,a\n1998,03,15,02:00:00,1,0.0,1,b\n"
+          "1998,03,15,03:00:00,2,0.0,2,c\n1998,03,15,04:00:00,3,1.0,4,d\n"
+          "1998,03,31,12:00:00,1,0.0,1,Last day, with a comma\n"
+          "1998,04,02,07:30:00,0,0.0,3,Next month\n"
+          "1998,03,20,09:00:00,9,0.0,3,Category nine\n"
+          "1998,03,xx,10:00:00,1,0.0,1,Letters for the day\n"
+          "1998,03\n\n");
+  month.OnFileList("");  // as an empty list ends it: at once
+  EXPECT_FALSE(dialog.State().MonthLoading());
+  EXPECT_EQ(app->OpenDialogTable.TransferJob(), &CalendarDayParser(nullptr));
+
+  const CMonthCalendar& calendar = dialog.Calendar();
+  const std::pair<int, const char*> marks[] = {{3, "Style3"},    {15, "Style15"},  {31, "Style2"},
+                                               {2, "StyleClr"},  {20, "StyleClr"}, {21, "StyleClr"},
+                                               {1, "StyleClr"}};
+  for (const auto& [day, key] : marks) EXPECT_EQ(calendar.GetDay(day)->GetStyleKey(), key) << day;
+  // Critical and Information: the picture of "Style3" (135); all four: "Style15" (151).
+  EXPECT_TRUE(SameImage(calendar.GetStyleTable()->Match(calendar.GetDay(3)->GetStyleKey())->GetBitmap(), 135));
+  EXPECT_TRUE(SameImage(calendar.GetStyleTable()->Match(calendar.GetDay(15)->GetStyleKey())->GetBitmap(), 151));
+  EXPECT_EQ(calendar.GetSelectedDayNumber(), 15);
+
+  // Today's events: the month, week and day files of the 15th.
+  CCalendarDayParser& day = CalendarDayParser(nullptr);
+  EXPECT_EQ(dialog.RunningJob(), &day);
+  EXPECT_EQ(day.m_strMonthFile, "19980301");
+  EXPECT_EQ(day.m_strWeekFile, "19980309");
+  EXPECT_EQ(day.m_strDayFile, "19980315");
+  EXPECT_EQ(day.m_strDay, "19980315");
+  Analyze(day, "19980315.EVT",
+          "1998,03,15,12:00:00,1,0.0,1,UPS Mode = On Battery\n"
+          "1998,03,15,19:00:00,3,95.0,4,Input Voltage = Low\n"
+          "1998,03,14,19:00:00,0,0.0,3,The day before\n");
+  day.OnFileList("");
+  EXPECT_EQ(dialog.RunningJob(), nullptr);
+  EXPECT_EQ(app->OpenDialogTable.TransferJob(), nullptr);
+  EXPECT_EQ(dialog.DayList().IsRedrawHeld(), 0);
+  ASSERT_EQ(dialog.DayList().GetRecordCount(), 2);
+  EXPECT_EQ(RowText(dialog.DayList(), 1), "12:00:00|UPS Mode = On Battery|Critical");
+  EXPECT_EQ(RowText(dialog.DayList(), 2), "19:00:00|Input Voltage = Low (95)|Threshold");
+  const CellValue cell = dialog.DayList().GetCellValue(2, 1);
+  const auto* lamp = std::get_if<QPixmap>(&cell);
+  ASSERT_NE(lamp, nullptr);
+  EXPECT_EQ(lamp->toImage(), dialog.DayList().GetCategoryBitmap(4, 0).toImage());
+  EXPECT_TRUE(IsWindowEnabled(dialog.Handle()));  // the progress dialog has gone
+}
+
+TEST_F(EventCalendarTest, AClickedDayIsListedFromItsFilesEachNamedOnce) {
+  CEventCalendarDlg dialog(nullptr, March15());
+  ASSERT_NE(dialog.Handle(), nullptr);
+  SetWindowPos(dialog.Handle(), {}, SWP_SHOW);
+  CalendarMonthParser(nullptr).OnFileList("");
+  CCalendarDayParser& day = CalendarDayParser(nullptr);
+  Analyze(day, "19980315.EVT", "1998,03,15,12:00:00,1,0.0,1,On Battery\n");
+  day.OnFileList("");
+  ASSERT_EQ(dialog.DayList().GetRecordCount(), 1);
+
+  struct Case {
+    int day;
+    const char *month, *week, *file;
+  };
+  const Case cases[] = {
+      {9, "19980301", "19980309", ""},  // a Monday: its day file is its week file
+      {1, "19980301", "19980223", ""},  // the 1st: its day file is the month file
+      {31, "19980301", "19980330", "19980331"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.day);
+    ClickDay(dialog, c.day);
+    EXPECT_EQ(dialog.Calendar().GetSelectedDayNumber(), c.day);
+    ASSERT_EQ(dialog.RunningJob(), &day);
+    // The list is emptied at once and held until the day's events are in.
+    EXPECT_EQ(dialog.DayList().GetRecordCount(), 0);
+    EXPECT_EQ(dialog.DayList().IsRedrawHeld(), 1);
+    EXPECT_EQ(day.m_strMonthFile, c.month);
+    EXPECT_EQ(day.m_strWeekFile, c.week);
+    EXPECT_EQ(day.m_strDayFile, c.file);
+    EXPECT_EQ(day.m_strDay, "199803" + std::string(c.day < 10 ? "0" : "") + std::to_string(c.day));
+    day.OnFileList("");
+    EXPECT_EQ(dialog.RunningJob(), nullptr);
+    EXPECT_EQ(dialog.DayList().IsRedrawHeld(), 0);
+    EXPECT_EQ(dialog.DayList().GetRecordCount(), 0);
+  }
+}
+
+TEST_F(EventCalendarTest, AMonthCalledOffIsNotFollowedByTheDay) {
+  CEventCalendarDlg dialog(nullptr, March15());
+  ASSERT_NE(dialog.Handle(), nullptr);
+  CCalendarMonthParser& month = CalendarMonthParser(nullptr);
+  month.Cancel();  // as a lost server does: the end comes once the GUI thread is free
+  ASSERT_TRUE(test::PumpUntil([&] { return !dialog.State().MonthLoading(); }, 10000));
+  EXPECT_EQ(dialog.RunningJob(), nullptr);
+  EXPECT_EQ(app->OpenDialogTable.TransferJob(), nullptr);
+  EXPECT_EQ(dialog.Calendar().GetSelectedDayNumber(), 15);
+  EXPECT_EQ(dialog.DayList().IsRedrawHeld(), 0);
+  // A click then fetches the day.
+  SendMsg(dialog.Handle(), WM_CONTROL, MpFrom2Short(kEventCalendarMonth, MCN_SELECT), 0);
+  EXPECT_EQ(dialog.RunningJob(), &CalendarDayParser(nullptr));
+}
+
+TEST_F(EventCalendarTest, ClosingWhileARetrievalRunsLeavesNoJobAndTheParsersServeTheNext) {
+  {
+    CEventCalendarDlg dialog(nullptr, March15());
+    ASSERT_NE(dialog.Handle(), nullptr);
+    ASSERT_EQ(app->OpenDialogTable.TransferJob(), &CalendarMonthParser(nullptr));
+  }
+  EXPECT_EQ(app->OpenDialogTable.TransferJob(), nullptr);
+  EXPECT_EQ(app->OpenDialogTable.Get(SLOT_EVENT_CALENDAR), nullptr);
+  EXPECT_EQ(CalendarMonthParser(nullptr).m_pOwner, nullptr);
+  EXPECT_EQ(CalendarMonthParser(nullptr).m_pProgressDlg, nullptr);
+
+  // Closing every dialog (the program's end, another server chosen) while the day is fetched.
+  CEventCalendarDlg dialog(nullptr, March15());
+  ASSERT_NE(dialog.Handle(), nullptr);
+  EXPECT_EQ(CalendarMonthParser(nullptr).m_pOwner, &dialog);
+  CalendarMonthParser(nullptr).OnFileList("");
+  ASSERT_EQ(dialog.RunningJob(), &CalendarDayParser(nullptr));
+  app->CloseAllDialogs();
+  EXPECT_FALSE(CalendarDayParser(nullptr).Running());
+}
+
+}  // namespace
