@@ -1,5 +1,7 @@
 #include "client/views/GraphDlg.h"
 
+#include "client/views/LogRetrievalOutcome.h"
+
 #include "client/app/Application.h"
 #include "client/app/DateRange.h"
 #include "client/app/DateTime.h"
@@ -179,7 +181,7 @@ int CGraphDlg::Retrieve() {
   CApplication* app = CApplication::Instance();
   if (!app || m_job) return 0;
   if (!app->m_bTcpMode) {
-    ShowClientMessage(nullptr, "Log files can be viewed only over a TCP/IP connection",
+    ShowClientMessage(nullptr, kLogsNeedTcpText,
                       MB_OK | MB_INFORMATION | MB_MOVEABLE);
     return 0;
   }

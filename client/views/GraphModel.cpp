@@ -4,6 +4,7 @@
 #include "client/app/DateTime.h"
 #include "client/app/Translate.h"
 #include "client/framework/Chart.h"
+#include "client/views/LogRetrievalOutcome.h"
 #include "common/UpsRecords.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ std::vector<std::string> GraphRetrievalMessages(std::int32_t status, std::int32_
   // A full series ends the analysis as a failure would: the limit's own message says why.
   if (overflow) return {"Maximum data points exceeded.", "Select smaller date range."};
   if (status == TRANSFER_ANALYZE_FAILED || status == TRANSFER_BAD_NAME || status == TRANSFER_RECEIVE_FAILED) {
-    return {"Unable to retrieve the log files"};
+    return {kUnableToRetrieveText};
   }
   return {};
 }

@@ -19,6 +19,7 @@
 #include "client/views/GraphDlg.h"
 #include "client/views/EventLogDlg.h"
 #include "client/views/LoginDlg.h"
+#include "client/views/NetworkAlertLogDlg.h"
 #include "client/views/SelectSystemDlg.h"
 #include "client/views/ShutdownClientsDlg.h"
 #include "client/views/SystemListDlg.h"
@@ -104,6 +105,10 @@ void RegisterMenuDialogs(CApplication& app) {
   });
   app.SetMenuDialog(IDM_EVENT_LOG, [&app] {
     CEventLogDlg dialog(app.MainWindow());
+    dialog.Process();
+  });
+  app.SetMenuDialog(IDM_NETWORK_ALERT_LOG, [&app] {
+    CNetworkAlertLogDlg dialog(app.MainWindow());
     dialog.Process();
   });
 }
