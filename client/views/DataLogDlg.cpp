@@ -31,17 +31,14 @@ std::int32_t AppDateFormat() {
 }  // namespace
 
 CDataLogDlg::CDataLogDlg(QWidget* owner)
-    : m_dateFormat(AppDateFormat()), m_range(LocalToday(), m_dateFormat) {
+    : CLogViewerDlg(LogViewerRange(LocalToday(), AppDateFormat()), AppDateFormat()) {
   if (CApplication* app = CApplication::Instance()) {
     m_valueNames = BuildDataLogValueNames(app->Tables().variables, ClientTranslator());
   }
   Create(kDataLogDialog, nullptr, owner);
 }
 
-CDataLogDlg::~CDataLogDlg() {
-  DropJob();
-  m_print.reset();
-}
+CDataLogDlg::~CDataLogDlg() { DropJob(); }
 
 MResult CDataLogDlg::OnInitDialog(QWidget*, void*) {
   DataExchange(0);
@@ -95,43 +92,20 @@ void CDataLogDlg::ShowLoading(bool on) {
   }
 }
 
-void CDataLogDlg::StartRetrieval() {
-  DropJob();
-  ShowLoading(true);
-  CApplication* app = CApplication::Instance();
-  if (!app || !app->m_bTcpMode) {
-    // Log files travel over TCP only: an empty list would look as if nothing had been logged.
-    ShowLoading(false);
-    ShowClientMessage(nullptr, kLogsNeedTcpText, MB_OK | MB_NOICON | MB_MOVEABLE);
-    return;
-  }
-  m_job = std::make_unique<CDataLogParser>(LOG_DATA, this);
-  m_job->SetView(MakeDataLogView(m_dateFormat, app->Tables().variables, m_valueNames));
-  app->SetTransferJob(m_job.get());
-  m_job->SetDateRange(m_range.BeginText(), m_range.EndText(), m_dateFormat);
-  if (m_job->Start() != TRANSFER_OK) {
-    DropJob();
-    ShowLoading(false);
-  }
-}
-
-void CDataLogDlg::DropJob() {
-  if (!m_job) return;
-  if (CApplication* app = CApplication::Instance()) app->ClearTransferJob(m_job.get());
-  m_job.reset();  // stops the worker before the rows go
+std::unique_ptr<CDataLogParser> CDataLogDlg::MakeJob(CApplication& app) {
+  auto job = std::make_unique<CDataLogParser>(LOG_DATA, this);
+  job->SetView(MakeDataLogView(m_dateFormat, app.Tables().variables, m_valueNames));
+  return job;
 }
 
 MResult CDataLogDlg::OnTransferDone(CTransferJob* job) {
-  if (!m_job || job != m_job.get()) return 0;
-  const std::int32_t status = m_job->m_nStatus;
-  const LogTable rows = m_job->TakeRows();
-  DropJob();
+  std::int32_t status = 0;
+  LogTable rows;
+  if (!TakeFinished(job, status, rows)) return 0;
   const std::vector<std::size_t> order = SortedLogRows(rows, kKeyColumn, kTimeColumn, CompareDataLogRows);
   ShowLogRows(m_container, rows, order);
   FitColumns();
-  if (const std::string message = RetrievalEndMessage(status); !message.empty()) {
-    ShowClientMessage(nullptr, message, MB_OK | MB_NOICON | MB_MOVEABLE);
-  }
+  ShowRetrievalEnd(status);
   return 0;
 }
 
@@ -143,32 +117,3 @@ MResult CDataLogDlg::OnControl(std::uint16_t controlId, std::uint16_t code, MPar
   return CDialog::OnControl(controlId, code, mp2);
 }
 
-MResult CDataLogDlg::OnCommand(std::uint16_t command, std::uint16_t source, std::uint16_t pointerFlag) {
-  switch (command) {
-    case IDC_LOG_CLOSE:
-      EndDialog(DID_CANCEL);
-      return 0;
-    case IDC_LOG_PRINT:
-      OnPrint();
-      return 0;
-    case IDC_LOG_APPLY:
-      OnApply();
-      return 0;
-    default:
-      return CDialog::OnCommand(command, source, pointerFlag);
-  }
-}
-
-void CDataLogDlg::OnApply() {
-  DataExchange(1);
-  const DateRangeCheck check = m_range.Apply();
-  ShowApplyState(*this, m_range);
-  if (!check.Good()) {
-    ReportRefusedRange(*this, check);
-    return;
-  }
-  DataExchange(0);
-  StartRetrieval();
-}
-
-void CDataLogDlg::OnPrint() { PrintLogList(m_container, QueryWindowText(m_hWnd), m_range.Caption(), m_print); }

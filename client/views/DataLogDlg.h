@@ -9,51 +9,32 @@
 #pragma once
 
 #include "client/app/DataLogParser.h"
-#include "client/app/OpenDialogTable.h"
-#include "client/framework/Container.h"
-#include "client/framework/Dialog.h"
-#include "client/framework/PrintJob.h"
-#include "client/views/LogViewerRange.h"
+#include "client/views/LogViewerDlg.h"
 
 #include <memory>
 #include <vector>
 
-class CDataLogDlg : public CDialog, public gw::OpenDialog {
+class CDataLogDlg : public CLogViewerDlg<CDataLogParser> {
  public:
   explicit CDataLogDlg(QWidget* owner = nullptr);
   ~CDataLogDlg() override;
 
-  void CloseOpenDialog(int result) override { EndDialog(result); }
-
-  // What the viewer shows and hands its parser (for tests).
-  CContainer& List() { return m_container; }
+  // The value names it hands its parser (for tests).
   const std::vector<DataLogValueNames>& ValueNames() const { return m_valueNames; }
-  const CTransferJob* RunningJob() const { return m_job.get(); }
 
  protected:
   gw::MResult OnInitDialog(QWidget* focusWindow, void* creationData) override;
-  gw::MResult OnCommand(std::uint16_t command, std::uint16_t source, std::uint16_t pointerFlag) override;
   gw::MResult OnControl(std::uint16_t controlId, std::uint16_t code, gw::MParam mp2) override;
   gw::MResult OnTransferDone(CTransferJob* job) override;
+  void DataExchange(int toMembers) override;
+  // On: one row reading "Loading..." in its Date cell; off: that cell emptied.
+  void ShowLoading(bool on) override;
+  std::unique_ptr<CDataLogParser> MakeJob(CApplication& app) override;
 
  private:
-  // 1: controls to members; 0: members to controls.
-  void DataExchange(int toMembers);
   bool SetupColumns();
   void FitColumns();
-  void StartRetrieval();
-  // On: one row reading "Loading..." in its Date cell; off: that cell emptied.
-  void ShowLoading(bool on);
-  void OnApply();
-  void OnPrint();
-  // Ends a running retrieval and frees it; no message reaches the viewer afterwards.
-  void DropJob();
 
-  CContainer m_container;
-  std::int32_t m_dateFormat = 0;
   std::vector<DataLogValueNames> m_valueNames;  // entry k - 1 for display position k
-  gw::LogViewerRange m_range;
-  std::unique_ptr<CDataLogParser> m_job;        // the running retrieval, in slot 30
-  std::unique_ptr<CPrintJob> m_print;           // goes before the container it prints
   gw::SlotMembership m_slot;
 };

@@ -37,14 +37,11 @@ std::int32_t AppDateFormat() {
 }  // namespace
 
 CEventLogDlg::CEventLogDlg(QWidget* owner)
-    : m_range(LocalToday(), AppDateFormat(), "Invalid begining date"), m_dateFormat(AppDateFormat()) {
+    : CLogViewerDlg(LogViewerRange(LocalToday(), AppDateFormat(), "Invalid begining date"), AppDateFormat()) {
   Create(kEventLogDialog, nullptr, owner);
 }
 
-CEventLogDlg::~CEventLogDlg() {
-  DropJob();
-  m_print.reset();
-}
+CEventLogDlg::~CEventLogDlg() { DropJob(); }
 
 MResult CEventLogDlg::OnInitDialog(QWidget*, void*) {
   DataExchange(0);
@@ -105,37 +102,16 @@ void CEventLogDlg::ShowLoading(bool on) {
   }
 }
 
-void CEventLogDlg::StartRetrieval() {
-  DropJob();
-  ShowLoading(true);
-  CApplication* app = CApplication::Instance();
-  if (!app || !app->m_bTcpMode) {
-    // Log files travel over TCP only: an empty list would look as if nothing had been logged.
-    ShowLoading(false);
-    ShowClientMessage(nullptr, kLogsNeedTcpText, MB_OK | MB_NOICON | MB_MOVEABLE);
-    return;
-  }
-  m_job = std::make_unique<CEventLogParser>(LOG_EVENT, this);
-  m_job->SetView(MakeEventLogView(m_dateFormat, m_switches));
-  app->SetTransferJob(m_job.get());
-  m_job->SetDateRange(m_range.BeginText(), m_range.EndText(), m_dateFormat);
-  if (m_job->Start() != TRANSFER_OK) {
-    DropJob();
-    ShowLoading(false);
-  }
-}
-
-void CEventLogDlg::DropJob() {
-  if (!m_job) return;
-  if (CApplication* app = CApplication::Instance()) app->ClearTransferJob(m_job.get());
-  m_job.reset();  // stops the worker before the rows go
+std::unique_ptr<CEventLogParser> CEventLogDlg::MakeJob(CApplication&) {
+  auto job = std::make_unique<CEventLogParser>(LOG_EVENT, this);
+  job->SetView(MakeEventLogView(m_dateFormat, m_switches));
+  return job;
 }
 
 MResult CEventLogDlg::OnTransferDone(CTransferJob* job) {
-  if (!m_job || job != m_job.get()) return 0;
-  const std::int32_t status = m_job->m_nStatus;
-  const LogTable rows = m_job->TakeRows();
-  DropJob();
+  std::int32_t status = 0;
+  LogTable rows;
+  if (!TakeFinished(job, status, rows)) return 0;
   const bool newestFirst = m_newestFirst;
   const std::vector<std::size_t> order =
       SortedLogRows(rows, kKeyColumn, kTimeColumn,
@@ -144,9 +120,7 @@ MResult CEventLogDlg::OnTransferDone(CTransferJob* job) {
                       return CompareEventLogRows(keyA, timeA, keyB, timeB, newestFirst);
                     });
   ShowLogRows(m_container, rows, order);
-  if (const std::string message = RetrievalEndMessage(status); !message.empty()) {
-    ShowClientMessage(nullptr, message, MB_OK | MB_NOICON | MB_MOVEABLE);
-  }
+  ShowRetrievalEnd(status);
   return 0;
 }
 
@@ -160,32 +134,3 @@ MResult CEventLogDlg::OnControl(std::uint16_t controlId, std::uint16_t code, MPa
   return CDialog::OnControl(controlId, code, mp2);
 }
 
-MResult CEventLogDlg::OnCommand(std::uint16_t command, std::uint16_t source, std::uint16_t pointerFlag) {
-  switch (command) {
-    case IDC_LOG_CLOSE:
-      EndDialog(DID_CANCEL);
-      return 0;
-    case IDC_LOG_PRINT:
-      OnPrint();
-      return 0;
-    case IDC_LOG_APPLY:
-      OnApply();
-      return 0;
-    default:
-      return CDialog::OnCommand(command, source, pointerFlag);
-  }
-}
-
-void CEventLogDlg::OnApply() {
-  DataExchange(1);
-  const DateRangeCheck check = m_range.Apply();
-  ShowApplyState(*this, m_range);
-  if (!check.Good()) {
-    ReportRefusedRange(*this, check);
-    return;
-  }
-  DataExchange(0);
-  StartRetrieval();
-}
-
-void CEventLogDlg::OnPrint() { PrintLogList(m_container, QueryWindowText(m_hWnd), m_range.Caption(), m_print); }
