@@ -16,6 +16,7 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Resources.h"
 #include "LogServer.h"
+#include "ViewerTestSupport.h"
 #include "QtTestApp.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,9 @@
 
 namespace {
 
+using gw::test::MainStandIn;
+using gw::test::SortedLines;
+
 namespace fs = std::filesystem;
 
 std::string Fixture(const std::string& relative) { return gw::test::LogServer::Fixture(relative); }
@@ -40,15 +44,6 @@ std::string Golden(const std::string& name) {
   std::string text;
   EXPECT_TRUE(gw::ReadTextFile(Fixture("golden/" + name), text)) << name;
   return text;
-}
-
-// The lines of `text`, sorted.
-std::vector<std::string> SortedLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::sort(lines.begin(), lines.end());
-  return lines;
 }
 
 std::string TableText(const gw::LogTable& table) {
@@ -102,17 +97,6 @@ std::string GraphGolden() {
   flush();
   return text;
 }
-
-// The main window as the client has it: it receives the link's notifications and hands its
-// timers to the application.
-class MainStandIn : public CDialog {
- public:
-  MainStandIn() { Create(106, nullptr, nullptr); }
-  gw::MResult OnTimer(std::uint16_t timerId, gw::MParam mp2) override {
-    if (CApplication* app = CApplication::Instance(); app && app->OnMainTimer(timerId)) return 0;
-    return CDialog::OnTimer(timerId, mp2);
-  }
-};
 
 // A log viewer: keeps its job in slot 30, frees it at the end, and may press Cancel.
 class ViewerStandIn : public CDialog {

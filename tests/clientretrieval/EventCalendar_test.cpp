@@ -16,6 +16,7 @@
 #include "platform/gui/Window.h"
 #include "ClientHarness.h"
 #include "LogServer.h"
+#include "ViewerTestSupport.h"
 #include "QtTestApp.h"
 
 #include <gtest/gtest.h>
@@ -31,16 +32,10 @@
 
 namespace {
 
-using namespace std::chrono;
+using gw::test::MainStandIn;
+using gw::test::SortedLines;
 
-class MainStandIn : public CDialog {
- public:
-  MainStandIn() { Create(106, nullptr, nullptr); }
-  gw::MResult OnTimer(std::uint16_t timerId, gw::MParam mp2) override {
-    if (CApplication* app = CApplication::Instance(); app && app->OnMainTimer(timerId)) return 0;
-    return CDialog::OnTimer(timerId, mp2);
-  }
-};
+using namespace std::chrono;
 
 // The list's rows as the parser's golden files write them: "#<lamp>|time|event|category".
 std::vector<std::string> ListRows(const CContainer& list) {
@@ -58,14 +53,6 @@ std::vector<std::string> ListRows(const CContainer& list) {
                    list.GetCellText(row, 4));
   }
   return rows;
-}
-
-std::vector<std::string> SortedLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::sort(lines.begin(), lines.end());
-  return lines;
 }
 
 class EventCalendarLive : public ::testing::Test {

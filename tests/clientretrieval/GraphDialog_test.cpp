@@ -21,6 +21,7 @@
 #include "platform/gui/Window.h"
 #include "ClientHarness.h"
 #include "LogServer.h"
+#include "ViewerTestSupport.h"
 #include "QtTestApp.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,10 @@
 
 namespace {
 
+using gw::test::MainStandIn;
+using gw::test::PrintToPdf;
+using gw::test::PdfText;
+
 using gw::test::Click;
 using gw::test::Control;
 using gw::test::Text;
@@ -53,61 +58,9 @@ constexpr int kApplyButton = 448;
 constexpr int kBeginField = 509;
 constexpr int kEndField = 512;
 
-// The main window as the client has it: its timers go to the application.
-class MainStandIn : public CDialog {
- public:
-  MainStandIn() { Create(106, nullptr, nullptr); }
-  gw::MResult OnTimer(std::uint16_t timerId, gw::MParam mp2) override {
-    if (CApplication* app = CApplication::Instance(); app && app->OnMainTimer(timerId)) return 0;
-    return CDialog::OnTimer(timerId, mp2);
-  }
-};
-
 CivilDate Today() { return CivilDateOfDay(CurrentLocalTimeStamp().day); }
 
 std::string Typed(const CivilDate& d) { return gw::FormatDate(d.year, d.month, d.day, 0); }
-
-// Calls `attempt` from the event loop (the modal loops included) until it answers true.
-void AnswerWhen(std::function<bool()> attempt) {
-  auto* timer = new QTimer(QApplication::instance());
-  timer->setInterval(0);
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, attempt = std::move(attempt)] {
-    if (attempt()) {
-      timer->stop();
-      timer->deleteLater();
-    }
-  });
-  timer->start();
-}
-
-// Answers the Printer Setup dialog with its last entry (the PDF file), then the file dialog
-// with `pdf`.
-void PrintToPdf(const std::string& pdf) {
-  AnswerWhen([] {
-    QWidget* setup = gw::test::FindDialog(700);
-    if (!setup) return false;
-    QWidget* list = gw::WindowFromId(setup, 701);
-    gw::ListSelectItem(list, gw::ListItemCount(list) - 1);
-    return Click(setup, gw::DID_OK);
-  });
-  AnswerWhen([pdf] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!dialog) return false;
-    dialog->selectFile(QString::fromStdString(pdf));
-    QMetaObject::invokeMethod(dialog, "accept");
-    return true;
-  });
-}
-
-std::string PdfText(const gw::test::TempDir& dir, const std::string& pdf) {
-  const std::string out = dir.File("pdf.txt");
-  const pid_t pid = gw::SpawnProgram("/usr/bin/pdftotext", {"-layout", pdf, out});
-  if (pid <= 0 || gw::WaitForProgram(pid) != 0) {
-    ADD_FAILURE() << "pdftotext could not read " << pdf;
-    return {};
-  }
-  return dir.Read("pdf.txt");
-}
 
 class GraphDialog : public ::testing::Test {
  protected:
@@ -274,7 +227,7 @@ TEST_F(GraphDialog, OpeningPlotsInputVoltageForTodayWithItsStatisticsAndPrintsTh
     PrintToPdf(pdf);
     ASSERT_TRUE(Click(stats.Handle(), 2));
     ASSERT_TRUE(Click(stats.Handle(), gw::DID_OK));  // waits for the print to end
-    const std::string text = PdfText(out, pdf);
+    const std::string text = PdfText(pdf);
     EXPECT_NE(text.find("Graph Statistics"), std::string::npos) << text;
     EXPECT_NE(text.find(chart.xAxis.label + " 00:00:00"), std::string::npos) << text;  // the PDF's text
     EXPECT_NE(text.find("23:59:00"), std::string::npos) << text;                      // drops runs of spaces
@@ -291,7 +244,7 @@ TEST_F(GraphDialog, OpeningPlotsInputVoltageForTodayWithItsStatisticsAndPrintsTh
   ASSERT_TRUE(Click(G(), kResetButton));
   EXPECT_EQ(graph->RunningPrint(), nullptr);
   EXPECT_EQ(graph->Chart().printing.load(), 0);
-  EXPECT_NE(PdfText(out, pdf).find("GRAPHSRV"), std::string::npos);
+  EXPECT_NE(PdfText(pdf).find("GRAPHSRV"), std::string::npos);
 }
 
 TEST_F(GraphDialog, AThreeDayRangeTakesTheWeekAndTheMonthFile) {

@@ -20,6 +20,7 @@
 #include "platform/gui/WindowText.h"
 #include "ClientHarness.h"
 #include "LogServer.h"
+#include "ViewerTestSupport.h"
 #include "QtTestApp.h"
 
 #include <gtest/gtest.h>
@@ -36,13 +37,15 @@
 
 namespace {
 
+using gw::test::MainStandIn;
+using gw::test::PrintToPdf;
+using gw::test::PdfText;
+
 using namespace gw;
 using namespace gw::test;
 
 constexpr int kDataLog = 124;
 constexpr int kEventLog = 165;
-constexpr int kPrinterSetup = 700;
-constexpr int kQueueList = 701;
 
 std::vector<std::string> GoldenLines(const std::string& name) {
   std::string text;
@@ -88,66 +91,11 @@ std::vector<std::string> ListedRows(CContainer& list, int columns) {
   return rows;
 }
 
-// Calls `attempt` from the event loop (modal loops included) until it answers true.
-void AnswerWhen(std::function<bool()> attempt) {
-  auto* timer = new QTimer(QApplication::instance());
-  timer->setInterval(0);
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, attempt = std::move(attempt)] {
-    if (attempt()) {
-      timer->stop();
-      timer->deleteLater();
-    }
-  });
-  timer->start();
-}
-
-// Answers the Printer Setup dialog with the PDF file entry (the last) and OK, then the file
-// dialog with `pdf`.
-void PrintToPdf(const std::string& pdf) {
-  AnswerWhen([] {
-    QWidget* setup = FindDialog(kPrinterSetup);
-    if (!setup) return false;
-    QWidget* queues = WindowFromId(setup, kQueueList);
-    ListSelectItem(queues, ListItemCount(queues) - 1);
-    SendMsg(setup, WM_COMMAND, MpFrom2Short(DID_OK, 0), MpFrom2Short(CMDSRC_PUSHBUTTON, 0));
-    return true;
-  });
-  AnswerWhen([pdf] {
-    auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!files) return false;
-    files->selectFile(QString::fromStdString(pdf));
-    QMetaObject::invokeMethod(files, "accept");
-    return true;
-  });
-}
-
-// The text of a PDF file through poppler's pdftotext.
-std::string PdfText(const std::string& pdf) {
-  TempDir dir;
-  const pid_t pid = SpawnProgram("/usr/bin/pdftotext", {"-layout", pdf, dir.File("text.txt")});
-  if (pid <= 0 || WaitForProgram(pid) != 0) {
-    ADD_FAILURE() << "pdftotext could not read " << pdf;
-    return {};
-  }
-  return dir.Read("text.txt");
-}
-
 void SaveArtefact(QWidget* window, const std::string& name) {
   QDir().mkpath(GW_RETRIEVAL_ARTEFACTS);
   const std::string path = std::string(GW_RETRIEVAL_ARTEFACTS) + "/" + name + ".png";
   EXPECT_TRUE(GrabWindowToPng(window, path)) << path;
 }
-
-// The main window as the client has it: the link's notifications reach the application
-// through its timers.
-class MainStandIn : public CDialog {
- public:
-  MainStandIn() { Create(106, nullptr, nullptr); }
-  MResult OnTimer(std::uint16_t timerId, MParam mp2) override {
-    if (CApplication* app = CApplication::Instance(); app && app->OnMainTimer(timerId)) return 0;
-    return CDialog::OnTimer(timerId, mp2);
-  }
-};
 
 class LogViewers : public ::testing::Test {
  protected:

@@ -20,6 +20,7 @@
 #include "platform/gui/WindowText.h"
 #include "ClientHarness.h"
 #include "LogServer.h"
+#include "ViewerTestSupport.h"
 #include "QtTestApp.h"
 
 #include <gtest/gtest.h>
@@ -38,17 +39,13 @@
 
 namespace {
 
+using gw::test::MainStandIn;
+using gw::test::PrintToPdf;
+using gw::test::PdfText;
+
 using namespace gw;
 using gw::test::PumpUntil;
 
-constexpr int kPrinterSetup = 700;
-constexpr int kQueueList = 701;
-
-// The main window as the client has it: it receives the link's notifications.
-class MainStandIn : public CDialog {
- public:
-  MainStandIn() { Create(106, nullptr, nullptr); }
-};
 
 // A golden row: its lamp number and its other cells joined by "|".
 struct GoldenRow {
@@ -100,50 +97,11 @@ std::vector<std::string> Entries(QWidget* list) {
   return entries;
 }
 
-// Calls `attempt` from the event loop (modal loops included) until it answers true.
-void AnswerWhen(std::function<bool()> attempt) {
-  auto* timer = new QTimer(QApplication::instance());
-  timer->setInterval(0);
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, attempt = std::move(attempt)] {
-    if (attempt()) {
-      timer->stop();
-      timer->deleteLater();
-    }
-  });
-  timer->start();
-}
-
-// The Printer Setup dialog with the PDF file (its last entry) chosen and OK pressed, then the
-// file dialog's offer accepted.
-void PrintToPdf() {
-  AnswerWhen([] {
-    QWidget* setup = test::FindDialog(kPrinterSetup);
-    if (!setup) return false;
-    QWidget* queues = WindowFromId(setup, kQueueList);
-    ListSelectItem(queues, ListItemCount(queues) - 1);
-    SendMsg(setup, WM_COMMAND, MpFrom2Short(DID_OK, 0), MpFrom2Short(CMDSRC_PUSHBUTTON, 0));
-    return true;
-  });
-  AnswerWhen([] {
-    auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!files) return false;
-    QMetaObject::invokeMethod(files, "accept");
-    return true;
-  });
-}
-
 // The text of a PDF file, every run of blanks made one blank.
-std::string PdfText(const std::string& pdf) {
-  test::TempDir dir;
-  const std::string out = dir.File("text.txt");
-  const pid_t pid = SpawnProgram("/usr/bin/pdftotext", {"-layout", pdf, out});
-  if (pid <= 0 || WaitForProgram(pid) != 0) {
-    ADD_FAILURE() << "pdftotext could not read " << pdf;
-    return {};
-  }
+std::string SqueezedPdfText(const std::string& pdf) {
   std::string text;
   bool blank = false;
-  for (const char c : dir.Read("text.txt")) {
+  for (const char c : PdfText(pdf)) {
     const bool space = c == ' ' || c == '\t';
     if (space && blank) continue;
     blank = space;
@@ -278,7 +236,7 @@ TEST_F(NetworkAlertLogViewer, ListsTheRangeNewestFirstFiltersBySystemAndPrintsIt
   ASSERT_NE(viewer->LastPrintJob(), nullptr);
   ASSERT_TRUE(PumpUntil([&] { return viewer->LastPrintJob()->GetOutcome() != CPrintJob::Outcome::Running; }, 30000));
   ASSERT_EQ(viewer->LastPrintJob()->GetOutcome(), CPrintJob::Outcome::Printed);
-  const std::string printed = PdfText(documents + "/Gridwarden.pdf");
+  const std::string printed = SqueezedPdfText(documents + "/Gridwarden.pdf");
   const std::size_t title = printed.find("Network Alert Log - 127.0.0.1");
   const std::size_t range = printed.find("March 10, 1998");
   const std::size_t firstRow = printed.find("Utility Power Failure");

@@ -1,0 +1,93 @@
+// What the end-to-end tests of the client's viewers share: a main window that hands the link's
+// timers to the application, answering the modal dialogs a print opens (the printer setup,
+// then the file dialog of the PDF printer), the text of a printed PDF, and sorted lines.
+// GUI thread only.
+#pragma once
+
+#include "ClientHarness.h"
+#include "TestSupport.h"
+#include "client/app/Application.h"
+#include "client/framework/Dialog.h"
+#include "platform/Process.h"
+#include "platform/gui/ListControls.h"
+#include "platform/gui/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace gw::test {
+
+// The main window as the client has it: it receives the link's notifications and hands its
+// timers to the application.
+class MainStandIn : public CDialog {
+ public:
+  MainStandIn() { Create(106, nullptr, nullptr); }
+  MResult OnTimer(std::uint16_t timerId, MParam mp2) override {
+    if (CApplication* app = CApplication::Instance(); app && app->OnMainTimer(timerId)) return 0;
+    return CDialog::OnTimer(timerId, mp2);
+  }
+};
+
+// Calls `attempt` from the event loop (the modal loops included) until it answers true.
+inline void AnswerWhen(std::function<bool()> attempt) {
+  auto* timer = new QTimer(QApplication::instance());
+  timer->setInterval(0);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, attempt = std::move(attempt)] {
+    if (attempt()) {
+      timer->stop();
+      timer->deleteLater();
+    }
+  });
+  timer->start();
+}
+
+// Answers the Printer Setup dialog (700) with its last queue (the PDF file) and OK, then the
+// file dialog with `pdf` (empty: the file it offers).
+inline void PrintToPdf(const std::string& pdf = {}) {
+  AnswerWhen([] {
+    QWidget* setup = FindDialog(700);
+    if (!setup) return false;
+    QWidget* queues = WindowFromId(setup, 701);
+    ListSelectItem(queues, ListItemCount(queues) - 1);
+    SendMsg(setup, WM_COMMAND, MpFrom2Short(DID_OK, 0), MpFrom2Short(CMDSRC_PUSHBUTTON, 0));
+    return true;
+  });
+  AnswerWhen([pdf] {
+    auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!files) return false;
+    if (!pdf.empty()) files->selectFile(QString::fromStdString(pdf));
+    QMetaObject::invokeMethod(files, "accept");
+    return true;
+  });
+}
+
+// The text of a PDF file through pdftotext, laid out as printed.
+inline std::string PdfText(const std::string& pdf) {
+  TempDir dir;
+  const pid_t pid = SpawnProgram("/usr/bin/pdftotext", {"-layout", pdf, dir.File("text.txt")});
+  if (pid <= 0 || WaitForProgram(pid) != 0) {
+    ADD_FAILURE() << "pdftotext could not read " << pdf;
+    return {};
+  }
+  return dir.Read("text.txt");
+}
+
+// The lines of `text`, sorted.
+inline std::vector<std::string> SortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+}  // namespace gw::test
