@@ -55,7 +55,7 @@ std::vector<std::string> ListRows(const CContainer& list) {
   return rows;
 }
 
-class EventCalendarLive : public ::testing::Test {
+class EventCalendarLive : public gw::test::LiveClientTest {
  protected:
   static void SetUpTestSuite() {
     s_logs = std::make_unique<gw::test::LogServer>();
@@ -66,23 +66,13 @@ class EventCalendarLive : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_GT(s_port, 0);
-    gw::test::EnsureQtApplication();
-    std::string error;
-    ASSERT_TRUE(gw::LoadProgramResources("clientretrievaltest", &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(PrepareClient());
     static_cast<void>(RegisterCalendarClasses());
-    main = std::make_unique<MainStandIn>();
-    ASSERT_NE(main->Handle(), nullptr);
-    app.SetMainDialog(main.get());
-    app.m_bTcpMode = true;
-    app.Tables().settingsFile = cache.Write("client.ini", "[Application]\r\n");
-    gw::ConnectLinkHooks(app);
-    ASSERT_TRUE(app.Connect("127.0.0.1", s_port));
+    ASSERT_NO_FATAL_FAILURE(ConnectClient(s_port));
   }
   void TearDown() override {
     DestroyCalendarParsers();
-    gw::DisconnectProgram(app);
-    app.Disconnect(false);
-    app.SetMainDialog(nullptr);
+    DisconnectClient();
   }
 
   // Presses button 1 on the day cell of `day` in March 1998 (the 1st is a Sunday, the first
@@ -100,11 +90,6 @@ class EventCalendarLive : public ::testing::Test {
   static std::unique_ptr<gw::test::LogServer> s_logs;
   static int s_port;
 
-  gw::test::TempDir cache;
-  gw::test::ScopedEnv cacheHome{"XDG_CACHE_HOME", cache.Path()};
-  gw::test::MessageBoxRecorder boxes;
-  std::unique_ptr<MainStandIn> main;
-  CApplication app;
 };
 
 std::unique_ptr<gw::test::LogServer> EventCalendarLive::s_logs;

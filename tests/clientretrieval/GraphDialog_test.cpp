@@ -62,7 +62,7 @@ CivilDate Today() { return CivilDateOfDay(CurrentLocalTimeStamp().day); }
 
 std::string Typed(const CivilDate& d) { return gw::FormatDate(d.year, d.month, d.day, 0); }
 
-class GraphDialog : public ::testing::Test {
+class GraphDialog : public gw::test::LiveClientTest {
  protected:
   static void SetUpTestSuite() {
     s_logs = std::make_unique<gw::test::LogServer>("[Logging]\r\nDataLogEnabled=0\r\n\r\n");
@@ -73,17 +73,9 @@ class GraphDialog : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_GT(s_port, 0);
-    gw::test::EnsureQtApplication();
-    std::string error;
-    ASSERT_TRUE(gw::LoadProgramResources("clientretrievaltest", &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(PrepareClient());
     RegisterChartClass();
-    main = std::make_unique<MainStandIn>();
-    ASSERT_NE(main->Handle(), nullptr);
-    app.SetMainDialog(main.get());
-    app.m_bTcpMode = true;
-    app.Tables().settingsFile = cache.Write("client.ini", "[Application]\r\n");
-    gw::ConnectLinkHooks(app);
-    ASSERT_TRUE(app.Connect("127.0.0.1", s_port));
+    ASSERT_NO_FATAL_FAILURE(ConnectClient(s_port));
     ASSERT_TRUE(gw::test::PumpUntil([&] { return app.Tables().variables.Count > 0; }, 20000));
     app.SetSystemName("GRAPHSRV");
     // The numbers the server logs, by display position.
@@ -98,9 +90,7 @@ class GraphDialog : public ::testing::Test {
   }
   void TearDown() override {
     graph.reset();
-    gw::DisconnectProgram(app);
-    app.Disconnect(false);
-    app.SetMainDialog(nullptr);
+    DisconnectClient();
   }
 
   // A data-log line of `day` at `time` whose value at each listed position is `values`' or 1.
@@ -175,11 +165,6 @@ class GraphDialog : public ::testing::Test {
   static std::unique_ptr<gw::test::LogServer> s_logs;
   static int s_port;
 
-  gw::test::TempDir cache;
-  gw::test::ScopedEnv cacheHome{"XDG_CACHE_HOME", cache.Path()};
-  gw::test::MessageBoxRecorder boxes;
-  std::unique_ptr<MainStandIn> main;
-  CApplication app;
   std::unique_ptr<CGraphDlg> graph;
   std::map<std::string, int> numbers;  // plottable variables by name: display position
   int valueCount = 0;

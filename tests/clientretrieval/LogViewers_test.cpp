@@ -97,7 +97,7 @@ void SaveArtefact(QWidget* window, const std::string& name) {
   EXPECT_TRUE(GrabWindowToPng(window, path)) << path;
 }
 
-class LogViewers : public ::testing::Test {
+class LogViewers : public gw::test::LiveClientTest {
  protected:
   static void SetUpTestSuite() {
     s_logs = std::make_unique<LogServer>();
@@ -108,24 +108,14 @@ class LogViewers : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_GT(s_port, 0);
-    EnsureQtApplication();
-    std::string error;
-    ASSERT_TRUE(LoadProgramResources("clientretrievaltest", &error)) << error;
-    main = std::make_unique<MainStandIn>();
-    ASSERT_NE(main->Handle(), nullptr);
-    app.SetMainDialog(main.get());
-    app.m_bTcpMode = true;
-    app.Tables().settingsFile = cache.Write("client.ini", "[Application]\r\n");
-    ConnectLinkHooks(app);
-    ASSERT_TRUE(app.Connect("127.0.0.1", s_port));
+    ASSERT_NO_FATAL_FAILURE(PrepareClient());
+    ASSERT_NO_FATAL_FAILURE(ConnectClient(s_port));
     // The server's own variables come first; the viewers are then shown the fixture's.
     EXPECT_TRUE(PumpUntil([&] { return app.Tables().variables.Count > 0; }, 30000));
     ListVariables(4);
   }
   void TearDown() override {
-    DisconnectProgram(app);
-    app.Disconnect(false);
-    app.SetMainDialog(nullptr);
+    DisconnectClient();
   }
 
   // The fixture's logged variables by display position: Input Voltage, UPS Mode (enumerated),
@@ -171,11 +161,6 @@ class LogViewers : public ::testing::Test {
   static std::unique_ptr<LogServer> s_logs;
   static int s_port;
 
-  TempDir cache;
-  ScopedEnv cacheHome{"XDG_CACHE_HOME", cache.Path()};
-  MessageBoxRecorder boxes;
-  std::unique_ptr<MainStandIn> main;
-  CApplication app;
 };
 
 std::unique_ptr<LogServer> LogViewers::s_logs;

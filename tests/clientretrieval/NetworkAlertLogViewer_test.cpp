@@ -110,7 +110,7 @@ std::string SqueezedPdfText(const std::string& pdf) {
   return text;
 }
 
-class NetworkAlertLogViewer : public ::testing::Test {
+class NetworkAlertLogViewer : public gw::test::LiveClientTest {
  protected:
   static void SetUpTestSuite() {
     s_logs = std::make_unique<test::LogServer>();
@@ -121,25 +121,15 @@ class NetworkAlertLogViewer : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_GT(s_port, 0);
-    test::EnsureQtApplication();
-    std::string error;
-    ASSERT_TRUE(LoadProgramResources("clientretrievaltest", &error)) << error;
-    main = std::make_unique<MainStandIn>();
-    ASSERT_NE(main->Handle(), nullptr);
-    app.SetMainDialog(main.get());
-    app.m_bTcpMode = true;
+    ASSERT_NO_FATAL_FAILURE(PrepareClient());
     app.m_nDateFormat = 2;  // DD/MM/YYYY, as the golden rows write their dates
-    app.Tables().settingsFile = cache.Write("client.ini", "[Application]\r\n");
-    // The program's own wiring: its menu's dialogs, and 151, 381 and 803 reach their slots.
+    // The program's menu: its items open their dialogs.
     RegisterMenuDialogs(app);
-    ConnectLinkHooks(app);
-    ASSERT_TRUE(app.Connect("127.0.0.1", s_port));
+    ASSERT_NO_FATAL_FAILURE(ConnectClient(s_port));
   }
   void TearDown() override {
     viewer.reset();
-    DisconnectProgram(app);
-    app.Disconnect(false);
-    app.SetMainDialog(nullptr);
+    DisconnectClient();
   }
 
   bool RetrievalEnded(const CNetworkAlertLogDlg& dialog) const {
@@ -158,11 +148,6 @@ class NetworkAlertLogViewer : public ::testing::Test {
   static std::unique_ptr<test::LogServer> s_logs;
   static int s_port;
 
-  test::TempDir cache;
-  test::ScopedEnv cacheHome{"XDG_CACHE_HOME", cache.Path()};
-  test::MessageBoxRecorder boxes;
-  std::unique_ptr<MainStandIn> main;
-  CApplication app;
   std::unique_ptr<CNetworkAlertLogDlg> viewer;
 };
 

@@ -5,11 +5,14 @@
 #pragma once
 
 #include "ClientHarness.h"
+#include "QtTestApp.h"
 #include "TestSupport.h"
 #include "client/app/Application.h"
+#include "client/app/program/ClientProgram.h"
 #include "client/framework/Dialog.h"
 #include "platform/Process.h"
 #include "platform/gui/ListControls.h"
+#include "platform/gui/Resources.h"
 #include "platform/gui/Window.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +23,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,6 +84,39 @@ inline std::string PdfText(const std::string& pdf) {
   }
   return dir.Read("text.txt");
 }
+
+// A test of a viewer against a live server: the client's application object with a main window,
+// the program's link hooks, a private cache folder for the fetched copies and every message box
+// recorded. SetUp calls PrepareClient (the Qt application and the client's resources), registers
+// what its windows need, then ConnectClient; TearDown ends with DisconnectClient.
+class LiveClientTest : public ::testing::Test {
+ protected:
+  void PrepareClient() {
+    EnsureQtApplication();
+    std::string error;
+    ASSERT_TRUE(LoadProgramResources("clientretrievaltest", &error)) << error;
+  }
+  void ConnectClient(int port) {
+    main = std::make_unique<MainStandIn>();  // once the resources hold its template
+    ASSERT_NE(main->Handle(), nullptr);
+    app.SetMainDialog(main.get());
+    app.m_bTcpMode = true;
+    app.Tables().settingsFile = cache.Write("client.ini", "[Application]\r\n");
+    ConnectLinkHooks(app);  // 151, 381 and 803 reach their slots as in the program
+    ASSERT_TRUE(app.Connect("127.0.0.1", port));
+  }
+  void DisconnectClient() {
+    DisconnectProgram(app);
+    app.Disconnect(false);
+    app.SetMainDialog(nullptr);
+  }
+
+  TempDir cache;
+  ScopedEnv cacheHome{"XDG_CACHE_HOME", cache.Path()};
+  MessageBoxRecorder boxes;
+  std::unique_ptr<MainStandIn> main;
+  CApplication app;
+};
 
 // The lines of `text`, sorted.
 inline std::vector<std::string> SortedLines(const std::string& text) {

@@ -40,22 +40,6 @@ std::string ReadFile(const std::string& path) {
 // The files process `pid` maps, one per line of its maps.
 std::string MappedFiles(pid_t pid) { return ReadFile("/proc/" + std::to_string(pid) + "/maps"); }
 
-// A TCP port on the loopback address that nothing listens on just now.
-int FreeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  ::close(fd);
-  return port;
-}
-
 // Whether process `pid` has `path` open.
 bool HasOpen(pid_t pid, const std::string& path) {
   std::error_code error;
@@ -265,7 +249,7 @@ TEST_F(HeadlessServer, WithADisplayAFailedStartEndsTheProgramWithAFailureAndSays
 
 // With a display the program loads its window module and runs the server behind the window.
 TEST_F(HeadlessServer, WithADisplayTheServerRunsBehindTheWindowOfTheModule) {
-  const int port = FreeLoopbackPort();
+  const int port = gw::test::FreeTcpPort();
   ASSERT_GT(port, 0);
   m_dir.Write("install/Server/Server.ini", "[Driver]\r\nDriverFile=fwline\r\n[Application]\r\nListeningPort=" +
                                                std::to_string(port) + "\r\n[Communications]\r\nPort=" +
