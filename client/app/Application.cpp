@@ -229,3 +229,8 @@ void CApplication::OnServerLost() {
   ReplyTarget().RefreshStatusBar(0);
   if (m_hooks.serverLost) m_hooks.serverLost();
 }
+
+std::span<const CUserControl> CurrentUserControls() {
+  CApplication* app = CApplication::Instance();
+  return app ? app->Tables().controls.Given() : std::span<const CUserControl>();
+}

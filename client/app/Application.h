@@ -31,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -269,3 +270,7 @@ class CApplication : public CApplicationBase {
   std::thread m_loginWorker;
   std::uint32_t m_loginSerial = 0;
 };
+
+// The UPS commands the current application object's server gave; none without one.
+std::span<const CUserControl> CurrentUserControls();
+

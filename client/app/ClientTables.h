@@ -14,8 +14,10 @@
 #include "common/UpsRecords.h"
 #include "common/VariableRecord.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,12 @@ class UserControlTable {
  public:
   std::array<CUserControl, MAX_USER_CONTROLS> Controls;
   std::int32_t Count = 0;  // commands given by reply 351, 0..20
+
+  // The commands given, a count out of range taken to the table's bounds.
+  std::span<const CUserControl> Given() const {
+    const auto count = static_cast<std::size_t>(std::clamp(Count, 0, MAX_USER_CONTROLS));
+    return std::span<const CUserControl>(Controls.data(), count);
+  }
 };
 
 // A meter's range as the server gives it (reply 203). It is kept apart from the meter's own

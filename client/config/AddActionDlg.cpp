@@ -36,14 +36,6 @@ constexpr int kMonthly = 289;
 constexpr int kAm = 321;
 constexpr int kPm = 326;
 
-std::span<const CUserControl> Controls() {
-  CApplication* app = CApplication::Instance();
-  if (!app) return {};
-  const UserControlTable& table = app->Tables().controls;
-  const auto count = static_cast<std::size_t>(std::clamp(table.Count, 0, MAX_USER_CONTROLS));
-  return std::span<const CUserControl>(table.Controls.data(), count);
-}
-
 }  // namespace
 
 CAddActionDlg::CAddActionDlg(QWidget* owner) : m_hwndOwner(owner) {}
@@ -118,7 +110,7 @@ MResult CAddActionDlg::OnInitDialog(QWidget*, void*) {
   const auto translate = [](const std::string& name, bool driverText) {
     return TranslateClientText(name, driverText ? kDriverTexts : kClientTexts);
   };
-  for (const ActionEntry& entry : ActionEntries(Controls(), translate)) {
+  for (const ActionEntry& entry : ActionEntries(CurrentUserControls(), translate)) {
     const int index = ListInsertItem(m_hwndActions, LIT_END, entry.text);
     ListSetItemHandle(m_hwndActions, index, entry.handle);
   }

@@ -22,14 +22,6 @@ constexpr int kShutdownTypeList = 699;
 constexpr int kGrid = 188;
 constexpr int kExecute = 436;
 
-std::span<const CUserControl> Controls() {
-  CApplication* app = CApplication::Instance();
-  if (!app) return {};
-  const UserControlTable& table = app->Tables().controls;
-  const auto count = static_cast<std::size_t>(std::clamp(table.Count, 0, MAX_USER_CONTROLS));
-  return std::span<const CUserControl>(table.Controls.data(), count);
-}
-
 }  // namespace
 
 CExecuteCommandDlg::CExecuteCommandDlg(QWidget* owner) { Create(kDialogId, nullptr, owner); }
@@ -74,7 +66,7 @@ int CExecuteCommandDlg::FillCommandList() {
   ListDeleteAll(list);
   CApplication* app = CApplication::Instance();
   // The server takes no shutdown request from the local client.
-  m_entries = CommandEntries(Controls(), app && app->m_bTcpMode);
+  m_entries = CommandEntries(CurrentUserControls(), app && app->m_bTcpMode);
   for (const CommandEntry& entry : m_entries) {
     ListInsertItem(list, LIT_END, TranslateClientText(entry.name, entry.driverText ? kDriverTexts : kClientTexts));
   }
@@ -85,7 +77,7 @@ bool CExecuteCommandDlg::ShowParameters(int number) {
   QWidget* types = WindowFromId(m_hWnd, kShutdownTypeList);
   SetWindowPos(types, {}, SWP_HIDE);
   SetWindowPos(WindowFromId(m_hWnd, kShutdownTypeLabel), {}, SWP_HIDE);
-  std::optional<std::vector<ParameterRow>> rows = ParameterRows(number, Controls());
+  std::optional<std::vector<ParameterRow>> rows = ParameterRows(number, CurrentUserControls());
   if (!rows) {
     m_grid.ShowRows(number, {});
     EnableWindow(m_grid.Window(), false);
@@ -153,7 +145,7 @@ void CExecuteCommandDlg::ConfirmAndExecute() {
   if (!m_bSelected) return;
   if (auto* grid = dynamic_cast<Container*>(m_grid.Window())) grid->CloseEdit();
   const std::vector<RowValue> values = m_grid.Values();
-  if (const auto refusal = CheckCommandValues(m_grid.Command(), values, Controls())) {
+  if (const auto refusal = CheckCommandValues(m_grid.Command(), values, CurrentUserControls())) {
     const std::string description = m_grid.GetCellText(refusal->row + 1, CCommandParamGrid::kDescription);
     ShowClientMessage(nullptr,
                       FillPlaceholders(TranslateClientText(refusal->message), description, refusal->minimum,

@@ -53,14 +53,6 @@ const char* const kDayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Th
 const char* const kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
                                    "July",    "August",   "September", "October", "November", "December"};
 
-std::span<const CUserControl> Controls() {
-  CApplication* app = CApplication::Instance();
-  if (!app) return {};
-  const UserControlTable& table = app->Tables().controls;
-  const auto count = static_cast<std::size_t>(std::clamp(table.Count, 0, MAX_USER_CONTROLS));
-  return std::span<const CUserControl>(table.Controls.data(), count);
-}
-
 CScheduleItem* ItemAt(const CPointerList::Position& position) { return static_cast<CScheduleItem*>(position.Data()); }
 
 }  // namespace
@@ -207,7 +199,7 @@ void CScheduleDlg::RebuildList() {
   EnableWindow(m_hwndDelete, false);
   const ShownMonth shown = Shown();
   const int day = m_calendar.GetSelectedDayNumber();
-  const std::span<const CUserControl> controls = Controls();
+  const std::span<const CUserControl> controls = CurrentUserControls();
   for (auto position = m_items.GetHeadPosition(); !position.IsEnd(); position = position.Next()) {
     const CScheduleItem& item = *ItemAt(position);
     if (!ListsOnDay(item, day, shown.month, shown.year)) continue;
