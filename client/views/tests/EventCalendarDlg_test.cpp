@@ -89,7 +89,7 @@ class EventCalendarTest : public test::ClientWindowTest {
   }
 
   std::unique_ptr<MainStandIn> main;
-  ScriptedPeer peer;
+  test::ScriptedPeer peer;
 };
 
 TEST_F(EventCalendarTest, OpensOnTodaysMonthWithItsStylesNamesAndRangeAndFetchesTheMonth) {
