@@ -6,7 +6,9 @@
 #include "client/app/Translate.h"
 #include "client/app/TransferJob.h"
 #include "client/views/ClientWindows.h"
+#include "client/views/LogRetrievalOutcome.h"
 #include "client/views/PageContainer.h"
+#include "platform/gui/MessageBox.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowGeometry.h"
@@ -38,6 +40,16 @@ std::string DateText(int month, int day, int year) {
 
 CApplication* App() { return CApplication::Instance(); }
 
+// Log files come over TCP only.
+bool LogsReachable() {
+  const CApplication* app = App();
+  return app && app->m_bTcpMode;
+}
+
+void ShowCalendarMessage(const std::string& englishText) {
+  ShowClientMessage(nullptr, englishText, MB_OK | MB_NOICON | MB_MOVEABLE);
+}
+
 }  // namespace
 
 CEventCalendarDlg::CEventCalendarDlg(QWidget* owner, TodayClock today)
@@ -61,10 +73,18 @@ MResult CEventCalendarDlg::OnInitDialog(QWidget*, void*) {
   SetClientWindowTitle(m_hWnd);
   m_calendar.Attach(WindowFromId(m_hWnd, kEventCalendarMonth));
   SetUpCalendar();
-  RetrieveCurrentMonth();
+  // Log files come over TCP only: on the shared-memory link an unmarked month would look as if
+  // nothing had been logged, so the calendar says why once and fetches nothing.
+  const bool reachable = LogsReachable();
+  if (reachable) {
+    RetrieveCurrentMonth();
+  } else {
+    m_state.NoLogLink();
+  }
   SetUpDayList();
-  OnDaySelected();  // ignored while the month loads
+  OnDaySelected();  // ignored while the month loads, and without a TCP link
   m_slot.Enter(OpenDialogs(), SLOT_EVENT_CALENDAR, this);
+  if (!reachable) ShowCalendarMessage(kLogsNeedTcpText);
   return 0;
 }
 
@@ -201,9 +221,12 @@ MResult CEventCalendarDlg::OnTransferDone(CTransferJob* job) {
   job->CloseProgress();
   if (CApplication* app = App()) app->ClearTransferJob(job);
 
+  // A failed retrieval says so over whatever it brought; a cancelled or empty one says nothing.
+  const std::string message = RetrievalEndMessage(job->m_nStatus);
   if (m_state.DayRetrieval()) {
     ShowDayRows();
     m_dayList.HoldRedraw(0);
+    if (!message.empty()) ShowCalendarMessage(message);
     return 0;
   }
 
@@ -220,9 +243,11 @@ MResult CEventCalendarDlg::OnTransferDone(CTransferJob* job) {
   m_calendar.SetDate(DateText(month, day, year));
   if (const CCalendarDayRef selected = m_calendar.GetDay(day)) m_calendar.SelectDay(selected);
   // A month called off (Cancel, or the server was lost) is not followed by a day: with the
-  // server gone that retrieval would wait for a file list that never comes.
-  if (job->m_nStatus != TRANSFER_CANCELLED) RetrieveDay(DayKey(year, month, day));
+  // server gone that retrieval would wait for a file list that never comes. Nor is a month
+  // that failed: the day's files come the same way, and the message would come twice.
+  if (job->m_nStatus != TRANSFER_CANCELLED && message.empty()) RetrieveDay(DayKey(year, month, day));
   m_dayList.HoldRedraw(0);
+  if (!message.empty()) ShowCalendarMessage(message);
   return 0;
 }
 

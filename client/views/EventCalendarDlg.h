@@ -10,6 +10,11 @@
 // Closing it while a retrieval runs stops the retrieval (its worker has ended before the
 // calendar and the list go).
 //
+// As the other log viewers, it says "Unable to retrieve the log files" when a retrieval fails
+// (a failed month is not followed by the day), nothing for a cancelled or empty one, and on the
+// shared-memory link, which carries no log files, that log files need a TCP/IP connection: once,
+// when it opens, fetching nothing.
+//
 // Modal: the menu makes one on its stack and runs Process. `today` gives the date the calendar
 // opens on (the local date unless a test gives its own). GUI thread only.
 #pragma once

@@ -136,9 +136,15 @@ std::array<std::string, 32> EventCalendarState::EndMonth(const DayBits& bits, in
 }
 
 bool EventCalendarState::BeginDay() {
-  if (m_monthLoading) return false;
+  if (m_monthLoading || !m_logLink) return false;
   m_dayRetrieval = true;
   return true;
+}
+
+void EventCalendarState::NoLogLink() {
+  m_logLink = false;
+  m_monthLoading = false;
+  m_dayRetrieval = false;
 }
 
 }  // namespace gw

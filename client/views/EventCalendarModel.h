@@ -1,7 +1,8 @@
 // What the Event Calendar decides, without a window: the pictures of its day styles, the style
 // key of a day from the categories logged on it, the texts and ranges of its month and day
 // retrievals, the files that can hold a day's events, the widths of the day list's columns,
-// and the state that keeps a day click from starting while the month still loads.
+// and the state that keeps a day click from starting while the month still loads (or at all
+// on a link without log files).
 // Pure functions and a plain value; any thread.
 #pragma once
 
@@ -87,11 +88,14 @@ class EventCalendarState {
   // It ended with the parser's bits (days past `daysInMonth` are dropped); the month no longer
   // loads. Returns the style key of each day 1..daysInMonth (index 0 unused).
   std::array<std::string, 32> EndMonth(const DayBits& bits, int daysInMonth);
-  // Whether a day retrieval may start now (not while the month loads); when it may, the next
-  // end is a day's.
+  // Whether a day retrieval may start now (not while the month loads, nor without a link that
+  // carries log files); when it may, the next end is a day's.
   bool BeginDay();
+  // The link carries no log files (the shared-memory link): nothing loads, no day is fetched.
+  void NoLogLink();
 
   bool MonthLoading() const { return m_monthLoading; }
+  bool HasLogLink() const { return m_logLink; }
   bool DayRetrieval() const { return m_dayRetrieval; }
   const DayBits& Bits() const { return m_bits; }
 
@@ -99,6 +103,7 @@ class EventCalendarState {
   bool m_monthLoading = true;
   DayBits m_bits{};
   bool m_dayRetrieval = false;
+  bool m_logLink = true;
 };
 
 }  // namespace gw

@@ -20,6 +20,11 @@ bool IsRecurring(std::int32_t frequency) {
   return frequency == SCHEDULE_DAILY || frequency == SCHEDULE_WEEKLY || frequency == SCHEDULE_MONTHLY;
 }
 
+// A one-time action whose moment is earlier than `before` has expired.
+bool Expired(std::string_view date, std::string_view time, std::int32_t frequency, const CDateTime& before) {
+  return !IsRecurring(frequency) && ScheduledMoment(date, time) < before;
+}
+
 int ActionsInUse() { return std::clamp<int>(DriverTables.ScheduledActionCount, 0, MAX_SCHEDULED_ACTIONS); }
 
 int WeekOfMonth(const CDateTime& d) { return (d.Day() - 1) / 7; }
@@ -126,6 +131,10 @@ void CScheduler::RestartScheduler() {
   Arm(now, false);
 }
 
+bool CScheduler::HasPassed(std::string_view date, std::string_view time, std::int32_t frequency) const {
+  return Expired(date, time, frequency, m_calendar->LocalNow());
+}
+
 std::int32_t CScheduler::OnScheduleTimer(CThreadTimer& timer) {
   GW_EXPECT_SERVER_LOCK(m_timers.guard.get());
   if (m_timer.get() != &timer) return 1;  // replaced meanwhile
@@ -180,7 +189,7 @@ void CScheduler::RemoveExpiredOneTimeActions(const CDateTime& before) {
   int index = 0;
   while (index < ActionsInUse()) {
     const CScheduledAction& action = DriverTables.ScheduledActions[static_cast<std::size_t>(index)];
-    if (!IsRecurring(action.Frequency) && ScheduledMoment(action.Date, action.Time) < before) {
+    if (Expired(action.Date, action.Time, action.Frequency, before)) {
       RemoveAction(index);  // the record moved into its place is looked at next
     } else {
       ++index;

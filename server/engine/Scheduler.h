@@ -75,6 +75,9 @@ class CScheduler final : public SchedulerControl {
   // arms the timer for the next due time.
   void RestartScheduler() override;
 
+  // By the calendar clock now, as RestartScheduler judges.
+  bool HasPassed(std::string_view date, std::string_view time, std::int32_t frequency) const override;
+
   // Removes the one-time actions whose moment is earlier than `before`: from the driver
   // configuration, with notice 703 to the monitoring clients, and from the table.
   void RemoveExpiredOneTimeActions(const CDateTime& before);

@@ -411,5 +411,26 @@ TEST_F(ConfigDialogsOnServer, AShutdownTheServerDropsAtItsStoredMomentLeavesTheL
   EXPECT_EQ(install.RecorderLog("poweroff.log"), "");
 }
 
+// A one-time action whose moment has passed when the server gets it (a client whose clock is
+// behind the server's) is refused: the other clients see no 702 for it, nor a 703 that would
+// follow, and the driver configuration never holds it.
+TEST_F(ConfigDialogsOnServer, AOneTimeActionPassedOnArrivalIsNeitherAnnouncedNorStored) {
+  const std::string test = std::to_string(ControlIndex("Battery Test"));
+  const std::string passed = "01/03/2000,08:00,0," + test;
+  const std::string later = "06/14/2030,09:00,0," + test;
+  monitor->Mark();
+  EXPECT_GT(app->SendRequest("702," + passed), 0);
+  EXPECT_GT(app->SendRequest("702," + later), 0);
+  // The notices of one connection keep their order: the later action's comes first and alone.
+  EXPECT_EQ(monitor->WaitFor("702,"), "702," + later) << monitor->Transcript();
+  EXPECT_TRUE(monitor->Received("703,").empty()) << monitor->Transcript();
+  EXPECT_EQ(ReadWholeFile(Configuration()).find("Date=01/03/2000"), std::string::npos);
+  EXPECT_EQ(monitor->Ask("700", "701,"), "701," + later) << monitor->Transcript();
+
+  EXPECT_GT(app->SendRequest("703," + later), 0);
+  EXPECT_EQ(monitor->WaitFor("703,"), "703," + later) << monitor->Transcript();
+  EXPECT_EQ(monitor->Received("702,"), std::vector<std::string>{"702," + later});
+}
+
 }  // namespace
 }  // namespace gw::test

@@ -1,7 +1,8 @@
 // The Event Calendar's window without a server: the retrievals' ends are handed to the
 // program's calendar parsers as the reply dispatcher would (an empty file list ends a job at
-// once), after the parsers have read log lines from scratch files. The retrievals end to end
-// against a real server are in tests/clientretrieval.
+// once), after the parsers have read log lines from scratch files. A scripted server answers
+// with bad file lists, and the shared-memory link carries no log files. The retrievals end to
+// end against a real server are in tests/clientretrieval.
 #include "client/views/EventCalendarDlg.h"
 
 #include "ClientWindowTest.h"
@@ -12,6 +13,9 @@
 #include <QImage>
 #include <QLabel>
 
+#include <algorithm>
+#include <memory>
+
 namespace {
 
 using namespace gw;
@@ -21,15 +25,51 @@ CEventCalendarDlg::TodayClock March15() {
   return [] { return year_month_day{year{1998}, month{3}, day{15}}; };
 }
 
+constexpr const char* kUnable = "Unable to retrieve the log files";
+constexpr const char* kNeedTcp = "Log files can be viewed only over a TCP/IP connection";
+
+// The main window as the client has it: the link's notifications reach the application
+// through its timers.
+class MainStandIn : public CDialog {
+ public:
+  MainStandIn() { Create(103, nullptr, nullptr); }
+  MResult OnTimer(std::uint16_t timerId, MParam mp2) override {
+    if (CApplication* app = CApplication::Instance(); app && app->OnMainTimer(timerId)) return 0;
+    return CDialog::OnTimer(timerId, mp2);
+  }
+};
+
 class EventCalendarTest : public test::ClientWindowTest {
  protected:
   void SetUp() override {
     ClientWindowTest::SetUp();
     static_cast<void>(RegisterCalendarClasses());
+    app->m_bTcpMode = true;  // log files come over TCP only
   }
   void TearDown() override {
     DestroyCalendarParsers();
+    if (app) {
+      app->Disconnect(false);
+      app->SetMainDialog(nullptr);
+    }
+    main.reset();
     ClientWindowTest::TearDown();
+  }
+
+  // Connects over TCP to the scripted server, with 381 reaching the running retrieval as the
+  // program wires it (the link's notifications come through the main window's timers).
+  void ConnectForLogs() {
+    app->LinkHooks().toDialog = [this](int slot, int code, std::string_view body) {
+      return slot == SLOT_TRANSFER_JOB && app->OpenDialogTable.ReplyToTransferJob(code, body);
+    };
+    main = std::make_unique<MainStandIn>();
+    app->SetMainDialog(main.get());
+    ConnectTo(peer);
+  }
+  int Requests(const std::string& prefix) const {
+    const std::vector<std::string> received = peer.Received();
+    return static_cast<int>(std::count_if(received.begin(), received.end(),
+                                          [&](const std::string& m) { return m.rfind(prefix, 0) == 0; }));
   }
 
   // Presses button 1 on the day cell of `day` in March 1998 (the 1st is a Sunday, the first
@@ -47,6 +87,9 @@ class EventCalendarTest : public test::ClientWindowTest {
   static bool SameImage(const QPixmap* shown, int bitmap) {
     return shown && shown->toImage() == ProgramResources().Bitmap(bitmap).toImage();
   }
+
+  std::unique_ptr<MainStandIn> main;
+  test::ScriptedPeer peer;
 };
 
 TEST_F(EventCalendarTest, OpensOnTodaysMonthWithItsStylesNamesAndRangeAndFetchesTheMonth) {
@@ -232,6 +275,92 @@ TEST_F(EventCalendarTest, ClosingWhileARetrievalRunsLeavesNoJobAndTheParsersServ
   ASSERT_EQ(dialog.RunningJob(), &CalendarDayParser(nullptr));
   app->CloseAllDialogs();
   EXPECT_FALSE(CalendarDayParser(nullptr).Running());
+}
+
+// A listed name that is no bare file name ends a retrieval with status 5: the calendar says so
+// over what it shows. A failed month is not followed by the day (its files come the same way);
+// a day that fails says so too; an empty list and a cancel say nothing.
+TEST_F(EventCalendarTest, AFailedRetrievalSaysSoACancelOrAnEmptyListSaysNothing) {
+  ConnectForLogs();
+  CEventCalendarDlg dialog(nullptr, March15());
+  ASSERT_NE(dialog.Handle(), nullptr);
+  SetWindowPos(dialog.Handle(), {}, SWP_SHOW);
+  ASSERT_TRUE(peer.WaitForMessage("380,"));
+  ASSERT_TRUE(peer.Send("381,../19980301.EVT||"));
+  ASSERT_TRUE(test::PumpUntil([&] { return !dialog.State().MonthLoading() && !dialog.RunningJob(); }, 10000));
+  EXPECT_EQ(CalendarMonthParser(nullptr).m_nStatus, TRANSFER_BAD_NAME);
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{kUnable}));
+  ASSERT_FALSE(boxes.Boxes().empty());
+  EXPECT_EQ(boxes.Boxes().front().caption, "Gridwarden");
+  EXPECT_EQ(Requests("380,"), 1);  // no day followed
+  EXPECT_EQ(app->OpenDialogTable.TransferJob(), nullptr);
+  EXPECT_EQ(dialog.Calendar().GetDay(15)->GetStyleKey(), "StyleClr");
+  EXPECT_EQ(dialog.DayList().IsRedrawHeld(), 0);
+
+  // A clicked day whose list is bad: the same message, the list empty and shown again.
+  ClickDay(dialog, 9);
+  ASSERT_EQ(dialog.RunningJob(), &CalendarDayParser(nullptr));
+  ASSERT_TRUE(test::PumpUntil([&] { return Requests("380,") == 2; }, 10000));
+  ASSERT_TRUE(peer.Send("381,19980309||"));  // a name without "."
+  ASSERT_TRUE(test::PumpUntil([&] { return !dialog.RunningJob(); }, 10000));
+  EXPECT_EQ(CalendarDayParser(nullptr).m_nStatus, TRANSFER_BAD_NAME);
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{kUnable, kUnable}));
+  EXPECT_EQ(dialog.DayList().GetRecordCount(), 0);
+  EXPECT_EQ(dialog.DayList().IsRedrawHeld(), 0);
+  EXPECT_EQ(app->OpenDialogTable.TransferJob(), nullptr);
+
+  // An empty list: nothing logged, nothing said.
+  ClickDay(dialog, 10);
+  ASSERT_TRUE(test::PumpUntil([&] { return Requests("380,") == 3; }, 10000));
+  ASSERT_TRUE(peer.Send("381||"));
+  ASSERT_TRUE(test::PumpUntil([&] { return !dialog.RunningJob(); }, 10000));
+  EXPECT_EQ(CalendarDayParser(nullptr).m_nStatus, TRANSFER_NO_FILES);
+  EXPECT_EQ(boxes.Texts().size(), 2u);
+}
+
+TEST_F(EventCalendarTest, ACancelledMonthOrDaySaysNothing) {
+  ConnectForLogs();  // the server never answers
+  CEventCalendarDlg dialog(nullptr, March15());
+  ASSERT_NE(dialog.Handle(), nullptr);
+  ASSERT_TRUE(peer.WaitForMessage("380,"));
+  CalendarMonthParser(nullptr).Cancel();
+  ASSERT_TRUE(test::PumpUntil([&] { return !dialog.State().MonthLoading(); }, 10000));
+  EXPECT_EQ(CalendarMonthParser(nullptr).m_nStatus, TRANSFER_CANCELLED);
+  SendMsg(dialog.Handle(), WM_CONTROL, MpFrom2Short(kEventCalendarMonth, MCN_SELECT), 0);
+  ASSERT_EQ(dialog.RunningJob(), &CalendarDayParser(nullptr));
+  ASSERT_TRUE(test::PumpUntil([&] { return Requests("380,") == 2; }, 10000));
+  CalendarDayParser(nullptr).Cancel();
+  ASSERT_TRUE(test::PumpUntil([&] { return !dialog.RunningJob(); }, 10000));
+  EXPECT_EQ(CalendarDayParser(nullptr).m_nStatus, TRANSFER_CANCELLED);
+  EXPECT_EQ(dialog.DayList().IsRedrawHeld(), 0);
+  EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// Log files come over TCP only: on the shared-memory link the calendar says so once when it
+// opens, asks the server for nothing, and a click on a day fetches nothing.
+TEST_F(EventCalendarTest, OnTheLocalLinkItSaysLogFilesNeedATcpConnectionAndFetchesNothing) {
+  ConnectForLogs();
+  app->m_bTcpMode = false;
+  CEventCalendarDlg dialog(nullptr, March15());
+  ASSERT_NE(dialog.Handle(), nullptr);
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{kNeedTcp}));
+  EXPECT_EQ(app->OpenDialogTable.Get(SLOT_EVENT_CALENDAR), &dialog);
+  EXPECT_EQ(dialog.RunningJob(), nullptr);
+  EXPECT_EQ(app->OpenDialogTable.TransferJob(), nullptr);
+  EXPECT_FALSE(dialog.State().MonthLoading());
+  EXPECT_FALSE(dialog.State().HasLogLink());
+  EXPECT_EQ(dialog.Calendar().GetSelectedDayNumber(), 15);
+  EXPECT_EQ(dialog.DayList().GetColumnCount(), 4);
+
+  SetWindowPos(dialog.Handle(), {}, SWP_SHOW);
+  ClickDay(dialog, 9);
+  EXPECT_EQ(dialog.Calendar().GetSelectedDayNumber(), 9);
+  EXPECT_EQ(dialog.RunningJob(), nullptr);
+  EXPECT_EQ(dialog.DayList().IsRedrawHeld(), 0);
+  // Nothing was asked of the server.
+  EXPECT_FALSE(peer.WaitForMessage("380,", 500));
+  EXPECT_EQ(boxes.Texts().size(), 1u);
+  app->m_bTcpMode = true;
 }
 
 }  // namespace

@@ -220,4 +220,14 @@ TEST(EventCalendarModel, ADayClickWaitsForTheMonthAndTheMarksReachThe31st) {
   EXPECT_EQ(april[30], "StyleClr");
 }
 
+TEST(EventCalendarModel, WithoutALinkForLogFilesNothingLoadsAndNoDayIsFetched) {
+  EventCalendarState state;
+  EXPECT_TRUE(state.HasLogLink());
+  state.NoLogLink();
+  EXPECT_FALSE(state.HasLogLink());
+  EXPECT_FALSE(state.MonthLoading());
+  EXPECT_FALSE(state.BeginDay());
+  EXPECT_FALSE(state.DayRetrieval());
+}
+
 }  // namespace

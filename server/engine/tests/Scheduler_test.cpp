@@ -149,6 +149,37 @@ TEST_F(SchedulerTest, OneTimeActionsInThePastAreRemovedWithoutRunningAtStart) {
   EXPECT_EQ(Interval(), 51000);
 }
 
+// What the schedule requests ask before they add an action: whether the restart that follows
+// would drop it at once. The actions it calls passed are exactly those a restart removes.
+TEST_F(SchedulerTest, APassedActionIsOneARestartWouldRemove) {
+  const struct {
+    const char* date;
+    const char* time;
+    std::int32_t frequency;
+    bool passed;
+  } cases[] = {
+      {"04/08/1998", "14:03", 0, true},  // 9 seconds ago
+      {"04/08/1998", "14:04", 0, false},
+      {"04/07/1998", "20:00", 6, true},  // any other frequency runs once
+      {"04/08/1998", "14:02", 1, false},  // daily, weekly, monthly: never
+      {"01/01/1990", "00:00", 2, false},
+      {"01/01/1990", "00:00", 3, false},
+      {"12/31/1999", "23:59", 0, false},
+  };
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.date) + " " + c.time + " " + std::to_string(c.frequency));
+    {
+      std::lock_guard guard(*lock);
+      EXPECT_EQ(scheduler.HasPassed(c.date, c.time, c.frequency), c.passed);
+    }
+    AddAction(c.date, c.time, c.frequency, 0);
+    if (c.passed) expected.push_back(std::string(c.date) + "," + c.time + "," + std::to_string(c.frequency) + ",0");
+  }
+  Restart();
+  EXPECT_EQ(Removed(), expected);
+}
+
 // A one-time action that falls due a few seconds after another action's run, or after a change
 // of the schedule, still runs at its own moment.
 TEST_F(SchedulerTest, AOneTimeActionDueSecondsAfterARunIsKeptAndRuns) {

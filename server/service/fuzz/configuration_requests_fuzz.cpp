@@ -44,6 +44,7 @@ class Host : public ClientServiceHost, public DriverConfigurationHost, public Cl
   void NotifyClients(const std::string&, int, int) override {}
   void NotifyAsker(std::uint64_t, const std::string&, int) override {}
   void RestartScheduler() override {}
+  bool HasPassed(std::string_view, std::string_view, std::int32_t) const override { return false; }
 
   std::string path;
 

@@ -153,6 +153,12 @@ int AddScheduleFromRequest(std::string& fields, const std::string& configuration
     fields = kScheduleInvalid;
     return 0;
   }
+  // A one-time action whose moment has passed would be dropped by the restart below, with its
+  // notice 703 ahead of the 702 of its addition: it is refused instead.
+  if (scheduler.HasPassed(entry.date, entry.time, entry.frequency)) {
+    fields = kScheduleInvalid;
+    return 0;
+  }
 
   CScheduledAction& added = DriverTables.ScheduledActions[count];
   added.Date = entry.date;
@@ -163,6 +169,15 @@ int AddScheduleFromRequest(std::string& fields, const std::string& configuration
   const int written = AddScheduledAction(configurationPath, entry.date, entry.time, entry.frequency, entry.action);
   if (rewritten) *rewritten = written;
   scheduler.RestartScheduler();
+  // Its moment passed between the test above and the restart (the clock went on to the next
+  // second meanwhile): the scheduler has dropped it from the table and the file again, so it
+  // is refused, never announced as added.
+  bool kept = false;
+  for (int i = 0; i < ScheduledActionCount() && !kept; ++i) kept = Matches(DriverTables.ScheduledActions[i], entry);
+  if (!kept) {
+    fields = kScheduleInvalid;
+    return 0;
+  }
 
   fields = ScheduleText(shownDate, shownTime, entry.frequency, entry.action);
   return 1;

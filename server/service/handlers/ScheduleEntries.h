@@ -35,7 +35,9 @@ std::string BuildScheduleEntry(int index);
 
 // Adds the entry that `fields` describe. 1 when added: `fields` is then the entry as added (date
 // and time as the client sent them, frequency and action as read). 0 when refused: `fields` is
-// then the error text, and nothing changed. A full table refuses with kScheduleInvalid.
+// then the error text, and nothing changed. A full table refuses with kScheduleInvalid, and so
+// does a one-time action whose stored moment the scheduler finds passed (it would drop it at
+// once): an added action is still in the table when the notice 702 goes out.
 // `rewritten` tells whether the driver configuration could be rewritten.
 [[nodiscard]] int AddScheduleFromRequest(std::string& fields, const std::string& configurationPath, SchedulerControl& scheduler,
                            int* rewritten = nullptr);

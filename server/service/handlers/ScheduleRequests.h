@@ -3,7 +3,8 @@
 //   702  add one (login tested by the dispatcher)    -> notice 702,{entry as added}
 //   703  remove one (login tested by the dispatcher) -> notice 703,{fields as received}
 //   refused: 903,{error text} ("Not enough information provided", "Duplicate schedule
-//   information", "Invalid schedule information")
+//   information", "Invalid schedule information"; the last also for a one-time action whose
+//   moment the scheduler finds passed, which it would drop at once: never announced as added)
 // Notices go to the monitoring clients; in local mode they are replies to the local client.
 // Each change writes one audit line to the server's log.
 //

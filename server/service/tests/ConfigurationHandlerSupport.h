@@ -187,10 +187,19 @@ class RecordingNotifier : public ClientNotifier {
   std::vector<Notice> notices;
 };
 
+// Counts the restarts; the moments it takes as passed are those of `passed` ("{date} {time}"),
+// and it records each question as "{date} {time} {frequency}".
 class CountingScheduler : public SchedulerControl {
  public:
   void RestartScheduler() override { ++restarts; }
+  bool HasPassed(std::string_view date, std::string_view time, std::int32_t frequency) const override {
+    const std::string moment = std::string(date) + " " + std::string(time);
+    asked.push_back(moment + " " + std::to_string(frequency));
+    return std::find(passed.begin(), passed.end(), moment) != passed.end();
+  }
   int restarts = 0;
+  std::vector<std::string> passed;
+  mutable std::vector<std::string> asked;
 };
 
 // The copy of the configuration is loaded into the tables before each test; `Send` dispatches

@@ -181,4 +181,42 @@ TEST_F(ScheduleRequestsTest, LocalClientGetsTheListAndTheNoticesAsReplies) {
   EXPECT_EQ(Send("700||"), "");
 }
 
+// A one-time action the scheduler finds passed on arrival would be dropped by the restart at
+// once (notice 703 before the 702 of its addition): it is refused and never announced. The
+// scheduler is asked with the moment stored, a shutdown's five minutes earlier.
+TEST_F(ScheduleRequestsTest, AnActionThatHasPassedOnArrivalIsRefusedAndNeverAnnounced) {
+  scheduler.passed = {"04/08/1998 14:03", "04/08/1998 14:02"};
+  const struct {
+    const char* request;
+    const char* asked;
+    const char* reply;
+  } cases[] = {
+      {"702,04/08/1998,14:03,0,1", "04/08/1998 14:03 0", "903,Invalid schedule information||"},
+      {"702,04/08/1998,14:07,0,-1", "04/08/1998 14:02 0", "903,Invalid schedule information||"},  // stored 14:02
+      {"702,04/08/1998,14:08,0,-1", "04/08/1998 14:03 0", "903,Invalid schedule information||"},
+      {"702,04/08/1998,14:04,0,1", "04/08/1998 14:04 0", ""},
+      {"702,04/08/1998,14:09,0,-1", "04/08/1998 14:04 0", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
+    scheduler.asked.clear();
+    EXPECT_EQ(Send(std::string(c.request) + "||"), c.reply);
+    EXPECT_EQ(scheduler.asked, std::vector<std::string>{c.asked});
+  }
+  // Only the two added ones were announced, restarted for and stored.
+  EXPECT_EQ(TakeNotices(), (std::vector<std::string>{"702,04/08/1998,14:04,0,1", "702,04/08/1998,14:09,0,-1"}));
+  EXPECT_EQ(scheduler.restarts, 2);
+  ASSERT_EQ(DriverTables.ScheduledActionCount, 4);
+  EXPECT_EQ(Entry(2), "04/08/1998 14:04 0 1");
+  EXPECT_EQ(Entry(3), "04/08/1998 14:04 0 -1");
+  EXPECT_EQ(configuration.log[0],
+            "User \"alice\" (test client), request \"702,04/08/1998,14:03,0,1\": refused: Invalid schedule information");
+  ExpectFileMatchesTable();
+
+  // A request refused for another reason is not asked about.
+  scheduler.asked.clear();
+  EXPECT_EQ(Send("702,04/08/1998,14:04,0,1||"), "903,Duplicate schedule information||");
+  EXPECT_TRUE(scheduler.asked.empty());
+}
+
 }  // namespace
