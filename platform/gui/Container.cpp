@@ -20,11 +20,7 @@ using detail::ToQt;
 
 namespace {
 
-constexpr int kValueRole = Qt::UserRole + 1;   // the cell's CellValue kind and value
-constexpr int kKindRole = Qt::UserRole + 2;
 constexpr int kSourceRole = Qt::UserRole + 3;  // source emphasis
-
-enum Kind { None = 0, Text = 1, Number = 2, Bitmap = 3 };
 
 Qt::Alignment AlignmentOf(unsigned attributes) {
   Qt::Alignment a = (attributes & CFA_CENTER) ? Qt::AlignHCenter : (attributes & CFA_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
@@ -36,7 +32,9 @@ Qt::Alignment AlignmentOf(unsigned attributes) {
 }  // namespace
 
 // A record that leaves its container's list of live records when it is deleted, however that
-// happens (a removed row, a parent removed with its children, the container cleared).
+// happens (a removed row, a parent removed with its children, the container cleared). It keeps
+// its cells itself and answers the view's questions from them: setting a cell stores one value
+// and tells the view once, and the alignment always follows the column's attributes.
 class Container::Record : public QTreeWidgetItem {
  public:
   explicit Record(Container* container) : m_container(container) {
@@ -47,8 +45,39 @@ class Container::Record : public QTreeWidgetItem {
   Record(const Record&) = delete;
   Record& operator=(const Record&) = delete;
 
+  void SetValue(int column, const CellValue& value) {
+    const size_t c = static_cast<size_t>(column - 1);
+    if (m_cells.size() <= c) m_cells.resize(c + 1);
+    m_cells[c] = value;
+  }
+  const CellValue* Value(int column) const {
+    const size_t c = static_cast<size_t>(column - 1);
+    return column >= 1 && c < m_cells.size() ? &m_cells[c] : nullptr;
+  }
+
+  QVariant data(int column, int role) const override {
+    if (column < 0) return QTreeWidgetItem::data(column, role);
+    const CellValue* value = Value(column + 1);
+    switch (role) {
+      case Qt::DisplayRole:
+      case Qt::EditRole:
+        if (!value) return {};
+        if (const auto* text = std::get_if<std::string>(value)) return ToQt(*text);
+        if (const auto* number = std::get_if<long>(value)) return QString::number(*number);
+        return {};
+      case Qt::DecorationRole:
+        if (const auto* bitmap = value ? std::get_if<QPixmap>(value) : nullptr) return *bitmap;
+        return {};
+      case Qt::TextAlignmentRole:
+        return static_cast<int>(AlignmentOf(m_container->ColumnDataAttributes(column + 1)));
+      default:
+        return QTreeWidgetItem::data(column, role);
+    }
+  }
+
  private:
   Container* m_container;
+  std::vector<CellValue> m_cells;  // by column - 1; missing ones are empty
 };
 
 class Container::Delegate : public QStyledItemDelegate {
@@ -194,7 +223,7 @@ bool Container::SetColumnAttributes(int column, unsigned data, unsigned title) {
   m_titleAttributes[i] = title;
   setColumnHidden(column - 1, data & CFA_INVISIBLE);
   headerItem()->setTextAlignment(column - 1, AlignmentOf(title));
-  for (int r = 0; r < topLevelItemCount(); ++r) Refresh(topLevelItem(r), column);
+  viewport()->update();  // the cells take the new alignment from the attributes
   return true;
 }
 
@@ -216,10 +245,7 @@ ContainerRecord* Container::InsertRows(int count, int position) {
     rows.push_back(record);
     if (!first) first = record;
   }
-  insertTopLevelItems(at, rows);
-  for (QTreeWidgetItem* row : rows) {
-    for (int c = 1; c <= columnCount(); ++c) Refresh(row, c);
-  }
+  insertTopLevelItems(at, rows);  // the model learns of them all at once
   return first;
 }
 
@@ -237,7 +263,10 @@ bool Container::RemoveRows(int first, int last) {
   last = std::min(last, topLevelItemCount());
   const bool wasHeld = m_held;
   if (!wasHeld) HoldRedraw(true);
-  for (int row = last; row >= first; --row) delete takeTopLevelItem(row - 1);
+  // The model removes the whole range in one step; one row at a time is the fallback.
+  if (!model()->removeRows(first - 1, last - first + 1)) {
+    for (int row = last; row >= first; --row) delete takeTopLevelItem(row - 1);
+  }
   if (!wasHeld) HoldRedraw(false);
   return true;
 }
@@ -288,46 +317,31 @@ bool Container::Contains(const ContainerRecord* record) const { return record &&
 bool Container::SetCell(ContainerRecord* record, int column, const CellValue& value) {
   if (!Contains(record) || column < 1 || column > std::max(1, columnCount())) return false;
   if (columnCount() < 1) SetColumnCount(1);
-  const int c = column - 1;
-  record->setData(c, kKindRole, static_cast<int>(value.index()));
-  if (const auto* text = std::get_if<std::string>(&value)) {
-    record->setData(c, kValueRole, ToQt(*text));
-  } else if (const auto* number = std::get_if<long>(&value)) {
-    record->setData(c, kValueRole, static_cast<qlonglong>(*number));
-  } else if (const auto* bitmap = std::get_if<QPixmap>(&value)) {
-    record->setData(c, kValueRole, *bitmap);
-  } else {
-    record->setData(c, kValueRole, QVariant());
-  }
-  Refresh(record, column);
+  static_cast<Record*>(record)->SetValue(column, value);
+  CellChanged(record, column);
   return true;
 }
 
 CellValue Container::Cell(const ContainerRecord* record, int column) const {
   if (!Contains(record) || column < 1 || column > columnCount()) return {};
-  const int c = column - 1;
-  switch (record->data(c, kKindRole).toInt()) {
-    case Text: return record->data(c, kValueRole).toString().toStdString();
-    case Number: return static_cast<long>(record->data(c, kValueRole).toLongLong());
-    case Bitmap: return record->data(c, kValueRole).value<QPixmap>();
-    default: return {};
-  }
+  const CellValue* value = static_cast<const Record*>(record)->Value(column);
+  return value ? *value : CellValue();
 }
 
 std::string Container::CellText(const ContainerRecord* record, int column) const {
-  const CellValue value = Cell(record, column);
-  const auto* text = std::get_if<std::string>(&value);
+  if (!Contains(record) || column < 1 || column > columnCount()) return {};
+  const CellValue* value = static_cast<const Record*>(record)->Value(column);
+  const auto* text = value ? std::get_if<std::string>(value) : nullptr;
   return text ? *text : std::string();
 }
 
-void Container::Refresh(ContainerRecord* record, int column) {
-  const int c = column - 1;
-  const unsigned attributes = ColumnDataAttributes(column);
-  const int kind = record->data(c, kKindRole).toInt();
-  const QVariant value = record->data(c, kValueRole);
-  record->setData(c, Qt::DisplayRole, kind == Text ? value : kind == Number ? QVariant(value.toString()) : QVariant());
-  record->setData(c, Qt::DecorationRole, kind == Bitmap ? value : QVariant());
-  record->setTextAlignment(c, AlignmentOf(attributes));
+void Container::CellChanged(ContainerRecord* record, int column) {
+  if (m_held) {
+    m_changedWhileHeld = true;  // told once, when the redraw is released
+    return;
+  }
+  const QModelIndex index = indexFromItem(record, column - 1);
+  if (index.isValid()) emit model()->dataChanged(index, index);
 }
 
 ContainerRecord* Container::SelectedRecord() const {
@@ -388,7 +402,13 @@ void Container::Sort(const std::function<int(const ContainerRecord*, const Conta
 void Container::HoldRedraw(bool hold) {
   m_held = hold;
   setUpdatesEnabled(!hold);
-  if (!hold) viewport()->update();
+  if (hold) return;
+  if (m_changedWhileHeld && topLevelItemCount() > 0 && columnCount() > 0) {
+    // One notice for every cell set while held (the view sizes its rows from the first one).
+    emit model()->dataChanged(model()->index(0, 0), model()->index(topLevelItemCount() - 1, columnCount() - 1));
+  }
+  m_changedWhileHeld = false;
+  viewport()->update();
 }
 
 Rect Container::QueryViewportRect() const {

@@ -147,7 +147,8 @@ class Container : public QTreeWidget {
   // order of equal records is kept.
   void Sort(const std::function<int(const ContainerRecord*, const ContainerRecord*)>& compare);
 
-  // While held, changes are not drawn; releasing redraws once.
+  // While held, changes are not drawn and cells set meanwhile are not announced one by one;
+  // releasing announces them at once and redraws once.
   void HoldRedraw(bool hold);
   bool IsRedrawHeld() const { return m_held; }
   // The visible area of the records, in the container's window coordinates.
@@ -172,12 +173,14 @@ class Container : public QTreeWidget {
  private:
   class Delegate;
   class Record;
-  void Refresh(ContainerRecord* record, int column);
+  // Tells the view that a cell changed (at once, or on releasing a held redraw).
+  void CellChanged(ContainerRecord* record, int column);
   void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
 
   View m_view = View::Details;
   bool m_readOnly = false;
   bool m_held = false;
+  bool m_changedWhileHeld = false;
   std::vector<unsigned> m_dataAttributes;
   std::vector<unsigned> m_titleAttributes;
   Delegate* m_delegate = nullptr;

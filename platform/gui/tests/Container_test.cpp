@@ -184,6 +184,121 @@ TEST_F(ContainerTest, InPlaceEditingAsksTheOwnerBeforeTheTextChanges) {
   EXPECT_FALSE(details->CloseEdit());  // nothing open
 }
 
+// What the view is shown of every cell: the text, whether it has a picture, and the alignment.
+std::vector<std::string> ShownCells(const Container& c) {
+  std::vector<std::string> out;
+  const QAbstractItemModel* m = c.model();
+  for (int r = 0; r < m->rowCount(); ++r) {
+    std::string row;
+    for (int col = 0; col < m->columnCount(); ++col) {
+      const QModelIndex index = m->index(r, col);
+      row += index.data(Qt::DisplayRole).toString().toStdString();
+      row += index.data(Qt::DecorationRole).userType() == QMetaType::QPixmap ? "[pic]" : "";
+      row += "@" + std::to_string(index.data(Qt::TextAlignmentRole).toInt()) + "|";
+    }
+    out.push_back(row);
+  }
+  return out;
+}
+
+// The ranges a model reports in one of its signals, as (first row, first column, last row,
+// last column) or, for rows, (first, last).
+struct Spy {
+  std::vector<std::vector<int>> seen;
+  void Clear() { seen.clear(); }
+  size_t Count() const { return seen.size(); }
+};
+
+// Fills three columns of `count` rows: a text, a number, a lamp every third row.
+void FillRows(Container& c, int count, const QPixmap& lamp) {
+  c.InsertRows(count, c.RowCount() + 1);
+  for (int r = 1; r <= count; ++r) {
+    ContainerRecord* record = c.RowRecord(r);
+    c.SetCell(record, 1, std::string("row ") + std::to_string(r));
+    c.SetCell(record, 2, static_cast<long>(r * 10));
+    if (r % 3 == 0) c.SetCell(record, 3, lamp);
+  }
+}
+
+TEST_F(ContainerTest, RowsFilledWhileHeldShowTheSameCellsAsRowsFilledOneByOne) {
+  details->SetColumnCount(3);
+  details->SetColumnAttributes(2, CFA_STRING | CFA_RIGHT, CFA_LEFT);
+  QPixmap lamp(11, 11);
+  lamp.fill(Qt::green);
+  FillRows(*details, 7, lamp);
+  const std::vector<std::string> oneByOne = ShownCells(*details);
+  ASSERT_EQ(oneByOne.size(), 7u);
+  EXPECT_EQ(oneByOne[2].substr(0, oneByOne[2].find('|')), "row 3@" + std::to_string(int(Qt::AlignLeft | Qt::AlignVCenter)));
+  EXPECT_NE(oneByOne[2].find("30@" + std::to_string(int(Qt::AlignRight | Qt::AlignVCenter))), std::string::npos);
+  EXPECT_NE(oneByOne[2].find("[pic]"), std::string::npos);
+  EXPECT_EQ(oneByOne[1].find("[pic]"), std::string::npos);
+
+  details->RemoveAll();
+  details->HoldRedraw(true);
+  FillRows(*details, 7, lamp);
+  details->HoldRedraw(false);
+  EXPECT_EQ(ShownCells(*details), oneByOne);
+  EXPECT_EQ(std::get<long>(details->Cell(details->RowRecord(4), 2)), 40);
+
+  // The alignment follows a column's attributes also for cells set before they changed.
+  details->SetColumnAttributes(1, CFA_STRING | CFA_CENTER, CFA_LEFT);
+  EXPECT_EQ(details->RowRecord(5)->textAlignment(0), int(Qt::AlignHCenter | Qt::AlignVCenter));
+  EXPECT_EQ(details->RowRecord(5)->text(0), "row 5");
+}
+
+TEST_F(ContainerTest, AHeldRedrawAnnouncesItsCellsOnceOnRelease) {
+  details->SetColumnCount(2);
+  details->InsertRows(50, 1);
+  Spy changed;
+  QObject::connect(details->model(), &QAbstractItemModel::dataChanged, details,
+                   [&](const QModelIndex& a, const QModelIndex& b) {
+                     changed.seen.push_back({a.row(), a.column(), b.row(), b.column()});
+                   });
+
+  // Not held: each cell set is one notice for that cell.
+  details->SetCell(details->RowRecord(3), 2, std::string("a"));
+  ASSERT_EQ(changed.Count(), 1u);
+  EXPECT_EQ(changed.seen[0], (std::vector<int>{2, 1, 2, 1}));
+  changed.Clear();
+
+  details->HoldRedraw(true);
+  for (int r = 1; r <= 50; ++r) {
+    details->SetCell(details->RowRecord(r), 1, std::string("x"));
+    details->SetCell(details->RowRecord(r), 2, static_cast<long>(r));
+  }
+  EXPECT_EQ(changed.Count(), 0u);
+  details->HoldRedraw(false);
+  ASSERT_EQ(changed.Count(), 1u);  // every row and column at once
+  EXPECT_EQ(changed.seen[0], (std::vector<int>{0, 0, 49, 1}));
+  changed.Clear();
+
+  // A hold that changed nothing announces nothing.
+  details->HoldRedraw(true);
+  details->HoldRedraw(false);
+  EXPECT_EQ(changed.Count(), 0u);
+  EXPECT_EQ(details->CellText(details->RowRecord(50), 1), "x");
+}
+
+TEST_F(ContainerTest, ARangeOfRowsLeavesTheModelInOneStep) {
+  details->SetColumnCount(1);
+  details->InsertRows(10, 1);
+  for (int r = 1; r <= 10; ++r) details->SetCell(details->RowRecord(r), 1, std::to_string(r));
+  ContainerRecord* third = details->RowRecord(3);
+  ContainerRecord* ninth = details->RowRecord(9);
+  Spy removed;
+  QObject::connect(details->model(), &QAbstractItemModel::rowsRemoved, details,
+                   [&](const QModelIndex&, int first, int last) { removed.seen.push_back({first, last}); });
+  ASSERT_TRUE(details->RemoveRows(4, 8));
+  ASSERT_EQ(removed.Count(), 1u);
+  EXPECT_EQ(removed.seen[0], (std::vector<int>{3, 7}));
+  EXPECT_EQ(details->RowCount(), 5);
+  EXPECT_EQ(details->RowOf(third), 3);
+  EXPECT_EQ(details->RowOf(ninth), 4);
+  std::string left;
+  for (int r = 1; r <= details->RowCount(); ++r) left += details->CellText(details->RowRecord(r), 1) + ",";
+  EXPECT_EQ(left, "1,2,3,9,10,");
+}
+
 TEST_F(ContainerTest, SortingKeepsTheOrderOfEqualRecords) {
   details->SetColumnCount(2);
   const std::vector<std::pair<std::string, std::string>> rows = {
