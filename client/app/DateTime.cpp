@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 
 namespace gw {
 namespace {
@@ -107,6 +108,15 @@ std::string FormatTimestamp(std::int32_t hours, std::int32_t minutes, std::int32
 
 std::string MonthName(std::int32_t month) {
   return month >= 1 && month <= 12 ? kMonths[static_cast<std::size_t>(month - 1)] : "";
+}
+
+std::chrono::year_month_day LocalToday() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return std::chrono::year_month_day{std::chrono::year{local.tm_year + 1900},
+                                     std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
+                                     std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
 }
 
 }  // namespace gw

@@ -40,6 +40,9 @@ std::string FormatTimeText(std::chrono::seconds timeOfDay);  // by the user's cl
 // The time of day hours:minutes:seconds, taken modulo one day.
 std::string FormatTimestamp(std::int32_t hours, std::int32_t minutes, std::int32_t seconds);
 
+// Today's date on this computer's clock.
+std::chrono::year_month_day LocalToday();
+
 // "January" .. "December" in English; "" for any other number.
 std::string MonthName(std::int32_t month);
 

@@ -58,11 +58,11 @@ void CAddSystemDlg::OnOK() {
   const AddSystemCheck check =
       CheckNewSystem(m_strSystem, m_strDescription, m_pListDlg ? m_pListDlg->Model().Rows() : kNone);
   if (!check.accepted) {
-    ShowClientMessage(m_hWnd, check.message, MB_OK | MB_NOICON | MB_MOVEABLE);
+    ShowClientNotice(m_hWnd, check.message);
     SetFocus(WindowFromId(m_hWnd, IDC_SYSTEM));
     return;
   }
-  if (check.addressNote) ShowClientMessage(m_hWnd, kAddressNote, MB_OK | MB_NOICON | MB_MOVEABLE);
+  if (check.addressNote) ShowClientNotice(m_hWnd, kAddressNote);
   if (m_pListDlg) m_pListDlg->AddSystem({check.system, check.description});
   EndDialog(DID_OK);
 }

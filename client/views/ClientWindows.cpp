@@ -23,4 +23,13 @@ int ShowClientMessage(QWidget* owner, const std::string& englishText, unsigned s
   return MessageBox(owner, TranslateClientText(englishText), caption, 0, style);
 }
 
+void ShowClientNotice(QWidget* owner, const std::string& englishText) {
+  ShowClientMessage(owner, englishText, MB_OK | MB_NOICON | MB_MOVEABLE);
+}
+
+int ApplicationDateFormat() {
+  const CApplication* app = CApplication::Instance();
+  return app ? app->m_nDateFormat : 0;
+}
+
 }  // namespace gw

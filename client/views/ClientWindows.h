@@ -31,5 +31,10 @@ void SetClientWindowTitle(QWidget* window);
 // A movable message box captioned "Gridwarden" (translated unless `translateCaption` is false)
 // with `text` translated; returns the answer.
 int ShowClientMessage(QWidget* owner, const std::string& englishText, unsigned style, bool translateCaption = true);
+// The viewers' and dialogs' plain notice: as ShowClientMessage with an OK button and no icon.
+void ShowClientNotice(QWidget* owner, const std::string& englishText);
+
+// The application's date layout (0..5); 0 without an application object.
+int ApplicationDateFormat();
 
 }  // namespace gw

@@ -1,6 +1,7 @@
 #include "client/views/DataLogDlg.h"
 
 #include "client/app/Application.h"
+#include "client/app/DateTime.h"
 #include "client/app/Translate.h"
 #include "client/views/ClientWindows.h"
 #include "client/views/DataLogModel.h"
@@ -23,15 +24,10 @@ constexpr int kDateColumn = 2;
 constexpr int kTimeColumn = 3;
 constexpr int kFixedColumns = 3;
 
-std::int32_t AppDateFormat() {
-  CApplication* app = CApplication::Instance();
-  return app ? app->m_nDateFormat : 0;
-}
-
 }  // namespace
 
 CDataLogDlg::CDataLogDlg(QWidget* owner)
-    : CLogViewerDlg(LogViewerRange(LocalToday(), AppDateFormat()), AppDateFormat()) {
+    : CLogViewerDlg(LogViewerRange(LocalToday(), ApplicationDateFormat()), ApplicationDateFormat()) {
   if (CApplication* app = CApplication::Instance()) {
     m_valueNames = BuildDataLogValueNames(app->Tables().variables, ClientTranslator());
   }

@@ -23,15 +23,6 @@ namespace {
 
 constexpr int kLegendTextIds[] = {283, 270, 218, 263, 277};
 
-std::chrono::year_month_day LocalToday() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return std::chrono::year_month_day{std::chrono::year{local.tm_year + 1900},
-                                     std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
-                                     std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
-}
-
 std::string DateText(int month, int day, int year) {
   char text[48];
   std::snprintf(text, sizeof text, "%02i/%02i/%04i", month, day, year);
@@ -44,10 +35,6 @@ CApplication* App() { return CApplication::Instance(); }
 bool LogsReachable() {
   const CApplication* app = App();
   return app && app->m_bTcpMode;
-}
-
-void ShowCalendarMessage(const std::string& englishText) {
-  ShowClientMessage(nullptr, englishText, MB_OK | MB_NOICON | MB_MOVEABLE);
 }
 
 }  // namespace
@@ -84,7 +71,7 @@ MResult CEventCalendarDlg::OnInitDialog(QWidget*, void*) {
   SetUpDayList();
   OnDaySelected();  // ignored while the month loads, and without a TCP link
   m_slot.Enter(OpenDialogs(), SLOT_EVENT_CALENDAR, this);
-  if (!reachable) ShowCalendarMessage(kLogsNeedTcpText);
+  if (!reachable) ShowClientNotice(nullptr, kLogsNeedTcpText);
   return 0;
 }
 
@@ -226,7 +213,7 @@ MResult CEventCalendarDlg::OnTransferDone(CTransferJob* job) {
   if (m_state.DayRetrieval()) {
     ShowDayRows();
     m_dayList.HoldRedraw(0);
-    if (!message.empty()) ShowCalendarMessage(message);
+    if (!message.empty()) ShowClientNotice(nullptr, message);
     return 0;
   }
 
@@ -247,7 +234,7 @@ MResult CEventCalendarDlg::OnTransferDone(CTransferJob* job) {
   // that failed: the day's files come the same way, and the message would come twice.
   if (job->m_nStatus != TRANSFER_CANCELLED && message.empty()) RetrieveDay(DayKey(year, month, day));
   m_dayList.HoldRedraw(0);
-  if (!message.empty()) ShowCalendarMessage(message);
+  if (!message.empty()) ShowClientNotice(nullptr, message);
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "client/views/EventLogDlg.h"
 
 #include "client/app/Application.h"
+#include "client/app/DateTime.h"
 #include "client/app/Translate.h"
 #include "client/views/ClientWindows.h"
 #include "client/views/LogRetrievalOutcome.h"
@@ -29,15 +30,10 @@ constexpr int kColumns = 6;
 
 constexpr int kBoxes[] = {IDC_EVENT_CRITICAL, IDC_EVENT_INFORMATION, IDC_EVENT_POWER, IDC_EVENT_THRESHOLD};
 
-std::int32_t AppDateFormat() {
-  CApplication* app = CApplication::Instance();
-  return app ? app->m_nDateFormat : 0;
-}
-
 }  // namespace
 
 CEventLogDlg::CEventLogDlg(QWidget* owner)
-    : CLogViewerDlg(LogViewerRange(LocalToday(), AppDateFormat(), "Invalid begining date"), AppDateFormat()) {
+    : CLogViewerDlg(LogViewerRange(LocalToday(), ApplicationDateFormat(), "Invalid begining date"), ApplicationDateFormat()) {
   Create(kEventLogDialog, nullptr, owner);
 }
 

@@ -170,7 +170,7 @@ void CGraphDlg::ValidateDates() {
   DataExchange(1);
   const DateRangeCheck check = CheckDateRange(m_beginDate, m_endDate, m_dateFormat);
   if (!check.Good()) {
-    ShowClientMessage(nullptr, check.message, MB_OK | MB_NOICON | MB_MOVEABLE);
+    ShowClientNotice(nullptr, check.message);
     SetFocus(WindowFromId(m_hWnd, check.focus == DateRangeField::End ? kEndField : kBeginField));
     return;
   }
@@ -189,7 +189,7 @@ int CGraphDlg::Retrieve() {
   // refused here as well rather than asked of the server.
   const DateRangeCheck check = CheckDateRange(m_beginDate, m_endDate, m_dateFormat);
   if (!check.Good()) {
-    ShowClientMessage(nullptr, check.message, MB_OK | MB_NOICON | MB_MOVEABLE);
+    ShowClientNotice(nullptr, check.message);
     return 0;
   }
 
@@ -223,7 +223,7 @@ MResult CGraphDlg::OnTransferDone(CTransferJob* job) {
   m_job = nullptr;
 
   const std::vector<std::string> messages = GraphRetrievalMessages(status, m_model.Overflow());
-  if (messages.size() == 1) ShowClientMessage(nullptr, messages[0], MB_OK | MB_NOICON | MB_MOVEABLE);
+  if (messages.size() == 1) ShowClientNotice(nullptr, messages[0]);
   if (messages.size() == 2) {
     // The limit's two lines, each translated.
     const std::string text = TranslateClientText(messages[0]) + "\n" + TranslateClientText(messages[1]);

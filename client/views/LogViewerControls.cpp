@@ -31,7 +31,7 @@ void ShowApplyState(const CDialog& dialog, const LogViewerRange& range) {
 
 void ReportRefusedRange(const CDialog& dialog, const DateRangeCheck& check) {
   if (check.Good()) return;
-  ShowClientMessage(nullptr, check.message, MB_OK | MB_NOICON | MB_MOVEABLE);
+  ShowClientNotice(nullptr, check.message);
   SetFocus(WindowFromId(dialog.Handle(), check.focus == DateRangeField::Begin ? IDC_LOG_BEGIN : IDC_LOG_END));
 }
 

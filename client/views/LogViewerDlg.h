@@ -15,7 +15,6 @@
 #include "client/views/LogRetrievalOutcome.h"
 #include "client/views/LogViewerControls.h"
 #include "client/views/LogViewerRange.h"
-#include "platform/gui/MessageBox.h"
 #include "platform/gui/WindowText.h"
 
 #include <memory>
@@ -68,7 +67,7 @@ class CLogViewerDlg : public CDialog, public gw::OpenDialog {
     if (!app || !app->m_bTcpMode) {
       // Log files travel over TCP only: an empty list would look as if nothing had been logged.
       ShowLoading(false);
-      ShowEndMessage(gw::kLogsNeedTcpText);
+      gw::ShowClientNotice(nullptr, gw::kLogsNeedTcpText);
       return;
     }
     m_job = MakeJob(*app);
@@ -92,7 +91,9 @@ class CLogViewerDlg : public CDialog, public gw::OpenDialog {
 
   // A failed retrieval says so over the rows; done, cancelled or nothing found says nothing.
   void ShowRetrievalEnd(std::int32_t status) {
-    if (const std::string message = gw::RetrievalEndMessage(status); !message.empty()) ShowEndMessage(message);
+    if (const std::string message = gw::RetrievalEndMessage(status); !message.empty()) {
+      gw::ShowClientNotice(nullptr, message);
+    }
   }
 
   void OnApply() {
@@ -121,9 +122,4 @@ class CLogViewerDlg : public CDialog, public gw::OpenDialog {
   std::int32_t m_dateFormat = 0;
   std::unique_ptr<Parser> m_job;     // the running retrieval, in slot 30
   std::unique_ptr<CPrintJob> m_print;  // goes before the container it prints
-
- private:
-  static void ShowEndMessage(const std::string& message) {
-    gw::ShowClientMessage(nullptr, message, gw::MB_OK | gw::MB_NOICON | gw::MB_MOVEABLE);
-  }
 };

@@ -59,7 +59,4 @@ class LogViewerRange {
   bool m_writing = false;
 };
 
-// Today's date on this computer's clock.
-std::chrono::year_month_day LocalToday();
-
 }  // namespace gw

@@ -1,6 +1,7 @@
 #include "client/views/NetworkAlertLogDlg.h"
 
 #include "client/app/Application.h"
+#include "client/app/DateTime.h"
 #include "client/app/ClientTexts.h"
 #include "client/app/NetworkAlertLogParser.h"
 #include "client/app/Translate.h"
@@ -20,29 +21,6 @@
 #include <ctime>
 
 using namespace gw;
-
-namespace {
-
-std::chrono::year_month_day LocalToday() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return std::chrono::year_month_day{std::chrono::year(local.tm_year + 1900),
-                                     std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)),
-                                     std::chrono::day(static_cast<unsigned>(local.tm_mday))};
-}
-
-std::int32_t ApplicationDateFormat() {
-  CApplication* app = CApplication::Instance();
-  return app ? app->m_nDateFormat : 0;
-}
-
-// The viewer's messages: movable, an OK button, no icon.
-void ShowViewerMessage(QWidget* owner, const std::string& englishText) {
-  ShowClientMessage(owner, englishText, MB_OK | MB_NOICON | MB_MOVEABLE);
-}
-
-}  // namespace
 
 CNetworkAlertLogDlg::CNetworkAlertLogDlg(QWidget* owner, std::optional<std::chrono::year_month_day> today)
     : m_model(ApplicationDateFormat(), today ? *today : LocalToday(), TranslateClientText(kAllSystemsText)) {
@@ -147,7 +125,7 @@ void CNetworkAlertLogDlg::StartRetrieval() {
     // The server sends its log files over TCP only: an empty list would look as if nothing
     // had been logged.
     m_list.SetRecordCount(0);
-    ShowViewerMessage(m_hWnd, kLogsNeedTcpText);
+    ShowClientNotice(m_hWnd, kLogsNeedTcpText);
     return;
   }
 
@@ -199,7 +177,7 @@ MResult CNetworkAlertLogDlg::OnTransferDone(CTransferJob* job) {
   EndJob();  // closes the progress dialog, which enables this one again
   m_list.SortRows();
   m_list.HoldRedraw(0);
-  if (const std::string text = RetrievalEndMessage(status); !text.empty()) ShowViewerMessage(m_hWnd, text);
+  if (const std::string text = RetrievalEndMessage(status); !text.empty()) ShowClientNotice(m_hWnd, text);
   return 0;
 }
 
@@ -228,7 +206,7 @@ void CNetworkAlertLogDlg::OnApply() {
   DataExchange(1);
   const NetworkAlertLogModel::ApplyResult result = m_model.Apply();
   if (!result.accepted) {
-    ShowViewerMessage(m_hWnd, result.message);
+    ShowClientNotice(m_hWnd, result.message);
     SetFocus(WindowFromId(m_hWnd, result.focus));
     return;
   }

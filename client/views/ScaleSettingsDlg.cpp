@@ -171,7 +171,7 @@ void CScaleSettingsDlg::Apply() {
   request.yMaximum = SpinValue(kYMaximumSpin);
   const std::string refusal = ApplyScale(m_chart, request);
   if (!refusal.empty()) {
-    ShowClientMessage(nullptr, refusal, MB_OK | MB_NOICON | MB_MOVEABLE);
+    ShowClientNotice(nullptr, refusal);
     return;
   }
   EndDialog(DID_OK);
