@@ -84,6 +84,7 @@ bool SelectUserStep(int index, CCommandSelection& selection) {
     selection.command = InsertControlParameter(selection.command, controlCommand.Formula,
                                                control.Data[slot], control.DataType[slot],
                                                control.EnumValues[slot]);
+    selection.alsoAccept = controlCommand.AlsoAccept;
   }
   return true;
 }

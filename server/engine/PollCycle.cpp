@@ -102,7 +102,7 @@ std::int32_t CPollCycle::PollSmart(CCommandSelection& selection) {
     exchanged = Exchange(selection, response);
   }
   const std::string answer = response;
-  if (!exchanged || !MatchResponse(response, selection.response, selection.length, selection.mask)) {
+  if (!exchanged || !MatchSelection(selection, response)) {
     CountFailure();
     BookFailure(selection, exchanged ? answer : std::string(), !exchanged);
     return 1;
@@ -110,6 +110,14 @@ std::int32_t CPollCycle::PollSmart(CCommandSelection& selection) {
   NoteSuccess();
   BookAndFeed(selection, response, answer);
   return 0;
+}
+
+bool CPollCycle::MatchSelection(const CCommandSelection& selection, std::string& response) {
+  const std::string answer = response;
+  if (MatchResponse(response, selection.response, selection.length, selection.mask)) return true;
+  if (selection.alsoAccept.empty()) return false;
+  response = answer;
+  return MatchResponse(response, selection.alsoAccept, -1, std::string());
 }
 
 bool CPollCycle::Exchange(const CCommandSelection& selection, std::string& response) {

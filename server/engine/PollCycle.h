@@ -111,6 +111,9 @@ class CPollCycle {
   // The exchange itself, without the server lock; false on a device error (nothing reached or
   // came from the UPS).
   bool Exchange(const CCommandSelection& selection, std::string& response);
+  // Whether `response` fits the selection's expected response (or its second accepting answer);
+  // on success the response becomes the captured data.
+  static bool MatchSelection(const CCommandSelection& selection, std::string& response);
   // Books a failed answer: `answer` is what came (empty when nothing did), `deviceFailed`
   // whether the line itself failed.
   void BookFailure(const CCommandSelection& selection, const std::string& answer, bool deviceFailed);

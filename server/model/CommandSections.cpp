@@ -53,6 +53,8 @@ int ReadCommandSection(const std::vector<std::string>& lines, const char* name,
       if (entry.Key == "FORMULA") {
         record->Formula = entry.Value;
         ResolveReferences(record->Formula);
+      } else if (entry.Key == "ALSOACCEPT") {
+        record->AlsoAccept = Expanded(entry.Value);
       }
     }
   }

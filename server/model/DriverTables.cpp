@@ -17,6 +17,7 @@ void CUpsCommand::SetStartValues(const std::string& command, std::int32_t pendin
 void CControlCommand::SetStartValues(const std::string& command) {
   CUpsCommand::SetStartValues(command, 0);
   Formula.clear();
+  AlsoAccept.clear();
 }
 
 void CScheduledAction::SetStartValues(const std::string& date) {

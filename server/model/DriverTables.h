@@ -57,6 +57,9 @@ class CControlCommand : public CUpsCommand {
   void SetStartValues(const std::string& command);
 
   std::string Formula;  // turns a user control's parameter ("[X]") into the text for "[X]"
+  // A second answer that accepts the command, for firmware that answers "OK" where the
+  // expected response says "(ACK"; empty when only the expected response accepts it.
+  std::string AlsoAccept;
 };
 
 class CConfigCommand : public CUpsCommand {

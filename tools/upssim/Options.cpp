@@ -12,7 +12,8 @@ bool ReadWhole(const std::string& value, long long low, long long high, long lon
 }
 
 bool IsFlag(const std::string& name) {
-  return name == "--three-decimals" || name == "--unmeasured" || name == "--identity-commas";
+  return name == "--three-decimals" || name == "--unmeasured" || name == "--identity-commas" ||
+         name == "--hold-shutdown";
 }
 
 bool TakesValue(const std::string& name) {
@@ -31,12 +32,14 @@ const char* const kUpsSimUsage =
     "Variant options, answering as some real units do:\n"
     "  --three-decimals        smart: numbers as \"120.000\"\n"
     "  --na CHARACTERS         smart: these requests answer \"NA\" (e.g. Cj: temperature, runtime)\n"
-    "  --controls silent|ack|nak  q1: controls answer nothing, \"(ACK\", or are refused \"(NAK\"\n"
+    "  --controls silent|ack|nak|ok|na  q1: controls answer nothing, \"(ACK\" or \"OK\", or are\n"
+    "                          refused \"(NAK\" or \"NA\"\n"
     "  --unmeasured            q1: temperature, fault voltage and rated current filled with \"@\"\n"
     "  --battery 12|24|36|48|cell  q1: the battery's nominal voltage, or per-cell voltages\n"
     "  --identity-commas       q1: company and model texts with commas\n"
     "  --late MS               every answer starts MS milliseconds late (0 to 10000)\n"
-    "  --pause MS              a pause of MS milliseconds in the middle of every answer\n";
+    "  --pause MS              a pause of MS milliseconds in the middle of every answer\n"
+    "  --hold-shutdown         an accepted shutdown stays set until it is cancelled\n";
 
 bool ParseUpsSimOptions(const std::vector<std::string>& args, UpsSimOptions& options, std::string& error) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -60,6 +63,7 @@ bool ParseUpsSimOptions(const std::vector<std::string>& args, UpsSimOptions& opt
       if (name == "--three-decimals") options.variant.threeDecimals = true;
       if (name == "--unmeasured") options.variant.unmeasuredFields = true;
       if (name == "--identity-commas") options.variant.identityCommas = true;
+      if (name == "--hold-shutdown") options.variant.holdShutdown = true;
       continue;
     }
     if (!TakesValue(name)) {
@@ -108,8 +112,12 @@ bool ParseUpsSimOptions(const std::vector<std::string>& args, UpsSimOptions& opt
         options.variant.controls = ControlAnswer::Ack;
       } else if (value == "nak") {
         options.variant.controls = ControlAnswer::Nak;
+      } else if (value == "ok") {
+        options.variant.controls = ControlAnswer::Ok;
+      } else if (value == "na") {
+        options.variant.controls = ControlAnswer::Na;
       } else {
-        error = "--controls must be silent, ack or nak, not '" + value + "'";
+        error = "--controls must be silent, ack, nak, ok or na, not '" + value + "'";
         return false;
       }
     } else if (name == "--battery") {

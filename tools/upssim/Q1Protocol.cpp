@@ -129,13 +129,15 @@ std::string Q1Protocol::ControlAnswerText() const {
   switch (m_variant.controls) {
     case ControlAnswer::Ack: return "(ACK\r";
     case ControlAnswer::Nak: return "(NAK\r";
+    case ControlAnswer::Ok: return "OK\r";
+    case ControlAnswer::Na: return "NA\r";
     case ControlAnswer::Silent: break;
   }
   return {};
 }
 
 bool Q1Protocol::Control(std::string_view request) {
-  const bool carryOut = m_variant.controls != ControlAnswer::Nak;
+  const bool carryOut = m_variant.controls != ControlAnswer::Nak && m_variant.controls != ControlAnswer::Na;
   if (request == "T") {
     if (carryOut) m_model.StartTest(10);
     return true;

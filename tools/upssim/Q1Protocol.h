@@ -3,7 +3,7 @@
 // battery, so the battery voltage is the whole battery's (SS.S) and status bit 3 is set; the
 // variant (UpsVariant.h) may make it a 12, 36 or 48 V unit, or an on-line unit that gives the
 // voltage per cell (S.SS, bit 3 clear), fill the fields it cannot measure with "@", put commas
-// in its identity, and answer controls with "(ACK" or refuse them with "(NAK".
+// in its identity, and answer controls with "(ACK" or "OK", or refuse them with "(NAK" or "NA".
 //
 // Requests: Q1 (status), I (identity), F (ratings), T / TL / T<nn> / CT (battery tests),
 // Q (beeper), S<n> / S<n>R<mmmm> / C (output shutdown). Controls answer nothing (or as the

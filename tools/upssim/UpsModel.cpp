@@ -72,7 +72,7 @@ void UpsModel::UpdateBattery(double dt) {
 
 void UpsModel::UpdateOutputSwitch() {
   const bool exhausted = BatteryCarriesLoad() && m_capacity <= 0.0;
-  if ((m_shutdownPending && m_now >= m_offAt) || exhausted) {
+  if ((m_shutdownPending && !m_holdShutdown && m_now >= m_offAt) || exhausted) {
     m_shutdownPending = false;
     m_outputOff = true;
     m_offSince = m_now;

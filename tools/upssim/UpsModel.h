@@ -85,6 +85,8 @@ class UpsModel {
   void ScheduleShutdown(double offDelay, std::optional<double> restoreAfter);
   // Cancels a pending shutdown, or ends one whose output is already off.
   void CancelShutdown();
+  // With `hold`, a pending shutdown never runs out: it stays pending until CancelShutdown.
+  void HoldShutdowns(bool hold) { m_holdShutdown = hold; }
 
   void ToggleBeeper() { m_beeperOn = !m_beeperOn; }
 
@@ -146,6 +148,7 @@ class UpsModel {
   TestResult m_lastTestResult = TestResult::None;
 
   bool m_shutdownPending = false;
+  bool m_holdShutdown = false;
   double m_offAt = 0;
   bool m_outputOff = false;
   double m_offSince = 0;

@@ -5,6 +5,7 @@
 
 UpsSimulator::UpsSimulator(UpsProtocol protocol, std::uint32_t seed, const UpsVariant& variant)
     : m_protocol(protocol), m_variant(variant), m_model(seed) {
+  m_model.HoldShutdowns(variant.holdShutdown);
   if (protocol == UpsProtocol::Smart) {
     m_engine = std::make_unique<SmartProtocol>(m_model, seed, variant);
   } else {

@@ -9,6 +9,8 @@ enum class ControlAnswer {
   Silent,  // Q1 controls answer nothing (the plain protocol)
   Ack,     // Q1 controls are carried out and answered "(ACK"
   Nak,     // Q1 controls are refused: "(NAK", nothing is done
+  Ok,      // Q1 controls are carried out and answered "OK" (one family's firmware)
+  Na,      // Q1 controls are refused with "NA" (the same family), nothing is done
 };
 
 struct UpsVariant {
@@ -31,4 +33,7 @@ struct UpsVariant {
   // Milliseconds before an answer starts, and of a pause in its middle.
   int lateMs = 0;
   int pauseMs = 0;
+  // A shutdown the UPS accepted stays set until it is cancelled: its delay never runs out, so a
+  // host's cancel (or the lack of one) can be seen however long a test takes.
+  bool holdShutdown = false;
 };

@@ -231,8 +231,8 @@ TEST_F(DriverRun, Q1ControlFormulasBuildTheProtocolRequests) {
 
 class SimulatedUps : public DriverRun {
  protected:
-  void Start(const std::string& stem, UpsProtocol protocol) {
-    simulator = std::make_unique<UpsSimulator>(protocol, 7);
+  void Start(const std::string& stem, UpsProtocol protocol, const UpsVariant& variant = {}) {
+    simulator = std::make_unique<UpsSimulator>(protocol, 7, variant);
     line = std::make_unique<SimulatorLine>(*simulator);
     poll = std::make_unique<CPollCycle>(
         CPollParts{lock, line.get(), variables, events, notices, host, status});
@@ -249,11 +249,19 @@ class SimulatedUps : public DriverRun {
   void Steps(int count, double seconds = 1.0) {
     for (int i = 0; i < count; ++i) Step(seconds);
   }
-  void Request(const std::string& control, const std::string& data = "") {
+  void Request(const std::string& control, const std::string& data = "", std::uint64_t asker = 0) {
     const int index = ControlNamed(control);
     ASSERT_GE(index, 0) << control;
     if (!data.empty()) DriverTables.UserControls[static_cast<std::size_t>(index)].Data[0] = data;
-    ASSERT_EQ(RequestUserControl(index), 1);
+    ASSERT_EQ(RequestUserControl(index, asker), 1);
+  }
+  bool Logged(const std::string& text) const {
+    return std::any_of(eventLog.lines.begin(), eventLog.lines.end(),
+                       [&text](const EventLine& l) { return l.text == text; });
+  }
+  bool ToldAsker(std::uint64_t asker, int code) const {
+    return std::any_of(notices.toAskers.begin(), notices.toAskers.end(),
+                       [&](const AskerNotice& n) { return n.asker == asker && n.code == code; });
   }
 
   std::unique_ptr<UpsSimulator> simulator;
@@ -431,6 +439,45 @@ TEST_F(SimulatedUps, Q1UserControlsReachTheUps) {
   EXPECT_EQ(DriverTables.WaitingUserControls, 0);
 }
 
+// Firmware answers controls in one of two pairs: "(ACK" / "(NAK", or "OK" / "NA"; silence lets
+// the control go on.
+TEST_F(SimulatedUps, Q1ControlsAcceptedByAckOrOkAndRefusedByNakOrNa) {
+  struct Case {
+    ControlAnswer answer;
+    const char* refusal;  // the event-log line, empty when accepted
+  };
+  const Case cases[] = {
+      {ControlAnswer::Ack, ""},
+      {ControlAnswer::Ok, ""},
+      {ControlAnswer::Silent, ""},
+      {ControlAnswer::Nak, "Shutdown UPS refused by the UPS: (NAK"},
+      {ControlAnswer::Na, "Shutdown UPS refused by the UPS: NA"},
+  };
+  constexpr std::uint64_t kAsker = 41;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.answer));
+    ResetDriverTables();
+    UpsVariant variant;
+    variant.controls = c.answer;
+    Start("q1line", UpsProtocol::Q1, variant);
+    Steps(3);
+    Request("Shutdown UPS", "54", kAsker);
+    Step();
+    ASSERT_EQ(line->written.back(), "S.9\r");
+    Step();
+    const bool accepted = std::string(c.refusal).empty();
+    EXPECT_EQ(simulator->Readings().shutdownActive, accepted);
+    EXPECT_EQ(events.Saw("UPS Shutdown Active", 1), accepted);
+    EXPECT_EQ(ToldAsker(kAsker, 902), !accepted);
+    if (!accepted) EXPECT_TRUE(Logged(c.refusal));
+    EXPECT_EQ(std::count_if(eventLog.lines.begin(), eventLog.lines.end(),
+                            [](const EventLine& l) { return l.text.find("refused") != std::string::npos; }),
+              accepted ? 0 : 1);
+    EXPECT_EQ(DriverTables.WaitingUserControls, 0);
+    events.changes.clear();
+  }
+}
+
 TEST_F(SimulatedUps, SmartVariablesFollowTheSimulatedState) {
   Start("smartsig", UpsProtocol::Smart);
   Steps(2);  // smart mode, firmware
@@ -510,6 +557,33 @@ TEST_F(SimulatedUps, SmartControlsRunTheirStepsAndPauses) {
   EXPECT_EQ(DriverTables.WaitingUserControls, 0);
   EXPECT_TRUE(simulator->Readings().shutdownActive);
   EXPECT_EQ(status.CommunicationsLost, 0);
+}
+
+// The grace-period shutdown is refused like every other control: any answer but "OK" ends it, and
+// the client that asked hears so.
+TEST_F(SimulatedUps, SmartGracePeriodShutdownRefusedLikeTheOthers) {
+  constexpr std::uint64_t kAsker = 17;
+  UpsVariant refusing;
+  refusing.notAvailable = "K";
+  Start("smartsig", UpsProtocol::Smart, refusing);
+  Steps(11);
+  Request("Shutdown With Grace Period", "", kAsker);
+  Steps(3);
+  EXPECT_TRUE(Logged("Shutdown With Grace Period refused by the UPS: NA"));
+  EXPECT_TRUE(ToldAsker(kAsker, 902));
+  EXPECT_EQ(DriverTables.WaitingUserControls, 0);
+  EXPECT_FALSE(simulator->Readings().shutdownActive);
+
+  // Accepted: the first K goes unanswered, the second gets "OK"; nobody hears of a refusal.
+  ResetDriverTables();
+  notices.toAskers.clear();
+  Start("smartsig", UpsProtocol::Smart);
+  Steps(11);
+  Request("Shutdown With Grace Period", "", kAsker);
+  Steps(3);
+  EXPECT_TRUE(simulator->Readings().shutdownActive);
+  EXPECT_FALSE(ToldAsker(kAsker, 902));
+  EXPECT_EQ(DriverTables.WaitingUserControls, 0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -52,6 +52,19 @@ TEST(UpsSimOptions, ReadsTheVariantOptions) {
   EXPECT_TRUE(options.variant.identityCommas);
   EXPECT_EQ(options.variant.lateMs, 300);
   EXPECT_EQ(options.variant.pauseMs, 80);
+  EXPECT_FALSE(options.variant.holdShutdown);
+
+  const std::pair<std::string, ControlAnswer> answers[] = {
+      {"silent", ControlAnswer::Silent}, {"ack", ControlAnswer::Ack}, {"nak", ControlAnswer::Nak},
+      {"ok", ControlAnswer::Ok},         {"na", ControlAnswer::Na}};
+  for (const auto& [value, answer] : answers) {
+    UpsSimOptions controls;
+    ASSERT_TRUE(ParseUpsSimOptions({"--controls", value}, controls, error)) << error;
+    EXPECT_EQ(controls.variant.controls, answer) << value;
+  }
+  UpsSimOptions hold;
+  ASSERT_TRUE(ParseUpsSimOptions({"--hold-shutdown"}, hold, error)) << error;
+  EXPECT_TRUE(hold.variant.holdShutdown);
 
   const std::pair<std::string, int> batteries[] = {{"12", 12}, {"24", 24}, {"36", 36}, {"48", 48}};
   for (const auto& [value, volts] : batteries) {
@@ -74,7 +87,7 @@ TEST(UpsSimOptions, RefusesWhatItCannotUse) {
       {"--control"},         {"--verbose"},        {"q1"},                {"-p", "q1"},
       {"--na="},             {"--controls", "yes"}, {"--battery", "6"},   {"--battery=cells"},
       {"--late", "-1"},      {"--late", "10001"},  {"--pause=1s"},        {"--unmeasured=1"},
-      {"--three-decimals=yes"},
+      {"--three-decimals=yes"}, {"--hold-shutdown=1"}, {"--controls", "OK"},
   };
   for (const auto& args : cases) {
     UpsSimOptions options;

@@ -47,6 +47,10 @@ TEST(Q1Protocol, VariantsAnswerAsRealUnitsDo) {
   ack.controls = ControlAnswer::Ack;
   UpsVariant nak;
   nak.controls = ControlAnswer::Nak;
+  UpsVariant ok;
+  ok.controls = ControlAnswer::Ok;
+  UpsVariant na;
+  na.controls = ControlAnswer::Na;
   const Case cases[] = {
       {"per cell, an on-line unit", cell, "Q1\r", "(230.0 230.0 230.0 030 50.0 2.27 30.4 00000001\r"},
       {"per cell ratings", cell, "F\r", "#230.0 004 24.00 50.0\r"},
@@ -59,6 +63,8 @@ TEST(Q1Protocol, VariantsAnswerAsRealUnitsDo) {
       {"commas", commas, "I\r", "#UPSSIM, INC.    LI,1000    1.0       \r"},
       {"acknowledged", ack, "T\r", "(ACK\r"},
       {"refused", nak, "S01\r", "(NAK\r"},
+      {"accepted with OK", ok, "S.9\r", "OK\r"},
+      {"refused with NA", na, "C\r", "NA\r"},
       {"unknown still echoed", nak, "X\r", "X\r"},
   };
   for (const Case& c : cases) {
@@ -73,6 +79,31 @@ TEST(Q1Protocol, VariantsAnswerAsRealUnitsDo) {
   UpsSimulator acknowledging(UpsProtocol::Q1, kSeed, ack);
   Ask(acknowledging, "T\r");
   EXPECT_TRUE(acknowledging.Readings().testRunning);
+  UpsSimulator answeringOk(UpsProtocol::Q1, kSeed, ok);
+  Ask(answeringOk, "T\r");
+  EXPECT_TRUE(answeringOk.Readings().testRunning);
+  UpsSimulator answeringNa(UpsProtocol::Q1, kSeed, na);
+  Ask(answeringNa, "S01\r");
+  EXPECT_FALSE(answeringNa.Readings().shutdownActive) << "a control refused with NA is not carried out";
+}
+
+// A unit that keeps an accepted shutdown: the delay never runs out, only "C" ends it.
+TEST(Q1Protocol, HeldShutdownStaysSetUntilCancelled) {
+  UpsVariant hold;
+  hold.holdShutdown = true;
+  UpsSimulator ups(UpsProtocol::Q1, kSeed, hold);
+  Ask(ups, "S.2\r");
+  ups.Advance(600);
+  EXPECT_TRUE(ups.Readings().outputOn);
+  EXPECT_EQ(StatusBits(ups)[6], '1');
+  Ask(ups, "C\r");
+  EXPECT_EQ(StatusBits(ups)[6], '0');
+  EXPECT_TRUE(ups.Readings().outputOn);
+
+  UpsSimulator plain(UpsProtocol::Q1, kSeed);
+  Ask(plain, "S.2\r");
+  plain.Advance(13);
+  EXPECT_FALSE(plain.Readings().outputOn) << "without the variant the delay runs out";
 }
 
 TEST(Q1Protocol, AnswersEachRequestExactly) {
