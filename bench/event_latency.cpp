@@ -4,7 +4,13 @@
 // of the poll cycle each time, then the utility returns and the client waits for the event to
 // clear before the next sample.
 //
-//   event_latency [--samples N] [--poll MS]     (defaults 20 and 1000)
+//   event_latency [--samples N] [--poll MS]     (defaults 20 and 1000; the self-test case takes
+//                                                at most 8 samples, each waits out its pause)
+//
+// A second case runs the smart driver's self-test (its result is read after a pause of 12
+// seconds) and lets the utility fail at a random moment of that pause: the pause holds only the
+// self-test, so the failure must reach the client as fast as any other. The client logs in (a
+// throw-away user in the demo's AuthFile.dat) to run the control.
 //
 // Target: at most two poll intervals plus the line time (the request and the status answer at
 // 2400 bit/s, ten bits a character).
@@ -25,6 +31,8 @@
 #include <vector>
 
 #include "DemoServer.h"
+#include "common/Scram.h"
+#include "server/model/AuthFile.h"
 
 namespace {
 
@@ -50,6 +58,20 @@ class Monitor {
   Monitor(const Monitor&) = delete;
   Monitor& operator=(const Monitor&) = delete;
 
+  // Reads until a message that begins with `prefix` arrives; its text, or "" when none came in time.
+  std::string WaitForPrefix(const std::string& prefix, Clock::time_point until) {
+    for (;;) {
+      const auto end = m_buffer.find("||");
+      if (end != std::string::npos) {
+        const std::string next = m_buffer.substr(0, end);
+        m_buffer.erase(0, end + 2);
+        if (next.rfind(prefix, 0) == 0) return next;
+        continue;
+      }
+      if (!Receive(until)) return std::string();
+    }
+  }
+
   bool Send(const std::string& text) {
     return m_fd >= 0 && ::send(m_fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
   }
@@ -66,19 +88,25 @@ class Monitor {
         }
         continue;
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-      if (left <= 0 || m_fd < 0) return false;
-      pollfd ready{m_fd, POLLIN, 0};
-      if (::poll(&ready, 1, static_cast<int>(left)) <= 0) return false;
-      char buffer[4096];
-      const ssize_t count = ::recv(m_fd, buffer, sizeof buffer, 0);
-      if (count <= 0) return false;
-      m_received = Clock::now();
-      m_buffer.append(buffer, static_cast<std::size_t>(count));
+      if (!Receive(until)) return false;
     }
   }
 
  private:
+  // One read of what has arrived; false when nothing came before `until`.
+  bool Receive(Clock::time_point until) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (left <= 0 || m_fd < 0) return false;
+    pollfd ready{m_fd, POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(left)) <= 0) return false;
+    char buffer[4096];
+    const ssize_t count = ::recv(m_fd, buffer, sizeof buffer, 0);
+    if (count <= 0) return false;
+    m_received = Clock::now();
+    m_buffer.append(buffer, static_cast<std::size_t>(count));
+    return true;
+  }
+
   int m_fd = -1;
   std::string m_buffer;
   Clock::time_point m_received;
@@ -96,14 +124,87 @@ double Percentile(std::vector<double> values, double p) {
   return values[std::min(at, values.size() - 1)];
 }
 
+// Prints one driver's figures against the target; whether the target was met.
+bool Report(const char* name, const std::vector<double>& latencies, double target) {
+  const double worst = *std::max_element(latencies.begin(), latencies.end());
+  const bool met = worst <= target;
+  std::printf("  %-22s min %6.0f ms  median %6.0f ms  90th %6.0f ms  max %6.0f ms   (target <= %.0f ms)  %s\n", name,
+              *std::min_element(latencies.begin(), latencies.end()), Percentile(latencies, 0.5),
+              Percentile(latencies, 0.9), worst, target, met ? "met" : "MISSED");
+  return met;
+}
+
+constexpr char kUser[] = "latency";
+constexpr char kPassword[] = "bench only";
+
+bool LogIn(Monitor& monitor) {
+  gw::scram::ClientExchange exchange(kUser, kPassword);
+  const auto until = Clock::now() + std::chrono::seconds(10);
+  if (!monitor.Send("104," + exchange.Start() + "||")) return false;
+  const std::string challenge = monitor.WaitForPrefix("108,", until);
+  if (challenge.empty()) return false;
+  const auto final = exchange.Finish(challenge.substr(4));
+  return final && monitor.Send("104," + *final + "||") && !monitor.WaitForPrefix("105,", until).empty();
+}
+
+// The smart driver's self-test (user control 0) with its shortest pause, 12 seconds; the utility
+// fails 1 to 9 seconds after the request, while the self-test waits for its result.
+bool PowerFailsDuringSelfTest(int pollMillis, int samples, std::mt19937& random) {
+  constexpr int kPauseSeconds = 12;
+  gw::bench::DemoServer server;
+  if (!server.Start(pollMillis, std::string(), "smartsig", "smart")) return false;
+  if (!gw::WriteAuthFile(server.Folder() + "/Server/AuthFile.dat",
+                         {gw::MakeAuthLine(kUser, kPassword, gw::scram::kMinIterations)})) {
+    std::fprintf(stderr, "cannot write the demo's AuthFile.dat\n");
+    return false;
+  }
+  Monitor monitor(server.Port());
+  if (!monitor.Send("100,10,1,1,LATENCY||") || !LogIn(monitor)) {
+    std::fprintf(stderr, "cannot log in to the server\n");
+    return false;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20 * pollMillis));
+
+  std::vector<double> latencies;
+  std::uniform_int_distribution<int> intoPause(1000, 9000);
+  for (int i = 0; i < samples; ++i) {
+    if (!monitor.Send("600,0,1," + std::to_string(kPauseSeconds) + "||")) return false;
+    const Clock::time_point requested = Clock::now();
+    std::this_thread::sleep_until(requested + std::chrono::milliseconds(intoPause(random)));
+    const Clock::time_point failed = Clock::now();
+    if (server.UpsCommand("utility-fail").rfind("OK", 0) != 0) {
+      std::fprintf(stderr, "the simulated UPS does not take commands\n");
+      return false;
+    }
+    Clock::time_point seen;
+    if (!monitor.WaitFor("402,0,1", failed + std::chrono::seconds(60), seen)) {
+      std::fprintf(stderr, "self-test: no notice 402,0,1 within 60 s\n");
+      return false;
+    }
+    latencies.push_back(std::chrono::duration<double, std::milli>(seen - failed).count());
+    server.UpsCommand("utility-return");
+    Clock::time_point cleared;
+    if (!monitor.WaitFor("402,0,0", Clock::now() + std::chrono::seconds(60), cleared)) {
+      std::fprintf(stderr, "self-test: no notice 402,0,0 within 60 s\n");
+      return false;
+    }
+    // The self-test reads its result and ends before the next one is asked for.
+    std::this_thread::sleep_until(requested + std::chrono::seconds(kPauseSeconds) + std::chrono::milliseconds(4 * pollMillis));
+  }
+  server.Stop();
+  return Report("smartsig, self-test", latencies, 2.0 * pollMillis + (1 + 4) * 10.0 * 1000.0 / 2400.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int samples = 20;
+  int selfTestSamples = 8;
   int pollMillis = 1000;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--samples") == 0 && i + 1 < argc) {
       samples = std::max(1, std::atoi(argv[++i]));
+      selfTestSamples = std::min(selfTestSamples, samples);
     } else if (std::strcmp(argv[i], "--poll") == 0 && i + 1 < argc) {
       pollMillis = std::max(50, std::atoi(argv[++i]));
     } else {
@@ -154,13 +255,9 @@ int main(int argc, char** argv) {
     server.Stop();
 
     const double lineMs = driver.statusAnswerBytes * 10.0 * 1000.0 / 2400.0;
-    const double target = 2.0 * pollMillis + lineMs;
-    const double worst = *std::max_element(latencies.begin(), latencies.end());
-    const bool met = worst <= target;
-    allMet = allMet && met;
-    std::printf("  %-9s min %6.0f ms  median %6.0f ms  90th %6.0f ms  max %6.0f ms   (target <= %.0f ms)  %s\n",
-                driver.stem, *std::min_element(latencies.begin(), latencies.end()), Percentile(latencies, 0.5),
-                Percentile(latencies, 0.9), worst, target, met ? "met" : "MISSED");
+    allMet = Report(driver.stem, latencies, 2.0 * pollMillis + lineMs) && allMet;
   }
+  std::printf("power fails during a self-test (smartsig, pause 12 s), %d samples\n", selfTestSamples);
+  allMet = PowerFailsDuringSelfTest(pollMillis, selfTestSamples, random) && allMet;
   return allMet ? 0 : 1;
 }

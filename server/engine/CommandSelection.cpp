@@ -89,30 +89,30 @@ bool SelectUserStep(int index, CCommandSelection& selection) {
   return true;
 }
 
-bool SelectUserControl(CCommandSelection& selection) {
+bool SelectUserControl(CCommandSelection& selection, const UserControlHeld& held) {
   const int count = std::clamp<int>(DriverTables.UserControlCount, 0, MAX_USER_CONTROLS);
   auto& controls = DriverTables.UserControls;
+  const auto waiting = [&](int i) {
+    return controls[static_cast<std::size_t>(i)].Requested && !(held && held(i));
+  };
   int start = 0;
   if (DriverTables.WaitingUserControls > 1) {
     for (int i = 0; i < count; ++i) {
-      if (controls[static_cast<std::size_t>(i)].Requested &&
-          controls[static_cast<std::size_t>(i)].Step > 0) {
+      if (waiting(i) && controls[static_cast<std::size_t>(i)].Step > 0) {
         start = i;
         break;
       }
     }
   }
   for (int i = start; i < count; ++i) {
-    if (controls[static_cast<std::size_t>(i)].Requested && SelectUserStep(i, selection)) {
-      return true;
-    }
+    if (waiting(i) && SelectUserStep(i, selection)) return true;
   }
   return false;
 }
 
 }  // namespace
 
-int SelectNextCommand(CCommandSelection& selection) {
+int SelectNextCommand(CCommandSelection& selection, const UserControlHeld& held) {
   selection = CCommandSelection{};
   auto& tables = DriverTables;
 
@@ -131,7 +131,7 @@ int SelectNextCommand(CCommandSelection& selection) {
       return selection.code;
     }
   }
-  if (tables.WaitingUserControls > 0 && SelectUserControl(selection)) return selection.code;
+  if (tables.WaitingUserControls > 0 && SelectUserControl(selection, held)) return selection.code;
   if (tables.ConfigPendingCount > 0) {
     const int i = FirstPending(tables.ConfigCommands, tables.ConfigCommandCount, 0);
     if (i >= 0) {

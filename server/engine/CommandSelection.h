@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Selection codes.
@@ -22,7 +23,7 @@ constexpr int SELECT_DATA = 4;
 constexpr int SELECT_PAUSE = 5;      // a pause step of a user control: nothing is sent
 constexpr int SELECT_USER_STEP = 10;  // plus the step's command type: another user-control step
 
-// The command text of a pause step that holds the poll cycle for the step's data in seconds.
+// The command text of a pause step that holds its user control for the step's data in seconds.
 inline constexpr char kPauseCommand[] = "PAUSE";
 
 struct CCommandSelection {
@@ -38,8 +39,14 @@ struct CCommandSelection {
   int subIndex = -1;    // user-control step: the record of its command table, -1 when none
 };
 
-// Fills `selection` with the command due next and returns its code.
-int SelectNextCommand(CCommandSelection& selection);
+// Whether user control `index` is held in a pause step: its next step waits, while the other
+// commands go on.
+using UserControlHeld = std::function<bool(int index)>;
+
+// Fills `selection` with the command due next and returns its code. A user control that `held`
+// holds is passed over (and does not count as the one under way); the others and the data
+// commands are chosen as if it did not wait.
+int SelectNextCommand(CCommandSelection& selection, const UserControlHeld& held = {});
 
 // The text a user-control step of a control command sends: `stepText` with its first "[X]"
 // replaced by `formula` (the control command's Formula) evaluated as text with the parameter

@@ -1,11 +1,13 @@
 #include "PollCycle.h"
 #include "common/ProtocolCodes.h"
 
+#include "ControlOutcomes.h"
 #include "EventFeed.h"
 #include "PollHost.h"
 #include "server/interfaces/RecursiveLock.h"
 #include "ResponseMatch.h"
 #include "ThreadTimer.h"
+#include "TimerClock.h"
 #include "UpsLine.h"
 #include "VariableUpdate.h"
 #include "EventLogWriter.h"
@@ -43,12 +45,25 @@ CPollCycle::CPollCycle(const CPollParts& parts)
       m_events(parts.events),
       m_notices(parts.notices),
       m_host(parts.host),
-      m_status(parts.status) {}
+      m_status(parts.status),
+      m_clock(SteadyTimerClock()) {}
 
 std::int32_t CPollCycle::PauseMilliseconds(std::int32_t seconds) {
   const std::int64_t milliseconds = static_cast<std::int64_t>(seconds) * 1000;
   return static_cast<std::int32_t>(
       std::clamp<std::int64_t>(milliseconds, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
+void CPollCycle::SetClock(std::shared_ptr<CTimerClock> clock) {
+  m_clock = clock ? std::move(clock) : SteadyTimerClock();
+}
+
+bool CPollCycle::ControlHeld(int index) const {
+  if (index < 0 || index >= std::min<int>(DriverTables.UserControlCount, MAX_USER_CONTROLS)) return false;
+  // A control that has not begun its run waits for no pause (one ended in the middle of a pause
+  // starts afresh).
+  if (DriverTables.UserControls[static_cast<std::size_t>(index)].Step <= 0) return false;
+  return m_clock->Now().count() < m_resumeAt[static_cast<std::size_t>(index)];
 }
 
 std::int32_t CPollCycle::OnPollTimer(CThreadTimer& timer) {
@@ -67,8 +82,9 @@ std::int32_t CPollCycle::PollStep() {
   if (local) m_host.ServeLocalRequests();
   std::lock_guard<CRecursiveLock> lock(m_serverLock);
   CCommandSelection selection;
-  const std::int32_t result = PollUps(selection);
-  return selection.command == kPauseCommand ? PauseMilliseconds(result) : m_pollInterval;
+  PollUps(selection);
+  // A pause holds only its own control: the status goes on being read.
+  return m_pollInterval;
 }
 
 std::int32_t CPollCycle::PollUps(CCommandSelection& selection) {
@@ -83,12 +99,16 @@ std::int32_t CPollCycle::PollUps(CCommandSelection& selection) {
 std::int32_t CPollCycle::PollSmart(CCommandSelection& selection) {
   // Without data commands there is no round to wait for.
   if (DriverTables.DataPendingCount <= 0 || DriverTables.DataCommandCount <= 0) RestoreDeferredInit();
-  const int code = SelectNextCommand(selection);
+  const int code = SelectNextCommand(selection, [this](int index) { return ControlHeld(index); });
   if (code == SELECT_NOTHING) return 1;
   if (code == SELECT_PAUSE) {
+    const std::int32_t seconds = LenientInt(selection.response);
+    m_resumeAt[static_cast<std::size_t>(selection.tableIndex)] = m_clock->Now().count() + PauseMilliseconds(seconds);
     AdvanceUserControlStep(selection.tableIndex);
-    return LenientInt(selection.response);
+    return seconds;
   }
+
+  if (code >= SELECT_USER_STEP && m_outcomes != nullptr) m_outcomes->OnControlSending(selection.tableIndex);
 
   std::string response;
   bool exchanged = false;
@@ -178,7 +198,7 @@ void CPollCycle::BookFailure(const CCommandSelection& selection, const std::stri
         MarkUnavailable(selection.subIndex, type);
       }
       if (answer.empty()) {
-        AdvanceUserControlStep(selection.tableIndex);
+        CompleteUserStep(selection.tableIndex, false);
       } else {
         RefuseUserControl(selection.tableIndex, answer);
       }
@@ -228,6 +248,15 @@ void CPollCycle::RefuseUserControl(int control, const std::string& answer) {
     m_notices.NotifyAsker(asker, ProtocolFieldText(text), gw::protocol::kUserControlError);
   }
   EndUserControl(control);
+  if (m_outcomes != nullptr) m_outcomes->OnControlRefused(control);
+}
+
+void CPollCycle::CompleteUserStep(int control, bool answered) {
+  AdvanceUserControlStep(control);
+  if (m_outcomes == nullptr || control < 0 || control >= std::min<int>(DriverTables.UserControlCount, MAX_USER_CONTROLS)) {
+    return;
+  }
+  if (!DriverTables.UserControls[static_cast<std::size_t>(control)].Requested) m_outcomes->OnControlDone(control, answered);
 }
 
 void CPollCycle::CountFailure() {
@@ -299,11 +328,11 @@ void CPollCycle::BookAndFeed(const CCommandSelection& selection, const std::stri
       feedType = selection.code - SELECT_USER_STEP;
       feedIndex = selection.subIndex;
       if (feedType == kOnBatteryInput || feedType == kBatteryLowInput) {
-        AdvanceUserControlStep(selection.tableIndex);
+        CompleteUserStep(selection.tableIndex, true);
         break;
       }
       if (feedType < COMMAND_TYPE_INIT || feedType > COMMAND_TYPE_DATA || feedIndex < 0) {
-        AdvanceUserControlStep(selection.tableIndex);
+        CompleteUserStep(selection.tableIndex, true);
         return;
       }
       // An answer of the expected form that gives none of the step's readings ("NA" where a
@@ -314,7 +343,7 @@ void CPollCycle::BookAndFeed(const CCommandSelection& selection, const std::stri
         RefuseUserControl(selection.tableIndex, answer);
         return;
       }
-      AdvanceUserControlStep(selection.tableIndex);
+      CompleteUserStep(selection.tableIndex, true);
       m_events.EvaluateEvents(response, feedIndex, feedType);
       if (fed) ReportChanges();
       return;

@@ -27,6 +27,9 @@
 //   the same text as error reply 902, and the control ends there (a refused self-test never
 //   reads a result). A step that reads something and gets no usable answer leaves those
 //   readings showing kUnavailableText, and its events are not evaluated.
+// - a pause step of a user control (a self-test's wait for its result) sends nothing and holds
+//   only that control: its next step waits until the pause has passed on the poll cycle's
+//   clock, while the status and the other commands are polled at the poll interval meanwhile.
 //
 // A contact-closure UPS (modes 1 to 4): clear to send is the on-battery contact and carrier
 // detect the battery-low contact, each normally open or normally closed by the mode; their
@@ -48,12 +51,15 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
+class CControlOutcomes;
 class CEventFeed;
 class ClientNotifier;
 class CPollHost;
 class CRecursiveLock;
 class CThreadTimer;
+class CTimerClock;
 class CUpsLine;
 class CUpsStatus;
 class CVariableUpdate;
@@ -87,6 +93,10 @@ class CPollCycle {
   void SetPollInterval(std::int32_t milliseconds) { m_pollInterval = milliseconds; }
   std::int32_t PollInterval() const { return m_pollInterval; }
   void SetLine(CUpsLine* line) { m_line = line; }
+  // The clock the pauses of user controls are measured on (null: the steady clock).
+  void SetClock(std::shared_ptr<CTimerClock> clock);
+  // Told what became of each user control (null: nobody).
+  void SetControlOutcomes(CControlOutcomes* outcomes) { m_outcomes = outcomes; }
 
   // The poll timer's callback: one step, then the timer's next interval. Returns 0 (the timer
   // goes on for as long as the server runs).
@@ -95,9 +105,13 @@ class CPollCycle {
   std::int32_t PollStep();
 
   // One exchange with the UPS. `selection` tells what was sent (empty in contact-closure mode).
-  // Returns the pause in seconds of a pause step, 0 after a fitting answer and after every
-  // contact-closure poll, 1 when nothing was sent or the answer failed.
+  // Returns the pause in seconds of a pause step (nothing is sent; the control waits that long
+  // for its next step), 0 after a fitting answer and after every contact-closure poll, 1 when
+  // nothing was sent or the answer failed.
   std::int32_t PollUps(CCommandSelection& selection);
+
+  // Whether user control `index` waits in a pause step now.
+  bool ControlHeld(int index) const;
 
   // Failed answers in a row since the last fitting one (or since the UPS was declared lost).
   std::int32_t FailureCount() const { return m_failures; }
@@ -123,6 +137,9 @@ class CPollCycle {
   // The UPS refused a step of user control `control` with `answer`: the event-log line, error
   // reply 902 to each client that asked for the control, and the control ends.
   void RefuseUserControl(int control, const std::string& answer);
+  // A step of user control `control` is done (`answered`: with a fitting answer, not silence);
+  // after its last step the outcome is told.
+  void CompleteUserStep(int control, bool answered);
   void CountFailure();
   void NoteSuccess();
   void SetCommunicationsEvent(std::int32_t state);
@@ -143,6 +160,10 @@ class CPollCycle {
   CPollHost& m_host;
   CUpsStatus& m_status;
 
+  std::shared_ptr<CTimerClock> m_clock;
+  CControlOutcomes* m_outcomes = nullptr;
+  // Per user control: when its pause ends, in the clock's milliseconds.
+  std::array<std::int64_t, MAX_USER_CONTROLS> m_resumeAt{};
   int m_mode = UPS_MODE_SMART;
   std::int32_t m_pollInterval = 1000;
   std::int32_t m_failures = 0;

@@ -11,6 +11,17 @@ namespace {
 
 std::string Server(const char* text) { return TranslateText(text, TRANSLATE_SERVER); }
 
+// The event-log lines of the countdown: category 0, value 1.0; colour 5, or 1 (red) for an
+// operating-system shutdown that goes ahead against a cancel.
+constexpr std::int32_t kLineCategory = 0;
+constexpr float kLineValue = 1.0f;
+constexpr std::int32_t kLineColour = 5;
+constexpr std::int32_t kGoAheadColour = 1;
+
+bool IsUserControl(std::int32_t index) {
+  return index >= 0 && index < std::min<std::int32_t>(DriverTables.UserControlCount, MAX_USER_CONTROLS);
+}
+
 }  // namespace
 
 bool ShutdownControlSlot(std::int32_t& control, std::int32_t& slot) {
@@ -34,6 +45,7 @@ CShutdownCountdown::~CShutdownCountdown() { m_state.countdownTimer.reset(); }
 
 void CShutdownCountdown::AddRequester(std::int32_t seconds) {
   ++m_state.requesters;
+  KeepCountdown();
   const std::int32_t left = SecondsLeft();
   SetSecondsLeft(left == -1 ? seconds : std::min(left, seconds));
   if (m_state.requesters == 1) StartCountdown();
@@ -46,16 +58,144 @@ void CShutdownCountdown::RequestUpsShutdown(std::int32_t seconds) {
 void CShutdownCountdown::WithdrawRequester() {
   m_state.requesters = std::max(0, m_state.requesters - 1);
   if (m_state.requesters != 0 || m_begun) return;
+  if (HoldForUpsShutdown()) {
+    m_cancelBroadcast = true;
+    return;
+  }
+  EndCountdown(true);
+}
+
+void CShutdownCountdown::EndCountdown(bool broadcast) {
   StopCountdown();
-  BroadcastCountdown(BROADCAST_CLEAR);
+  if (broadcast) BroadcastCountdown(BROADCAST_CLEAR);
   SetSecondsLeft(-1);
   m_state.upsShutdownDelay = -1;
-  m_notifier.NotifyClients(m_statusSummary ? m_statusSummary() : std::string(), gw::protocol::kStatusSummaryReply, CLIENT_CLASS_ALL);
+  m_cancelWanted = false;
+  m_cancelBroadcast = false;
+  m_ticksPastEnd = 0;
+  NotifyStatus();
+}
+
+void CShutdownCountdown::NotifyStatus() {
+  m_notifier.NotifyClients(m_statusSummary ? m_statusSummary() : std::string(), gw::protocol::kStatusSummaryReply,
+                           CLIENT_CLASS_ALL);
+}
+
+bool CShutdownCountdown::HoldForUpsShutdown() {
+  switch (m_ups) {
+    case UpsShutdown::None:
+      return false;
+    case UpsShutdown::Requested:
+      if (!m_upsShutdownSent) {
+        // It never reached the UPS: it is not sent at all.
+        if (IsUserControl(DriverTables.ShutdownControl)) EndUserControl(DriverTables.ShutdownControl);
+        m_ups = UpsShutdown::None;
+        return false;
+      }
+      m_cancelWanted = true;  // the UPS's answer decides
+      return true;
+    case UpsShutdown::Set:
+      m_cancelWanted = true;
+      StartUpsCancel();
+      return true;
+    case UpsShutdown::Cancelling:
+      m_cancelWanted = true;
+      return true;
+  }
+  return false;
+}
+
+void CShutdownCountdown::StartUpsCancel() {
+  const std::int32_t cancel = DriverTables.ShutdownCancelControl;
+  if (!IsUserControl(cancel)) {
+    GoAhead("the UPS shutdown is set and the driver has no control to cancel it");
+    return;
+  }
+  m_ups = UpsShutdown::Cancelling;
+  RequestUserControl(cancel);
+  m_logs.WriteEventAndNetworkCopy(Server("Cancelling the UPS shutdown"), kLineCategory, kLineValue, kLineColour);
+  NotifyStatus();
+}
+
+void CShutdownCountdown::GoAhead(const char* reason) {
+  m_logs.WriteEventAndNetworkCopy(Server("Operating system shutdown goes ahead") + ": " + Server(reason), kLineCategory,
+                                  kLineValue, kGoAheadColour);
+  m_cancelWanted = false;
+  m_cancelBroadcast = false;
+  // Never called from the countdown's own tick: the timer can go at once.
+  StopCountdown();
+  Begin();
+  NotifyStatus();
+}
+
+void CShutdownCountdown::Begin() {
+  m_begun = true;
+  SetSecondsLeft(0);
+  BroadcastCountdown(BROADCAST_SET);
+  m_logs.WriteEventAndNetworkCopy(Server("Operating system shutdown initiated"), kLineCategory, kLineValue, kLineColour);
+  m_osShutdown.Start();
+}
+
+bool CShutdownCountdown::RequestUpsShutdownControl() {
+  std::int32_t control = -1;
+  std::int32_t slot = -1;
+  if (!ShutdownControlSlot(control, slot)) return false;
+  // The UPS switches its output off this long after the operating system has gone down.
+  if (slot != -1) {
+    DriverTables.UserControls[static_cast<std::size_t>(control)].Data[static_cast<std::size_t>(slot)] =
+        std::to_string(m_state.upsShutdownDelay + kTickSeconds);
+  }
+  if (m_state.upsShutdownDelay <= 0) return false;
+  RequestUserControl(control);
+  m_ups = UpsShutdown::Requested;
+  m_upsShutdownSent = false;
+  return true;
+}
+
+void CShutdownCountdown::OnControlSending(int index) {
+  if (m_ups == UpsShutdown::Requested && index == DriverTables.ShutdownControl) m_upsShutdownSent = true;
+}
+
+void CShutdownCountdown::OnControlDone(int index, bool answered) {
+  if (m_ups == UpsShutdown::Requested && index == DriverTables.ShutdownControl) {
+    m_ups = UpsShutdown::Set;
+    if (m_cancelWanted) StartUpsCancel();
+    return;
+  }
+  if (m_ups != UpsShutdown::Cancelling || index != DriverTables.ShutdownCancelControl) return;
+  if (!answered) {
+    m_ups = UpsShutdown::Set;
+    if (m_cancelWanted && !m_begun) GoAhead("the UPS did not answer the cancel of its shutdown");
+    return;
+  }
+  m_ups = UpsShutdown::None;
+  m_logs.WriteEventAndNetworkCopy(Server("UPS shutdown cancelled"), kLineCategory, kLineValue, kLineColour);
+  if (m_begun) return;
+  if (m_cancelWanted) {
+    EndCountdown(m_cancelBroadcast);
+    return;
+  }
+  // A requester came back meanwhile: the countdown goes on, and so does the UPS's shutdown.
+  const std::int32_t seconds = SecondsLeft();
+  if (seconds > 0 && seconds <= kTickSeconds) RequestUpsShutdownControl();
+  NotifyStatus();
+}
+
+void CShutdownCountdown::OnControlRefused(int index) {
+  if (m_ups == UpsShutdown::Requested && index == DriverTables.ShutdownControl) {
+    m_ups = UpsShutdown::None;
+    if (m_cancelWanted && !m_begun) EndCountdown(m_cancelBroadcast);
+    return;
+  }
+  if (m_ups != UpsShutdown::Cancelling || index != DriverTables.ShutdownCancelControl) return;
+  m_ups = UpsShutdown::Set;
+  if (m_cancelWanted && !m_begun) GoAhead("the UPS refused to cancel its shutdown");
 }
 
 ShutdownCountdownControl::ClientRequest CShutdownCountdown::AddClientRequester(std::int32_t seconds) {
   constexpr std::int32_t kSecondsLeftKept = 3600;  // a countdown this close is not moved
   ++m_state.requesters;
+  KeepCountdown();
   const std::int32_t left = SecondsLeft();
   if (left == -1 || left > kSecondsLeftKept) SetSecondsLeft(seconds);
   const bool start = m_state.requesters == 1 && !CountdownRunning() && !m_begun;
@@ -73,12 +213,12 @@ bool CShutdownCountdown::CancelByClient(bool& wasRunning) {
   wasRunning = false;
   if (m_begun) return false;
   m_state.requesters = 0;
-  wasRunning = StopCountdown();
-  if (wasRunning) BroadcastCountdown(BROADCAST_CLEAR);
-  SetSecondsLeft(-1);
-  m_state.upsShutdownDelay = -1;
-  m_notifier.NotifyClients(m_statusSummary ? m_statusSummary() : std::string(), gw::protocol::kStatusSummaryReply,
-                           CLIENT_CLASS_ALL);
+  wasRunning = CountdownRunning();
+  if (HoldForUpsShutdown()) {
+    m_cancelBroadcast = wasRunning;
+    return true;
+  }
+  EndCountdown(wasRunning);
   return true;
 }
 
@@ -144,24 +284,21 @@ std::int32_t CShutdownCountdown::OnShutdownCountdown(CThreadTimer& timer) {
 
   if ((seconds > 0 && seconds % 60 == 0) || seconds == 30) BroadcastCountdown(BROADCAST_SET);
 
-  std::int32_t control = -1;
-  std::int32_t slot = -1;
-  if (seconds > 0 && seconds <= kTickSeconds && ShutdownControlSlot(control, slot)) {
-    // The UPS switches its output off this long after the operating system has gone down.
-    if (slot != -1) {
-      DriverTables.UserControls[static_cast<std::size_t>(control)].Data[static_cast<std::size_t>(slot)] =
-          std::to_string(m_state.upsShutdownDelay + kTickSeconds);
-    }
-    if (m_state.upsShutdownDelay > 0) RequestUserControl(control);
-  }
+  if (seconds > 0 && seconds <= kTickSeconds && !m_cancelWanted) RequestUpsShutdownControl();
 
   if (seconds >= 1) return 0;
+  // A cancel waits for the UPS's answer a few ticks more.
+  if (m_cancelWanted && ++m_ticksPastEnd <= kCancelWaitTicks) return 0;
 
   // The end: this timer goes when the callback returns; the server no longer refers to it.
   std::unique_ptr<CThreadTimer> ending = std::move(m_state.countdownTimer);
-  m_begun = true;
-  BroadcastCountdown(BROADCAST_SET);
-  m_logs.WriteEventAndNetworkCopy(Server("Operating system shutdown initiated"), 0, 1.0f, 5);
-  m_osShutdown.Start();
+  if (m_cancelWanted) {
+    const char* reason = m_ups == UpsShutdown::Cancelling ? "the UPS did not answer the cancel of its shutdown"
+                                                          : "the UPS did not answer its shutdown request";
+    m_logs.WriteEventAndNetworkCopy(Server("Operating system shutdown goes ahead") + ": " + Server(reason),
+                                    kLineCategory, kLineValue, kGoAheadColour);
+    m_cancelWanted = false;
+  }
+  Begin();
   return 1;
 }

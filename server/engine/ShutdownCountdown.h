@@ -8,6 +8,21 @@
 // "Operating system shutdown initiated" and starts the operating-system shutdown (OsShutdown.h).
 // When every requester has withdrawn before that, the countdown is cancelled.
 //
+// The UPS's shutdown is never left set behind a machine that keeps running. A cancel that comes
+// after the countdown asked for it:
+// - while the shutdown control has not gone out yet, withdraws it, and the countdown ends;
+// - while it is on its way, waits for the UPS's answer: refused, nothing is set and the countdown
+//   ends; taken (an answer or silence), as below;
+// - once the UPS took it, asks for the driver's cancel control ("Cancelling the UPS shutdown" in
+//   the event log). When the UPS accepts that with a fitting answer, "UPS shutdown cancelled"
+//   is logged and the countdown ends. When the driver has no cancel control, or the UPS refuses
+//   or does not answer it, or no outcome has come kCancelWaitTicks ticks after the countdown ran
+//   out, the operating-system shutdown goes ahead at once, and the event log says why
+//   ("Operating system shutdown goes ahead: ..."). Until then the countdown goes on, and notice
+//   301 tells the clients what happened either way.
+// A requester that comes back meanwhile keeps the countdown: a cancelled UPS shutdown is asked
+// for again when 5 seconds or less are left.
+//
 // State: the requesters, the seconds left (the status record's ShutdownSecondsLeft, -1 while no
 // countdown is set), the UPS shutdown delay (-1 while none is pending) and the countdown timer:
 // fields of the server object, which this object works on. There is never more than one
@@ -20,6 +35,7 @@
 // constructor must outlive this object; destroying it stops the countdown timer.
 #pragma once
 
+#include "ControlOutcomes.h"
 #include "LanBroadcast.h"
 #include "OsShutdown.h"
 #include "ThreadTimer.h"
@@ -50,10 +66,20 @@ struct CShutdownCountdownParts {
   COsShutdown& osShutdown;
 };
 
-class CShutdownCountdown final : public ShutdownCountdownControl {
+class CShutdownCountdown final : public ShutdownCountdownControl, public CControlOutcomes {
  public:
   static constexpr std::int32_t kTickMilliseconds = 5000;
   static constexpr std::int32_t kTickSeconds = 5;
+  // Ticks past the end the countdown waits for the outcome of the UPS's cancel.
+  static constexpr std::int32_t kCancelWaitTicks = 2;
+
+  // Where the UPS's own shutdown stands, as far as the countdown asked for it.
+  enum class UpsShutdown {
+    None,        // not asked for, refused, or cancelled
+    Requested,   // the shutdown control waits for its turn or is on its way
+    Set,         // the UPS took it
+    Cancelling,  // the cancel control waits for its turn or is on its way
+  };
 
   explicit CShutdownCountdown(const CShutdownCountdownParts& parts);
   ~CShutdownCountdown() override;
@@ -66,6 +92,7 @@ class CShutdownCountdown final : public ShutdownCountdownControl {
   bool CountdownRunning() const { return m_state.countdownTimer != nullptr; }
   // The countdown has reached 0 and the operating-system shutdown has begun.
   bool ShutdownBegun() const { return m_begun; }
+  UpsShutdown UpsShutdownState() const { return m_ups; }
 
   // One more requester that asks for a shutdown in `seconds`: the seconds left become the
   // smaller of the two (or `seconds` while none is set), and the first requester starts the
@@ -106,8 +133,28 @@ class CShutdownCountdown final : public ShutdownCountdownControl {
   // The countdown timer's callback: one tick. 0 while the countdown goes on, 1 when it ends.
   std::int32_t OnShutdownCountdown(CThreadTimer& timer);
 
+  // What became of the shutdown and cancel controls (CControlOutcomes, from the poll cycle).
+  void OnControlSending(int index) override;
+  void OnControlDone(int index, bool answered) override;
+  void OnControlRefused(int index) override;
+
  private:
   void SetSecondsLeft(std::int32_t seconds) { m_state.secondsLeft = seconds; }
+  void NotifyStatus();
+  // Asks for the UPS shutdown control with its delay; true when it was asked for.
+  bool RequestUpsShutdownControl();
+  // A cancel found the UPS shutdown asked for or set: true when the countdown must go on until
+  // the UPS's answer (or goes ahead), false when nothing is left set and it may end now.
+  bool HoldForUpsShutdown();
+  void StartUpsCancel();
+  // The countdown's own cancel: timer, LAN message (`broadcast`), seconds and delay, notice 301.
+  void EndCountdown(bool broadcast);
+  // A requester came back: the cancel is no longer wanted.
+  void KeepCountdown() { m_cancelWanted = false; }
+  // The operating-system shutdown despite the cancel, with the reason in the event log.
+  void GoAhead(const char* reason);
+  // The end: the beginning text, the event-log line and the operating-system shutdown thread.
+  void Begin();
 
   CTimerContext m_timers;
   CShutdownState m_state;
@@ -117,6 +164,11 @@ class CShutdownCountdown final : public ShutdownCountdownControl {
   EventLogSink& m_logs;
   COsShutdown& m_osShutdown;
   bool m_begun = false;
+  UpsShutdown m_ups = UpsShutdown::None;
+  bool m_upsShutdownSent = false;  // the requested shutdown control has gone out
+  bool m_cancelWanted = false;     // every requester withdrew while the UPS shutdown stood
+  bool m_cancelBroadcast = false;  // that cancel's LAN message is due when the countdown ends
+  std::int32_t m_ticksPastEnd = 0;
 };
 
 // The shutdown control and its delay slot, when the driver names them; -1 for the slot when

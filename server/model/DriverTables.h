@@ -135,6 +135,7 @@ struct CDriverTableBlock {
   std::int32_t SelfTestEvent = -1;      // event standing for the UPS self-test
   std::int32_t ShutdownControl = -1;    // user control that shuts the UPS down
   std::int32_t ShutdownDelayData = -1;  // 0-based parameter slot of that control for the delay
+  std::int32_t ShutdownCancelControl = -1;  // user control that cancels the UPS's shutdown
 
   // The scheduler's lists of due actions ("None" or decimal indexes joined by ",").
   std::string DueActions = "None";

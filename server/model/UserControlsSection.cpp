@@ -100,6 +100,7 @@ int ReadUserControls(const std::vector<std::string>& lines) {
   for (auto& askers : DriverTables.UserControlAskers) askers.clear();
   DriverTables.ShutdownControl = -1;
   DriverTables.ShutdownDelayData = -1;
+  DriverTables.ShutdownCancelControl = -1;
   CIniSection section;
   if (!section.Load(lines, "UserControls")) return 0;
 
@@ -127,6 +128,8 @@ int ReadUserControls(const std::vector<std::string>& lines) {
       control->Schedule = LenientInt16(entry.Value);
     } else if (entry.Key == "SHUTDOWNCONTROL") {
       if (LenientInt(entry.Value) == 1) DriverTables.ShutdownControl = DriverTables.UserControlCount - 1;
+    } else if (entry.Key == "SHUTDOWNCANCEL") {
+      if (LenientInt(entry.Value) == 1) DriverTables.ShutdownCancelControl = DriverTables.UserControlCount - 1;
     } else if (ParseParameterKey(entry.Key, which, slot)) {
       ApplyParameterKey(*control, which, slot, entry.Value);
     }

@@ -310,6 +310,8 @@ void CServer::CreateEngine() {
       CPollParts{ServerLock(), m_line.get(), *m_variables, *m_events, *m_service, *m_pollHost, Status});
   m_poll->SetMode(Mode);
   m_poll->SetPollInterval(PollInterval);
+  m_poll->SetClock(m_timers.clock);
+  m_poll->SetControlOutcomes(m_countdown.get());
 }
 
 void CServer::CreateClientService() {

@@ -497,19 +497,61 @@ TEST_F(PollCycleTest, ContactTypeStepFeedsTheContactVariables) {
   EXPECT_EQ(events.evaluations[0].commandType, 6);
 }
 
-TEST_F(PollCycleTest, PauseStepSendsNothingAndStretchesTheNextSleep) {
-  AddCommand(COMMAND_TYPE_DATA, "Q1\r", "");
-  poll.SetPollInterval(1500);
-  const int user = AddUserControl("Hold", {{COMMAND_TYPE_PAUSE, "PAUSE", "10"},
-                                           {COMMAND_TYPE_PAUSE, "WAIT", "10"}});
-  RequestUserControl(user);
-  EXPECT_EQ(poll.PollStep(), 10000);
-  EXPECT_TRUE(line.written.empty());
-  EXPECT_EQ(poll.PollStep(), 1500);  // another text than PAUSE: the normal interval
-  EXPECT_TRUE(line.written.empty());
+// A self-test's wait for its result holds only the self-test: the status is read at the poll
+// interval meanwhile, and the result is asked for once the pause has passed.
+TEST_F(PollCycleTest, PauseHoldsOnlyItsControlWhileTheStatusIsPolled) {
+  auto clock = std::make_shared<CManualClock>();
+  poll.SetClock(clock);
+  AddCommand(COMMAND_TYPE_DATA, "Q", "[X]\r\n");
+  AddCommand(COMMAND_TYPE_CONTROL, "W", "OK\r\n");
+  AddCommand(COMMAND_TYPE_CONTROL, "X", "[X]\r\n");
+  poll.SetPollInterval(500);
+  const int test = AddUserControl("Self Test", {{COMMAND_TYPE_CONTROL, "W"},
+                                                {COMMAND_TYPE_PAUSE, "PAUSE", "15"},
+                                                {COMMAND_TYPE_CONTROL, "X"}});
+  RequestUserControl(test);
+  line.answers = {"OK\r\n", "08\r\n", "10\r\n", "10\r\n", "08\r\n", "OK\r\n"};
+  EXPECT_EQ(poll.PollStep(), 500);  // W
+  EXPECT_EQ(poll.PollStep(), 500);  // the pause: nothing sent, and the poll goes on
+  EXPECT_TRUE(poll.ControlHeld(test));
+  clock->Advance(500ms);
+  EXPECT_EQ(poll.PollStep(), 500);
+  clock->Advance(500ms);
+  EXPECT_EQ(poll.PollStep(), 500);
+  clock->Advance(13999ms);
+  EXPECT_EQ(poll.PollStep(), 500);
+  const std::vector<std::string> during = {"W", "Q", "Q", "Q"};
+  EXPECT_EQ(line.written, during);
+  EXPECT_EQ(DriverTables.WaitingUserControls, 1);
+
+  clock->Advance(1ms);  // 15 seconds after the pause began
+  EXPECT_FALSE(poll.ControlHeld(test));
+  EXPECT_EQ(poll.PollStep(), 500);
+  EXPECT_EQ(line.written.back(), "X");
   EXPECT_EQ(DriverTables.WaitingUserControls, 0);
-  EXPECT_EQ(poll.PollStep(), 1500);
-  EXPECT_EQ(line.written.size(), 1u);
+  EXPECT_EQ(poll.FailureCount(), 0);
+}
+
+// While one control waits in its pause, another control's steps go out.
+TEST_F(PollCycleTest, OtherControlsRunDuringAPause) {
+  auto clock = std::make_shared<CManualClock>();
+  poll.SetClock(clock);
+  AddCommand(COMMAND_TYPE_DATA, "Q", "");
+  AddCommand(COMMAND_TYPE_CONTROL, "W", "");
+  AddCommand(COMMAND_TYPE_CONTROL, "S", "");
+  const int test = AddUserControl("Self Test", {{COMMAND_TYPE_CONTROL, "W"},
+                                                {COMMAND_TYPE_PAUSE, "PAUSE", "60"},
+                                                {COMMAND_TYPE_CONTROL, "W"}});
+  const int shutdown = AddUserControl("Soft Shutdown", {{COMMAND_TYPE_CONTROL, "S"}});
+  RequestUserControl(test);
+  poll.PollStep();
+  poll.PollStep();
+  RequestUserControl(shutdown);
+  poll.PollStep();
+  const std::vector<std::string> sent = {"W", "S"};
+  EXPECT_EQ(line.written, sent);
+  EXPECT_TRUE(poll.ControlHeld(test));
+  EXPECT_EQ(DriverTables.WaitingUserControls, 1);
 }
 
 TEST_F(PollCycleTest, PauseLengthsStayWithinTheTimerRange) {
@@ -519,8 +561,17 @@ TEST_F(PollCycleTest, PauseLengthsStayWithinTheTimerRange) {
       {"99999999999", std::numeric_limits<std::int32_t>::max()}, {"ten", 0}};
   for (const auto& [data, interval] : cases) {
     ResetDriverTables();
-    RequestUserControl(AddUserControl("Hold", {{COMMAND_TYPE_PAUSE, "PAUSE", data}}));
-    EXPECT_EQ(poll.PollStep(), interval) << data;
+    auto clock = std::make_shared<CManualClock>();
+    poll.SetClock(clock);
+    const int hold = AddUserControl("Hold", {{COMMAND_TYPE_PAUSE, "PAUSE", data}, {COMMAND_TYPE_CONTROL, "C"}});
+    RequestUserControl(hold);
+    EXPECT_EQ(poll.PollStep(), 1000) << data;  // the poll interval, whatever the pause
+    if (interval > 0) {
+      clock->Advance(std::chrono::milliseconds(interval - 1));
+      EXPECT_TRUE(poll.ControlHeld(hold)) << data;
+      clock->Advance(1ms);
+    }
+    EXPECT_FALSE(poll.ControlHeld(hold)) << data;
   }
 }
 
@@ -536,10 +587,11 @@ TEST_F(PollCycleTest, LocalRequestsAreServedOnlyWithoutTcp) {
   EXPECT_EQ(host.servedUnderLock, 0);
 }
 
-TEST_F(PollCycleTest, PollTimerTakesTheNextIntervalFromTheStep) {
+TEST_F(PollCycleTest, PollTimerKeepsThePollIntervalThroughAPause) {
   auto clock = std::make_shared<CManualClock>();
   auto lock = std::make_shared<CRecursiveLock>();
   CPollCycle timed{{*lock, &line, variables, events, notices, host, status}};
+  timed.SetClock(clock);
   timed.SetPollInterval(1000);
   RequestUserControl(AddUserControl("Hold", {{COMMAND_TYPE_PAUSE, "PAUSE", "30"}}));
 
@@ -548,9 +600,7 @@ TEST_F(PollCycleTest, PollTimerTakesTheNextIntervalFromTheStep) {
   ASSERT_TRUE(clock->WaitForSleepers(1));
   clock->Advance(1000ms);
   ASSERT_TRUE(clock->WaitForSleepers(1));
-  EXPECT_EQ(timer.Interval(), 30000);
-  clock->Advance(30000ms);
-  ASSERT_TRUE(clock->WaitForSleepers(1));
+  EXPECT_EQ(DriverTables.WaitingUserControls, 0);  // the pause step was taken
   EXPECT_EQ(timer.Interval(), 1000);
   EXPECT_TRUE(timer.IsEnabled());
 }

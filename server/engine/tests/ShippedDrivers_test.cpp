@@ -9,6 +9,7 @@
 #include "UpsSimulator.h"
 #include "platform/Process.h"
 #include "server/engine/CommandSelection.h"
+#include "server/engine/ManualClock.h"
 #include "server/engine/PollCycle.h"
 #include "server/interfaces/RecursiveLock.h"
 #include "server/engine/SerialPort.h"
@@ -236,6 +237,8 @@ class SimulatedUps : public DriverRun {
     line = std::make_unique<SimulatorLine>(*simulator);
     poll = std::make_unique<CPollCycle>(
         CPollParts{lock, line.get(), variables, events, notices, host, status});
+    clock = std::make_shared<CManualClock>();
+    poll->SetClock(clock);
     ASSERT_EQ(Load(stem), UPS_MODE_SMART);
   }
   // One poll step, then the time it takes: the pause of a pause step, else `seconds`.
@@ -243,7 +246,9 @@ class SimulatedUps : public DriverRun {
     std::lock_guard<CRecursiveLock> guard(lock);
     CCommandSelection selection;
     const std::int32_t result = poll->PollUps(selection);
-    simulator->Advance(selection.command == kPauseCommand ? result : seconds);
+    const double passed = selection.command == kPauseCommand ? result : seconds;
+    simulator->Advance(passed);
+    clock->Advance(std::chrono::milliseconds(static_cast<std::int64_t>(passed * 1000)));
     return result;
   }
   void Steps(int count, double seconds = 1.0) {
@@ -267,6 +272,7 @@ class SimulatedUps : public DriverRun {
   std::unique_ptr<UpsSimulator> simulator;
   std::unique_ptr<SimulatorLine> line;
   std::unique_ptr<CPollCycle> poll;
+  std::shared_ptr<CManualClock> clock;
 };
 
 TEST_F(SimulatedUps, Q1VariablesFollowTheSimulatedState) {

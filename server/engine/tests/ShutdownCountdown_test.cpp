@@ -1,4 +1,5 @@
 #include "EventTestSupport.h"
+#include "server/engine/CommandSelection.h"
 
 #include "platform/Process.h"
 #include "platform/Profile.h"
@@ -372,6 +373,202 @@ TEST_F(ShutdownCountdownTest, TheCountdownEndsInTheShutdownProgramAndItsShutdown
   EXPECT_FALSE(dir.Read("NETCHIME/APPLOG.TXT").empty());
   EXPECT_EQ(dir.Read("signals.txt"), "");
   EXPECT_EQ(gw::test::RecordedActions().shutdowns, 0);
+}
+
+
+// The UPS's shutdown, once the countdown has asked for it, never stays set behind a machine that
+// keeps running: a cancel takes it back, or the operating-system shutdown goes ahead.
+class UpsShutdownCancelTest : public ShutdownCountdownTest {
+ public:
+  enum class Outcome { Accepted, Silent, Refused };
+
+ protected:
+  static constexpr int kShutdown = 0;
+  static constexpr int kCancel = 1;
+
+  void SetUp() override {
+    ShutdownCountdownTest::SetUp();
+    AddShutdownControl();
+    DriverTables.UserControls[0].CommandCount = 1;
+    DriverTables.UserControlCount = 2;
+    DriverTables.UserControls[1].SetStartValues("Cancel UPS shutdown");
+    DriverTables.UserControls[1].CommandCount = 1;
+    DriverTables.ShutdownCancelControl = kCancel;
+  }
+
+  // A countdown of 10 seconds that has asked for the UPS's shutdown (5 seconds left).
+  void ArmedCountdown() {
+    Request(10, 60);
+    CountdownTick();
+    ASSERT_EQ(DriverTables.UserControls[kShutdown].Requested, 1);
+  }
+  // What the poll cycle tells: the control went out, then its outcome.
+  void Run(int control, Outcome outcome) {
+    std::lock_guard guard(*lock);
+    countdown.OnControlSending(control);
+    if (outcome == Outcome::Refused) {
+      EndUserControl(control);
+      countdown.OnControlRefused(control);
+    } else {
+      AdvanceUserControlStep(control);
+      countdown.OnControlDone(control, outcome == Outcome::Accepted);
+    }
+  }
+  void CancelByClient() {
+    std::lock_guard guard(*lock);
+    bool running = false;
+    ASSERT_TRUE(countdown.CancelByClient(running));
+    EXPECT_TRUE(running);
+  }
+  bool Logged(const std::string& text) const {
+    const auto texts = EventLogTexts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+  CShutdownCountdown::UpsShutdown State() {
+    std::lock_guard guard(*lock);
+    return countdown.UpsShutdownState();
+  }
+};
+
+TEST_F(UpsShutdownCancelTest, AShutdownNotYetSentIsWithdrawnWithTheCountdown) {
+  ArmedCountdown();
+  Withdraw();
+  EXPECT_EQ(DriverTables.UserControls[kShutdown].Requested, 0);
+  EXPECT_EQ(DriverTables.WaitingUserControls, 0);
+  EXPECT_EQ(DriverTables.UserControls[kCancel].Requested, 0);
+  EXPECT_FALSE(countdown.CountdownRunning());
+  EXPECT_EQ(State(), CShutdownCountdown::UpsShutdown::None);
+  clock->Advance(std::chrono::milliseconds(60000));
+  EXPECT_FALSE(osShutdown.Started());
+}
+
+// The UPS took the shutdown; the cancel's outcome decides.
+struct CancelCase {
+  const char* name;
+  UpsShutdownCancelTest::Outcome cancel;
+  bool goesAhead;
+  const char* line;  // in the event log
+};
+
+class UpsShutdownCancelOutcome : public UpsShutdownCancelTest, public testing::WithParamInterface<CancelCase> {};
+
+TEST_P(UpsShutdownCancelOutcome, ACancelAfterTheUpsTookItSendsTheCancelControl) {
+  const CancelCase& c = GetParam();
+  ArmedCountdown();
+  Run(kShutdown, Outcome::Accepted);
+  EXPECT_EQ(State(), CShutdownCountdown::UpsShutdown::Set);
+  const std::size_t notices = recorder.Notices(301).size();
+  Withdraw();  // the power came back
+  EXPECT_EQ(DriverTables.UserControls[kCancel].Requested, 1);
+  EXPECT_TRUE(Logged("Cancelling the UPS shutdown"));
+  EXPECT_TRUE(countdown.CountdownRunning()) << "the countdown waits for the UPS's answer";
+  EXPECT_GT(recorder.Notices(301).size(), notices);
+
+  Run(kCancel, c.cancel);
+  EXPECT_TRUE(Logged(c.line));
+  EXPECT_EQ(countdown.ShutdownBegun(), c.goesAhead);
+  EXPECT_FALSE(countdown.CountdownRunning());
+  if (c.goesAhead) {
+    EXPECT_EQ(EventLogTexts().back(), "Operating system shutdown initiated");
+    osShutdown.WaitFinished();
+    EXPECT_EQ(Started().size(), 1u);
+    EXPECT_EQ(recorder.Notices(301).back().text, "status 0");
+    return;
+  }
+  EXPECT_EQ(status.ShutdownSecondsLeft, -1);
+  EXPECT_EQ(State(), CShutdownCountdown::UpsShutdown::None);
+  EXPECT_EQ(recorder.Notices(301).back().text, "status -1");
+  clock->Advance(std::chrono::milliseconds(60000));
+  EXPECT_FALSE(osShutdown.Started());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, UpsShutdownCancelOutcome,
+    testing::Values(
+        CancelCase{"accepted", UpsShutdownCancelTest::Outcome::Accepted, false, "UPS shutdown cancelled"},
+        CancelCase{"refused", UpsShutdownCancelTest::Outcome::Refused, true,
+                   "Operating system shutdown goes ahead: the UPS refused to cancel its shutdown"},
+        CancelCase{"silent", UpsShutdownCancelTest::Outcome::Silent, true,
+                   "Operating system shutdown goes ahead: the UPS did not answer the cancel of its shutdown"}),
+    [](const testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
+
+TEST_F(UpsShutdownCancelTest, WithoutACancelControlTheShutdownGoesAheadAtOnce) {
+  DriverTables.ShutdownCancelControl = -1;
+  ArmedCountdown();
+  Run(kShutdown, Outcome::Silent);  // silence: the UPS may have taken it
+  CancelByClient();
+  EXPECT_TRUE(countdown.ShutdownBegun());
+  EXPECT_TRUE(Logged("Operating system shutdown goes ahead: the UPS shutdown is set and the driver has no control to "
+                     "cancel it"));
+  osShutdown.WaitFinished();
+  EXPECT_EQ(Started().size(), 1u);
+}
+
+TEST_F(UpsShutdownCancelTest, AShutdownOnItsWayWaitsForTheUpsAnswer) {
+  {  // refused: nothing is set, and the countdown ends with the cancel
+    ArmedCountdown();
+    {
+      std::lock_guard guard(*lock);
+      countdown.OnControlSending(kShutdown);
+    }
+    Withdraw();
+    EXPECT_TRUE(countdown.CountdownRunning());
+    {
+      std::lock_guard guard(*lock);
+      EndUserControl(kShutdown);
+      countdown.OnControlRefused(kShutdown);
+    }
+    EXPECT_FALSE(countdown.CountdownRunning());
+    EXPECT_EQ(DriverTables.UserControls[kCancel].Requested, 0);
+    EXPECT_FALSE(countdown.ShutdownBegun());
+  }
+  {  // taken: the cancel control follows
+    ArmedCountdown();
+    {
+      std::lock_guard guard(*lock);
+      countdown.OnControlSending(kShutdown);
+    }
+    Withdraw();
+    EXPECT_EQ(DriverTables.UserControls[kCancel].Requested, 0);
+    {
+      std::lock_guard guard(*lock);
+      AdvanceUserControlStep(kShutdown);
+      countdown.OnControlDone(kShutdown, true);
+    }
+    EXPECT_EQ(DriverTables.UserControls[kCancel].Requested, 1);
+    Run(kCancel, Outcome::Accepted);
+    EXPECT_FALSE(countdown.CountdownRunning());
+    EXPECT_FALSE(countdown.ShutdownBegun());
+  }
+}
+
+// A cancel the UPS never answers (a dead line) holds the end a few ticks, then the shutdown goes on.
+TEST_F(UpsShutdownCancelTest, ACancelWithoutAnyOutcomeEndsInTheShutdown) {
+  ArmedCountdown();
+  Run(kShutdown, Outcome::Accepted);
+  Withdraw();
+  CountdownTick();  // 0 left: held for the answer
+  EXPECT_FALSE(countdown.ShutdownBegun());
+  for (int tick = 0; tick < CShutdownCountdown::kCancelWaitTicks && !countdown.ShutdownBegun(); ++tick) CountdownTick();
+  EXPECT_TRUE(countdown.ShutdownBegun());
+  EXPECT_TRUE(Logged("Operating system shutdown goes ahead: the UPS did not answer the cancel of its shutdown"));
+  osShutdown.WaitFinished();
+  EXPECT_EQ(Started().size(), 1u);
+}
+
+// Power fails again while the cancel is on its way: the countdown keeps its shutdown.
+TEST_F(UpsShutdownCancelTest, ARequesterComingBackKeepsTheCountdown) {
+  ArmedCountdown();
+  Run(kShutdown, Outcome::Accepted);
+  Withdraw();
+  Request(10);
+  Run(kCancel, Outcome::Refused);
+  EXPECT_FALSE(countdown.ShutdownBegun());
+  EXPECT_TRUE(countdown.CountdownRunning());
+  CountdownTick();
+  EXPECT_TRUE(countdown.ShutdownBegun());
+  osShutdown.WaitFinished();
+  EXPECT_EQ(Started().size(), 1u);
 }
 
 }  // namespace

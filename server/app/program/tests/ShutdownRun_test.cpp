@@ -27,25 +27,28 @@ using gw::test::MonitorClient;
 using gw::test::ServerProcess;
 
 // The shipped q1line driver with the shutdown action turned on for its Battery Low event,
-// `seconds` before the shutdown. As shipped, that event only broadcasts.
-std::string WithShutdownOnBatteryLow(std::string driver, int seconds) {
+// `seconds` before the shutdown, and with `upsDelay` (unless -1) the UPS's shutdown that many
+// seconds after it. As shipped, that event only broadcasts.
+std::string WithShutdownOnBatteryLow(std::string driver, int seconds, int upsDelay = -1) {
   const auto event = driver.find("NameSet=Battery Low\n");
   const auto mask = driver.find("ActionMask=10000000\n", event);
   EXPECT_NE(event, std::string::npos);
   EXPECT_NE(mask, std::string::npos);
   if (event == std::string::npos || mask == std::string::npos) return driver;
+  const std::string actions = upsDelay == -1 ? "ActionMask=10010000\n"
+                                             : "ActionMask=10011000\nUPSDelay=" + std::to_string(upsDelay) + "\n";
   return driver.replace(mask, std::string("ActionMask=10000000\n").size(),
-                        "ActionMask=10010000\nOSDelay=" + std::to_string(seconds) + "\n");
+                        actions + "OSDelay=" + std::to_string(seconds) + "\n");
 }
 
 class ShutdownRun : public ::testing::Test {
  protected:
   // Starts gwserver on the simulated UPS with q1line shutting down `seconds` after a low battery,
   // and a monitoring client on it.
-  void Start(int seconds) {
+  void Start(int seconds, int upsDelay = -1) {
     ASSERT_FALSE(m_ups.Port().empty());
-    m_install.AddShippedDriver("q1line", [seconds](std::string text) {
-      return WithShutdownOnBatteryLow(std::move(text), seconds);
+    m_install.AddShippedDriver("q1line", [seconds, upsDelay](std::string text) {
+      return WithShutdownOnBatteryLow(std::move(text), seconds, upsDelay);
     });
     m_install.WriteSettings("q1line", m_ups.Port(), 100);
     m_server = std::make_unique<ServerProcess>(m_install.ServerDirectory());
@@ -94,7 +97,8 @@ class ShutdownRun : public ::testing::Test {
   }
 
   gw::test::TestInstallation m_install;
-  gw::test::SimulatedUpsProcess m_ups;
+  // A UPS that acknowledges its controls and keeps a shutdown it took until it is cancelled.
+  gw::test::SimulatedUpsProcess m_ups{"q1", {"--controls", "ack", "--hold-shutdown"}};
   std::unique_ptr<ServerProcess> m_server;
   std::unique_ptr<MonitorClient> m_monitor;
 };
@@ -184,6 +188,36 @@ TEST_F(ShutdownRun, ACountdownThatRunsOutStartsTheShutdownProgram) {
   EXPECT_NE(events.find(",0,1.0,5,Operating system shutdown initiated\r\n", low), std::string::npos) << events;
   EXPECT_NE(m_install.RecorderLog("messages.log").find(" - System beginning shutdown\n"), std::string::npos)
       << m_install.RecorderLog("messages.log");
+  ExpectMachineUntouched();
+}
+
+// The countdown asks the UPS for its shutdown at 5 seconds left; the battery recovers before the
+// end. The UPS's shutdown is taken back with the countdown, and the machine runs on.
+TEST_F(ShutdownRun, ACancelledCountdownTakesBackTheUpsShutdown) {
+  constexpr int kUpsShutdownActive = 6;  // q1line's event index
+  ASSERT_NO_FATAL_FAILURE(Start(10, 60));
+
+  Command("utility-fail");
+  EXPECT_EQ(WaitFor("402,0,"), "402,0,1");
+  Command("battery-low on");
+  EXPECT_EQ(WaitFor("402,1,"), "402,1,1");
+  EXPECT_EQ(WaitForStatus("0,1", "00:05"), "301,0,1,%,00:05");  // the UPS's shutdown is asked for
+  EXPECT_EQ(WaitFor("402," + std::to_string(kUpsShutdownActive) + ","), "402,6,1");
+  EXPECT_NE(m_ups.Command("status").find(" shutdown=1 "), std::string::npos);
+
+  Command("battery-low off");
+  EXPECT_EQ(WaitFor("402,1,"), "402,1,0");
+  EXPECT_EQ(WaitFor("402," + std::to_string(kUpsShutdownActive) + ","), "402,6,0");
+  EXPECT_EQ(WaitForStatus("0,1", "NA"), "301,0,1,%,NA");
+  EXPECT_NE(m_ups.Command("status").find(" shutdown=0 "), std::string::npos) << "the UPS's shutdown was cancelled";
+
+  EXPECT_EQ(m_server->Stop(), 0) << m_server->Output();
+  const std::string events = m_install.EventLog("q1line");
+  const auto cancelling = events.find(",Cancelling the UPS shutdown\r\n");
+  ASSERT_NE(cancelling, std::string::npos) << events;
+  EXPECT_NE(events.find(",UPS shutdown cancelled\r\n", cancelling), std::string::npos) << events;
+  EXPECT_EQ(events.find("Operating system shutdown"), std::string::npos) << events;
+  EXPECT_EQ(m_install.RecorderLog("gwsd.log"), "");
   ExpectMachineUntouched();
 }
 

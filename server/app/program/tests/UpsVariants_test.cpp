@@ -1,7 +1,8 @@
 // Every shipped driver with a command protocol through the whole headless gwserver against the
 // simulated UPS answering as real units do (upssim's variant options): late, with pauses inside
 // answers, "NA" for readings a model lacks, "@" for fields it cannot measure, three decimals,
-// other batteries, commas in its identity, controls acknowledged or refused. For each variant a
+// other batteries, commas in its identity, controls acknowledged ("(ACK", "OK") or refused
+// ("(NAK", "NA"). For each variant a
 // monitoring client sees the readings the variant gives right and those it cannot give as "NA",
 // on battery and battery low set and clear, a control go out once (refusals in the event log),
 // and the communications lost only when the simulated UPS stops answering.
@@ -114,6 +115,10 @@ const Variant kVariants[] = {
      "Soft Shutdown refused by the UPS: NA", true},
     {"smart_pause", "smartsig", "smart", {"--pause", "60"}, {}, {"Firmware Revision", "1.0"}, kSoftShutdown,
      "Soft Shutdown refused by the UPS: NA", false},
+    // One family's firmware accepts controls with "OK" and refuses them with "NA".
+    {"q1_ok", "q1line", "q1", {"--controls", "ok"}, {}, {"Rated Voltage", "230.0"}, kToggleBeeper, "", false},
+    {"q1_na", "q1line", "q1", {"--controls", "na"}, {}, {"Rated Voltage", "230.0"}, kToggleBeeper,
+     "Toggle Beeper refused by the UPS: NA", false},
 };
 
 // A reading the server shows against the simulated UPS's own value of it.

@@ -1,0 +1,20 @@
+// What became of the user controls the poll cycle ran, for whoever asked for them without being
+// a client (the shutdown countdown, which must know whether the UPS took its shutdown and
+// whether it took the cancel of it). Every call comes from the poll thread under the server lock.
+#pragma once
+
+class CControlOutcomes {
+ public:
+  CControlOutcomes() = default;
+  virtual ~CControlOutcomes() = default;
+  CControlOutcomes(const CControlOutcomes&) = delete;
+  CControlOutcomes& operator=(const CControlOutcomes&) = delete;
+
+  // A step of user control `index` goes out to the UPS now.
+  virtual void OnControlSending(int index) = 0;
+  // User control `index` ran its last step; `answered`: the UPS accepted that step with a
+  // fitting answer (false: it stayed silent, which lets a control go on).
+  virtual void OnControlDone(int index, bool answered) = 0;
+  // The UPS refused a step of user control `index`; the control has ended.
+  virtual void OnControlRefused(int index) = 0;
+};
