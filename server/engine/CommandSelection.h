@@ -4,8 +4,8 @@
 //
 // Priority, first that yields a command wins: pending init commands (table order), pending
 // control commands, the waiting user controls (a control whose run is under way goes before one
-// that has not started when several wait), pending configuration commands, then the data
-// commands in a circle from NextDataCommand.
+// that has not started when several wait; one held in a pause step is passed over), pending
+// configuration commands, then the data commands in a circle from NextDataCommand.
 //
 // Everything here reads and changes DriverTables: call under the server lock.
 #pragma once

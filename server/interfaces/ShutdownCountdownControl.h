@@ -30,6 +30,8 @@ class ShutdownCountdownControl {
   // out and the operating-system shutdown has begun. Otherwise every requester is withdrawn,
   // the countdown timer stops (`wasRunning` tells whether one ran; the LAN then hears the
   // countdown's cancel message), the seconds left and the UPS shutdown delay become -1, and
-  // the status notice 301 goes to all clients.
+  // the status notice 301 goes to all clients. When the UPS has already taken the countdown's
+  // shutdown, the countdown first waits for the UPS to take it back, and goes ahead to the
+  // operating-system shutdown when it cannot (the event log says why).
   virtual bool CancelByClient(bool& wasRunning) = 0;
 };

@@ -225,6 +225,11 @@ TEST_F(DriverRun, Q1ControlFormulasBuildTheProtocolRequests) {
   }
   EXPECT_EQ(DriverTables.ShutdownControl, ControlNamed("Shutdown UPS"));
   EXPECT_EQ(DriverTables.ShutdownDelayData, 0);
+  // The countdown takes the UPS's shutdown back with this one; smartsig's protocol has none.
+  EXPECT_EQ(DriverTables.ShutdownCancelControl, ControlNamed("Cancel Shutdown"));
+  Load("smartsig");
+  EXPECT_EQ(DriverTables.ShutdownControl, ControlNamed("Soft Shutdown"));
+  EXPECT_EQ(DriverTables.ShutdownCancelControl, -1);
 }
 
 // ---------------------------------------------------------------------------------------------

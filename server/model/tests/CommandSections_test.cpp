@@ -27,6 +27,7 @@ TEST_F(CommandSectionsTest, CommandStartsRecordsAndOtherKeysFillTheLatest) {
       "Command =not a key: the blank belongs to it\n"
       "Response= keeps its blank\n"
       "Formula=only control commands have one\n"
+      "AlsoAccept=nor this\n"
       "Unknown=skipped\n"
       "no equals sign\n");
   ASSERT_EQ(ReadDataCommands(lines), 1);
@@ -57,6 +58,7 @@ TEST_F(CommandSectionsTest, EachSectionFillsItsOwnTableWithItsPendingRule) {
       "[ControlCommands]\n"
       "Command=S[X]\n"
       "Formula=[X]\n"
+      "AlsoAccept=OK[CR]\n"
       "[ConfigCommands]\n"
       "Command=R\n"
       "[DataCommands]\n"
@@ -76,6 +78,7 @@ TEST_F(CommandSectionsTest, EachSectionFillsItsOwnTableWithItsPendingRule) {
   EXPECT_EQ(DriverTables.ControlPendingCount, 0);
   EXPECT_EQ(DriverTables.ControlCommands[0].Pending, 0);
   EXPECT_EQ(DriverTables.ControlCommands[0].Formula, "[X]");
+  EXPECT_EQ(DriverTables.ControlCommands[0].AlsoAccept, "OK\r");
   EXPECT_EQ(DriverTables.ConfigCommandCount, 1);
   EXPECT_EQ(DriverTables.ConfigPendingCount, 0);
   EXPECT_EQ(DriverTables.ConfigCommands[0].Pending, 1);

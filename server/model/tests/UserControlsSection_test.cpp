@@ -115,6 +115,22 @@ TEST_F(UserControlsTest, ShutdownControlAndDelayParameter) {
   }
 }
 
+TEST_F(UserControlsTest, ShutdownCancelNamesItsControl) {
+  const std::pair<const char*, int> cases[] = {
+      {"Name=S\nShutdownControl=1\nName=C\nShutdownCancel=1\n", 1},
+      {"Name=S\nShutdownCancel=0\n", -1},
+      {"ShutdownCancel=1\nName=S\n", -1},  // before any control: none
+      {"Name=S\nShutdownCancel=1\nName=C\nShutdownCancel=1\n", 1},  // last one wins
+      {"Name=S\n", -1},
+  };
+  for (const auto& [text, control] : cases) {
+    SCOPED_TRACE(text);
+    DriverTables.ShutdownCancelControl = 7;
+    ASSERT_EQ(ReadUserControls(SplitLines(std::string("[UserControls]\n") + text)), 1);
+    EXPECT_EQ(DriverTables.ShutdownCancelControl, control);
+  }
+}
+
 TEST_F(UserControlsTest, TheTwentyFirstControlEndsTheSection) {
   std::string text = "[UserControls]\n";
   for (int i = 0; i < MAX_USER_CONTROLS + 1; ++i) {
