@@ -38,9 +38,9 @@ class UpsShutdownCancelRun : public eventtest::EngineFixture {
     for (int i = 0; i < limit && DriverTables.UserControls[static_cast<std::size_t>(index)].Requested; ++i) Steps(1);
     EXPECT_EQ(DriverTables.UserControls[static_cast<std::size_t>(index)].Requested, 0) << name;
   }
-  // The power fails, the countdown asks for the UPS's shutdown at 5 seconds left and the poll
-  // cycle sends it; then the power returns and the event withdraws its request.
-  void PowerFailsAndReturns() {
+  // The power fails, and the countdown asks for the UPS's shutdown at 5 seconds left; the poll
+  // cycle sends it.
+  void CountdownAsksForTheUpsShutdown() {
     simulator->FailUtility();
     Steps(20);
     {
@@ -52,12 +52,18 @@ class UpsShutdownCancelRun : public eventtest::EngineFixture {
     ASSERT_TRUE(lock->WaitFor([&] { return DriverTables.WaitingUserControls > 0; }));
     ASSERT_TRUE(clock->WaitForSleepers(1));
     RunControl(DriverTables.UserControls[static_cast<std::size_t>(DriverTables.ShutdownControl)].Name);
-    ASSERT_TRUE(simulator->Readings().shutdownActive) << "the UPS took the shutdown";
-
+  }
+  // The power returns, and the event withdraws its request.
+  void PowerReturns() {
     simulator->RestoreUtility();
     Steps(1);
     std::lock_guard guard(*lock);
     countdown.WithdrawRequester();
+  }
+  void PowerFailsAndReturns() {
+    ASSERT_NO_FATAL_FAILURE(CountdownAsksForTheUpsShutdown());
+    ASSERT_TRUE(simulator->Readings().shutdownActive) << "the UPS took the shutdown";
+    PowerReturns();
   }
   bool Logged(const std::string& text) const {
     const auto texts = EventLogTexts();
@@ -79,7 +85,7 @@ TEST_F(UpsShutdownCancelRun, Q1UpsThatAcceptsTheCancelKeepsTheMachineRunning) {
     UpsVariant variant;
     variant.controls = answer;
     Start("q1line", UpsProtocol::Q1, variant);
-    PowerFailsAndReturns();
+    ASSERT_NO_FATAL_FAILURE(PowerFailsAndReturns());
     RunControl("Cancel Shutdown");
     EXPECT_EQ(line->written.back().substr(0, 1), "C") << "the cancel went out last";
     EXPECT_FALSE(simulator->Readings().shutdownActive) << "the UPS's shutdown was taken back";
@@ -95,7 +101,7 @@ TEST_F(UpsShutdownCancelRun, Q1UpsThatAcceptsTheCancelKeepsTheMachineRunning) {
 
 TEST_F(UpsShutdownCancelRun, Q1UpsThatStaysSilentLetsTheShutdownGoAhead) {
   Start("q1line", UpsProtocol::Q1, UpsVariant{});
-  PowerFailsAndReturns();
+  ASSERT_NO_FATAL_FAILURE(PowerFailsAndReturns());
   RunControl("Cancel Shutdown");
   EXPECT_TRUE(countdown.ShutdownBegun());
   EXPECT_TRUE(Logged("Operating system shutdown goes ahead: the UPS did not answer the cancel of its shutdown"));
@@ -106,7 +112,7 @@ TEST_F(UpsShutdownCancelRun, Q1UpsThatStaysSilentLetsTheShutdownGoAhead) {
 // The smart protocol cannot take a shutdown back.
 TEST_F(UpsShutdownCancelRun, SmartUpsWithoutACancelLetsTheShutdownGoAhead) {
   Start("smartsig", UpsProtocol::Smart, UpsVariant{});
-  PowerFailsAndReturns();
+  ASSERT_NO_FATAL_FAILURE(PowerFailsAndReturns());
   EXPECT_TRUE(simulator->Readings().shutdownActive);
   EXPECT_TRUE(countdown.ShutdownBegun());
   EXPECT_TRUE(Logged("Operating system shutdown goes ahead: the UPS shutdown is set and the driver has no control to "
@@ -120,22 +126,8 @@ TEST_F(UpsShutdownCancelRun, Q1UpsThatRefusedTheShutdownNeedsNoCancel) {
   UpsVariant variant;
   variant.controls = ControlAnswer::Nak;
   Start("q1line", UpsProtocol::Q1, variant);
-  simulator->FailUtility();
-  Steps(20);
-  {
-    std::lock_guard guard(*lock);
-    countdown.AddRequester(10);
-    countdown.RequestUpsShutdown(120);
-  }
-  clock->Advance(std::chrono::milliseconds(5000));
-  ASSERT_TRUE(lock->WaitFor([&] { return DriverTables.WaitingUserControls > 0; }));
-  ASSERT_TRUE(clock->WaitForSleepers(1));
-  RunControl("Shutdown UPS");
-  simulator->RestoreUtility();
-  {
-    std::lock_guard guard(*lock);
-    countdown.WithdrawRequester();
-  }
+  ASSERT_NO_FATAL_FAILURE(CountdownAsksForTheUpsShutdown());
+  PowerReturns();
   EXPECT_FALSE(countdown.CountdownRunning());
   EXPECT_EQ(DriverTables.UserControls[static_cast<std::size_t>(ControlNamed("Cancel Shutdown"))].Requested, 0);
   EXPECT_FALSE(countdown.ShutdownBegun());
