@@ -11,6 +11,13 @@ enum class ControlAnswer {
   Nak,     // Q1 controls are refused: "(NAK", nothing is done
 };
 
+// How a Q1 unit answers the ratings request F.
+enum class RatingsAnswer {
+  Given,   // "#MMM.M QQQ SS.SS RR.R" (the plain protocol)
+  Echo,    // echoed "F", as a unit that does not know the request
+  Silent,  // nothing at all
+};
+
 struct UpsVariant {
   // Smart protocol: numbers with three decimals ("120.000", "27.870") instead of the usual
   // widths.
@@ -31,4 +38,16 @@ struct UpsVariant {
   // Milliseconds before an answer starts, and of a pause in its middle.
   int lateMs = 0;
   int pauseMs = 0;
+
+  // Line forms of real units' answers.
+  // Q1: every answer ends in CR LF, the two sent in one write.
+  bool crlf = false;
+  // Q1: one blank between the status answer's last field and its CR.
+  bool paddedStatus = false;
+  // Q1: the answer to F.
+  RatingsAnswer ratings = RatingsAnswer::Given;
+  // Milliseconds of a pause right before the last character of every answer.
+  int pauseBeforeEndMs = 0;
+  // Smart protocol: numbers without leading zeros ("30.0"; with threeDecimals "30.000").
+  bool unpaddedNumbers = false;
 };
