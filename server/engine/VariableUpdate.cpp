@@ -139,12 +139,7 @@ bool CVariableUpdate::ForEachFed(int recordIndex, int commandType, Update&& upda
   // The list may belong to a record whose update runs formulas; keep our own copy to walk.
   const std::string indexes = *list;
 
-  m_variablesChanged = false;
-  m_statusChanged = false;
-  m_bandChanged = false;
-  m_changeText.clear();
-  m_fed = 0;
-  m_fedUnavailable = 0;
+  ClearFeedState();
 
   std::size_t start = 0;
   while (start <= indexes.size()) {
@@ -185,6 +180,10 @@ void CVariableUpdate::MarkUpsReadingsUnread(bool contactInputs) {
     ForEachFed(0, kBatteryLowInput, unread);
   }
   // Nothing of this is a change to report: no client has seen another value.
+  ClearFeedState();
+}
+
+void CVariableUpdate::ClearFeedState() {
   m_variablesChanged = false;
   m_statusChanged = false;
   m_bandChanged = false;

@@ -93,6 +93,8 @@ class CVariableUpdate {
   void UpdateEnumeration(int index, const std::string& rawValue);
   void UpdateText(int index, const std::string& rawValue);
   void UpdateUnavailable(int index);
+  // No feed yet: the flags, the change text and the counts of the last feed cleared.
+  void ClearFeedState();
   void SetStatusText(const CUpsVariable& variable, const std::string& text);
   template <typename Update>
   bool ForEachFed(int recordIndex, int commandType, Update&& update);
