@@ -121,12 +121,16 @@ std::int32_t CPollCycle::PollSmart(CCommandSelection& selection) {
     CLockReleased unlocked(m_serverLock);
     exchanged = Exchange(selection, response);
   }
+  DropLineFeedsAroundCarriageReturn(response, selection.response);
   const std::string answer = response;
+  const bool previousFitted = m_previousFitted;
   if (!exchanged || !MatchSelection(selection, response)) {
+    m_previousFitted = false;
     CountFailure();
-    BookFailure(selection, exchanged ? answer : std::string(), !exchanged);
+    BookFailure(selection, exchanged ? answer : std::string(), !exchanged, previousFitted);
     return 1;
   }
+  m_previousFitted = true;
   NoteSuccess();
   BookAndFeed(selection, response, answer);
   return 0;
@@ -164,20 +168,25 @@ bool CPollCycle::Exchange(const CCommandSelection& selection, std::string& respo
 }
 
 void CPollCycle::BookFailure(const CCommandSelection& selection, const std::string& answer,
-                             bool deviceFailed) {
+                             bool deviceFailed, bool previousFitted) {
   auto& tables = DriverTables;
   const auto index = static_cast<std::size_t>(selection.tableIndex);
   switch (selection.code) {
-    case SELECT_INIT:
-      if (!answer.empty() && ++m_initUnusable[index] >= kInitAttempts) {
+    case SELECT_INIT: {
+      // An unusable answer is a try; so is silence while the UPS answers the request before
+      // (a unit without that request). Silence of a UPS that answers nothing (off, its cable
+      // out) tells nothing about the request and gives nothing up.
+      const bool tried = !answer.empty() || (!deviceFailed && previousFitted);
+      if (tried && ++m_initUnusable[index] >= kInitAttempts) {
         tables.InitCommands[index].Pending = 0;
         --tables.InitPendingCount;
       } else {
         tables.InitCommands[index].Pending = 0;  // until the data commands' next round
         m_initDeferred[index] = true;
       }
-      if (!answer.empty()) MarkUnavailable(selection.tableIndex, COMMAND_TYPE_INIT);
+      if (tried) MarkUnavailable(selection.tableIndex, COMMAND_TYPE_INIT);
       break;
+    }
     case SELECT_DATA: {
       AdvanceDataCircle();
       const int record = FindCommand(COMMAND_TYPE_DATA, tables.DataCommands[index].Command);

@@ -11,6 +11,9 @@
 // that repeats an earlier one's text feeds that one's variables and events, so a driver can
 // ask for its status between its other readings.
 //
+// Where the expected response ends in CR, the answer's LF after that CR and a stray LF before it
+// are dropped first (units that end their lines in CR LF).
+//
 // An answer that does not fit (or a device error) fails the step, and the eleventh failure in a
 // row marks the communications lost (notice 301 and the communications event); the next
 // fitting answer restores them. One failing command never holds up the others:
@@ -19,7 +22,9 @@
 //   mask), its variables show kUnavailableText: at once while they never had an answer, else at
 //   the second such answer in a row;
 // - an init command waits for the data commands' next round before it is asked again; after
-//   kInitAttempts unusable answers it is given up, and its variables show kUnavailableText;
+//   kInitAttempts unusable answers it is given up, and its variables show kUnavailableText.
+//   No answer at all counts as an unusable one when the request before was answered (a unit
+//   that does not know the request and stays silent), not while the UPS answers nothing;
 // - a step of a user control is sent once. No answer (a device error aside) lets the control go
 //   on; an answer that does not fit, or one that fits but leaves every reading the step feeds
 //   without a value (a self-test result request answered "NA"), is a refusal: the event log gets
@@ -130,7 +135,9 @@ class CPollCycle {
   static bool MatchSelection(const CCommandSelection& selection, std::string& response);
   // Books a failed answer: `answer` is what came (empty when nothing did), `deviceFailed`
   // whether the line itself failed.
-  void BookFailure(const CCommandSelection& selection, const std::string& answer, bool deviceFailed);
+  // `previousFitted` whether the exchange of the step before fitted.
+  void BookFailure(const CCommandSelection& selection, const std::string& answer, bool deviceFailed,
+                   bool previousFitted);
   void AdvanceDataCircle();
   void RestoreDeferredInit();
   void MarkUnavailable(int recordIndex, int commandType);
@@ -174,4 +181,6 @@ class CPollCycle {
   std::array<bool, MAX_DATA_COMMANDS> m_dataAnswered{};
   std::array<int, MAX_INIT_COMMANDS> m_initUnusable{};
   std::array<bool, MAX_INIT_COMMANDS> m_initDeferred{};
+  // Whether the last exchange's answer fitted (the UPS answers).
+  bool m_previousFitted = false;
 };

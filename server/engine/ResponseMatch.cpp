@@ -15,7 +15,77 @@ bool PlaceholderAt(std::string_view expected, std::size_t t) {
   return expected.compare(t, kPlaceholder.size(), kPlaceholder) == 0;
 }
 
+bool IsNumberMask(std::string_view mask, std::size_t& integerDigits, std::size_t& decimals) {
+  const std::size_t point = mask.find('.');
+  const std::string_view whole = mask.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : mask.substr(point + 1);
+  auto nines = [](std::string_view part) { return part.find_first_not_of('9') == std::string_view::npos; };
+  if (whole.empty() || !nines(whole) || !nines(fraction)) return false;
+  if (point != std::string_view::npos && fraction.empty()) return false;
+  integerDigits = whole.size();
+  decimals = fraction.size();
+  return true;
+}
+
+bool AllDigits(std::string_view text) {
+  for (const char c : text) {
+    if (!IsDigit(c)) return false;
+  }
+  return true;
+}
+
+bool FitsMask(std::string_view capture, std::string_view mask) {
+  for (std::size_t i = 0; i < mask.size(); ++i) {
+    const char data = i < capture.size() ? capture[i] : ' ';
+    if (!MaskAccepts(mask[i], data)) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+void DropLineFeedsAroundCarriageReturn(std::string& answer, std::string_view expected) {
+  if (expected.empty() || expected.back() != '\r') return;
+  answer.erase(0, answer.find_first_not_of('\n'));
+  if (answer.size() >= 2 && answer.ends_with("\r\n")) answer.pop_back();
+}
+
+bool AlignNumberToMask(std::string& capture, std::string_view mask) {
+  std::size_t integerDigits = 0;
+  std::size_t decimals = 0;
+  if (!IsNumberMask(mask, integerDigits, decimals)) return false;
+  const std::size_t point = capture.find('.');
+  const std::string_view text(capture);
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  // Only a number with more decimals than the mask shows: a shorter one stays a misfit.
+  if (whole.empty() || fraction.size() <= decimals || !AllDigits(whole) || !AllDigits(fraction)) return false;
+
+  // The digits kept, then rounded half up on the first digit dropped, in decimal (no binary
+  // fraction can turn 27.875 into 27.87).
+  std::string digits(whole);
+  digits.append(fraction.substr(0, decimals));
+  if (fraction[decimals] >= '5') {
+    std::size_t at = digits.size();
+    while (at > 0 && digits[at - 1] == '9') digits[--at] = '0';
+    if (at == 0) {
+      digits.insert(digits.begin(), '1');
+    } else {
+      ++digits[at - 1];
+    }
+  }
+  std::string integer = digits.substr(0, digits.size() - decimals);
+  integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size()));
+  if (integer.size() > integerDigits) return false;
+  std::string aligned(integerDigits - integer.size(), '0');
+  aligned += integer;
+  if (decimals > 0) {
+    aligned += '.';
+    aligned.append(digits, digits.size() - decimals, decimals);
+  }
+  capture = std::move(aligned);
+  return true;
+}
 
 bool MaskAccepts(char mask, char data) {
   switch (mask) {
@@ -70,10 +140,13 @@ int MatchResponse(std::string& response, std::string_view expected, std::int32_t
   const bool fits = r == response.size() && t >= expected.size();
   response = std::move(capture);
   if (!fits) return 0;
-  if (length != -1 && static_cast<std::int64_t>(response.size()) != length) return 0;
-  for (std::size_t i = 0; i < mask.size(); ++i) {
-    const char data = i < response.size() ? response[i] : ' ';
-    if (!MaskAccepts(mask[i], data)) return 0;
-  }
+  auto fitsLengthAndMask = [&](const std::string& capture) {
+    return (length == -1 || static_cast<std::int64_t>(capture.size()) == length) && FitsMask(capture, mask);
+  };
+  if (fitsLengthAndMask(response)) return 1;
+  // A number printed otherwise than the mask shows it: read as the mask lays it out.
+  std::string aligned = response;
+  if (!AlignNumberToMask(aligned, mask) || !fitsLengthAndMask(aligned)) return 0;
+  response = std::move(aligned);
   return 1;
 }

@@ -166,9 +166,18 @@ std::int32_t CSerialPort::Read(char* buffer, std::int32_t size, std::int32_t tim
   std::int32_t count = 0;
   const int gap = ClampTimeout(m_readTimeout);
   const int first = std::max(gap, ClampTimeout(std::chrono::milliseconds(timeout)));
+  // With the answer's last character known, a pause inside the answer does not end the read:
+  // the rest is waited for up to the read time from its first byte.
+  std::chrono::steady_clock::time_point answerDeadline{};
   while (count < size) {
+    int wait = first;
+    if (count > 0 && end < 0) wait = gap;
+    if (count > 0 && end >= 0) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(answerDeadline - std::chrono::steady_clock::now());
+      wait = ClampTimeout(left);
+    }
     pollfd ready{m_fd, POLLIN, 0};
-    const int polled = ::poll(&ready, 1, count == 0 ? first : gap);
+    const int polled = ::poll(&ready, 1, wait);
     if (polled < 0) {
       if (errno == EINTR) continue;
       buffer[0] = '\0';
@@ -177,6 +186,7 @@ std::int32_t CSerialPort::Read(char* buffer, std::int32_t size, std::int32_t tim
     if (polled == 0) break;  // the line stayed quiet for the time-out
     const ssize_t got = ::read(m_fd, buffer + count, static_cast<size_t>(size - count));
     if (got > 0) {
+      if (count == 0) answerDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(first);
       const bool ended = end >= 0 && std::memchr(buffer + count, end, static_cast<size_t>(got)) != nullptr;
       count += static_cast<std::int32_t>(got);
       if (ended) break;

@@ -79,8 +79,11 @@ class CSerialPort {
   // up to that time-out, is read whole. A quiet line gives 0. A zero byte is put after the
   // bytes read. Returns the count, or SERIAL_ERROR (buffer then holds an empty text) when the
   // device fails or has hung up before any byte arrived. With `end` (a byte value, -1 for none)
-  // the read also ends as soon as a piece that holds that byte has arrived: the answer's last
-  // character is in, and the line's quiet time need not be waited out.
+  // the read ends as soon as a piece that holds that byte has arrived: the answer's last
+  // character is in, and the line's quiet time need not be waited out; and the line falling
+  // quiet does not end it: after the first byte the rest of the answer is waited for up to the
+  // first byte's wait again (a unit that pauses inside its answer longer than the read
+  // time-out), then the read ends with what came.
   std::int32_t Read(char* buffer, std::int32_t size, std::int32_t timeout, int end = -1);
 
   // Drops the bytes received and not read yet. Nothing happens on a port that is not open.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -44,11 +45,15 @@ int ThresholdsInUse(const CUpsVariable& variable) {
   return std::min(static_cast<int>(variable.MeterColors.size()) - 1, MAX_THRESHOLDS);
 }
 
+// Command types under which the contact-closure inputs feed their fixed lists.
+constexpr int kOnBatteryInput = 6;
+constexpr int kBatteryLowInput = 7;
+
 const std::string* FeedList(int recordIndex, int commandType) {
   static const std::string kFirstInput = "0";
   static const std::string kSecondInput = "1";
-  if (commandType == 6) return &kFirstInput;
-  if (commandType == 7) return &kSecondInput;
+  if (commandType == kOnBatteryInput) return &kFirstInput;
+  if (commandType == kBatteryLowInput) return &kSecondInput;
   const CUpsCommand* command = CommandRecord(commandType, recordIndex);
   return command != nullptr ? &command->VariableList : nullptr;
 }
@@ -78,9 +83,12 @@ std::string WithFiller(std::string_view text, char digit) {
   return copy;
 }
 
-// Whether a (resolved) formula refers to a variable ("[Vi]" or "[V*i]") whose value is
-// kUnavailableText.
-bool ReadsUnavailableVariable(std::string_view formula) {
+// The (resolved) formula with every reference to a variable whose value is kUnavailableText
+// ("[Vi]" or "[V*i]") replaced by `stand-in`; nullopt when it refers to none.
+std::optional<std::string> WithUnavailableVariablesAs(std::string_view formula, std::string_view standIn) {
+  std::string out;
+  bool replaced = false;
+  std::size_t copied = 0;
   for (std::size_t at = formula.find("[V"); at != std::string_view::npos; at = formula.find("[V", at + 2)) {
     std::size_t digits = at + 2;
     if (digits < formula.size() && formula[digits] == '*') ++digits;
@@ -88,11 +96,15 @@ bool ReadsUnavailableVariable(std::string_view formula) {
     while (end < formula.size() && formula[end] >= '0' && formula[end] <= '9' && end - digits < 6) ++end;
     if (end == digits || end >= formula.size() || formula[end] != ']') continue;
     const int index = LenientInt(formula.substr(digits, end - digits));
-    if (IsVariable(index) && DriverTables.Variables[static_cast<std::size_t>(index)].Value == kUnavailableText) {
-      return true;
-    }
+    if (!IsVariable(index) || DriverTables.Variables[static_cast<std::size_t>(index)].Value != kUnavailableText) continue;
+    out.append(formula, copied, at - copied);
+    out.append(standIn);
+    copied = end + 1;
+    replaced = true;
   }
-  return false;
+  if (!replaced) return std::nullopt;
+  out.append(formula, copied, std::string_view::npos);
+  return out;
 }
 
 }  // namespace
@@ -127,12 +139,7 @@ bool CVariableUpdate::ForEachFed(int recordIndex, int commandType, Update&& upda
   // The list may belong to a record whose update runs formulas; keep our own copy to walk.
   const std::string indexes = *list;
 
-  m_variablesChanged = false;
-  m_statusChanged = false;
-  m_bandChanged = false;
-  m_changeText.clear();
-  m_fed = 0;
-  m_fedUnavailable = 0;
+  ClearFeedState();
 
   std::size_t start = 0;
   while (start <= indexes.size()) {
@@ -163,6 +170,28 @@ bool CVariableUpdate::MarkCommandUnavailable(int recordIndex, int commandType) {
   return ForEachFed(recordIndex, commandType, [&](int index) { UpdateVariable(index, kUnavailableText); });
 }
 
+void CVariableUpdate::MarkUpsReadingsUnread(bool contactInputs) {
+  const auto unread = [&](int index) { UpdateVariable(index, kUnavailableText); };
+  for (const int type : {COMMAND_TYPE_INIT, COMMAND_TYPE_CONTROL, COMMAND_TYPE_CONFIG, COMMAND_TYPE_DATA}) {
+    for (int record = 0; record < CommandCountOfType(type); ++record) ForEachFed(record, type, unread);
+  }
+  if (contactInputs) {
+    ForEachFed(0, kOnBatteryInput, unread);
+    ForEachFed(0, kBatteryLowInput, unread);
+  }
+  // Nothing of this is a change to report: no client has seen another value.
+  ClearFeedState();
+}
+
+void CVariableUpdate::ClearFeedState() {
+  m_variablesChanged = false;
+  m_statusChanged = false;
+  m_bandChanged = false;
+  m_changeText.clear();
+  m_fed = 0;
+  m_fedUnavailable = 0;
+}
+
 std::string CVariableUpdate::ComputeVariableValue(const std::string& response,
                                                   const std::string& formula, int type) {
   if (response.empty()) return kNoResponseText;
@@ -170,12 +199,24 @@ std::string CVariableUpdate::ComputeVariableValue(const std::string& response,
   const int mode = known ? type : VALUE_TYPE_TEXT;
   std::string value = CFormula().Evaluate(formula, response, mode);
   if (mode == VALUE_TYPE_TEXT || mode == VALUE_TYPE_DATE) return value;
-  if (ReadsUnavailableVariable(formula)) return kUnavailableText;
+  // A number that refers to a variable without a value depends on it when the result moves as
+  // that value is read as other numbers (a whole battery's voltage scaled by a nominal voltage
+  // the UPS does not give); one that does not (a per-cell voltage, which needs none) is computed.
+  std::string used = formula;
+  if (auto standIn = WithUnavailableVariablesAs(formula, "0")) {
+    used = std::move(*standIn);
+    value = CFormula().Evaluate(used, response, mode);
+    for (const char* other : {"9", "1000"}) {
+      if (CFormula().Evaluate(*WithUnavailableVariablesAs(formula, other), response, mode) != value) {
+        return kUnavailableText;
+      }
+    }
+  }
   // A number read from a "not measured" field: the result moves when the filler is read as
   // other digits.
   if (HasFiller(response)) {
-    const std::string low = CFormula().Evaluate(formula, WithFiller(response, '0'), mode);
-    const std::string high = CFormula().Evaluate(formula, WithFiller(response, '9'), mode);
+    const std::string low = CFormula().Evaluate(used, WithFiller(response, '0'), mode);
+    const std::string high = CFormula().Evaluate(used, WithFiller(response, '9'), mode);
     if (low != high) return kUnavailableText;
   }
   return value;

@@ -54,10 +54,18 @@ class CVariableUpdate {
   // given by the UPS (kUnavailableText). Returns whether this call was a feed.
   bool MarkCommandUnavailable(int recordIndex, int commandType);
 
+  // Before the UPS has answered: every variable an answer feeds (one in a command record's
+  // variable list; with `contactInputs`, variables 0 and 1, which the contact-closure inputs
+  // feed) shows kUnavailableText until its first reading, never a driver file's default as if
+  // the UPS had given it. The variables no answer feeds (set in the setup program) keep their
+  // values. Leaves no change to report.
+  void MarkUpsReadingsUnread(bool contactInputs);
+
   // The raw value text of one variable: kNoResponseText for an empty response, else the
   // formula evaluated with `response` as "[X]" (types 3 and 4 give text, the others a number).
   // A number (types 0 to 2) is kUnavailableText when it depends on a field the UPS filled
-  // with its "not measured" filler, or on a variable whose value is kUnavailableText.
+  // with its "not measured" filler, or on a variable whose value is kUnavailableText: its
+  // result moves when the filler or that variable is read as other numbers.
   static std::string ComputeVariableValue(const std::string& response, const std::string& formula,
                                           int type);
 
@@ -85,6 +93,8 @@ class CVariableUpdate {
   void UpdateEnumeration(int index, const std::string& rawValue);
   void UpdateText(int index, const std::string& rawValue);
   void UpdateUnavailable(int index);
+  // No feed yet: the flags, the change text and the counts of the last feed cleared.
+  void ClearFeedState();
   void SetStatusText(const CUpsVariable& variable, const std::string& text);
   template <typename Update>
   bool ForEachFed(int recordIndex, int commandType, Update&& update);

@@ -21,6 +21,52 @@ bool TakesValue(const std::string& name) {
          name == "--controls" || name == "--battery" || name == "--late" || name == "--pause";
 }
 
+// The options of the answers' line forms. Returns 1 when `name` is one of them and was read, 0
+// when it is not one of them, -1 (with `error`) when its value is missing or bad.
+int ParseLineFormOption(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
+                        const std::string& inlineValue, bool hasValue, UpsVariant& variant, std::string& error) {
+  const bool flag = name == "--crlf" || name == "--padded" || name == "--unpadded-numbers";
+  if (flag) {
+    if (hasValue) {
+      error = name + " takes no value";
+      return -1;
+    }
+    if (name == "--crlf") variant.crlf = true;
+    if (name == "--padded") variant.paddedStatus = true;
+    if (name == "--unpadded-numbers") variant.unpaddedNumbers = true;
+    return 1;
+  }
+  if (name != "--ratings" && name != "--pause-before-end") return 0;
+  std::string value = inlineValue;
+  if (!hasValue) {
+    if (i + 1 >= args.size()) {
+      error = name + " needs a value";
+      return -1;
+    }
+    value = args[++i];
+  }
+  if (name == "--ratings") {
+    if (value == "given") {
+      variant.ratings = RatingsAnswer::Given;
+    } else if (value == "echo") {
+      variant.ratings = RatingsAnswer::Echo;
+    } else if (value == "silent") {
+      variant.ratings = RatingsAnswer::Silent;
+    } else {
+      error = "--ratings must be given, echo or silent, not '" + value + "'";
+      return -1;
+    }
+    return 1;
+  }
+  long long number = 0;
+  if (!ReadWhole(value, 0, kMaxDelayMs, number)) {
+    error = name + " must be a number of milliseconds from 0 to 10000, not '" + value + "'";
+    return -1;
+  }
+  variant.pauseBeforeEndMs = static_cast<int>(number);
+  return 1;
+}
+
 }  // namespace
 
 const char* const kUpsSimUsage =
@@ -39,7 +85,12 @@ const char* const kUpsSimUsage =
     "  --identity-commas       q1: company and model texts with commas\n"
     "  --late MS               every answer starts MS milliseconds late (0 to 10000)\n"
     "  --pause MS              a pause of MS milliseconds in the middle of every answer\n"
-    "  --hold-shutdown         an accepted shutdown stays set until it is cancelled\n";
+    "  --hold-shutdown         an accepted shutdown stays set until it is cancelled\n"
+    "  --crlf                  q1: answers end in CR LF, sent in one write\n"
+    "  --padded                q1: a blank before the CR of the status answer\n"
+    "  --ratings given|echo|silent  q1: F is answered, echoed, or not answered at all\n"
+    "  --pause-before-end MS   a pause of MS milliseconds before the last character of every answer\n"
+    "  --unpadded-numbers      smart: numbers without leading zeros (\"30.000\" with --three-decimals)\n";
 
 bool ParseUpsSimOptions(const std::vector<std::string>& args, UpsSimOptions& options, std::string& error) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -53,6 +104,10 @@ bool ParseUpsSimOptions(const std::vector<std::string>& args, UpsSimOptions& opt
     }
     if (name == "--help" || name == "-h") {
       options.help = true;
+      continue;
+    }
+    if (const int lineForm = ParseLineFormOption(args, i, name, value, hasValue, options.variant, error); lineForm != 0) {
+      if (lineForm < 0) return false;
       continue;
     }
     if (IsFlag(name)) {

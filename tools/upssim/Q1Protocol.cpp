@@ -118,6 +118,23 @@ void Q1Protocol::Frame(char byte) {
 }
 
 std::string Q1Protocol::Answer(std::string_view request) {
+  std::string answer = request == "F" ? RatingsAnswerText() : ProtocolAnswer(request);
+  if (answer.empty()) return answer;
+  if (m_variant.paddedStatus && request == "Q1") answer.insert(answer.size() - 1, 1, ' ');
+  if (m_variant.crlf) answer += '\n';
+  return answer;
+}
+
+std::string Q1Protocol::RatingsAnswerText() const {
+  switch (m_variant.ratings) {
+    case RatingsAnswer::Echo: return "F\r";
+    case RatingsAnswer::Silent: return {};
+    case RatingsAnswer::Given: break;
+  }
+  return FormatQ1Ratings(m_variant);
+}
+
+std::string Q1Protocol::ProtocolAnswer(std::string_view request) {
   if (request == "Q1") return FormatQ1Status(m_model.Readings(), m_model.TakeLowestInput(), m_variant);
   if (request == "I") return FormatQ1Identity(m_variant);
   if (request == "F") return FormatQ1Ratings(m_variant);

@@ -3,7 +3,9 @@
 // battery, so the battery voltage is the whole battery's (SS.S) and status bit 3 is set; the
 // variant (UpsVariant.h) may make it a 12, 36 or 48 V unit, or an on-line unit that gives the
 // voltage per cell (S.SS, bit 3 clear), fill the fields it cannot measure with "@", put commas
-// in its identity, and answer controls with "(ACK" or "OK", or refuse them with "(NAK" or "NA".
+// in its identity, and answer controls with "(ACK" or "OK", or refuse them with "(NAK" or "NA";
+// it may also end its answers in CR LF, pad the status answer with a blank, and echo F or leave
+// it unanswered.
 //
 // Requests: Q1 (status), I (identity), F (ratings), T / TL / T<nn> / CT (battery tests),
 // Q (beeper), S<n> / S<n>R<mmmm> / C (output shutdown). Controls answer nothing (or as the
@@ -43,6 +45,11 @@ class Q1Protocol : public ProtocolEngine {
   bool Control(std::string_view request);
   // The answer to a control the unit knows.
   std::string ControlAnswerText() const;
+
+  // The answer of the plain protocol, before the variant's line form is applied.
+  std::string ProtocolAnswer(std::string_view request);
+  // The answer to F, as the variant gives it.
+  std::string RatingsAnswerText() const;
 
   UpsVariant m_variant;
 

@@ -117,8 +117,15 @@ std::string SmartProtocol::Reply(std::string_view request) {
 }
 
 std::string SmartProtocol::Number(double value, int width, int decimals) const {
-  if (!m_variant.threeDecimals) return FixedField(value, width, decimals);
-  return FixedField(value, width - decimals + 3, 3);
+  std::string field = m_variant.threeDecimals ? FixedField(value, width - decimals + 3, 3)
+                                              : FixedField(value, width, decimals);
+  if (m_variant.unpaddedNumbers) {
+    // Leading zeros go; the one before the decimal point stays ("0.5").
+    std::size_t zeros = 0;
+    while (zeros + 1 < field.size() && field[zeros] == '0' && IsDigit(field[zeros + 1])) ++zeros;
+    field.erase(0, zeros);
+  }
+  return field;
 }
 
 std::string SmartProtocol::ShutdownWithGrace() {

@@ -6,8 +6,8 @@
 //
 // "@nnn" is the one request longer than a character; CR and LF between requests are ignored.
 //
-// The variant (UpsVariant.h) may print numbers with three decimals ("120.000") and answer "NA"
-// to chosen requests, as a model without them does.
+// The variant (UpsVariant.h) may print numbers with three decimals ("120.000"), without leading
+// zeros ("30.000"), and answer "NA" to chosen requests, as a model without them does.
 #pragma once
 
 #include "ProtocolEngine.h"
@@ -42,7 +42,8 @@ class SmartProtocol : public ProtocolEngine {
   // The answer text without its terminator; "" for none.
   std::string Reply(std::string_view request);
   std::string ShutdownWithGrace();
-  // A number field: `width` characters with `decimals`, or three decimals in the variant.
+  // A number field: `width` characters with `decimals`, or three decimals in the variant;
+  // without leading zeros in the variant.
   std::string Number(double value, int width, int decimals) const;
 
   UpsVariant m_variant;

@@ -13,6 +13,13 @@ enum class ControlAnswer {
   Na,      // Q1 controls are refused with "NA" (the same family), nothing is done
 };
 
+// How a Q1 unit answers the ratings request F.
+enum class RatingsAnswer {
+  Given,   // "#MMM.M QQQ SS.SS RR.R" (the plain protocol)
+  Echo,    // echoed "F", as a unit that does not know the request
+  Silent,  // nothing at all
+};
+
 struct UpsVariant {
   // Smart protocol: numbers with three decimals ("120.000", "27.870") instead of the usual
   // widths.
@@ -36,4 +43,16 @@ struct UpsVariant {
   // A shutdown the UPS accepted stays set until it is cancelled: its delay never runs out, so a
   // host's cancel (or the lack of one) can be seen however long a test takes.
   bool holdShutdown = false;
+
+  // Line forms of real units' answers.
+  // Q1: every answer ends in CR LF, the two sent in one write.
+  bool crlf = false;
+  // Q1: one blank between the status answer's last field and its CR.
+  bool paddedStatus = false;
+  // Q1: the answer to F.
+  RatingsAnswer ratings = RatingsAnswer::Given;
+  // Milliseconds of a pause right before the last character of every answer.
+  int pauseBeforeEndMs = 0;
+  // Smart protocol: numbers without leading zeros ("30.0"; with threeDecimals "30.000").
+  bool unpaddedNumbers = false;
 };

@@ -64,7 +64,8 @@ class Descriptor {
 // in order.
 class Outbox {
  public:
-  Outbox(int lateMs, int pauseMs) : m_late(lateMs), m_pause(pauseMs) {}
+  Outbox(int lateMs, int pauseMs, int pauseBeforeEndMs)
+      : m_late(lateMs), m_pause(pauseMs), m_pauseBeforeEnd(pauseBeforeEndMs) {}
 
   void Add(std::string bytes, Clock::time_point now) {
     if (bytes.empty()) return;
@@ -73,8 +74,13 @@ class Outbox {
     if (m_pause.count() > 0 && bytes.size() >= 2) {
       const std::size_t half = bytes.size() / 2;
       m_pieces.push_back({at, bytes.substr(0, half)});
-      m_pieces.push_back({at + m_pause, bytes.substr(half)});
-      return;
+      at += m_pause;
+      bytes.erase(0, half);
+    }
+    if (m_pauseBeforeEnd.count() > 0 && bytes.size() >= 2) {
+      m_pieces.push_back({at, bytes.substr(0, bytes.size() - 1)});
+      at += m_pauseBeforeEnd;
+      bytes.erase(0, bytes.size() - 1);
     }
     m_pieces.push_back({at, std::move(bytes)});
   }
@@ -99,6 +105,7 @@ class Outbox {
   };
   std::chrono::milliseconds m_late;
   std::chrono::milliseconds m_pause;
+  std::chrono::milliseconds m_pauseBeforeEnd;
   std::deque<Piece> m_pieces;
 };
 
@@ -141,7 +148,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   UpsSimulator simulator(options.protocol, options.seed, options.variant);
-  Outbox outbox(options.variant.lateMs, options.variant.pauseMs);
+  Outbox outbox(options.variant.lateMs, options.variant.pauseMs, options.variant.pauseBeforeEndMs);
   bool quit = false;
   const ControlSocket::Handler runCommand = [&simulator](std::string_view line, bool& quitRequested) {
     ControlReply reply = RunControlCommand(simulator, line);

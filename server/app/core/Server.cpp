@@ -348,10 +348,13 @@ void CServer::OpenClientLink() {
 
 void CServer::LoadTables() {
   // Init, control, configuration and data commands, user controls, variables (each given its
-  // default value through the variable update), events; the control commands' formulas
+  // default value through the variable update, then, where the UPS gives the value, "NA" until
+  // it has), events; the control commands' formulas
   // resolved once more; the scheduled actions.
   LoadDriverTables(gw::ResolvePath(ConfigurationPath),
                    [this](int index, const std::string& rawValue) { m_variables->UpdateVariable(index, rawValue); });
+  // What the UPS reports is not known before it has answered: no default is served as a reading.
+  m_variables->MarkUpsReadingsUnread(Mode >= UPS_MODE_NONO && Mode <= UPS_MODE_NCNC);
 }
 
 void CServer::ArmTimers() {

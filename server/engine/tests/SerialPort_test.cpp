@@ -191,6 +191,44 @@ TEST(SerialPort, LateAnswerAndPauseInsideItAreReadWhole) {
   }
 }
 
+// A pause longer than the read time-out before the answer's last character: with that character
+// given, the read waits for it (up to the first byte's wait); without, the quiet line ends the
+// read with what came. An answer whose end never comes ends at that wait with what came.
+TEST(SerialPort, PauseLongerThanTheQuietTimeWaitsForTheAnswersEnd) {
+  struct Case {
+    int end;
+    std::chrono::milliseconds pause;
+    std::string read;
+  };
+  const Case cases[] = {
+      {'\r', 300ms, "(230.0 50.0\r"},
+      {'\r', 700ms, "(230.0 50.0\r"},
+      {-1, 300ms, "(230.0 50.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.end) + " " + std::to_string(c.pause.count()));
+    PseudoTerminal pty;
+    auto port = OpenPort(pty.Path());
+    std::thread ups([&] {
+      pty.Send("(230.0 50.0");
+      std::this_thread::sleep_for(c.pause);  // the pausing unit: its pause is what is tested
+      pty.Send("\r");
+    });
+    char buffer[81];
+    const std::int32_t count = port->Read(buffer, 80, 1000, c.end);
+    ups.join();
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max(count, 0))), c.read);
+  }
+  PseudoTerminal pty;
+  auto port = OpenPort(pty.Path());
+  pty.Send("(230.0 50.0");
+  const auto start = std::chrono::steady_clock::now();
+  char buffer[81];
+  EXPECT_EQ(port->Read(buffer, 80, 400, '\r'), 11);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 400ms) << "the end is waited for";
+  EXPECT_STREQ(buffer, "(230.0 50.0");
+}
+
 // With the answer's last character given, the read ends when it has come, without waiting for
 // the line to fall quiet: what follows soon after is left for the next read.
 TEST(SerialPort, ReadEndsAtTheAnswersLastCharacter) {

@@ -102,8 +102,10 @@ TEST_F(DriverRun, IdentityOfEachDriver) {
     EXPECT_EQ(mode, expectedMode) << stem;
     EXPECT_EQ(manufacturer, "Generic") << stem;
     EXPECT_FALSE(model.empty()) << stem;
-    // The drivers with variables set in the setup program were raised when they gained them.
-    EXPECT_EQ(version, stem == "q1line" || stem == "smartsig" ? "1.1" : "1.0") << stem;
+    // The drivers with variables set in the setup program were raised when they gained them;
+    // q1line again when its status answer lost its fixed length.
+    const char* expected = stem == "q1line" ? "1.2" : stem == "smartsig" ? "1.1" : "1.0";
+    EXPECT_EQ(version, expected) << stem;
     EXPECT_EQ(date.size(), 10u) << stem;
     CIniSection ups;
     ASSERT_EQ(ReadIniSection(DriverPath(stem), "UPS", ups), 1);

@@ -97,6 +97,43 @@ TEST(UpsSimOptions, RefusesWhatItCannotUse) {
   }
 }
 
+TEST(UpsSimOptions, ReadsTheLineFormOptions) {
+  UpsSimOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseUpsSimOptions({"--crlf", "--padded", "--ratings", "echo", "--pause-before-end=300",
+                                  "--unpadded-numbers", "--late", "20"},
+                                 options, error))
+      << error;
+  EXPECT_TRUE(options.variant.crlf);
+  EXPECT_TRUE(options.variant.paddedStatus);
+  EXPECT_EQ(options.variant.ratings, RatingsAnswer::Echo);
+  EXPECT_EQ(options.variant.pauseBeforeEndMs, 300);
+  EXPECT_TRUE(options.variant.unpaddedNumbers);
+  EXPECT_EQ(options.variant.lateMs, 20) << "the other options are still read around them";
+  ASSERT_TRUE(ParseUpsSimOptions({"--ratings=silent"}, options, error)) << error;
+  EXPECT_EQ(options.variant.ratings, RatingsAnswer::Silent);
+  ASSERT_TRUE(ParseUpsSimOptions({"--ratings", "given"}, options, error)) << error;
+  EXPECT_EQ(options.variant.ratings, RatingsAnswer::Given);
+
+  UpsSimOptions plain;
+  ASSERT_TRUE(ParseUpsSimOptions({}, plain, error));
+  EXPECT_FALSE(plain.variant.crlf);
+  EXPECT_FALSE(plain.variant.paddedStatus);
+  EXPECT_EQ(plain.variant.ratings, RatingsAnswer::Given);
+  EXPECT_EQ(plain.variant.pauseBeforeEndMs, 0);
+  EXPECT_FALSE(plain.variant.unpaddedNumbers);
+
+  const std::vector<std::vector<std::string>> refused = {
+      {"--crlf=1"},          {"--padded=yes"},          {"--unpadded-numbers=no"}, {"--ratings"},
+      {"--ratings", "none"}, {"--pause-before-end"},    {"--pause-before-end=-5"}, {"--pause-before-end", "10001"},
+  };
+  for (const auto& args : refused) {
+    UpsSimOptions options2;
+    EXPECT_FALSE(ParseUpsSimOptions(args, options2, error)) << args[0];
+    EXPECT_FALSE(error.empty());
+  }
+}
+
 TEST(LineSplitter, CutsLinesAndBoundsTheirLength) {
   LineSplitter splitter;
   EXPECT_TRUE(splitter.Feed("utility").empty());

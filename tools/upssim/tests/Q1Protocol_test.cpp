@@ -295,4 +295,39 @@ TEST(Q1Protocol, RequestsAreFramedByCarriageReturnsWhateverTheSlices) {
   EXPECT_EQ(ups.TakeOutput(), "") << "one byte longer";
 }
 
+// The line forms of real units: CR LF endings, a padded status answer, F echoed or unanswered.
+TEST(Q1Protocol, LineFormsOfRealUnits) {
+  struct Case {
+    const char* name;
+    UpsVariant variant;
+    std::string request;
+    std::string answer;
+  };
+  UpsVariant crlf;
+  crlf.crlf = true;
+  crlf.controls = ControlAnswer::Ack;
+  UpsVariant padded;
+  padded.paddedStatus = true;
+  UpsVariant echo;
+  echo.ratings = RatingsAnswer::Echo;
+  UpsVariant silent;
+  silent.ratings = RatingsAnswer::Silent;
+  const Case cases[] = {
+      {"CR LF status", crlf, "Q1\r", kNominalStatus + "\n"},
+      {"CR LF ratings", crlf, "F\r", "#230.0 004 24.00 50.0\r\n"},
+      {"CR LF acknowledgement", crlf, "Q\r", "(ACK\r\n"},
+      {"CR LF echo", crlf, "X\r", "X\r\n"},
+      {"padded status", padded, "Q1\r", "(230.0 230.0 230.0 030 50.0 27.3 30.4 00001001 \r"},
+      {"padded: the other answers as they were", padded, "F\r", "#230.0 004 24.00 50.0\r"},
+      {"F echoed", echo, "F\r", "F\r"},
+      {"F echoed, status as it was", echo, "Q1\r", kNominalStatus},
+      {"F unanswered", silent, "F\r", ""},
+      {"F unanswered, identity as it was", silent, "I\r", "#UPSSIM          LI-1000    1.0       \r"},
+  };
+  for (const Case& c : cases) {
+    UpsSimulator ups(UpsProtocol::Q1, kSeed, c.variant);
+    EXPECT_EQ(Ask(ups, c.request), c.answer) << c.name;
+  }
+}
+
 }  // namespace

@@ -249,4 +249,23 @@ TEST(SmartProtocol, ShutdownAndReturnAfterTenthsOfAnHour) {
   EXPECT_EQ(Ask(ups, "@\r"), "NA\r\n");
 }
 
+TEST(SmartProtocol, UnpaddedNumbersLoseTheirLeadingZeros) {
+  UpsVariant unpadded;
+  unpadded.unpaddedNumbers = true;
+  UpsVariant precise = unpadded;
+  precise.threeDecimals = true;
+  UpsSimulator plain(UpsProtocol::Smart, 7, unpadded);
+  UpsSimulator decimals(UpsProtocol::Smart, 7, precise);
+  ASSERT_EQ(Ask(plain, "Y"), "SM\r\n");
+  ASSERT_EQ(Ask(decimals, "Y"), "SM\r\n");
+  EXPECT_EQ(Ask(plain, "P"), "30.0\r\n");
+  EXPECT_EQ(Ask(decimals, "P"), "30.000\r\n");
+  EXPECT_EQ(Ask(decimals, "L"), "230.000\r\n");
+  EXPECT_EQ(Ask(decimals, "B"), "27.300\r\n");
+  EXPECT_EQ(Ask(decimals, "Q"), "08\r\n") << "the status flags are no number";
+  decimals.FailUtility();
+  decimals.TakeOutput();
+  EXPECT_EQ(Ask(decimals, "L"), "0.000\r\n") << "the zero before the point stays";
+}
+
 }  // namespace

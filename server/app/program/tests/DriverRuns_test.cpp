@@ -303,6 +303,14 @@ TEST_P(ContactDriverRun, EventsFollowTheContacts) {
   MonitorClient monitor(port);
   ASSERT_TRUE(monitor.Connected());
   EXPECT_EQ(monitor.Hello(), std::string("101,10,1,") + driver.mode);
+  // The contacts show "NA" until the first poll has read them: the steps start from what it read.
+  const auto firstRead = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    const auto shown = ShownVariables(monitor.Ask("205", "204,"));
+    if (shown.count("Battery Condition") == 1 && shown.at("Battery Condition").value == "0") break;
+    ASSERT_LT(std::chrono::steady_clock::now(), firstRead) << "the contacts were never read";
+    monitor.WaitForNext("201,", std::chrono::seconds(1));
+  }
 
   struct Step {
     bool onBattery;

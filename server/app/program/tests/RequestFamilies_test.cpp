@@ -192,7 +192,11 @@ TEST_F(RequestFamilies, RunningServerAnswersInRawProtocolText) {
   LoopbackClient remote(port);
   remote.Send("100,10,1,3,REMOTE||");
   ASSERT_EQ(Next(remote), "101,10,1,0");
-  ASSERT_NE(Find(monitor, "201,"), "");  // the UPS answers
+  // The UPS answers: the status reads "NA" until its first status line has come.
+  ASSERT_NE(Find(monitor, "201,"), "");
+  for (int tries = 0; Answers(monitor, "300") == One("301,0,NA,NA,NA") && tries < 30; ++tries) {
+    monitor.ReadMessageStartingWith("201,", 1s);  // the next reading, or a second
+  }
 
   // On utility power, the battery full (its capacity in percent), no countdown.
   EXPECT_EQ(Answers(monitor, "300"), One("301,0,0,100,NA"));

@@ -285,4 +285,75 @@ TEST_P(UpsVariantRun, ReadingsEventsControlsAndCommunications) {
 INSTANTIATE_TEST_SUITE_P(ShippedDrivers, UpsVariantRun, ::testing::ValuesIn(kVariants),
                          [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
 
+// The forms in which units end and lay out their answers: CR LF in one write, a padded status
+// line, F echoed or unanswered, a pause longer than the line's quiet time before the last
+// character, numbers with three decimals and no leading zeros.
+const Variant kLineFormVariants[] = {
+    {"q1_crlf", "q1line", "q1", {"--crlf", "--controls", "ack"}, {}, {"Rated Voltage", "230.0"}, kToggleBeeper, "",
+     true},
+    {"q1_padded", "q1line", "q1", {"--padded"}, {}, {"UPS Type", "1"}, kToggleBeeper, "", false},
+    // Without the nominal voltage a whole battery's voltage tells no capacity.
+    {"q1_ratings_echoed", "q1line", "q1", {"--ratings", "echo"},
+     {"Battery Capacity", "Rated Battery Voltage", "Rated Voltage", "Rated Frequency"}, {"UPS Identity", "UPSSIM "},
+     kToggleBeeper, "", false},
+    {"q1_ratings_silent", "q1line", "q1", {"--ratings", "silent", "--battery", "48"},
+     {"Battery Capacity", "Rated Battery Voltage", "Rated Voltage", "Rated Frequency"}, {"UPS Identity", "UPSSIM "},
+     kToggleBeeper, "", true},
+    // A per-cell voltage does.
+    {"q1_ratings_silent_per_cell", "q1line", "q1", {"--ratings", "silent", "--battery", "cell"},
+     {"Rated Battery Voltage"}, {"UPS Type", "0"}, kToggleBeeper, "", false},
+    {"q1_pause_before_end", "q1line", "q1", {"--pause-before-end", "300"}, {}, {"Rated Frequency", "50.0"},
+     kToggleBeeper, "", false},
+    {"smart_pause_before_end", "smartsig", "smart", {"--pause-before-end", "300"}, {}, {"Firmware Revision", "1.0"},
+     kSoftShutdown, "Soft Shutdown refused by the UPS: NA", false},
+    {"smart_three_decimals_unpadded", "smartsig", "smart", {"--three-decimals", "--unpadded-numbers"}, {},
+     {"Battery Voltage", "27."}, kSoftShutdown, "Soft Shutdown refused by the UPS: NA", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(LineForms, UpsVariantRun, ::testing::ValuesIn(kLineFormVariants),
+                         [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
+
+// Until the UPS has answered, a client sees "NA" for what the UPS reports, never a driver
+// file's default as if it had been read; the values set in the setup program stay.
+TEST(UpsBeforeItsFirstAnswer, ReadingsShowNAUntilTheUpsAnswers) {
+  const std::pair<const char*, const char*> drivers[] = {{"q1line", "q1"}, {"smartsig", "smart"}};
+  for (const auto& [driver, protocol] : drivers) {
+    SCOPED_TRACE(driver);
+    gw::test::SimulatedUpsProcess ups(protocol);
+    ASSERT_FALSE(ups.Port().empty());
+    ASSERT_EQ(ups.Command("stop-answering"), "OK");
+    TestInstallation install;
+    install.AddShippedDriver(driver);
+    install.WriteSettings(driver, ups.Port(), 100);
+    ServerProcess server(install.ServerDirectory());
+    const int port = gw::test::ClientPort(server);
+    ASSERT_GT(port, 0) << server.Output();
+    MonitorClient monitor(port);
+    ASSERT_TRUE(monitor.Connected());
+    ASSERT_EQ(monitor.Hello(), "101,10,1,0");
+
+    auto shown = ShownValues(monitor.Ask("205", "204,"));
+    for (const char* name : {"Input Voltage", "Output Load", "Battery Capacity", "Power Source", "Input Frequency"}) {
+      EXPECT_EQ(shown[name], "NA") << name;
+    }
+    EXPECT_NE(shown["Date UPS Installed"], "NA");
+    EXPECT_EQ(shown["UPS Location"], "Not set");
+    const std::vector<std::string> summary = Fields(monitor.Ask("300", "301,"));
+    ASSERT_GT(summary.size(), 3u);
+    EXPECT_EQ(summary[2], "NA") << "power source";
+    EXPECT_EQ(summary[3], "NA") << "battery";
+
+    ASSERT_EQ(ups.Command("resume"), "OK");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
+      shown = ShownValues(monitor.Ask("205", "204,"));
+      if (shown["Input Voltage"] != "NA" && shown["Power Source"] == "0") break;
+      monitor.WaitForNext("201,", std::chrono::seconds(2));
+    } while (std::chrono::steady_clock::now() < until);
+    EXPECT_NEAR(Number(shown["Input Voltage"]), 230.0, 15.0);
+    EXPECT_EQ(shown["Power Source"], "0") << "on the utility";
+    EXPECT_EQ(server.Stop(), 0) << server.Output();
+  }
+}
+
 }  // namespace
