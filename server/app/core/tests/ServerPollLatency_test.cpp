@@ -101,7 +101,7 @@ TEST_F(ServerPollLatency, RequestIsAnsweredBeforeTheStepWaitingForTheUpsEnds) {
   ASSERT_EQ(FromServer(3), "ID\r");
 
   ASSERT_TRUE(client.Send("300||"));
-  EXPECT_EQ(client.ReadMessageStartingWith("301,"), "301,0,0,100,NA");
+  EXPECT_EQ(client.ReadMessageStartingWith("301,"), "301,0,NA,NA,NA");
   EXPECT_EQ(clock->Sleepers(), 2u) << "the poll step ended before the request was answered";
 
   m_pty.Send("#UPSFW\r");

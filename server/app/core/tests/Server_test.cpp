@@ -208,11 +208,11 @@ TEST_F(ServerStart, ReadsSettingsBuildsTheDriverFoldersOpensThePortAndLoadsTheTa
   EXPECT_EQ(server->LogSettings.DataInterval, 15);  // raised: data logging is on
   EXPECT_EQ(server->ModemSettings.InitString, "ATZ=1");
 
-  // The status and shutdown state of a fresh start; the status texts come from the defaults of
-  // the variables that carry them.
+  // The status and shutdown state of a fresh start: the UPS has not answered yet, so the status
+  // texts that its answers carry are not known.
   EXPECT_EQ(server->Status.CommunicationsLost, 0);
-  EXPECT_EQ(server->Status.PowerSource, "0");
-  EXPECT_EQ(server->Status.Battery, "100");
+  EXPECT_EQ(server->Status.PowerSource, "NA");
+  EXPECT_EQ(server->Status.Battery, "NA");
   EXPECT_EQ(server->Status.ShutdownSecondsLeft, -1);
   EXPECT_EQ(server->UpsShutdownDelay, -1);
   EXPECT_EQ(server->ShutdownRequesters, 0);
@@ -234,7 +234,7 @@ TEST_F(ServerStart, ReadsSettingsBuildsTheDriverFoldersOpensThePortAndLoadsTheTa
   EXPECT_EQ(DriverTables.EventCount, 5);
   EXPECT_EQ(DriverTables.UpsCommEvent, 3);
   EXPECT_EQ(DriverTables.ScheduledActionCount, 1);
-  EXPECT_EQ(DriverTables.Variables[0].Value, "230.0");  // its default, through the variable update
+  EXPECT_EQ(DriverTables.Variables[0].Value, "NA");  // fed by the UPS, which has not answered yet
 
   // The start is in the event log.
   EXPECT_NE(EventLog().find(",0,1.0,5,Gridwarden started"), std::string::npos) << EventLog();
@@ -469,7 +469,7 @@ TEST_F(ServerStart, ServesClientsOverTcpAndTellsThemWhenItStops) {
   ASSERT_TRUE(clients[1]->Send("205||"));
   EXPECT_EQ(ReadMessage(*clients[1]).rfind("204,", 0), 0u);
   ASSERT_TRUE(clients[2]->Send("300||"));
-  EXPECT_EQ(ReadMessage(*clients[2]), "301,0,0,100,NA");
+  EXPECT_EQ(ReadMessage(*clients[2]), "301,0,NA,NA,NA");
 
   server->Stop();
   for (auto& client : clients) {
