@@ -20,7 +20,7 @@ std::string SettingsFileSizeRefusal(const std::string& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0 || static_cast<std::uintmax_t>(info.st_size) <= kMaxSettingsFileBytes) return {};
   return path + " holds " + std::to_string(info.st_size) + " bytes, more than the " +
-         std::to_string(kMaxSettingsFileBytes / 1024) + " KiB any settings or driver file needs: it is not read.";
+         std::to_string(kMaxSettingsFileBytes >> 20) + " MiB any settings or driver file needs: it is not read.";
 }
 
 std::string IniUpper(std::string_view text) {

@@ -25,9 +25,9 @@
 
 // The most a settings file (Server.ini), a driver file or a driver configuration may hold.
 // The shipped driver files hold under 10 KB and Server.ini a few; the tables' fixed capacities
-// keep any real configuration far below 1 MiB. A larger file is refused unread, so a damaged or
-// planted one costs neither minutes nor memory.
-inline constexpr std::size_t kMaxSettingsFileBytes = 1024 * 1024;
+// keep any real configuration below 1 MiB. A file beyond 8 MiB is refused unread, so a damaged
+// or planted one costs neither minutes nor memory.
+inline constexpr std::size_t kMaxSettingsFileBytes = 8 * 1024 * 1024;
 
 // Reads every line of `path` (LF or CR LF line ends, any length, any bytes). Returns false and
 // leaves `lines` empty when the file cannot be read or holds more than kMaxSettingsFileBytes.

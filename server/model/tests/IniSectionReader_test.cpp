@@ -63,7 +63,7 @@ TEST(IniSection, FilesBeyondAnyRealSizeAreRefused) {
     std::size_t size;
     bool read;
   } cases[] = {{"at the limit", kMaxSettingsFileBytes, true}, {"one byte more", kMaxSettingsFileBytes + 1, false},
-               {"a hundred times more", 100 * kMaxSettingsFileBytes, false}};
+               {"twice as much", 2 * kMaxSettingsFileBytes, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.Write("Server.ini", head + std::string(c.size - head.size(), ';'));
@@ -77,7 +77,7 @@ TEST(IniSection, FilesBeyondAnyRealSizeAreRefused) {
       EXPECT_EQ(refusal, "");
     } else {
       EXPECT_EQ(refusal, path + " holds " + std::to_string(c.size) +
-                             " bytes, more than the 1024 KiB any settings or driver file needs: it is not read.");
+                             " bytes, more than the 8 MiB any settings or driver file needs: it is not read.");
     }
   }
   EXPECT_EQ(SettingsFileSizeRefusal(dir.File("missing.ini")), "");

@@ -373,7 +373,11 @@ class SharedTransfers : public LogTransferTest {
 // A connect time-out far beyond the test's bounds.
 class PatientTransfers : public LogTransferTest {
  protected:
-  void AdjustSettings(LogTransferRequests::Settings& adjusted) override { adjusted.connectTimeout = 60s; }
+  void AdjustSettings(LogTransferRequests::Settings& adjusted) override {
+    adjusted.connectTimeout = 60s;
+    adjusted.mostPerConnection = 100;  // one client fills the queue here
+    adjusted.mostPerAddress = 100;
+  }
 };
 
 TEST_F(QueuedTransfers, TransfersWaitingForTheirClientsHoldUpNobody) {

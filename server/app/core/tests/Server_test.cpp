@@ -326,7 +326,7 @@ TEST_F(ServerStart, SettingsAndDriverFilesBeyondAnyRealSizeAreRefusedUnread) {
   auto refused = MakeServer();
   EXPECT_EQ(refused->Start(), 0);
   EXPECT_NE(m_log.All().find("Server.ini holds"), std::string::npos) << m_log.All();
-  EXPECT_NE(m_log.All().find("more than the 1024 KiB any settings or driver file needs: it is not read."),
+  EXPECT_NE(m_log.All().find("more than the 8 MiB any settings or driver file needs: it is not read."),
             std::string::npos);
   EXPECT_EQ(refused->ClientService(), nullptr);
   refused.reset();
