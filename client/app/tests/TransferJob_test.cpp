@@ -278,8 +278,8 @@ TEST_F(TransferJobTest, AFileTheServerReportsAsFailedIsNotAnalysed) {
 TEST_F(TransferJobTest, FilesBeyondTheRetrievalsLimitsAreRefused) {
   std::string first;
   std::string second;
-  ASSERT_TRUE(gw::ReadTextFile(gw::test::FixtureLog("Data/19980309.DAT"), first));
-  ASSERT_TRUE(gw::ReadTextFile(gw::test::FixtureLog("Data/19980315.DAT"), second));
+  ASSERT_TRUE(gw::ReadTextFile(gw::test::FixtureLog("Data/19980315.DAT"), first));
+  ASSERT_TRUE(gw::ReadTextFile(gw::test::FixtureLog("Data/19980309.DAT"), second));
   const std::uint64_t ample = std::uint64_t(1) << 30;
   const struct {
     const char* name;
@@ -295,7 +295,7 @@ TEST_F(TransferJobTest, FilesBeyondTheRetrievalsLimitsAreRefused) {
     SCOPED_TRACE(c.name);
     viewer = std::make_unique<ViewerStandIn>(&slot);
     boxes.clear();
-    server->SetList("19980309.DAT,19980315.DAT");
+    server->SetList("19980315.DAT,19980309.DAT");
     const std::size_t reportsBefore = server->RequestsOf("803").size();
     const std::int32_t before = CTransferJob::LastTransferNumber();
     StartDataLog(nullptr, c.limits);
