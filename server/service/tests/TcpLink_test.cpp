@@ -226,50 +226,70 @@ TEST_F(TcpLinkTest, SilentConnectionsCannotLockOutAShutdownClient) {
 // places: those beyond are told so and closed (the log says it once), and a shutdown client
 // still registers and hears its notices.
 TEST_F(TcpLinkTest, MonitoringClientsLeavePlacesForShutdownClients) {
-  service->Stop();
-  ClientServiceSettings settings = TestSettings(dir);
-  settings.maxConnections = 16;
-  settings.maxConnectionsPerAddress = 4;
-  Open(settings);
-  const int places = MonitorPlaces(settings.maxConnections);
-  ASSERT_EQ(places, 12);
-  constexpr int kAddresses = 5;
-  std::vector<std::unique_ptr<LoopbackClient>> flood;
-  int registered = 0;
-  int refused = 0;
-  for (int address = 0; address < kAddresses; ++address) {
-    const std::string from = "127.0.0." + std::to_string(10 + address);
-    for (int i = 0; i < settings.maxConnectionsPerAddress; ++i) {
-      auto client = std::make_unique<LoopbackClient>(port, 0, from.c_str());
-      ASSERT_TRUE(client->Connected()) << from;
-      client->Send("100,10,1,1,SYSTEM,PC" + std::to_string(i) + "||");
-      const std::string reply = client->ReadMessage(5s);
-      if (reply == "101,10,1,0") {
-        ++registered;
-      } else {
+  const struct {
+    const char* name;
+    int cap;
+    int perAddress;
+    int addresses;
+  } cases[] = {{"a small server", 16, 4, 5},
+               {"the defaults: ten addresses with their whole share each",
+                ClientServiceSettings().maxConnections, ClientServiceSettings().maxConnectionsPerAddress, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (service) service->Stop();
+    FakeHost caseHost;
+    ClientServiceSettings settings = TestSettings(dir);
+    settings.maxConnections = c.cap;
+    settings.maxConnectionsPerAddress = c.perAddress;
+    service = std::make_unique<CClientService>(caseHost, settings);
+    service->SetRequestHandler(&handler);
+    ASSERT_EQ(service->OpenTcpLink(0), 1);
+    port = service->ListeningPort();
+    const int places = MonitorPlaces(settings.maxConnections);
+    ASSERT_EQ(places, c.cap - c.cap / 4);
+    std::vector<std::unique_ptr<LoopbackClient>> flood;
+    int registered = 0;
+    int refused = 0;
+    for (int address = 0; address < c.addresses; ++address) {
+      const std::string from = "127.0.0." + std::to_string(10 + address);
+      for (int i = 0; i < c.perAddress; ++i) {
+        auto client = std::make_unique<LoopbackClient>(port, 0, from.c_str());
+        ASSERT_TRUE(client->Connected()) << from;
+        client->Send("100,10,1,1,SYSTEM,PC" + std::to_string(i) + "||");
+        const std::string reply = client->ReadMessage(5s);
+        if (reply == "101,10,1,0") {
+          ++registered;
+          flood.push_back(std::move(client));
+          continue;
+        }
         EXPECT_EQ(reply, "102,87,No room for another monitoring client") << from;
-        EXPECT_TRUE(client->ClosedByPeer()) << from;
+        // Closed at once, so the address's share is free again for the next one.
+        ASSERT_TRUE(client->ClosedByPeer()) << from;
         ++refused;
       }
-      flood.push_back(std::move(client));
     }
-  }
-  EXPECT_EQ(registered, places);
-  EXPECT_EQ(refused, kAddresses * settings.maxConnectionsPerAddress - places);
-  const auto log = host.Log();
-  EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                          [](const std::string& line) { return line.find("Monitoring client refused") == 0; }),
-            1);
+    EXPECT_EQ(registered, places);
+    EXPECT_EQ(refused, c.addresses * c.perAddress - places);
+    const auto log = caseHost.Log();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) { return line.find("Monitoring client refused") == 0; }),
+              1);
 
-  LoopbackClient shutdownClient(port, 0, "127.0.0.20");
-  ASSERT_TRUE(shutdownClient.Connected());
-  shutdownClient.Send("100,10,1,3,REMOTE||");
-  EXPECT_EQ(shutdownClient.ReadMessage(5s), "101,10,1,0");
-  Notify("0", 122, CLIENT_CLASS_SHUTDOWN);
-  EXPECT_EQ(shutdownClient.ReadMessage(5s), "122,0");
-  // The registered monitoring clients go on being served.
-  flood.front()->Send("190||");
-  EXPECT_EQ(flood.front()->ReadMessage(5s), "191");
+    LoopbackClient shutdownClient(port, 0, "127.0.0.40");
+    ASSERT_TRUE(shutdownClient.Connected());
+    shutdownClient.Send("100,10,1,3,REMOTE||");
+    EXPECT_EQ(shutdownClient.ReadMessage(5s), "101,10,1,0");
+    {
+      ServerLockGuard lock(caseHost);
+      service->NotifyClients("0", 122, CLIENT_CLASS_SHUTDOWN);
+    }
+    EXPECT_EQ(shutdownClient.ReadMessage(5s), "122,0");
+    // The registered monitoring clients go on being served.
+    flood.front()->Send("190||");
+    EXPECT_EQ(flood.front()->ReadMessage(5s), "191");
+    service->Stop();
+    service.reset();
+  }
 }
 
 // The listening socket's accept queue is as long as the system allows (for a listening
