@@ -77,8 +77,28 @@ int ClosedPort() {
   return probe.Port();  // closed again when the probe goes
 }
 
+// One log file of each kind's folder, for files planted there.
+struct PlantedLog {
+  const char* folder;
+  const char* name;
+  int kind;
+};
+constexpr PlantedLog kPlantedLogs[] = {
+    {"Q1UPS/Data", "19980409.DAT", 0}, {"Q1UPS/Event", "19980409.EVT", 1}, {"../NETCHIME", "199804.evt", 2}};
+
 class LogTransferTest : public gw::test::HandlerFixture {
  protected:
+  // Whether `planted`, beside an ordinary file of its folder, is neither listed nor sent.
+  void ExpectNeitherListedNorSent(const PlantedLog& planted) {
+    EXPECT_EQ(Ask(*client, "380," + std::to_string(planted.kind) + ",0"), "381");
+    TransferListener listener;
+    const std::string path = std::string(planted.folder) + "/" + planted.name;
+    EXPECT_EQ(Ask(*client, "801," + std::to_string(listener.Port()) + ",7," + planted.name + "," +
+                               std::to_string(planted.kind)),
+              "803,7,0," + path + " : Couldn't Open File");
+    EXPECT_FALSE(listener.ConnectionWaiting(0ms));
+  }
+
   void SetUp() override {
     HandlerFixture::SetUp();
     serverDir = dir.File("Server");
@@ -237,22 +257,11 @@ TEST_F(LogTransferTest, RefusesAnythingButABareNameOfTheKindsFolder) {
 
 TEST_F(LogTransferTest, ALinkInALogFolderIsNeitherListedNorSent) {
   const std::string secret = WriteLog("AuthFile.dat", "alice:secret verifier\r\n");
-  const struct {
-    const char* folder;
-    const char* name;
-    int kind;
-  } cases[] = {{"Q1UPS/Data", "19980409.DAT", 0}, {"Q1UPS/Event", "19980409.EVT", 1}, {"../NETCHIME", "199804.evt", 2}};
-  for (const auto& c : cases) {
+  for (const auto& c : kPlantedLogs) {
     SCOPED_TRACE(c.folder);
     WriteLog(std::string(c.folder) + "/real.keep", "");
-    const std::string link = serverDir + "/" + c.folder + "/" + c.name;
-    std::filesystem::create_symlink(secret, link);
-    EXPECT_EQ(Ask(*client, "380," + std::to_string(c.kind) + ",0"), "381");
-    TransferListener listener;
-    const std::string path = std::string(c.folder) + "/" + c.name;
-    EXPECT_EQ(Ask(*client, "801," + std::to_string(listener.Port()) + ",7," + c.name + "," + std::to_string(c.kind)),
-              "803,7,0," + path + " : Couldn't Open File");
-    EXPECT_FALSE(listener.ConnectionWaiting(0ms));
+    std::filesystem::create_symlink(secret, serverDir + "/" + c.folder + "/" + c.name);
+    ExpectNeitherListedNorSent(c);
   }
 }
 
@@ -262,12 +271,7 @@ TEST_F(LogTransferTest, AHardLinkOrAFileOfAnotherUserIsNeitherListedNorSent) {
   const std::string secret = WriteLog("AuthFile.dat", "alice:secret verifier\r\n");
   // Root may give a file away; anyone else cannot, and that case is left out.
   const bool canGiveAway = ::geteuid() == 0;
-  const struct {
-    const char* folder;
-    const char* name;
-    int kind;
-  } folders[] = {{"Q1UPS/Data", "19980409.DAT", 0}, {"Q1UPS/Event", "19980409.EVT", 1}, {"../NETCHIME", "199804.evt", 2}};
-  for (const auto& f : folders) {
+  for (const auto& f : kPlantedLogs) {
     for (const bool hardLink : {true, false}) {
       if (!hardLink && !canGiveAway) continue;
       SCOPED_TRACE(std::string(f.folder) + (hardLink ? ": hard link" : ": another user's file"));
@@ -280,12 +284,7 @@ TEST_F(LogTransferTest, AHardLinkOrAFileOfAnotherUserIsNeitherListedNorSent) {
         WriteLog(std::string(f.folder) + "/" + f.name, "x\r\n");
         ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
       }
-      EXPECT_EQ(Ask(*client, "380," + std::to_string(f.kind) + ",0"), "381");
-      TransferListener listener;
-      const std::string path = std::string(f.folder) + "/" + f.name;
-      EXPECT_EQ(Ask(*client, "801," + std::to_string(listener.Port()) + ",7," + f.name + "," + std::to_string(f.kind)),
-                "803,7,0," + path + " : Couldn't Open File");
-      EXPECT_FALSE(listener.ConnectionWaiting(0ms));
+      ExpectNeitherListedNorSent(f);
     }
   }
 }
