@@ -242,6 +242,11 @@ SharedMemoryBlock::LockResult SharedMemoryBlock::Lock(int timeoutMs) {
   }
 }
 
+bool SharedMemoryBlock::HeaderIntact() const {
+  return m_header && m_header->magic.load(std::memory_order_acquire) == kMagic && m_header->version == kVersion &&
+         m_header->dataSize == m_size;
+}
+
 void SharedMemoryBlock::Unlock() {
   if (!m_header) return;
   m_header->holder.store(0);

@@ -48,6 +48,11 @@ class SharedMemoryBlock {
   LockResult Lock(int timeoutMs = -1);
   void Unlock();
 
+  // Whether the block's header still holds what its creator wrote (its mark, its layout version
+  // and its size). A block whose header was overwritten has a mutex nobody can trust: the caller
+  // makes it anew instead of locking it.
+  bool HeaderIntact() const;
+
   char* Data() { return m_data; }
   std::size_t Size() const { return m_size; }
   const std::string& Name() const { return m_name; }

@@ -66,7 +66,7 @@ bool SyncDirectoryOf(const std::string& path) {
 
 }  // namespace
 
-bool ReadTextFile(const std::string& path, std::string& content) {
+bool ReadTextFile(const std::string& path, std::string& content, std::size_t maxBytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   std::string text;
@@ -79,6 +79,12 @@ bool ReadTextFile(const std::string& path, std::string& content) {
       return false;  // includes EISDIR for a folder
     }
     if (got == 0) break;
+    // Counted as it comes, so a file that grows or never ends (a device) is not read on.
+    if (static_cast<std::size_t>(got) > maxBytes - text.size()) {
+      ::close(fd);
+      errno = EFBIG;
+      return false;
+    }
     text.append(buffer, static_cast<std::size_t>(got));
   }
   ::close(fd);
@@ -86,9 +92,9 @@ bool ReadTextFile(const std::string& path, std::string& content) {
   return true;
 }
 
-bool ReadTextLines(const std::string& path, std::vector<std::string>& lines) {
+bool ReadTextLines(const std::string& path, std::vector<std::string>& lines, std::size_t maxBytes) {
   std::string text;
-  if (!ReadTextFile(path, text)) return false;
+  if (!ReadTextFile(path, text, maxBytes)) return false;
   std::vector<std::string> result;
   std::size_t start = 0;
   while (start < text.size()) {

@@ -4,6 +4,7 @@
 // so a crash leaves either the old or the new file, whole. No function throws.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,12 +13,18 @@ namespace gw {
 
 enum class LineEnd { LF, CRLF };
 
-// Reads every line of `path` without its line end. Returns false (lines untouched) when the
-// file cannot be opened or read. A final line without a line end is still a line.
-[[nodiscard]] bool ReadTextLines(const std::string& path, std::vector<std::string>& lines);
+// No file limit: what ReadTextFile and ReadTextLines take unless told otherwise.
+inline constexpr std::size_t kAnyFileSize = static_cast<std::size_t>(-1);
 
-// Reads the whole file into `content`. Returns false when it cannot be read.
-[[nodiscard]] bool ReadTextFile(const std::string& path, std::string& content);
+// Reads every line of `path` without its line end. Returns false (lines untouched) when the
+// file cannot be opened or read, or holds more than `maxBytes` (errno EFBIG; no more than
+// that is read). A final line without a line end is still a line.
+[[nodiscard]] bool ReadTextLines(const std::string& path, std::vector<std::string>& lines,
+                                 std::size_t maxBytes = kAnyFileSize);
+
+// Reads the whole file into `content`. Returns false when it cannot be read, or holds more than
+// `maxBytes` (errno EFBIG; no more than that is read).
+[[nodiscard]] bool ReadTextFile(const std::string& path, std::string& content, std::size_t maxBytes = kAnyFileSize);
 
 // Atomically replaces (or creates) `path` with `content`: a temporary file in the same folder is
 // written and fsynced, renamed over `path`, and the folder is fsynced. `mode` (less the umask)

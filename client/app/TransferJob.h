@@ -70,6 +70,17 @@ class CTransferJob {
     std::chrono::milliseconds idle{60000};        // for the next data of a connection that stalls
   };
 
+  // What one retrieval takes from the server. The largest real file is a month of one-minute
+  // data log lines of 40 variables: 44,640 lines of at most about 700 bytes ("1998,04,08,
+  // 14:03:09," and 40 values of up to 16 characters with their commas), some 31 MB. A file
+  // beyond `fileBytes`, or one that takes the retrieval beyond `retrievalBytes` (a year of such
+  // months and more), is refused as a failed receive ("Error receiving file - 27", EFBIG) and
+  // its copy deleted, so a hostile server can fill neither the disk nor the viewer's memory.
+  struct Limits {
+    std::uint64_t fileBytes = std::uint64_t(64) << 20;
+    std::uint64_t retrievalBytes = std::uint64_t(512) << 20;
+  };
+
   // A job of `logKind` for `owner` (which receives the end messages; its window owns the
   // progress dialog). The link is the current application's (gw::ApplicationRetrievalLink).
   CTransferJob(std::int32_t logKind, CDialog* owner);
@@ -127,6 +138,8 @@ class CTransferJob {
   // Set before Start.
   void SetLink(std::shared_ptr<gw::RetrievalLink> link);
   void SetTimeouts(const Timeouts& timeouts) { m_timeouts = timeouts; }
+  // Not while the worker runs.
+  void SetLimits(const Limits& limits) { m_limits = limits; }
 
   // The transfer numbers given out so far in this process (the next transfer gets one more).
   static std::int32_t LastTransferNumber();
@@ -188,6 +201,8 @@ class CTransferJob {
   std::uint32_t m_linkSerial = 0;  // the TCP link of the retrieval, 0 for none
   std::int32_t m_dateLayout = 0;   // the user's date layout when the retrieval began
   Timeouts m_timeouts;
+  Limits m_limits;
+  std::uint64_t m_retrievalBytes = 0;  // worker: what this retrieval's files brought so far
   gw::PrivateFolder m_copyFolder;  // the copies' folder (gw::OpenLogCopyFolder), opened by the worker
   QWidget* m_messageOwner = nullptr;  // the active window when the transfer began
 

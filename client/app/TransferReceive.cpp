@@ -178,6 +178,7 @@ std::int32_t CTransferJob::ReceiveFile(const std::string& serverName, const std:
     return written;
   };
   std::string failure;
+  std::uint64_t fileBytes = 0;
   // Receives take what has come without waiting; the wait between them can be called off.
   const int flags = ::fcntl(accepted.Socket(), F_GETFL);
   if (flags >= 0) ::fcntl(accepted.Socket(), F_SETFL, flags | O_NONBLOCK);
@@ -200,6 +201,12 @@ std::int32_t CTransferJob::ReceiveFile(const std::string& serverName, const std:
       error = ETIMEDOUT;  // the server stopped sending without ending the connection
     }
     if (received > 0) {
+      fileBytes += static_cast<std::uint64_t>(received);
+      m_retrievalBytes += static_cast<std::uint64_t>(received);
+      if (fileBytes > m_limits.fileBytes || m_retrievalBytes > m_limits.retrievalBytes) {
+        failure = "Error receiving file - " + std::to_string(EFBIG);  // more than any real log
+        break;
+      }
       pending.append(buffer, static_cast<std::size_t>(received));
       if (pending.size() < kWriteBlock || flush()) continue;
       error = errno;  // the copy cannot hold the data (a full disk): the file is not whole

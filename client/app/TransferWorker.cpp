@@ -146,6 +146,7 @@ void CTransferJob::WorkerThread() {
     m_pProgressDlg->SetPos(0);
   }
   std::int32_t status = TRANSFER_OK;
+  m_retrievalBytes = 0;
   std::size_t at = 0;
   for (int i = 0; i < count; ++i) {
     const std::size_t comma = list.find(',', at);

@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "server/model/DataLogRetirement.h"
+#include "server/model/IniSectionReader.h"
 #include "server/model/UpsSection.h"
 
 namespace {
@@ -65,7 +66,7 @@ CDriverRefresh RefreshDriverConfiguration(const std::string& stem) {
   if (configurationReadable && !driverIsNewer) return result;
 
   std::string content;
-  if (!gw::ReadTextFile(driverPath, content)) return result;
+  if (!gw::ReadTextFile(driverPath, content, kMaxSettingsFileBytes)) return result;
   if (!gw::ReplaceFileAtomically(configurationPath, content)) return result;
   result.copied = true;
   if (driverIsNewer) {

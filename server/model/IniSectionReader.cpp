@@ -6,12 +6,21 @@
 
 #include "platform/TextFile.h"
 
+#include <sys/stat.h>
+
 bool ReadIniLines(const std::string& path, std::vector<std::string>& lines) {
   lines.clear();
   std::vector<std::string> read;
-  if (!gw::ReadTextLines(path, read)) return false;
+  if (!gw::ReadTextLines(path, read, kMaxSettingsFileBytes)) return false;
   lines = std::move(read);
   return true;
+}
+
+std::string SettingsFileSizeRefusal(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || static_cast<std::uintmax_t>(info.st_size) <= kMaxSettingsFileBytes) return {};
+  return path + " holds " + std::to_string(info.st_size) + " bytes, more than the " +
+         std::to_string(kMaxSettingsFileBytes >> 20) + " MiB any settings or driver file needs: it is not read.";
 }
 
 std::string IniUpper(std::string_view text) {

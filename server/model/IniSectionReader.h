@@ -14,6 +14,7 @@
 // Everything here is a pure function of its arguments (or of the file it reads): any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,9 +23,19 @@
 // The lenient numbers the readers use.
 #include "common/LenientNumbers.h"
 
+// The most a settings file (Server.ini), a driver file or a driver configuration may hold.
+// The shipped driver files hold under 10 KB and Server.ini a few; the tables' fixed capacities
+// keep any real configuration below 1 MiB. A file beyond 8 MiB is refused unread, so a damaged
+// or planted one costs neither minutes nor memory.
+inline constexpr std::size_t kMaxSettingsFileBytes = 8 * 1024 * 1024;
+
 // Reads every line of `path` (LF or CR LF line ends, any length, any bytes). Returns false and
-// leaves `lines` empty when the file cannot be read.
+// leaves `lines` empty when the file cannot be read or holds more than kMaxSettingsFileBytes.
 [[nodiscard]] bool ReadIniLines(const std::string& path, std::vector<std::string>& lines);
+
+// The log line for a settings or driver file at `path` that is too large to be read, or "" when
+// it is not (missing or of a size that is read).
+std::string SettingsFileSizeRefusal(const std::string& path);
 
 // ASCII upper case; other bytes unchanged (so the result never depends on the locale).
 std::string IniUpper(std::string_view text);

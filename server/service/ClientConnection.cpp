@@ -302,6 +302,8 @@ void CClientConnection::Leave() {
   m_server.RemoveClient(this);
 }
 
+bool CClientConnection::HasRoomForMonitor() { return m_server.HasRoomForMonitor(this); }
+
 void CClientConnection::Evict() {
   m_evicted.store(true);
   ShutDown();

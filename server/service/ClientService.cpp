@@ -4,11 +4,21 @@
 #include "ListenSocket.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sys/socket.h>
 #include <thread>
 
 namespace {
 
-constexpr int kListenBacklog = 5;
+// The most connections the system lets wait for their accept: after a restart every client
+// connects again at once, and a short queue would leave them waiting for SYN retries.
+int ListenBacklog() {
+  int backlog = SOMAXCONN;
+  std::ifstream limit("/proc/sys/net/core/somaxconn");
+  int system = 0;
+  if (limit >> system && system > backlog) backlog = system;
+  return backlog;
+}
 constexpr int kMessageStyleInformation = 64;
 constexpr char kSharedMemoryMessage[] = "TCPIP port test failed.  TCPIP may not be properly initialized.";
 constexpr auto kRefusalLogInterval = std::chrono::seconds(10);
@@ -38,7 +48,7 @@ int CClientService::OpenTcpLink(int port) {
     if (m_listener) return 1;
     if (m_stopping || m_localMode) return 0;
     auto listener = std::make_unique<CListenSocket>(*this);
-    if (listener->Create(port) && listener->Listen(kListenBacklog)) {
+    if (listener->Create(port) && listener->Listen(ListenBacklog())) {
       m_listeningPort = listener->LocalPort();
       m_tcpMode = true;
       m_listener = std::move(listener);
@@ -162,13 +172,10 @@ void CClientService::AddConnection(std::unique_ptr<CClientConnection> connection
     full = std::to_string(m_settings.maxConnections) + " connections";
   }
   if (!full.empty() && !evict) {
-    ++m_refusedSinceLog;
-    const auto now = std::chrono::steady_clock::now();
-    if (m_lastRefusalLog == std::chrono::steady_clock::time_point() || now - m_lastRefusalLog >= kRefusalLogInterval) {
-      m_host.LogLine("Connection refused: " + full + " are the most allowed (" + std::to_string(m_refusedSinceLog) +
+    if (m_refusedLog.CountAndDue()) {
+      m_host.LogLine("Connection refused: " + full + " are the most allowed (" + std::to_string(m_refusedLog.count) +
                      " refused)");
-      m_lastRefusalLog = now;
-      m_refusedSinceLog = 0;
+      m_refusedLog.Written();
     }
     return;
   }
@@ -188,14 +195,38 @@ void CClientService::AddConnection(std::unique_ptr<CClientConnection> connection
 
 void CClientService::NoteSilentConnectionClosed() {
   ServerLockGuard lock(m_host);
-  ++m_silentSinceLog;
-  const auto now = std::chrono::steady_clock::now();
-  if (m_lastSilentLog != std::chrono::steady_clock::time_point() && now - m_lastSilentLog < kRefusalLogInterval) return;
-  m_host.LogLine("Connections closed without a hello: " + std::to_string(m_silentSinceLog) + " after the time-out, " +
+  if (!m_silentLog.CountAndDue()) return;
+  m_host.LogLine("Connections closed without a hello: " + std::to_string(m_silentLog.count) + " after the time-out, " +
                  std::to_string(m_evictedSinceLog) + " to make room for new ones");
-  m_lastSilentLog = now;
-  m_silentSinceLog = 0;
+  m_silentLog.Written();
   m_evictedSinceLog = 0;
+}
+
+bool CClientService::HasRoomForMonitor(const CClientConnection* asking) {
+  const int places = MonitorPlaces(m_settings.maxConnections);
+  const auto monitors = std::count_if(m_clients.begin(), m_clients.end(), [asking](const CClientConnection* client) {
+    return client != asking && !client->Evicted() && client->Session().helloReceived &&
+           client->ClientClass() != CLIENT_CLASS_SHUTDOWN && !client->LoggedIn();
+  });
+  if (monitors < places) return true;
+  if (m_monitorsRefusedLog.CountAndDue()) {
+    m_host.LogLine("Monitoring client refused: " + std::to_string(places) +
+                   " monitoring clients without login are the most allowed, the other places are kept for shutdown "
+                   "clients and logged-in users (" + std::to_string(m_monitorsRefusedLog.count) + " refused)");
+    m_monitorsRefusedLog.Written();
+  }
+  return false;
+}
+
+bool CClientService::CountedLogLine::CountAndDue() {
+  ++count;
+  return lastWritten == std::chrono::steady_clock::time_point() ||
+         std::chrono::steady_clock::now() - lastWritten >= kRefusalLogInterval;
+}
+
+void CClientService::CountedLogLine::Written() {
+  lastWritten = std::chrono::steady_clock::now();
+  count = 0;
 }
 
 void CClientService::RemoveClient(CClientConnection* connection) {

@@ -105,6 +105,10 @@ class CClientService : public ClientNotifier {
   // A connection closed for want of a hello within the time-out (logged at most every ten
   // seconds, with the count).
   void NoteSilentConnectionClosed();
+  // Under the server lock, at the hello of a monitoring client without login on `asking`:
+  // whether such clients hold fewer than their places (MonitorPlaces) without it. A refusal is
+  // logged at most every ten seconds, with the count.
+  bool HasRoomForMonitor(const CClientConnection* asking);
 
  private:
   class CLocalClient : public ClientAsker {
@@ -146,11 +150,20 @@ class CClientService : public ClientNotifier {
   bool m_localMode = false;
   bool m_stopping = false;
   int m_listeningPort = 0;
-  std::chrono::steady_clock::time_point m_lastRefusalLog{};
-  int m_refusedSinceLog = 0;
-  std::chrono::steady_clock::time_point m_lastSilentLog{};
-  int m_silentSinceLog = 0;
+  // A line that a flood of connections could repeat: written at most every ten seconds, with
+  // how often it happened since the last one.
+  struct CountedLogLine {
+    std::chrono::steady_clock::time_point lastWritten{};
+    int count = 0;
+    // Counts one more; true when the line is to be written now (the caller then reads count
+    // and calls Written).
+    bool CountAndDue();
+    void Written();
+  };
+  CountedLogLine m_refusedLog;
+  CountedLogLine m_silentLog;
   int m_evictedSinceLog = 0;
+  CountedLogLine m_monitorsRefusedLog;
 
   CSmallStackThread m_selfTest;
 

@@ -79,8 +79,23 @@ std::unique_ptr<SharedMemoryBlock> CSharedMemoryLink::OpenBlock(const std::strin
   return block;
 }
 
+bool CSharedMemoryLink::RemakeBlock(std::unique_ptr<SharedMemoryBlock>& block, bool& stalled, const char* why) {
+  const std::string name = block->Name();
+  m_host.LogLine("Shared memory \"" + name + "\": " + why + "; made anew");
+  block.reset();
+  block = SharedMemoryBlock::Create(name, kBlockSize, 0660, m_group);
+  if (!block) {
+    m_host.LogLine("Shared memory \"" + name + "\" could not be created");
+    return false;
+  }
+  stalled = false;
+  return block->Lock(0) == SharedMemoryBlock::LockResult::Locked;
+}
+
 bool CSharedMemoryLink::LockBlock(std::unique_ptr<SharedMemoryBlock>& block, bool& stalled, bool& ownerDied) {
   ownerDied = false;
+  // Anything that can reach the block can overwrite it; its mutex is then no mutex at all.
+  if (!block->HeaderIntact()) return RemakeBlock(block, stalled, "its header was overwritten");
   switch (block->Lock(stalled ? 0 : static_cast<int>(m_lockTimeout.count()))) {
     case SharedMemoryBlock::LockResult::Locked:
       stalled = false;
@@ -94,20 +109,10 @@ bool CSharedMemoryLink::LockBlock(std::unique_ptr<SharedMemoryBlock>& block, boo
       if (!stalled) m_host.LogLine("Shared memory \"" + block->Name() + "\": the local client holds it too long");
       stalled = true;
       return false;
-    case SharedMemoryBlock::LockResult::Abandoned: {
+    case SharedMemoryBlock::LockResult::Abandoned:
       // The client ended holding the mutex where the system could not see it: nobody can ever
       // take it again. A new block replaces it; the client opens that one when it comes back.
-      const std::string name = block->Name();
-      m_host.LogLine("Shared memory \"" + name + "\": left locked by a local client that has ended; made anew");
-      block.reset();
-      block = SharedMemoryBlock::Create(name, kBlockSize, 0660, m_group);
-      if (!block) {
-        m_host.LogLine("Shared memory \"" + name + "\" could not be created");
-        return false;
-      }
-      stalled = false;
-      return block->Lock(0) == SharedMemoryBlock::LockResult::Locked;
-    }
+      return RemakeBlock(block, stalled, "left locked by a local client that has ended");
     case SharedMemoryBlock::LockResult::Failed:
       break;
   }

@@ -10,7 +10,8 @@
 //
 // A block whose mutex was left held by a client that ended (after unmapping the block, so the
 // system could not mark the owner's death) is made anew, as is an existing block found so at
-// the server's start; the client then opens the new one. While a live client holds a block too
+// the server's start; so is a block whose header was overwritten while the server runs (found
+// at the next take or append). The client then opens the new one. While a live client holds a block too
 // long, the server no longer waits for it: it tries once per call until the block is free.
 //
 // Owned by the CClientService. Append runs under the server lock, Take without it (the poll
@@ -62,6 +63,8 @@ class CSharedMemoryLink {
   // Locks `block` (held by the caller's per-block mutex). A block left locked for good is made
   // anew, and the new one locked. False when the block cannot be locked now.
   bool LockBlock(std::unique_ptr<gw::SharedMemoryBlock>& block, bool& stalled, bool& ownerDied);
+  // Replaces `block` with a new one of its name, saying `why` in the log, and locks the new one.
+  bool RemakeBlock(std::unique_ptr<gw::SharedMemoryBlock>& block, bool& stalled, const char* why);
 
   ClientServiceHost& m_host;
   std::mutex m_requestMutex;  // guards m_request and m_requestStalled

@@ -104,12 +104,14 @@ class TransferJobTest : public ::testing::Test {
   }
 
   // A data-log job of the range 10 March 1998 to 20 March 1998 for the viewer, in slot 30.
-  CDataLogParser& StartDataLog(std::shared_ptr<gw::RetrievalLink> through = nullptr) {
+  CDataLogParser& StartDataLog(std::shared_ptr<gw::RetrievalLink> through = nullptr,
+                               const CTransferJob::Limits& limits = {}) {
     auto* parser = new CDataLogParser(LOG_DATA, viewer.get());
     DataLogView view;
     view.variableColumns = 4;
     parser->SetView(view);
     parser->SetLink(through ? through : link);
+    parser->SetLimits(limits);
     CTransferJob::Timeouts timeouts;
     timeouts.connection = 1500ms;
     timeouts.report = 1500ms;
@@ -268,6 +270,49 @@ TEST_F(TransferJobTest, AFileTheServerReportsAsFailedIsNotAnalysed) {
   EXPECT_TRUE(Copies().empty());
   EXPECT_TRUE(server->RequestsOf("803").empty());  // nothing claims success
   EXPECT_EQ(server->RequestsOf("801").size(), 1u);  // the next file is not fetched
+}
+
+// A file beyond what one file may bring, or one that takes the retrieval beyond what it may
+// bring, is refused as a failed receive: its copy is deleted unread, the server is told, and
+// only the files before it are shown.
+TEST_F(TransferJobTest, FilesBeyondTheRetrievalsLimitsAreRefused) {
+  std::string first;
+  std::string second;
+  ASSERT_TRUE(gw::ReadTextFile(gw::test::FixtureLog("Data/19980315.DAT"), first));
+  ASSERT_TRUE(gw::ReadTextFile(gw::test::FixtureLog("Data/19980309.DAT"), second));
+  const std::uint64_t ample = std::uint64_t(1) << 30;
+  const struct {
+    const char* name;
+    CTransferJob::Limits limits;
+    int shownFiles;
+  } cases[] = {
+      {"the second file beyond a file's limit", {second.size() - 1, ample}, 1},
+      {"the second file beyond the retrieval's limit", {ample, first.size() + second.size() - 1}, 1},
+      {"both within the limits", {second.size(), first.size() + second.size()}, 2},
+  };
+  ASSERT_GT(second.size(), first.size());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    viewer = std::make_unique<ViewerStandIn>(&slot);
+    boxes.clear();
+    server->SetList("19980315.DAT,19980309.DAT");
+    const std::size_t reportsBefore = server->RequestsOf("803").size();
+    const std::int32_t before = CTransferJob::LastTransferNumber();
+    StartDataLog(nullptr, c.limits);
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(viewer->dataMessages, c.shownFiles);
+    EXPECT_TRUE(Copies().empty());
+    const auto reports = server->RequestsOf("803");
+    ASSERT_EQ(reports.size(), reportsBefore + 2);
+    if (c.shownFiles == 2) {
+      EXPECT_EQ(viewer->status, TRANSFER_OK);
+      EXPECT_TRUE(boxes.empty());
+      continue;
+    }
+    EXPECT_EQ(viewer->status, TRANSFER_RECEIVE_FAILED);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Error receiving file - 27"});
+    EXPECT_EQ(reports.back(), "803," + std::to_string(before + 2) + ",0,Error receiving file - 27");
+  }
 }
 
 TEST_F(TransferJobTest, AReportThatOvertakesTheDataCountsAndNoReportFails) {

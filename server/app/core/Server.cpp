@@ -23,6 +23,7 @@
 #include "server/engine/VariableUpdate.h"
 #include "server/model/DriverLoad.h"
 #include "server/model/DriverRefresh.h"
+#include "server/model/IniSectionReader.h"
 #include "server/model/ServerSettings.h"
 #include "common/TranslateText.h"
 #include "server/model/UpsSection.h"
@@ -193,6 +194,8 @@ bool CServer::FailStart(const std::string& why) {
 bool CServer::ReadSettings() {
   m_startFailure.clear();
   const std::string file = SERVER_SETTINGS_FILE;
+  const std::string tooLarge = SettingsFileSizeRefusal(gw::ResolvePath(file));
+  if (!tooLarge.empty()) return FailStart(tooLarge);
   if (ReadDriverSettings(file, Model.DriverFile) != 1) {
     struct stat info;
     const bool exists = ::stat(gw::ResolvePath(file).c_str(), &info) == 0;
@@ -223,6 +226,11 @@ void CServer::PrepareDriverFolders() {
   // Creates the driver's folder, and copies the driver file over the configuration when the
   // configuration is missing or older; failures leave what exists.
   RefreshDriverConfiguration(stem);
+  // Refused unread: the server runs on without the tables, as with any unreadable driver file.
+  for (const std::string& path : {DriverFilePath(stem), DriverConfigurationPath(stem)}) {
+    const std::string tooLarge = SettingsFileSizeRefusal(path);
+    if (!tooLarge.empty()) Log().AppendLogText(tooLarge);
+  }
   for (const char* folder : {"/Data", "/Event"}) {
     ::mkdir(gw::ResolvePath(stem + folder).c_str(), 0755);
   }

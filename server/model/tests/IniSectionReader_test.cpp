@@ -53,4 +53,34 @@ TEST(IniSection, ReadsFilesWithCrLfAndReportsMissingFiles) {
   EXPECT_TRUE(section.Entries().empty());
 }
 
+// A file beyond any real settings or driver file is refused unread, and the refusal says why;
+// one at the limit is read.
+TEST(IniSection, FilesBeyondAnyRealSizeAreRefused) {
+  gw::test::TempDir dir;
+  const std::string head = "[Driver]\r\nDriverFile=acme\r\n";
+  const struct {
+    const char* name;
+    std::size_t size;
+    bool read;
+  } cases[] = {{"at the limit", kMaxSettingsFileBytes, true}, {"one byte more", kMaxSettingsFileBytes + 1, false},
+               {"twice as much", 2 * kMaxSettingsFileBytes, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Write("Server.ini", head + std::string(c.size - head.size(), ';'));
+    CIniSection section;
+    EXPECT_EQ(ReadIniSection(path, "Driver", section), c.read ? 1 : 0);
+    std::vector<std::string> lines;
+    EXPECT_EQ(ReadIniLines(path, lines), c.read);
+    EXPECT_EQ(lines.empty(), !c.read);
+    const std::string refusal = SettingsFileSizeRefusal(path);
+    if (c.read) {
+      EXPECT_EQ(refusal, "");
+    } else {
+      EXPECT_EQ(refusal, path + " holds " + std::to_string(c.size) +
+                             " bytes, more than the 8 MiB any settings or driver file needs: it is not read.");
+    }
+  }
+  EXPECT_EQ(SettingsFileSizeRefusal(dir.File("missing.ini")), "");
+}
+
 }  // namespace

@@ -42,11 +42,17 @@ int OpenLogFileForSending(const std::string& path) {
   const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
   if (file < 0) return -1;
   struct stat info {};
-  if (::fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (::fstat(file, &info) != 0 || !IsSendableLogFile(info)) {
     ::close(file);
     return -1;
   }
   return file;
+}
+
+bool IsSendableLogFile(const struct stat& info) {
+  // A second name of a file (a hard link, which O_NOFOLLOW does not see) or a file the server
+  // did not write is no log of its own: either could be any file the server may read.
+  return S_ISREG(info.st_mode) && info.st_nlink == 1 && info.st_uid == ::geteuid();
 }
 
 CFileSendSocket::CFileSendSocket(int transferId, std::string path, int direction, int file)

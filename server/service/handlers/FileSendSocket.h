@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 
 class CFileSendSocket : public CSocket {
  public:
@@ -56,5 +57,10 @@ class CFileSendSocket : public CSocket {
 };
 
 // Opens the regular file `path` for reading; -1 when it does not exist, cannot be read or is
-// not a regular file (a folder, a device or a pipe could block or mislead the sending).
+// not a sendable log file (IsSendableLogFile: a folder, a device or a pipe could block or
+// mislead the sending).
 [[nodiscard]] int OpenLogFileForSending(const std::string& path);
+
+// Whether the file `info` describes may be listed and sent as a log: a regular file with one
+// name only, owned by the server's user.
+bool IsSendableLogFile(const struct stat& info);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -54,7 +55,8 @@ LogTransferRequests::LogTransferRequests(ClientServiceHost& host, LogFolders fol
     : m_host(host),
       m_folders(std::move(folders)),
       m_settings(settings),
-      m_queue({settings.mostRunning, settings.mostWaiting, settings.connectTimeout, settings.sendTimeout}) {}
+      m_queue({settings.mostRunning, settings.mostWaiting, settings.mostPerConnection, settings.mostPerAddress,
+               settings.connectTimeout, settings.sendTimeout}) {}
 
 bool LogTransferRequests::HandleRequest(int code, std::string_view fields, RequestContext& context) {
   switch (code) {
@@ -91,8 +93,8 @@ std::string LogTransferRequests::BuildLogFileList(std::string_view fields) const
   for (const auto& entry : entries) {
     const std::string name = entry.path().filename().string();
     // The entry itself, not what a link in the folder points at: links are never sent.
-    std::error_code typeError;
-    if (!entry.is_regular_file(typeError) || typeError || entry.is_symlink(typeError)) continue;
+    struct stat info {};
+    if (::lstat(entry.path().c_str(), &info) != 0 || !IsSendableLogFile(info)) continue;
     if (!IsBareFileName(name) || !FitsTheProtocol(name) || !EndsWithIgnoringCase(name, extension)) continue;
     reply += ',';
     reply += name;
@@ -148,6 +150,7 @@ int LogTransferRequests::StartFileTransfer(std::string_view fields, RequestConte
   const std::uint64_t serial = ++m_nextSerial;
   CLogTransferQueue::Job job;
   job.transfer = std::move(transfer);
+  job.asker = context.Asker().Id();
   job.address = address;
   job.localAddress = LocalHost(context.Asker());
   job.port = port;

@@ -16,8 +16,9 @@
 // address that the request reached (the client accepts the connection only from the server it
 // talks to); it waits at most the connect
 // time-out, and the sending waits for the client at most the send time-out (FileSendSocket.h).
-// When the queue is full the request is refused at once with 803,{id},0,Error on connect - 11
-// (EAGAIN: try again later). Over the shared-memory link 801 is ignored.
+// When the queue is full, or the asking connection or its address has its share of it queued
+// already, the request is refused at once with 803,{id},0,Error on connect - 11 (EAGAIN: try
+// again later). Over the shared-memory link 801 is ignored.
 //
 // Owned by the server object; the request calls run under the server lock (in the dispatch).
 // StopTransfers (or the destructor) ends the transfers; call it without the server lock.
@@ -46,6 +47,8 @@ class LogTransferRequests : public RequestHandler {
     std::chrono::milliseconds sendTimeout{5000};
     int mostRunning = 2;   // transfers sent at once
     int mostWaiting = 32;  // transfers waiting for their turn
+    int mostPerConnection = CLogTransferQueue::Limits().mostPerAsker;  // queued or running, per connection
+    int mostPerAddress = CLogTransferQueue::Limits().mostPerAddress;    // likewise, per client address
   };
 
   LogTransferRequests(ClientServiceHost& host, LogFolders folders, Settings settings);

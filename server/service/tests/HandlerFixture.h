@@ -65,13 +65,15 @@ class HandlerFixture : public ::testing::Test {
   }
 
   // A connected client the server has listed; `clientClass` >= 0 says hello with that class.
-  std::unique_ptr<LoopbackClient> Connect(int clientClass = 1, const std::string& name = "TEST") {
+  // `from`: the loopback address it connects from (LoopbackClient).
+  std::unique_ptr<LoopbackClient> Connect(int clientClass = 1, const std::string& name = "TEST",
+                                          const char* from = nullptr) {
     std::size_t before;
     {
       ServerLockGuard lock(host);
       before = service->Clients().size();
     }
-    auto client = std::make_unique<LoopbackClient>(port);
+    auto client = std::make_unique<LoopbackClient>(port, 0, from);
     EXPECT_TRUE(client->Connected());
     EXPECT_TRUE(service->WaitForClientCount(before + 1, 5s));
     if (clientClass >= 0) {

@@ -22,12 +22,13 @@ using gw::test::LoopbackClient;
 // A listening socket on the loopback address that stands for the client's side of a transfer.
 class TransferListener {
  public:
-  explicit TransferListener(int receiveBuffer = 0) {
+  // `at`: the loopback address it listens on (the client's own).
+  explicit TransferListener(int receiveBuffer = 0, const char* at = "127.0.0.1") {
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (receiveBuffer > 0) ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::inet_pton(AF_INET, at, &address.sin_addr);
     EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     EXPECT_EQ(::listen(m_fd, 4), 0);
     socklen_t length = sizeof address;
@@ -76,8 +77,28 @@ int ClosedPort() {
   return probe.Port();  // closed again when the probe goes
 }
 
+// One log file of each kind's folder, for files planted there.
+struct PlantedLog {
+  const char* folder;
+  const char* name;
+  int kind;
+};
+constexpr PlantedLog kPlantedLogs[] = {
+    {"Q1UPS/Data", "19980409.DAT", 0}, {"Q1UPS/Event", "19980409.EVT", 1}, {"../NETCHIME", "199804.evt", 2}};
+
 class LogTransferTest : public gw::test::HandlerFixture {
  protected:
+  // Whether `planted`, beside an ordinary file of its folder, is neither listed nor sent.
+  void ExpectNeitherListedNorSent(const PlantedLog& planted) {
+    EXPECT_EQ(Ask(*client, "380," + std::to_string(planted.kind) + ",0"), "381");
+    TransferListener listener;
+    const std::string path = std::string(planted.folder) + "/" + planted.name;
+    EXPECT_EQ(Ask(*client, "801," + std::to_string(listener.Port()) + ",7," + planted.name + "," +
+                               std::to_string(planted.kind)),
+              "803,7,0," + path + " : Couldn't Open File");
+    EXPECT_FALSE(listener.ConnectionWaiting(0ms));
+  }
+
   void SetUp() override {
     HandlerFixture::SetUp();
     serverDir = dir.File("Server");
@@ -236,22 +257,35 @@ TEST_F(LogTransferTest, RefusesAnythingButABareNameOfTheKindsFolder) {
 
 TEST_F(LogTransferTest, ALinkInALogFolderIsNeitherListedNorSent) {
   const std::string secret = WriteLog("AuthFile.dat", "alice:secret verifier\r\n");
-  const struct {
-    const char* folder;
-    const char* name;
-    int kind;
-  } cases[] = {{"Q1UPS/Data", "19980409.DAT", 0}, {"Q1UPS/Event", "19980409.EVT", 1}, {"../NETCHIME", "199804.evt", 2}};
-  for (const auto& c : cases) {
+  for (const auto& c : kPlantedLogs) {
     SCOPED_TRACE(c.folder);
     WriteLog(std::string(c.folder) + "/real.keep", "");
-    const std::string link = serverDir + "/" + c.folder + "/" + c.name;
-    std::filesystem::create_symlink(secret, link);
-    EXPECT_EQ(Ask(*client, "380," + std::to_string(c.kind) + ",0"), "381");
-    TransferListener listener;
-    const std::string path = std::string(c.folder) + "/" + c.name;
-    EXPECT_EQ(Ask(*client, "801," + std::to_string(listener.Port()) + ",7," + c.name + "," + std::to_string(c.kind)),
-              "803,7,0," + path + " : Couldn't Open File");
-    EXPECT_FALSE(listener.ConnectionWaiting(0ms));
+    std::filesystem::create_symlink(secret, serverDir + "/" + c.folder + "/" + c.name);
+    ExpectNeitherListedNorSent(c);
+  }
+}
+
+// A second name of a file the server can read (a hard link) and a file of another user are no
+// logs of the server's own: neither is listed or sent, in any kind's folder.
+TEST_F(LogTransferTest, AHardLinkOrAFileOfAnotherUserIsNeitherListedNorSent) {
+  const std::string secret = WriteLog("AuthFile.dat", "alice:secret verifier\r\n");
+  // Root may give a file away; anyone else cannot, and that case is left out.
+  const bool canGiveAway = ::geteuid() == 0;
+  for (const auto& f : kPlantedLogs) {
+    for (const bool hardLink : {true, false}) {
+      if (!hardLink && !canGiveAway) continue;
+      SCOPED_TRACE(std::string(f.folder) + (hardLink ? ": hard link" : ": another user's file"));
+      WriteLog(std::string(f.folder) + "/real.keep", "");
+      const std::string file = serverDir + "/" + f.folder + "/" + f.name;
+      std::filesystem::remove(file);
+      if (hardLink) {
+        std::filesystem::create_hard_link(secret, file);
+      } else {
+        WriteLog(std::string(f.folder) + "/" + f.name, "x\r\n");
+        ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+      }
+      ExpectNeitherListedNorSent(f);
+    }
   }
 }
 
@@ -324,13 +358,25 @@ class QueuedTransfers : public LogTransferTest {
     adjusted.connectTimeout = 1500ms;
     adjusted.mostRunning = 2;
     adjusted.mostWaiting = 8;
+    adjusted.mostPerConnection = 100;  // only the queue's own room counts here
+    adjusted.mostPerAddress = 100;
   }
+};
+
+// The queue's default room and shares, with a connect time-out of 1.5 s.
+class SharedTransfers : public LogTransferTest {
+ protected:
+  void AdjustSettings(LogTransferRequests::Settings& adjusted) override { adjusted.connectTimeout = 1500ms; }
 };
 
 // A connect time-out far beyond the test's bounds.
 class PatientTransfers : public LogTransferTest {
  protected:
-  void AdjustSettings(LogTransferRequests::Settings& adjusted) override { adjusted.connectTimeout = 60s; }
+  void AdjustSettings(LogTransferRequests::Settings& adjusted) override {
+    adjusted.connectTimeout = 60s;
+    adjusted.mostPerConnection = 100;  // one client fills the queue here
+    adjusted.mostPerAddress = 100;
+  }
 };
 
 TEST_F(QueuedTransfers, TransfersWaitingForTheirClientsHoldUpNobody) {
@@ -354,6 +400,50 @@ TEST_F(QueuedTransfers, TransfersWaitingForTheirClientsHoldUpNobody) {
     expected.insert("803," + std::to_string(id) + ",0,Error on connect - " + std::to_string(ETIMEDOUT));
   }
   EXPECT_EQ(reports, expected);
+}
+
+// One connection, or several from one address, asking for more files than the queue holds to a
+// port that never accepts, have their share queued and the rest refused at once: a client at
+// another address gets its file meanwhile.
+TEST_F(SharedTransfers, OneClientCannotTakeTheQueueFromTheOthers) {
+  WriteLog("Q1UPS/Data/19980408.DAT", "x\r\n");
+  NeverAcceptingPort blackhole;
+  ASSERT_TRUE(blackhole.Full());
+  const std::string request = "801," + std::to_string(blackhole.Port()) + ",";
+  const std::string refusal = ",0,Error on connect - " + std::to_string(EAGAIN);
+  const LogTransferRequests::Settings shares;
+  // The fixture's client and more from its address, each asking as much as the queue holds.
+  std::vector<std::unique_ptr<LoopbackClient>> flooders;
+  // The next answer, past the reports of queued transfers that have timed out meanwhile.
+  const std::string timedOut = ",0,Error on connect - " + std::to_string(ETIMEDOUT);
+  const auto answer = [&](LoopbackClient& flooder) {
+    for (;;) {
+      std::string message = ReadMessage(flooder);
+      if (message.find(timedOut) == std::string::npos) return message;
+    }
+  };
+  int queued = 0;
+  for (int c = 0; c < 5; ++c) {
+    LoopbackClient& flooder = c == 0 ? *client : *flooders.emplace_back(Connect());
+    for (int id = 1; id <= shares.mostRunning + shares.mostWaiting; ++id) {
+      flooder.Send(request + std::to_string(id) + ",19980408.DAT,0||190||");
+      const std::string first = answer(flooder);
+      if (first == "191") {
+        ++queued;
+        continue;
+      }
+      EXPECT_EQ(first, "803," + std::to_string(id) + refusal);
+      EXPECT_EQ(answer(flooder), "191");
+    }
+  }
+  EXPECT_EQ(queued, shares.mostPerAddress);
+
+  auto other = Connect(1, "OTHER", "127.0.0.7");
+  TransferListener listener(0, "127.0.0.7");
+  other->Send("801," + std::to_string(listener.Port()) + ",9,19980408.DAT,0||");
+  ASSERT_TRUE(listener.Accept());
+  EXPECT_EQ(listener.ReadUntilClosed(), "x\n");
+  EXPECT_EQ(ReadMessage(*other), "803,9,1,Q1UPS/Data/19980408.DAT");
 }
 
 // Stopping the transfers ends those waiting for their clients at once, and none reports after.

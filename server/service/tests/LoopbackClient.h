@@ -15,9 +15,17 @@ namespace gw::test {
 
 class LoopbackClient {
  public:
-  explicit LoopbackClient(int port, int receiveBuffer = 0) {
+  // `from`: the loopback address the client connects from ("127.0.0.5"; the whole of 127/8 is
+  // the loopback network), for tests of limits per client address.
+  explicit LoopbackClient(int port, int receiveBuffer = 0, const char* from = nullptr) {
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (receiveBuffer > 0) ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (from) {
+      sockaddr_in source{};
+      source.sin_family = AF_INET;
+      ::inet_pton(AF_INET, from, &source.sin_addr);
+      if (::bind(m_fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) return;
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <functional>
 #include <grp.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -244,6 +246,46 @@ TEST_F(SharedMemoryLinkTest, ClientDyingHoldingABlockAfterUnmappingItDoesNotEndT
   ASSERT_EQ(AppendInChild(settings.requestBlockName, "100,10,1,1||"), 0);
   restarted.TakeLocalRequests();
   EXPECT_EQ(ReplyBlock(), "101,10,1,0||");
+}
+
+// Overwrites the start of block `name` (its header) with `fill`, as a process with access to it
+// might. True when it was written.
+bool OverwriteHeader(const std::string& name, unsigned char fill) {
+  const int fd = ::shm_open(("/" + name).c_str(), O_RDWR | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  constexpr std::size_t kHeader = 64;
+  void* mapping = ::mmap(nullptr, kHeader, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  ::close(fd);
+  if (mapping == MAP_FAILED) return false;
+  std::memset(mapping, fill, kHeader);
+  ::munmap(mapping, kHeader);
+  return true;
+}
+
+// Blocks whose headers are overwritten while the server runs are made anew at the next take or
+// append, and a client started afterwards talks through the new ones.
+TEST_F(SharedMemoryLinkTest, BlocksWithAnOverwrittenHeaderAreMadeAnew) {
+  for (const unsigned char fill : {0x00, 0xff}) {
+    SCOPED_TRACE(static_cast<int>(fill));
+    FakeHost runHost;
+    settings.sharedMemoryLockTimeout = 200ms;
+    CClientService running(runHost, settings);
+    running.SetRequestHandler(&handler);
+    ASSERT_EQ(running.UseSharedMemory(), 1);
+    ASSERT_EQ(AppendInChild(settings.requestBlockName, "100,10,1,1||"), 0);
+    running.TakeLocalRequests();
+    ASSERT_EQ(TakeInChild(settings.replyBlockName, "101,10,1,0||"), 0);
+
+    ASSERT_TRUE(OverwriteHeader(settings.requestBlockName, fill));
+    ASSERT_TRUE(OverwriteHeader(settings.replyBlockName, fill));
+    running.TakeLocalRequests();
+    running.NotifyClients("1", 402, CLIENT_CLASS_ALL);
+    EXPECT_TRUE(runHost.LogContains("its header was overwritten; made anew"));
+
+    ASSERT_EQ(AppendInChild(settings.requestBlockName, "100,10,1,1||"), 0);
+    running.TakeLocalRequests();
+    EXPECT_EQ(TakeInChild(settings.replyBlockName, "402,1||101,10,1,0||"), 0);
+  }
 }
 
 TEST_F(SharedMemoryLinkTest, BlocksTheClientCreatedFirstAreUsed) {

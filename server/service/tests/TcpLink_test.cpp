@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <poll.h>
@@ -218,6 +220,101 @@ TEST_F(TcpLinkTest, SilentConnectionsCannotLockOutAShutdownClient) {
                             }),
               1);
   }
+}
+
+// Monitoring clients without login, each address within its share, fill no more than their
+// places: those beyond are told so and closed (the log says it once), and a shutdown client
+// still registers and hears its notices.
+TEST_F(TcpLinkTest, MonitoringClientsLeavePlacesForShutdownClients) {
+  const struct {
+    const char* name;
+    int cap;
+    int perAddress;
+    int addresses;
+  } cases[] = {{"a small server", 16, 4, 5},
+               {"the defaults: ten addresses with their whole share each",
+                ClientServiceSettings().maxConnections, ClientServiceSettings().maxConnectionsPerAddress, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (service) service->Stop();
+    FakeHost caseHost;
+    ClientServiceSettings settings = TestSettings(dir);
+    settings.maxConnections = c.cap;
+    settings.maxConnectionsPerAddress = c.perAddress;
+    service = std::make_unique<CClientService>(caseHost, settings);
+    service->SetRequestHandler(&handler);
+    ASSERT_EQ(service->OpenTcpLink(0), 1);
+    port = service->ListeningPort();
+    const int places = MonitorPlaces(settings.maxConnections);
+    ASSERT_EQ(places, c.cap - c.cap / 4);
+    std::vector<std::unique_ptr<LoopbackClient>> flood;
+    int registered = 0;
+    int refused = 0;
+    for (int address = 0; address < c.addresses; ++address) {
+      const std::string from = "127.0.0." + std::to_string(10 + address);
+      for (int i = 0; i < c.perAddress; ++i) {
+        auto client = std::make_unique<LoopbackClient>(port, 0, from.c_str());
+        ASSERT_TRUE(client->Connected()) << from;
+        client->Send("100,10,1,1,SYSTEM,PC" + std::to_string(i) + "||");
+        const std::string reply = client->ReadMessage(5s);
+        if (reply == "101,10,1,0") {
+          ++registered;
+          flood.push_back(std::move(client));
+          continue;
+        }
+        EXPECT_EQ(reply, "102,87,No room for another monitoring client") << from;
+        // Closed at once, so the address's share is free again for the next one.
+        ASSERT_TRUE(client->ClosedByPeer()) << from;
+        ++refused;
+      }
+    }
+    EXPECT_EQ(registered, places);
+    EXPECT_EQ(refused, c.addresses * c.perAddress - places);
+    const auto log = caseHost.Log();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) { return line.find("Monitoring client refused") == 0; }),
+              1);
+
+    LoopbackClient shutdownClient(port, 0, "127.0.0.40");
+    ASSERT_TRUE(shutdownClient.Connected());
+    shutdownClient.Send("100,10,1,3,REMOTE||");
+    EXPECT_EQ(shutdownClient.ReadMessage(5s), "101,10,1,0");
+    {
+      ServerLockGuard lock(caseHost);
+      service->NotifyClients("0", 122, CLIENT_CLASS_SHUTDOWN);
+    }
+    EXPECT_EQ(shutdownClient.ReadMessage(5s), "122,0");
+    // The registered monitoring clients go on being served.
+    flood.front()->Send("190||");
+    EXPECT_EQ(flood.front()->ReadMessage(5s), "191");
+    service->Stop();
+    service.reset();
+  }
+}
+
+// The listening socket's accept queue is as long as the system allows (for a listening
+// socket, TCP_INFO gives the queue's length in tcpi_sacked).
+TEST_F(TcpLinkTest, TheListenBacklogIsTheSystemsMaximum) {
+  int system = SOMAXCONN;
+  std::ifstream("/proc/sys/net/core/somaxconn") >> system;
+  int backlog = -1;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    int listening = 0;
+    socklen_t flagLength = sizeof listening;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &flagLength) != 0 || !listening) continue;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.sin_family != AF_INET ||
+        ntohs(address.sin_port) != port) {
+      continue;
+    }
+    tcp_info info{};
+    socklen_t infoLength = sizeof info;
+    ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &infoLength), 0);
+    backlog = static_cast<int>(info.tcpi_sacked);
+  }
+  EXPECT_EQ(backlog, system);  // the system cuts a longer one to its own maximum
 }
 
 TEST_F(TcpLinkTest, AConnectionWithoutHelloIsClosedAfterTheHelloTimeOut) {
@@ -631,6 +728,28 @@ TEST_F(TcpLoginTest, RightPasswordGives105WithTheServerSignature) {
   EXPECT_EQ(client->Expect("191||"), "191||");
   ServerLockGuard lock(host);
   EXPECT_EQ(handler.calls, std::vector<std::string>{"517|5|in"});  // past the login rule
+}
+
+// The places kept from monitoring clients without login are open to a user who logged in.
+TEST_F(TcpLoginTest, AUserWhoLoggedInRegistersWhenMonitoringClientsHoldTheirPlaces) {
+  service->Stop();
+  ClientServiceSettings settings = TestSettings(dir);
+  settings.maxConnections = 4;
+  Open(settings);
+  std::vector<std::unique_ptr<LoopbackClient>> monitors;
+  for (int i = 0; i < MonitorPlaces(settings.maxConnections); ++i) monitors.push_back(Connect("100,10,1,1||"));
+  LoopbackClient refused(port);
+  refused.Send("100,10,1,1||");
+  EXPECT_EQ(refused.ReadMessage(5s), "102,87,No room for another monitoring client");
+
+  auto user = Connect();
+  gw::scram::ClientExchange exchange("alice", "correct horse");
+  const auto final = exchange.Finish(Challenge(*user, exchange));
+  ASSERT_TRUE(final);
+  user->Send("104," + *final + "||");
+  ASSERT_EQ(user->ReadMessage(5s).rfind("105,v=", 0), 0u);
+  user->Send("100,10,1,1||");
+  EXPECT_EQ(user->ReadMessage(5s), "101,10,1,0");
 }
 
 TEST_F(TcpLoginTest, WrongPasswordWaitsASecondWithoutHoldingTheServer) {

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 
 #include "server/model/DriverTables.h"
+#include "server/model/IniSectionReader.h"
 #include "common/TranslateText.h"
 
 #include "server/engine/tests/RecordingLog.h"
@@ -316,6 +317,30 @@ TEST_F(ServerStart, TemporariesOfInterruptedRewritesAreRemovedAtStart) {
   EXPECT_TRUE(fs::exists(m_dir.File("Server/.Other.ini.tmp-" + dead + "-0-0")));
   EXPECT_NE(m_log.All().find("Removed 3 temporary file(s)"), std::string::npos) << m_log.All();
   server->Stop();
+}
+
+// A Server.ini beyond any real size stops the start, saying why; a driver file beyond it is not
+// copied into the configuration, and the server runs on without tables, saying why.
+TEST_F(ServerStart, SettingsAndDriverFilesBeyondAnyRealSizeAreRefusedUnread) {
+  WriteSettings(std::string(kMaxSettingsFileBytes, ';'));
+  auto refused = MakeServer();
+  EXPECT_EQ(refused->Start(), 0);
+  EXPECT_NE(m_log.All().find("Server.ini holds"), std::string::npos) << m_log.All();
+  EXPECT_NE(m_log.All().find("more than the 8 MiB any settings or driver file needs: it is not read."),
+            std::string::npos);
+  EXPECT_EQ(refused->ClientService(), nullptr);
+  refused.reset();
+
+  WriteSettings();
+  ShipDriver();
+  m_dir.Write("Drivers/fwline.drv", ReadFile(m_dir.File("Drivers/fwline.drv")) + std::string(kMaxSettingsFileBytes, ';'));
+  RecordingLog log;
+  auto server = MakeServer();
+  server->SetLog(&log);
+  ASSERT_EQ(server->Start(), 1);
+  EXPECT_FALSE(fs::exists(m_dir.File("Server/fwline/fwline.DRC")));
+  EXPECT_EQ(DriverTables.VariableCount, 0);
+  EXPECT_NE(log.All().find("fwline.drv holds"), std::string::npos) << log.All();
 }
 
 TEST_F(ServerStart, RunsOnWithoutDriverFilesOrPort) {
