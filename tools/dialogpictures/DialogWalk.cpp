@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -65,6 +66,9 @@ void CheckText(QWidget* control, std::vector<std::string>& problems) {
   } else if (auto* box = qobject_cast<QGroupBox*>(control)) {
     if (box->title().isEmpty()) return;
     needs = {box->minimumSizeHint().width(), QFontMetrics(box->font()).height()};
+  } else if (auto* field = qobject_cast<QLineEdit*>(control)) {
+    // A line of text inside the field's border, or with a pixel above and below it without one.
+    needs = {0, field->hasFrame() ? field->minimumSizeHint().height() : QFontMetrics(field->font()).height() + 2};
   } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(control)) {
     // Its widest value and its arrows.
     needs = {spin->minimumSizeHint().width(), 0};
@@ -96,14 +100,15 @@ const std::vector<std::string>& ShippedLanguages() {
 }
 
 std::unique_ptr<ResourceSet> LoadTemplates(const std::string& resourcesDir, const Program& program,
-                                           std::string& error) {
+                                           std::string& error,
+                                           const std::function<bool(int dialog, int control)>& keepRegistered) {
   const QString root = QString::fromStdString(resourcesDir + "/" + program.name);
   auto loaded = ResourceSet::Load(root, &error);
   if (!loaded) return nullptr;
   ResourceScript script = loaded->Script();
   for (auto& [id, dialog] : script.dialogs) {
     for (ControlTemplate& control : dialog.controls) {
-      if (!control.custom) continue;
+      if (!control.custom || (keepRegistered && keepRegistered(id, control.id))) continue;
       StyleSet frame;
       if (control.style.Has("hidden")) frame.flags.push_back("hidden");
       control = ControlTemplate{"groupbox", false, control.id, "", control.x, control.y, control.cx, control.cy,

@@ -9,6 +9,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,11 +28,13 @@ const std::vector<Program>& Programs();
 // The language codes the shipped language files translate into ("FR", "GE", "SP").
 const std::vector<std::string>& ShippedLanguages();
 
-// Every template of <resourcesDir>/<program>; a registered control class (gauge, chart, month)
-// becomes a plain frame of its size, since only its place is looked at here. Null with the
-// reason in `error` when a script is malformed.
+// Every template of <resourcesDir>/<program>; a control of a registered class (gauge, chart,
+// month) becomes a plain frame of its size, since only its place is looked at here, unless
+// `keepRegistered` holds for its dialog and control id. Null with the reason in `error` when a
+// script is malformed.
 std::unique_ptr<ResourceSet> LoadTemplates(const std::string& resourcesDir, const Program& program,
-                                           std::string& error);
+                                           std::string& error,
+                                           const std::function<bool(int dialog, int control)>& keepRegistered = {});
 
 // Makes `language` current for TranslateText, reading the program's language files from the
 // source tree ("EN": no translation).
