@@ -6,9 +6,9 @@
 // calendar, status bar) show as frames of their size: controlpictures draws those.
 #include "DialogWalk.h"
 
-#include "client/config/ThresholdModel.h"
-#include "client/framework/Gauge.h"
+#include "client/config/ThresholdDlg.h"
 #include "common/TranslateText.h"
+#include "platform/gui/Container.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/Window.h"
@@ -101,7 +101,30 @@ const std::vector<Sample>& Samples() {
       {"gward", 141, 256, {"0"}},
       {"gward", 141, 326, {"1"}},
       {"gward", 173, 445, {"ups-room.example.lan", "localhost"}},
+      // gward: the About box, the notebook's pages, the logs and lists (a container's first value
+      // holds its column titles, each further value a row; cells are separated by "|").
+      {"gward", 101, 530, {"Gridwarden"}},
+      {"gward", 101, 531, {"Version 10.1"}},
+      {"gward", 101, 532, {"(C) Copyright Velmora 1998."}},
+      {"gward", 101, 536, {"UPS Type : Smart\nDriver : q1line\nFirmware : 2.14\nSerial Number : QS0823117"}},
+      {"gward", 117, 229, {"Variable|Value|Units", "Input Voltage|231|V", "Output Voltage|230|V",
+                           "Battery Capacity|100|%", "UPS Load|27|%", "Temperature|31.5|C", "Frequency|50.0|Hz"}},
+      {"gward", 119, 268, {"Event|State|Time", "Utility Power Failure|Clear|12/14/2026 23:10:05",
+                           "Low Battery|Clear|12/14/2026 23:10:05", "UPS Overload|Clear|12/14/2026 23:10:05"}},
+      {"gward", 111, 275, {"Alarm|Date|Time", "Utility Power Failure|12/14/2026|22:41:17",
+                           "Utility Power Restored|12/14/2026|22:43:02"}},
+      {"gward", 124, 481, {"Date|Time|Input Voltage|Battery Capacity|UPS Load", "12/14/2026|22:00:00|231|100|27",
+                           "12/14/2026|22:10:00|229|100|28", "12/14/2026|22:20:00|196|87|29"}},
+      {"gward", 165, 478, {"|Date|Time|Event", "|12/14/2026|22:41:17|Utility Power Failure",
+                           "|12/14/2026|22:43:02|Utility Power Restored", "|12/14/2026|23:00:00|Communication lost"}},
+      {"gward", 175, 484, {"Date|Time|System|Message", "12/14/2026|22:41:18|fileserver|Utility Power Failure",
+                           "12/14/2026|22:43:03|fileserver|Utility Power Restored"}},
+      {"gward", 110, 189, {"System|Port", "ups-room.example.lan|63333", "localhost|63333"}},
+      {"gward", 700, 701, {"Office laser (lp0)", "PDF file"}},
       // svconfig: the main dialog, users, modem.
+      {"svconfig", 102, 1001, {"Line-interactive (Q1)", "Smart signalling", "Contact closure"}},
+      {"svconfig", 102, 1033, {"Description|Value|Minimum|Maximum", "Low Battery Warning|2|1|30",
+                               "Shutdown Delay|180|0|600", "Self-Test Interval|14|0|28"}},
       {"svconfig", 102, 1017, {"English", "French", "German", "Spanish"}},
       {"svconfig", 102, 1025, {"MM/DD/YY", "DD/MM/YY", "YY/MM/DD"}},
       {"svconfig", 102, 1008, {"63333"}},
@@ -144,6 +167,21 @@ const std::vector<Sample>& Samples() {
 void Fill(QWidget* control, const std::vector<std::string>& values) {
   if (values.empty()) return;
   const std::string cls = gw::QueryClassName(control);
+  if (auto* container = dynamic_cast<gw::Container*>(control)) {
+    if (container->CurrentView() == gw::Container::View::Tree) {
+      for (const std::string& value : values) container->AppendRecord(nullptr, value);
+      return;
+    }
+    const QStringList titles = QString::fromStdString(values.front()).split(QLatin1Char('|'));
+    container->SetColumnCount(static_cast<int>(titles.size()));
+    for (int c = 0; c < titles.size(); ++c) container->SetColumnTitle(c + 1, titles[c].toStdString());
+    for (size_t r = 1; r < values.size(); ++r) {
+      gw::ContainerRecord* row = container->InsertRows(1, container->RowCount() + 1);
+      const QStringList cells = QString::fromStdString(values[r]).split(QLatin1Char('|'));
+      for (int c = 0; c < cells.size(); ++c) container->SetCell(row, c + 1, cells[c].toStdString());
+    }
+    return;
+  }
   if (cls == "listbox" || cls == "combobox") {
     for (const std::string& value : values) gw::ListInsertItem(control, gw::LIT_END, value);
     gw::ListSelectItem(control, 0);
@@ -163,14 +201,7 @@ void AttachThresholdGauge(QWidget* dialog, CGauge& gauge) {
                                                     TranslateText("Warning", TRANSLATE_CLIENT),
                                                     TranslateText("Danger", TRANSLATE_CLIENT));
   gauge.Attach(gw::WindowFromId(dialog, 207));
-  gauge.minimum = gauge.scaleMinimum = 0;
-  gauge.maximum = gauge.scaleMaximum = sample.maximum;
-  gauge.labelCount = sample.scaleMarks;
-  gauge.customLabels = sample.labels;
-  gauge.zones[0] = {sample.danger[0], sample.danger[1]};
-  gauge.zones[1] = {sample.warning[0], sample.warning[1]};
-  gauge.zones[2] = {sample.normal[0], sample.normal[1]};
-  gauge.Invalidate();
+  ShowThresholdSample(gauge, sample);
 }
 
 bool Save(QWidget* dialog, const QString& path) {
