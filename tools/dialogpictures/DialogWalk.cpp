@@ -70,8 +70,9 @@ void CheckText(QWidget* control, std::vector<std::string>& problems) {
     // A line of text inside the field's border, or with a pixel above and below it without one.
     needs = {0, field->hasFrame() ? field->minimumSizeHint().height() : QFontMetrics(field->font()).height() + 2};
   } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(control)) {
-    // Its widest value and its arrows.
-    needs = {spin->minimumSizeHint().width(), 0};
+    // Its widest value and its arrows; a line of text inside its frame.
+    const int frame = spin->style()->pixelMetric(QStyle::PM_SpinBoxFrameWidth, nullptr, spin);
+    needs = {spin->minimumSizeHint().width(), QFontMetrics(spin->font()).height() + 2 * frame};
   } else {
     return;
   }

@@ -105,7 +105,6 @@ const std::vector<Sample>& Samples() {
       // holds its column titles, each further value a row; cells are separated by "|").
       {"gward", 101, 530, {"Gridwarden"}},
       {"gward", 101, 531, {"Version 10.1"}},
-      {"gward", 101, 532, {"(C) Copyright Velmora 1998."}},
       {"gward", 101, 536, {"UPS Type : Smart\nDriver : q1line\nFirmware : 2.14\nSerial Number : QS0823117"}},
       {"gward", 117, 229, {"Variable|Value|Units", "Input Voltage|231|V", "Output Voltage|230|V",
                            "Battery Capacity|100|%", "UPS Load|27|%", "Temperature|31.5|C", "Frequency|50.0|Hz"}},
@@ -180,6 +179,7 @@ void Fill(QWidget* control, const std::vector<std::string>& values) {
       const QStringList cells = QString::fromStdString(values[r]).split(QLatin1Char('|'));
       for (int c = 0; c < cells.size(); ++c) container->SetCell(row, c + 1, cells[c].toStdString());
     }
+    for (int c = 1; c <= container->ColumnCount(); ++c) container->SetColumnWidth(c, 0);  // as the viewers do
     return;
   }
   if (cls == "listbox" || cls == "combobox") {
