@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   poppler-utils
   fonts-dejavu-core
+  fonts-liberation2
   libssl-dev
 )
 

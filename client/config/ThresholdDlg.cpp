@@ -90,18 +90,21 @@ void CThresholdDlg::DataExchange(int toMembers) {
   }
 }
 
+void ShowThresholdSample(CGauge& gauge, const ThresholdSample& sample) {
+  gauge.minimum = 0;
+  gauge.maximum = sample.maximum;
+  gauge.scaleMinimum = 0;
+  gauge.scaleMaximum = sample.maximum;
+  gauge.labelCount = sample.scaleMarks;
+  gauge.customLabels = sample.labels;
+  gauge.zones[0] = {sample.danger[0], sample.danger[1]};
+  gauge.zones[1] = {sample.warning[0], sample.warning[1]};
+  gauge.zones[2] = {sample.normal[0], sample.normal[1]};
+  gauge.Invalidate();
+}
+
 void CThresholdDlg::ShowLayout() {
-  const ThresholdSample sample = ThresholdSampleFor(m_model.Layout(), m_strNormal, m_strWarning, m_strDanger);
-  m_sample.minimum = 0;
-  m_sample.maximum = sample.maximum;
-  m_sample.scaleMinimum = 0;
-  m_sample.scaleMaximum = sample.maximum;
-  m_sample.labelCount = sample.scaleMarks;
-  m_sample.customLabels = sample.labels;
-  m_sample.zones[0] = {sample.danger[0], sample.danger[1]};
-  m_sample.zones[1] = {sample.warning[0], sample.warning[1]};
-  m_sample.zones[2] = {sample.normal[0], sample.normal[1]};
-  m_sample.Invalidate();
+  ShowThresholdSample(m_sample, ThresholdSampleFor(m_model.Layout(), m_strNormal, m_strWarning, m_strDanger));
   const std::vector<int> shown = ThresholdFieldsOf(m_model.Layout());
   for (int id = kThresholdFirstField; id < kThresholdFirstField + 6; ++id) {
     const bool visible = std::find(shown.begin(), shown.end(), id) != shown.end();

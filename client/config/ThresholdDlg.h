@@ -17,6 +17,9 @@
 #include <string>
 #include <string_view>
 
+// Shows a layout's sample on the dialog's gauge: its range, scale marks, zone names and zones.
+void ShowThresholdSample(CGauge& gauge, const gw::ThresholdSample& sample);
+
 class CThresholdDlg : public CDialog, public gw::OpenDialog {
  public:
   // `kind` 0: the meter `slotIndex` (0..3) of the summary page; 1: its reading `slotIndex` (0..6).

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -308,6 +309,13 @@ QWidget* CreateStandardControl(QWidget* parent, QWidget* owner, const ControlTem
     if (ParseFontSpec(*font, fs)) w->setFont(FontFromSpec(fs));
   }
   WindowPos place = pos;
+  if (c == "entryfield" && spec.style.Has("margin")) {
+    // A field with a margin draws its border around the template's rectangle, which holds the
+    // text: grow it by the border and to the height its text needs, about the same middle.
+    const int border = w->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w) + 1;
+    const int height = std::max(pos.cy + 2 * border, w->minimumSizeHint().height());
+    place = {pos.x - border, pos.y - (height - pos.cy) / 2, pos.cx + 2 * border, height};
+  }
   if (c == "combobox" && !spec.style.Has("simple")) {
     // The template's rectangle includes the dropped-down list; the box sits at its top.
     const int h = std::min(pos.cy, w->sizeHint().height());

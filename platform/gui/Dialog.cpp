@@ -18,22 +18,6 @@ using detail::Window;
 
 namespace {
 
-// Room the classic frame took inside a template's size: border and title bar, in pixels.
-struct FrameAllowance {
-  int border = 0;
-  int title = 0;
-};
-
-FrameAllowance AllowanceOf(const StyleSet& style, bool topLevel) {
-  FrameAllowance a;
-  if (!topLevel) return a;
-  if (style.Has("sizeborder")) a.border = 4;
-  else if (style.Has("dlgborder")) a.border = 3;
-  else if (style.Has("border")) a.border = 1;
-  if (style.Has("titlebar")) a.title = 18;
-  return a;
-}
-
 Qt::WindowFlags TopLevelFlags(const StyleSet& style) {
   Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
   if (!style.Has("titlebar")) return flags | Qt::FramelessWindowHint;
@@ -82,7 +66,6 @@ QWidget* LoadDialog(QWidget* parent, QWidget* owner, WindowProc proc, int dialog
     if (ParseFontSpec(*spec, fs)) font = FontFromSpec(fs);
   }
   const DialogUnits du = DialogUnitsOf(font);
-  const FrameAllowance frame = AllowanceOf(tpl->style, topLevel);
 
   QWidget* qtParent = topLevel ? (owner ? owner->window() : nullptr) : parent;
   auto* dialog = new Window(qtParent, Window::Kind::Dialog, proc, topLevel ? TopLevelFlags(tpl->style) : Qt::Widget);
@@ -96,8 +79,9 @@ QWidget* LoadDialog(QWidget* parent, QWidget* owner, WindowProc proc, int dialog
   data.owner = owner;
   data.text = tpl->title;
 
-  const WindowPos pos{du.X(tpl->x), du.Y(tpl->y), std::max(1, du.X(tpl->cx) - 2 * frame.border),
-                      std::max(1, du.Y(tpl->cy) - 2 * frame.border - frame.title)};
+  // A template's size is the dialog's inside: the window system draws the frame around it, so the
+  // margins the template leaves around its controls stay whole on every side.
+  const WindowPos pos{du.X(tpl->x), du.Y(tpl->y), std::max(1, du.X(tpl->cx)), std::max(1, du.Y(tpl->cy))};
   detail::PlaceWidget(dialog, pos);
   if (topLevel && !tpl->style.Has("sizeborder")) dialog->setFixedSize(pos.cx, pos.cy);
   dialog->anchorHeight = dialog->height();
@@ -107,8 +91,7 @@ QWidget* LoadDialog(QWidget* parent, QWidget* owner, WindowProc proc, int dialog
   }
 
   for (const ControlTemplate& control : tpl->controls) {
-    const WindowPos at{du.X(control.x) - frame.border, du.Y(control.y) - frame.border, du.X(control.cx),
-                       du.Y(control.cy)};
+    const WindowPos at{du.X(control.x), du.Y(control.y), du.X(control.cx), du.Y(control.cy)};
     QWidget* w = control.custom ? detail::CreateClassWindow(dialog, dialog, control, at, nullptr)
                                 : detail::CreateStandardControl(dialog, dialog, control, at);
     if (!w) {

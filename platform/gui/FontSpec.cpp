@@ -1,6 +1,7 @@
 #include "platform/gui/FontSpec.h"
 
 #include <QFontMetrics>
+#include <QStringList>
 
 #include <cctype>
 #include <charconv>
@@ -73,16 +74,23 @@ std::string FontSpecText(const FontSpec& spec) {
 
 QFont FontFromSpec(const FontSpec& spec) {
   QFont font(QString::fromStdString(spec.face));
+  // The classic faces become the installed faces cut to their metrics (Liberation), so a text
+  // takes the width the templates were laid out for; the generic family is the fallback.
   const std::string& face = spec.face;
+  const char* metricFace = nullptr;
   if (EqualsNoCase(face, "Helvetica") || EqualsNoCase(face, "Helv") || EqualsNoCase(face, "System Proportional") ||
       EqualsNoCase(face, "WarpSans")) {
+    metricFace = "Liberation Sans";
     font.setStyleHint(QFont::SansSerif);
   } else if (EqualsNoCase(face, "Courier") || EqualsNoCase(face, "System Monospaced") ||
              EqualsNoCase(face, "System VIO")) {
+    metricFace = "Liberation Mono";
     font.setStyleHint(QFont::TypeWriter);
-  } else if (EqualsNoCase(face, "Times New Roman") || EqualsNoCase(face, "Tms Rmn")) {
+  } else if (EqualsNoCase(face, "Times New Roman") || EqualsNoCase(face, "Tms Rmn") || EqualsNoCase(face, "Times")) {
+    metricFace = "Liberation Serif";
     font.setStyleHint(QFont::Serif);
   }
+  if (metricFace) font.setFamilies(QStringList{QString::fromLatin1(metricFace), QString::fromStdString(face)});
   font.setPointSize(spec.points);
   font.setBold(spec.bold);
   font.setItalic(spec.italic);
@@ -94,7 +102,10 @@ QFont FontFromSpec(const FontSpec& spec) {
 FontSpec SpecFromFont(const QFont& font) {
   FontSpec spec;
   spec.points = font.pointSizeF() > 0 ? static_cast<int>(font.pointSizeF() + 0.5) : 0;
-  spec.face = font.family().toStdString();
+  // A classic face stands behind the metric face it was given (FontFromSpec): keep its name.
+  const QStringList families = font.families();
+  spec.face = (families.size() == 2 && families[0].startsWith(QLatin1String("Liberation ")) ? families[1] : font.family())
+                  .toStdString();
   spec.bold = font.bold();
   spec.italic = font.italic();
   spec.underscore = font.underline();
@@ -103,9 +114,12 @@ FontSpec SpecFromFont(const QFont& font) {
 }
 
 DialogUnits DialogUnitsOf(const QFont& font) {
+  // The average width of the letters as mixed-case text measures them: the font's own average
+  // character width is narrower than the labels the templates were laid out for.
+  static const QString kAlphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
   const QFontMetrics metrics(font);
   DialogUnits units;
-  units.charWidth = std::max(1, metrics.averageCharWidth());
+  units.charWidth = std::max(1, (metrics.horizontalAdvance(kAlphabet) / 26 + 1) / 2);
   units.charHeight = std::max(1, metrics.height());
   return units;
 }

@@ -48,7 +48,7 @@ dialog 30 "Calendar" 0 0 220 180 font="8.Helvetica"
   control "VLMonth" 31 "" 4 4 210 170 group
 end
 dialog 40 "Gridwarden" 0 0 420 26 font="8.Helvetica"
-  control "CStatusBar1" 261 "" 2 2 413 21 group
+  control "CStatusBar1" 261 "" 2 2 413 22 group
 end
 dialog 50 "Event Log" 0 0 300 120 font="8.Helvetica"
   container 51 "" 4 4 292 112 details

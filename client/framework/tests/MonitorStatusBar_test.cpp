@@ -27,7 +27,7 @@ using gw::test::TemplateDialog;
 
 constexpr char kScript[] = R"(
 dialog 10 "Gridwarden" 0 0 420 60 font="8.Helvetica"
-  control "CStatusBar1" 261 "" 2 2 413 21 group
+  control "CStatusBar1" 261 "" 2 2 413 22 group
 end
 )";
 

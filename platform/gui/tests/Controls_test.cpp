@@ -49,7 +49,7 @@ TEST_F(ControlsTest, AReadOnlyMultiLineEditTakesTextFontAndColours) {
   EXPECT_TRUE(mle->isReadOnly());
   EXPECT_EQ(mle->lineWrapMode(), QPlainTextEdit::NoWrap);
   EXPECT_TRUE(SetWindowFont(log, "8.Courier"));
-  EXPECT_EQ(QueryWindowFont(log), "8." + log->font().family().toStdString());
+  EXPECT_EQ(QueryWindowFont(log), "8.Courier");  // the face asked for, not the one drawn
   EXPECT_EQ(log->font().pointSize(), 8);
   EXPECT_FALSE(SetWindowFont(log, "Courier"));  // no size: refused, font kept
   EXPECT_EQ(log->font().pointSize(), 8);

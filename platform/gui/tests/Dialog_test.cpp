@@ -36,6 +36,12 @@ class DialogTest : public ::testing::Test {
     if (dialog) m_windows.push_back(dialog);
     return dialog;
   }
+  // The dialog units of the test template's font, "8.Helvetica".
+  static DialogUnits TemplateUnits() {
+    FontSpec spec;
+    EXPECT_TRUE(ParseFontSpec("8.Helvetica", spec));
+    return DialogUnitsOf(FontFromSpec(spec));
+  }
   // Recorders outlive the windows that report to them (TearDown destroys the windows first).
   Recorder& Rec() { return m_recorders.emplace_back(); }
   std::list<Recorder> m_recorders;
@@ -81,17 +87,36 @@ TEST_F(DialogTest, PlacesControlsInDialogUnitsOfTheTemplateFont) {
   Recorder& recorder = Rec();
   QWidget* dialog = Load(recorder);
   ASSERT_NE(dialog, nullptr);
-  FontSpec spec;
-  ASSERT_TRUE(ParseFontSpec("8.Helvetica", spec));
-  const DialogUnits du = DialogUnitsOf(FontFromSpec(spec));
-  // The entry field 105 at (120, 90), 70 x 12 units; the dialog's frame takes a 3-pixel border.
-  const WindowPos pos = QueryWindowPos(WindowFromId(dialog, 105));
-  EXPECT_EQ(pos.x, du.X(120) - 3);
-  EXPECT_EQ(pos.y, du.Y(90) - 3);
+  const DialogUnits du = TemplateUnits();
+  // The template's 200 x 120 units are the dialog's inside: the frame lies around it.
+  EXPECT_EQ(dialog->width(), du.X(200));
+  EXPECT_EQ(dialog->height(), du.Y(120));
+  // The list box 107 at (120, 40), 70 x 40 units, from the inside's bottom-left corner.
+  const WindowPos pos = QueryWindowPos(WindowFromId(dialog, 107));
+  EXPECT_EQ(pos.x, du.X(120));
+  EXPECT_EQ(pos.y, du.Y(40));
   EXPECT_EQ(pos.cx, du.X(70));
-  EXPECT_EQ(pos.cy, du.Y(12));
+  EXPECT_EQ(pos.cy, du.Y(40));
   // Bottom-left origin: the OK button (y 4) lies below the entry field (y 90) on the screen.
   EXPECT_GT(WindowFromId(dialog, 1)->y(), WindowFromId(dialog, 105)->y());
+}
+
+TEST_F(DialogTest, AnEntryFieldWithAMarginDrawsItsBorderAroundTheTemplatesRectangle) {
+  Recorder& recorder = Rec();
+  QWidget* dialog = Load(recorder);
+  ASSERT_NE(dialog, nullptr);
+  const DialogUnits du = TemplateUnits();
+  // The entry field 105 at (120, 90), 70 x 12 units, with a margin: its rectangle holds the text.
+  auto* field = qobject_cast<QLineEdit*>(WindowFromId(dialog, 105));
+  ASSERT_NE(field, nullptr);
+  const WindowPos pos = QueryWindowPos(field);
+  EXPECT_LT(pos.x, du.X(120));
+  EXPECT_GT(pos.x + pos.cx, du.X(190));
+  EXPECT_LT(pos.y, du.Y(90));
+  EXPECT_GT(pos.y + pos.cy, du.Y(102));
+  EXPECT_GE(pos.cy, field->minimumSizeHint().height());
+  EXPECT_EQ(pos.x + pos.cx / 2, du.X(120) + du.X(70) / 2);  // about the same middle
+  EXPECT_NEAR(pos.y + pos.cy / 2.0, du.Y(90) + du.Y(12) / 2.0, 1.0);
 }
 
 TEST_F(DialogTest, MissingTemplatesAndUnknownClassesLoadNothing) {

@@ -1,0 +1,162 @@
+#include "DialogWalk.h"
+
+#include "common/TranslateText.h"
+#include "platform/gui/Dialog.h"
+#include "platform/gui/Window.h"
+#include "platform/gui/WindowText.h"
+
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QStyle>
+
+#include <filesystem>
+
+namespace gw::dialogwalk {
+namespace {
+
+std::string Describe(QWidget* control) {
+  return "control " + std::to_string(QueryWindowId(control)) + " \"" + QueryWindowText(control) + "\"";
+}
+
+std::string Needs(int needed, int has) {
+  return "needs " + std::to_string(needed) + " px, has " + std::to_string(has);
+}
+
+// The room a static text takes: its lines side by side, or wrapped at the control's width.
+QSize TextExtent(const QLabel& label) {
+  const QFontMetrics fm(label.font());
+  if (label.wordWrap()) {
+    int widestWord = 0;
+    for (const QString& word : label.text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+      widestWord = std::max(widestWord, fm.horizontalAdvance(word));
+    }
+    const QRect wrapped = fm.boundingRect(QRect(0, 0, label.width(), 1 << 20), Qt::TextWordWrap, label.text());
+    return {widestWord, wrapped.height()};
+  }
+  const QStringList lines = label.text().split(QLatin1Char('\n'));
+  int widest = 0;
+  for (const QString& line : lines) widest = std::max(widest, fm.horizontalAdvance(line));
+  return {widest, fm.height() + static_cast<int>(lines.size() - 1) * fm.lineSpacing()};
+}
+
+void CheckText(QWidget* control, std::vector<std::string>& problems) {
+  const std::string cls = QueryClassName(control);
+  const QSize has = control->size();
+  QSize needs;
+  if (auto* label = qobject_cast<QLabel*>(control); label && cls == "static") {
+    if (label->text().isEmpty()) return;
+    needs = TextExtent(*label);
+  } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+    if (button->text().isEmpty()) return;
+    // The text inside the button's frame, a pixel clear of it on either side.
+    const QFontMetrics fm(button->font());
+    const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button) + 1;
+    needs = {fm.horizontalAdvance(button->text().remove(QLatin1Char('&'))) + 2 * frame, fm.height() + 2 * frame};
+  } else if (qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control)) {
+    if (static_cast<QAbstractButton*>(control)->text().isEmpty()) return;
+    needs = {control->sizeHint().width(), QFontMetrics(control->font()).height()};
+  } else if (auto* box = qobject_cast<QGroupBox*>(control)) {
+    if (box->title().isEmpty()) return;
+    needs = {box->minimumSizeHint().width(), QFontMetrics(box->font()).height()};
+  } else if (auto* field = qobject_cast<QLineEdit*>(control)) {
+    // A line of text inside the field's border, or with a pixel above and below it without one.
+    needs = {0, field->hasFrame() ? field->minimumSizeHint().height() : QFontMetrics(field->font()).height() + 2};
+  } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(control)) {
+    // Its widest value and its arrows; a line of text inside its frame.
+    const int frame = spin->style()->pixelMetric(QStyle::PM_SpinBoxFrameWidth, nullptr, spin);
+    needs = {spin->minimumSizeHint().width(), QFontMetrics(spin->font()).height() + 2 * frame};
+  } else {
+    return;
+  }
+  if (needs.width() > has.width()) problems.push_back(Describe(control) + ": width " + Needs(needs.width(), has.width()));
+  if (needs.height() > has.height()) {
+    problems.push_back(Describe(control) + ": height " + Needs(needs.height(), has.height()));
+  }
+}
+
+}  // namespace
+
+const std::vector<Program>& Programs() {
+  static const std::vector<Program> programs = {
+      {"gward", TRANSLATE_CLIENT, "gward"},
+      {"svconfig", TRANSLATE_SERVER, "server"},
+      {"install", -1, ""},
+      {"vledit", -1, ""},
+      {"gwserver", -1, ""},
+  };
+  return programs;
+}
+
+const std::vector<std::string>& ShippedLanguages() {
+  static const std::vector<std::string> languages = {"FR", "GE", "SP"};
+  return languages;
+}
+
+std::unique_ptr<ResourceSet> LoadTemplates(const std::string& resourcesDir, const Program& program,
+                                           std::string& error,
+                                           const std::function<bool(int dialog, int control)>& keepRegistered) {
+  const QString root = QString::fromStdString(resourcesDir + "/" + program.name);
+  auto loaded = ResourceSet::Load(root, &error);
+  if (!loaded) return nullptr;
+  ResourceScript script = loaded->Script();
+  for (auto& [id, dialog] : script.dialogs) {
+    for (ControlTemplate& control : dialog.controls) {
+      if (!control.custom || (keepRegistered && keepRegistered(id, control.id))) continue;
+      StyleSet frame;
+      if (control.style.Has("hidden")) frame.flags.push_back("hidden");
+      control = ControlTemplate{"groupbox", false, control.id, "", control.x, control.y, control.cx, control.cy,
+                                frame, control.line};
+    }
+  }
+  return ResourceSet::FromScript(std::move(script), root);
+}
+
+void UseLanguage(const std::string& resourcesDir, const Program& program, const std::string& language) {
+  if (program.translationKind < 0 || language == "EN") {
+    SetCurrentLanguage("EN");
+    return;
+  }
+  // The language files lie in the source tree as installed: <kind's file> in the folder, the
+  // driver language file in ../Drivers.
+  SetTranslationFolder((std::filesystem::path(resourcesDir) / program.languageFolder).string());
+  SetCurrentLanguage(language);
+}
+
+QWidget* BuildDialog(const ResourceSet& set, int id, const Program& program) {
+  QWidget* dialog = LoadDialog(nullptr, nullptr, &DefDialogProc, id, nullptr, &set);
+  if (!dialog || program.translationKind < 0) return dialog;
+  const auto translate = [&](QWidget* window) {
+    const std::string text = QueryWindowText(window);
+    if (!text.empty()) SetWindowText(window, TranslateText(text, program.translationKind));
+  };
+  translate(dialog);
+  for (QWidget* child : QueryChildWindows(dialog)) {
+    if (QueryClassName(child) != "combobox") translate(child);
+  }
+  return dialog;
+}
+
+std::vector<std::string> LayoutProblems(QWidget* dialog) {
+  std::vector<std::string> problems;
+  const QRect inside = dialog->rect();
+  for (QWidget* control : QueryChildWindows(dialog)) {
+    const QRect at = control->geometry();
+    if (!inside.contains(at)) {
+      problems.push_back(Describe(control) + ": lies at " + std::to_string(at.x()) + "," + std::to_string(at.y()) +
+                         " " + std::to_string(at.width()) + "x" + std::to_string(at.height()) + ", outside the " +
+                         std::to_string(inside.width()) + "x" + std::to_string(inside.height()) + " dialog");
+    }
+    CheckText(control, problems);
+  }
+  return problems;
+}
+
+}  // namespace gw::dialogwalk
