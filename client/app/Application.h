@@ -167,7 +167,7 @@ class CApplication : public CApplicationBase {
   int GetCurrentPage() const;
   void SetDisplayMode(int layout);
   int GetSummaryLayout() const;
-  void TranslatePageTabs();
+  void TranslatePages();
   void UpdateMenu();
 
   // Whether the current TCP link reached its server.

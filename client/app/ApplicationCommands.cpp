@@ -74,8 +74,8 @@ void CApplication::SetDisplayMode(int layout) {
 
 int CApplication::GetSummaryLayout() const { return m_mainView ? m_mainView->GetSummaryLayout() : 1; }
 
-void CApplication::TranslatePageTabs() {
-  if (m_mainView) m_mainView->TranslatePageTabs();
+void CApplication::TranslatePages() {
+  if (m_mainView) m_mainView->TranslatePages();
 }
 
 void CApplication::UpdateMenu() {
