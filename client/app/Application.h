@@ -161,10 +161,13 @@ class CApplication : public CApplicationBase {
   void SetMainView(gw::MainWindowView* view) { m_mainView = view; }
   gw::MainWindowView* MainView() const { return m_mainView; }
   bool ShowPage(int page);
+  // Brings the main window back from the task bar and to the front ("Show Main Screen on System
+  // Events" / "... Threshold Events" on a notice 402 / 403).
+  void PopUpMainWindow();
   int GetCurrentPage() const;
   void SetDisplayMode(int layout);
   int GetSummaryLayout() const;
-  void TranslatePageTabs();
+  void TranslatePages();
   void UpdateMenu();
 
   // Whether the current TCP link reached its server.

@@ -5,6 +5,7 @@
 #include "MainMenu.h"
 #include "MainWindowView.h"
 #include "platform/gui/Window.h"
+#include "platform/gui/WindowGeometry.h"
 
 using namespace gw;
 
@@ -59,6 +60,12 @@ void CApplication::CloseAllDialogs() { OpenDialogTable.CloseAll(); }
 
 bool CApplication::ShowPage(int page) { return m_mainView && m_mainView->ShowPage(page); }
 
+void CApplication::PopUpMainWindow() {
+  QWidget* main = MainWindow();
+  if (!main) return;
+  SetWindowPos(main, {}, SWP_RESTORE | SWP_SHOW | SWP_ZORDER | SWP_ACTIVATE);
+}
+
 int CApplication::GetCurrentPage() const { return m_mainView ? m_mainView->GetCurrentPage() : -1; }
 
 void CApplication::SetDisplayMode(int layout) {
@@ -67,8 +74,8 @@ void CApplication::SetDisplayMode(int layout) {
 
 int CApplication::GetSummaryLayout() const { return m_mainView ? m_mainView->GetSummaryLayout() : 1; }
 
-void CApplication::TranslatePageTabs() {
-  if (m_mainView) m_mainView->TranslatePageTabs();
+void CApplication::TranslatePages() {
+  if (m_mainView) m_mainView->TranslatePages();
 }
 
 void CApplication::UpdateMenu() {

@@ -15,7 +15,8 @@ class MainWindowView {
   // The summary layout 1 vertical, 2 horizontal, 3 analog.
   virtual void SetDisplayMode(int layout) = 0;
   virtual int GetSummaryLayout() const = 0;
-  virtual void TranslatePageTabs() = 0;
+  // The notebook's tabs and the texts of the pages made, in the user's language.
+  virtual void TranslatePages() = 0;
   // The menu's texts in the user's language and its enabled states.
   virtual void UpdateMenu() = 0;
   // Makes the notebook's pages (once both kinds of definitions have arrived).

@@ -148,10 +148,10 @@ bool CApplication::HandleMessage(int code, std::string_view body) {
       m_eventDefinitions = true;
       break;
     case ReplyAction::EventState:
-      gw::ParseEventState(m_tables, target, body);
+      if (gw::ParseEventState(m_tables, target, body) && m_bPopupSystem) PopUpMainWindow();
       break;
     case ReplyAction::AlarmUpdate:
-      gw::ParseAlarmUpdate(m_tables, target, body);
+      if (gw::ParseAlarmUpdate(m_tables, target, body) && m_bPopupThreshold) PopUpMainWindow();
       break;
     case ReplyAction::EventActionMask:
       gw::ParseEventActionMask(m_tables, target, body);

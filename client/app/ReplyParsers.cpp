@@ -437,13 +437,13 @@ void ParseEventDefinitions(ClientTables& tables, std::string_view body) {
   }
 }
 
-void ParseEventState(ClientTables& tables, ClientReplyTarget& target, std::string_view body) {
-  if (!target.MainDialogExists()) return;
+bool ParseEventState(ClientTables& tables, ClientReplyTarget& target, std::string_view body) {
+  if (!target.MainDialogExists()) return false;
   FieldReader reader(body);
   std::string_view index;
-  if (!reader.Take(index)) return;
+  if (!reader.Take(index)) return false;
   const std::int32_t i = LenientInt(index);
-  if (!tables.events.IsEvent(i)) return;
+  if (!tables.events.IsEvent(i)) return false;
   CEventRecord& event = tables.events.Events[static_cast<std::size_t>(i)];
   event.State = LenientInt(reader.Rest());
 
@@ -455,15 +455,16 @@ void ParseEventState(ClientTables& tables, ClientReplyTarget& target, std::strin
   const ShownPage page = target.PageShown();
   if (page == ShownPage::Events) target.UpdateEvent(i);
   if (page == ShownPage::Alarms) target.InsertAlarm(dropped ? -2 : -1);
+  return true;
 }
 
-void ParseAlarmUpdate(ClientTables& tables, ClientReplyTarget& target, std::string_view body) {
-  if (!target.MainDialogExists()) return;
+bool ParseAlarmUpdate(ClientTables& tables, ClientReplyTarget& target, std::string_view body) {
+  if (!target.MainDialogExists()) return false;
   FieldReader reader(body);
   std::string_view index, text;
-  if (!reader.Take(index) || !reader.Take(text)) return;
+  if (!reader.Take(index) || !reader.Take(text)) return false;
   const std::int32_t i = LenientInt(index);
-  if (!tables.variables.IsVariable(i)) return;
+  if (!tables.variables.IsVariable(i)) return false;
   const CVariable& v = tables.variables.Variables[static_cast<std::size_t>(i)];
   AlarmEntry alarm;
   alarm.colour = 4;
@@ -473,6 +474,7 @@ void ParseAlarmUpdate(ClientTables& tables, ClientReplyTarget& target, std::stri
   alarm.value = LenientFloat(reader.Rest());
   alarm.showValue = v.Type != VALUE_TYPE_ENUM;
   TellAlarm(target, alarm);
+  return true;
 }
 
 void ParseEventActionMask(ClientTables& tables, ClientReplyTarget& target, std::string_view body) {

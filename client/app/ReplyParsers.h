@@ -93,10 +93,10 @@ void OnDisplayConfigReply(ClientTables& tables, ClientReplyTarget& target, std::
 void OnUserControlsReply(ClientTables& tables, std::string_view body);
 // 401: the events.
 void ParseEventDefinitions(ClientTables& tables, std::string_view body);
-// 402: an event set or cleared.
-void ParseEventState(ClientTables& tables, ClientReplyTarget& target, std::string_view body);
-// 403: a threshold crossed.
-void ParseAlarmUpdate(ClientTables& tables, ClientReplyTarget& target, std::string_view body);
+// 402: an event set or cleared. True when the alarm list took it.
+bool ParseEventState(ClientTables& tables, ClientReplyTarget& target, std::string_view body);
+// 403: a threshold crossed. True when the alarm list took it.
+bool ParseAlarmUpdate(ClientTables& tables, ClientReplyTarget& target, std::string_view body);
 // 510, 515, 517: an event's action mask (515 with all its actions).
 void ParseEventActionMask(ClientTables& tables, ClientReplyTarget& target, std::string_view body);
 void ParseEventInfo(ClientTables& tables, ClientReplyTarget& target, std::string_view body);

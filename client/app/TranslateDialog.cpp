@@ -5,7 +5,33 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/Window.h"
 
+#include <QVariant>
+#include <QWidget>
+
+#include <string>
+
 namespace {
+
+// A translated window keeps the text it was translated from and the translation it was given,
+// so that a later translation into another language starts from the source again. A text the
+// program has since replaced (it no longer reads as the translation given) is the new source.
+constexpr const char* kSourceProperty = "gwSourceText";
+constexpr const char* kShownProperty = "gwTranslatedText";
+
+std::string Translated(QObject* holder, const std::string& key, const std::string& current) {
+  const std::string source = (key + kSourceProperty);
+  const std::string shown = (key + kShownProperty);
+  const QVariant stored = holder->property(source.c_str());
+  std::string from = current;
+  if (stored.isValid() && holder->property(shown.c_str()).toString().toStdString() == current) {
+    from = stored.toString().toStdString();
+  }
+  if (from.empty()) return current;
+  const std::string text = gw::TranslateClientText(from);
+  holder->setProperty(source.c_str(), QString::fromStdString(from));
+  holder->setProperty(shown.c_str(), QString::fromStdString(text));
+  return text;
+}
 
 // Translates one window's text, or each item of a combination box.
 void TranslateWindow(QWidget* window) {
@@ -13,20 +39,21 @@ void TranslateWindow(QWidget* window) {
     const int count = gw::ListItemCount(window);
     for (int i = 0; i < count; ++i) {
       const std::string item = gw::ListItemText(window, i);
-      if (!item.empty()) gw::ListSetItemText(window, i, gw::TranslateClientText(item));
+      const std::string text = Translated(window, std::to_string(i), item);
+      if (text != item) gw::ListSetItemText(window, i, text);
     }
     return;
   }
-  const std::string text = gw::QueryWindowText(window);
-  if (!text.empty()) gw::SetWindowText(window, gw::TranslateClientText(text));
+  const std::string current = gw::QueryWindowText(window);
+  const std::string text = Translated(window, "", current);
+  if (text != current) gw::SetWindowText(window, text);
 }
 
 }  // namespace
 
 bool CApplicationBase::TranslateDialog(QWidget* dialog) {
   if (!gw::IsWindow(dialog)) return false;
-  const std::string title = gw::QueryWindowText(dialog);
-  if (!title.empty()) gw::SetWindowText(dialog, gw::TranslateClientText(title));
+  TranslateWindow(dialog);
   for (QWidget* child : gw::QueryChildWindows(dialog)) TranslateWindow(child);
   return true;
 }

@@ -112,7 +112,7 @@ void CDisplayOptionsDlg::SaveOptions(const DisplayOptions& chosen) {
 
   if (change.languageChanged) {
     app->UpdateMenu();
-    app->TranslatePageTabs();
+    app->TranslatePages();
     app->ReplyTarget().RefreshStatusBar(0);
     if (QWidget* main = app->MainWindow()) {
       SetWindowText(main, TranslateClientText("Gridwarden") + " - ");

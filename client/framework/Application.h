@@ -32,6 +32,8 @@ class CApplicationBase {
 
   // Translates the dialog's title and the text of each of its controls into the user's
   // language (a combination box: each of its list items; empty texts stay). False for no window.
+  // Called again after the language changed, it translates from the texts it started from (a
+  // text the program has replaced since is translated as it stands).
   // Defined by the client application library (client/app, gw_clientapp).
   static bool TranslateDialog(QWidget* dialog);
   // Translates one control's text (a combination box: its items); false when there is no such

@@ -55,11 +55,9 @@ void CChart::Draw(gw::PresentationSpace& ps, gw::Rect r, bool toPrinter) {
 
   // The y labels decide how much room the plot leaves at its left.
   int widestYLabel = 0;
-  if (yAxis.displayedMaximum != yAxis.displayedMinimum) {
-    for (int k = 0; k < kChartYTicks; ++k) {
-      widestYLabel = std::max(widestYLabel, ps.TextWidth(ChartValueTickLabel(
-                                                ChartYTickValue(k, yAxis.displayedMinimum, yAxis.displayedMaximum))));
-    }
+  // The labels do not depend on the plot's height, only on the range.
+  for (const ChartValueTick& tick : ChartValueTicks(yAxis.displayedMinimum, yAxis.displayedMaximum, r)) {
+    widestYLabel = std::max(widestYLabel, ps.TextWidth(tick.label));
   }
   const gw::Rect plot = ChartPlotRect(r, metrics, widestYLabel);
   if (!toPrinter) {
@@ -118,14 +116,13 @@ void CChart::DrawAxes(const CChartAxis& axis, gw::PresentationSpace& ps, const g
   ps.Move({plot.xLeft, plot.yBottom + PixelOffset((minimum - yMinimum) * yScale)});
   ps.Line({plot.xLeft, plot.yBottom + PixelOffset((maximum - yMinimum) * yScale)});
   if (range == 0.0) return;
-  for (int k = 0; k < kChartYTicks; ++k) {
-    const int y = ChartYTickPixel(plot, k);
+  for (const ChartValueTick& tick : ChartValueTicks(minimum, maximum, plot)) {
     ps.SetColor(gw::CLR_DARKGRAY);
-    ps.Move({plot.xLeft, y});
-    ps.Line({plot.xLeft - 3, y});
+    ps.Move({plot.xLeft, tick.y});
+    ps.Line({plot.xLeft - 3, tick.y});
     ps.SetColor(gw::CLR_BLACK);
     ps.SetTextAlignment(gw::TA_RIGHT, gw::TA_HALF);
-    ps.CharStringAt({plot.xLeft - 8, y}, ChartValueTickLabel(ChartYTickValue(k, minimum, maximum)));
+    ps.CharStringAt({plot.xLeft - 8, tick.y}, tick.label);
   }
 }
 

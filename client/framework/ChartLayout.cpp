@@ -1,5 +1,6 @@
 #include "client/framework/ChartLayout.h"
 
+#include "client/framework/RoundSteps.h"
 #include "common/TranslateText.h"
 
 #include <algorithm>
@@ -20,10 +21,6 @@ double ChartScale(int pixels, double minimum, double maximum) {
   const double range = maximum - minimum;
   return range != 0.0 ? pixels / range : 0.0;
 }
-
-int ChartYTickPixel(const gw::Rect& plot, int k) { return plot.yBottom + (k * plot.Height()) / (kChartYTicks - 1); }
-
-double ChartYTickValue(int k, double minimum, double maximum) { return k / 10.0 * (maximum - minimum) + minimum; }
 
 std::string ChartTimeTickLabel(const CTimeStamp& origin, double value, double range) {
   const CTimeStamp tick = TimeStampPlusSeconds(origin, value);
@@ -98,10 +95,47 @@ int ChartTimeTickLimit(int plotWidth, int labelWidth) {
 
 gw::Point ChartXLabelPoint(const gw::Rect& plot) { return {plot.xLeft + plot.Width() / 2, plot.yBottom - 40}; }
 
-std::string ChartValueTickLabel(double value) {
-  char text[400];  // room for the longest "%0.0f" of a double
-  std::snprintf(text, sizeof text, "%0.0f", value);
-  return text;
+namespace {
+
+// The round step of the value axis for a range (its length, positive and finite).
+double ValueStep(double range) { return RoundStepAtLeast(range / kChartMaxYSteps); }
+
+}  // namespace
+
+std::vector<ChartValueTick> ChartValueTicks(double minimum, double maximum, const gw::Rect& plot) {
+  std::vector<ChartValueTick> ticks;
+  const double low = std::min(minimum, maximum);
+  const double high = std::max(minimum, maximum);
+  const double range = high - low;
+  if (!(range > 0.0) || !std::isfinite(range)) return ticks;
+  const double step = ValueStep(range);
+  const int decimals = RoundStepDecimals(step);
+  const double scale = ChartScale(plot.Height(), minimum, maximum);
+  // Multiples of the step counted from a whole number of steps, so that no error piles up.
+  const double first = std::ceil(low / step - 1e-9);
+  const double last = std::floor(high / step + 1e-9);
+  for (double n = first; n <= last && ticks.size() <= static_cast<std::size_t>(kChartMaxYSteps); n += 1.0) {
+    double value = n * step;
+    if (std::abs(value) < step * 1e-9) value = 0.0;  // never "-0"
+    char text[400];  // room for the longest fixed-point double
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    ticks.push_back({value, plot.yBottom + PixelOffset((value - minimum) * scale), text});
+  }
+  return ticks;
+}
+
+void ChartRoundRange(double& minimum, double& maximum) {
+  if (!(maximum > minimum) || !std::isfinite(maximum - minimum)) return;
+  // A wider range may ask for a coarser step; two rounds settle it (the ends of one round are
+  // multiples of every finer step).
+  for (int round = 0; round < 3; ++round) {
+    const double step = std::max(1.0, ValueStep(maximum - minimum));
+    const double low = std::floor(minimum / step + 1e-9) * step;
+    const double high = std::ceil(maximum / step - 1e-9) * step;
+    if (low == minimum && high == maximum) return;
+    minimum = low;
+    maximum = high;
+  }
 }
 
 namespace {

@@ -15,7 +15,7 @@
 // Three frame lines, one pixel each, take the outermost two pixels of `r` before the third.
 inline constexpr int kChartFrameLines = 3;
 inline constexpr int kChartMaxXTicks = 9;  // the time axis shows at most this many ticks
-inline constexpr int kChartYTicks = 11;  // k = 0 to 10
+inline constexpr int kChartMaxYSteps = 10;  // the value axis shows at most this many steps
 // Above this x range (two days) the time axis labels its ticks with dates, else with times.
 inline constexpr double kChartDateLabelRange = 172800.0;
 
@@ -27,10 +27,6 @@ gw::Rect ChartPlotRect(const gw::Rect& inside, const gw::FontMetrics& metrics, i
 
 // Pixels per unit of the displayed range; 0 when the range is empty.
 double ChartScale(int pixels, double minimum, double maximum);
-
-// Tick k of the y axis (0 to 10): its pixel and its value.
-int ChartYTickPixel(const gw::Rect& plot, int k);
-double ChartYTickValue(int k, double minimum, double maximum);
 
 // The label of an x tick: the tick's time from the origin as "%m/%d" when the displayed range
 // exceeds two days, else as "%H:%M".
@@ -54,8 +50,20 @@ std::vector<ChartTimeTick> ChartTimeTicks(const CTimeStamp& origin, double minim
 int ChartTimeTickLimit(int plotWidth, int labelWidth);
 // The reference point of the x axis's label: centred under the plot, 40 pixels below it.
 gw::Point ChartXLabelPoint(const gw::Rect& plot);
-// The label of a y tick: "%0.0f".
-std::string ChartValueTickLabel(double value);
+// The ticks of the value axis stand on multiples of a round step (1, 2 or 5 times a power of
+// ten), the smallest that gives at most kChartMaxYSteps steps over the displayed range, each at
+// the y of its value, like a point of a series. Labels carry the decimals the step needs.
+struct ChartValueTick {
+  double value = 0;
+  int y = 0;
+  std::string label;
+  friend bool operator==(const ChartValueTick&, const ChartValueTick&) = default;
+};
+std::vector<ChartValueTick> ChartValueTicks(double minimum, double maximum, const gw::Rect& plot);
+// A value range widened outward to whole multiples of its round step (at least whole numbers,
+// as the scale settings' fields hold them), so that the axis begins and ends on a labelled tick.
+// An empty or non-finite range stays as it is.
+void ChartRoundRange(double& minimum, double& maximum);
 
 // The corners of the legend's outline (both drawn).
 struct ChartBox {

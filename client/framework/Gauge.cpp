@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -21,6 +24,11 @@ std::string UpperCased(std::string text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return text;
+}
+
+// The label's lines as the window's width and the presentation space's font break it.
+std::vector<std::string> LabelLines(const std::string& label, const gw::Rect& window, gw::PresentationSpace& ps) {
+  return GaugeLabelLines(label, window.Width(), [&ps](std::string_view text) { return ps.TextWidth(text); });
 }
 
 }  // namespace
@@ -53,8 +61,10 @@ void CGauge::SetValue(int value) {
   if (value == m_value || !m_window) return;
   const GaugeForm form = Form();
   if (form == GaugeForm::None || GaugeRangeIsEmpty(minimum, maximum)) return;
-  const GaugeLayout layout = ComputeGaugeLayout(form, gw::QueryWindowRect(m_window),
-                                                gw::GetPS(m_window)->QueryFontMetrics(), !m_label.empty());
+  const std::unique_ptr<gw::PresentationSpace> ps = gw::GetPS(m_window);
+  const gw::Rect window = gw::QueryWindowRect(m_window);
+  const int lines = static_cast<int>(LabelLines(m_label, window, *ps).size());
+  const GaugeLayout layout = ComputeGaugeLayout(form, window, ps->QueryFontMetrics(), lines);
   const std::vector<gw::Rect> rects = GaugeValueChangeRects(layout, minimum, maximum, m_value, value);
   m_value = value;
   for (const gw::Rect& rect : rects) gw::InvalidateRect(m_window, &rect, false);
@@ -63,21 +73,34 @@ void CGauge::SetValue(int value) {
 int CGauge::SetLabel(const std::string& text) {
   // Letter case alone is no change; "*" and "?" are characters like any other.
   if (UpperCased(m_label) == UpperCased(text)) return 0;
-  m_label = text;
-  if (m_window) {
-    const gw::Rect window = gw::QueryWindowRect(m_window);
-    const gw::Rect band{window.xLeft, window.yBottom, window.xRight,
-                        window.yBottom + gw::GetPS(m_window)->QueryFontMetrics().maxBaselineExt};
-    gw::InvalidateRect(m_window, &band, false);
+  if (!m_window) {
+    m_label = text;
+    return 1;
   }
+  const std::unique_ptr<gw::PresentationSpace> ps = gw::GetPS(m_window);
+  const gw::Rect window = gw::QueryWindowRect(m_window);
+  const std::size_t oldLines = LabelLines(m_label, window, *ps).size();
+  m_label = text;
+  const std::size_t newLines = LabelLines(m_label, window, *ps).size();
+  if (oldLines != newLines && oldLines != 0 && newLines != 0) {
+    // One line more or less moves the scale and the strip: all is drawn anew.
+    gw::InvalidateRect(m_window, nullptr, false);
+    return 1;
+  }
+  const int lines = static_cast<int>(std::max<std::size_t>(1, std::max(oldLines, newLines)));
+  const gw::Rect band{window.xLeft, window.yBottom, window.xRight,
+                      window.yBottom + lines * ps->QueryFontMetrics().maxBaselineExt};
+  gw::InvalidateRect(m_window, &band, false);
   return 1;
 }
 
 void CGauge::Draw(gw::PresentationSpace& ps) {
   if (!m_window) return;
   const GaugeForm form = Form();
+  const gw::Rect window = gw::QueryWindowRect(m_window);
+  const std::vector<std::string> labelLines = LabelLines(m_label, window, ps);
   const GaugeLayout layout =
-      ComputeGaugeLayout(form, gw::QueryWindowRect(m_window), ps.QueryFontMetrics(), !m_label.empty());
+      ComputeGaugeLayout(form, window, ps.QueryFontMetrics(), static_cast<int>(labelLines.size()));
   const bool vertical = form == GaugeForm::VerticalBar;
 
   if (vertical) {
@@ -88,10 +111,28 @@ void CGauge::Draw(gw::PresentationSpace& ps) {
   ps.SetLineWidth(1.0);
   if (layout.labelShown) {
     ps.SetColor(gw::CLR_DEFAULT);
-    ps.CharStringAt(layout.labelAt, m_label);
+    const int lines = static_cast<int>(labelLines.size());
+    for (int i = 0; i < lines; ++i) {
+      ps.CharStringAt({layout.labelAt.x, layout.labelAt.y + (lines - 1 - i) * layout.baselineExtent},
+                      labelLines[static_cast<std::size_t>(i)]);
+    }
   }
 
   const int scaleRange = GaugeScaleRange(scaleMinimum, scaleMaximum);
+  if (form == GaugeForm::Marker && customLabels.empty() && scaleRange > 0) {
+    // Numbers on round steps, as many as the width holds.
+    ps.SetTextAlignment(gw::TA_CENTER, gw::TA_TOP);
+    const auto textWidth = [&ps](std::string_view text) { return ps.TextWidth(text); };
+    for (const GaugeScaleMark& mark : GaugeMarkerScale(layout, scaleMinimum, scaleMaximum, textWidth)) {
+      ps.SetColor(gw::CLR_BLACK);
+      ps.CharStringAt(mark.at, mark.text);
+      ps.SetColor(gw::CLR_DARKGRAY);
+      ps.Move(mark.tick.from);
+      ps.Line(mark.tick.to);
+    }
+    DrawValue(ps, layout);
+    return;
+  }
   const int steps = GaugeScaleSteps(layout, labelCount, scaleRange);
   const std::vector<std::string> texts = GaugeScaleTexts(layout, customLabels, steps, scaleMinimum, scaleRange);
   // A vertical scale's labels are right-aligned before their ticks (the blanks of "%3d" only
@@ -118,8 +159,12 @@ void CGauge::Draw(gw::PresentationSpace& ps) {
     ps.Line(tick.to);
   }
 
+  DrawValue(ps, layout);
+}
+
+void CGauge::DrawValue(gw::PresentationSpace& ps, const GaugeLayout& layout) {
   if (!GaugeRangeIsEmpty(minimum, maximum)) {
-    if (form == GaugeForm::None) {
+    if (layout.form == GaugeForm::None) {
       const gw::Rect& v = layout.valueArea;
       ps.FillRect({v.xLeft, v.yBottom, v.xRight + 1, v.yTop + 1}, gw::CLR_PALEGRAY);
     } else {

@@ -19,6 +19,7 @@ namespace gw {
 class PresentationSpace;
 }
 enum class GaugeForm;
+struct GaugeLayout;
 
 struct GaugeZone {
   double start = 0.0;
@@ -45,7 +46,8 @@ class CGauge {
   void SetValue(int value);
   int Value() const { return m_value; }
   // A new label under a horizontal or marker gauge: 0 when it equals the current one but for
-  // letter case (nothing changes), else 1 after the label band is repainted.
+  // letter case (nothing changes), else 1 after the label band is repainted (the whole gauge
+  // when the label takes another number of lines). A label wider than the window takes two.
   int SetLabel(const std::string& text);
   const std::string& Label() const { return m_label; }
 
@@ -69,6 +71,9 @@ class CGauge {
 
  private:
   friend gw::MResult GaugeWndProc(QWidget*, gw::Msg, gw::MParam, gw::MParam);
+
+  // The zones, the bar or marker, and the border.
+  void DrawValue(gw::PresentationSpace& ps, const GaugeLayout& layout);
 
   QWidget* m_window = nullptr;
   std::string m_label;

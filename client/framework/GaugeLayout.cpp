@@ -1,5 +1,7 @@
 #include "client/framework/GaugeLayout.h"
 
+#include "client/framework/RoundSteps.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -59,7 +61,7 @@ bool GaugeRangeIsEmpty(double minimum, double maximum) { return Truncated(maximu
 int GaugeScaleRange(double scaleMinimum, double scaleMaximum) { return Truncated(scaleMaximum - scaleMinimum); }
 
 GaugeLayout ComputeGaugeLayout(GaugeForm form, const gw::Rect& window, const gw::FontMetrics& metrics,
-                               bool hasLabel) {
+                               int labelLines) {
   GaugeLayout layout;
   layout.form = form;
   layout.window = window;
@@ -81,11 +83,13 @@ GaugeLayout ComputeGaugeLayout(GaugeForm form, const gw::Rect& window, const gw:
     case GaugeForm::Marker:
       area.xLeft += 2 * layout.charWidth;
       area.xRight -= 2 * layout.charWidth;
-      if (hasLabel) {
+      if (labelLines > 0) {
         layout.labelShown = true;
+        layout.labelLines = labelLines;
+        const int height = labelLines * layout.baselineExtent;
         layout.labelAt = {area.xLeft + (area.xRight - area.xLeft) / 2, window.yBottom + layout.descender};
-        layout.labelBand = {area.xLeft, area.yBottom, area.xRight, area.yBottom + layout.baselineExtent};
-        area.yBottom += layout.baselineExtent;
+        layout.labelBand = {area.xLeft, area.yBottom, area.xRight, area.yBottom + height};
+        area.yBottom += height;
       }
       layout.scaleArea = area;
       area.yBottom += (area.yTop - area.yBottom) / 2;
@@ -96,6 +100,22 @@ GaugeLayout ComputeGaugeLayout(GaugeForm form, const gw::Rect& window, const gw:
   }
   layout.valueArea = area;
   return layout;
+}
+
+std::vector<std::string> GaugeLabelLines(const std::string& label, int width, const GaugeTextWidth& textWidth) {
+  if (label.empty()) return {};
+  if (textWidth(label) <= width) return {label};
+  const auto fits = [&](std::string_view text) { return textWidth(text) <= width; };
+  const std::size_t dash = label.find(" - ");
+  if (dash != std::string::npos && fits(std::string_view(label).substr(0, dash)) &&
+      fits(std::string_view(label).substr(dash + 3))) {
+    return {label.substr(0, dash), label.substr(dash + 3)};
+  }
+  for (std::size_t blank = label.rfind(' '); blank != std::string::npos && blank > 0;
+       blank = label.rfind(' ', blank - 1)) {
+    if (fits(std::string_view(label).substr(0, blank))) return {label.substr(0, blank), label.substr(blank + 1)};
+  }
+  return {label};
 }
 
 int GaugeScaleSteps(const GaugeLayout& layout, int labelCount, int scaleRange) {
@@ -183,6 +203,38 @@ GaugeTick GaugeScaleTick(const GaugeLayout& layout, int k, int steps, const Gaug
     case GaugeForm::None: break;
   }
   return {};
+}
+
+std::vector<GaugeScaleMark> GaugeMarkerScale(const GaugeLayout& layout, double scaleMinimum, double scaleMaximum,
+                                             const GaugeTextWidth& textWidth) {
+  std::vector<GaugeScaleMark> marks;
+  const int range = GaugeScaleRange(scaleMinimum, scaleMaximum);
+  if (layout.form != GaugeForm::Marker || range <= 0 || layout.widthRoom <= 0) return marks;
+  const std::int64_t low = Truncated(scaleMinimum);
+  const std::int64_t high = low + range;
+  const double pixelsPerUnit = static_cast<double>(layout.widthRoom) / range;
+  const auto text = [](std::int64_t value) { return std::to_string(value); };
+  // The longest labels are the ends' (the most digits, a sign); a step fits when two of them
+  // side by side leave a character's width.
+  const int widest = std::max(textWidth(text(low)), textWidth(text(high)));
+  double step = 1.0;
+  while (step < range && step * pixelsPerUnit < widest + std::max(1, layout.charWidth)) {
+    step = RoundStepAtLeast(step * 1.5);
+  }
+  const auto whole = static_cast<std::int64_t>(step);
+  const gw::Rect& a = layout.scaleArea;
+  const int textTop = a.yBottom + a.Height() / 2 - 5;
+  const int tickTop = a.yBottom + a.Height() / 2;
+  // The first multiple of the step at or above the low end (division rounds toward zero).
+  std::int64_t value = low >= 0 ? (low + whole - 1) / whole * whole : -(-low / whole * whole);
+  for (; value <= high; value += whole) {
+    const std::string label = text(value);
+    const int x = a.xLeft + Truncated((value - low) * pixelsPerUnit);
+    const int half = textWidth(label) / 2;
+    if (x - half < layout.window.xLeft || x + half > layout.window.xRight) continue;
+    marks.push_back({label, {x, textTop}, {{x, tickTop}, {x, tickTop - 4}}});
+  }
+  return marks;
 }
 
 int GaugePosition(const GaugeLayout& layout, double minimum, double maximum, double value) {

@@ -12,7 +12,9 @@
 #include "platform/gui/PresentationSpace.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class GaugeForm { None, VerticalBar, HorizontalBar, Marker };
@@ -37,17 +39,30 @@ struct GaugeLayout {
   int heightRoom = 0;      // h0 = window height - B
   int widthRoom = 0;       // w0 = window width - 4 * A
   bool labelShown = false;  // horizontal and marker forms with a label
-  gw::Point labelAt;        // its reference point: centred, on its baseline, which stands one
-                            // descender above the window's bottom edge so that the whole label
-                            // (descenders included) lies in the label band
+  int labelLines = 0;       // the label's lines, when shown
+  gw::Point labelAt;        // the reference point of its last line: centred, on its baseline,
+                            // which stands one descender above the window's bottom edge so that
+                            // the whole label (descenders included) lies in the label band; each
+                            // line above stands B higher
   gw::Rect labelBand;       // what a value change repaints of the label (narrowed), when shown
   gw::Rect scaleArea;       // the area the scale is laid out in
   gw::Rect valueArea;       // the bar's or the marker strip's area
 };
+// `labelLines`: the lines of the label under a horizontal or marker gauge (0: none).
 GaugeLayout ComputeGaugeLayout(GaugeForm form, const gw::Rect& window, const gw::FontMetrics& metrics,
-                               bool hasLabel);
+                               int labelLines);
 
-// The number of scale steps n (n + 1 labels); 0 or less draws no scale.
+// Measures a text in pixels in the gauge's font.
+using GaugeTextWidth = std::function<int(std::string_view)>;
+
+// The label under a horizontal or marker gauge in lines that fit `width` pixels: the whole
+// label when it fits; else two lines, broken at the " - " between a name and its reading when
+// both parts fit, or else at the last blank that lets the first line fit. A label with no such
+// blank stays one line. An empty label has no lines.
+std::vector<std::string> GaugeLabelLines(const std::string& label, int width, const GaugeTextWidth& textWidth);
+
+// The number of scale steps n (n + 1 labels); 0 or less draws no scale. (A marker gauge's
+// numeric scale uses GaugeMarkerScale instead.)
 int GaugeScaleSteps(const GaugeLayout& layout, int labelCount, int scaleRange);
 // The n + 1 label texts: items of the "|"-separated custom list in turn (the last item repeats;
 // an exhausted list gives empty texts), or the values scale minimum + k * (range / n) as "%3d"
@@ -81,6 +96,20 @@ GaugeVerticalColumns GaugeVerticalScaleColumns(const GaugeLayout& layout, int wi
 // lies along the bar), from a third to two pixels below the middle of the scale area
 // (horizontal) or from the middle down four pixels (marker).
 GaugeTick GaugeScaleTick(const GaugeLayout& layout, int k, int steps, const GaugeVerticalColumns& columns = {});
+
+// The numeric scale of a marker gauge: as many labels as fit, on round steps. The labels
+// stand on the multiples of the smallest round step (1, 2 or 5 times a power of ten, at least 1)
+// whose labels, measured with `textWidth`, keep a character's width between neighbours; each
+// label, centred, and its tick lie at the x of its value. A label that would cross the window's
+// side is left out. Nothing for an empty or reversed scale range.
+struct GaugeScaleMark {
+  std::string text;
+  gw::Point at;  // the text's reference point (centre, top)
+  GaugeTick tick;
+  friend bool operator==(const GaugeScaleMark&, const GaugeScaleMark&) = default;
+};
+std::vector<GaugeScaleMark> GaugeMarkerScale(const GaugeLayout& layout, double scaleMinimum, double scaleMaximum,
+                                             const GaugeTextWidth& textWidth);
 
 // The position of a value along the value area (its bottom or left edge for the minimum),
 // held inside the area.

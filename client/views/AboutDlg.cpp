@@ -4,6 +4,12 @@
 #include "client/views/AboutModel.h"
 #include "client/views/ViewHost.h"
 #include "common/TranslateText.h"
+#include "platform/gui/Window.h"
+
+#include <QFontMetrics>
+#include <QPlainTextEdit>
+
+#include <algorithm>
 
 using namespace gw;
 
@@ -25,5 +31,14 @@ MResult CAboutDlg::OnInitDialog(QWidget*, void*) {
   const ServerIdentity& server = m_host.Tables().server;
   const AboutFacts facts{server.mode, server.driverFile, server.version, server.date, m_host.TcpMode()};
   SetItemString(kAboutSystemInfo, AboutSystemText(facts, CurrentLanguage()));
+  // The values start one tab stop past the widest label, in the box's own font.
+  if (auto* info = qobject_cast<QPlainTextEdit*>(WindowFromId(m_hWnd, kAboutSystemInfo))) {
+    const QFontMetrics metrics(info->font());
+    int widest = 0;
+    for (const std::string& label : AboutSystemLabels(CurrentLanguage())) {
+      widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(label)));
+    }
+    info->setTabStopDistance(widest + 2 * metrics.horizontalAdvance(QLatin1Char(' ')));
+  }
   return 1;
 }

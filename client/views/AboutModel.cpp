@@ -12,26 +12,28 @@ std::string UpsTypeName(std::int32_t type) {
   return kTypes[static_cast<std::size_t>(type)];
 }
 
-std::string AboutSystemText(const AboutFacts& facts, std::string_view language) {
-  struct Line {
-    const char* label;
-    const char* englishSeparator;
-    std::string value;
-  };
-  const std::array<Line, 5> lines = {{
-      {"UPS Type", " :\t", UpsTypeName(facts.upsType)},
-      {"Driver", " :\t\t", facts.driver},
-      {"Driver Version", " :\t", facts.driverVersion},
-      {"Driver Date", " :\t", facts.driverDate},
-      {"Communications", " :\t", facts.tcp ? "Sockets" : "Shared Memory"},
-  }};
-  const bool english = language == "EN";
-  std::string text;
-  for (const Line& line : lines) {
-    if (english) text += std::string(line.label) + line.englishSeparator;
-    else text += TranslateClientText(line.label) + " :  ";
-    text += line.value + "\r\n";
+namespace {
+
+constexpr std::array<const char*, 5> kLabels = {"UPS Type", "Driver", "Driver Version", "Driver Date",
+                                                "Communications"};
+
+}  // namespace
+
+std::vector<std::string> AboutSystemLabels(std::string_view language) {
+  std::vector<std::string> labels;
+  for (const char* label : kLabels) {
+    labels.push_back((language == "EN" ? std::string(label) : TranslateClientText(label)) + " :");
   }
+  return labels;
+}
+
+std::string AboutSystemText(const AboutFacts& facts, std::string_view language) {
+  const std::array<std::string, kLabels.size()> values = {UpsTypeName(facts.upsType), facts.driver,
+                                                          facts.driverVersion, facts.driverDate,
+                                                          facts.tcp ? "Sockets" : "Shared Memory"};
+  const std::vector<std::string> labels = AboutSystemLabels(language);
+  std::string text;
+  for (std::size_t i = 0; i < values.size(); ++i) text += labels[i] + "\t" + values[i] + "\r\n";
   return text;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gw {
 
@@ -26,10 +27,13 @@ struct AboutFacts {
 // 0 "Smart", 1 "NONO", 2 "NONC", 3 "NCNO", 4 "NCNC", any other "Unknown".
 std::string UpsTypeName(std::int32_t type);
 
+// The five labels, "UPS Type :" and so on, in the current language (English for "EN").
+std::vector<std::string> AboutSystemLabels(std::string_view language);
+
 // Five lines, each ended by CR LF: UPS type, driver, driver version, driver date and
-// communications ("Sockets" or "Shared Memory"). In English each label is followed by " :"
-// and a tab (two for "Driver", so the values line up); in any other language by the
-// translated label, " :  " and the value.
+// communications ("Sockets" or "Shared Memory"), each its label (AboutSystemLabels) and a tab
+// before the value. The box sets its tab stop past the widest label, so that the values line
+// up in any language and font.
 std::string AboutSystemText(const AboutFacts& facts, std::string_view language);
 
 }  // namespace gw

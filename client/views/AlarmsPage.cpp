@@ -27,17 +27,26 @@ MResult CAlarmsPage::OnInitDialog(QWidget*, void*) {
   m_container.SetColumns(5);
   SetupLampColumn(m_container, 1);
   for (int c = 2; c <= 5; ++c) SetupTextColumn(m_container, c, true, c == 5);
-  m_container.SetColumnTitle(1, "");
-  m_container.SetColumnTitle(2, TranslateClientText("Date"));
-  m_container.SetColumnTitle(3, TranslateClientText("Time"));
-  m_container.SetColumnTitle(4, TranslateClientText("Events"));
-  m_container.SetColumnTitle(5, TranslateClientText("Category"));
+  SetColumnTitles();
   Rect viewport;
   m_container.QueryViewportRect(viewport);
   const std::array<int, 5> widths = AlarmColumns(ScreenWidth(), viewport.Width());
   for (int c = 0; c < 5; ++c) m_container.SetColumnWidth(c + 1, c + 1, widths[static_cast<std::size_t>(c)]);
   FillAll();
   return 1;
+}
+
+void CAlarmsPage::TranslateTexts() {
+  CNotebookPage::TranslateTexts();
+  SetColumnTitles();
+}
+
+void CAlarmsPage::SetColumnTitles() {
+  m_container.SetColumnTitle(1, "");
+  m_container.SetColumnTitle(2, TranslateClientText("Date"));
+  m_container.SetColumnTitle(3, TranslateClientText("Time"));
+  m_container.SetColumnTitle(4, TranslateClientText("Events"));
+  m_container.SetColumnTitle(5, TranslateClientText("Category"));
 }
 
 MResult CAlarmsPage::OnCommand(std::uint16_t command, std::uint16_t source, std::uint16_t pointerFlag) {

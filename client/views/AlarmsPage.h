@@ -23,6 +23,7 @@ class CAlarmsPage : public CDialog, public gw::CNotebookPage {
   gw::PageKind Kind() const override { return gw::PageKind::Alarms; }
   QWidget* PageWindow() const override { return m_hWnd; }
   void Refresh() override { FillAll(); }
+  void TranslateTexts() override;
 
   // Shows record `index` of the list as the new top row in `container` (null: the page's
   // own): -1 the newest; -2 the newest after the list dropped its oldest. 0 when there is no
@@ -39,6 +40,8 @@ class CAlarmsPage : public CDialog, public gw::CNotebookPage {
 
  protected:
   gw::MResult OnInitDialog(QWidget* focusWindow, void* creationData) override;
+  // The list's headings in the user's language.
+  void SetColumnTitles();
   gw::MResult OnCommand(std::uint16_t command, std::uint16_t source, std::uint16_t pointerFlag) override;
   gw::MResult OnControl(std::uint16_t controlId, std::uint16_t code, gw::MParam mp2) override;
 

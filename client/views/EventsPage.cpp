@@ -22,9 +22,7 @@ MResult CEventsPage::OnInitDialog(QWidget*, void*) {
   SetupLampColumn(m_container, 1);
   SetupTextColumn(m_container, 2, false, false);
   SetupTextColumn(m_container, 3, false, true);
-  m_container.SetColumnTitle(3, TranslateClientText("Category"));
-  m_container.SetColumnTitle(2, TranslateClientText("Available Events"));
-  m_container.SetColumnTitle(1, "");
+  SetColumnTitles();
   Rect viewport;
   m_container.QueryViewportRect(viewport);
   const std::array<int, 3> widths = LampAndTwoTextColumns(ScreenWidth(), viewport.Width());
@@ -32,6 +30,17 @@ MResult CEventsPage::OnInitDialog(QWidget*, void*) {
   m_container.SetRecordCount(m_host.Tables().events.Count);
   FillAll(&m_container);
   return 1;
+}
+
+void CEventsPage::TranslateTexts() {
+  CNotebookPage::TranslateTexts();
+  SetColumnTitles();
+}
+
+void CEventsPage::SetColumnTitles() {
+  m_container.SetColumnTitle(3, TranslateClientText("Category"));
+  m_container.SetColumnTitle(2, TranslateClientText("Available Events"));
+  m_container.SetColumnTitle(1, "");
 }
 
 MResult CEventsPage::OnCommand(std::uint16_t command, std::uint16_t source, std::uint16_t pointerFlag) {

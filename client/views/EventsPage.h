@@ -22,6 +22,7 @@ class CEventsPage : public CDialog, public gw::CNotebookPage {
   gw::PageKind Kind() const override { return gw::PageKind::Events; }
   QWidget* PageWindow() const override { return m_hWnd; }
   void Refresh() override { FillAll(); }
+  void TranslateTexts() override;
 
   // Writes every event's row into `container` (null: the page's own).
   void FillAll(CContainer* container = nullptr);
@@ -34,6 +35,8 @@ class CEventsPage : public CDialog, public gw::CNotebookPage {
 
  protected:
   gw::MResult OnInitDialog(QWidget* focusWindow, void* creationData) override;
+  // The list's headings in the user's language.
+  void SetColumnTitles();
   gw::MResult OnCommand(std::uint16_t command, std::uint16_t source, std::uint16_t pointerFlag) override;
 
  private:

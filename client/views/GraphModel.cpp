@@ -4,6 +4,7 @@
 #include "client/app/DateTime.h"
 #include "client/app/Translate.h"
 #include "client/framework/Chart.h"
+#include "client/framework/ChartLayout.h"
 #include "client/views/LogRetrievalOutcome.h"
 #include "common/UpsRecords.h"
 
@@ -205,6 +206,8 @@ void GraphModel::TakeRetrieval(const CGraphDataParser& parser, std::int32_t firs
   chart.xAxis.displayedMaximum = TimeDifference(origin, GraphDayStamp(lastDate, 86399));
   chart.yAxis.displayedMinimum = std::min(0.0, smallest);
   chart.yAxis.displayedMaximum = kGraphHeadroom * std::max(0.0, largest);
+  // The axis starts and ends on labelled whole numbers, the values Scale Settings then shows.
+  ChartRoundRange(chart.yAxis.displayedMinimum, chart.yAxis.displayedMaximum);
 
   chart.xAxis.label = parser.XAxisLabel();
   if (chart.xAxis.label.empty()) {

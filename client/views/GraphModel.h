@@ -29,7 +29,7 @@ class VariableTable;
 
 inline constexpr int kGraphSlotCount = 4;
 inline constexpr int kGraphEntryCount = kGraphMaxValues;  // one entry per client variable
-// The y axis reaches this far above the largest value.
+// The y axis reaches at least this far above the largest value, then on to a round number.
 inline constexpr double kGraphHeadroom = 1.2;
 
 // The dialog's buttons as the model leaves them (true: enabled).

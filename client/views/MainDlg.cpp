@@ -303,7 +303,7 @@ void CMainDlg::WriteSummaryLayout() {
   static_cast<void>(WriteSummaryMode(m_state.SummaryLayout(), "Display", app ? app->Tables().settingsFile : std::string()));
 }
 
-void CMainDlg::TranslatePageTabs() {
+void CMainDlg::TranslatePages() {
   Notebook* notebook = NotebookControl();
   if (!notebook) return;
   const std::pair<PageKind, const char*> tabs[] = {{PageKind::SummaryVertical, "Summary"},
@@ -314,6 +314,7 @@ void CMainDlg::TranslatePageTabs() {
   for (const auto& [kind, text] : tabs) {
     if (CNotebookPage* page = Page(kind)) notebook->SetTabText(page->NotebookPageId(), TranslateClientText(text));
   }
+  for (const auto& [kind, page] : m_pages) page->TranslateTexts();
 }
 
 void CMainDlg::UpdateMenu() {

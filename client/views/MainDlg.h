@@ -50,7 +50,7 @@ class CMainDlg : public CDialog, public gw::MainWindowView, public gw::ClientRep
   int GetCurrentPage() const override { return m_state.CurrentPage(); }
   void SetDisplayMode(int layout) override;
   int GetSummaryLayout() const override { return m_state.SummaryLayout(); }
-  void TranslatePageTabs() override;
+  void TranslatePages() override;
   void UpdateMenu() override;
   void CreatePages() override;
   void ClearAlarmsPage() override;

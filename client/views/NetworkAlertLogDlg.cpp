@@ -147,7 +147,12 @@ void CNetworkAlertLogDlg::StartRetrieval() {
 }
 
 void CNetworkAlertLogDlg::TakeResults(CNetworkAlertLogParser& job) {
-  const LogTable rows = job.TakeRows();
+  ShowRows(job.TakeRows());
+  QWidget* systems = WindowFromId(m_hWnd, kAlertLogSystems);
+  for (const std::string& system : job.TakeNewSystems()) ListInsertItem(systems, LIT_SORTASCENDING, system);
+}
+
+void CNetworkAlertLogDlg::ShowRows(const LogTable& rows) {
   int row = m_list.GetRecordCount();
   m_list.SetRecordCount(row + static_cast<int>(rows.RowCount()));
   for (std::size_t r = 0; r < rows.RowCount(); ++r) {
@@ -161,8 +166,8 @@ void CNetworkAlertLogDlg::TakeResults(CNetworkAlertLogParser& job) {
       }
     });
   }
-  QWidget* systems = WindowFromId(m_hWnd, kAlertLogSystems);
-  for (const std::string& system : job.TakeNewSystems()) ListInsertItem(systems, LIT_SORTASCENDING, system);
+  // The date and time take what their longest cell needs, whatever the font and the layout.
+  if (!rows.Empty()) m_list.SetColumnWidth(kAlertDateColumn, kAlertTimeColumn, 0);
 }
 
 MResult CNetworkAlertLogDlg::OnTransferData(CTransferJob* job) {

@@ -11,6 +11,7 @@
 // program's end) stops the retrieval, whose worker ends before the list goes. GUI thread only.
 #pragma once
 
+#include "client/app/LogTable.h"
 #include "client/app/OpenDialogTable.h"
 #include "client/framework/Container.h"
 #include "client/framework/Dialog.h"
@@ -43,6 +44,9 @@ class CNetworkAlertLogDlg : public CDialog, public gw::OpenDialog {
   // Its slot's part: reply 151 starts a retrieval; closing ends the dialog.
   bool OnReply(int code, std::string_view body) override;
   void CloseOpenDialog(int result) override { EndDialog(result); }
+
+  // Appends rows to the list and widens the date and time columns to what they hold.
+  void ShowRows(const gw::LogTable& rows);
 
   const gw::NetworkAlertLogModel& Model() const { return m_model; }
   const CContainer& List() const { return m_list; }

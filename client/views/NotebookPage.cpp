@@ -1,5 +1,7 @@
 #include "NotebookPage.h"
 
+#include "client/framework/Application.h"
+
 namespace gw {
 
 bool CNotebookPage::UpdateVariable(std::int32_t, int) { return false; }
@@ -7,5 +9,6 @@ void CNotebookPage::UpdateEvent(std::int32_t) {}
 void CNotebookPage::InsertAlarm(int) {}
 void CNotebookPage::ClearAlarms() {}
 void CNotebookPage::UpdatePicture() {}
+void CNotebookPage::TranslateTexts() { CApplicationBase::TranslateDialog(PageWindow()); }
 
 }  // namespace gw

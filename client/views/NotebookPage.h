@@ -56,6 +56,8 @@ class CNotebookPage {
   virtual void ClearAlarms();
   // The picture page redraws the UPS picture.
   virtual void UpdatePicture();
+  // The user chose another language: the page's texts (and its list's headings) take it.
+  virtual void TranslateTexts();
 
   // The notebook's identifier of the page, set when it is inserted (0 before).
   unsigned long NotebookPageId() const { return m_pageId; }

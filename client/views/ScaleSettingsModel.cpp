@@ -1,5 +1,7 @@
 #include "client/views/ScaleSettingsModel.h"
 
+#include "client/framework/ChartLayout.h"
+
 #include "client/app/DateTime.h"
 #include "client/framework/Chart.h"
 
@@ -77,6 +79,8 @@ std::string ApplyScale(CChart& chart, const ScaleRequest& request) {
     chart.xAxis.displayedMaximum = chart.xAxis.dataMaximum;
     chart.yAxis.displayedMinimum = chart.yAxis.dataMinimum;
     chart.yAxis.displayedMaximum = chart.yAxis.dataMaximum;
+    // Out to labelled whole numbers, the values the fields then show.
+    ChartRoundRange(chart.yAxis.displayedMinimum, chart.yAxis.displayedMaximum);
     chart.xAxis.label =
         ScaleXAxisLabel(ScaleTimeOf(origin, chart.xAxis.dataMinimum), ScaleTimeOf(origin, chart.xAxis.dataMaximum));
     return "";

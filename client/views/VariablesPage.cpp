@@ -26,9 +26,7 @@ MResult CVariablesPage::OnInitDialog(QWidget*, void*) {
   SetupLampColumn(m_container, 1);
   SetupTextColumn(m_container, 2, false, false);
   SetupTextColumn(m_container, 3, false, true);
-  m_container.SetColumnTitle(1, "");
-  m_container.SetColumnTitle(2, TranslateClientText("Variable"));
-  m_container.SetColumnTitle(3, TranslateClientText("Value"));
+  SetColumnTitles();
   Rect viewport;
   m_container.QueryViewportRect(viewport);
   const std::array<int, 3> widths = LampAndTwoTextColumns(ScreenWidth(), viewport.Width());
@@ -36,6 +34,17 @@ MResult CVariablesPage::OnInitDialog(QWidget*, void*) {
   m_container.SetRecordCount(m_host.Tables().variables.ListedCount);
   FillAll(&m_container);
   return 1;
+}
+
+void CVariablesPage::TranslateTexts() {
+  CNotebookPage::TranslateTexts();
+  SetColumnTitles();
+}
+
+void CVariablesPage::SetColumnTitles() {
+  m_container.SetColumnTitle(1, "");
+  m_container.SetColumnTitle(2, TranslateClientText("Variable"));
+  m_container.SetColumnTitle(3, TranslateClientText("Value"));
 }
 
 MResult CVariablesPage::OnCommand(std::uint16_t command, std::uint16_t source, std::uint16_t pointerFlag) {

@@ -22,6 +22,7 @@ class CVariablesPage : public CDialog, public gw::CNotebookPage {
   gw::PageKind Kind() const override { return gw::PageKind::Variables; }
   QWidget* PageWindow() const override { return m_hWnd; }
   void Refresh() override { FillAll(); }
+  void TranslateTexts() override;
 
   // Writes every listed variable's row into `container` (null: the page's own).
   void FillAll(CContainer* container = nullptr);
@@ -36,6 +37,8 @@ class CVariablesPage : public CDialog, public gw::CNotebookPage {
 
  protected:
   gw::MResult OnInitDialog(QWidget* focusWindow, void* creationData) override;
+  // The list's headings in the user's language.
+  void SetColumnTitles();
   gw::MResult OnCommand(std::uint16_t command, std::uint16_t source, std::uint16_t pointerFlag) override;
 
  private:

@@ -101,11 +101,12 @@ class ClientProgram : public ::testing::Test {
 
   // Runs the client in process with `args` after the program's path; `script` runs from its
   // event loop once the main window is up and must end the client.
-  int RunClient(const std::vector<std::string>& args, std::function<void(QWidget* main)> script) {
+  int RunClient(const std::vector<std::string>& args, std::function<void(QWidget* main)> script,
+                bool realPages = false) {
     app = std::make_unique<CApplication>();
     app->Tables().settingsFile = m_ini;
     app->SetComputerNameSource([] { return std::string("HOST"); });
-    app->SetNotebookPageFactory(&pages);
+    if (!realPages) app->SetNotebookPageFactory(&pages);
     std::vector<std::string> store{"gward"};
     store.insert(store.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -271,6 +272,27 @@ TEST_F(ClientProgram, LogInLogOutAndARefusedPassword) {
   // Exit ended the open dialogs.
   EXPECT_EQ(logSetup.log.back(), "closed 2");
   EXPECT_EQ(shutdownClients.log.back(), "closed 2");
+}
+
+// Display Options holds the client's own settings: it opens before any login.
+TEST_F(ClientProgram, DisplayOptionsOpensBeforeLogin) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  const int code = RunClient({"/SYSTEM=127.0.0.1", "/PORT=" + std::to_string(port)}, [&](QWidget* main) {
+    PictureOnFailure picture([main] { return main; });
+    ASSERT_TRUE(PumpUntil([&] { return !app->m_bFirstData; }, 30000));
+    ASSERT_FALSE(app->m_bLoggedIn);
+    EXPECT_TRUE(MenuEnabled(main, IDM_DISPLAY_OPTIONS));
+    bool shown = false;
+    WhenDialogShown(161, [&](QWidget* options) {
+      shown = true;
+      EXPECT_TRUE(Click(options, 2));
+    }, 30000);
+    Menu(main, IDM_DISPLAY_OPTIONS);
+    EXPECT_TRUE(PumpUntil([&] { return shown && FindDialog(161) == nullptr; }, 30000));
+    EXPECT_TRUE(boxes.Texts().empty());
+    Menu(main, IDM_EXIT);
+  }, true);
+  EXPECT_EQ(code, 0);
 }
 
 TEST_F(ClientProgram, TheServerStoppingBringsSelectSystemWhereNoKeepsItOpen) {

@@ -188,7 +188,7 @@ TEST_F(GraphDialog, OpeningPlotsInputVoltageForTodayWithItsStatisticsAndPrintsTh
   EXPECT_EQ(XTime(chart.xAxis.displayedMinimum), (CTimeStamp{0, day}));
   EXPECT_EQ(XTime(chart.xAxis.displayedMaximum), (CTimeStamp{86399, day}));
   EXPECT_EQ(chart.yAxis.displayedMinimum, 0.0);
-  EXPECT_DOUBLE_EQ(chart.yAxis.displayedMaximum, 1.2 * 240.0);
+  EXPECT_DOUBLE_EQ(chart.yAxis.displayedMaximum, 300.0);  // a fifth above 240, up to a multiple of 50
   EXPECT_EQ(chart.xAxis.label, gw::FormatDate(today.year, today.month, today.day, 6));
   EXPECT_FALSE(gw::test::IsEnabled(G(), kApplyButton));
   for (int id : {kResetButton, kStatisticsButton, kPrintButton, kScaleButton, kAddButton}) {
@@ -241,7 +241,7 @@ TEST_F(GraphDialog, AThreeDayRangeTakesTheWeekAndTheMonthFile) {
   EXPECT_EQ(chart.xAxis.label, "March 10, 1998 - March 12, 1998");
   EXPECT_EQ(XTime(chart.xAxis.displayedMinimum), (CTimeStamp{0, JulianDayNumber(1998, 3, 10)}));
   EXPECT_EQ(XTime(chart.xAxis.displayedMaximum), (CTimeStamp{86399, JulianDayNumber(1998, 3, 12)}));
-  EXPECT_DOUBLE_EQ(chart.yAxis.displayedMaximum, 1.2 * 118.5);
+  EXPECT_DOUBLE_EQ(chart.yAxis.displayedMaximum, 160.0);  // a fifth above 118.5, up to a multiple of 20
   // March 10 00:00:00 and March 12 06:30:15 from the month file, March 11 08:15:30 from the week.
   const CGraphSeries& slot = graph->Model().Series()[0];
   EXPECT_EQ(slot.GetPointCount(), 3);
@@ -273,7 +273,7 @@ TEST_F(GraphDialog, FourVariablesFillTheChartAndAddStopsAtTheFourth) {
   EXPECT_EQ(chart.data.labels, (std::array<std::string, 4>{"Input Voltage", others[0], others[1], others[2]}));
   for (int c = 0; c < 4; ++c) EXPECT_EQ(chart.data.Count(c), 4) << c;
   // The largest of the four series sets the scale.
-  EXPECT_DOUBLE_EQ(chart.yAxis.displayedMaximum, 1.2 * 240.0);
+  EXPECT_DOUBLE_EQ(chart.yAxis.displayedMaximum, 300.0);  // a fifth above 240, up to a multiple of 50
   graph->Chart().Invalidate();
   QApplication::processEvents();
   const std::string png = ArtefactPath("graph-four-series.png");

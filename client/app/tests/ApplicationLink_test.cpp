@@ -10,6 +10,8 @@
 #include "client/app/ServerLink.h"
 #include "platform/gui/WindowText.h"
 
+#include <QWidget>
+
 #include <algorithm>
 #include <atomic>
 #include <string>
@@ -171,6 +173,38 @@ TEST_F(ApplicationLink, EachReplyReachesItsHandler) {
                                               "dialog 12 703 z", "transfer 7,1,"}));
   EXPECT_EQ(app.Tables().server.networkServer, "ALERTSRV");
   EXPECT_EQ(target.calls, (std::vector<std::string>{"EventManagerRecipientList A", "RecipientDialogRecipientList B"}));
+}
+
+// "Show Main Screen on System Events" and "... on Threshold Events": a notice of its kind brings
+// the minimized main window back; the other kind, or a notice the client cannot place, does not.
+TEST_F(ApplicationLink, TheMainWindowComesBackOnTheEventNoticesChosen) {
+  ConnectToScript(server);
+  app.Tables().events.Count = 1;
+  app.Tables().variables.Count = 1;
+  app.Tables().variables.Variables[0].Name = "Battery Capacity";
+  struct Case {
+    bool system, threshold;
+    const char* notice;
+    bool shown;
+  };
+  const Case cases[] = {
+      {true, false, "402,0,1||", true},   {false, false, "402,0,1||", false}, {false, true, "402,0,0||", false},
+      {false, true, "403,0,Low,12||", true}, {true, false, "403,0,Low,12||", false},
+      {true, true, "402,5,1||", false},   // no such event
+      {true, true, "403,9,Low,1||", false},  // no such variable
+  };
+  QWidget* window = main->Handle();
+  for (const Case& c : cases) {
+    window->showMinimized();
+    ASSERT_TRUE(window->isMinimized());
+    app.m_bPopupSystem = c.system;
+    app.m_bPopupThreshold = c.threshold;
+    Deliver(c.notice);
+    EXPECT_EQ(!window->isMinimized(), c.shown) << c.notice << " system " << c.system << " threshold " << c.threshold;
+    if (c.shown) {
+      EXPECT_TRUE(window->isVisible()) << c.notice;
+    }
+  }
 }
 
 TEST_F(ApplicationLink, ACodeWithoutAHandlerChangesNothing) {

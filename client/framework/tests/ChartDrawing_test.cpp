@@ -127,10 +127,11 @@ TEST_F(ChartDrawingTest, FrameAxesAndSeriesLandOnTheirPixels) {
     EXPECT_NE(At(shot, tick.x, p.yBottom - 6), grey) << tick.label;
     EXPECT_NE(At(shot, tick.x - 1, p.yBottom - 3), grey) << tick.label;
   }
-  for (int k = 0; k < kChartYTicks; ++k) {
-    const int y = ChartYTickPixel(p, k);
-    EXPECT_EQ(At(shot, p.xLeft - 3, y), grey) << k;
-    EXPECT_NE(At(shot, p.xLeft - 4, y), grey) << k;
+  const std::vector<ChartValueTick> valueTicks = ChartValueTicks(0, 100, p);
+  ASSERT_EQ(valueTicks.size(), 11u);
+  for (const ChartValueTick& tick : valueTicks) {
+    EXPECT_EQ(At(shot, p.xLeft - 3, tick.y), grey) << tick.label;
+    EXPECT_NE(At(shot, p.xLeft - 4, tick.y), grey) << tick.label;
   }
 
   // Series 1: the level line at 50 across the plot, right edge included.

@@ -1,4 +1,5 @@
 #include "client/framework/ChartLayout.h"
+#include "client/framework/RoundSteps.h"
 
 #include "QtTestApp.h"
 #include "platform/gui/Colours.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,14 +53,68 @@ TEST(ChartLayout, Scales) {
   EXPECT_DOUBLE_EQ(ChartScale(300, 86400.0, 0.0), -300.0 / 86400.0);
 }
 
-TEST(ChartLayout, TickPlacement) {
-  const gw::Rect plot{37, 42, 982, 500};  // 945 wide, 458 high
-  const int ys[kChartYTicks] = {42, 87, 133, 179, 225, 271, 316, 362, 408, 454, 500};
-  for (int k = 0; k < kChartYTicks; ++k) EXPECT_EQ(ChartYTickPixel(plot, k), ys[k]) << k;
+TEST(ChartLayout, RoundSteps) {
+  const std::pair<double, double> steps[] = {{1, 1},      {1.01, 2},   {2, 2},     {2.5, 5},    {27.77, 50},
+                                             {50, 50},    {50.1, 100}, {0.3, 0.5}, {0.1, 0.1},  {0.048, 0.05},
+                                             {1e6, 1e6},  {7e-7, 1e-6}, {0, 1},    {-5, 1}};
+  for (const auto& [least, step] : steps) EXPECT_DOUBLE_EQ(RoundStepAtLeast(least), step) << least;
+  EXPECT_EQ(RoundStepAtLeast(std::numeric_limits<double>::infinity()), 1.0);
+  EXPECT_EQ(RoundStepAtLeast(std::nan("")), 1.0);
+  EXPECT_EQ(RoundStepDecimals(50), 0);
+  EXPECT_EQ(RoundStepDecimals(1), 0);
+  EXPECT_EQ(RoundStepDecimals(0.5), 1);
+  EXPECT_EQ(RoundStepDecimals(0.1), 1);
+  EXPECT_EQ(RoundStepDecimals(0.05), 2);
+}
 
-  EXPECT_DOUBLE_EQ(ChartYTickValue(0, -50.0, 150.0), -50.0);
-  EXPECT_DOUBLE_EQ(ChartYTickValue(3, -50.0, 150.0), 10.0);
-  EXPECT_DOUBLE_EQ(ChartYTickValue(10, -50.0, 150.0), 150.0);
+// The value axis is labelled on round steps, each tick at the y of its value.
+TEST(ChartLayout, ValueTicksStandOnRoundSteps) {
+  const gw::Rect plot{37, 42, 982, 500};  // 458 high
+  struct Case {
+    double minimum, maximum;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {0, 277.7, {"0", "50", "100", "150", "200", "250"}},  // once 0, 28, 56, 83 ... 278
+      {0, 300, {"0", "50", "100", "150", "200", "250", "300"}},
+      {-50, 150, {"-40", "-20", "0", "20", "40", "60", "80", "100", "120", "140"}},
+      {0, 1, {"0.0", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0"}},
+      {-0.3, 0.2, {"-0.30", "-0.25", "-0.20", "-0.15", "-0.10", "-0.05", "0.00", "0.05", "0.10", "0.15", "0.20"}},
+      {1e6, 1e6 + 35, {"1000000", "1000005", "1000010", "1000015", "1000020", "1000025", "1000030", "1000035"}},
+      {5, 5, {}},  // an empty range has no ticks
+  };
+  for (const Case& c : cases) {
+    const std::vector<ChartValueTick> ticks = ChartValueTicks(c.minimum, c.maximum, plot);
+    std::vector<std::string> labels;
+    for (const ChartValueTick& tick : ticks) {
+      labels.push_back(tick.label);
+      const double scale = ChartScale(plot.Height(), c.minimum, c.maximum);
+      EXPECT_EQ(tick.y, plot.yBottom + static_cast<int>((tick.value - c.minimum) * scale)) << tick.label;
+      EXPECT_GE(tick.y, plot.yBottom);
+      EXPECT_LE(tick.y, plot.yTop);
+    }
+    EXPECT_EQ(labels, c.labels) << c.minimum << " " << c.maximum;
+  }
+  EXPECT_TRUE(ChartValueTicks(0, std::numeric_limits<double>::infinity(), plot).empty());
+  EXPECT_TRUE(ChartValueTicks(std::nan(""), 1, plot).empty());
+  EXPECT_EQ(ChartValueTicks(0, 1e300, plot).size(), 11u);
+}
+
+// An automatic range widens to whole multiples of its step, so that it ends on labelled ticks.
+TEST(ChartLayout, RangesRoundOutwardToTheirStep) {
+  struct Case {
+    double minimum, maximum, roundedMinimum, roundedMaximum;
+  };
+  const Case cases[] = {
+      {0, 277.7, 0, 300}, {0, 300, 0, 300},  {-3.7, 55.2, -10, 60}, {0, 0.48, 0, 1},
+      {-4.5, 0, -5, 0},   {0, 0, 0, 0},      {7, 3, 7, 3},          {0, 145.8, 0, 160},
+  };
+  for (const Case& c : cases) {
+    double minimum = c.minimum, maximum = c.maximum;
+    ChartRoundRange(minimum, maximum);
+    EXPECT_DOUBLE_EQ(minimum, c.roundedMinimum) << c.minimum << " " << c.maximum;
+    EXPECT_DOUBLE_EQ(maximum, c.roundedMaximum) << c.minimum << " " << c.maximum;
+  }
 }
 
 TEST(ChartLayout, TimeLabelsSwitchToDatesAboveTwoDays) {
@@ -142,14 +198,6 @@ TEST(ChartLayout, TimeTicksFallOnRoundTimes) {
   EXPECT_EQ(ChartTimeTickLimit(200, 30), 5);
   EXPECT_EQ(ChartTimeTickLimit(20, 30), 2);
   EXPECT_EQ(ChartXLabelPoint(plot), (gw::Point{37 + 472, 2}));
-}
-
-TEST(ChartLayout, ValueLabels) {
-  EXPECT_EQ(ChartValueTickLabel(0.0), "0");
-  EXPECT_EQ(ChartValueTickLabel(99.6), "100");
-  EXPECT_EQ(ChartValueTickLabel(-12.4), "-12");
-  EXPECT_EQ(ChartValueTickLabel(123456.0), "123456");
-  EXPECT_EQ(ChartValueTickLabel(1e308).size(), 309u);
 }
 
 TEST(ChartLayout, LegendBox) {

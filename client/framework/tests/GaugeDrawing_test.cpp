@@ -82,6 +82,11 @@ class GaugeTest : public ::testing::Test {
 
   QImage Shot() { return window->grab().toImage(); }
   gw::FontMetrics Metrics() const { return gw::GetPS(window)->QueryFontMetrics(); }
+  GaugeTextWidth TextWidth() const {
+    return [ps = std::shared_ptr<gw::PresentationSpace>(gw::GetPS(window))](std::string_view text) {
+      return ps->TextWidth(text);
+    };
+  }
 
   void TearDown() override { gauge.reset(); }
 
@@ -200,13 +205,24 @@ TEST_F(GaugeTest, TicksStandAtTheirValuesAndTheLabelKeepsItsDescenders) {
     g.maximum = g.scaleMaximum = 280;
     EXPECT_EQ(g.SetLabel("Input Voltage gjpqy"), 1);
     const QImage shot = Shot();
-    const GaugeLayout layout = ComputeGaugeLayout(g.Form(), gw::QueryWindowRect(window), Metrics(), true);
-    const int steps = GaugeScaleSteps(layout, 0, 100);
-    ASSERT_GT(steps, 1);
-    for (int k = 0; k <= steps; ++k) {
-      const int x = GaugePosition(layout, 180, 280, 180 + k * (100 / steps));
-      const GaugeTick tick = GaugeScaleTick(layout, k, steps);
-      ASSERT_EQ(tick.from.x, x);
+    const GaugeLayout layout = ComputeGaugeLayout(g.Form(), gw::QueryWindowRect(window), Metrics(), 1);
+    std::vector<GaugeTick> ticks;
+    if (style == 4) {
+      for (const GaugeScaleMark& mark : GaugeMarkerScale(layout, 180, 280, TextWidth())) {
+        ASSERT_EQ(mark.tick.from.x, GaugePosition(layout, 180, 280, std::stod(mark.text))) << mark.text;
+        ticks.push_back(mark.tick);
+      }
+    } else {
+      const int steps = GaugeScaleSteps(layout, 0, 100);
+      for (int k = 0; k <= steps; ++k) {
+        ticks.push_back(GaugeScaleTick(layout, k, steps));
+        ASSERT_EQ(ticks.back().from.x, GaugePosition(layout, 180, 280, 180 + k * (100 / steps)));
+      }
+    }
+    ASSERT_GT(ticks.size(), 2u);
+    for (std::size_t k = 0; k < ticks.size(); ++k) {
+      const GaugeTick& tick = ticks[k];
+      const int x = tick.from.x;
       const int y = (tick.from.y + tick.to.y) / 2;
       EXPECT_EQ(At(shot, x, y), kGrey) << "style " << style << " tick " << k;
       EXPECT_NE(At(shot, x - 1, y), kGrey) << "style " << style << " tick " << k;
@@ -221,6 +237,59 @@ TEST_F(GaugeTest, TicksStandAtTheirValuesAndTheLabelKeepsItsDescenders) {
     EXPECT_GT(descenderPixels, 5) << "style " << style;
     gauge.reset();
   }
+}
+
+// The analog meter of a summary page, narrow: its numbers stand apart on round steps and its
+// reading, too wide for one line, is whole on two.
+TEST_F(GaugeTest, ANarrowMarkerKeepsItsNumbersApartAndItsReadingWhole) {
+  const int width = 120;
+  const int height = 110;
+  CGauge& g = Make(4, width, height);
+  g.minimum = g.scaleMinimum = 160;
+  g.maximum = g.scaleMaximum = 280;
+  const std::string reading = "Battery Capacity - 100 %";
+  ASSERT_GT(TextWidth()(reading), width) << "the case needs a reading wider than the meter";
+  g.SetLabel(reading);
+  const QImage shot = Shot();
+  const gw::FontMetrics m = Metrics();
+  const std::vector<std::string> lines = GaugeLabelLines(reading, width, TextWidth());
+  ASSERT_EQ(lines, (std::vector<std::string>{"Battery Capacity", "100 %"}));
+  const GaugeLayout layout = ComputeGaugeLayout(GaugeForm::Marker, gw::QueryWindowRect(window), m, 2);
+
+  // The scale's text rows: every dark pixel belongs to one of the labels laid out, which stand
+  // apart (labels that ran together, or more of them, would darken the room between).
+  const std::vector<GaugeScaleMark> marks = GaugeMarkerScale(layout, 160, 280, TextWidth());
+  ASSERT_GE(marks.size(), 2u);
+  std::vector<std::pair<int, int>> boxes;
+  for (const GaugeScaleMark& mark : marks) {
+    const int half = TextWidth()(mark.text) / 2 + 1;
+    if (!boxes.empty()) {
+      EXPECT_GT(mark.at.x - half, boxes.back().second + 2) << mark.text;
+    }
+    boxes.emplace_back(mark.at.x - half, mark.at.x + half);
+  }
+  const int top = marks.front().at.y;
+  int darkPixels = 0;
+  for (int x = 0; x < width; ++x) {
+    const bool inLabel = std::any_of(boxes.begin(), boxes.end(), [x](auto b) { return x >= b.first && x <= b.second; });
+    for (int y = top; y > top - m.maxBaselineExt && y >= 0; --y) {
+      if (At(shot, x, y).lightness() >= 100) continue;
+      ++darkPixels;
+      EXPECT_TRUE(inLabel) << x << "," << y;
+    }
+  }
+  EXPECT_GT(darkPixels, 10);
+
+  // The reading: two lines, inside the window, neither touching its sides.
+  int rowsWithText = 0;
+  for (int y = 0; y < 2 * m.maxBaselineExt; ++y) {
+    bool any = false;
+    for (int x = 0; x < width; ++x) any = any || At(shot, x, y).lightness() < 100;
+    rowsWithText += any;
+    EXPECT_GE(At(shot, 0, y).lightness(), 100) << y;
+    EXPECT_GE(At(shot, width - 1, y).lightness(), 100) << y;
+  }
+  EXPECT_GT(rowsWithText, m.maxBaselineExt) << "the reading takes more than one line's rows";
 }
 
 // Four-digit labels of a vertical scale end before their ticks, and their right edges line up.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace {
 
 gw::FontMetrics Font(int charWidth, int baselineExt) {
@@ -187,6 +191,85 @@ TEST(GaugeLayout, TicksStandAtTheirValues) {
       EXPECT_EQ(first.to.y, first.from.y - 4);
     }
   }
+}
+
+// Six pixels a character, as kFont's average width.
+int SixPerCharacter(std::string_view text) { return 6 * static_cast<int>(text.size()); }
+
+// A marker's numbers: as many as fit with a character between them, on round steps, each with
+// its tick at the x of its value, none across the window's sides.
+TEST(GaugeLayout, TheMarkerScaleShowsWhatFitsOnRoundSteps) {
+  struct Case {
+    int width;
+    double minimum, maximum;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      // Once 160 184 208 232 256 280, which ran together in a narrow meter.
+      {172, 160, 280, {"160", "180", "200", "220", "240", "260", "280"}},
+      {100, 160, 280, {"200", "250"}},
+      {172, 0, 100, {"0", "20", "40", "60", "80", "100"}},
+      {172, 0, 5, {"0", "1", "2", "3", "4", "5"}},
+      {172, -50, 50, {"-40", "-20", "0", "20", "40"}},
+      {172, 45.9, 55.2, {"46", "48", "50", "52", "54"}},  // the range counts from 45 to 54
+      {172, 0, 1000000, {"0", "500000"}},  // the last would cross the right side
+      {172, 0, 0, {}},
+      {172, 100, 0, {}},
+  };
+  for (const Case& c : cases) {
+    const GaugeLayout g = ComputeGaugeLayout(GaugeForm::Marker, {0, 0, c.width, 134}, kFont, 1);
+    const std::vector<GaugeScaleMark> marks = GaugeMarkerScale(g, c.minimum, c.maximum, SixPerCharacter);
+    std::vector<std::string> labels;
+    const gw::Rect& a = g.scaleArea;
+    const int low = static_cast<int>(c.minimum);
+    const int range = GaugeScaleRange(c.minimum, c.maximum);
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+      const GaugeScaleMark& m = marks[i];
+      labels.push_back(m.text);
+      const double value = std::stod(m.text);
+      EXPECT_EQ(m.at.x, a.xLeft + static_cast<int>((value - low) * g.widthRoom / range)) << m.text;
+      EXPECT_EQ(m.at.y, a.yBottom + a.Height() / 2 - 5);
+      EXPECT_EQ(m.tick, (GaugeTick{{m.at.x, a.yBottom + a.Height() / 2}, {m.at.x, a.yBottom + a.Height() / 2 - 4}}));
+      EXPECT_GE(m.at.x - SixPerCharacter(m.text) / 2, 0) << m.text;
+      EXPECT_LE(m.at.x + SixPerCharacter(m.text) / 2, c.width) << m.text;
+      if (i > 0) {
+        const GaugeScaleMark& before = marks[i - 1];
+        const int gap = (m.at.x - SixPerCharacter(m.text) / 2) - (before.at.x + SixPerCharacter(before.text) / 2);
+        EXPECT_GE(gap, 6) << before.text << " " << m.text;
+      }
+    }
+    EXPECT_EQ(labels, c.labels) << c.width << " " << c.minimum << " " << c.maximum;
+  }
+  // Only a marker gauge has this scale.
+  const GaugeLayout h = ComputeGaugeLayout(GaugeForm::HorizontalBar, {0, 0, 172, 60}, kFont, 0);
+  EXPECT_TRUE(GaugeMarkerScale(h, 0, 100, SixPerCharacter).empty());
+}
+
+// The reading under a meter keeps whole: two lines when one is too wide.
+TEST(GaugeLayout, ALabelTooWideForTheWindowTakesTwoLines) {
+  struct Case {
+    const char* label;
+    int width;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"Battery Capacity - 100 %", 144, {"Battery Capacity - 100 %"}},
+      {"Battery Capacity - 100 %", 143, {"Battery Capacity", "100 %"}},
+      {"Battery Capacity - 100 %", 60, {"Battery", "Capacity - 100 %"}},  // the dash part is too wide
+      {"Output Voltage Phase 1 230 V", 132, {"Output Voltage Phase 1", "230 V"}},
+      {"Output Voltage Phase 1 230 V", 131, {"Output Voltage Phase", "1 230 V"}},
+      {"Frequency", 30, {"Frequency"}},  // no blank: one line
+      {"", 100, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GaugeLabelLines(c.label, c.width, SixPerCharacter), c.lines) << c.label << " " << c.width;
+  }
+  // Two lines take two baseline extents under the scale.
+  const GaugeLayout two = ComputeGaugeLayout(GaugeForm::Marker, {0, 0, 172, 134}, kFont, 2);
+  EXPECT_EQ(two.labelLines, 2);
+  EXPECT_EQ(two.labelBand, (gw::Rect{12, 0, 160, 28}));
+  EXPECT_EQ(two.scaleArea.yBottom, 28);
+  EXPECT_EQ(two.labelAt, (gw::Point{86, 0}));
 }
 
 // A vertical scale's labels end two pixels before their ticks; wide labels push the ticks'

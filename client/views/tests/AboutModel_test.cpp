@@ -15,10 +15,10 @@ TEST(AboutModel, UpsTypesByCodeAndACodeOf7ShowsUnknown) {
   for (const auto& [code, name] : cases) EXPECT_EQ(gw::UpsTypeName(code), name) << code;
 }
 
-TEST(AboutModel, EnglishLinesWithTabsAndTheLinkKind) {
+TEST(AboutModel, EnglishLinesWithATabEachAndTheLinkKind) {
   gw::AboutFacts facts{2, "ccnonc.drv", "3", "19990412", true};
   EXPECT_EQ(gw::AboutSystemText(facts, "EN"),
-            "UPS Type :\tNONC\r\nDriver :\t\tccnonc.drv\r\nDriver Version :\t3\r\n"
+            "UPS Type :\tNONC\r\nDriver :\tccnonc.drv\r\nDriver Version :\t3\r\n"
             "Driver Date :\t19990412\r\nCommunications :\tSockets\r\n");
   facts.tcp = false;
   facts.upsType = 0;
@@ -28,11 +28,11 @@ TEST(AboutModel, EnglishLinesWithTabsAndTheLinkKind) {
 
 TEST(AboutModel, BeforeReply311TheDriverValuesAreEmpty) {
   EXPECT_EQ(gw::AboutSystemText({}, "EN"),
-            "UPS Type :\tSmart\r\nDriver :\t\t\r\nDriver Version :\t\r\nDriver Date :\t\r\n"
+            "UPS Type :\tSmart\r\nDriver :\t\r\nDriver Version :\t\r\nDriver Date :\t\r\n"
             "Communications :\tShared Memory\r\n");
 }
 
-TEST(AboutModel, AnotherLanguageTranslatesTheLabelsAndSeparatesThemWithColonAndTwoBlanks) {
+TEST(AboutModel, AnotherLanguageTranslatesTheLabelsAndSeparatesThemTheSameWay) {
   gw::test::TempDir dir;
   dir.Write("client.lng",
             "[UPS TYPE]\nFR=Type d'onduleur\n[DRIVER]\nFR=Pilote\n[DRIVER VERSION]\nFR=Version du pilote\n"
@@ -41,11 +41,14 @@ TEST(AboutModel, AnotherLanguageTranslatesTheLabelsAndSeparatesThemWithColonAndT
   SetTranslationFolder(dir.Path());
   gw::SetClientLanguage("FR");
   const std::string text = gw::AboutSystemText({3, "ccncno.drv", "2", "20010101", true}, "FR");
+  const std::vector<std::string> labels = gw::AboutSystemLabels("FR");
   gw::SetClientLanguage("EN");
   SetTranslationFolder(folder);
   EXPECT_EQ(text,
-            "Type d'onduleur :  NCNO\r\nPilote :  ccncno.drv\r\nVersion du pilote :  2\r\n"
-            "Date du pilote :  20010101\r\nCommunications :  Sockets\r\n");
+            "Type d'onduleur :\tNCNO\r\nPilote :\tccncno.drv\r\nVersion du pilote :\t2\r\n"
+            "Date du pilote :\t20010101\r\nCommunications :\tSockets\r\n");
+  EXPECT_EQ(labels, (std::vector<std::string>{"Type d'onduleur :", "Pilote :", "Version du pilote :",
+                                              "Date du pilote :", "Communications :"}));
 }
 
 }  // namespace

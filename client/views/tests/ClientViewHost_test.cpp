@@ -17,7 +17,7 @@ class RecordingMainWindow : public gw::MainWindowView {
   int GetCurrentPage() const override { return -1; }
   void SetDisplayMode(int layout) override { layouts.push_back(layout); }
   int GetSummaryLayout() const override { return 1; }
-  void TranslatePageTabs() override {}
+  void TranslatePages() override {}
   void UpdateMenu() override {}
   void CreatePages() override {}
   void ClearAlarmsPage() override {}

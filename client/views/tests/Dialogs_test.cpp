@@ -5,7 +5,16 @@
 #include "PageFixture.h"
 #include "client/views/AboutModel.h"
 #include "client/views/ShutdownClientsModel.h"
+#include "client/app/Translate.h"
+#include "common/TranslateText.h"
 #include "platform/gui/Controls.h"
+
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
 
 namespace {
 
@@ -27,8 +36,40 @@ TEST_F(DialogTest, TheAboutBoxNamesTheProductTheDriverAndTheLink) {
   EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(about.Handle(), 531)), "Version 10.1");
   // The multi-line control keeps its lines by line feeds.
   EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(about.Handle(), gw::kAboutSystemInfo)),
-            "UPS Type :\tNONC\nDriver :\t\tccnonc.drv\nDriver Version :\t3\nDriver Date :\t19990412\n"
+            "UPS Type :\tNONC\nDriver :\tccnonc.drv\nDriver Version :\t3\nDriver Date :\t19990412\n"
             "Communications :\tShared Memory\n");
+}
+
+// Each value starts at the same x, right of the widest label, in English and in French.
+TEST_F(DialogTest, TheAboutBoxLinesUpItsValues) {
+  host.tables.server = {0, "20240105", "12", "q1line.drv", "", "", "", ""};
+  const std::string folder = TranslationFolder();
+  SetTranslationFolder(std::string(GW_RESOURCES_DIR) + "/gward");
+  for (const char* language : {"EN", "FR"}) {
+    gw::SetClientLanguage(language);
+    CAboutDlg about(host);
+    auto* info = qobject_cast<QPlainTextEdit*>(gw::WindowFromId(about.Handle(), gw::kAboutSystemInfo));
+    ASSERT_NE(info, nullptr);
+    info->setLineWrapMode(QPlainTextEdit::NoWrap);  // each line on one row, whatever the box's width
+    QTextDocument* document = info->document();
+    ASSERT_EQ(document->blockCount() >= 5, true) << language;
+    std::vector<int> valueStarts;
+    int labelsEnd = 0;
+    for (int b = 0; b < 5; ++b) {
+      const QTextBlock block = document->findBlockByNumber(b);
+      const int tab = static_cast<int>(block.text().indexOf('\t'));
+      ASSERT_GT(tab, 0) << language << " line " << b;
+      QTextCursor cursor(block);
+      cursor.setPosition(block.position() + tab);
+      labelsEnd = std::max(labelsEnd, info->cursorRect(cursor).left());
+      cursor.setPosition(block.position() + tab + 1);
+      valueStarts.push_back(info->cursorRect(cursor).left());
+    }
+    for (int start : valueStarts) EXPECT_EQ(start, valueStarts.front()) << language;
+    EXPECT_GT(valueStarts.front(), labelsEnd) << language;
+  }
+  gw::SetClientLanguage("EN");
+  SetTranslationFolder(folder);
 }
 
 TEST_F(DialogTest, ShutdownClientsAsksAndListsTheNamesInTheListBoxsOrder) {

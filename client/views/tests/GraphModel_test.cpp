@@ -5,10 +5,13 @@
 #include "TestSupport.h"
 #include "ViewTables.h"
 #include "client/framework/Chart.h"
+#include "client/framework/RoundSteps.h"
+#include "client/views/ScaleSettingsModel.h"
 #include "client/framework/Dialog.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -198,7 +201,7 @@ TEST_F(GraphRetrieval, ARetrievalLabelsTheSlotsInOrderAndStartsOnePointSeries) {
   EXPECT_EQ(view.origin, chart.xAxis.origin.Stamp());
 }
 
-TEST_F(GraphRetrieval, OneDaySpansMidnightToTheLastSecondAndTheYAxisReachesAFifthAboveTheLargest) {
+TEST_F(GraphRetrieval, OneDaySpansMidnightToTheLastSecondAndTheYAxisReachesAFifthAboveTheLargestRounded) {
   model.AddSeries(0);
   model.AddSeries(2);
   Retrieve(19980407, 19980407,
@@ -210,7 +213,7 @@ TEST_F(GraphRetrieval, OneDaySpansMidnightToTheLastSecondAndTheYAxisReachesAFift
   EXPECT_EQ(chart.xAxis.displayedMinimum, -6 * 3600.0);
   EXPECT_EQ(chart.xAxis.displayedMaximum, 86399.0 - 6 * 3600);
   EXPECT_EQ(chart.yAxis.displayedMinimum, 0.0);
-  EXPECT_DOUBLE_EQ(chart.yAxis.displayedMaximum, 1.2 * 121.5);
+  EXPECT_DOUBLE_EQ(chart.yAxis.displayedMaximum, 160.0);  // 145.8 up to a multiple of the step 20
   EXPECT_EQ(chart.xAxis.label, "April  7, 1998");
   EXPECT_EQ(chart.data.Count(0), 3);
   EXPECT_EQ(chart.data.Count(1), 3);
@@ -240,8 +243,8 @@ TEST_F(GraphRetrieval, TheYAxisTakesInValuesBelowZeroAndFollowsEachRetrievalAfte
     double maximum;
   };
   const Case cases[] = {
-      {"all below zero", 1, "1998,04,07,00:00:00,1,-4.5\r\n1998,04,07,00:01:00,1,-2\r\n", -4.5, 0.0},
-      {"either side of zero", 1, "1998,04,07,00:00:00,1,-3\r\n1998,04,07,00:01:00,1,10\r\n", -3.0, 12.0},
+      {"all below zero", 1, "1998,04,07,00:00:00,1,-4.5\r\n1998,04,07,00:01:00,1,-2\r\n", -5.0, 0.0},
+      {"either side of zero", 1, "1998,04,07,00:00:00,1,-3\r\n1998,04,07,00:01:00,1,10\r\n", -4.0, 12.0},
       // After Reset a small variable is drawn against its own scale, not the last one's.
       {"large", 0, "1998,04,07,00:00:00,500\r\n", 0.0, 600.0},
       {"small after large", 2, "1998,04,07,00:00:00,500,1,5\r\n", 0.0, 6.0},
@@ -252,6 +255,28 @@ TEST_F(GraphRetrieval, TheYAxisTakesInValuesBelowZeroAndFollowsEachRetrievalAfte
     Retrieve(19980407, 19980407, c.lines);
     EXPECT_DOUBLE_EQ(chart.yAxis.displayedMinimum, c.minimum) << c.what;
     EXPECT_DOUBLE_EQ(chart.yAxis.displayedMaximum, c.maximum) << c.what;
+  }
+}
+
+// The axis ends on a labelled round tick, and Scale Settings shows the same range.
+TEST_F(GraphRetrieval, TheYAxisEndsOnARoundTickThatScaleSettingsShows) {
+  const struct {
+    const char* value;
+    double top;
+    double step;
+  } cases[] = {{"231.4", 300.0, 50.0}, {"0.4", 1.0, 0.1}, {"8333", 10000.0, 1000.0}, {"99", 120.0, 20.0}};
+  for (const auto& c : cases) {
+    model.RemoveAllSeries(chart);
+    model.AddSeries(0);
+    Retrieve(19980407, 19980407, std::string("1998,04,07,00:00:00,") + c.value + "\r\n");
+    EXPECT_DOUBLE_EQ(chart.yAxis.displayedMaximum, c.top) << c.value;
+    EXPECT_EQ(ScaleSpinValue(chart.yAxis.displayedMaximum), static_cast<long>(c.top)) << c.value;
+    EXPECT_EQ(ScaleSpinValue(chart.yAxis.displayedMinimum), 0) << c.value;
+    // The value axis's step (ChartValueTicks) divides the top: the top is its last label.
+    const double step = RoundStepAtLeast(chart.yAxis.displayedMaximum / 10);
+    EXPECT_DOUBLE_EQ(step, c.step) << c.value;
+    const double steps = chart.yAxis.displayedMaximum / step;
+    EXPECT_NEAR(steps, std::round(steps), 1e-9) << c.value;
   }
 }
 
@@ -287,7 +312,7 @@ TEST_F(GraphRetrieval, MoreThanAWeekOfMinutesStopsAtTheLimitWithTheOverflowFlag)
   EXPECT_EQ(model.Overflow(), 1);
   EXPECT_EQ(chart.data.Count(0), kChartMaxPoints);
   EXPECT_EQ(model.Series()[0].GetPointCount(), kChartMaxPoints);
-  EXPECT_DOUBLE_EQ(chart.yAxis.displayedMaximum, 1.2 * 299);
+  EXPECT_DOUBLE_EQ(chart.yAxis.displayedMaximum, 400.0);  // 358.8 up to a multiple of 50
   // The next retrieval starts without the flag.
   Retrieve(19980406, 19980406, "1998,04,06,00:00:00,1\r\n");
   EXPECT_EQ(model.Overflow(), 0);

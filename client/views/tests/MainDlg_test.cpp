@@ -15,6 +15,8 @@
 #include "platform/gui/Notebook.h"
 
 #include <QTabBar>
+
+#include <map>
 #include <QTimer>
 #include <QToolButton>
 
@@ -198,10 +200,49 @@ TEST_F(MainDialog, TheMenuFollowsLinkLoginModeAndLanguage) {
   main->CreatePages();
   EXPECT_EQ(Tabs(), (std::vector<std::string>{"Résumé", "Variables", "Événements", "Alarmes"}));
   SetClientLanguage("EN");
-  main->TranslatePageTabs();
+  main->TranslatePages();
   EXPECT_EQ(Tabs(), (std::vector<std::string>{"Summary", "Variables", "Events", "Alarms"}));
   main->UpdateMenu();
   EXPECT_EQ(QueryMenuItemText(menu, IDM_EXIT), "E~xit");
+  SetTranslationFolder(folder);
+}
+
+// In every shipped language each menu's items have mnemonics of their own: Alt with a letter
+// opens one menu, never the first of two.
+TEST_F(MainDialog, EveryLanguageGivesEachMenuItemItsOwnMnemonic) {
+  const std::string folder = TranslationFolder();
+  SetTranslationFolder(std::string(GW_RESOURCES_DIR) + "/gward");
+  QMenuBar* menu = QueryMenuBar(main->Handle());
+  // The letter after "~", lower-cased (a UTF-8 letter whole).
+  const auto mnemonic = [](const std::string& text) {
+    const std::size_t at = text.find('~');
+    if (at == std::string::npos || at + 1 >= text.size()) return std::string();
+    return QString::fromStdString(text.substr(at + 1)).left(1).toLower().toStdString();
+  };
+  const std::vector<std::vector<int>> menus = {
+      {IDM_FILE, IDM_DISPLAY, IDM_SYSTEM, IDM_VIEW, IDM_CONTROL, IDM_EVENTS_MENU, IDM_HELP},
+      {IDM_SUMMARY, IDM_VARIABLES, IDM_EVENTS_PAGE, IDM_ALARMS, IDM_DISPLAY_OPTIONS},
+      {IDM_SELECT_SYSTEM, IDM_CONFIGURE_SYSTEM_LIST, IDM_SETUP_LOGGING, IDM_SHUTDOWN_CLIENTS, IDM_LOG_IN, IDM_LOG_OUT},
+      {IDM_GRAPHS, IDM_LOGS, IDM_EVENT_CALENDAR},
+      {IDM_DATA_LOG, IDM_EVENT_LOG, IDM_NETWORK_ALERT_LOG},
+      {IDM_EXECUTE_COMMAND, IDM_SCHEDULE_COMMAND},
+      {IDM_EVENT_MANAGER, IDM_EVENT_SUMMARY},
+      {IDM_HELP_MAIN, IDM_ABOUT}};
+  for (const char* language : {"EN", "FR", "GE", "SP"}) {
+    SetClientLanguage(language);
+    main->UpdateMenu();
+    for (const std::vector<int>& items : menus) {
+      std::map<std::string, std::string> seen;
+      for (const int id : items) {
+        const std::string text = QueryMenuItemText(menu, id);
+        const std::string key = mnemonic(text);
+        EXPECT_FALSE(key.empty()) << language << " " << text;
+        const auto [at, added] = seen.emplace(key, text);
+        EXPECT_TRUE(added) << language << ": \"" << text << "\" and \"" << at->second << "\" share Alt+" << key;
+      }
+    }
+  }
+  SetClientLanguage("EN");
   SetTranslationFolder(folder);
 }
 

@@ -9,8 +9,11 @@
 #include "client/app/Translate.h"
 #include "common/TranslateText.h"
 #include "client/views/NetworkAlertLogDlg.h"
+#include "platform/gui/Container.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/WindowGeometry.h"
+
+#include <QFontMetrics>
 
 #include <algorithm>
 
@@ -237,6 +240,39 @@ TEST_F(NetworkAlertLogDialog, SpeaksTheUsersLanguage) {
   ASSERT_FALSE(boxes.Boxes().empty());
   EXPECT_EQ(boxes.Boxes().back().text, "Date de début non valide");
   EXPECT_EQ(boxes.Boxes().back().caption, "Gridwarden");
+}
+
+// Rows widen the date and time columns to their longest cell in every date and hour layout;
+// the columns given by the viewport stay as they are.
+TEST_F(NetworkAlertLogDialog, TheDateAndTimeColumnsFitTheirCells) {
+  Open();
+  auto* list = dynamic_cast<Container*>(dialog->List().Window());
+  ASSERT_NE(list, nullptr);
+  const int systemWidth = list->ColumnWidth(kAlertSystemColumn);
+  const int lampWidth = list->ColumnWidth(kAlertLampColumn);
+  const struct {
+    const char* date;
+    const char* time;
+  } rows[] = {{"01/04/1998", "11:59:58 PM"}, {"1998-12-31", "23:59:58"}};
+  for (const auto& r : rows) {
+    LogTable table;
+    table.AddRow();
+    table.AddLamp(3);
+    table.AddText(r.date);
+    table.AddText(r.time);
+    table.AddText("SRV");
+    table.AddText("Utility Power Failure");
+    table.AddText("System");
+    table.AddText("19980104235958");
+    dialog->ShowRows(table);
+  }
+  const QFontMetrics metrics(list->font());
+  for (const auto& r : rows) {
+    EXPECT_GT(list->ColumnWidth(kAlertDateColumn), metrics.horizontalAdvance(QString::fromUtf8(r.date)) + 4) << r.date;
+    EXPECT_GT(list->ColumnWidth(kAlertTimeColumn), metrics.horizontalAdvance(QString::fromUtf8(r.time)) + 4) << r.time;
+  }
+  EXPECT_EQ(list->ColumnWidth(kAlertSystemColumn), systemWidth);
+  EXPECT_EQ(list->ColumnWidth(kAlertLampColumn), lampWidth);
 }
 
 TEST_F(NetworkAlertLogDialog, ADialogThatGoesWhileItsRetrievalRunsStopsItFirst) {

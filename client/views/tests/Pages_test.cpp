@@ -9,6 +9,10 @@
 #include "client/views/ListRowsModel.h"
 #include "client/views/MonitorPageFactory.h"
 #include "client/views/PageColumns.h"
+#include "client/app/Translate.h"
+#include "common/TranslateText.h"
+#include "platform/gui/Container.h"
+#include "platform/gui/WindowText.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -246,4 +250,51 @@ TEST_F(PageTest, TheFactoryMakesEveryKindOfPage) {
   }
 }
 
+
+// Another language chosen while the pages exist: their texts and list headings take it, from
+// the texts they started from (and back again); a text the program set stays as it is.
+TEST_F(PageTest, ThePagesTakeANewLanguage) {
+  gw::test::AddUpsVariables(host.tables);
+  gw::MonitorPageFactory factory(host);
+  std::unique_ptr<gw::CNotebookPage> summary = factory.MakePage(gw::PageKind::SummaryAnalog, notebook);
+  std::unique_ptr<gw::CNotebookPage> alarms = factory.MakePage(gw::PageKind::Alarms, notebook);
+  std::unique_ptr<gw::CNotebookPage> events = factory.MakePage(gw::PageKind::Events, notebook);
+  std::unique_ptr<gw::CNotebookPage> variables = factory.MakePage(gw::PageKind::Variables, notebook);
+  ASSERT_TRUE(summary && alarms && events && variables);
+  const auto text = [](gw::CNotebookPage& page, int id) { return gw::QueryWindowText(gw::WindowFromId(page.PageWindow(), id)); };
+  const auto titles = [](gw::CNotebookPage& page, int id, int columns) {
+    auto* list = dynamic_cast<gw::Container*>(gw::WindowFromId(page.PageWindow(), id));
+    std::vector<std::string> all;
+    for (int c = 1; list && c <= columns; ++c) all.push_back(list->ColumnTitle(c));
+    return all;
+  };
+  ASSERT_EQ(text(*summary, 368), "Meter Type");
+  gw::SetWindowText(gw::WindowFromId(alarms->PageWindow(), gw::kShowThresholdCheck), "Set by the program");
+
+  const std::string folder = TranslationFolder();
+  SetTranslationFolder(std::string(GW_RESOURCES_DIR) + "/gward");
+  struct Language {
+    const char* code;
+    std::vector<std::string> summary;
+    std::vector<std::string> alarms, events, variables;
+  };
+  const Language languages[] = {
+      {"FR", {"Type d'indicateur", "Vertical", "Analogique"}, {"", "Date", "Heure", "Événements", "Catégorie"},
+       {"", "Événements disponibles", "Catégorie"}, {"", "Variable", "Valeur"}},
+      {"EN", {"Meter Type", "Vertical", "Analog"}, {"", "Date", "Time", "Events", "Category"},
+       {"", "Available Events", "Category"}, {"", "Variable", "Value"}},
+  };
+  for (const Language& l : languages) {
+    gw::SetClientLanguage(l.code);
+    for (gw::CNotebookPage* page : {summary.get(), alarms.get(), events.get(), variables.get()}) page->TranslateTexts();
+    EXPECT_EQ((std::vector<std::string>{text(*summary, 368), text(*summary, 371), text(*summary, 376)}), l.summary)
+        << l.code;
+    EXPECT_EQ(titles(*alarms, gw::kAlarmsContainer, 5), l.alarms) << l.code;
+    EXPECT_EQ(titles(*events, gw::kEventsContainer, 3), l.events) << l.code;
+    EXPECT_EQ(titles(*variables, gw::kVariablesContainer, 3), l.variables) << l.code;
+    EXPECT_EQ(text(*alarms, gw::kShowThresholdCheck), "Set by the program") << l.code;
+  }
+  gw::SetClientLanguage("EN");
+  SetTranslationFolder(folder);
+}
 }  // namespace

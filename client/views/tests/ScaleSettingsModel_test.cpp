@@ -107,7 +107,7 @@ class ScaleApply : public ::testing::Test {
   CChart chart;
 };
 
-TEST_F(ScaleApply, AutomaticTakesExactlyTheStoredRanges) {
+TEST_F(ScaleApply, AutomaticTakesTheStoredRanges) {
   ScaleRequest request;
   EXPECT_EQ(ApplyScale(chart, request), "");
   EXPECT_EQ(chart.xAxis.displayedMinimum, 0.0);
@@ -115,6 +115,19 @@ TEST_F(ScaleApply, AutomaticTakesExactlyTheStoredRanges) {
   EXPECT_EQ(chart.yAxis.displayedMinimum, 10.0);  // no floor at 0
   EXPECT_EQ(chart.yAxis.displayedMaximum, 20.0);  // no headroom
   EXPECT_EQ(chart.xAxis.label, "April  7, 1998");
+}
+
+// Values off the round steps: the value axis widens to labelled whole numbers, and the fields
+// of Scale Settings show the same range.
+TEST_F(ScaleApply, AutomaticEndsTheValueAxisOnNumbersTheFieldsShow) {
+  chart.data.SetY(0, 0, 10.4);
+  chart.data.SetY(0, 1, 277.7);
+  EXPECT_EQ(ApplyScale(chart, ScaleRequest{}), "");
+  EXPECT_EQ(chart.yAxis.displayedMinimum, 0.0);
+  EXPECT_EQ(chart.yAxis.displayedMaximum, 300.0);
+  EXPECT_EQ(ScaleSpinValue(chart.yAxis.displayedMinimum), 0);
+  EXPECT_EQ(ScaleSpinValue(chart.yAxis.displayedMaximum), 300);
+  EXPECT_EQ(chart.xAxis.displayedMaximum, 3600.0);  // the time axis as stored
 }
 
 TEST_F(ScaleApply, AutomaticWithNoStoredPointKeepsTheAxes) {

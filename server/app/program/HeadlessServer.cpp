@@ -61,10 +61,7 @@ int RunHeadlessServer(const std::string& logFile) {
   if (app.Run() != 1) return EXIT_SERVER_FAILED;  // the server has logged why
   log.AppendLogText(RunningLine(app.Server()));
 
-  const int signal = stopSignals.Wait();
-  const char* name = signal > 0 ? sigabbrev_np(signal) : nullptr;
-  log.AppendLogText(std::string("Gridwarden Server stopping") +
-                    (name != nullptr ? std::string(" on SIG") + name : std::string()) + ".");
+  log.AppendLogText(StopSignalLine(stopSignals.Wait()));
   app.Stop();
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -52,4 +53,23 @@ int CStopSignals::Wait() {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     return -1;
   }
+}
+
+int CStopSignals::Descriptor() const { return m_installed ? g_pipe[0] : -1; }
+
+int CStopSignals::Take() {
+  if (!m_installed) return 0;
+  unsigned char number = 0;
+  for (;;) {
+    const ssize_t n = ::read(g_pipe[0], &number, 1);
+    if (n == 1) return number;
+    if (n < 0 && errno == EINTR) continue;
+    return 0;
+  }
+}
+
+std::string StopSignalLine(int signal) {
+  const char* name = signal > 0 ? sigabbrev_np(signal) : nullptr;
+  return std::string("Gridwarden Server stopping") + (name != nullptr ? std::string(" on SIG") + name : std::string()) +
+         ".";
 }

@@ -1,8 +1,10 @@
-// SIGTERM and SIGINT ask a server without a display to stop. The handler only writes the
-// signal's number into a pipe; the main thread waits on the pipe and then stops the server in
-// an orderly way. No signal is blocked, so the programs the server starts get the usual
+// SIGTERM and SIGINT ask the server to stop, with or without a display. The handler only writes
+// the signal's number into a pipe; the main thread waits on the pipe (or watches it from its
+// event loop) and then stops the server in an orderly way. No signal is blocked, so the programs the server starts get the usual
 // signal mask. One instance per process, made on the main thread before any other thread.
 #pragma once
+
+#include <string>
 
 class CStopSignals {
  public:
@@ -16,7 +18,15 @@ class CStopSignals {
   // Blocks until SIGTERM or SIGINT arrives (or has arrived since the handlers were installed)
   // and returns its number; -1 when the handlers could not be installed.
   int Wait();
+  // The pipe's reading end, readable once a stop signal has arrived, for a main thread that
+  // watches it from its own event loop; -1 when the handlers could not be installed.
+  int Descriptor() const;
+  // The signal that has arrived, without waiting; 0 when none has (or on an error).
+  int Take();
 
  private:
   bool m_installed = false;
 };
+
+// The log line of a stop asked for by `signal`: "Gridwarden Server stopping on SIGTERM."
+std::string StopSignalLine(int signal);

@@ -247,8 +247,9 @@ TEST_F(HeadlessServer, WithADisplayAFailedStartEndsTheProgramWithAFailureAndSays
       << server.Output();
 }
 
-// With a display the program loads its window module and runs the server behind the window.
-TEST_F(HeadlessServer, WithADisplayTheServerRunsBehindTheWindowOfTheModule) {
+// With a display the program loads its window module and runs the server behind the window,
+// until a stop signal ends it in order.
+TEST_F(HeadlessServer, WithADisplayTheServerRunsBehindTheWindowOfTheModuleAndStopsInOrderOnSigterm) {
   const int port = gw::test::FreeTcpPort();
   ASSERT_GT(port, 0);
   m_dir.Write("install/Server/Server.ini", "[Driver]\r\nDriverFile=fwline\r\n[Application]\r\nListeningPort=" +
@@ -274,8 +275,15 @@ TEST_F(HeadlessServer, WithADisplayTheServerRunsBehindTheWindowOfTheModule) {
   EXPECT_NE(maps.find("/" + fs::path(GW_WINDOW_MODULE_PATH).filename().string() + "\n"), std::string::npos) << maps;
   EXPECT_NE(maps.find("libQt6Widgets"), std::string::npos) << maps;
   EXPECT_TRUE(HasOpen(server.Pid(), m_pty.Path()));
-  // The window mode has no stop signal of its own: the operator ends it through its window.
-  EXPECT_EQ(server.Stop(SIGTERM), 128 + SIGTERM);
+  // A stop signal (systemd, the end of the session) ends it as its Exit does: the client hears
+  // the server go and the event log says it stopped.
+  EXPECT_EQ(server.Stop(SIGTERM), 0) << server.Output();
+  EXPECT_EQ(client->ReadMessageStartingWith("103,", std::chrono::seconds(30)), "103,Server exit");
+  std::string events;
+  for (const auto& entry : fs::directory_iterator(m_server + "/fwline/Event")) events += ReadFile(entry.path().string());
+  const auto started = events.find(",0,1.0,5,Gridwarden started\r\n");
+  ASSERT_NE(started, std::string::npos) << events;
+  EXPECT_NE(events.find(",0,1.0,5,Gridwarden stopped\r\n", started), std::string::npos) << events;
 }
 
 // A copy of the program without its window module beside it, or with a file there that is no

@@ -11,15 +11,22 @@
 #include "server/app/program/ServerInstance.h"
 #include "server/app/program/ServerStartup.h"
 #include "server/app/program/ServerStrings.h"
+#include "server/app/program/StopSignals.h"
 #include "winutil/shcommon.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <thread>
 
 int RunWindowServer(int argc, char** argv) {
+  // A stop signal (systemd, the end of a session, kill) ends the program as its Exit does:
+  // the clients are told and the event log says so. First, so a stop during the start is kept.
+  CStopSignals stopSignals;
   QApplication qt(argc, argv);
   std::string error;
   if (!gw::LoadProgramResources("gwserver", &error)) {
@@ -61,8 +68,11 @@ int RunWindowServer(int argc, char** argv) {
   server.SetMessageDisplay(&messages);
   server.SetStatusDisplay(&status);
   std::atomic<bool> started{false};
+  std::atomic<bool> running{false};
   std::thread worker([&] {
-    if (app.Run() != 1) {
+    if (app.Run() == 1) {
+      running = true;
+    } else {
       // The window goes at once: say why where the program was started from, too.
       std::fprintf(stderr, "%s\n", server.StartFailure().c_str());
       gw::PostMsg(window.client, WM_SERVER_FAILED, EXIT_SERVER_FAILED);
@@ -70,10 +80,25 @@ int RunWindowServer(int argc, char** argv) {
     started = true;
   });
 
+  std::unique_ptr<QSocketNotifier> stopWatch;
+  if (stopSignals.Installed()) {
+    stopWatch = std::make_unique<QSocketNotifier>(stopSignals.Descriptor(), QSocketNotifier::Read);
+    QObject::connect(stopWatch.get(), &QSocketNotifier::activated, [&] {
+      const int signal = stopSignals.Take();
+      if (signal <= 0) return;
+      log.AppendLogText(StopSignalLine(signal));
+      gw::PostMsg(window.client, gw::WM_QUIT, 0);
+    });
+  }
+
   const int code = gw::RunMessageLoop();
+  stopWatch.reset();
   gw::DestroyWindow(window.frame);
   // A start that waits for the operator (a message box) needs the GUI thread to finish.
   while (!started) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   worker.join();
+  // The operator's Exit or a stop signal: the clients hear the server go (rather than keep its
+  // last values until their keep-alive gives up) and the event log says it stopped.
+  if (running) app.Stop();
   return code;
 }
