@@ -157,6 +157,30 @@ TEST(InstallProfile, ComponentSizesAreMeasuredOnTheMedia) {
   EXPECT_EQ(sizes, (ComponentSizes{2000, 700, 0, 30}));
 }
 
+// A component is on the media when one of its files is there (a link too: the copying refuses
+// it with a message); a missing file or a folder does not count. Those the media lacks are
+// deselected and named.
+TEST(InstallProfile, OnlyComponentsWithFilesOnTheMediaAreOffered) {
+  test::TempDir media;
+  media.Write("Client/gward", "c");
+  media.Write("Server/gwserver", "s");
+  media.Write("elsewhere", "d");
+  std::filesystem::create_directories(media.File("Drivers"));
+  std::filesystem::create_directories(media.File("Shutdown/shutdown.ini"));
+  std::filesystem::create_symlink(media.File("elsewhere"), media.File("Drivers/q1line.drv"));
+  const InstallProfile profile = ParseInstallProfile(
+      "gward /%Client\nmissing /%Client\ngwserver /%Server\nshutdown.ini /%Shutdown\nq1line.drv /%Drivers\n");
+  const ComponentPresence present = ComponentsOnMedia(profile, media.Path());
+  EXPECT_EQ(present, (ComponentPresence{true, true, false, true}));
+  ComponentSelection selection;
+  selection.Set(Component::Drivers, false);
+  EXPECT_EQ(KeepOnlyComponentsOnMedia(selection, present), std::vector<std::string>{"Gridwarden Shutdown Client"});
+  EXPECT_TRUE(selection.Selected(Component::Client));
+  EXPECT_TRUE(selection.Selected(Component::Server));
+  EXPECT_FALSE(selection.Selected(Component::Shutdown));
+  EXPECT_FALSE(selection.Selected(Component::Drivers));
+}
+
 // The profile of the installation media the build lays out: every line installs a file, and
 // the driver files it names are the shipped ones.
 TEST(InstallProfile, TheMediaProfileInstallsEveryLine) {

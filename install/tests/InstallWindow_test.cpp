@@ -8,6 +8,7 @@
 #include "QtTestApp.h"
 #include "TestSupport.h"
 #include "install/InstallSteps.h"
+#include "install/SettingsFiles.h"
 #include "platform/Profile.h"
 #include "platform/SingleInstance.h"
 #include "platform/gui/Controls.h"
@@ -179,7 +180,7 @@ class InstallWindowTest : public ::testing::Test {
     gw::test::ClearRecordedActions();
   }
   void TearDown() override {
-    for (const char* key : {"InstallDirectory", "InstallDate"}) gw::ProfileDeleteKey("Gridwarden", key);
+    for (const char* key : {"InstallDirectory", "InstallDate", "StateDirectory"}) gw::ProfileDeleteKey("Gridwarden", key);
     QApplication::processEvents();
   }
 
@@ -449,10 +450,16 @@ TEST_F(InstallWindowTest, ExitAfterTheCopyingRunsTheFinishingStepsAndTheClosingD
   MessageBoxes boxes;
   boxes.answers = {{"does not exist", gw::MBID_YES}};
   std::vector<std::string> started;
+  std::string setupSaw;  // the Server.ini the setup program finds when it starts
   gw::install::FinishingSetup finishing;
   finishing.locations = CurrentSystemLocations(false);
-  finishing.startProgram = [&](const std::string& path) {
-    started.push_back(path);
+  finishing.startProgram = [&](const std::vector<std::string>& command) {
+    started.push_back(command.back());
+    if (command.back() == m_target + "/Server/svconfig") {
+      std::ifstream settings(m_target + "/Server/Server.ini");
+      setupSaw.assign(std::istreambuf_iterator<char>(settings), {});
+      EXPECT_EQ(gw::ProfileReadString("Gridwarden", "InstallDirectory").value_or(""), m_target);
+    }
     return pid_t(4242);
   };
   finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
@@ -487,12 +494,173 @@ TEST_F(InstallWindowTest, ExitAfterTheCopyingRunsTheFinishingStepsAndTheClosingD
   EXPECT_TRUE(script.Finished());
   EXPECT_TRUE(closingAlone);
   EXPECT_EQ(started, std::vector<std::string>{m_target + "/Server/svconfig"});
+  // What the setup program shows is what is installed: the first Server.ini is already there.
+  EXPECT_EQ(setupSaw, ServerIniText("WARDEN1"));
   EXPECT_TRUE(boxes.Shown("Would you like to execute the Gridwarden Server now?"));
   EXPECT_EQ(gw::ProfileReadString("Gridwarden", "InstallDirectory").value_or(""), m_target);
   EXPECT_TRUE(fs::exists(m_target + "/Server/Server.ini"));
   EXPECT_TRUE(fs::exists(m_target + "/Client/client.ini"));
   EXPECT_TRUE(fs::exists(finishing.locations.applications + "/gridwarden-gward.desktop"));
   EXPECT_TRUE(fs::exists(finishing.locations.autostart + "/gridwarden-server.desktop"));
+}
+
+// A reinstallation into a folder typed on the directory page, whose server runs: before anything
+// is copied the running-programs dialog lists that server; OK ends it, then the copying replaces
+// its files.
+TEST_F(InstallWindowTest, AReinstallOverARunningInstallationListsItsServerBeforeCopying) {
+  MessageBoxes boxes;
+  fs::create_directories(m_target + "/Server");
+  const pid_t server = gw::test::kFirstFakePid + 7;
+  m_proc.Add(gw::test::FakeProcess(server).Program(m_target + "/Server/gwserver"));
+  bool listedBeforeCopying = false;
+  auto pressOn = [](int id, int button) { return Script::OnDialog(id, [button](QWidget* d) { Press(d, button); }); };
+  Script script({
+      [] { return Installer().client && gw::PostMsg(Installer().client, gw::WM_USER); },
+      pressOn(IsLargeScreen() ? IDD_WELCOME_LARGE : IDD_WELCOME_SMALL, DID_NEXT),
+      pressOn(IDD_LICENSE, DID_YES),
+      Script::OnDialog(IDD_DIRECTORY,
+                       [&](QWidget* dialog) {
+                         gw::SetWindowText(gw::WindowFromId(dialog, ID_TARGET_FIELD), m_target);
+                         Press(dialog, DID_FORWARD);
+                       }),
+      pressOn(IDD_COMPONENTS, DID_FORWARD),
+      Script::OnDialog(IDD_RUNNING_PROGRAMS,
+                       [&](QWidget* dialog) {
+                         QWidget* list = gw::WindowFromId(dialog, ID_RUNNING_LIST);
+                         ASSERT_EQ(gw::ListItemCount(list), 1);
+                         EXPECT_EQ(gw::ListItemText(list, 0), m_target + "/Server/gwserver");
+                         listedBeforeCopying = !fs::exists(m_target + "/Client/gward");
+                         Press(dialog, gw::DID_OK);
+                       }),
+      [&] {
+        QWidget* dialog = VisibleDialog(IDD_DIRECTORY);
+        if (dialog == nullptr || !Installer().done) return false;
+        Press(dialog, gw::DID_CANCEL);
+        return true;
+      },
+  });
+  EXPECT_EQ(RunInstaller(m_start), 0);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_TRUE(listedBeforeCopying);
+  // The fixture's process does not end; No to killing it leaves it at SIGTERM.
+  EXPECT_EQ(gw::test::RecordedActions().sentSignals, (std::vector<std::pair<pid_t, int>>{{server, SIGTERM}}));
+  EXPECT_TRUE(boxes.Shown("has not ended"));
+  EXPECT_TRUE(fs::exists(m_target + "/Server/gwserver"));
+}
+
+// Exit in that dialog leaves before anything is copied.
+TEST_F(InstallWindowTest, ExitInTheRunningProgramsDialogBeforeCopyingLeavesTheTargetUntouched) {
+  MessageBoxes boxes;
+  fs::create_directories(m_target + "/Server");
+  m_proc.Add(gw::test::FakeProcess(gw::test::kFirstFakePid + 7).Program(m_target + "/Server/gwserver"));
+  auto pressOn = [](int id, int button) { return Script::OnDialog(id, [button](QWidget* d) { Press(d, button); }); };
+  Script script({
+      [] { return Installer().client && gw::PostMsg(Installer().client, gw::WM_USER); },
+      pressOn(IsLargeScreen() ? IDD_WELCOME_LARGE : IDD_WELCOME_SMALL, DID_NEXT),
+      pressOn(IDD_LICENSE, DID_YES),
+      Script::OnDialog(IDD_DIRECTORY,
+                       [&](QWidget* dialog) {
+                         gw::SetWindowText(gw::WindowFromId(dialog, ID_TARGET_FIELD), m_target);
+                         Press(dialog, DID_FORWARD);
+                       }),
+      pressOn(IDD_COMPONENTS, DID_FORWARD),
+      pressOn(IDD_RUNNING_PROGRAMS, DID_EXIT),
+  });
+  EXPECT_EQ(RunInstaller(m_start), 0);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_TRUE(gw::test::RecordedActions().sentSignals.empty());
+  EXPECT_FALSE(fs::exists(m_target + "/Client"));
+}
+
+// The directory page proposes the installation that exists: the user's from the profile; root's
+// from the unit the installer wrote, confirmed by the installation's own profile.
+TEST_F(InstallWindowTest, TheDirectoryPageProposesTheExistingInstallation) {
+  struct Case {
+    const char* who;
+    bool root;
+  };
+  for (const Case& c : {Case{"a user", false}, Case{"root", true}}) {
+    SCOPED_TRACE(c.who);
+    MessageBoxes boxes;
+    boxes.answers = {{"Are you sure you want to exit", gw::MBID_YES}};
+    const std::string existing = m_dir.File(std::string("installed by ") + c.who + " 100%");
+    fs::create_directories(existing + "/Server");
+    FinishingSetup finishing;
+    finishing.locations = CurrentSystemLocations(c.root);
+    if (c.root) {
+      fs::create_directories(finishing.locations.systemdUnits);
+      std::ofstream(finishing.locations.systemdUnits + "/gwserver.service")
+          << ServerUnitText(ShippedServerUnit(), existing).value_or("");
+      std::ofstream(existing + "/profile.ini") << "[Gridwarden]\nInstallDirectory=" << existing << "\n";
+    } else {
+      ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "InstallDirectory", existing));
+    }
+    m_start.finishing = finishing;
+    std::string proposed;
+    auto pressOn = [](int id, int button) { return Script::OnDialog(id, [button](QWidget* d) { Press(d, button); }); };
+    Script script({
+        [] { return Installer().client && gw::PostMsg(Installer().client, gw::WM_USER); },
+        pressOn(IsLargeScreen() ? IDD_WELCOME_LARGE : IDD_WELCOME_SMALL, DID_NEXT),
+        pressOn(IDD_LICENSE, DID_YES),
+        Script::OnDialog(IDD_DIRECTORY,
+                         [&](QWidget* dialog) {
+                           proposed = gw::QueryWindowText(gw::WindowFromId(dialog, ID_TARGET_FIELD));
+                           Press(dialog, gw::DID_CANCEL);
+                         }),
+    });
+    EXPECT_EQ(RunInstaller(m_start), 0);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(proposed, existing);
+    fs::remove_all(finishing.locations.systemdUnits);
+    gw::ProfileDeleteKey("Gridwarden", "InstallDirectory");
+  }
+}
+
+// Only components whose files are on the media are offered; a choice that does not fit in the
+// free space is refused at Next, with a message, and nothing is copied.
+TEST_F(InstallWindowTest, OnlyComponentsOnTheMediaAreOfferedAndAChoiceThatDoesNotFitIsRefused) {
+  MessageBoxes boxes;
+  boxes.answers = {{"does not exist", gw::MBID_YES}};
+  fs::remove_all(m_media.File("Shutdown"));
+  // A client larger than any disk the test runs on; sparse, so it takes no room itself.
+  fs::resize_file(m_media.File("Client/gward"), std::uint64_t{1} << 42);
+  auto pressOn = [](int id, int button) { return Script::OnDialog(id, [button](QWidget* d) { Press(d, button); }); };
+  bool refused = false;
+  Script script({
+      [] { return Installer().client && gw::PostMsg(Installer().client, gw::WM_USER); },
+      pressOn(IsLargeScreen() ? IDD_WELCOME_LARGE : IDD_WELCOME_SMALL, DID_NEXT),
+      pressOn(IDD_LICENSE, DID_YES),
+      Script::OnDialog(IDD_DIRECTORY,
+                       [&](QWidget* dialog) {
+                         gw::SetWindowText(gw::WindowFromId(dialog, ID_TARGET_FIELD), m_target);
+                         Press(dialog, DID_FORWARD);
+                       }),
+      Script::OnDialog(IDD_COMPONENTS,
+                       [&](QWidget* dialog) {
+                         QWidget* shutdown = gw::WindowFromId(dialog, 704);
+                         EXPECT_EQ(gw::QueryCheck(shutdown), 0);
+                         EXPECT_FALSE(gw::IsWindowEnabled(shutdown));
+                         EXPECT_FALSE(Installer().selection.Selected(Component::Shutdown));
+                         EXPECT_TRUE(gw::IsWindowEnabled(gw::WindowFromId(dialog, 702)));
+                         gw::SendMsg(dialog, gw::WM_COMMAND, gw::MpFrom2Short(DID_FORWARD, 0),
+                                     gw::MpFrom2Short(gw::CMDSRC_PUSHBUTTON, 0));
+                         refused = boxes.Shown("The components you have chosen need ") && dialog->isVisible();
+                         qobject_cast<QAbstractButton*>(gw::WindowFromId(dialog, 702))->click();  // no client
+                         Press(dialog, DID_FORWARD);
+                       }),
+      [&] {
+        QWidget* dialog = VisibleDialog(IDD_DIRECTORY);
+        if (dialog == nullptr || !Installer().done) return false;
+        Press(dialog, gw::DID_CANCEL);
+        return true;
+      },
+  });
+  EXPECT_EQ(RunInstaller(m_start), 0);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_TRUE(refused);
+  EXPECT_FALSE(fs::exists(m_target + "/Client/gward"));
+  EXPECT_FALSE(fs::exists(m_target + "/Shutdown"));
+  EXPECT_TRUE(fs::exists(m_target + "/Server/gwserver"));
 }
 
 }  // namespace
