@@ -278,6 +278,7 @@ TEST_F(BatchInstallTest, OnlyComponentsOnTheMediaAreInstalled) {
 TEST_F(BatchInstallTest, ComponentsThatDoNotFitAreRefusedBeforeCopying) {
   // Larger than any disk the test runs on; sparse, so it takes no room itself.
   fs::resize_file(m_media.File("Client/gward"), std::uint64_t{1} << 42);
+  const test::ScopedFileSizeLimit noHugeCopy(std::uint64_t{64} << 20);
   EXPECT_EQ(Run({"--batch", "--target", m_target}), 1);
   EXPECT_NE(Messages().find("The components you have chosen need 4,398,046,"), std::string::npos) << Messages();
   EXPECT_FALSE(fs::exists(m_target));

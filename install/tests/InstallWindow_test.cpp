@@ -624,6 +624,7 @@ TEST_F(InstallWindowTest, OnlyComponentsOnTheMediaAreOfferedAndAChoiceThatDoesNo
   fs::remove_all(m_media.File("Shutdown"));
   // A client larger than any disk the test runs on; sparse, so it takes no room itself.
   fs::resize_file(m_media.File("Client/gward"), std::uint64_t{1} << 42);
+  const gw::test::ScopedFileSizeLimit noHugeCopy(std::uint64_t{64} << 20);
   auto pressOn = [](int id, int button) { return Script::OnDialog(id, [button](QWidget* d) { Press(d, button); }); };
   bool refused = false;
   Script script({
