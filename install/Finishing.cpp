@@ -200,7 +200,8 @@ void InstallFinisher::StartServer(const std::string& target) {
   bool started = false;
   if (m_objects.unitEnabled) {
     SystemActions& actions = m_setup.actions ? *m_setup.actions : CurrentSystemActions();
-    started = actions.ControlService({"start", kServerUnitName}) == 0;
+    // "restart": a server of the old installation that was left running gives way to the new one.
+    started = actions.ControlService({"restart", kServerUnitName}) == 0;
   } else {
     started = Start(target, "Server/gwserver") > 0;
   }

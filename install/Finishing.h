@@ -8,7 +8,8 @@
 //
 // FinishInstallation (when the user leaves the finished installation): the profile key and the
 // settings files when they were not written yet; with the server, the question whether to start
-// it now; the closing dialog.
+// it now (root's registered unit: "systemctl restart", so that a server of the old installation
+// left running gives way to the new one); the closing dialog.
 //
 // An installation by root keeps "InstallDirectory" and "InstallDate" in its own profile,
 // "<target>/profile.ini" (0644, readable by every user's programs), which its entries and unit

@@ -310,7 +310,7 @@ TEST_F(FinishingTest, RootKeepsItsProfileInTheInstallationAndRegistersTheUnit) {
   // "systemctl" reaches only the test's recorder: the machine's stand-in on PATH never ran.
   EXPECT_EQ(test::RecordedActions().serviceCommands,
             (std::vector<std::vector<std::string>>{{"daemon-reload"}, {"enable", "gwserver.service"},
-                                                   {"start", "gwserver.service"}}));
+                                                   {"restart", "gwserver.service"}}));
   EXPECT_EQ(ReadFile(test::PrivateRoot() + "/machine-actions.log").find("systemctl"), std::string::npos);
   EXPECT_EQ(m_started, std::vector<std::string>{m_target + "/Server/svconfig"});  // the unit starts the server
   // The setup program runs on the installation's profile and finds the first settings there.

@@ -154,6 +154,42 @@ class Script {
   bool m_busy = false;
 };
 
+// A step that presses `button` in the dialog `id` once it shows.
+Script::Step PressOn(int id, int button) {
+  return Script::OnDialog(id, [button](QWidget* dialog) { Press(dialog, button); });
+}
+
+// The steps from the main window's WM_USER through the welcome and licence dialogs to the
+// directory dialog's Next with `target` typed in, then `components` in the component dialog.
+std::vector<Script::Step> ToTheCopying(const std::string& target, Script::Step components = PressOn(IDD_COMPONENTS, DID_FORWARD)) {
+  return {
+      [] { return Installer().client && gw::PostMsg(Installer().client, gw::WM_USER); },
+      PressOn(IsLargeScreen() ? IDD_WELCOME_LARGE : IDD_WELCOME_SMALL, DID_NEXT),
+      PressOn(IDD_LICENSE, DID_YES),
+      Script::OnDialog(IDD_DIRECTORY,
+                       [target](QWidget* dialog) {
+                         gw::SetWindowText(gw::WindowFromId(dialog, ID_TARGET_FIELD), target);
+                         Press(dialog, DID_FORWARD);
+                       }),
+      std::move(components),
+  };
+}
+
+// Exit in the directory dialog once the copying is done.
+Script::Step ExitWhenCopied() {
+  return [] {
+    QWidget* dialog = VisibleDialog(IDD_DIRECTORY);
+    if (dialog == nullptr || !Installer().done) return false;
+    Press(dialog, gw::DID_CANCEL);
+    return true;
+  };
+}
+
+std::vector<Script::Step> Then(std::vector<Script::Step> steps, std::initializer_list<Script::Step> more) {
+  steps.insert(steps.end(), more.begin(), more.end());
+  return steps;
+}
+
 class InstallWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -342,7 +378,6 @@ TEST_F(InstallWindowTest, AnInstallationThroughTheDialogs) {
                 "gward /%Client\ngwserver /%Server\nmissing /%Server\nsvconfig /%Server\nshutdown /%Shutdown\n"
                 "q1line.drv /%Drivers\nREADME /%Document\n");
   const int welcome = IsLargeScreen() ? IDD_WELCOME_LARGE : IDD_WELCOME_SMALL;
-  auto pressOn = [](int id, int button) { return Script::OnDialog(id, [button](QWidget* d) { Press(d, button); }); };
   auto components = [&](bool clickClient) {
     return Script::OnDialog(IDD_COMPONENTS, [&, clickClient](QWidget* dialog) {
       // Sizes measured on the media, the sum for the space required, the free space.
@@ -373,7 +408,7 @@ TEST_F(InstallWindowTest, AnInstallationThroughTheDialogs) {
   };
   Script script({
       [] { return Installer().client && gw::PostMsg(Installer().client, gw::WM_USER); },
-      pressOn(welcome, DID_NEXT),
+      PressOn(welcome, DID_NEXT),
       Script::OnDialog(IDD_LICENSE,
                        [](QWidget* dialog) {
                          const std::string text = gw::QueryWindowText(gw::WindowFromId(dialog, ID_DESCRIPTION));
@@ -381,8 +416,8 @@ TEST_F(InstallWindowTest, AnInstallationThroughTheDialogs) {
                          EXPECT_NE(text.find("Copyright (c) the Gridwarden developers"), std::string::npos);
                          Press(dialog, DID_BACK);
                        }),
-      pressOn(welcome, DID_NEXT),
-      pressOn(IDD_LICENSE, DID_YES),
+      PressOn(welcome, DID_NEXT),
+      PressOn(IDD_LICENSE, DID_YES),
       Script::OnDialog(IDD_DIRECTORY,
                        [&](QWidget* dialog) {
                          EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(dialog, ID_SOURCE_FIELD)), m_media.Path());
@@ -464,32 +499,12 @@ TEST_F(InstallWindowTest, ExitAfterTheCopyingRunsTheFinishingStepsAndTheClosingD
   };
   finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
   m_start.finishing = finishing;
-  const int welcome = IsLargeScreen() ? IDD_WELCOME_LARGE : IDD_WELCOME_SMALL;
   const int closing = IsLargeScreen() ? IDD_CLOSING_LARGE : IDD_CLOSING_SMALL;
-  auto pressOn = [](int id, int button) { return Script::OnDialog(id, [button](QWidget* d) { Press(d, button); }); };
   bool closingAlone = false;
-  Script script({
-      [] { return Installer().client && gw::PostMsg(Installer().client, gw::WM_USER); },
-      pressOn(welcome, DID_NEXT),
-      pressOn(IDD_LICENSE, DID_YES),
-      Script::OnDialog(IDD_DIRECTORY,
-                       [&](QWidget* dialog) {
-                         gw::SetWindowText(gw::WindowFromId(dialog, ID_TARGET_FIELD), m_target);
-                         Press(dialog, DID_FORWARD);
-                       }),
-      pressOn(IDD_COMPONENTS, DID_FORWARD),
-      [&] {
-        QWidget* dialog = VisibleDialog(IDD_DIRECTORY);
-        if (dialog == nullptr || !Installer().done) return false;
-        Press(dialog, gw::DID_CANCEL);
-        return true;
-      },
-      Script::OnDialog(closing,
-                       [&](QWidget* dialog) {
-                         closingAlone = MessageBoxes::VisibleWindows() == 1;
-                         Press(dialog, gw::DID_OK);
-                       }),
-  });
+  Script script(Then(ToTheCopying(m_target), {ExitWhenCopied(), Script::OnDialog(closing, [&](QWidget* dialog) {
+                                                closingAlone = MessageBoxes::VisibleWindows() == 1;
+                                                Press(dialog, gw::DID_OK);
+                                              })}));
   EXPECT_EQ(RunInstaller(m_start), 0);
   EXPECT_TRUE(script.Finished());
   EXPECT_TRUE(closingAlone);
@@ -513,32 +528,16 @@ TEST_F(InstallWindowTest, AReinstallOverARunningInstallationListsItsServerBefore
   const pid_t server = gw::test::kFirstFakePid + 7;
   m_proc.Add(gw::test::FakeProcess(server).Program(m_target + "/Server/gwserver"));
   bool listedBeforeCopying = false;
-  auto pressOn = [](int id, int button) { return Script::OnDialog(id, [button](QWidget* d) { Press(d, button); }); };
-  Script script({
-      [] { return Installer().client && gw::PostMsg(Installer().client, gw::WM_USER); },
-      pressOn(IsLargeScreen() ? IDD_WELCOME_LARGE : IDD_WELCOME_SMALL, DID_NEXT),
-      pressOn(IDD_LICENSE, DID_YES),
-      Script::OnDialog(IDD_DIRECTORY,
-                       [&](QWidget* dialog) {
-                         gw::SetWindowText(gw::WindowFromId(dialog, ID_TARGET_FIELD), m_target);
-                         Press(dialog, DID_FORWARD);
-                       }),
-      pressOn(IDD_COMPONENTS, DID_FORWARD),
-      Script::OnDialog(IDD_RUNNING_PROGRAMS,
-                       [&](QWidget* dialog) {
-                         QWidget* list = gw::WindowFromId(dialog, ID_RUNNING_LIST);
-                         ASSERT_EQ(gw::ListItemCount(list), 1);
-                         EXPECT_EQ(gw::ListItemText(list, 0), m_target + "/Server/gwserver");
-                         listedBeforeCopying = !fs::exists(m_target + "/Client/gward");
-                         Press(dialog, gw::DID_OK);
-                       }),
-      [&] {
-        QWidget* dialog = VisibleDialog(IDD_DIRECTORY);
-        if (dialog == nullptr || !Installer().done) return false;
-        Press(dialog, gw::DID_CANCEL);
-        return true;
-      },
-  });
+  Script script(Then(ToTheCopying(m_target),
+                     {Script::OnDialog(IDD_RUNNING_PROGRAMS,
+                                       [&](QWidget* dialog) {
+                                         QWidget* list = gw::WindowFromId(dialog, ID_RUNNING_LIST);
+                                         ASSERT_EQ(gw::ListItemCount(list), 1);
+                                         EXPECT_EQ(gw::ListItemText(list, 0), m_target + "/Server/gwserver");
+                                         listedBeforeCopying = !fs::exists(m_target + "/Client/gward");
+                                         Press(dialog, gw::DID_OK);
+                                       }),
+                      ExitWhenCopied()}));
   EXPECT_EQ(RunInstaller(m_start), 0);
   EXPECT_TRUE(script.Finished());
   EXPECT_TRUE(listedBeforeCopying);
@@ -553,19 +552,7 @@ TEST_F(InstallWindowTest, ExitInTheRunningProgramsDialogBeforeCopyingLeavesTheTa
   MessageBoxes boxes;
   fs::create_directories(m_target + "/Server");
   m_proc.Add(gw::test::FakeProcess(gw::test::kFirstFakePid + 7).Program(m_target + "/Server/gwserver"));
-  auto pressOn = [](int id, int button) { return Script::OnDialog(id, [button](QWidget* d) { Press(d, button); }); };
-  Script script({
-      [] { return Installer().client && gw::PostMsg(Installer().client, gw::WM_USER); },
-      pressOn(IsLargeScreen() ? IDD_WELCOME_LARGE : IDD_WELCOME_SMALL, DID_NEXT),
-      pressOn(IDD_LICENSE, DID_YES),
-      Script::OnDialog(IDD_DIRECTORY,
-                       [&](QWidget* dialog) {
-                         gw::SetWindowText(gw::WindowFromId(dialog, ID_TARGET_FIELD), m_target);
-                         Press(dialog, DID_FORWARD);
-                       }),
-      pressOn(IDD_COMPONENTS, DID_FORWARD),
-      pressOn(IDD_RUNNING_PROGRAMS, DID_EXIT),
-  });
+  Script script(Then(ToTheCopying(m_target), {PressOn(IDD_RUNNING_PROGRAMS, DID_EXIT)}));
   EXPECT_EQ(RunInstaller(m_start), 0);
   EXPECT_TRUE(script.Finished());
   EXPECT_TRUE(gw::test::RecordedActions().sentSignals.empty());
@@ -597,17 +584,13 @@ TEST_F(InstallWindowTest, TheDirectoryPageProposesTheExistingInstallation) {
     }
     m_start.finishing = finishing;
     std::string proposed;
-    auto pressOn = [](int id, int button) { return Script::OnDialog(id, [button](QWidget* d) { Press(d, button); }); };
-    Script script({
-        [] { return Installer().client && gw::PostMsg(Installer().client, gw::WM_USER); },
-        pressOn(IsLargeScreen() ? IDD_WELCOME_LARGE : IDD_WELCOME_SMALL, DID_NEXT),
-        pressOn(IDD_LICENSE, DID_YES),
-        Script::OnDialog(IDD_DIRECTORY,
-                         [&](QWidget* dialog) {
-                           proposed = gw::QueryWindowText(gw::WindowFromId(dialog, ID_TARGET_FIELD));
-                           Press(dialog, gw::DID_CANCEL);
-                         }),
-    });
+    std::vector<Script::Step> steps = ToTheCopying(m_target);
+    steps.resize(3);  // up to the directory dialog
+    steps.push_back(Script::OnDialog(IDD_DIRECTORY, [&](QWidget* dialog) {
+      proposed = gw::QueryWindowText(gw::WindowFromId(dialog, ID_TARGET_FIELD));
+      Press(dialog, gw::DID_CANCEL);
+    }));
+    Script script(steps);
     EXPECT_EQ(RunInstaller(m_start), 0);
     EXPECT_TRUE(script.Finished());
     EXPECT_EQ(proposed, existing);
@@ -625,37 +608,19 @@ TEST_F(InstallWindowTest, OnlyComponentsOnTheMediaAreOfferedAndAChoiceThatDoesNo
   // A client larger than any disk the test runs on; sparse, so it takes no room itself.
   fs::resize_file(m_media.File("Client/gward"), std::uint64_t{1} << 42);
   const gw::test::ScopedFileSizeLimit noHugeCopy(std::uint64_t{64} << 20);
-  auto pressOn = [](int id, int button) { return Script::OnDialog(id, [button](QWidget* d) { Press(d, button); }); };
   bool refused = false;
-  Script script({
-      [] { return Installer().client && gw::PostMsg(Installer().client, gw::WM_USER); },
-      pressOn(IsLargeScreen() ? IDD_WELCOME_LARGE : IDD_WELCOME_SMALL, DID_NEXT),
-      pressOn(IDD_LICENSE, DID_YES),
-      Script::OnDialog(IDD_DIRECTORY,
-                       [&](QWidget* dialog) {
-                         gw::SetWindowText(gw::WindowFromId(dialog, ID_TARGET_FIELD), m_target);
-                         Press(dialog, DID_FORWARD);
-                       }),
-      Script::OnDialog(IDD_COMPONENTS,
-                       [&](QWidget* dialog) {
-                         QWidget* shutdown = gw::WindowFromId(dialog, 704);
-                         EXPECT_EQ(gw::QueryCheck(shutdown), 0);
-                         EXPECT_FALSE(gw::IsWindowEnabled(shutdown));
-                         EXPECT_FALSE(Installer().selection.Selected(Component::Shutdown));
-                         EXPECT_TRUE(gw::IsWindowEnabled(gw::WindowFromId(dialog, 702)));
-                         gw::SendMsg(dialog, gw::WM_COMMAND, gw::MpFrom2Short(DID_FORWARD, 0),
-                                     gw::MpFrom2Short(gw::CMDSRC_PUSHBUTTON, 0));
-                         refused = boxes.Shown("The components you have chosen need ") && dialog->isVisible();
-                         qobject_cast<QAbstractButton*>(gw::WindowFromId(dialog, 702))->click();  // no client
-                         Press(dialog, DID_FORWARD);
-                       }),
-      [&] {
-        QWidget* dialog = VisibleDialog(IDD_DIRECTORY);
-        if (dialog == nullptr || !Installer().done) return false;
-        Press(dialog, gw::DID_CANCEL);
-        return true;
-      },
+  auto components = Script::OnDialog(IDD_COMPONENTS, [&](QWidget* dialog) {
+    QWidget* shutdown = gw::WindowFromId(dialog, 704);
+    EXPECT_EQ(gw::QueryCheck(shutdown), 0);
+    EXPECT_FALSE(gw::IsWindowEnabled(shutdown));
+    EXPECT_FALSE(Installer().selection.Selected(Component::Shutdown));
+    EXPECT_TRUE(gw::IsWindowEnabled(gw::WindowFromId(dialog, 702)));
+    gw::SendMsg(dialog, gw::WM_COMMAND, gw::MpFrom2Short(DID_FORWARD, 0), gw::MpFrom2Short(gw::CMDSRC_PUSHBUTTON, 0));
+    refused = boxes.Shown("The components you have chosen need ") && dialog->isVisible();
+    qobject_cast<QAbstractButton*>(gw::WindowFromId(dialog, 702))->click();  // no client
+    Press(dialog, DID_FORWARD);
   });
+  Script script(Then(ToTheCopying(m_target, components), {ExitWhenCopied()}));
   EXPECT_EQ(RunInstaller(m_start), 0);
   EXPECT_TRUE(script.Finished());
   EXPECT_TRUE(refused);

@@ -1,6 +1,6 @@
 // Helpers every test may use. The test main (TestMain.cpp) already gives each test process
 // its own profile file and runtime directory (GRIDWARDEN_PROFILE, XDG_RUNTIME_DIR,
-// XDG_CONFIG_HOME, XDG_DATA_HOME and GRIDWARDEN_SYSTEM_ROOT, the root of the machine-wide
+// XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME and GRIDWARDEN_SYSTEM_ROOT, the root of the machine-wide
 // menu and unit folders, point into a private temporary folder), sets QT_QPA_PLATFORM=offscreen,
 // installs system actions that only record shutdowns and calls of the service manager and
 // only signal the test's own children,
