@@ -1,6 +1,7 @@
 #include "install/BatchInstall.h"
 
 #include "install/InstallCopy.h"
+#include "install/InstallProfile.h"
 #include "install/InstallSteps.h"
 #include "install/RunningPrograms.h"
 #include "platform/SingleInstance.h"
@@ -185,7 +186,23 @@ int RunBatchInstall(const BatchOptions& options, const BatchEnvironment& environ
       Say(out, "still running: " + program.path + " (process " + std::to_string(program.pid) + ")");
   }
 
+  // Only what the media holds, and only when it fits.
   ComponentSelection selection = options.selection;
+  InstallProfile profile;
+  int profileError = 0;
+  if (ReadInstallProfile(source + "/" + kProfileName, profile, profileError)) {
+    for (const std::string& title : KeepOnlyComponentsOnMedia(selection, ComponentsOnMedia(profile, source)))
+      Say(out, "the installation media holds no files of \"" + title + "\"; it is not installed");
+    if (!selection.AnySelected()) {
+      Say(out, "none of the chosen components is on the installation media");
+      return 1;
+    }
+    const std::uint64_t required = SpaceRequired(selection, MeasureComponentSizes(profile, source));
+    if (const auto problem = SpaceProblem(target, required, FreeSpace(target))) {
+      Say(out, *problem);
+      return 1;
+    }
+  }
   BatchPrompter prompter(out);
   if (PrepareDestination(target, selection, prompter) != DestinationOutcome::Ready) return 1;
 
@@ -207,6 +224,11 @@ int RunBatchInstall(const BatchOptions& options, const BatchEnvironment& environ
   finisher.FinishInstallation(target, selection);
   if (finisher.Failed()) return 1;
   Say(out, kCompleteText);
+  if (finisher.UnitNotRegistered()) {
+    Say(out, "installed, but the server's unit is not registered (exit status " +
+                 std::to_string(kExitUnitNotRegistered) + ")");
+    return kExitUnitNotRegistered;
+  }
   return 0;
 }
 

@@ -9,9 +9,17 @@
 // --start-server answers the question whether to start the server at the end; the setup
 // program is not started. A desktop object, settings file or profile key that cannot be
 // written, or a server that cannot be started, makes the exit code 1.
+//
+// Exit codes: 0 installed; 1 not installed, or not wholly (see above and below); 2
+// (kExitUnitNotRegistered) installed by root with every file and setting in place, but the
+// server's unit is only written: the service manager did not register it (no systemd, as in a
+// container), so the server does not start with the system until the administrator runs
+// "systemctl daemon-reload" and "systemctl enable --now gwserver.service", as the run says.
 // The destination is created when missing. Running programs of the installation end the run
 // unless --end-running asks to end them (and, when they do not go, to kill them). A file that
-// cannot be copied ends the run; what was copied stays. Exit code 0 only when every file the
+// cannot be copied ends the run; what was copied stays. Components whose files the media lacks
+// are left out with a message; chosen components that do not fit in the free space of the
+// target end the run (exit code 1) before anything is copied. Exit code 0 only when every file the
 // chosen components need was copied.
 #pragma once
 
@@ -55,6 +63,8 @@ struct BatchEnvironment {
   // name); the real ones by default.
   FinishingSetup finishing;
 };
+
+inline constexpr int kExitUnitNotRegistered = 2;
 
 // Runs the whole batch installation; returns the exit code.
 int RunBatchInstall(const BatchOptions& options, const BatchEnvironment& environment);

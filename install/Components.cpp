@@ -9,11 +9,11 @@ namespace gw::install {
 namespace {
 
 constexpr std::array<ComponentInfo, 5> kComponents = {{
-    {Component::Client, "Client", 702, 113, 702, "Client/gward"},
-    {Component::Server, "Server", 703, 114, 703, "Server/gwserver"},
-    {Component::Shutdown, "Shutdown", 704, 115, 704, "Shutdown/shutdown"},
-    {Component::Drivers, "Drivers", 705, 116, 705, "Server/svconfig"},
-    {Component::Document, "Document", 0, 0, 0, ""},
+    {Component::Client, "Client", 702, 113, 702, "Client/gward", "Gridwarden Client"},
+    {Component::Server, "Server", 703, 114, 703, "Server/gwserver", "Gridwarden Server"},
+    {Component::Shutdown, "Shutdown", 704, 115, 704, "Shutdown/shutdown", "Gridwarden Shutdown Client"},
+    {Component::Drivers, "Drivers", 705, 116, 705, "Server/svconfig", "Gridwarden Driver Files"},
+    {Component::Document, "Document", 0, 0, 0, "", ""},
 }};
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
@@ -73,6 +73,13 @@ std::string GroupThousands(std::uint64_t value) {
 }
 
 std::string FormatBytes(std::uint64_t value) { return GroupThousands(value) + " bytes"; }
+
+std::optional<std::string> SpaceProblem(const std::string& target, std::uint64_t required,
+                                        std::optional<std::uint64_t> free) {
+  if (!free || required <= *free) return std::nullopt;
+  return "The components you have chosen need " + FormatBytes(required) + ", but only " + FormatBytes(*free) +
+         " are free where " + target + " is. Choose fewer components, or another directory, or make room first.";
+}
 
 std::optional<std::uint64_t> FreeSpace(const std::string& path) {
   namespace fs = std::filesystem;

@@ -25,6 +25,7 @@ struct ComponentInfo {
   int sizeFieldId;            // where the dialog shows its size (0: none)
   int descriptionId;          // its description in the string table (0: none)
   const char* iconProgram;    // the program whose icon stands for it, below the source folder
+  const char* title;          // its check box's text without the mnemonic ("" for Document)
 };
 
 // In the order above; Document last.
@@ -62,6 +63,11 @@ std::uint64_t SpaceRequired(const ComponentSelection& selection, const Component
 std::string GroupThousands(std::uint64_t value);
 // "4,029,836 bytes"
 std::string FormatBytes(std::uint64_t value);
+
+// Why the chosen components do not fit in the free space measured for `target`; nullopt when
+// they fit or the free space is unknown.
+std::optional<std::string> SpaceProblem(const std::string& target, std::uint64_t required,
+                                        std::optional<std::uint64_t> free);
 
 // The bytes an unprivileged user may still write on the file system that holds `path`, or
 // would hold it: a path that does not exist yet is measured at its nearest existing folder.

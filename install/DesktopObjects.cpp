@@ -20,12 +20,6 @@ std::string EntryHeader(const char* type, const std::string& name) {
   return std::string("[Desktop Entry]\nType=") + type + "\nVersion=1.5\nName=" + DesktopEntryString(name) + "\n";
 }
 
-// The program's start as an argument vector: with an installation profile, through env.
-std::vector<std::string> ProgramCommand(const std::string& program, const std::string& profile) {
-  if (profile.empty()) return {program};
-  return {"env", "GRIDWARDEN_PROFILE=" + profile, program};
-}
-
 std::string Describe(const std::string& what, const std::string& path, const CopyFailure& failure) {
   return "Gridwarden Installation was unable to create " + what + " " + path + ". " + DescribeFailure(failure);
 }
@@ -43,13 +37,14 @@ std::string WriteObject(const std::string& what, const std::string& folder, cons
   return {};
 }
 
+// "" when the service manager did it, else what went wrong.
 std::string RunServiceManager(SystemActions& actions, const std::vector<std::string>& arguments) {
   const int status = actions.ControlService(arguments);
   if (status == 0) return {};
   std::string command = "systemctl";
   for (const auto& argument : arguments) command += " " + argument;
-  return "Gridwarden Installation was unable to register the Gridwarden Server to start with the system: \"" +
-         command + "\" " + (status < 0 ? std::string("could not be started.") : "ended with status " + std::to_string(status) + ".");
+  return "\"" + command + "\" " +
+         (status < 0 ? std::string("could not be started") : "ended with status " + std::to_string(status));
 }
 
 bool IsProgramFile(const std::string& path) {
@@ -58,6 +53,18 @@ bool IsProgramFile(const std::string& path) {
 }
 
 }  // namespace
+
+std::vector<std::string> InstallationProgramCommand(const std::string& program, const std::string& profile) {
+  if (profile.empty()) return {program};
+  return {"env", "GRIDWARDEN_PROFILE=" + profile, program};
+}
+
+std::string UnitNotRegisteredText(const std::string& unitPath, const std::string& reason) {
+  return "The unit of the Gridwarden Server, " + unitPath +
+         ", is written but not registered with the service manager: " + reason +
+         ". The server does not start with the system yet. Once systemd runs on this machine, register and "
+         "start it with:\n\n  systemctl daemon-reload\n  systemctl enable --now " + kServerUnitName;
+}
 
 std::string DesktopEntryString(std::string_view value) {
   std::string out;
@@ -176,7 +183,7 @@ std::string MergedMenuText() {
 std::string ProgramEntryText(const DesktopObject& object, const std::string& target, const std::string& profile) {
   const std::string folder = target + "/" + object.folder;
   std::string text = EntryHeader("Application", MenuTitle(object.title));
-  text += "Exec=" + DesktopExecValue(ProgramCommand(folder + "/" + object.program, profile)) + "\n";
+  text += "Exec=" + DesktopExecValue(InstallationProgramCommand(folder + "/" + object.program, profile)) + "\n";
   text += "Path=" + DesktopEntryString(folder) + "\n";
   text += std::string("Icon=gridwarden-") + object.program + "\n";
   text += "Terminal=false\n";
@@ -251,9 +258,13 @@ DesktopObjectsOutcome CreateDesktopObjects(const std::string& target, const Comp
         failure = WriteObject("the unit of the Gridwarden Server", locations.systemdUnits, kServerUnitName, *unit,
                               outcome);
       }
-      if (failure.empty()) failure = RunServiceManager(actions, {"daemon-reload"});
-      if (failure.empty()) failure = RunServiceManager(actions, {"enable", kServerUnitName});
-      outcome.unitEnabled = failure.empty();
+      if (failure.empty()) {
+        std::string refused = RunServiceManager(actions, {"daemon-reload"});
+        if (refused.empty()) refused = RunServiceManager(actions, {"enable", kServerUnitName});
+        outcome.unitEnabled = refused.empty();
+        if (!refused.empty())
+          outcome.unitNotRegistered = UnitNotRegisteredText(locations.systemdUnits + "/" + kServerUnitName, refused);
+      }
     }
     if (!failure.empty()) return outcome;
   }

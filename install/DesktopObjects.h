@@ -67,6 +67,10 @@ const std::vector<DesktopObject>& DesktopObjectTable();
 // "Gridwarden Client": the title with its line break as a blank.
 std::string MenuTitle(const char* title);
 
+// A program of the installation started as its entries start it: with an installation profile
+// ("" for the user's own), through "env GRIDWARDEN_PROFILE=<profile>".
+std::vector<std::string> InstallationProgramCommand(const std::string& program, const std::string& profile);
+
 // The files' texts. `target` is the absolute installation folder; `profile` the profile the
 // programs are to use ("" for the user's own).
 std::string FolderDirectoryText();
@@ -89,12 +93,21 @@ struct DesktopObjectsOutcome {
   std::vector<std::string> written;  // the files, in order
   std::vector<std::string> skipped;  // titles of objects whose program the installation lacks
   bool unitEnabled = false;          // root: the server's unit is installed and enabled
+  // Root: the unit is written but the service manager did not take it (no systemd, as in a
+  // container): what to tell the administrator; the other objects are still made.
+  std::string unitNotRegistered;
   std::string failure;               // why the routine ended early; "" when it did not
 };
 
+// What the administrator is told about a unit that is written but not registered: where it is,
+// why, and the commands that register and start it later.
+std::string UnitNotRegisteredText(const std::string& unitPath, const std::string& reason);
+
 // `CreateDesktopObjects`: the folder, then the program objects of the chosen components in the
 // table's order. When the folder cannot be made nothing else is; the first object that cannot
-// be made ends the run. An object whose program is not in the installation is skipped.
+// be made ends the run. An object whose program is not in the installation is skipped. A unit
+// that is written but that the service manager refuses is no failure of the objects: see
+// `unitNotRegistered`.
 DesktopObjectsOutcome CreateDesktopObjects(const std::string& target, const ComponentSelection& selection,
                                            const SystemLocations& locations, SystemActions& actions);
 

@@ -78,7 +78,7 @@ CopyFailure CopyThroughTemporary(int source, mode_t mode, const std::string& tar
 
 CopyFailure ReplaceFile(const std::string& source, const std::string& target) {
   // Non-blocking, so that a pipe named like a program file cannot stall the copy.
-  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
   if (in.Get() < 0) return Failed("open", errno);
   struct stat info {};
   if (::fstat(in.Get(), &info) != 0) return Failed("fstat", errno);
@@ -91,6 +91,21 @@ CopyFailure ReplaceFile(const std::string& source, const std::string& target) {
     if (error) return Failed("mkdir", error.value());
   }
   return CopyThroughTemporary(in.Get(), info.st_mode, target);
+}
+
+std::string FirstLinkBelow(const std::string& root, const std::string& relative) {
+  std::filesystem::path path(root);
+  for (const auto& part : std::filesystem::path(relative)) {
+    if (part.empty() || part == "." || part == "/") continue;
+    path /= part;
+    if (IsLink(path.string())) return path.string();
+  }
+  return {};
+}
+
+bool IsLink(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 std::string DescribeFailure(const CopyFailure& failure) {

@@ -17,8 +17,15 @@ struct CopyFailure {
 };
 
 // Copies `source` over `target`, creating the target's folders first. On failure the target is
-// as it was and no temporary file is left behind.
+// as it was and no temporary file is left behind. A source that is a link is not opened.
 CopyFailure ReplaceFile(const std::string& source, const std::string& target);
+
+// The first of the folders `relative` names below `root` ("Client/help": root/Client, then
+// root/Client/help) that exists as a symbolic link; "" when none does. The installer never
+// writes through such a link: it could lead anywhere on the machine.
+std::string FirstLinkBelow(const std::string& root, const std::string& relative);
+// Whether `path` itself is a symbolic link.
+bool IsLink(const std::string& path);
 
 // "The rename call failed with errno 28 (No space left on device)."
 std::string DescribeFailure(const CopyFailure& failure);

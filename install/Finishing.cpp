@@ -3,12 +3,17 @@
 #include "common/LanLibrary.h"
 #include "common/StartProgram.h"
 #include "install/InstallSteps.h"
+#include "platform/Process.h"
 #include "platform/Profile.h"
+#include "platform/TextFile.h"
 
 #include <sys/stat.h>
 
 #include <ctime>
 #include <filesystem>
+#include <sstream>
+#include <system_error>
+#include <thread>
 
 namespace gw::install {
 namespace {
@@ -22,7 +27,94 @@ std::string TodayText() {
   return FormatInstallDate(today);
 }
 
+// The program with the installation's profile, in its folder, collected when it ends.
+pid_t StartInstalledProgram(const std::vector<std::string>& command) {
+  if (command.size() == 1) return StartProgram(command.front(), "", "", 0);
+  const std::string folder = std::filesystem::path(command.back()).parent_path().string();
+  const pid_t pid = SpawnProgram(command.front(), {command.begin() + 1, command.end()}, folder);
+  if (pid <= 0) return 0;
+  try {
+    std::thread([pid] { WaitForProgram(pid); }).detach();
+  } catch (const std::system_error&) {
+    // No reaper thread: the program still runs; it stays a zombie after it ends.
+  }
+  return pid;
+}
+
+// The value of the first line "<key>..." of a file the installer wrote; nullopt without one.
+std::optional<std::string> LineValue(const std::string& path, const std::string& key) {
+  std::string text;
+  if (!ReadTextFile(path, text)) return std::nullopt;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(key, 0) == 0) return line.substr(key.size());
+  }
+  return std::nullopt;
+}
+
+// Undoes the unit's path escaping ("%%") or the desktop entry's string escaping ("\\", "\s", ...).
+std::string Unescaped(const std::string& value, char escape) {
+  std::string out;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != escape || i + 1 == value.size()) {
+      out += value[i];
+      continue;
+    }
+    const char next = value[++i];
+    if (escape == '%') {
+      out += next;
+    } else {
+      switch (next) {
+        case 's': out += ' '; break;
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'r': out += '\r'; break;
+        default: out += next; break;
+      }
+    }
+  }
+  return out;
+}
+
+// `folder` without its last part `component` ("/opt/gridwarden/Server" → "/opt/gridwarden").
+std::optional<std::string> InstallationOf(const std::string& folder, const std::string& component) {
+  const std::string suffix = "/" + component;
+  if (folder.size() <= suffix.size() || folder.compare(folder.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return std::nullopt;
+  return folder.substr(0, folder.size() - suffix.size());
+}
+
+bool IsFolder(const std::string& path) {
+  std::error_code error;
+  return !path.empty() && path.front() == '/' && std::filesystem::is_directory(path, error);
+}
+
 }  // namespace
+
+std::optional<std::string> RecordedInstallation(const SystemLocations& locations) {
+  if (!locations.forEveryUser) {
+    const auto folder = ProfileReadString(kApplication, "InstallDirectory");
+    if (folder && IsFolder(*folder)) return folder;
+    return std::nullopt;
+  }
+  std::vector<std::string> candidates;
+  if (const auto server = LineValue(locations.systemdUnits + "/" + kServerUnitName, "WorkingDirectory="))
+    if (const auto folder = InstallationOf(Unescaped(*server, '%'), "Server")) candidates.push_back(*folder);
+  for (const DesktopObject& object : DesktopObjectTable()) {
+    if (object.kind != DesktopObjectKind::Program) continue;
+    if (const auto path = LineValue(locations.applications + "/" + ProgramEntryName(object), "Path="))
+      if (const auto folder = InstallationOf(Unescaped(*path, '\\'), object.folder)) candidates.push_back(*folder);
+  }
+  for (const std::string& folder : candidates) {
+    if (IsFolder(folder) && LineValue(InstallationProfilePath(folder), "InstallDirectory=") == folder) return folder;
+  }
+  return std::nullopt;
+}
+
+std::string ProposedDestination(const SystemLocations& locations) {
+  return RecordedInstallation(locations).value_or(DefaultDestination());
+}
 
 void UseMediaLanLibrary(const std::string& mediaFolder) {
   std::error_code error;
@@ -50,9 +142,11 @@ void InstallFinisher::Warning(const std::string& text) {
   m_user.ShowWarning(text);
 }
 
-pid_t InstallFinisher::Start(const std::string& path) {
-  if (m_setup.startProgram) return m_setup.startProgram(path);
-  return StartProgram(path, "", "", 0);
+pid_t InstallFinisher::Start(const std::string& target, const std::string& program) {
+  const std::string profile = m_setup.locations.forEveryUser ? InstallationProfilePath(target) : std::string();
+  const std::vector<std::string> command = InstallationProgramCommand(target + "/" + program, profile);
+  if (m_setup.startProgram) return m_setup.startProgram(command);
+  return StartInstalledProgram(command);
 }
 
 void InstallFinisher::CreateObjectsAndRunSetup(const std::string& typedTarget, const ComponentSelection& selection) {
@@ -62,6 +156,10 @@ void InstallFinisher::CreateObjectsAndRunSetup(const std::string& typedTarget, c
   for (const std::string& title : m_objects.skipped)
     m_user.Note("\"" + title + "\" is not created: its program is not part of this installation.");
   if (!m_objects.failure.empty()) Warning(m_objects.failure);
+  if (!m_objects.unitNotRegistered.empty()) m_user.ShowWarning(m_objects.unitNotRegistered);
+
+  // The setup program shows what is installed: the first settings and the profile come first.
+  WriteFirstSettings(target, selection);
 
   if (!selection.Selected(Component::Server) || !m_setup.startSetupProgram) return;
   const std::string setup = target + "/Server/svconfig";
@@ -70,11 +168,21 @@ void InstallFinisher::CreateObjectsAndRunSetup(const std::string& typedTarget, c
     m_user.Note("The setup program is not part of this installation; it is not started.");
     return;
   }
-  if (Start(setup) <= 0) Critical(kSetupNotStartedText);
+  if (Start(target, "Server/svconfig") <= 0) Critical(kSetupNotStartedText);
 }
 
 bool InstallFinisher::WriteProfileKeys(const std::string& target) {
   if (!m_setup.locations.forEveryUser) {
+    // The user's server writes its shutdown state file where that user's clients look.
+    const std::string& state = m_setup.locations.stateDirectory;
+    std::error_code error;
+    if (!state.empty() && !std::filesystem::create_directories(state, error) && error) {
+      Warning("Gridwarden Installation was unable to create the folder " + state +
+              " for the shutdown state file. " + DescribeFailure({"mkdir", error.value()}));
+    } else if (!state.empty() && !ProfileWriteString(kApplication, "StateDirectory", state)) {
+      Critical(ProfileWriteErrorText());
+      return false;
+    }
     if (ProfileWriteString(kApplication, "InstallDirectory", target)) return true;
     Critical(ProfileWriteErrorText());
     return false;
@@ -92,15 +200,16 @@ void InstallFinisher::StartServer(const std::string& target) {
   bool started = false;
   if (m_objects.unitEnabled) {
     SystemActions& actions = m_setup.actions ? *m_setup.actions : CurrentSystemActions();
-    started = actions.ControlService({"start", kServerUnitName}) == 0;
+    // "restart": a server of the old installation that was left running gives way to the new one.
+    started = actions.ControlService({"restart", kServerUnitName}) == 0;
   } else {
-    started = Start(target + "/Server/gwserver") > 0;
+    started = Start(target, "Server/gwserver") > 0;
   }
   if (!started) Warning(kServerNotStartedText);
 }
 
-void InstallFinisher::FinishInstallation(const std::string& typedTarget, const ComponentSelection& selection) {
-  const std::string target = AbsoluteInstallationFolder(typedTarget);
+void InstallFinisher::WriteFirstSettings(const std::string& target, const ComponentSelection& selection) {
+  m_settingsWritten = true;
   WriteProfileKeys(target);
 
   auto computerName = [this]() -> std::optional<std::string> {
@@ -121,10 +230,13 @@ void InstallFinisher::FinishInstallation(const std::string& typedTarget, const C
   };
   if (selection.Selected(Component::Client)) write(SettingsFile::Client);
   if (selection.Selected(Component::Shutdown)) write(SettingsFile::Shutdown);
-  if (selection.Selected(Component::Server)) {
-    write(SettingsFile::Server);
-    if (m_user.AskYesNo(kStartServerQuestion)) StartServer(target);
-  }
+  if (selection.Selected(Component::Server)) write(SettingsFile::Server);
+}
+
+void InstallFinisher::FinishInstallation(const std::string& typedTarget, const ComponentSelection& selection) {
+  const std::string target = AbsoluteInstallationFolder(typedTarget);
+  if (!m_settingsWritten) WriteFirstSettings(target, selection);
+  if (selection.Selected(Component::Server) && m_user.AskYesNo(kStartServerQuestion)) StartServer(target);
   m_user.ShowClosing();
 }
 

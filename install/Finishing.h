@@ -1,16 +1,20 @@
 // The finishing steps of an installation, plugged into the copying as its FinishingSteps:
 //
 // CreateObjectsAndRunSetup (on the copying thread, after the last file): the desktop objects
-// (DesktopObjects.h), then, with the server, the setup program "Server/svconfig" started in its
-// folder so that the administrator can choose the UPS driver.
+// (DesktopObjects.h); the installation folder, made absolute, as "InstallDirectory"; the first
+// settings files of the chosen components (SettingsFiles.h); then, with the server, the setup
+// program "Server/svconfig" started in its folder with the installation's profile, so that the
+// administrator chooses the UPS driver on the settings that are installed.
 //
-// FinishInstallation (when the user leaves the finished installation): the installation folder,
-// made absolute, as "InstallDirectory"; the first settings files of the chosen components
-// (SettingsFiles.h); with the server, the question whether to start it now; the closing dialog.
+// FinishInstallation (when the user leaves the finished installation): the profile key and the
+// settings files when they were not written yet; with the server, the question whether to start
+// it now (root's registered unit: "systemctl restart", so that a server of the old installation
+// left running gives way to the new one); the closing dialog.
 //
 // An installation by root keeps "InstallDirectory" and "InstallDate" in its own profile,
 // "<target>/profile.ini" (0644, readable by every user's programs), which its entries and unit
-// name; a user's installation uses the user's profile.
+// name; a user's installation uses the user's profile, where it also records "StateDirectory",
+// the user's folder of the shutdown state file (SystemLocations::stateDirectory).
 //
 // What the user is asked and told goes through a FinishingUser, so that the installation window
 // and the batch mode share these steps. One InstallFinisher serves one installation; its two
@@ -54,8 +58,9 @@ struct FinishingSetup {
   SystemLocations locations = CurrentSystemLocations();
   bool startSetupProgram = true;     // the batch mode leaves the setup program to the administrator
   SystemActions* actions = nullptr;  // the platform's seam when null
-  // Starts a program in its folder; its process id, 0 when it could not. StartProgram when empty.
-  std::function<pid_t(const std::string& path)> startProgram;
+  // Starts a program of the installation, given as InstallationProgramCommand gives it (the
+  // program last), in the program's folder; its process id, 0 when it could not.
+  std::function<pid_t(const std::vector<std::string>& command)> startProgram;
   // The LAN computer name; GetLanComputerName when empty.
   std::function<std::optional<std::string>()> computerName;
 };
@@ -67,6 +72,14 @@ void UseMediaLanLibrary(const std::string& mediaFolder);
 // The installation folder as the objects and the profile name it: absolute, without "." or ".."
 // and without a trailing "/".
 std::string AbsoluteInstallationFolder(const std::string& target);
+
+// Where this installer already installed for the same kind of user: a user's installation from
+// "InstallDirectory" of the user's profile; root's from its unit's WorkingDirectory= or its menu
+// entries' Path=, confirmed by "InstallDirectory" in that installation's own profile. nullopt
+// when none is recorded or the folder is gone.
+std::optional<std::string> RecordedInstallation(const SystemLocations& locations);
+// What the directory dialog proposes: the recorded installation, else DefaultDestination().
+std::string ProposedDestination(const SystemLocations& locations);
 
 class InstallFinisher : public FinishingSteps {
  public:
@@ -81,11 +94,14 @@ class InstallFinisher : public FinishingSteps {
   // A step failed and was reported (an object, the setup program, the profile, a settings file,
   // the server's start).
   bool Failed() const { return m_failed; }
+  // Root's unit is written but the service manager did not register it (told as a warning).
+  bool UnitNotRegistered() const { return !m_objects.unitNotRegistered.empty(); }
 
  private:
   void Critical(const std::string& text);
   void Warning(const std::string& text);
-  pid_t Start(const std::string& path);
+  pid_t Start(const std::string& target, const std::string& program);
+  void WriteFirstSettings(const std::string& target, const ComponentSelection& selection);
   bool WriteProfileKeys(const std::string& target);
   void StartServer(const std::string& target);
 
@@ -94,6 +110,7 @@ class InstallFinisher : public FinishingSteps {
   DesktopObjectsOutcome m_objects;
   std::vector<std::pair<SettingsFile, SettingsWrite>> m_settings;
   bool m_failed = false;
+  bool m_settingsWritten = false;
 };
 
 }  // namespace gw::install

@@ -13,6 +13,16 @@ std::string CopyingStatus(const std::string& source, const std::string& sourceFo
   return "Copying " + source + "/" + sourceFolder + " to " + target + "/" + targetFolder;
 }
 
+std::string MediaLinkRefusal(const std::string& source) {
+  return "The installation media's " + source +
+         " is a link; Gridwarden Installation copies no link, and this file is not installed.";
+}
+
+std::string TargetLinkRefusal(const std::string& link, const std::string& target) {
+  return "The folder " + link + " in the installation directory is a link; Gridwarden Installation does not write "
+         "through it, and " + target + " is not installed.";
+}
+
 CopyOutcome CopyInstallFiles(const CopyRequest& request, CopyObserver& observer) {
   CopyOutcome outcome;
   InstallProfile profile;
@@ -37,7 +47,19 @@ CopyOutcome CopyInstallFiles(const CopyRequest& request, CopyObserver& observer)
       const std::string source = SourcePathOf(entry, request.source);
       const std::string target = TargetPathOf(entry, request.target);
       observer.SetStatus(CopyingStatus(request.source, entry.folder, request.target, entry.targetFolder));
-      if (const CopyFailure failure = ReplaceFile(source, target)) {
+      std::string refusal;
+      if (IsLink(source)) {
+        refusal = MediaLinkRefusal(source);
+      } else if (const std::string link = FirstLinkBelow(request.target, entry.targetFolder); !link.empty()) {
+        refusal = TargetLinkRefusal(link, target);
+      }
+      if (!refusal.empty()) {
+        ++outcome.refused;
+        ProfileEntry refused = entry;
+        refused.kind = ProfileEntry::Kind::Refused;
+        refused.refusal = refusal;
+        observer.OnRefusedLine(refused);
+      } else if (const CopyFailure failure = ReplaceFile(source, target)) {
         ++outcome.failed;
         if (observer.OnCopyError(source, target, failure) == CopyErrorAnswer::Exit) {
           outcome.exitChosen = true;

@@ -65,7 +65,7 @@ struct CopyRequest {
 struct CopyOutcome {
   int copied = 0;
   int failed = 0;              // copies that failed (left out, or the one that ended the run)
-  int refused = 0;             // refused profile lines
+  int refused = 0;             // refused profile lines and files refused for a link
   bool profileMissing = false;
   bool stopped = false;        // `stop` ended the run
   bool exitChosen = false;     // the user answered a failed copy with Exit
@@ -78,6 +78,10 @@ struct CopyOutcome {
 inline constexpr const char* kCreatingObjectsText = "Creating Gridwarden Folder and Program Objects...";
 inline constexpr const char* kCompleteText = "Gridwarden Installation is complete.";
 inline constexpr const char* kPressExitText = "Press the Exit button to finish the installation process and exit.";
+// Why a file is not installed: its media entry is a link, or a folder on its way inside the
+// installation is one.
+std::string MediaLinkRefusal(const std::string& source);
+std::string TargetLinkRefusal(const std::string& link, const std::string& target);
 // "Copying <source>/<folder> to <target>/<folder>"
 std::string CopyingStatus(const std::string& source, const std::string& sourceFolder, const std::string& target,
                           const std::string& targetFolder);

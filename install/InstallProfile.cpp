@@ -3,6 +3,8 @@
 #include "platform/Paths.h"
 #include "server/model/DriverRefresh.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -148,6 +150,28 @@ ComponentSizes MeasureComponentSizes(const InstallProfile& profile, const std::s
     if (!error) sizes[static_cast<std::size_t>(*entry.component)] += size;
   }
   return sizes;
+}
+
+ComponentPresence ComponentsOnMedia(const InstallProfile& profile, const std::string& sourceRoot) {
+  ComponentPresence present{};
+  for (const auto& entry : profile.entries) {
+    if (entry.kind != ProfileEntry::Kind::Copy || *entry.component == Component::Document) continue;
+    struct stat info {};
+    if (::lstat(SourcePathOf(entry, sourceRoot).c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+      present[static_cast<std::size_t>(*entry.component)] = true;
+  }
+  return present;
+}
+
+std::vector<std::string> KeepOnlyComponentsOnMedia(ComponentSelection& selection, const ComponentPresence& present) {
+  std::vector<std::string> dropped;
+  for (int i = 0; i < kChoosableComponents; ++i) {
+    const auto component = static_cast<Component>(i);
+    if (present[static_cast<std::size_t>(i)] || !selection.Selected(component)) continue;
+    selection.Set(component, false);
+    dropped.push_back(InfoOf(component).title);
+  }
+  return dropped;
 }
 
 }  // namespace gw::install

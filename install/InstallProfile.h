@@ -69,4 +69,12 @@ std::string TargetPathOf(const ProfileEntry& entry, const std::string& targetRoo
 // counts 0 (the copying reports it).
 ComponentSizes MeasureComponentSizes(const InstallProfile& profile, const std::string& sourceRoot);
 
+// Which choosable components the media holds: at least one of the profile's files of the
+// component is on the media (a link counts: the copying refuses it with a message). Only those
+// are offered.
+using ComponentPresence = std::array<bool, kChoosableComponents>;
+ComponentPresence ComponentsOnMedia(const InstallProfile& profile, const std::string& sourceRoot);
+// Deselects the components the media lacks; the titles of those that were selected, in order.
+std::vector<std::string> KeepOnlyComponentsOnMedia(ComponentSelection& selection, const ComponentPresence& present);
+
 }  // namespace gw::install

@@ -1,5 +1,6 @@
 #include "install/InstallSteps.h"
 
+#include "install/FileCopy.h"
 #include "platform/Profile.h"
 
 #include <sys/stat.h>
@@ -70,6 +71,12 @@ DestinationOutcome PrepareDestination(const std::string& target, ComponentSelect
   }
   for (const std::string& folder : folders) {
     const fs::path path = fs::path(target) / folder;
+    if (IsLink(path.string())) {
+      prompter.ShowError("The folder " + path.string() +
+                         " in the installation directory is a link. Gridwarden Installation does not write through "
+                         "links inside the installation directory: remove the link or choose another directory.");
+      return DestinationOutcome::DirectoryDialogAgain;
+    }
     fs::create_directories(path, error);
     if (error || !fs::is_directory(path, error)) {
       prompter.ShowError(kCreateFolderFailedText);

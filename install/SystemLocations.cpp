@@ -48,6 +48,7 @@ SystemLocations CurrentSystemLocations(bool asRoot) {
   }
   const std::string data = BaseFolder("XDG_DATA_HOME", ".local/share");
   const std::string config = BaseFolder("XDG_CONFIG_HOME", ".config");
+  const std::string state = BaseFolder("XDG_STATE_HOME", ".local/state");
   // Without a home there is nowhere to put them: the empty paths make every object fail.
   if (!data.empty()) {
     locations.applications = data + "/applications";
@@ -57,6 +58,7 @@ SystemLocations CurrentSystemLocations(bool asRoot) {
     locations.mergedMenus = config + "/menus/applications-merged";
     locations.autostart = config + "/autostart";
   }
+  if (!state.empty()) locations.stateDirectory = state + "/gridwarden";
   return locations;
 }
 

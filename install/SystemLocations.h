@@ -3,7 +3,8 @@
 // such folder comes from here and nowhere else.
 //
 //   a user: $XDG_DATA_HOME (~/.local/share)/applications and /desktop-directories,
-//           $XDG_CONFIG_HOME (~/.config)/menus/applications-merged and /autostart
+//           $XDG_CONFIG_HOME (~/.config)/menus/applications-merged and /autostart,
+//           $XDG_STATE_HOME (~/.local/state)/gridwarden for the shutdown state file
 //   root:   /usr/local/share/applications and /desktop-directories,
 //           /etc/xdg/menus/applications-merged, /etc/systemd/system
 //
@@ -23,6 +24,10 @@ struct SystemLocations {
   std::string mergedMenus;         // the menu that adds the folder to the applications menu
   std::string autostart;           // a user's: the server's entry at log-in
   std::string systemdUnits;        // root's: the server's unit
+  // A user's: the folder of the shutdown state file, which that user's server can write and
+  // that user's clients read; recorded as "StateDirectory" in the user's profile. Root's server
+  // uses the machine's state folder, which its unit provides.
+  std::string stateDirectory;
 };
 
 // The locations of root's installation (`asRoot`) or the user's, from the environment.

@@ -1,5 +1,6 @@
 #include "DirtyShutdownState.h"
 
+#include "Profile.h"
 #include "TextFile.h"
 
 #include <atomic>
@@ -24,6 +25,7 @@ std::string_view Trimmed(std::string_view text) {
 
 std::string StateDirectory() {
   if (const char* folder = std::getenv("GRIDWARDEN_STATE_DIR"); folder && folder[0]) return folder;
+  if (auto recorded = ProfileReadString("Gridwarden", "StateDirectory"); recorded && !recorded->empty()) return *recorded;
   return "/var/lib/gridwarden";
 }
 

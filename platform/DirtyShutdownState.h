@@ -2,9 +2,10 @@
 // profile: the server may run as root with a profile that no user can read, so it also keeps
 // the mark in a world-readable state file, "<state folder>/DirtyShutdown", holding "1" from just
 // before it starts the shutdown program until its next start, and "0" otherwise. The folder is
-// $GRIDWARDEN_STATE_DIR, else /var/lib/gridwarden (the service's StateDirectory=; it must
-// survive the reboot, so it is not under /run). A server run by a user usually cannot write
-// there; its own profile then serves that user's clients. Any thread.
+// $GRIDWARDEN_STATE_DIR; else "StateDirectory" of "Gridwarden" in the profile, which the
+// installer records for a user's installation (a folder of that user's, read by the server and
+// the clients of that user alike); else /var/lib/gridwarden (the service's StateDirectory=; it
+// must survive the reboot, so it is not under /run). Any thread.
 #pragma once
 
 #include <functional>

@@ -4,6 +4,7 @@
 
 #include "ProcFixture.h"
 #include "TestSupport.h"
+#include "install/InstallCopy.h"
 #include "install/InstallSteps.h"
 #include "install/SettingsFiles.h"
 #include "common/LanLibrary.h"
@@ -100,7 +101,7 @@ class BatchInstallTest : public ::testing::Test {
   }
   void TearDown() override {
     std::fclose(m_messages);
-    ProfileDeleteKey("Gridwarden", "InstallDirectory");
+    for (const char* key : {"InstallDirectory", "StateDirectory"}) ProfileDeleteKey("Gridwarden", key);
   }
 
   int Run(const std::vector<std::string>& args) {
@@ -228,8 +229,8 @@ TEST_F(BatchInstallTest, WithoutTheLanLibraryTheInstallationCompletesWithoutSett
 
 TEST_F(BatchInstallTest, StartServerAnswersTheQuestionAndASecondInstallKeepsServerIni) {
   std::vector<std::string> started;
-  m_env.finishing.startProgram = [&](const std::string& path) {
-    started.push_back(path);
+  m_env.finishing.startProgram = [&](const std::vector<std::string>& command) {
+    started.push_back(command.back());
     return pid_t(4242);
   };
   m_env.finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
@@ -255,6 +256,66 @@ TEST_F(BatchInstallTest, ObjectsThatCannotBeWrittenMakeTheRunFail) {
             std::string::npos) << messages;
   EXPECT_EQ(messages.find(kCompleteText), std::string::npos);
   EXPECT_FALSE(fs::exists(m_env.finishing.locations.applications + "/gridwarden-gward.desktop"));
+}
+
+// Components whose files the media lacks are not installed (no empty "Shutdown" folder, no
+// shutdown.ini); naming only such a component installs nothing.
+TEST_F(BatchInstallTest, OnlyComponentsOnTheMediaAreInstalled) {
+  fs::remove_all(m_media.File("Shutdown"));
+  m_env.finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
+  EXPECT_EQ(Run({"--batch", "--target", m_target}), 0) << Messages();
+  EXPECT_NE(Messages().find("the installation media holds no files of \"Gridwarden Shutdown Client\"; it is not "
+                            "installed"),
+            std::string::npos) << Messages();
+  EXPECT_FALSE(fs::exists(m_target + "/Shutdown"));
+  EXPECT_TRUE(fs::exists(m_target + "/Server/gwserver"));
+  EXPECT_EQ(Run({"--batch", "--target", m_dir.File("second"), "--components", "shutdown"}), 1);
+  EXPECT_NE(Messages().find("none of the chosen components is on the installation media"), std::string::npos);
+  EXPECT_FALSE(fs::exists(m_dir.File("second")));
+}
+
+// Components that do not fit end the run before anything is copied; left out, the rest fits.
+TEST_F(BatchInstallTest, ComponentsThatDoNotFitAreRefusedBeforeCopying) {
+  // Larger than any disk the test runs on; sparse, so it takes no room itself.
+  fs::resize_file(m_media.File("Client/gward"), std::uint64_t{1} << 42);
+  const test::ScopedFileSizeLimit noHugeCopy(std::uint64_t{64} << 20);
+  EXPECT_EQ(Run({"--batch", "--target", m_target}), 1);
+  EXPECT_NE(Messages().find("The components you have chosen need 4,398,046,"), std::string::npos) << Messages();
+  EXPECT_FALSE(fs::exists(m_target));
+  EXPECT_EQ(Run({"--batch", "--target", m_target, "--components", "server,drivers"}), 0) << Messages();
+  EXPECT_FALSE(fs::exists(m_target + "/Client/gward"));
+}
+
+// A link on the media is refused with a message and the run fails; nothing is read through it.
+TEST_F(BatchInstallTest, AMediaEntryThatIsALinkIsRefused) {
+  m_dir.Write("shadow", "root:secret");
+  fs::remove(m_media.File("Drivers/q1line.drv"));
+  fs::create_symlink(m_dir.File("shadow"), m_media.File("Drivers/q1line.drv"));
+  EXPECT_EQ(Run({"--batch", "--target", m_target, "--components", "server,drivers"}), 1);
+  EXPECT_NE(Messages().find(MediaLinkRefusal(m_media.File("Drivers/q1line.drv"))), std::string::npos) << Messages();
+  EXPECT_FALSE(fs::exists(m_target + "/Drivers/q1line.drv"));
+}
+
+// Root on a machine without systemd: everything is installed, the unit is written but not
+// registered; the exit status tells that apart from a failed installation.
+TEST_F(BatchInstallTest, ARootInstallationWithoutSystemdEndsWithItsOwnExitStatus) {
+  m_env.finishing.locations = CurrentSystemLocations(true);  // below GRIDWARDEN_SYSTEM_ROOT
+  m_env.finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
+  test::SetServiceAnswer(1);
+  const int status = Run({"--batch", "--target", m_target});
+  test::SetServiceAnswer(0);
+  const std::string messages = Messages();
+  EXPECT_EQ(status, kExitUnitNotRegistered) << messages;
+  EXPECT_NE(messages.find("is written but not registered"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("systemctl enable --now gwserver.service"), std::string::npos) << messages;
+  EXPECT_NE(messages.find(kCompleteText), std::string::npos) << messages;
+  EXPECT_TRUE(fs::exists(m_env.finishing.locations.systemdUnits + "/gwserver.service"));
+  EXPECT_EQ(Installed("Server/Server.ini"), ServerIniText("WARDEN1"));
+  // A failed copy still ends with 1.
+  fs::remove(m_media.File("SERVER/svconfig"));
+  test::SetServiceAnswer(1);
+  EXPECT_EQ(Run({"--batch", "--target", m_target}), 1);
+  test::SetServiceAnswer(0);
 }
 
 TEST_F(BatchInstallTest, AFolderNameThatEntriesCannotHoldIsRefusedBeforeCopying) {

@@ -52,6 +52,14 @@ TEST(Components, SpaceRequiredIsTheBasePlusTheSelectedComponents) {
   EXPECT_TRUE(selection.Selected(Component::Client));
 }
 
+TEST(Components, AChoiceThatDoesNotFitIsRefusedWithTheFigures) {
+  EXPECT_FALSE(SpaceProblem("/opt/gridwarden", 1000, 1000).has_value());
+  EXPECT_FALSE(SpaceProblem("/opt/gridwarden", 1000, std::nullopt).has_value());  // unknown: not refused
+  EXPECT_EQ(SpaceProblem("/opt/gridwarden", 4029836, 1000).value_or(""),
+            "The components you have chosen need 4,029,836 bytes, but only 1,000 bytes are free where "
+            "/opt/gridwarden is. Choose fewer components, or another directory, or make room first.");
+}
+
 TEST(Components, FreeSpaceIsMeasuredAtTheNearestExistingFolder) {
   test::TempDir dir;
   struct statvfs info {};

@@ -149,7 +149,7 @@ class FinishingTest : public ::testing::Test {
     m_user.startServer = false;
   }
   void TearDown() override {
-    for (const char* key : {"InstallDirectory", "InstallDate"}) ProfileDeleteKey("Gridwarden", key);
+    for (const char* key : {"InstallDirectory", "InstallDate", "StateDirectory"}) ProfileDeleteKey("Gridwarden", key);
   }
 
   SystemLocations Locations(bool root) const {
@@ -162,14 +162,20 @@ class FinishingTest : public ::testing::Test {
       l.systemdUnits = m_dir.File("system/units");
     } else {
       l.autostart = m_dir.File("system/autostart");
+      l.stateDirectory = m_dir.File("system/state/gridwarden");
     }
     return l;
   }
   FinishingSetup Setup(bool root) {
     FinishingSetup setup;
     setup.locations = Locations(root);
-    setup.startProgram = [this](const std::string& path) {
-      m_started.push_back(path);
+    setup.startProgram = [this](const std::vector<std::string>& command) {
+      m_started.push_back(command.back());
+      m_commands.push_back(command);
+      // What the started program finds: the settings files and the profile keys so far.
+      m_foundAtStart.push_back(fs::exists(m_target + "/Server/Server.ini") &&
+                               (ProfileReadString("Gridwarden", "InstallDirectory").has_value() ||
+                                fs::exists(m_target + "/profile.ini")));
       return m_startFails ? pid_t(0) : pid_t(4242);
     };
     setup.computerName = [this] { return m_computerName; };
@@ -192,6 +198,8 @@ class FinishingTest : public ::testing::Test {
   std::string m_target;
   RecordingUser m_user;
   std::vector<std::string> m_started;
+  std::vector<std::vector<std::string>> m_commands;
+  std::vector<bool> m_foundAtStart;
   bool m_startFails = false;
   std::optional<std::string> m_computerName = "WARDEN1";
 };
@@ -249,6 +257,10 @@ TEST_F(FinishingTest, TheObjectsAndSettingsFilesOfEachChoice) {
     for (const auto& path : m_started) started.push_back(fs::relative(path, m_target).string());
     EXPECT_EQ(settings, c.settings);
     EXPECT_EQ(started, c.started);
+    // The setup program starts after the first Server.ini and the profile keys are written.
+    for (const bool found : m_foundAtStart) EXPECT_TRUE(found);
+    m_foundAtStart.clear();
+    m_commands.clear();
     EXPECT_EQ(m_user.questions, c.questions);
     EXPECT_TRUE(m_user.criticals.empty() && m_user.warnings.empty());
     EXPECT_EQ(m_user.closings, 1);
@@ -298,9 +310,54 @@ TEST_F(FinishingTest, RootKeepsItsProfileInTheInstallationAndRegistersTheUnit) {
   // "systemctl" reaches only the test's recorder: the machine's stand-in on PATH never ran.
   EXPECT_EQ(test::RecordedActions().serviceCommands,
             (std::vector<std::vector<std::string>>{{"daemon-reload"}, {"enable", "gwserver.service"},
-                                                   {"start", "gwserver.service"}}));
+                                                   {"restart", "gwserver.service"}}));
   EXPECT_EQ(ReadFile(test::PrivateRoot() + "/machine-actions.log").find("systemctl"), std::string::npos);
   EXPECT_EQ(m_started, std::vector<std::string>{m_target + "/Server/svconfig"});  // the unit starts the server
+  // The setup program runs on the installation's profile and finds the first settings there.
+  EXPECT_EQ(m_commands.front(), (std::vector<std::string>{"env", "GRIDWARDEN_PROFILE=" + profile,
+                                                          m_target + "/Server/svconfig"}));
+  EXPECT_EQ(m_foundAtStart, std::vector<bool>{true});
+  EXPECT_FALSE(finisher.Failed());
+}
+
+// A machine without systemd (a container): the service manager refuses. Every object and setting
+// is still made; the administrator is told that the unit is written but not registered and how
+// to register it; that is no failure of the installation.
+TEST_F(FinishingTest, AUnitTheServiceManagerRefusesIsWrittenButNotRegistered) {
+  test::SetServiceAnswer(1);
+  m_user.startServer = true;
+  InstallFinisher finisher(Setup(true), m_user);
+  finisher.CreateObjectsAndRunSetup(m_target, ComponentSelection{});
+  finisher.FinishInstallation(m_target, ComponentSelection{});
+  test::SetServiceAnswer(0);
+  EXPECT_EQ(Relative(finisher.Objects().written),
+            (std::vector<std::string>{"desktop-directories/gridwarden.directory", "menus/gridwarden.menu",
+                                      "units/gwserver.service", "applications/gridwarden-svconfig.desktop",
+                                      "applications/gridwarden-gwserver.desktop", "applications/gridwarden-gward.desktop",
+                                      "applications/gridwarden-vledit.desktop"}));
+  EXPECT_TRUE(finisher.UnitNotRegistered());
+  EXPECT_FALSE(finisher.Failed());
+  ASSERT_EQ(m_user.warnings.size(), 1u);
+  const std::string& warning = m_user.warnings.front();
+  EXPECT_NE(warning.find(m_dir.File("system/units/gwserver.service") + ", is written but not registered"),
+            std::string::npos) << warning;
+  EXPECT_NE(warning.find("\"systemctl daemon-reload\" ended with status 1"), std::string::npos) << warning;
+  EXPECT_NE(warning.find("systemctl enable --now gwserver.service"), std::string::npos) << warning;
+  EXPECT_TRUE(fs::exists(m_target + "/Server/Server.ini"));
+  // Without a registered unit the server is started as a program, on the installation's profile.
+  EXPECT_EQ(m_commands.back(), (std::vector<std::string>{"env", "GRIDWARDEN_PROFILE=" + m_target + "/profile.ini",
+                                                         m_target + "/Server/gwserver"}));
+}
+
+// A user's installation: the server writes its shutdown state file into the user's own state
+// folder, which the installer makes and records for the server and the clients of that user.
+TEST_F(FinishingTest, AUserInstallationRecordsItsOwnStateFolder) {
+  InstallFinisher finisher(Setup(false), m_user);
+  finisher.CreateObjectsAndRunSetup(m_target, Only({Component::Server}));
+  EXPECT_TRUE(fs::is_directory(m_dir.File("system/state/gridwarden")));
+  EXPECT_EQ(ProfileReadString("Gridwarden", "StateDirectory").value_or(""), m_dir.File("system/state/gridwarden"));
+  EXPECT_EQ(m_commands, (std::vector<std::vector<std::string>>{{m_target + "/Server/svconfig"}}));
+  EXPECT_EQ(m_foundAtStart, std::vector<bool>{true});
   EXPECT_FALSE(finisher.Failed());
 }
 
@@ -370,9 +427,6 @@ TEST_F(FinishingTest, WhatCannotBeCreatedIsReportedAndEndsTheObjects) {
       {"a folder in the unit's place", [&] { fs::create_directories(m_dir.File("system/units/gwserver.service")); },
        true, "The rename call failed with errno 21",
        {"desktop-directories/gridwarden.directory", "menus/gridwarden.menu"}},
-      {"a service manager that refuses", [] { test::SetServiceAnswer(1); }, true,
-       "\"systemctl daemon-reload\" ended with status 1.",
-       {"desktop-directories/gridwarden.directory", "menus/gridwarden.menu", "units/gwserver.service"}},
       {"a folder in an entry's place",
        [&] { fs::create_directories(m_dir.File("system/applications/gridwarden-svconfig.desktop")); }, false,
        "unable to create the menu entry",

@@ -207,6 +207,31 @@ TEST_F(InstallCopyTest, RefusedLinesAreReportedAndNothingLeavesTheInstallation) 
   EXPECT_FALSE(fs::exists(fs::path(m_target.Path()).parent_path() / "escape"));
 }
 
+// Links: a media entry that is a link (to a file outside the media) is refused, never copied;
+// a folder inside the target that is a link is never written through, however deep it stands.
+TEST_F(InstallCopyTest, LinksOnTheMediaAndInsideTheTargetAreRefused) {
+  test::TempDir outside;
+  outside.Write("secret", "not for the installation");
+  fs::create_directories(outside.File("elsewhere"));
+  fs::remove(m_media.File("Server/svconfig"));
+  fs::create_symlink(outside.File("secret"), m_media.File("Server/svconfig"));
+  fs::create_directories(m_target.File("Client"));
+  fs::create_symlink(outside.File("elsewhere"), m_target.File("Client/help"));
+  RecordingObserver observer;
+  const CopyOutcome outcome =
+      Run("gward /%Client\ngward.hlp /%Client\\help\nsvconfig /%Server\ngwserver /%Server\n", observer);
+  EXPECT_EQ(outcome.copied, 2);
+  EXPECT_EQ(outcome.refused, 2);
+  EXPECT_FALSE(outcome.Complete());
+  ASSERT_EQ(observer.refusals.size(), 2u);
+  EXPECT_EQ(observer.refusals[0], TargetLinkRefusal(m_target.File("Client/help"), m_target.File("Client/help/gward.hlp")));
+  EXPECT_EQ(observer.refusals[1], MediaLinkRefusal(m_media.File("Server/svconfig")));
+  EXPECT_TRUE(fs::is_empty(outside.File("elsewhere")));
+  EXPECT_FALSE(fs::exists(m_target.File("Server/svconfig")));
+  EXPECT_TRUE(Installed("Server/gwserver"));
+  EXPECT_EQ(observer.progress.size(), 4u);
+}
+
 TEST_F(InstallCopyTest, StoppingEndsTheRunAfterTheCurrentFile) {
   std::atomic<bool> stop{false};
   RecordingObserver observer;

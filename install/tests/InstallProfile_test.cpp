@@ -2,6 +2,7 @@
 #include "install/InstallProfile.h"
 
 #include "TestSupport.h"
+#include "platform/TextFile.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,30 @@ TEST(InstallProfile, ComponentSizesAreMeasuredOnTheMedia) {
   EXPECT_EQ(sizes, (ComponentSizes{2000, 700, 0, 30}));
 }
 
+// A component is on the media when one of its files is there (a link too: the copying refuses
+// it with a message); a missing file or a folder does not count. Those the media lacks are
+// deselected and named.
+TEST(InstallProfile, OnlyComponentsWithFilesOnTheMediaAreOffered) {
+  test::TempDir media;
+  media.Write("Client/gward", "c");
+  media.Write("Server/gwserver", "s");
+  media.Write("elsewhere", "d");
+  std::filesystem::create_directories(media.File("Drivers"));
+  std::filesystem::create_directories(media.File("Shutdown/shutdown.ini"));
+  std::filesystem::create_symlink(media.File("elsewhere"), media.File("Drivers/q1line.drv"));
+  const InstallProfile profile = ParseInstallProfile(
+      "gward /%Client\nmissing /%Client\ngwserver /%Server\nshutdown.ini /%Shutdown\nq1line.drv /%Drivers\n");
+  const ComponentPresence present = ComponentsOnMedia(profile, media.Path());
+  EXPECT_EQ(present, (ComponentPresence{true, true, false, true}));
+  ComponentSelection selection;
+  selection.Set(Component::Drivers, false);
+  EXPECT_EQ(KeepOnlyComponentsOnMedia(selection, present), std::vector<std::string>{"Gridwarden Shutdown Client"});
+  EXPECT_TRUE(selection.Selected(Component::Client));
+  EXPECT_TRUE(selection.Selected(Component::Server));
+  EXPECT_FALSE(selection.Selected(Component::Shutdown));
+  EXPECT_FALSE(selection.Selected(Component::Drivers));
+}
+
 // The profile of the installation media the build lays out: every line installs a file, and
 // the driver files it names are the shipped ones.
 TEST(InstallProfile, TheMediaProfileInstallsEveryLine) {
@@ -171,6 +196,34 @@ TEST(InstallProfile, TheMediaProfileInstallsEveryLine) {
       EXPECT_TRUE(std::filesystem::exists(std::string(GW_SHIPPED_DRIVERS) + "/" + entry.fileName));
     }
   }
+}
+
+// The readme the media installs as Document/readme.txt speaks to whoever installed the system:
+// what each program is, choosing the driver and port, starting and stopping the server, where
+// settings and logs are, and how to remove it; not how to build it.
+TEST(InstallProfile, TheMediaInstallsTheReadmeForThePersonWhoInstalled) {
+  InstallProfile profile;
+  int error = 0;
+  ASSERT_TRUE(ReadInstallProfile(GW_MEDIA_PROFILE, profile, error)) << error;
+  bool listed = false;
+  for (const auto& entry : profile.entries) {
+    listed = listed || (entry.fileName == "readme.txt" && entry.component == Component::Document);
+    EXPECT_NE(entry.fileName, "README.md");  // the developers' readme stays out
+  }
+  EXPECT_TRUE(listed);
+  std::string text;
+  ASSERT_TRUE(ReadTextFile(GW_MEDIA_README, text));
+  EXPECT_EQ(std::filesystem::path(GW_MEDIA_README).filename(), "readme.txt");
+  for (const char* part :
+       {"Server/gwserver", "Server/svconfig", "Server/gwsd", "Client/gward", "Document/vledit", "Drivers/",
+        "Gridwarden Server Setup", "q1line", "smartsig", "ccncnc", "/dev/ttyUSB0", "COM1 to COM4",
+        "systemctl start gwserver", "systemctl stop gwserver", "systemctl enable --now gwserver.service",
+        "~/.config/autostart/gridwarden-server.desktop", "Exit Gridwarden Server", "Server/Server.ini",
+        "profile.ini", "/var/lib/gridwarden/DirtyShutdown", "~/.local/state/gridwarden", "~/.config/gridwarden/client.ini",
+        "Removing Gridwarden", "rm -r /opt/gridwarden", "rm -r ~/gridwarden", "Exit status: 0 installed"})
+    EXPECT_NE(text.find(part), std::string::npos) << part;
+  for (const char* part : {"cmake", "build/", "tools/", "ninja", "CTest", "upssim"})
+    EXPECT_EQ(text.find(part), std::string::npos) << part;
 }
 
 }  // namespace

@@ -133,5 +133,21 @@ TEST(InstallSteps, YesCreatesTheDestinationAndAFailureAsksForAnotherChoice) {
   }
 }
 
+// A component folder inside the target that is a link (to a folder elsewhere) is refused: the
+// settings files and programs would land outside the installation.
+TEST(InstallSteps, AComponentFolderThatIsALinkIsRefused) {
+  test::TempDir dir;
+  fs::create_directories(dir.File("inst"));
+  fs::create_directories(dir.File("elsewhere"));
+  fs::create_directory_symlink(dir.File("elsewhere"), dir.File("inst/Server"));
+  ComponentSelection selection;
+  ScriptedPrompter prompter(true);
+  EXPECT_EQ(PrepareDestination(dir.File("inst"), selection, prompter), DestinationOutcome::DirectoryDialogAgain);
+  ASSERT_EQ(prompter.errors.size(), 1u);
+  EXPECT_NE(prompter.errors[0].find(dir.File("inst/Server") + " in the installation directory is a link"),
+            std::string::npos) << prompter.errors[0];
+  EXPECT_TRUE(fs::is_empty(dir.File("elsewhere")));
+}
+
 }  // namespace
 }  // namespace gw::install

@@ -8,6 +8,7 @@
 #include "QtTestApp.h"
 #include "TestSupport.h"
 #include "install/InstallSteps.h"
+#include "install/SettingsFiles.h"
 #include "platform/Profile.h"
 #include "platform/SingleInstance.h"
 #include "platform/gui/Controls.h"
@@ -153,6 +154,42 @@ class Script {
   bool m_busy = false;
 };
 
+// A step that presses `button` in the dialog `id` once it shows.
+Script::Step PressOn(int id, int button) {
+  return Script::OnDialog(id, [button](QWidget* dialog) { Press(dialog, button); });
+}
+
+// The steps from the main window's WM_USER through the welcome and licence dialogs to the
+// directory dialog's Next with `target` typed in, then `components` in the component dialog.
+std::vector<Script::Step> ToTheCopying(const std::string& target, Script::Step components = PressOn(IDD_COMPONENTS, DID_FORWARD)) {
+  return {
+      [] { return Installer().client && gw::PostMsg(Installer().client, gw::WM_USER); },
+      PressOn(IsLargeScreen() ? IDD_WELCOME_LARGE : IDD_WELCOME_SMALL, DID_NEXT),
+      PressOn(IDD_LICENSE, DID_YES),
+      Script::OnDialog(IDD_DIRECTORY,
+                       [target](QWidget* dialog) {
+                         gw::SetWindowText(gw::WindowFromId(dialog, ID_TARGET_FIELD), target);
+                         Press(dialog, DID_FORWARD);
+                       }),
+      std::move(components),
+  };
+}
+
+// Exit in the directory dialog once the copying is done.
+Script::Step ExitWhenCopied() {
+  return [] {
+    QWidget* dialog = VisibleDialog(IDD_DIRECTORY);
+    if (dialog == nullptr || !Installer().done) return false;
+    Press(dialog, gw::DID_CANCEL);
+    return true;
+  };
+}
+
+std::vector<Script::Step> Then(std::vector<Script::Step> steps, std::initializer_list<Script::Step> more) {
+  steps.insert(steps.end(), more.begin(), more.end());
+  return steps;
+}
+
 class InstallWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -179,7 +216,7 @@ class InstallWindowTest : public ::testing::Test {
     gw::test::ClearRecordedActions();
   }
   void TearDown() override {
-    for (const char* key : {"InstallDirectory", "InstallDate"}) gw::ProfileDeleteKey("Gridwarden", key);
+    for (const char* key : {"InstallDirectory", "InstallDate", "StateDirectory"}) gw::ProfileDeleteKey("Gridwarden", key);
     QApplication::processEvents();
   }
 
@@ -341,7 +378,6 @@ TEST_F(InstallWindowTest, AnInstallationThroughTheDialogs) {
                 "gward /%Client\ngwserver /%Server\nmissing /%Server\nsvconfig /%Server\nshutdown /%Shutdown\n"
                 "q1line.drv /%Drivers\nREADME /%Document\n");
   const int welcome = IsLargeScreen() ? IDD_WELCOME_LARGE : IDD_WELCOME_SMALL;
-  auto pressOn = [](int id, int button) { return Script::OnDialog(id, [button](QWidget* d) { Press(d, button); }); };
   auto components = [&](bool clickClient) {
     return Script::OnDialog(IDD_COMPONENTS, [&, clickClient](QWidget* dialog) {
       // Sizes measured on the media, the sum for the space required, the free space.
@@ -372,7 +408,7 @@ TEST_F(InstallWindowTest, AnInstallationThroughTheDialogs) {
   };
   Script script({
       [] { return Installer().client && gw::PostMsg(Installer().client, gw::WM_USER); },
-      pressOn(welcome, DID_NEXT),
+      PressOn(welcome, DID_NEXT),
       Script::OnDialog(IDD_LICENSE,
                        [](QWidget* dialog) {
                          const std::string text = gw::QueryWindowText(gw::WindowFromId(dialog, ID_DESCRIPTION));
@@ -380,8 +416,8 @@ TEST_F(InstallWindowTest, AnInstallationThroughTheDialogs) {
                          EXPECT_NE(text.find("Copyright (c) the Gridwarden developers"), std::string::npos);
                          Press(dialog, DID_BACK);
                        }),
-      pressOn(welcome, DID_NEXT),
-      pressOn(IDD_LICENSE, DID_YES),
+      PressOn(welcome, DID_NEXT),
+      PressOn(IDD_LICENSE, DID_YES),
       Script::OnDialog(IDD_DIRECTORY,
                        [&](QWidget* dialog) {
                          EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(dialog, ID_SOURCE_FIELD)), m_media.Path());
@@ -449,50 +485,148 @@ TEST_F(InstallWindowTest, ExitAfterTheCopyingRunsTheFinishingStepsAndTheClosingD
   MessageBoxes boxes;
   boxes.answers = {{"does not exist", gw::MBID_YES}};
   std::vector<std::string> started;
+  std::string setupSaw;  // the Server.ini the setup program finds when it starts
   gw::install::FinishingSetup finishing;
   finishing.locations = CurrentSystemLocations(false);
-  finishing.startProgram = [&](const std::string& path) {
-    started.push_back(path);
+  finishing.startProgram = [&](const std::vector<std::string>& command) {
+    started.push_back(command.back());
+    if (command.back() == m_target + "/Server/svconfig") {
+      std::ifstream settings(m_target + "/Server/Server.ini");
+      setupSaw.assign(std::istreambuf_iterator<char>(settings), {});
+      EXPECT_EQ(gw::ProfileReadString("Gridwarden", "InstallDirectory").value_or(""), m_target);
+    }
     return pid_t(4242);
   };
   finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
   m_start.finishing = finishing;
-  const int welcome = IsLargeScreen() ? IDD_WELCOME_LARGE : IDD_WELCOME_SMALL;
   const int closing = IsLargeScreen() ? IDD_CLOSING_LARGE : IDD_CLOSING_SMALL;
-  auto pressOn = [](int id, int button) { return Script::OnDialog(id, [button](QWidget* d) { Press(d, button); }); };
   bool closingAlone = false;
-  Script script({
-      [] { return Installer().client && gw::PostMsg(Installer().client, gw::WM_USER); },
-      pressOn(welcome, DID_NEXT),
-      pressOn(IDD_LICENSE, DID_YES),
-      Script::OnDialog(IDD_DIRECTORY,
-                       [&](QWidget* dialog) {
-                         gw::SetWindowText(gw::WindowFromId(dialog, ID_TARGET_FIELD), m_target);
-                         Press(dialog, DID_FORWARD);
-                       }),
-      pressOn(IDD_COMPONENTS, DID_FORWARD),
-      [&] {
-        QWidget* dialog = VisibleDialog(IDD_DIRECTORY);
-        if (dialog == nullptr || !Installer().done) return false;
-        Press(dialog, gw::DID_CANCEL);
-        return true;
-      },
-      Script::OnDialog(closing,
-                       [&](QWidget* dialog) {
-                         closingAlone = MessageBoxes::VisibleWindows() == 1;
-                         Press(dialog, gw::DID_OK);
-                       }),
-  });
+  Script script(Then(ToTheCopying(m_target), {ExitWhenCopied(), Script::OnDialog(closing, [&](QWidget* dialog) {
+                                                closingAlone = MessageBoxes::VisibleWindows() == 1;
+                                                Press(dialog, gw::DID_OK);
+                                              })}));
   EXPECT_EQ(RunInstaller(m_start), 0);
   EXPECT_TRUE(script.Finished());
   EXPECT_TRUE(closingAlone);
   EXPECT_EQ(started, std::vector<std::string>{m_target + "/Server/svconfig"});
+  // What the setup program shows is what is installed: the first Server.ini is already there.
+  EXPECT_EQ(setupSaw, ServerIniText("WARDEN1"));
   EXPECT_TRUE(boxes.Shown("Would you like to execute the Gridwarden Server now?"));
   EXPECT_EQ(gw::ProfileReadString("Gridwarden", "InstallDirectory").value_or(""), m_target);
   EXPECT_TRUE(fs::exists(m_target + "/Server/Server.ini"));
   EXPECT_TRUE(fs::exists(m_target + "/Client/client.ini"));
   EXPECT_TRUE(fs::exists(finishing.locations.applications + "/gridwarden-gward.desktop"));
   EXPECT_TRUE(fs::exists(finishing.locations.autostart + "/gridwarden-server.desktop"));
+}
+
+// A reinstallation into a folder typed on the directory page, whose server runs: before anything
+// is copied the running-programs dialog lists that server; OK ends it, then the copying replaces
+// its files.
+TEST_F(InstallWindowTest, AReinstallOverARunningInstallationListsItsServerBeforeCopying) {
+  MessageBoxes boxes;
+  fs::create_directories(m_target + "/Server");
+  const pid_t server = gw::test::kFirstFakePid + 7;
+  m_proc.Add(gw::test::FakeProcess(server).Program(m_target + "/Server/gwserver"));
+  bool listedBeforeCopying = false;
+  Script script(Then(ToTheCopying(m_target),
+                     {Script::OnDialog(IDD_RUNNING_PROGRAMS,
+                                       [&](QWidget* dialog) {
+                                         QWidget* list = gw::WindowFromId(dialog, ID_RUNNING_LIST);
+                                         ASSERT_EQ(gw::ListItemCount(list), 1);
+                                         EXPECT_EQ(gw::ListItemText(list, 0), m_target + "/Server/gwserver");
+                                         listedBeforeCopying = !fs::exists(m_target + "/Client/gward");
+                                         Press(dialog, gw::DID_OK);
+                                       }),
+                      ExitWhenCopied()}));
+  EXPECT_EQ(RunInstaller(m_start), 0);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_TRUE(listedBeforeCopying);
+  // The fixture's process does not end; No to killing it leaves it at SIGTERM.
+  EXPECT_EQ(gw::test::RecordedActions().sentSignals, (std::vector<std::pair<pid_t, int>>{{server, SIGTERM}}));
+  EXPECT_TRUE(boxes.Shown("has not ended"));
+  EXPECT_TRUE(fs::exists(m_target + "/Server/gwserver"));
+}
+
+// Exit in that dialog leaves before anything is copied.
+TEST_F(InstallWindowTest, ExitInTheRunningProgramsDialogBeforeCopyingLeavesTheTargetUntouched) {
+  MessageBoxes boxes;
+  fs::create_directories(m_target + "/Server");
+  m_proc.Add(gw::test::FakeProcess(gw::test::kFirstFakePid + 7).Program(m_target + "/Server/gwserver"));
+  Script script(Then(ToTheCopying(m_target), {PressOn(IDD_RUNNING_PROGRAMS, DID_EXIT)}));
+  EXPECT_EQ(RunInstaller(m_start), 0);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_TRUE(gw::test::RecordedActions().sentSignals.empty());
+  EXPECT_FALSE(fs::exists(m_target + "/Client"));
+}
+
+// The directory page proposes the installation that exists: the user's from the profile; root's
+// from the unit the installer wrote, confirmed by the installation's own profile.
+TEST_F(InstallWindowTest, TheDirectoryPageProposesTheExistingInstallation) {
+  struct Case {
+    const char* who;
+    bool root;
+  };
+  for (const Case& c : {Case{"a user", false}, Case{"root", true}}) {
+    SCOPED_TRACE(c.who);
+    MessageBoxes boxes;
+    boxes.answers = {{"Are you sure you want to exit", gw::MBID_YES}};
+    const std::string existing = m_dir.File(std::string("installed by ") + c.who + " 100%");
+    fs::create_directories(existing + "/Server");
+    FinishingSetup finishing;
+    finishing.locations = CurrentSystemLocations(c.root);
+    if (c.root) {
+      fs::create_directories(finishing.locations.systemdUnits);
+      std::ofstream(finishing.locations.systemdUnits + "/gwserver.service")
+          << ServerUnitText(ShippedServerUnit(), existing).value_or("");
+      std::ofstream(existing + "/profile.ini") << "[Gridwarden]\nInstallDirectory=" << existing << "\n";
+    } else {
+      ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "InstallDirectory", existing));
+    }
+    m_start.finishing = finishing;
+    std::string proposed;
+    std::vector<Script::Step> steps = ToTheCopying(m_target);
+    steps.resize(3);  // up to the directory dialog
+    steps.push_back(Script::OnDialog(IDD_DIRECTORY, [&](QWidget* dialog) {
+      proposed = gw::QueryWindowText(gw::WindowFromId(dialog, ID_TARGET_FIELD));
+      Press(dialog, gw::DID_CANCEL);
+    }));
+    Script script(steps);
+    EXPECT_EQ(RunInstaller(m_start), 0);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(proposed, existing);
+    fs::remove_all(finishing.locations.systemdUnits);
+    gw::ProfileDeleteKey("Gridwarden", "InstallDirectory");
+  }
+}
+
+// Only components whose files are on the media are offered; a choice that does not fit in the
+// free space is refused at Next, with a message, and nothing is copied.
+TEST_F(InstallWindowTest, OnlyComponentsOnTheMediaAreOfferedAndAChoiceThatDoesNotFitIsRefused) {
+  MessageBoxes boxes;
+  boxes.answers = {{"does not exist", gw::MBID_YES}};
+  fs::remove_all(m_media.File("Shutdown"));
+  // A client larger than any disk the test runs on; sparse, so it takes no room itself.
+  fs::resize_file(m_media.File("Client/gward"), std::uint64_t{1} << 42);
+  const gw::test::ScopedFileSizeLimit noHugeCopy(std::uint64_t{64} << 20);
+  bool refused = false;
+  auto components = Script::OnDialog(IDD_COMPONENTS, [&](QWidget* dialog) {
+    QWidget* shutdown = gw::WindowFromId(dialog, 704);
+    EXPECT_EQ(gw::QueryCheck(shutdown), 0);
+    EXPECT_FALSE(gw::IsWindowEnabled(shutdown));
+    EXPECT_FALSE(Installer().selection.Selected(Component::Shutdown));
+    EXPECT_TRUE(gw::IsWindowEnabled(gw::WindowFromId(dialog, 702)));
+    gw::SendMsg(dialog, gw::WM_COMMAND, gw::MpFrom2Short(DID_FORWARD, 0), gw::MpFrom2Short(gw::CMDSRC_PUSHBUTTON, 0));
+    refused = boxes.Shown("The components you have chosen need ") && dialog->isVisible();
+    qobject_cast<QAbstractButton*>(gw::WindowFromId(dialog, 702))->click();  // no client
+    Press(dialog, DID_FORWARD);
+  });
+  Script script(Then(ToTheCopying(m_target, components), {ExitWhenCopied()}));
+  EXPECT_EQ(RunInstaller(m_start), 0);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_TRUE(refused);
+  EXPECT_FALSE(fs::exists(m_target + "/Client/gward"));
+  EXPECT_FALSE(fs::exists(m_target + "/Shutdown"));
+  EXPECT_TRUE(fs::exists(m_target + "/Server/gwserver"));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // A batch installation from media laid out of the build, into a temporary folder, whose server
 // then runs: its Server.ini gets the simulated UPS's port and a free listening port, and
 // "Server/gwserver --headless" started in the installation answers a monitoring client's hello.
+// It is a user's installation: the server keeps its shutdown state file in the folder the
+// installer recorded for that user, and says nothing about a state file it cannot write.
 // The test starts and ends only its own children (the simulated UPS and the server).
 #include "EndToEndSupport.h"
 #include "ServerProcess.h"
@@ -84,15 +86,23 @@ TEST(InstalledServer, ABatchInstallationsServerAnswersHello) {
   Replace(settings, "[Logging]\n", "[Logging]\nNetworkRoot=" + dir.File("net") + "\n");
   std::ofstream(target + "/Server/Server.ini", std::ios::trunc) << settings;
 
-  test::ServerProcess server(target + "/Server", {"--headless"}, target + "/Server/gwserver");
+  // The server finds its state folder as an installed one does: from the profile, not from the
+  // test's environment.
+  const std::string stateFolder = ProfileReadString("Gridwarden", "StateDirectory").value_or("");
+  ASSERT_FALSE(stateFolder.empty()) << said;
+  ASSERT_EQ(stateFolder.rfind(test::PrivateRoot() + "/", 0), 0u) << stateFolder;
+  test::ServerProcess server(target + "/Server", {"--headless"}, target + "/Server/gwserver",
+                             {"GRIDWARDEN_STATE_DIR="});
   ASSERT_GT(server.Pid(), 0);
   const std::string running = server.WaitForLine("Gridwarden Server running (");
   ASSERT_NE(running.find("clients on TCP port " + std::to_string(port)), std::string::npos) << server.Output();
+  EXPECT_EQ(server.Output().find("shutdown state file"), std::string::npos) << server.Output();
+  EXPECT_EQ(test::ReadWholeFile(stateFolder + "/DirtyShutdown"), "0\n");
   test::MonitorClient client(port);
   const std::string answer = client.Hello();
   EXPECT_EQ(answer.rfind("101,10,1,", 0), 0u) << answer << "\n" << server.Output();
   EXPECT_EQ(server.Stop(), 0) << server.Output();
-  ProfileDeleteKey("Gridwarden", "InstallDirectory");
+  for (const char* key : {"InstallDirectory", "StateDirectory"}) ProfileDeleteKey("Gridwarden", key);
 }
 
 }  // namespace

@@ -227,6 +227,9 @@ void OnDirectoryNext(QWidget* dialog) {
     gw::SetWindowPos(dialog, {}, gw::SWP_SHOW | gw::SWP_ACTIVATE);
     return;
   }
+  // The folder chosen here may hold a running installation: its files are about to be replaced.
+  CheckRunningPrograms();
+  if (state.quitting) return;
   switch (PrepareDestination(state.target, state.selection, prompter)) {
     case DestinationOutcome::Ready:
       StartCopying(dialog);
@@ -277,19 +280,33 @@ void ShowComponent(QWidget* dialog, std::optional<Component> component) {
   gw::SetWindowText(description, gw::ProgramResources().String(info.descriptionId).value_or(""));
 }
 
+// Next in the component dialog: refused with a message when the choice does not fit.
+bool ChoiceFits(QWidget* dialog) {
+  const InstallerState& state = Installer();
+  const auto problem = SpaceProblem(state.target, SpaceRequired(state.selection, g_sizes), FreeSpace(state.target));
+  if (problem) DisplayMessages(dialog, 0, problem->c_str(), kStyleWarning);
+  return !problem;
+}
+
 void InitComponents(QWidget* dialog) {
   InstallerState& state = Installer();
   InstallProfile profile;
   int error = 0;
-  g_sizes = ReadInstallProfile(state.mediaFolder + "/" + kProfileName, profile, error)
-                ? MeasureComponentSizes(profile, state.source)
-                : ComponentSizes{};
+  ComponentPresence present{};
+  g_sizes = ComponentSizes{};
+  if (ReadInstallProfile(state.mediaFolder + "/" + kProfileName, profile, error)) {
+    g_sizes = MeasureComponentSizes(profile, state.source);
+    present = ComponentsOnMedia(profile, state.source);
+  }
+  // A component without files on the media is not offered.
+  KeepOnlyComponentsOnMedia(state.selection, present);
   const auto free = FreeSpace(state.target);
   gw::SetWindowText(Control(dialog, ID_FREE_SPACE), free ? FormatBytes(*free) : "");
   for (const auto& info : ComponentTable()) {
     if (info.checkBoxId == 0) continue;
     gw::SetWindowText(Control(dialog, info.sizeFieldId), FormatBytes(g_sizes[static_cast<std::size_t>(info.component)]));
     gw::SetCheck(Control(dialog, info.checkBoxId), state.selection.Selected(info.component) ? 1 : 0);
+    gw::EnableWindow(Control(dialog, info.checkBoxId), present[static_cast<std::size_t>(info.component)]);
   }
   ShowSpaceRequired(dialog);
   gw::SetReadOnly(Control(dialog, ID_DESCRIPTION), true);
@@ -305,6 +322,14 @@ void InitComponents(QWidget* dialog) {
 }
 
 }  // namespace
+
+void CheckRunningPrograms() {
+  InstallerState& state = Installer();
+  QWidget* dialog = gw::LoadDialog(nullptr, state.frame, RunningProgramsDlgProc, IDD_RUNNING_PROGRAMS);
+  if (dialog == nullptr) return;
+  if (state.runningListed > 0) gw::ProcessDialog(dialog);
+  gw::DestroyWindow(dialog);
+}
 
 // ---- Dialog procedures -------------------------------------------------------------------------
 
@@ -326,7 +351,6 @@ gw::MResult RunningProgramsDlgProc(QWidget* dialog, gw::Msg msg, gw::MParam mp1,
         case gw::DID_OK:
           EndSelectedPrograms(dialog);
           gw::DismissDialog(dialog, gw::DID_OK);
-          gw::PostMsg(Installer().client, gw::WM_USER);
           return 0;
         case DID_EXIT:
           QuitInstaller();
@@ -426,7 +450,7 @@ gw::MResult ComponentsDlgProc(QWidget* dialog, gw::Msg msg, gw::MParam mp1, gw::
     case gw::WM_COMMAND:
       switch (gw::Short1FromMp(mp1)) {
         case DID_FORWARD:
-          gw::DismissDialog(dialog, DID_FORWARD);
+          if (ChoiceFits(dialog)) gw::DismissDialog(dialog, DID_FORWARD);
           return 0;
         case DID_BACK:
           gw::DismissDialog(dialog, DID_BACK);

@@ -30,12 +30,9 @@ QWidget* PromptLine() { return static_cast<QWidget*>(gw::QueryWindowPtr(Installe
 void OnInstallCommand() {
   InstallerState& state = Installer();
   gw::SetWindowText(PromptLine(), "");
-  QWidget* dialog = gw::LoadDialog(nullptr, state.frame, RunningProgramsDlgProc, IDD_RUNNING_PROGRAMS);
-  if (dialog == nullptr) return;
-  if (state.runningListed > 0) gw::ProcessDialog(dialog);
-  gw::DestroyWindow(dialog);
-  // With nothing running the dialog is never shown: the welcome dialog follows at once.
-  if (state.runningListed <= 0 && !state.quitting) gw::PostMsg(state.client, gw::WM_USER);
+  CheckRunningPrograms();
+  // OK, or nothing running (the dialog is never shown): the welcome dialog follows.
+  if (!state.quitting) gw::PostMsg(state.client, gw::WM_USER);
 }
 
 void Paint(QWidget* window) {
@@ -142,7 +139,8 @@ int RunInstaller(const InstallerStart& start) {
   state.self = start.self;
   state.endWait = start.endWait;
   state.source = state.mediaFolder;
-  state.target = DefaultDestination();
+  // An existing installation is proposed, so that accepting the proposal replaces it.
+  state.target = ProposedDestination(start.finishing ? start.finishing->locations : CurrentSystemLocations());
   WindowFinishingUser finishingUser;
   std::optional<InstallFinisher> finisher;
   if (start.finishing) {

@@ -126,6 +126,11 @@ gw::MResult ComponentsDlgProc(QWidget* dialog, gw::Msg msg, gw::MParam mp1, gw::
 gw::MResult CopyErrorDlgProc(QWidget* dialog, gw::Msg msg, gw::MParam mp1, gw::MParam mp2);
 gw::MResult ClosingDlgProc(QWidget* dialog, gw::Msg msg, gw::MParam mp1, gw::MParam mp2);
 
+// The running-programs dialog 160 on the installation folders of the current target (and the
+// one the profile names); shown only when one of their programs runs. At the start and again,
+// for the folder chosen in the directory dialog, before anything is copied.
+void CheckRunningPrograms();
+
 // The welcome, licence and directory dialogs in turn, from the welcome dialog on, until the
 // user leaves or the directory dialog ends (the main window's WM_USER).
 void RunInstallationDialogs();

@@ -1,6 +1,7 @@
 #include "platform/DirtyShutdownState.h"
 
 #include "TestSupport.h"
+#include "platform/Profile.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,17 @@
 
 namespace {
 
-TEST(DirtyShutdownState, TheFolderComesFromTheEnvironmentOrIsTheSystemsStateFolder) {
+// The environment first, then the folder the installer recorded for a user's installation, then
+// the machine's state folder.
+TEST(DirtyShutdownState, TheFolderComesFromTheEnvironmentTheProfileOrIsTheSystemsStateFolder) {
+  ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "StateDirectory", "/home/ann/.local/state/gridwarden"));
   {
     gw::test::ScopedEnv state("GRIDWARDEN_STATE_DIR", "/tmp/somewhere");
     EXPECT_EQ(gw::DirtyShutdownStatePath(), "/tmp/somewhere/DirtyShutdown");
   }
   gw::test::ScopedEnv state("GRIDWARDEN_STATE_DIR", std::nullopt);
+  EXPECT_EQ(gw::DirtyShutdownStatePath(), "/home/ann/.local/state/gridwarden/DirtyShutdown");
+  gw::ProfileDeleteKey("Gridwarden", "StateDirectory");
   EXPECT_EQ(gw::DirtyShutdownStatePath(), "/var/lib/gridwarden/DirtyShutdown");
 }
 

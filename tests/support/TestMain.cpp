@@ -99,6 +99,7 @@ void IsolateEnvironment() {
   setenv("GRIDWARDEN_PROFILE", (g_privateRoot + "/config/profile.ini").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (g_privateRoot + "/config").c_str(), 1);
   setenv("XDG_DATA_HOME", (g_privateRoot + "/data").c_str(), 1);
+  setenv("XDG_STATE_HOME", (g_privateRoot + "/statehome").c_str(), 1);
   // The machine-wide folders an installation by root writes to (menus, units) lie below this
   // one, so a test run as root writes nothing to /etc or /usr.
   setenv("GRIDWARDEN_SYSTEM_ROOT", (g_privateRoot + "/system").c_str(), 1);

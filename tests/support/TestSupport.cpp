@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +60,19 @@ ScopedEnv::~ScopedEnv() {
   } else {
     unsetenv(m_name);
   }
+}
+
+ScopedFileSizeLimit::ScopedFileSizeLimit(std::uint64_t bytes) {
+  ::getrlimit(RLIMIT_FSIZE, &m_old);
+  m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = m_old;
+  limit.rlim_cur = static_cast<rlim_t>(bytes);
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit() {
+  ::setrlimit(RLIMIT_FSIZE, &m_old);
+  std::signal(SIGXFSZ, m_oldHandler);
 }
 
 int FreeTcpPort() {

@@ -1,6 +1,6 @@
 // Helpers every test may use. The test main (TestMain.cpp) already gives each test process
 // its own profile file and runtime directory (GRIDWARDEN_PROFILE, XDG_RUNTIME_DIR,
-// XDG_CONFIG_HOME, XDG_DATA_HOME and GRIDWARDEN_SYSTEM_ROOT, the root of the machine-wide
+// XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME and GRIDWARDEN_SYSTEM_ROOT, the root of the machine-wide
 // menu and unit folders, point into a private temporary folder), sets QT_QPA_PLATFORM=offscreen,
 // installs system actions that only record shutdowns and calls of the service manager and
 // only signal the test's own children,
@@ -8,6 +8,9 @@
 // net, ...) with a stand-in that appends its call to <PrivateRoot()>/machine-actions.log.
 #pragma once
 
+#include <sys/resource.h>
+
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -47,6 +50,21 @@ class ScopedEnv {
  private:
   const char* m_name;
   std::optional<std::string> m_old;
+};
+
+// Caps the size of any file this process writes for one scope (RLIMIT_FSIZE, with SIGXFSZ
+// ignored, so a write past it fails with EFBIG). A test that offers the code a huge sparse file
+// holds one, so that a fault that copies such a file cannot fill the machine's disk.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(std::uint64_t bytes);
+  ~ScopedFileSizeLimit();
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+ private:
+  struct rlimit m_old {};
+  void (*m_oldHandler)(int) = nullptr;
 };
 
 // What the test system actions were asked to do since the last Clear.
