@@ -482,7 +482,9 @@ TEST_F(SimulatedUps, Q1ControlsAcceptedByAckOrOkAndRefusedByNakOrNa) {
     EXPECT_EQ(simulator->Readings().shutdownActive, accepted);
     EXPECT_EQ(events.Saw("UPS Shutdown Active", 1), accepted);
     EXPECT_EQ(ToldAsker(kAsker, 902), !accepted);
-    if (!accepted) EXPECT_TRUE(Logged(c.refusal));
+    if (!accepted) {
+      EXPECT_TRUE(Logged(c.refusal));
+    }
     EXPECT_EQ(std::count_if(eventLog.lines.begin(), eventLog.lines.end(),
                             [](const EventLine& l) { return l.text.find("refused") != std::string::npos; }),
               accepted ? 0 : 1);
