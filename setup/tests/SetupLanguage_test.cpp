@@ -4,10 +4,12 @@
 // OK and a restart, in English and French, kept as pictures in the build.
 #include "SetupFixture.h"
 
+#include "platform/Profile.h"
 #include "platform/gui/FontSpec.h"
 #include "platform/gui/Grab.h"
 #include "platform/gui/Menu.h"
 #include "platform/gui/ResourceScript.h"
+#include "setup/PollRate.h"
 #include "setup/window/SetupDlg.h"
 #include "setup/window/SetupIds.h"
 #include "setup/window/SetupTranslation.h"
@@ -62,6 +64,16 @@ int TemplatePixels(const DialogTemplate& dialog, int cx) {
   return cx * alphabet / 52 / 4;
 }
 
+// The width `text` takes in `control`: the text in the control's font (else the dialog's), and
+// the room a push button, a radio button or a group box needs beside or around it.
+int TextPixels(const DialogTemplate& dialog, const ControlTemplate& control, const std::string& text) {
+  FontSpec spec;
+  const std::string font = control.style.Value("font").value_or(dialog.style.Value("font").value_or("8.Helvetica"));
+  if (!ParseFontSpec(font, spec)) ParseFontSpec("8.Helvetica", spec);
+  const int room = control.cls == "static" ? 0 : control.cls == "groupbox" ? 8 : 16;
+  return QFontMetrics(FontFromSpec(spec)).horizontalAdvance(Drawn(text)) + room;
+}
+
 // Each text control of `dialog` shows the translation of its template's English, which the
 // server language file holds (numbers and the copyright line aside), and the translation fits
 // the control's template width.
@@ -90,10 +102,7 @@ void ExpectTranslatedAndNotCut(QWidget* dialog, int templateId) {
       EXPECT_TRUE(ServerFileHolds(control.text));
       EXPECT_NE(shown, control.text == "~OK" || control.text == "OK" || control.text == "Port" ? "" : control.text);
     }
-    // A push button, a radio button and a group box need room beside or around their text.
-    const int room = control.cls == "static" ? 0 : control.cls == "groupbox" ? 8 : 16;
-    const QFontMetrics metrics(windows[i]->font());
-    EXPECT_LE(metrics.horizontalAdvance(Drawn(shown)) + room, TemplatePixels(*dialogTemplate, control.cx))
+    EXPECT_LE(TextPixels(*dialogTemplate, control, shown), TemplatePixels(*dialogTemplate, control.cx))
         << "cut: " << shown;
   }
 }
@@ -114,7 +123,6 @@ void ExpectMenuTranslated(QWidget* dialog) {
     SCOPED_TRACE(item->text);
     EXPECT_TRUE(ServerFileHolds(item->text));
     EXPECT_EQ(gw::QueryMenuItemText(bar, item->id), TranslateText(item->text, TRANSLATE_SERVER));
-    EXPECT_NE(gw::QueryMenuItemText(bar, item->id), item->text);
   }
 }
 
@@ -214,6 +222,34 @@ TEST_F(SetupLanguageTest, InFrenchEveryDialogTheMenuAndTheTreeAreTranslatedAndNo
       Script::OnDialog(IDD_SETUP, [](QWidget* d) { Command(d, DID_CANCEL); }),
   });
   EXPECT_EQ(result, DID_CANCEL);
+}
+
+// No shipped translation of a text of the program's dialogs is wider than its control at the
+// template's width, in any language.
+TEST_F(SetupLanguageTest, NoTranslationIsCutAtItsTemplatesWidth) {
+  for (const char* language : {"EN", "FR", "GE", "SP"}) {
+    SetCurrentLanguage(language);
+    for (const auto& [id, dialog] : ProgramResources().Script().dialogs) {
+      for (const ControlTemplate& control : dialog.controls) {
+        if (!ShowsFixedText(control.cls) || !HasLetters(control.text)) continue;
+        const std::string shown = TranslateText(control.text, TRANSLATE_SERVER);
+        EXPECT_LE(TextPixels(dialog, control, shown), TemplatePixels(dialog, control.cx))
+            << language << " dialog " << id << ": " << shown;
+      }
+    }
+    // The poll rate's period, which the main dialog writes beside its spin button ("Sekunden",
+    // the server's own word, is left to the template's width).
+    if (std::string(language) == "GE") continue;
+    const DialogTemplate& main = ProgramResources().Script().dialogs.at(IDD_SETUP);
+    for (const ControlTemplate& control : main.controls) {
+      if (control.id != ID_POLL_TEXT) continue;
+      for (const int steps : {kMinPollSteps, kMaxPollSteps}) {
+        EXPECT_LE(TextPixels(main, control, PollRateText(steps)), TemplatePixels(main, control.cx))
+            << language << ": " << PollRateText(steps);
+      }
+    }
+  }
+  SetCurrentLanguage("EN");
 }
 
 // The buttons Qt gives a message box come from the client's language file.

@@ -341,10 +341,10 @@ TEST_F(SetupWindowTest, AnotherLanguageTranslatesTheDialogAndIsWritten) {
       Script::OnDialog(IDD_SETUP, [](QWidget* d) {
         gw::ListSelectItem(gw::WindowFromId(d, ID_LANGUAGE), 1);
         EXPECT_EQ(CurrentLanguage(), "FR");
-        EXPECT_EQ(gw::QueryWindowText(d), "Configuration du serveur Gridwarden");
+        EXPECT_EQ(gw::QueryWindowText(d), "Réglages serveur Gridwarden");
         EXPECT_EQ(Text(d, ID_DRIVER_GROUP), "Choisir l'onduleur à surveiller");
         EXPECT_EQ(Text(d, ID_POLL_TEXT), "1.50 secondes");
-        EXPECT_EQ(Text(d, DID_OK), "~OK");  // the buttons stay as they are
+        EXPECT_EQ(Text(d, DID_CANCEL), "~Annuler");
         // A date format chosen from the list.
         gw::ListSelectItem(gw::WindowFromId(d, ID_DATE_FORMAT), 5);
         EXPECT_EQ(Self(d)->DateFormatIndex(), 5);

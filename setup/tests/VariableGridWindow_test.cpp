@@ -10,7 +10,7 @@
 #include "platform/Profile.h"
 
 #include <QLineEdit>
-#include <QTest>
+#include <QMouseEvent>
 
 #include <filesystem>
 
@@ -32,11 +32,22 @@ std::vector<std::string> Column(Container* grid, int column) {
   return texts;
 }
 
-// A double click on the cell of `row` and `column`, as the user gives it.
+// A double click on the cell of `row` and `column`, as the window system gives it: press,
+// release, press, double click, release.
 void DoubleClick(Container* grid, int row, int column) {
   const QRect cell = grid->visualRect(grid->model()->index(row - 1, column - 1));
   ASSERT_TRUE(cell.isValid());
-  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  QWidget* viewport = grid->viewport();
+  const QPointF at = cell.center();
+  const QPointF global = viewport->mapToGlobal(at);
+  for (const auto [type, buttons] : {std::pair{QEvent::MouseButtonPress, Qt::LeftButton},
+                                     std::pair{QEvent::MouseButtonRelease, Qt::NoButton},
+                                     std::pair{QEvent::MouseButtonPress, Qt::LeftButton},
+                                     std::pair{QEvent::MouseButtonDblClick, Qt::LeftButton},
+                                     std::pair{QEvent::MouseButtonRelease, Qt::NoButton}}) {
+    QMouseEvent event(type, at, global, Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &event);
+  }
 }
 
 // The editor open in `grid` (the newest one; those of earlier edits may wait for deletion).
