@@ -134,23 +134,12 @@ class SetupLanguageTest : public ::testing::Test {
   }
 
   int Run(std::vector<Script::Step> steps) {
-    Script script(std::move(steps));
     SetupPlugins plugins;
     plugins.grid = &m_grid;
     plugins.users = &m_users;
-    CSetupDlg dialog(nullptr, plugins);
-    const int result = dialog.DoModal();
-    EXPECT_TRUE(script.Finished());
-    return result;
+    return RunMainDialog(std::move(steps), plugins);
   }
-
-  static Script::Step Loaded(const std::string& stem) {
-    return [stem] {
-      QWidget* dialog = VisibleDialog(IDD_SETUP);
-      auto* self = dialog ? static_cast<CSetupDlg*>(gw::QueryWindowPtr(dialog, 0)) : nullptr;
-      return self && self->DriverFile() == stem;
-    };
-  }
+  static Script::Step Loaded(const std::string& stem) { return DriverLoaded(stem); }
   static Script::Step Closed(int id) {
     return [id] { return VisibleDialog(id) == nullptr; };
   }

@@ -40,11 +40,7 @@ class SetupWindowTest : public ::testing::Test {
 
   // Runs the main dialog with `steps`; returns how it ended.
   int Run(std::vector<Script::Step> steps, SetupPlugins plugins = {}) {
-    Script script(std::move(steps));
-    CSetupDlg dialog(nullptr, plugins);
-    const int result = dialog.DoModal();
-    EXPECT_TRUE(script.Finished());
-    return result;
+    return RunMainDialog(std::move(steps), plugins);
   }
 
   // A step that waits until the main dialog has loaded driver `stem`.

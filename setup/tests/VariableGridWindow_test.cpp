@@ -40,7 +40,7 @@ void DoubleClick(Container* grid, int row, int column) {
   QWidget* viewport = grid->viewport();
   const QPointF at = cell.center();
   const QPointF global = viewport->mapToGlobal(at);
-  for (const auto [type, buttons] : {std::pair{QEvent::MouseButtonPress, Qt::LeftButton},
+  for (const auto& [type, buttons] : {std::pair{QEvent::MouseButtonPress, Qt::LeftButton},
                                      std::pair{QEvent::MouseButtonRelease, Qt::NoButton},
                                      std::pair{QEvent::MouseButtonPress, Qt::LeftButton},
                                      std::pair{QEvent::MouseButtonDblClick, Qt::LeftButton},
@@ -76,22 +76,11 @@ class VariableGridWindow : public ::testing::Test {
   }
 
   int Run(std::vector<Script::Step> steps) {
-    Script script(std::move(steps));
     SetupPlugins plugins;
     plugins.grid = &m_grid;
-    CSetupDlg dialog(nullptr, plugins);
-    const int result = dialog.DoModal();
-    EXPECT_TRUE(script.Finished());
-    return result;
+    return RunMainDialog(std::move(steps), plugins);
   }
-
-  static Script::Step Loaded(const std::string& stem) {
-    return [stem] {
-      QWidget* dialog = VisibleDialog(IDD_SETUP);
-      auto* self = dialog ? static_cast<CSetupDlg*>(gw::QueryWindowPtr(dialog, 0)) : nullptr;
-      return self && self->DriverFile() == stem;
-    };
-  }
+  static Script::Step Loaded(const std::string& stem) { return DriverLoaded(stem); }
 
   MessageBoxes m_boxes;
   SetupFolder m_folder;
@@ -203,8 +192,8 @@ TEST_F(VariableGridWindow, ADoubleClickOpensTheValueEditorButNotOnTheInstallatio
         ASSERT_EQ(grid->RowCount(), 2);
         EXPECT_EQ(Column(grid, 2), (std::vector<std::string>{"230", "06/01/2024"}));
         DoubleClick(grid, 1, 2);
-        ASSERT_TRUE(m_grid.IsEditing());
-        Editor(grid)->setText(" 42 ");
+        EXPECT_TRUE(m_grid.IsEditing());
+        if (QLineEdit* editor = Editor(grid); editor && m_grid.IsEditing()) editor->setText(" 42 ");
         grid->CloseEdit();
         QApplication::processEvents();
         EXPECT_EQ(grid->CellText(grid->RowRecord(1), 2), "42");
