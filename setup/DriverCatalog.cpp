@@ -66,6 +66,13 @@ TreeNodeRef Locate(const DriverTree& tree, const DriverFileInfo& file) {
 
 std::string DriversFolder() { return gw::ResolvePath("../Drivers"); }
 
+std::string NoDriverFilesMessage(const char* text, const std::string& folder) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+  const std::string shown = error ? folder : absolute.lexically_normal().string();
+  return TranslateText(text, TRANSLATE_CLIENT) + "\n\n" + shown;
+}
+
 std::vector<std::string> DriverFileNames(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code error;

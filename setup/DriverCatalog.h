@@ -19,6 +19,10 @@ namespace gw::setup {
 // The driver files' folder, "../Drivers" in whatever letter case it exists.
 std::string DriversFolder();
 
+// `text` (kNoDriverFilesText or kNoDriverSavedText) translated with the client's language file,
+// then the folder the driver files were looked for in, as an absolute path.
+std::string NoDriverFilesMessage(const char* text, const std::string& folder);
+
 // The names of the files in `folder` whose names end in ".drv" in any letter case and that are
 // regular files (or links to them), in byte order of their names.
 std::vector<std::string> DriverFileNames(const std::string& folder);

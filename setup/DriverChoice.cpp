@@ -65,4 +65,9 @@ std::optional<DriverLoad> PrepareDriverLoad(const std::string& stem) {
   return load;
 }
 
+Polling PollingOfLoad(const DriverLoad& load, const StoredPolling& stored, bool firstLoad) {
+  if (firstLoad && stored.found && load.stem == stored.driverFile) return {stored.pollInterval, stored.delay};
+  return {load.communications.pollInterval, load.communications.delay};
+}
+
 }  // namespace gw::setup

@@ -50,6 +50,23 @@ struct DriverLoad {
 // that cannot be read gives the defaults (Smart, "1200", 2000 ms, delay 0).
 std::optional<DriverLoad> PrepareDriverLoad(const std::string& stem);
 
+// What Server.ini held when the dialog started: the driver and, when it has a [Communications]
+// section, the poll interval and delay chosen with it.
+struct StoredPolling {
+  std::string driverFile;
+  bool found = false;  // Server.ini has [Communications]
+  std::int32_t pollInterval = 1000;
+  std::int32_t delay = 0;
+};
+struct Polling {
+  std::int32_t pollInterval = 2000;
+  std::int32_t delay = 0;
+};
+// The poll interval and delay a driver load shows. The first load, of the driver Server.ini
+// names, keeps what Server.ini holds, so the user's choice comes back; any other load (another
+// driver chosen, or the stored one chosen again) takes the driver file's.
+Polling PollingOfLoad(const DriverLoad& load, const StoredPolling& stored, bool firstLoad);
+
 }  // namespace gw::setup
 
 // [Communications] of a driver file into `communications` (defaults first). 1 when found.

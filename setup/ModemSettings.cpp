@@ -1,5 +1,6 @@
 #include "setup/ModemSettings.h"
 
+#include "common/AsciiText.h"
 #include "common/TranslateText.h"
 #include "setup/DialogChoices.h"
 #include "setup/SectionRead.h"
@@ -28,6 +29,23 @@ ModemForm ReadModemForm(const std::string& path) {
 std::vector<std::string> ModemSpeeds() { return {"1200", "2400", "4800", "9600", "19200"}; }
 
 std::vector<std::string> ModemParities() { return {"None", "Odd", "Even", "Mark", "Space"}; }
+
+std::string ShownParity(const std::string& stored) {
+  for (const std::string& name : ModemParities()) {
+    if (SameKey(name, stored)) return TranslateText(name, TRANSLATE_CLIENT);
+  }
+  return stored;
+}
+
+std::string StoredParity(const std::string& shown) {
+  for (const std::string& name : ModemParities()) {
+    if (shown == TranslateText(name, TRANSLATE_CLIENT)) return name;
+  }
+  for (const std::string& name : ModemParities()) {
+    if (SameKey(name, shown)) return name;
+  }
+  return shown;
+}
 
 std::optional<std::string> CheckModemForm(const ModemForm& form) {
   if (!IsPortText(form.port)) return TranslateText(kEmptyModemPortText, TRANSLATE_CLIENT);

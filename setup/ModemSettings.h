@@ -30,10 +30,17 @@ struct ModemForm {
 // StopBits "1" selects 1, any other value 2.
 ModemForm ReadModemForm(const std::string& path);
 
-// The speeds and parities the lists offer (the parities in English; the dialog shows and writes
-// them translated with the client's language file).
+// The speeds and parities the lists offer (the parities untranslated, as Server.ini keeps them;
+// the dialog shows them translated with the client's language file).
 std::vector<std::string> ModemSpeeds();
 std::vector<std::string> ModemParities();
+
+// The parity as the list shows it: a name of ModemParities (any letter case) translated with the
+// client's language file; any other text as it stands.
+std::string ShownParity(const std::string& stored);
+// The parity as Server.ini keeps it, in the server's untranslated form: the name whose
+// translation (or the name itself, in any letter case) `shown` is; any other text as it stands.
+std::string StoredParity(const std::string& shown);
 
 // nullopt when the form can be written, else what to correct.
 std::optional<std::string> CheckModemForm(const ModemForm& form);

@@ -21,6 +21,14 @@ inline constexpr const char* kNotPlainDriverText =
     "The driver file of this model does not name its driver by a plain file name, so it cannot be used.";
 inline constexpr const char* kEmptyModemPortText = "Please choose or type the serial port of the modem.";
 
+// No driver file in the drivers' folder (client language file): at the start, and at OK, which
+// then saves the server settings alone; the folder follows each.
+inline constexpr const char* kNoDriverFilesText =
+    "No UPS driver files were found, so no UPS can be chosen. They were looked for in this folder:";
+inline constexpr const char* kNoDriverSavedText =
+    "The server settings were saved, but no UPS driver settings: no UPS driver files were found in this "
+    "folder:";
+
 // The start's warning when the server folder cannot be written (client language file); the
 // folder and the system's reason follow it.
 inline constexpr const char* kReadOnlyFolderText =

@@ -1,7 +1,9 @@
 #include "setup/VariableGrid.h"
 
+#include "common/AsciiText.h"
 #include "common/LenientNumbers.h"
 #include "common/TranslateText.h"
+#include "server/model/VariablesSection.h"
 #include "setup/SetupDates.h"
 
 #include <algorithm>
@@ -47,6 +49,14 @@ CalendarDay DayOfDigits(std::string_view text) {
   return day;
 }
 
+// Whether `text` is a valid date written as eight digits, year first.
+bool IsEightDigitDate(std::string_view text) {
+  if (text.size() != 8 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  const CalendarDay day = DayOfDigits(text);
+  return ParseGridDate(FormatSetupDate(day.year, day.month, day.day, 0), 0) == 1;
+}
+
 // A number as an integer or fixed-point cell must hold: an optional sign, digits, and an
 // optional "." with more digits.
 bool IsCellNumber(std::string_view text) {
@@ -60,6 +70,82 @@ bool IsCellNumber(std::string_view text) {
     if (text[i] < '0' || text[i] > '9') return false;
   }
   return true;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// A letter of `text` at `i` in upper case, by its UTF-8 bytes: ASCII letters and the two-byte
+// letters of Latin-1 (the accented letters of the shipped languages); `length` is 1 or 2.
+unsigned FoldedLetterAt(std::string_view text, std::size_t i, std::size_t& length) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  if (c == 0xC3 && i + 1 < text.size()) {
+    length = 2;
+    unsigned second = static_cast<unsigned char>(text[i + 1]);
+    if (second >= 0xA0 && second <= 0xBE && second != 0xB7) second -= 0x20;  // not the division sign
+    return 0xC300u | second;
+  }
+  length = 1;
+  return static_cast<unsigned char>(UpperAscii(static_cast<char>(c)));
+}
+
+// Whether two names are the same but for the letter case.
+bool SameName(std::string_view a, std::string_view b) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    std::size_t lengthA = 1;
+    std::size_t lengthB = 1;
+    if (FoldedLetterAt(a, i, lengthA) != FoldedLetterAt(b, j, lengthB)) return false;
+    i += lengthA;
+    j += lengthB;
+  }
+  return i == a.size() && j == b.size();
+}
+
+// The position of `name` among `names`, the exact spelling first, else regardless of case.
+std::optional<std::size_t> FindName(const std::vector<std::string>& names, std::string_view name) {
+  const auto exact = std::find(names.begin(), names.end(), name);
+  if (exact != names.end()) return static_cast<std::size_t>(exact - names.begin());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (SameName(names[i], name)) return i;
+  }
+  return std::nullopt;
+}
+
+// A cell number (IsCellNumber) rounded half away from zero to `decimals` digits, on its decimal
+// digits so that no binary fraction tips the last one ("12.25" to one decimal is "12.3").
+std::string RoundCellNumber(std::string_view text, int decimals) {
+  decimals = std::clamp(decimals, 0, MAX_VARIABLE_DIGITS);
+  std::string sign;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    if (text.front() == '-') sign = "-";
+    text.remove_prefix(1);
+  }
+  const auto point = text.find('.');
+  std::string digits(text.substr(0, point));
+  std::string fraction(point == std::string_view::npos ? std::string_view() : text.substr(point + 1));
+  fraction.resize(static_cast<std::size_t>(decimals) + 1, '0');
+  const bool roundUp = fraction.back() >= '5';
+  fraction.pop_back();
+  digits += fraction;
+  if (roundUp) {
+    std::size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i == 0) {
+      digits.insert(digits.begin(), '1');
+    } else {
+      ++digits[i - 1];
+    }
+  }
+  const std::size_t whole = digits.size() - static_cast<std::size_t>(decimals);
+  std::string rounded = sign + digits.substr(0, whole);
+  if (decimals > 0) rounded += "." + digits.substr(whole);
+  // The canonical form: no leading zeros, no "-0.0".
+  return FixedPointText(LenientDouble(rounded) + 0.0, decimals);  // + 0.0: no "-0.00"
 }
 
 bool HoldsLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
@@ -108,6 +194,8 @@ void VariableGrid::Fill(const SetupVariableTable& table, const CalendarDay& toda
     const ScaleLimits& limits = table.Limits[static_cast<std::size_t>(i)];
     GridRow row;
     row.type = v.Type;
+    row.decimals = v.Decimals;
+    row.readOnly = v.Name == kInstallDateName;
     row.loadedValue = table.DefaultValue[static_cast<std::size_t>(i)];
     auto& c = row.cells;
     c[0] = TranslateText(v.Name, TRANSLATE_SERVER);
@@ -128,6 +216,11 @@ void VariableGrid::Fill(const SetupVariableTable& table, const CalendarDay& toda
         break;
       }
       case VALUE_TYPE_DATE: {
+        if (row.readOnly && !IsEightDigitDate(v.DisplayText)) {
+          // No installation date is known: the profile's "None", never a made-up date.
+          c[1] = v.DisplayText;
+          break;
+        }
         const std::string text = v.DisplayText.empty() ? EightDigits(today.year, today.month, today.day) : v.DisplayText;
         const CalendarDay day = DayOfDigits(text);
         c[6] = EightDigits(day.year, day.month, day.day);
@@ -146,15 +239,37 @@ void VariableGrid::Fill(const SetupVariableTable& table, const CalendarDay& toda
 void VariableGrid::SetDateFormat(int format) {
   m_dateFormat = format;
   for (GridRow& row : m_rows) {
-    if (row.type != VALUE_TYPE_DATE) continue;
+    if (row.type != VALUE_TYPE_DATE || row.Cell(7).empty()) continue;
     const CalendarDay day = DayOfDigits(row.Cell(7));
     row.cells[1] = FormatSetupDate(day.year, day.month, day.day, format);
   }
 }
 
-std::optional<std::string> VariableGrid::CheckValue(int row, const std::string& text) const {
+std::string VariableGrid::NormalValue(int row, const std::string& typed) const {
+  if (row < 1 || row > RowCount()) return typed;
+  const GridRow& r = m_rows[static_cast<std::size_t>(row - 1)];
+  const std::string text(TrimBlanks(typed));
+  switch (r.type) {
+    case VALUE_TYPE_INTEGER:
+      return text;
+    case VALUE_TYPE_FLOAT:
+      return IsCellNumber(text) ? RoundCellNumber(text, r.decimals) : text;
+    case VALUE_TYPE_ENUM: {
+      const std::vector<std::string> names = SplitAt(r.Cell(7), '\n');
+      const auto found = FindName(names, text);
+      return found ? names[*found] : text;
+    }
+    case VALUE_TYPE_DATE:
+      return text;
+    default:
+      return typed;  // a text keeps its blanks
+  }
+}
+
+std::optional<std::string> VariableGrid::CheckValue(int row, const std::string& typed) const {
   if (!m_active || row < 1 || row > RowCount()) return std::nullopt;
   const GridRow& r = m_rows[static_cast<std::size_t>(row - 1)];
+  const std::string text = NormalValue(row, typed);
   switch (r.type) {
     case VALUE_TYPE_INTEGER:
       if (IsCellNumber(text) && WithinScale<float>(r, LenientFloat(text), &LenientFloat)) return std::nullopt;
@@ -192,13 +307,13 @@ std::vector<DefaultValue> VariableGrid::DefaultValues() const {
         value.value = std::to_string(LenientInt(shown));
         break;
       case VALUE_TYPE_FLOAT:
-        value.value = FixedPointText(LenientDouble(shown), 6);
+        // With the cell's own decimals, so that the next start shows what was written.
+        value.value = FixedPointText(LenientDouble(shown), row.decimals);
         break;
       case VALUE_TYPE_ENUM: {
         const std::vector<std::string> names = SplitAt(row.Cell(7), '\n');
-        const auto found = std::find(names.begin(), names.end(), shown);
         // A value that is none of the names keeps the line the configuration holds.
-        if (found != names.end()) value.value = std::to_string(found - names.begin());
+        if (const auto found = FindName(names, TrimBlanks(shown))) value.value = std::to_string(*found);
         break;
       }
       case VALUE_TYPE_DATE: {

@@ -24,6 +24,8 @@ inline constexpr int kGridColumns = 7;
 struct GridRow {
   std::array<std::string, kGridColumns> cells;  // column 1 first
   int type = VALUE_TYPE_TEXT;
+  int decimals = 1;         // a fixed-point variable's
+  bool readOnly = false;    // the installation date: shown, never edited
   std::string loadedValue;  // the Default as read
   std::string loadedText;   // column 2 as filled
 
@@ -70,10 +72,14 @@ class VariableGrid {
   const std::vector<GridRow>& Rows() const { return m_rows; }
   int RowCount() const { return static_cast<int>(m_rows.size()); }
 
-  // The check of `text` typed into column 2 of row `row` (from 1): the message that refuses it,
-  // or nullopt when it is taken (always while inactive, or for a row that is none of the grid's).
+  // What `text` typed into column 2 of row `row` (from 1) stands for: blanks trimmed; a number
+  // of a fixed-point row rounded (half away from zero) to the row's decimals; an enumerated
+  // name as the row lists it, whatever its letter case. Other text comes back as typed.
+  std::string NormalValue(int row, const std::string& text) const;
+  // The check of `text` (through NormalValue): the message that refuses it, or nullopt when it
+  // is taken (always while inactive, or for a row that is none of the grid's).
   std::optional<std::string> CheckValue(int row, const std::string& text) const;
-  // Column 2 of `row` becomes `text` (a value CheckValue took).
+  // Column 2 of `row` becomes `text` (a NormalValue that CheckValue took).
   void SetValue(int row, const std::string& text);
 
   // What each row writes as its variable's Default line, in row order.

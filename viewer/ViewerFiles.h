@@ -10,7 +10,8 @@
 namespace gw::viewer {
 
 // Reads the whole file into `bytes`; 0, or the errno of the call that failed (EISDIR for a
-// folder). `bytes` is untouched on failure.
+// folder, EINVAL at once for a FIFO, a socket or a device, which are never waited on).
+// `bytes` is untouched on failure.
 int ReadWholeFile(const std::string& path, std::string& bytes);
 
 // Whether `path` names an existing entry: 0 with `exists` set, or the errno of stat when it

@@ -83,6 +83,8 @@ std::optional<std::string> WindowHost::ChooseFile(const FileChoice& choice) {
   request.title = choice.title;
   request.okButton = choice.button;
   request.initialPath = choice.initialPath;
+  // The session asks its own overwrite question: the file dialog must not ask it first.
+  request.confirmOverwrite = false;
   QWidget* owner = g_viewer.windows.frame;
   return g_dialogs.file ? g_dialogs.file(owner, request) : RunFileDialog(owner, request);
 }
@@ -220,6 +222,7 @@ void FindNext(QWidget* dialog) {
   cursor.setPosition(static_cast<int>(*found));
   cursor.setPosition(static_cast<int>(*found + static_cast<std::size_t>(needle.size())), QTextCursor::KeepAnchor);
   edit->setTextCursor(cursor);
+  UpdateLineNumbers();  // the match's line, as a key or a click would show it
 }
 
 // Replace: every occurrence from the cursor (the start of a selected match) to the end, as one
@@ -251,6 +254,7 @@ void ReplaceEvery(QWidget* dialog) {
   QTextCursor after = edit->textCursor();
   after.setPosition(static_cast<int>(static_cast<long>(found.back()) + shift + replacement.size()));
   edit->setTextCursor(after);
+  UpdateLineNumbers();
 }
 
 }  // namespace

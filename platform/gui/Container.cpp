@@ -50,6 +50,8 @@ class Container::Record : public QTreeWidgetItem {
     if (m_cells.size() <= c) m_cells.resize(c + 1);
     m_cells[c] = value;
   }
+  bool readOnly = false;
+
   const CellValue* Value(int column) const {
     const size_t c = static_cast<size_t>(column - 1);
     return column >= 1 && c < m_cells.size() ? &m_cells[c] : nullptr;
@@ -85,7 +87,7 @@ class Container::Delegate : public QStyledItemDelegate {
   explicit Delegate(Container* container) : QStyledItemDelegate(container), m_container(container) {}
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    if (!m_container->IsEditable(index.column() + 1)) return nullptr;
+    if (!m_container->IsEditable(m_container->itemFromIndex(index), index.column() + 1)) return nullptr;
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     m_container->m_editor = editor;
     m_container->BeginEdit(m_container->itemFromIndex(index), index.column() + 1);
@@ -421,8 +423,22 @@ bool Container::IsEditable(int column) const {
          !(ColumnDataAttributes(column) & (CFA_BITMAPORICON | CFA_INVISIBLE));
 }
 
+bool Container::IsEditable(const ContainerRecord* record, int column) const {
+  return IsEditable(column) && !IsRecordReadOnly(record);
+}
+
+bool Container::SetRecordReadOnly(ContainerRecord* record, bool readOnly) {
+  if (!Contains(record)) return false;
+  static_cast<Record*>(record)->readOnly = readOnly;
+  return true;
+}
+
+bool Container::IsRecordReadOnly(const ContainerRecord* record) const {
+  return Contains(record) && static_cast<const Record*>(record)->readOnly;
+}
+
 bool Container::OpenEdit(ContainerRecord* record, int column) {
-  if (!Contains(record) || !IsEditable(column)) return false;
+  if (!Contains(record) || !IsEditable(record, column)) return false;
   setCurrentItem(record, column - 1);
   editItem(record, column - 1);
   return IsEditing();

@@ -13,8 +13,9 @@
 //                 nonzero value; CN_ENDEDIT then reports it standing in the cell (the owner may
 //                 put the old text back with SetCell).
 //   CN_SETFOCUS, CN_KILLFOCUS
-// A cell is editable when its column lacks CFA_FIREADONLY and the container lacks the style
-// "readonly"; F2 or a click on the selected cell opens the editor, CloseEdit commits it.
+// A cell is editable when its column lacks CFA_FIREADONLY, its record is not read-only
+// (SetRecordReadOnly) and the container lacks the style "readonly"; F2 or a click on the
+// selected cell opens the editor, CloseEdit commits it.
 // GUI thread only.
 #pragma once
 
@@ -154,6 +155,10 @@ class Container : public QTreeWidget {
   // The visible area of the records, in the container's window coordinates.
   Rect QueryViewportRect() const;
 
+  // A read-only record's cells cannot be edited, whatever their columns allow.
+  bool SetRecordReadOnly(ContainerRecord* record, bool readOnly);
+  bool IsRecordReadOnly(const ContainerRecord* record) const;
+
   bool OpenEdit(ContainerRecord* record, int column);
   // Ends an open edit as if Enter were pressed; false when none is open.
   bool CloseEdit();
@@ -161,6 +166,7 @@ class Container : public QTreeWidget {
 
   // Used by the editing delegate.
   bool IsEditable(int column) const;
+  bool IsEditable(const ContainerRecord* record, int column) const;
   void BeginEdit(ContainerRecord* record, int column);
   void CommitEdit(ContainerRecord* record, int column, const std::string& text);
   void EditorClosed();

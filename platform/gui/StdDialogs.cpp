@@ -19,6 +19,7 @@ std::optional<std::string> RunFileDialog(QWidget* owner, const FileDialogRequest
     case FileDialogRequest::Mode::Save:
       dialog.setAcceptMode(QFileDialog::AcceptSave);
       dialog.setFileMode(QFileDialog::AnyFile);
+      dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
       break;
     case FileDialogRequest::Mode::Directory:
       dialog.setAcceptMode(QFileDialog::AcceptOpen);

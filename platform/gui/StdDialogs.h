@@ -19,6 +19,9 @@ struct FileDialogRequest {
   std::string okButton;     // "~Open"; empty for the dialog's own
   std::string initialPath;  // a file or a folder
   std::string filter;       // "Text files (*.txt)"; empty for all files
+  // Save: the dialog asks before a chosen file that exists is overwritten. A caller that asks
+  // itself turns this off, so the user is asked once.
+  bool confirmOverwrite = true;
 };
 
 std::optional<std::string> RunFileDialog(QWidget* owner, const FileDialogRequest& request);

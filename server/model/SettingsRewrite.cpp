@@ -6,10 +6,38 @@
 #include "platform/TextFile.h"
 #include "server/model/IniSectionReader.h"
 
+namespace {
+
+// The line end most of the file's lines end with: CR LF only where CR LF outnumbers a bare LF,
+// so a file the system wrote first (LF) stays LF and one edited on another system keeps CR LF.
+gw::LineEnd DominantLineEnd(std::string_view content) {
+  std::size_t crlf = 0;
+  std::size_t lf = 0;
+  for (std::size_t at = content.find('\n'); at != std::string_view::npos; at = content.find('\n', at + 1)) {
+    if (at > 0 && content[at - 1] == '\r') {
+      ++crlf;
+    } else {
+      ++lf;
+    }
+  }
+  return crlf > lf ? gw::LineEnd::CRLF : gw::LineEnd::LF;
+}
+
+}  // namespace
+
 int RewriteSettingsFile(const std::string& path, const SettingsLineChange& change) {
   const std::string resolved = gw::ResolvePath(path);
+  std::string content;
+  if (!gw::ReadTextFile(resolved, content)) return 0;
   std::vector<std::string> oldLines;
-  if (!gw::ReadTextLines(resolved, oldLines)) return 0;
+  for (std::size_t start = 0; start < content.size();) {
+    std::size_t end = content.find('\n', start);
+    const std::size_t next = end == std::string::npos ? content.size() : end + 1;
+    if (end == std::string::npos) end = content.size();
+    if (end > start && content[end - 1] == '\r') --end;
+    oldLines.emplace_back(content, start, end - start);
+    start = next;
+  }
 
   std::vector<std::string> newLines;
   if (!change(oldLines, newLines)) return 0;
@@ -19,7 +47,7 @@ int RewriteSettingsFile(const std::string& path, const SettingsLineChange& chang
   });
   if (splitsALine) return 0;
 
-  return gw::WriteTextLinesAtomically(resolved, newLines, gw::LineEnd::CRLF) ? 1 : 0;
+  return gw::WriteTextLinesAtomically(resolved, newLines, DominantLineEnd(content)) ? 1 : 0;
 }
 
 bool HoldsLineBreak(std::string_view value) {

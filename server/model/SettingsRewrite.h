@@ -3,7 +3,8 @@
 // the new ones, and the new file replaces the old one atomically: it is written whole beside
 // the old file (same folder, so same file system), flushed, then renamed over it. A failure or
 // a crash at any point leaves either the old or the new file, whole; after a failure no
-// temporary file remains. Every line written ends with CR LF.
+// temporary file remains. Every line written ends with the file's own line end: CR LF when most
+// of its lines end so, else LF (a file the system wrote first), so a diff shows only the change.
 //
 // Rewrites of one file must not overlap: the server runs them under its server lock. Any thread.
 #pragma once

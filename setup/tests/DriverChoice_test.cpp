@@ -45,6 +45,34 @@ TEST(DriverLoad, ContactClosureTypesHaveNoSpeed) {
   for (int type : {UPS_MODE_NONO, UPS_MODE_NONC, UPS_MODE_NCNO, UPS_MODE_NCNC}) EXPECT_TRUE(IsContactClosure(type));
 }
 
+// The poll rate and delay stored with the driver come back when the dialog starts on that
+// driver; choosing a driver takes its own.
+TEST(DriverLoad, TheStoredPollingComesBackOnlyForTheStartLoadOfTheStoredDriver) {
+  DriverLoad load;
+  load.stem = "velmora";
+  load.communications.pollInterval = 1500;
+  load.communications.delay = 2;
+  const struct {
+    const char* name;
+    StoredPolling stored;
+    bool firstLoad;
+    std::int32_t pollInterval;
+    std::int32_t delay;
+  } cases[] = {
+      {"start, the stored driver", {"velmora", true, 500, 9}, true, 500, 9},
+      {"start, another driver than the stored one", {"alpha", true, 500, 9}, true, 1500, 2},
+      {"start, no [Communications]", {"velmora", false, 1000, 0}, true, 1500, 2},
+      {"the stored driver chosen again", {"velmora", true, 500, 9}, false, 1500, 2},
+      {"the stem compared exactly", {"VELMORA", true, 500, 9}, true, 1500, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Polling polling = PollingOfLoad(load, c.stored, c.firstLoad);
+    EXPECT_EQ(polling.pollInterval, c.pollInterval);
+    EXPECT_EQ(polling.delay, c.delay);
+  }
+}
+
 class DriverLoadTest : public ::testing::Test {
  protected:
   void SetUp() override { m_dir.Write("Server/.keep", ""); }

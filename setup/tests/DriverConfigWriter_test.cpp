@@ -157,7 +157,7 @@ TEST_F(DriverFolder, TheGoldenConfigurationIsRewritten) {
   std::map<std::string, std::string> values;
   for (int i = 0; i < DriverTables.VariableCount; ++i) values[DriverTables.Variables[i].Name] = DriverTables.Variables[i].Value;
   const std::map<std::string, std::string> expected = {
-      {"Output Voltage", "230"}, {"Low Transfer", "5"},           {"Battery Voltage", "-2.500000"},
+      {"Output Voltage", "230"}, {"Low Transfer", "5"},           {"Battery Voltage", "-2.50"},
       {"Alarm", "0"},            {"UPS Location", "Cave"},         {"Battery Replaced", "20010315"},
       {"Install Marker", "None"}, {"Tail Number", "-5"},
   };

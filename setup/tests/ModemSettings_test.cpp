@@ -2,6 +2,7 @@
 #include "setup/ModemSettings.h"
 
 #include "TestSupport.h"
+#include "common/TranslateText.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,46 @@ TEST(ModemSettings, AnEmptyPortOrALineBreakWritesNothing) {
   refusal = WriteModemForm(dir.File("Server.ini"), form);
   ASSERT_TRUE(refusal);
   EXPECT_EQ(dir.Read("Server.ini"), before);
+}
+
+}  // namespace
+
+namespace {
+
+// Server.ini keeps the parity untranslated, as the server reads it; the list shows it in the
+// current language, and what is chosen there is stored untranslated again.
+TEST(ModemSettings, TheParityIsStoredUntranslatedAndShownTranslated) {
+  gw::test::TempDir dir;
+  dir.Write("Server/client.lng", "[EVEN]\nFR=Paire\n[ODD]\nFR=Impaire\n[NONE]\nFR=Aucune\n");
+  const std::string previous = TranslationFolder();
+  SetTranslationFolder(dir.File("Server"));
+  const struct {
+    const char* language;
+    const char* stored;
+    const char* shown;
+    const char* storedAgain;
+  } cases[] = {
+      {"FR", "Even", "Paire", "Even"},   {"FR", "ODD", "Impaire", "Odd"}, {"FR", "*", "*", "*"},
+      {"FR", "Mark", "Mark", "Mark"},  // no translation: the name itself
+      {"FR", "Paire", "Paire", "Even"},  // a file an older setup wrote in French is mended
+      {"EN", "even", "Even", "Even"},    {"EN", "Space", "Space", "Space"},
+      {"EN", "7E1", "7E1", "7E1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + c.stored);
+    SetCurrentLanguage(c.language);
+    EXPECT_EQ(ShownParity(c.stored), c.shown);
+    EXPECT_EQ(StoredParity(ShownParity(c.stored)), c.storedAgain);
+  }
+  SetCurrentLanguage("FR");
+  ModemForm form;
+  form.port = "COM2";
+  form.parity = StoredParity("Paire");
+  const std::string path = dir.Write("Server/Server.ini", "[Modem]\n");
+  EXPECT_EQ(WriteModemForm(path, form), std::nullopt);
+  EXPECT_NE(dir.Read("Server/Server.ini").find("Parity=Even\n"), std::string::npos);
+  SetCurrentLanguage("EN");
+  SetTranslationFolder(previous);
 }
 
 }  // namespace

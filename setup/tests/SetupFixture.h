@@ -14,6 +14,8 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/Window.h"
+#include "setup/window/SetupDlg.h"
+#include "setup/window/SetupIds.h"
 #include "winutil/shcommon.h"
 
 #include <QApplication>
@@ -166,6 +168,24 @@ class Script {
   QDeadlineTimer m_deadline;
   bool m_busy = false;
 };
+
+// Runs the main dialog with `plugins` while `steps` run; how it ended.
+inline int RunMainDialog(std::vector<Script::Step> steps, SetupPlugins plugins = {}) {
+  Script script(std::move(steps));
+  CSetupDlg dialog(nullptr, plugins);
+  const int result = dialog.DoModal();
+  EXPECT_TRUE(script.Finished());
+  return result;
+}
+
+// A step that waits until the main dialog has loaded driver `stem`.
+inline Script::Step DriverLoaded(const std::string& stem) {
+  return [stem] {
+    QWidget* dialog = VisibleDialog(IDD_SETUP);
+    auto* self = dialog ? static_cast<CSetupDlg*>(gw::QueryWindowPtr(dialog, 0)) : nullptr;
+    return self && self->DriverFile() == stem;
+  };
+}
 
 // An installation folder: <tmp>/Server (the working directory while the object lives) with
 // server.lng and client.lng, <tmp>/Drivers with driver.lng and the driver files a test adds.

@@ -130,6 +130,8 @@ TEST(SetupProgram, TheGridsValuesReachTheServer) {
         ASSERT_NE(container, nullptr);
         ASSERT_EQ(container->RowCount(), 2);
         EXPECT_EQ(container->CellText(container->RowRecord(1), 2), "06/07/2024");
+        // The installation date is the profile's, as the server reports it: shown, not edited.
+        EXPECT_FALSE(container->OpenEdit(container->RowRecord(1), 2));
         EXPECT_EQ(container->CellText(container->RowRecord(2), 2), "Not set");
         ASSERT_TRUE(container->OpenEdit(container->RowRecord(2), 2));
         container->findChild<QLineEdit*>()->setText("Rack 4");

@@ -40,11 +40,7 @@ class SetupWindowTest : public ::testing::Test {
 
   // Runs the main dialog with `steps`; returns how it ended.
   int Run(std::vector<Script::Step> steps, SetupPlugins plugins = {}) {
-    Script script(std::move(steps));
-    CSetupDlg dialog(nullptr, plugins);
-    const int result = dialog.DoModal();
-    EXPECT_TRUE(script.Finished());
-    return result;
+    return RunMainDialog(std::move(steps), plugins);
   }
 
   // A step that waits until the main dialog has loaded driver `stem`.
@@ -95,10 +91,10 @@ TEST_F(SetupWindowTest, TheDialogShowsServerIniAndTheChosenDriver) {
         EXPECT_EQ(gw::ListItemCount(baud), 3);
         EXPECT_EQ(Text(d, ID_BAUD), "9600");
         EXPECT_TRUE(gw::IsWindowEnabled(baud));
-        // The driver's poll rate and delay replace Server.ini's.
-        EXPECT_EQ(Text(d, ID_POLL_TEXT), "1.50 seconds");
-        EXPECT_EQ(gw::SpinQueryValue(gw::WindowFromId(d, ID_POLL_RATE), false), 6);
-        EXPECT_EQ(Self(d)->Delay(), 2);
+        // The stored driver keeps the poll rate and delay Server.ini holds for it.
+        EXPECT_EQ(Text(d, ID_POLL_TEXT), "0.50 seconds");
+        EXPECT_EQ(gw::SpinQueryValue(gw::WindowFromId(d, ID_POLL_RATE), false), 2);
+        EXPECT_EQ(Self(d)->Delay(), 9);
         // Without a grid the container stays disabled; without a user manager, so does its item.
         EXPECT_FALSE(gw::IsWindowEnabled(gw::WindowFromId(d, ID_VARIABLE_GRID)));
         QMenuBar* menu = gw::QueryMenuBar(d);
@@ -113,7 +109,7 @@ TEST_F(SetupWindowTest, TheDialogShowsServerIniAndTheChosenDriver) {
   // Every key in place, the unknown language and date format kept, the other sections as they were.
   EXPECT_EQ(m_folder.Read("Server/Server.ini"),
             "\n[Driver]\nDriverFile=velmora\n\n[Application]\nLanguage=XX\nListeningPort=63334\nSystemID=123\n"
-            "DateFormat=YY.MM.DD\n\n[Communications]\nPort=COM5\nBaudRate=9600\nPollInterval=1500\nDelay=2\n\n"
+            "DateFormat=YY.MM.DD\n\n[Communications]\nPort=COM5\nBaudRate=9600\nPollInterval=500\nDelay=9\n\n"
             "[Logging]\nDataInterval=60\n");
   // The server's refresh step made the driver's configuration, as its next start would have.
   EXPECT_EQ(m_folder.Read("Server/velmora/velmora.DRC"), m_folder.Read("Drivers/velmora.drv"));
@@ -140,6 +136,43 @@ TEST_F(SetupWindowTest, CancelExitAndCloseWriteNothing) {
     EXPECT_EQ(m_folder.Read("Server/Server.ini"), kServerIni);
     EXPECT_FALSE(fs::exists(m_folder.File("Server/velmora")));
   }
+}
+
+// The poll rate chosen comes back at the next start; choosing a driver takes the driver's own
+// poll rate and delay, also when the stored driver is chosen again.
+TEST_F(SetupWindowTest, TheChosenPollRateComesBackAndAChosenDriverTakesItsOwn) {
+  m_folder.Write("Server/Server.ini", "[Driver]\nDriverFile=velmora\n[Communications]\nPollInterval=1500\nDelay=2\n");
+  ASSERT_EQ(Run({
+                Loaded("velmora"),
+                Script::OnDialog(IDD_SETUP, [](QWidget* d) {
+                  gw::SpinSetValue(gw::WindowFromId(d, ID_POLL_RATE), 17);
+                  Command(d, DID_OK);
+                }),
+            }),
+            DID_OK);
+  EXPECT_NE(m_folder.Read("Server/Server.ini").find("PollInterval=4250\nDelay=2\n"), std::string::npos);
+  const int result = Run({
+      Loaded("velmora"),
+      Script::OnDialog(IDD_SETUP, [](QWidget* d) {
+        EXPECT_EQ(Text(d, ID_POLL_TEXT), "4.25 seconds");
+        EXPECT_EQ(Self(d)->Delay(), 2);
+        TreeOf(d)->SelectRecord(Child(TreeOf(d), Child(TreeOf(d), nullptr, "Alpha"), "A1"));
+      }),
+      Loaded("alpha"),
+      Script::OnDialog(IDD_SETUP, [](QWidget* d) {
+        EXPECT_EQ(Text(d, ID_POLL_TEXT), "3.00 seconds");
+        EXPECT_EQ(Self(d)->Delay(), 1);
+        TreeOf(d)->SelectRecord(Child(TreeOf(d), Child(TreeOf(d), nullptr, "Velmora"), "PowerWall 1500"));
+      }),
+      Loaded("velmora"),
+      Script::OnDialog(IDD_SETUP, [](QWidget* d) {
+        EXPECT_EQ(Text(d, ID_POLL_TEXT), "1.50 seconds");
+        EXPECT_EQ(Self(d)->Delay(), 2);
+        Command(d, DID_OK);
+      }),
+  });
+  EXPECT_EQ(result, DID_OK);
+  EXPECT_NE(m_folder.Read("Server/Server.ini").find("PollInterval=1500\nDelay=2\n"), std::string::npos);
 }
 
 // Without Server.ini: English, port 63333, System ID 1, the first date format; OK creates the
@@ -304,10 +337,10 @@ TEST_F(SetupWindowTest, AnotherLanguageTranslatesTheDialogAndIsWritten) {
       Script::OnDialog(IDD_SETUP, [](QWidget* d) {
         gw::ListSelectItem(gw::WindowFromId(d, ID_LANGUAGE), 1);
         EXPECT_EQ(CurrentLanguage(), "FR");
-        EXPECT_EQ(gw::QueryWindowText(d), "Configuration du serveur Gridwarden");
+        EXPECT_EQ(gw::QueryWindowText(d), "Réglages serveur Gridwarden");
         EXPECT_EQ(Text(d, ID_DRIVER_GROUP), "Choisir l'onduleur à surveiller");
         EXPECT_EQ(Text(d, ID_POLL_TEXT), "1.50 secondes");
-        EXPECT_EQ(Text(d, DID_OK), "~OK");  // the buttons stay as they are
+        EXPECT_EQ(Text(d, DID_CANCEL), "~Annuler");
         // A date format chosen from the list.
         gw::ListSelectItem(gw::WindowFromId(d, ID_DATE_FORMAT), 5);
         EXPECT_EQ(Self(d)->DateFormatIndex(), 5);
@@ -336,18 +369,37 @@ TEST_F(SetupWindowTest, ANewerDriverReplacesItsConfigurationAtOk) {
   EXPECT_EQ(m_folder.Read("Server/zeta/zeta.DRC").rfind("; the site's own\n", 0), 0u);
 }
 
-TEST_F(SetupWindowTest, WithoutDriverFilesOkKeepsTheStoredDriver) {
-  for (const char* name : {"velmora.drv", "ZETA.DRV", "alpha.drv", "evil.drv"}) fs::remove(m_folder.File(std::string("Drivers/") + name));
-  m_folder.Write("Server/Server.ini", "[Driver]\nDriverFile=q1line\n");
-  const int result = Run({
-      Script::OnDialog(IDD_SETUP, [](QWidget* d) {
-        EXPECT_EQ(TreeOf(d)->topLevelItemCount(), 0);
-        Command(d, DID_OK);
-      }),
-  });
-  EXPECT_EQ(result, DID_OK);
-  EXPECT_NE(m_folder.Read("Server/Server.ini").find("DriverFile=q1line\n"), std::string::npos);
-  EXPECT_FALSE(fs::exists(m_folder.File("Server/q1line")));
+// Without driver files the start says so and where they were looked for; OK keeps the stored
+// driver, saves the server settings and says that no driver settings were written.
+TEST_F(SetupWindowTest, WithoutDriverFilesTheStartAndOkSaySoAndOkKeepsTheStoredDriver) {
+  const std::string drivers = fs::path(m_folder.File("Drivers")).lexically_normal().string();
+  for (const bool folderThere : {true, false}) {
+    SCOPED_TRACE(folderThere ? "an empty Drivers folder" : "no Drivers folder");
+    m_boxes.boxes.clear();
+    if (folderThere) {
+      for (const char* name : {"velmora.drv", "ZETA.DRV", "alpha.drv", "evil.drv"}) fs::remove(m_folder.File(std::string("Drivers/") + name));
+    } else {
+      fs::remove_all(m_folder.File("Drivers"));
+    }
+    m_folder.Write("Server/Server.ini", "[Driver]\nDriverFile=q1line\n");
+    const int result = Run({
+        Script::Until([this] { return m_boxes.boxes.size() == 1; }),
+        Script::OnDialog(IDD_SETUP, [this, drivers](QWidget* d) {
+          EXPECT_EQ(m_boxes.boxes[0].text,
+                    "No UPS driver files were found, so no UPS can be chosen. They were looked for in this "
+                    "folder:\n\n" + drivers);
+          EXPECT_EQ(TreeOf(d)->topLevelItemCount(), 0);
+          Command(d, DID_OK);
+        }),
+    });
+    EXPECT_EQ(result, DID_OK);
+    ASSERT_EQ(m_boxes.boxes.size(), 2u);
+    EXPECT_EQ(m_boxes.boxes[1].text,
+              "The server settings were saved, but no UPS driver settings: no UPS driver files were found in "
+              "this folder:\n\n" + drivers);
+    EXPECT_NE(m_folder.Read("Server/Server.ini").find("DriverFile=q1line\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(m_folder.File("Server/q1line")));
+  }
 }
 
 TEST_F(SetupWindowTest, TheModemDialogWritesItsSectionAtOkAndNothingAtCancel) {

@@ -7,7 +7,10 @@
 #include "setup/window/SetupIds.h"
 #include "setup/window/VariableGridDlg.h"
 
+#include "platform/Profile.h"
+
 #include <QLineEdit>
+#include <QMouseEvent>
 
 #include <filesystem>
 
@@ -27,6 +30,30 @@ std::vector<std::string> Column(Container* grid, int column) {
   std::vector<std::string> texts;
   for (int row = 1; row <= grid->RowCount(); ++row) texts.push_back(grid->CellText(grid->RowRecord(row), column));
   return texts;
+}
+
+// A double click on the cell of `row` and `column`, as the window system gives it: press,
+// release, press, double click, release.
+void DoubleClick(Container* grid, int row, int column) {
+  const QRect cell = grid->visualRect(grid->model()->index(row - 1, column - 1));
+  ASSERT_TRUE(cell.isValid());
+  QWidget* viewport = grid->viewport();
+  const QPointF at = cell.center();
+  const QPointF global = viewport->mapToGlobal(at);
+  for (const auto& [type, buttons] : {std::pair{QEvent::MouseButtonPress, Qt::LeftButton},
+                                     std::pair{QEvent::MouseButtonRelease, Qt::NoButton},
+                                     std::pair{QEvent::MouseButtonPress, Qt::LeftButton},
+                                     std::pair{QEvent::MouseButtonDblClick, Qt::LeftButton},
+                                     std::pair{QEvent::MouseButtonRelease, Qt::NoButton}}) {
+    QMouseEvent event(type, at, global, Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &event);
+  }
+}
+
+// The editor open in `grid` (the newest one; those of earlier edits may wait for deletion).
+QLineEdit* Editor(Container* grid) {
+  const QList<QLineEdit*> editors = grid->findChildren<QLineEdit*>();
+  return editors.isEmpty() ? nullptr : editors.back();
 }
 
 // Opens the editor of the Value cell of `row` and types `text` into it.
@@ -49,22 +76,11 @@ class VariableGridWindow : public ::testing::Test {
   }
 
   int Run(std::vector<Script::Step> steps) {
-    Script script(std::move(steps));
     SetupPlugins plugins;
     plugins.grid = &m_grid;
-    CSetupDlg dialog(nullptr, plugins);
-    const int result = dialog.DoModal();
-    EXPECT_TRUE(script.Finished());
-    return result;
+    return RunMainDialog(std::move(steps), plugins);
   }
-
-  static Script::Step Loaded(const std::string& stem) {
-    return [stem] {
-      QWidget* dialog = VisibleDialog(IDD_SETUP);
-      auto* self = dialog ? static_cast<CSetupDlg*>(gw::QueryWindowPtr(dialog, 0)) : nullptr;
-      return self && self->DriverFile() == stem;
-    };
-  }
+  static Script::Step Loaded(const std::string& stem) { return DriverLoaded(stem); }
 
   MessageBoxes m_boxes;
   SetupFolder m_folder;
@@ -159,6 +175,89 @@ TEST_F(VariableGridWindow, AnInvalidDateIsRefusedInTheFormatShown) {
   EXPECT_EQ(m_boxes.boxes[0].text, "Please enter a valid date.");
   const std::string written = m_folder.Read("Server/fivetypes/fivetypes.DRC");
   EXPECT_NE(written.find("Name=Battery Replaced\nCommandType=F\nType=D\nDefault=20000229\n"), std::string::npos) << written;
+}
+
+// A double click on any cell of a row opens the editor of its value; the installation date,
+// the profile's as the server reports it, is shown but opens no editor by any way. What was
+// typed is kept trimmed and comes back at the next start.
+TEST_F(VariableGridWindow, ADoubleClickOpensTheValueEditorButNotOnTheInstallationDate) {
+  m_folder.Write("Drivers/installed.drv", Driver("Fixture", "Installed", "installed", "Smart", "2400", 1000, 0) +
+                                              "Name=Date UPS Installed\nCommandType=F\nType=D\nDefault=20010315\n");
+  m_folder.Write("Server/Server.ini", "[Driver]\nDriverFile=installed\n");
+  ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "InstallDate", "20240601"));
+  const int result = Run({
+      Loaded("installed"),
+      Script::OnDialog(IDD_SETUP, [this](QWidget* d) {
+        Container* grid = GridOf(d);
+        ASSERT_EQ(grid->RowCount(), 2);
+        EXPECT_EQ(Column(grid, 2), (std::vector<std::string>{"230", "06/01/2024"}));
+        DoubleClick(grid, 1, 2);
+        EXPECT_TRUE(m_grid.IsEditing());
+        if (QLineEdit* editor = Editor(grid); editor && m_grid.IsEditing()) editor->setText(" 42 ");
+        grid->CloseEdit();
+        QApplication::processEvents();
+        EXPECT_EQ(grid->CellText(grid->RowRecord(1), 2), "42");
+        DoubleClick(grid, 1, 1);  // the description: the row's value opens
+        EXPECT_TRUE(m_grid.IsEditing());
+        grid->CloseEdit();
+        QApplication::processEvents();
+
+        DoubleClick(grid, 2, 2);
+        EXPECT_FALSE(m_grid.IsEditing());
+        EXPECT_FALSE(grid->OpenEdit(grid->RowRecord(2), 2));
+        EXPECT_FALSE(m_grid.IsEditing());
+        Command(d, DID_OK);
+      }),
+  });
+  EXPECT_EQ(result, DID_OK);
+  EXPECT_TRUE(m_boxes.boxes.empty()) << m_boxes.boxes[0].text;
+  const std::string written = m_folder.Read("Server/installed/installed.DRC");
+  EXPECT_NE(written.find("Name=Output Voltage\nCommandType=F\nType=I\nDefault=42\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("Name=Date UPS Installed\nCommandType=F\nType=D\nDefault=20240601\n"), std::string::npos)
+      << written;
+  // The next start shows what was kept.
+  ASSERT_EQ(Run({Loaded("installed"), Script::OnDialog(IDD_SETUP, [](QWidget* d) {
+                   EXPECT_EQ(Column(GridOf(d), 2), (std::vector<std::string>{"42", "06/01/2024"}));
+                   Command(d, DID_CANCEL);
+                 })}),
+            DID_CANCEL);
+  EXPECT_TRUE(gw::ProfileDeleteKey("Gridwarden", "InstallDate"));
+}
+
+// Blanks, another letter case and more decimals than the cell shows: each value is taken, shown
+// as kept, written so, and shown the same at the next start.
+TEST_F(VariableGridWindow, TypedValuesAreKeptTrimmedAsListedAndWithTheCellsDecimals) {
+  const auto typeAll = [this](QWidget* d) {
+    Container* grid = GridOf(d);
+    Type(grid, 1, " 23 ");
+    grid->CloseEdit();
+    Type(grid, 2, "12.255");
+    grid->CloseEdit();
+    Type(grid, 3, "off");
+    grid->CloseEdit();
+    QApplication::processEvents();
+    EXPECT_TRUE(m_boxes.boxes.empty()) << m_boxes.boxes[0].text;
+    EXPECT_EQ(Column(grid, 2)[0], "23");
+    EXPECT_EQ(Column(grid, 2)[1], "12.26");
+    EXPECT_EQ(Column(grid, 2)[2], "Off");
+    Command(d, DID_OK);
+  };
+  ASSERT_EQ(Run({Loaded("fivetypes"), Script::OnDialog(IDD_SETUP, typeAll)}), DID_OK);
+  const std::string written = m_folder.Read("Server/fivetypes/fivetypes.DRC");
+  EXPECT_NE(written.find("Name=Low Transfer\nCommandType=F\nType=I\nScale=0,100\nDefault=23\n"), std::string::npos)
+      << written;
+  EXPECT_NE(written.find("Name=Battery Voltage\nCommandType=F\nType=F2\nScale=-10,60\nDefault=12.26\n"),
+            std::string::npos)
+      << written;
+  EXPECT_NE(written.find("Units=Off,On\n\nDefault=0\n"), std::string::npos) << written;
+  ASSERT_EQ(Run({Loaded("fivetypes"), Script::OnDialog(IDD_SETUP, [](QWidget* d) {
+                   const std::vector<std::string> values = Column(GridOf(d), 2);
+                   EXPECT_EQ(values[0], "23");
+                   EXPECT_EQ(values[1], "12.26");
+                   EXPECT_EQ(values[2], "Off");
+                   Command(d, DID_CANCEL);
+                 })}),
+            DID_CANCEL);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "WorkingDirectory.h"
 #include "common/TranslateText.h"
+#include "platform/Profile.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,69 @@ TEST(VariableGrid, OnlyTheFVariablesBecomeRowsWithTheirSevenColumns) {
   EXPECT_EQ(Filled("[Variables]\nName=A\nCommandType=D\nType=I\n").RowCount(), 0);
 }
 
+// What a typed value stands for: blanks trimmed, a name as the row lists it whatever its
+// letter case (accented letters too), a number rounded half away from zero to the cell's
+// decimals; the cell and the Default line then hold the same text.
+TEST(VariableGrid, ATypedValueIsKeptTrimmedAsListedAndWithTheCellsDecimals) {
+  VariableGrid grid = Filled(std::string(kFiveTypes) +
+                             "Name=Tension\nCommandType=F\nType=E\nUnits=Basse,Élevée\nDefault=0\n"
+                             "Name=Frequency\nCommandType=F\nType=F1\nScale=0,100\nDefault=50\n");
+  const struct {
+    int row;
+    const char* typed;
+    const char* kept;
+    std::optional<std::string> written;
+  } cases[] = {
+      {1, " 23 ", "23", "23"},
+      {2, " -2.5 ", "-2.50", "-2.50"},
+      {2, "-0.004", "0.00", "0.00"},
+      {2, "59.995", "60.00", "60.00"},
+      {3, "off", "Off", "0"},
+      {3, "\tON ", "On", "1"},
+      {9, "éLEVÉE", "Élevée", "1"},
+      {9, "basse", "Basse", "0"},
+      {10, "12.25", "12.3", "12.3"},
+      {10, "12.24", "12.2", "12.2"},
+      {10, "+9.95", "10.0", "10.0"},
+      {10, "99.99", "100.0", "100.0"},
+      {4, "  Cellar  ", "  Cellar  ", "  Cellar  "},  // a text keeps its blanks
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + " [" + c.typed + "]");
+    EXPECT_EQ(grid.CheckValue(c.row, c.typed), std::nullopt);
+    const std::string kept = grid.NormalValue(c.row, c.typed);
+    EXPECT_EQ(kept, c.kept);
+    grid.SetValue(c.row, kept);
+    EXPECT_EQ(grid.DefaultValues()[static_cast<std::size_t>(c.row - 1)].value, c.written);
+  }
+  // Rounded first, then checked against the scale.
+  EXPECT_TRUE(grid.CheckValue(10, "100.05").has_value());
+  EXPECT_EQ(grid.NormalValue(10, "abc"), "abc");
+}
+
+// The installation date is the profile's, shown and never edited; without one the row says so
+// instead of showing a made-up date.
+TEST(VariableGrid, TheInstallationDateRowIsReadOnlyAndShowsTheProfilesDate) {
+  const std::string driver = "[Variables]\nName=Date UPS Installed\nCommandType=F\nType=D\nDefault=20010315\n";
+  ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "InstallDate", "20240601"));
+  VariableGrid grid = Filled(driver);
+  ASSERT_EQ(grid.RowCount(), 1);
+  EXPECT_TRUE(grid.Rows()[0].readOnly);
+  EXPECT_EQ(grid.Rows()[0].Cell(2), "06/01/2024");
+  grid.SetDateFormat(5);
+  EXPECT_EQ(grid.Rows()[0].Cell(2), "2024-06-01");
+  EXPECT_EQ(grid.DefaultValues()[0].value, "20240601");
+
+  ASSERT_TRUE(gw::ProfileDeleteKey("Gridwarden", "InstallDate"));
+  grid = Filled(driver);
+  EXPECT_TRUE(grid.Rows()[0].readOnly);
+  EXPECT_EQ(grid.Rows()[0].Cell(2), "None");
+  grid.SetDateFormat(2);
+  EXPECT_EQ(grid.Rows()[0].Cell(2), "None");
+  EXPECT_EQ(grid.DefaultValues()[0].value, std::nullopt);  // the configuration's line stays
+  EXPECT_FALSE(Filled(kFiveTypes).Rows()[4].readOnly);
+}
+
 // An integer variable with Scale 0,100: 150 is refused with the message listing 0 and 100;
 // 100 and 5.5 are taken. Off is taken from Off,On; Maybe is refused with the names.
 TEST(VariableGrid, TypedValuesAreCheckedByTheRowsType) {
@@ -77,11 +141,14 @@ TEST(VariableGrid, TypedValuesAreCheckedByTheRowsType) {
       {1, "-1", "Value must be between 0 and 100"},  {1, "0", nullptr},   {1, "+7", nullptr},
       {1, "abc", "Value must be between 0 and 100"}, {1, "12abc", "Value must be between 0 and 100"},
       {1, "", "Value must be between 0 and 100"},    {1, "5.", "Value must be between 0 and 100"},
-      {1, " 5", "Value must be between 0 and 100"},  {1, "1e1", "Value must be between 0 and 100"},
-      {2, "-10", nullptr},                           {2, "60.001", "Value must be between -10 and 60"},
+      {1, " 230 ", "Value must be between 0 and 100"}, {1, "1e1", "Value must be between 0 and 100"},
+      {1, " 5\t", nullptr},                          {1, "5 5", "Value must be between 0 and 100"},
+      {2, " 60.004 ", nullptr},  // rounded to the cell's two decimals: 60.00
+      {2, "-10", nullptr},                           {2, "60.006", "Value must be between -10 and 60"},
       {2, "-5.25", nullptr},                         {2, "x", "Value must be between -10 and 60"},
       {3, "Off", nullptr},                           {3, "Maybe", "Please choose from Off, On."},
-      {3, "off", "Please choose from Off, On."},     {4, "anything, at all", nullptr},
+      {3, "off", nullptr},                          {3, " ON ", nullptr},
+      {3, "Of", "Please choose from Off, On."},     {4, "anything, at all", nullptr},
       {5, "29/02/2000", nullptr},                    {5, "29/02/2100", "Please enter a valid date."},
       {5, "31/04/2001", "Please enter a valid date."}, {5, "01/01/1989", "Please enter a valid date."},
       {8, "1000000", nullptr},                       {8, "-1", "Value must be between 0 and "},
@@ -122,7 +189,8 @@ TEST(VariableGrid, AnotherDateFormatShowsTheLoadedDates) {
   EXPECT_EQ(grid.Rows()[0].Cell(2), "2001-03-05");
 }
 
-// An integer cell holding 5.5 is written as 5; a fixed-point cell showing 3.00 as 3.000000;
+// An integer cell holding 5.5 is written as 5; a fixed-point cell showing 3.00 as 3.00 (its
+// own decimals, so the next start shows what was written);
 // Off of Off,On as 0; a date shown as 03/15/2001 in format 0 or 2001-03-15 in format 5 as
 // 20010315.
 TEST(VariableGrid, EachRowGivesItsDefaultByType) {
@@ -132,7 +200,7 @@ TEST(VariableGrid, EachRowGivesItsDefaultByType) {
   std::vector<DefaultValue> values = grid.DefaultValues();
   ASSERT_EQ(values.size(), 8u);
   const std::vector<std::pair<std::string, std::optional<std::string>>> expected = {
-      {"Low Transfer", "5"}, {"Battery Voltage", "3.000000"}, {"Alarm", "0"}, {"UPS Location", "Server Room"},
+      {"Low Transfer", "5"}, {"Battery Voltage", "3.00"}, {"Alarm", "0"}, {"UPS Location", "Server Room"},
       {"Battery Replaced", "20010315"}, {"Empty Date", "20261205"}, {"Bad Date", std::nullopt}, {"Open Top", "5"},
   };
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -149,7 +217,7 @@ TEST(VariableGrid, EachRowGivesItsDefaultByType) {
     const char* shown;
     std::optional<std::string> written;
   } cases[] = {
-      {1, "-5", "-5"},          {2, "-2.5", "-2.500000"}, {3, "Maybe", std::nullopt},
+      {1, "-5", "-5"},          {2, "-2.5", "-2.50"}, {3, "Maybe", std::nullopt},
       {4, "", ""},              {4, "a\nName=X", std::nullopt},
       {5, "1999-12-31", "19991231"},
   };

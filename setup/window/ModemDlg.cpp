@@ -54,7 +54,7 @@ void CModemDlg::ReadModemSettings() {
   SetCheck(WindowFromId(m_hWnd, form.dataBits7 ? ID_MODEM_DATA8 : ID_MODEM_DATA7), 0);
   SetCheck(WindowFromId(m_hWnd, form.stopBits1 ? ID_MODEM_STOP1 : ID_MODEM_STOP2), 1);
   SetCheck(WindowFromId(m_hWnd, form.stopBits1 ? ID_MODEM_STOP2 : ID_MODEM_STOP1), 0);
-  SetWindowText(m_parity, form.parity);
+  SetWindowText(m_parity, ShownParity(form.parity));
   SetWindowText(m_port, form.port);
   SetWindowText(m_baud, form.baud);
   m_prefix = form.dialPrefix;
@@ -67,7 +67,7 @@ bool CModemDlg::WriteModemSettings() {
   DataExchange(1);
   ModemForm form;
   form.baud = QueryWindowText(m_baud);
-  form.parity = QueryWindowText(m_parity);
+  form.parity = StoredParity(QueryWindowText(m_parity));
   form.port = QueryWindowText(m_port);
   form.dataBits7 = QueryCheck(WindowFromId(m_hWnd, ID_MODEM_DATA7)) == 1;
   form.stopBits1 = QueryCheck(WindowFromId(m_hWnd, ID_MODEM_STOP1)) == 1;

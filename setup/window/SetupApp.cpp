@@ -4,6 +4,7 @@
 #include "setup/SetupStart.h"
 #include "setup/SetupTexts.h"
 #include "setup/window/SetupDlg.h"
+#include "setup/window/SetupTranslation.h"
 
 using namespace gw;
 
@@ -13,6 +14,7 @@ int CSetupApp::Run() {
                MB_OK | MB_CRITICAL | MB_SYSTEMMODAL | MB_MOVEABLE);
     return 1;
   }
+  TranslateStandardButtons();
   CSetupDlg dialog(nullptr, m_plugins);
   dialog.DoModal();
   return 0;

@@ -9,6 +9,7 @@
 #include "platform/gui/Window.h"
 #include "setup/SetupTexts.h"
 #include "setup/window/SetupIds.h"
+#include "setup/window/SetupTranslation.h"
 #include "winutil/shcommon.h"
 
 #include <QWidget>
@@ -43,6 +44,7 @@ void SetDlgItemString(QWidget* dialog, int controlId, const std::string& text) {
 MResult SetupAboutDlgProc(QWidget* dialog, Msg msg, MParam mp1, MParam mp2) {
   switch (msg) {
     case WM_INITDLG:
+      TranslateControlTexts(dialog);
       CenterDialog(dialog);
       SetTheSysMenu(dialog);
       return 0;

@@ -17,6 +17,7 @@
 #include "setup/window/ModemDlg.h"
 #include "setup/window/SetupCommon.h"
 #include "setup/window/SetupIds.h"
+#include "setup/window/SetupTranslation.h"
 #include "winutil/shcommon.h"
 
 #include <QString>
@@ -61,8 +62,6 @@ MResult CSetupDlg::DlgProc(QWidget* window, Msg msg, MParam mp1, MParam mp2) {
     SetWindowPtr(window, 0, self);
     self->m_hWnd = window;
     CenterDialog(window);
-    SetButtonIconText(window, DID_OK, ICON_OK, "~OK");
-    SetButtonIconText(window, DID_CANCEL, ICON_CANCEL, "~Cancel");
     const MResult result = self->OnInitDialog();
     CenterDialog(window);  // the menu bar made it taller
     return result;
@@ -192,24 +191,34 @@ MResult CSetupDlg::OnInitDialog() {
 
   std::string port;
   std::int32_t pollInterval = 1000;
-  static_cast<void>(ReadServerIniCommunications(ServerIniPath(), port, m_baud, pollInterval, m_delay));
+  m_storedPolling.found =
+      ReadServerIniCommunications(ServerIniPath(), port, m_baud, pollInterval, m_delay) == 1;
+  m_storedPolling.pollInterval = pollInterval;
+  m_storedPolling.delay = m_delay;
   FillPortList(port);
 
   static_cast<void>(ReadServerIniDriver(ServerIniPath(), m_driverFile));
-  FillDriverList(m_driverFile);
+  m_storedPolling.driverFile = m_driverFile;
+  const bool driversFound = FillDriverList(m_driverFile) == 1;
   SetPollRate(pollInterval);
 
+  // Said once the dialog is up: what keeps the user from saving, and why the tree is empty.
+  std::vector<std::string> warnings;
   std::error_code error;
   const std::filesystem::path folder = std::filesystem::current_path(error);
-  if (auto problem = FolderWriteProblem(error ? std::string(".") : folder.string())) {
-    m_startWarning = *problem;
-    PostMsg(m_hWnd, WM_SHOW_START_WARNING);
-  }
+  if (auto problem = FolderWriteProblem(error ? std::string(".") : folder.string())) warnings.push_back(*problem);
+  if (!driversFound) warnings.push_back(NoDriverFilesMessage(kNoDriverFilesText, DriversFolder()));
+  for (const std::string& warning : warnings) m_startWarning += (m_startWarning.empty() ? "" : "\n\n") + warning;
+  if (!m_startWarning.empty()) PostMsg(m_hWnd, WM_SHOW_START_WARNING);
   return 0;
 }
 
 void CSetupDlg::TranslateTexts() {
   SetWindowText(m_hWnd, Translated(kSetupTitle, TRANSLATE_SERVER));
+  SetButtonIconText(m_hWnd, DID_OK, ICON_OK, Translated("~OK", TRANSLATE_SERVER));
+  SetButtonIconText(m_hWnd, DID_CANCEL, ICON_CANCEL, Translated("~Cancel", TRANSLATE_SERVER));
+  TranslateMenuBar(m_hWnd, IDM_SETUP_MENU);
+  TranslateDriverTree();
   static const std::pair<int, const char*> kLabels[] = {
       {ID_DRIVER_GROUP, "Select UPS To Monitor"}, {ID_SETTINGS_GROUP, "UPS Settings"},
       {ID_PORT_LABEL, "Port"},                    {ID_BAUD_LABEL, "Baud Rate"},
@@ -296,12 +305,12 @@ int CSetupDlg::FillDriverList(const std::string& currentDriverFile) {
   std::vector<ContainerRecord*> makers;
   for (std::size_t m = 0; m < m_tree.manufacturers.size(); ++m) {
     const ManufacturerNode& maker = m_tree.manufacturers[m];
-    ContainerRecord* makerRecord = tree->AppendRecord(nullptr, maker.text);
+    ContainerRecord* makerRecord = tree->AppendRecord(nullptr, TranslateText(maker.text, TRANSLATE_DRIVER));
     m_records[makerRecord] = {static_cast<int>(m), -1, false};
     makers.push_back(makerRecord);
     for (std::size_t n = 0; n < maker.models.size(); ++n) {
       const ModelNode& model = maker.models[n];
-      ContainerRecord* modelRecord = tree->AppendRecord(makerRecord, model.text);
+      ContainerRecord* modelRecord = tree->AppendRecord(makerRecord, TranslateText(model.text, TRANSLATE_DRIVER));
       m_records[modelRecord] = {static_cast<int>(m), static_cast<int>(n), false};
       models[m].push_back(modelRecord);
       for (const std::size_t file : model.files) {
@@ -319,6 +328,28 @@ int CSetupDlg::FillDriverList(const std::string& currentDriverFile) {
     tree->SelectRecordLater(first.model < 0 ? makers[m] : models[m][static_cast<std::size_t>(first.model)]);
   }
   return 1;
+}
+
+void CSetupDlg::TranslateDriverTree() {
+  Container* tree = Tree();
+  if (!tree) return;
+  // The records stand in the order they were filled: makers, their models, the models' files.
+  for (std::size_t m = 0; m < m_tree.manufacturers.size() && m < static_cast<std::size_t>(tree->topLevelItemCount()); ++m) {
+    const ManufacturerNode& maker = m_tree.manufacturers[m];
+    ContainerRecord* makerRecord = tree->topLevelItem(static_cast<int>(m));
+    tree->SetRecordText(makerRecord, TranslateText(maker.text, TRANSLATE_DRIVER));
+    for (std::size_t n = 0; n < maker.models.size() && n < static_cast<std::size_t>(makerRecord->childCount()); ++n) {
+      const ModelNode& model = maker.models[n];
+      ContainerRecord* modelRecord = makerRecord->child(static_cast<int>(n));
+      tree->SetRecordText(modelRecord, TranslateText(model.text, TRANSLATE_DRIVER));
+      int line = 0;
+      for (const std::size_t file : model.files) {
+        for (const std::string& text : DriverDetailLines(m_files[file])) {
+          if (line < modelRecord->childCount()) tree->SetRecordText(modelRecord->child(line++), text);
+        }
+      }
+    }
+  }
 }
 
 const ModelNode* CSetupDlg::SelectedModel() const {
@@ -354,15 +385,16 @@ void CSetupDlg::LoadDriver() {
     ShowSetupMessage(m_hWnd, Translated(kNotPlainDriverText, TRANSLATE_CLIENT));
     return;
   }
+  const Polling polling = PollingOfLoad(*load, m_storedPolling, !m_driverLoaded);
   m_driverFile = load->stem;
   m_driverLoaded = true;
-  m_delay = load->communications.delay;
+  m_delay = polling.delay;
   const bool contactClosure = IsContactClosure(load->type);
   EnableWindow(Item(ID_BAUD), !contactClosure);
   EnableWindow(Item(ID_BAUD_LABEL), !contactClosure);
   if (!contactClosure) FillBaudList(load->communications.baudRates);
   if (m_baud == 0) m_baud = 2400;
-  SetPollRate(load->communications.pollInterval);
+  SetPollRate(polling.pollInterval);
   if (m_plugins.grid) m_plugins.grid->LoadVariables(load->variablesPath);
 }
 
@@ -404,6 +436,8 @@ void CSetupDlg::OnOK() {
       ShowSetupMessage(m_hWnd, problem);
       return;
     }
+  } else if (m_files.empty()) {
+    ShowSetupMessage(m_hWnd, NoDriverFilesMessage(kNoDriverSavedText, DriversFolder()));
   }
   DismissDialog(m_hWnd, DID_OK);
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "setup/DriverCatalog.h"
+#include "setup/DriverChoice.h"
 #include "setup/window/SetupPlugins.h"
 #include "platform/gui/Container.h"
 #include "platform/gui/Message.h"
@@ -41,7 +42,9 @@ class CSetupDlg {
   void OnExit();
   void ShowUsers();
   void ShowModem();
+  // The dialog's title, labels, buttons and menu bar, and the driver tree, in the current language.
   void TranslateTexts();
+  void TranslateDriverTree();
   void FillPortList(const std::string& storedPort);
   void FillLanguageList();
   void SetPollRate(std::int32_t milliseconds);
@@ -87,6 +90,7 @@ class CSetupDlg {
   std::string m_systemId;
   std::string m_driverFile;
   bool m_driverLoaded = false;  // m_driverFile is a driver loaded in this dialog
+  gw::setup::StoredPolling m_storedPolling;  // Server.ini's, for the first load
   int m_dateFormat = 0;
   long m_pollSteps = 4;         // the poll rate last shown
   std::string m_startWarning;   // shown once the dialog is up; empty: none

@@ -3,6 +3,7 @@
 #include "platform/gui/Dialog.h"
 #include "platform/gui/Window.h"
 #include "setup/window/SetupCommon.h"
+#include "setup/window/SetupTranslation.h"
 
 using namespace gw;
 
@@ -31,6 +32,7 @@ MResult CSetupModalDlg::DlgProc(QWidget* window, Msg msg, MParam mp1, MParam mp2
     SetWindowPtr(window, 0, self);
     self->m_hWnd = window;
     self->PrepareWindow(window);
+    TranslateControlTexts(window);
     return self->OnInitDialog();
   }
   if (!self) return DefDialogProc(window, msg, mp1, mp2);

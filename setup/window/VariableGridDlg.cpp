@@ -101,6 +101,7 @@ void CVariableGrid::ShowRows() {
   for (const GridRow& row : m_grid.Rows()) {
     ContainerRecord* record = m_container->InsertRows(1, m_container->RowCount() + 1);
     for (int column = 1; column <= kGridColumns; ++column) m_container->SetCell(record, column, row.Cell(column));
+    m_container->SetRecordReadOnly(record, row.readOnly);
   }
   m_container->HoldRedraw(false);
   // A driver without variables the user sets leaves the grid empty and disabled.
@@ -140,6 +141,12 @@ MResult CVariableGrid::OnControl(std::uint16_t code, MParam mp2) {
     case CN_ENDEDIT:
       if (edit) OnEndEdit(*edit);
       return 0;
+    case CN_ENTER:
+      // A double click or Enter on a row opens its value, the one cell the user edits.
+      if (const auto* enter = PtrFromMp<NotifyRecordEnter>(mp2); enter && m_container && enter->container == m_container) {
+        m_container->OpenEdit(enter->record, 2);
+      }
+      return 0;
     default:
       return 0;
   }
@@ -151,7 +158,10 @@ void CVariableGrid::OnEndEdit(const NotifyEdit& edit) {
   if (row < 1 || row > m_grid.RowCount()) return;
   const std::optional<std::string> refusal = m_grid.CheckValue(row, edit.newText);
   if (!refusal) {
-    m_grid.SetValue(row, edit.newText);
+    // The value as it is kept: trimmed, a name as listed, a number with the cell's decimals.
+    const std::string value = m_grid.NormalValue(row, edit.newText);
+    m_grid.SetValue(row, value);
+    if (value != edit.newText) m_container->SetCell(edit.record, 2, value);
     return;
   }
   m_checking = true;

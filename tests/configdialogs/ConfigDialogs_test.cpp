@@ -340,10 +340,11 @@ TEST_F(ConfigDialogsOnServer, ScheduledActionsAreAddedListedStoredAndDeletedOnTh
     EXPECT_EQ(Rows(dialog), (std::vector<std::string>{"Battery Test | 09:00:00 | Weekly (Friday)",
                                                       "Operating System Shutdown | 11:00:00 | One-Time (06/14/2030)"}));
     // The server keeps the shutdown five minutes early, so that its countdown ends at 11:00.
-    const std::string stored = "Date=06/14/2030\r\nTime=10:55\r\nFrequency=0\r\nAction=-1\r\n";
+    // The configuration keeps the LF line ends of the driver file it was made from.
+    const std::string stored = "Date=06/14/2030\nTime=10:55\nFrequency=0\nAction=-1\n";
     EXPECT_TRUE(PumpUntil([&] { return ReadWholeFile(Configuration()).find(stored) != std::string::npos; }, 30000))
         << ReadWholeFile(Configuration());
-    EXPECT_NE(ReadWholeFile(Configuration()).find("Date=06/14/2030\r\nTime=09:00\r\nFrequency=2\r\nAction=" + test),
+    EXPECT_NE(ReadWholeFile(Configuration()).find("Date=06/14/2030\nTime=09:00\nFrequency=2\nAction=" + test),
               std::string::npos);
     // Another client sees both at the moments listed.
     EXPECT_EQ(monitor->WaitFor("702,06/14/2030,09:00"), "702," + weekly) << monitor->Transcript();

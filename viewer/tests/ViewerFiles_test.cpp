@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -41,6 +42,29 @@ TEST(ViewerFiles, ReadWholeFileReadsEverythingOrSaysWhyNot) {
   EXPECT_EQ(ReadWholeFile(dir.File("missing.txt"), bytes), ENOENT);
   EXPECT_EQ(ReadWholeFile(dir.Path(), bytes), EISDIR);
   EXPECT_EQ(bytes, "untouched");
+}
+
+// A FIFO, a socket's kind or a device is no file to read whole: refused at once, never waited
+// on. Read in a child with an alarm, so a read that blocks fails the test instead of hanging it.
+TEST(ViewerFiles, ReadWholeFileRefusesWhatIsNoRegularFileAtOnce) {
+  test::TempDir dir;
+  const std::string fifo = dir.File("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/null"), std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::alarm(5);
+      std::string bytes = "untouched";
+      const int error = ReadWholeFile(path, bytes);
+      ::_exit(error == EINVAL && bytes == "untouched" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "blocked or died: status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
 }
 
 TEST(ViewerFiles, QueryFileExistsNeverCreatesTheFile) {

@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -277,6 +278,8 @@ TEST_F(ViewerWindowTest, AnsweringNoToTheOverwriteQuestionAndThenCancellingTheSe
   EXPECT_EQ(dialogs.fileRequests[0].mode, FileDialogRequest::Mode::Save);
   EXPECT_EQ(dialogs.fileRequests[0].title, "Saving a File");
   EXPECT_EQ(dialogs.fileRequests[0].okButton, "~Save");
+  // The viewer's own question is the only one: the file dialog does not ask first.
+  EXPECT_FALSE(dialogs.fileRequests[0].confirmOverwrite);
   EXPECT_EQ(dir.Read("existing.txt"), "keep me");
   EXPECT_EQ(fs::directory_iterator(dir.Path())->path().filename(), "existing.txt");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
@@ -465,6 +468,20 @@ TEST_F(SearchTest, ReplaceChangesEveryOccurrenceFromTheCursorAsTheCaseBoxSays) {
   EXPECT_EQ(Text(), "a a a");
 }
 
+// Find and Replace move the cursor: the status line follows to its line.
+TEST_F(SearchTest, FindAndReplaceShowTheCursorsLineInTheStatusLine) {
+  Edit()->setPlainText("one\ntwo\nthree beta\nfour\nfive beta\n");
+  CursorAt(0);
+  Ask("beta", "", false, ID_FIND);
+  EXPECT_EQ(Status(), "Line 3 of 6");
+  Ask("beta", "", false, ID_FIND);
+  EXPECT_EQ(Status(), "Line 5 of 6");
+  CursorAt(0);
+  UpdateLineNumbers();
+  Ask("two", "2\n2", false, ID_REPLACE);
+  EXPECT_EQ(Status(), "Line 3 of 7");
+}
+
 TEST_F(SearchTest, CancelClosesTheDialog) {
   SendMsg(search, WM_COMMAND, MpFrom2Short(ID_CANCEL, CMDSRC_PUSHBUTTON));
   EXPECT_FALSE(search->isVisible());
@@ -567,7 +584,10 @@ TEST_F(ViewerWindowTest, AFileThatIsNoTextOrCannotBeReadIsReportedAndLeftAsItWas
     std::string argument;
     int error;
   };
-  for (const Case& c : {Case{binary, 22}, Case{dir.File("folder"), 21}, Case{dir.File("missing.txt"), 2}}) {
+  // A FIFO with no writer is refused at once instead of blocking before any window.
+  ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
+  for (const Case& c : {Case{binary, 22}, Case{dir.File("folder"), 21}, Case{dir.File("missing.txt"), 2},
+                        Case{dir.File("pipe"), 22}, Case{"/dev/null", 22}}) {
     SCOPED_TRACE(c.argument);
     messages.boxes.clear();
     Start({c.argument});

@@ -184,6 +184,30 @@ TEST_F(ContainerTest, InPlaceEditingAsksTheOwnerBeforeTheTextChanges) {
   EXPECT_FALSE(details->CloseEdit());  // nothing open
 }
 
+// A read-only record keeps its cells closed in every editable column, by any way of opening.
+TEST_F(ContainerTest, AReadOnlyRecordCannotBeEditedInAnyColumn) {
+  details->SetColumnCount(2);
+  ContainerRecord* fixed = details->InsertRows(2, 1);
+  ContainerRecord* open = details->RowRecord(2);
+  EXPECT_TRUE(details->SetRecordReadOnly(fixed, true));
+  EXPECT_TRUE(details->IsRecordReadOnly(fixed));
+  EXPECT_FALSE(details->IsRecordReadOnly(open));
+  for (int column = 1; column <= 2; ++column) {
+    EXPECT_FALSE(details->OpenEdit(fixed, column)) << column;
+    EXPECT_FALSE(details->IsEditing());
+    // The view's own triggers (F2, a click on the selected cell) ask the delegate.
+    details->setCurrentItem(fixed, column - 1);
+    details->editItem(fixed, column - 1);
+    EXPECT_FALSE(details->IsEditing()) << column;
+  }
+  EXPECT_TRUE(details->OpenEdit(open, 2));
+  EXPECT_TRUE(details->CloseEdit());
+  EXPECT_TRUE(details->SetRecordReadOnly(fixed, false));
+  EXPECT_TRUE(details->OpenEdit(fixed, 2));
+  EXPECT_TRUE(details->CloseEdit());
+  EXPECT_FALSE(details->SetRecordReadOnly(nullptr, true));
+}
+
 // What the view is shown of every cell: the text, whether it has a picture, and the alignment.
 std::vector<std::string> ShownCells(const Container& c) {
   std::vector<std::string> out;

@@ -39,6 +39,29 @@ TEST(StdDialogs, TheFileDialogAnswersTheChosenPathOrNothing) {
   EXPECT_FALSE(RunFileDialog(nullptr, request).has_value());
 }
 
+// A save over an existing file is asked about by the dialog, unless its caller asks itself.
+TEST(StdDialogs, TheSaveDialogAsksBeforeOverwritingOnlyWhenTheCallerWantsIt) {
+  test::UseTestResources();
+  test::TempDir dir;
+  const std::string file = dir.Write("existing.txt", "text");
+  for (const bool confirm : {true, false}) {
+    SCOPED_TRACE(confirm);
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Save;
+    request.initialPath = file;
+    request.confirmOverwrite = confirm;
+    bool asks = !confirm;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      asks = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+      dialog->reject();
+    });
+    EXPECT_FALSE(RunFileDialog(nullptr, request).has_value());
+    EXPECT_EQ(asks, confirm);
+  }
+}
+
 TEST(StdDialogs, TheFontDialogStartsFromThePresetAndAnswersTheChoice) {
   test::UseTestResources();
   FontSpec preset;

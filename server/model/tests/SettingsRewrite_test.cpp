@@ -50,12 +50,28 @@ SettingsLineChange AppendLine(const std::string& line) {
   };
 }
 
-TEST(SettingsRewrite, CopiesEveryLineWithCarriageReturnAndLineFeed) {
-  gw::test::TempDir dir;
-  const std::string path = dir.Write("a.ini", "[A]\nx=1\r\nlone\rcr\r\n\nlast");
-  EXPECT_EQ(RewriteSettingsFile(path, AppendLine("added=2")), 1);
-  EXPECT_EQ(dir.Read("a.ini"), "[A]\r\nx=1\r\nlone\rcr\r\n\r\nlast\r\nadded=2\r\n");
-  EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"a.ini"});
+// A rewrite keeps the file's own line end, so a diff of the file shows only the change.
+TEST(SettingsRewrite, CopiesEveryLineWithTheFilesOwnLineEnd) {
+  const struct {
+    const char* name;
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"LF, as the system writes", "[A]\nx=1\n\nlast", "[A]\nx=1\n\nlast\nadded=2\n"},
+      {"CR LF", "[A]\r\nx=1\r\n\r\nlast\r\n", "[A]\r\nx=1\r\n\r\nlast\r\nadded=2\r\n"},
+      {"mostly CR LF, a bare CR kept", "[A]\nx=1\r\nlone\rcr\r\n\nlast\r\n",
+       "[A]\r\nx=1\r\nlone\rcr\r\n\r\nlast\r\nadded=2\r\n"},
+      {"as many LF as CR LF", "[A]\r\nx=1\n", "[A]\nx=1\nadded=2\n"},
+      {"no line end at all", "last", "last\nadded=2\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gw::test::TempDir dir;
+    const std::string path = dir.Write("a.ini", c.before);
+    EXPECT_EQ(RewriteSettingsFile(path, AppendLine("added=2")), 1);
+    EXPECT_EQ(dir.Read("a.ini"), c.after);
+    EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"a.ini"});
+  }
 }
 
 TEST(SettingsRewrite, LeavesTheFileAsItWasWhenTheChangeCannotBeMade) {
@@ -83,7 +99,7 @@ TEST(SettingsRewrite, FindsTheFileInAnyLetterCase) {
   dir.Write("server.ini", "[Driver]\n");
   gw::test::ScopedWorkingDirectory cwd(dir.Path());
   EXPECT_EQ(RewriteSettingsFile(".\\Server.ini", AppendLine("DriverFile=X")), 1);
-  EXPECT_EQ(dir.Read("server.ini"), "[Driver]\r\nDriverFile=X\r\n");
+  EXPECT_EQ(dir.Read("server.ini"), "[Driver]\nDriverFile=X\n");
   EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"server.ini"});
 }
 

@@ -145,6 +145,20 @@ TEST_F(StatusRequestsTest, SetLoggingRewritesItsSectionInPlaceAndTellsTheMonitor
   EXPECT_EQ(AskAll(*monitor, "152,1,0,5,0,alerts.example.net"), std::vector<std::string>{"152,1,0,15,0,alerts.example.net"});
 }
 
+// A Server.ini with LF line ends, as the installer and the setup program write it, keeps them
+// through a logging change.
+TEST_F(StatusRequestsTest, SetLoggingKeepsTheFilesLineEnds) {
+  std::string lf = kServerIni;
+  for (std::size_t at = lf.find("\r\n"); at != std::string::npos; at = lf.find("\r\n", at)) lf.erase(at, 1);
+  dir.Write("Server.ini", lf);
+  auto monitor = Connect(1);
+  LogIn(*monitor);
+  EXPECT_EQ(AskAll(*monitor, "152,1,2,60,0,SERVER1"), std::vector<std::string>{"152,1,2,60,0,SERVER1"});
+  EXPECT_EQ(dir.Read("Server.ini"),
+            "[Driver]\nDriverFile=Q1UPS\n\n[Logging]\nDataLogEnabled=1\nDataInterval=60\nDataArchivePeriod=2\n"
+            "EventArchivePeriod=0\nNetworkServerName=SERVER1\n\n[Modem]\nPort=COM2\n\n[Recipients]\nName0=Bob\n\n");
+}
+
 TEST_F(StatusRequestsTest, BadLoggingSettingsChangeNothing) {
   auto monitor = Connect(1);
   EXPECT_EQ(Ask(*monitor, "152,1,2,60,0,SERVER1"), "904");

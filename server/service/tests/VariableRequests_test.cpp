@@ -171,6 +171,21 @@ TEST_F(VariableRequestsTest, NewThresholdsAreTakenWrittenAndReadBackTheSame) {
   }
 }
 
+// A configuration with LF line ends, as the system writes it first, keeps them through a
+// threshold change: only the changed lines differ.
+TEST_F(VariableRequestsTest, AThresholdChangeKeepsTheConfigurationsLineEnds) {
+  std::string lf = kOriginal;
+  for (std::size_t at = lf.find("\r\n"); at != std::string::npos; at = lf.find("\r\n", at)) lf.erase(at, 1);
+  dir.Write("fwline/fwline.DRC", lf);
+  ASSERT_TRUE(LoadDriverTables(configuration.path));
+  EXPECT_EQ(Send("221,4,3,3,90,1,110,3,,,,||"), "");
+  std::string expected = Replaced(lf, "Thresholds=90,110\n", "");
+  expected = Replaced(expected, "MeterColors=313\n", "");
+  expected = Replaced(expected, "Default=25\n", "Default=25\nThresholds=90.0,110.0\nMeterColors=313\n");
+  EXPECT_EQ(Configuration(), expected);
+  EXPECT_EQ(Configuration().find('\r'), std::string::npos);
+}
+
 TEST_F(VariableRequestsTest, OneBandRemovesTheThresholdsAndOneEmptyLineClosesTheEntry) {
   EXPECT_EQ(Send("221,4,1,2,,,,,,,,||"), "");
   EXPECT_EQ(TakeNotices(), (std::vector<std::string>{"221,4,1,2,,,,,,,,", "203,4,0,150,0,0,0,0,MIN,MAX"}));

@@ -188,10 +188,11 @@ TEST_F(ServerStart, ReadsSettingsBuildsTheDriverFoldersOpensThePortAndLoadsTheTa
   // The driver configuration was created from the shipped driver file, with its folders.
   EXPECT_EQ(server->ConfigurationPath, "fwline/fwline.DRC");
   // The driver configuration was made from the shipped driver file; the one-time action whose
-  // moment had passed was then taken out of it.
+  // moment had passed was then taken out of it, the driver file's LF line ends kept.
   const std::string configuration = ReadFile(m_dir.File("Server/fwline/fwline.DRC"));
-  EXPECT_NE(configuration.find("Manufacturer=Ferrowind\r\n"), std::string::npos);
-  EXPECT_NE(configuration.find("Date=01/05/2026\r\nTime=08:00\r\nFrequency=2\r\nAction=0\r\n"), std::string::npos);
+  EXPECT_NE(configuration.find("Manufacturer=Ferrowind\n"), std::string::npos);
+  EXPECT_NE(configuration.find("Date=01/05/2026\nTime=08:00\nFrequency=2\nAction=0\n"), std::string::npos);
+  EXPECT_EQ(configuration.find('\r'), std::string::npos);
   EXPECT_EQ(configuration.find("Date=12/24/2025"), std::string::npos);
   EXPECT_TRUE(fs::is_directory(m_dir.File("Server/fwline/Data")));
   EXPECT_TRUE(fs::is_directory(m_dir.File("Server/fwline/Event")));

@@ -104,8 +104,9 @@ TEST_F(HeadlessServer, StartsOnItsPortAndStopsInOrderOnEachStopSignal) {
     gw::test::ServerProcess server(m_server);
     ASSERT_TRUE(server.WaitForOutput("Gridwarden Server running")) << server.Output();
 
-    // The driver configuration and its folders exist, and the server holds its port.
-    EXPECT_NE(ReadFile(m_server + "/fwline/fwline.DRC").find("\r\nManufacturer=Ferrowind\r\nModel=FW Line 600/1000\r\n"),
+    // The driver configuration (with the driver file's LF line ends) and its folders exist, and
+    // the server holds its port.
+    EXPECT_NE(ReadFile(m_server + "/fwline/fwline.DRC").find("\nManufacturer=Ferrowind\nModel=FW Line 600/1000\n"),
               std::string::npos);
     EXPECT_TRUE(fs::is_directory(m_server + "/fwline/Data"));
     EXPECT_TRUE(fs::is_directory(m_server + "/fwline/Event"));
