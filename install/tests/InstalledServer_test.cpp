@@ -1,6 +1,7 @@
 // A batch installation from media laid out of the build, into a temporary folder, whose server
 // then runs: its Server.ini gets the simulated UPS's port and a free listening port, and
-// "Server/gwserver --headless" started in the installation answers a monitoring client's hello.
+// "Server/gwserver --headless" started in the installation answers a monitoring client's hello;
+// its shutdown program finds its library in the installation.
 // The test starts and ends only its own children (the simulated UPS and the server).
 #include "EndToEndSupport.h"
 #include "ServerProcess.h"
@@ -70,6 +71,12 @@ TEST(InstalledServer, ABatchInstallationsServerAnswersHello) {
   struct stat program{};
   ASSERT_EQ(::stat((target + "/Server/gwserver").c_str(), &program), 0);
   EXPECT_NE(program.st_mode & S_IXUSR, 0u);
+  // The shutdown program finds the process-information library it links beside itself, not in
+  // the build (the dynamic loader lists what it would load and runs nothing).
+  test::ServerProcess loader(dir.Path(), {}, target + "/Server/gwsd", {"LD_TRACE_LOADED_OBJECTS=1", "LD_LIBRARY_PATH="});
+  EXPECT_EQ(loader.WaitForExit(), 0);
+  EXPECT_NE(loader.Output().find("libgwprinfo.so => " + target + "/Server/libgwprinfo.so "), std::string::npos)
+      << loader.Output();
 
   // Server.ini as the installer wrote it, named after this computer by the media's LAN library.
   std::string settings = test::ReadWholeFile(target + "/Server/Server.ini");
