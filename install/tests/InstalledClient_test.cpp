@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -118,6 +119,21 @@ std::string ShortHostName() {
   return host.substr(0, host.find('.'));
 }
 
+// Whether every address `name` resolves to is 127.0.0.1 (the catcher's address).
+bool NameLeadsToLoopbackOnly(const std::string& name) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0) return false;
+  bool loopback = found != nullptr;
+  for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+    loopback = loopback && entry->ai_family == AF_INET &&
+               reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr.s_addr == htonl(INADDR_LOOPBACK);
+  }
+  ::freeaddrinfo(found);
+  return loopback;
+}
+
 // A listening socket on a loopback port the system chooses that takes one connection and keeps
 // what it sends up to its first "||".
 class FirstMessageCatcher {
@@ -173,7 +189,7 @@ class FirstMessageCatcher {
 
 // The installed client, started without a client.ini and without LD_LIBRARY_PATH, loads the LAN
 // library from the installation's Server/ folder: its hello names this computer, which its
-// first client.ini lists as a system.
+// first client.ini lists as a system, and without SYSTEM= it calls this computer.
 TEST(InstalledClient, BesideTheServerItKnowsThisComputersName) {
   test::TempDir media;
   test::TempDir dir;
@@ -212,20 +228,31 @@ TEST(InstalledClient, BesideTheServerItKnowsThisComputersName) {
   fs::remove(target + "/Client/client.ini");
   const std::string ini = dir.File("config/client.ini");
 
-  FirstMessageCatcher server;
-  ASSERT_GT(server.Port(), 0);
-  test::ServerProcess client(dir.Path(), {"/SYSTEM=127.0.0.1", "/PORT=" + std::to_string(server.Port())},
-                             target + "/Client/gward", {"GRIDWARDEN_CLIENT_INI=" + ini, "LD_LIBRARY_PATH="});
-  ASSERT_GT(client.Pid(), 0);
-  const std::string hello = server.Wait(std::chrono::seconds(60));
   const std::string computer = ShortHostName();
   ASSERT_FALSE(computer.empty());
-  EXPECT_EQ(hello, "100,10,1,1,127.0.0.1," + computer);
-  // The library the client holds is the installation's, not the build's.
-  const std::string maps = ReadFile("/proc/" + std::to_string(client.Pid()) + "/maps");
-  EXPECT_NE(maps.find(target + "/Server/libgwlan.so"), std::string::npos);
-  // The main window put this computer into the system list of the new client.ini.
-  EXPECT_NE(ReadFile(ini).find("\nServer0=" + computer + "\n"), std::string::npos) << ReadFile(ini);
+  {
+    FirstMessageCatcher server;
+    ASSERT_GT(server.Port(), 0);
+    test::ServerProcess client(dir.Path(), {"/SYSTEM=127.0.0.1", "/PORT=" + std::to_string(server.Port())},
+                               target + "/Client/gward", {"GRIDWARDEN_CLIENT_INI=" + ini, "LD_LIBRARY_PATH="});
+    ASSERT_GT(client.Pid(), 0);
+    EXPECT_EQ(server.Wait(std::chrono::seconds(60)), "100,10,1,1,127.0.0.1," + computer);
+    // The library the client holds is the installation's, not the build's.
+    const std::string maps = ReadFile("/proc/" + std::to_string(client.Pid()) + "/maps");
+    EXPECT_NE(maps.find(target + "/Server/libgwlan.so"), std::string::npos);
+    // The main window put this computer into the system list of the new client.ini.
+    EXPECT_NE(ReadFile(ini).find("\nServer0=" + computer + "\n"), std::string::npos) << ReadFile(ini);
+  }
+  // Without SYSTEM= the first start calls this computer, by its name. Only where that name leads
+  // to the loopback address alone: the test reaches no further.
+  if (NameLeadsToLoopbackOnly(computer)) {
+    FirstMessageCatcher server;
+    ASSERT_GT(server.Port(), 0);
+    test::ServerProcess client(dir.Path(), {"/PORT=" + std::to_string(server.Port())}, target + "/Client/gward",
+                               {"GRIDWARDEN_CLIENT_INI=" + dir.File("config/second.ini"), "LD_LIBRARY_PATH="});
+    ASSERT_GT(client.Pid(), 0);
+    EXPECT_EQ(server.Wait(std::chrono::seconds(60)), "100,10,1,1," + computer + "," + computer);
+  }
   ProfileDeleteKey("Gridwarden", "InstallDirectory");
 }
 
