@@ -16,15 +16,15 @@
 # so does Ctrl+D at a terminal; the end of a pipe or file leaves the demo running until Ctrl+C or
 # the server's end. Settings: GW_DEMO_DRIVER (driver file stem), GW_DEMO_PROTOCOL (q1 or smart),
 # GW_DEMO_PORT (TCP port for clients, default 63333), GW_RUN_BUILD_DIR, GW_DEMO_DIR,
-# GW_RUN_NO_BUILD=1 (run the build folder as it stands).
+# GW_RUN_NO_BUILD=1 (run the build folder as it stands, installing and building nothing).
 # Everything that can fail is done before anything starts; whatever ends the script ends what
 # it started. The script exits with the server's exit status: 1 when it could not start, or when
 # the demo's client of an earlier run still runs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/tools/setup-deps.sh"
 build="${GW_RUN_BUILD_DIR:-$root/build/release}"
 if [[ "${GW_RUN_NO_BUILD:-0}" != 1 ]]; then
+  "$root/tools/setup-deps.sh"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   # What the demo runs: the server (with the libraries it loads) and the simulated UPS.
   cmake --build "$build" --parallel "$(nproc)" --target gwserver gwlan upssim gward

@@ -4,6 +4,7 @@
 // compiled in) and, finding the test holding the client's single-copy lock, ends at once.
 // Installed beside the server, the client finds the server's LAN library on its own and names
 // this computer in its hello and its system list.
+#include "BatchRun.h"
 #include "ServerProcess.h"
 #include "TestSupport.h"
 #include "client/app/StartChecks.h"
@@ -21,9 +22,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
-
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -73,22 +73,8 @@ TEST(InstalledClient, TheMediasClientComponentInstallsAProgramThatStarts) {
   for (const std::string& name : ProfileFiles(profile, Component::Document)) media.Write("Document/" + name, "document");
 
   const std::string target = dir.File("gridwarden");
-  std::FILE* messages = std::tmpfile();
-  BatchEnvironment environment;
-  environment.mediaFolder = media.Path();
-  environment.procRoot = dir.File("no-proc");
-  environment.messages = messages;
-  environment.finishing.locations = CurrentSystemLocations(false);
-  std::string parseError;
-  const auto options = ParseBatchArguments({"--batch", "--target", target, "--components", "client"}, parseError);
-  ASSERT_TRUE(options) << parseError;
-  const int installed = RunBatchInstall(*options, environment);
-  std::fflush(messages);
-  std::rewind(messages);
   std::string said;
-  for (int c; (c = std::fgetc(messages)) != EOF;) said += static_cast<char>(c);
-  std::fclose(messages);
-  ASSERT_EQ(installed, 0) << said;
+  ASSERT_EQ(InstallFromMedia(media.Path(), target, "client", said), 0) << said;
 
   std::istringstream again(GW_MEDIA_CLIENT_FILES);
   for (std::string path; std::getline(again, path, '|');) {
@@ -99,7 +85,7 @@ TEST(InstalledClient, TheMediasClientComponentInstallsAProgramThatStarts) {
   ASSERT_EQ(::stat((target + "/Client/gward").c_str(), &program), 0);
   EXPECT_NE(program.st_mode & S_IXUSR, 0u);
   EXPECT_FALSE(fs::exists(target + "/Server"));  // the server was not chosen
-  const std::string entry = ReadFile(environment.finishing.locations.applications + "/gridwarden-gward.desktop");
+  const std::string entry = ReadFile(CurrentSystemLocations(false).applications + "/gridwarden-gward.desktop");
   EXPECT_NE(entry.find("\nExec=" + target + "/Client/gward\n"), std::string::npos) << entry;
 
   // The installed client starts, loads its resources and, as a second copy, ends with 0.
@@ -144,11 +130,10 @@ class FirstMessageCatcher {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_listen, 1) != 0 || ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      return;
+    if (m_listen >= 0 && ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::listen(m_listen, 1) == 0 && ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      m_port = ntohs(address.sin_port);
     }
-    m_port = ntohs(address.sin_port);
   }
   ~FirstMessageCatcher() {
     if (m_client >= 0) ::close(m_client);
@@ -182,9 +167,9 @@ class FirstMessageCatcher {
   }
 
  private:
+  int m_port = 0;
   int m_listen = -1;
   int m_client = -1;
-  int m_port = 0;
 };
 
 // The installed client, started without a client.ini and without LD_LIBRARY_PATH, loads the LAN
@@ -207,22 +192,8 @@ TEST(InstalledClient, BesideTheServerItKnowsThisComputersName) {
   media.Write("INSTALL.PRO", profile);
 
   const std::string target = dir.File("gridwarden");
-  std::FILE* messages = std::tmpfile();
-  BatchEnvironment environment;
-  environment.mediaFolder = media.Path();
-  environment.procRoot = dir.File("no-proc");
-  environment.messages = messages;
-  environment.finishing.locations = CurrentSystemLocations(false);
-  std::string parseError;
-  const auto options = ParseBatchArguments({"--batch", "--target", target, "--components", "client,server"}, parseError);
-  ASSERT_TRUE(options) << parseError;
-  const int installed = RunBatchInstall(*options, environment);
-  std::fflush(messages);
-  std::rewind(messages);
   std::string said;
-  for (int c; (c = std::fgetc(messages)) != EOF;) said += static_cast<char>(c);
-  std::fclose(messages);
-  ASSERT_EQ(installed, 0) << said;
+  ASSERT_EQ(InstallFromMedia(media.Path(), target, "client,server", said), 0) << said;
   ASSERT_TRUE(fs::exists(target + "/Server/libgwlan.so"));
   // A first start without any client.ini: not the installer's copy beside the program either.
   fs::remove(target + "/Client/client.ini");

@@ -3,6 +3,7 @@
 // "Server/gwserver --headless" started in the installation answers a monitoring client's hello;
 // its shutdown program finds its library in the installation.
 // The test starts and ends only its own children (the simulated UPS and the server).
+#include "BatchRun.h"
 #include "EndToEndSupport.h"
 #include "ServerProcess.h"
 #include "SimulatedUpsProcess.h"
@@ -51,22 +52,8 @@ TEST(InstalledServer, ABatchInstallationsServerAnswersHello) {
   media.Write("INSTALL.PRO", profile);
 
   const std::string target = dir.File("Grid Warden");
-  std::FILE* messages = std::tmpfile();
-  BatchEnvironment environment;
-  environment.mediaFolder = media.Path();
-  environment.procRoot = dir.File("no-proc");  // nothing of this installation runs yet
-  environment.messages = messages;
-  environment.finishing.locations = CurrentSystemLocations(false);
-  std::string error;
-  const auto options = ParseBatchArguments({"--batch", "--target", target, "--components", "server,drivers"}, error);
-  ASSERT_TRUE(options) << error;
-  const int installed = RunBatchInstall(*options, environment);
-  std::fflush(messages);
-  std::rewind(messages);
   std::string said;
-  for (int c; (c = std::fgetc(messages)) != EOF;) said += static_cast<char>(c);
-  std::fclose(messages);
-  ASSERT_EQ(installed, 0) << said;
+  ASSERT_EQ(InstallFromMedia(media.Path(), target, "server,drivers", said), 0) << said;
   ASSERT_EQ(ProfileReadString("Gridwarden", "InstallDirectory").value_or(""), target);
   struct stat program{};
   ASSERT_EQ(::stat((target + "/Server/gwserver").c_str(), &program), 0);

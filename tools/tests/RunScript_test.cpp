@@ -5,6 +5,8 @@
 // the client run on the offscreen platform (the test main selects it; DISPLAY only makes the
 // script choose its window mode). The script runs in a process group of its own, so the test
 // sees whether anything it started outlives it, and ends that too.
+#include "EndToEndSupport.h"
+#include "ServerProcess.h"
 #include "TestSupport.h"
 #include "platform/Process.h"
 
@@ -13,21 +15,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace gw::test {
 namespace {
@@ -37,13 +36,6 @@ using namespace std::chrono_literals;
 
 // Where the script reads its standard input from.
 enum class Input { Pipe, Fifo, Nothing };
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The processes (not yet ended) of process group `group`, as "pid command" texts.
 std::vector<std::string> GroupMembers(pid_t group) {
@@ -72,165 +64,87 @@ std::vector<std::string> GroupMembers(pid_t group) {
 
 class DemoRun {
  public:
-  DemoRun(const TempDir& dir, bool withDisplay, Input input) : m_demo(dir.File("demo")) {
-    m_port = FreeTcpPort();
-    std::vector<std::string> environment = {"GW_RUN_BUILD_DIR=" GW_BUILD_DIR,
-                                            "GW_RUN_NO_BUILD=1",
-                                            "GW_DEMO_DIR=" + m_demo,
-                                            "GW_DEMO_PORT=" + std::to_string(m_port)};
-    if (withDisplay) {
-      environment.insert(environment.end(), {"DISPLAY=:gw-offscreen", "GW_DEMO_HEADLESS=0"});
-    } else {
-      environment.insert(environment.end(), {"GW_DEMO_HEADLESS=1"});
-    }
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    int output[2];
-    if (::pipe2(output, O_CLOEXEC) != 0) return;
-    int input_fd = -1;
+  DemoRun(const TempDir& dir, bool withDisplay, Input input) : m_demo(dir.File("demo")), m_port(FreeTcpPort()) {
+    int standardInput = -1;
     if (input == Input::Pipe) {
-      int pipe[2];
-      if (::pipe2(pipe, O_CLOEXEC) != 0) return;
-      m_input = pipe[1];
-      input_fd = pipe[0];
+      int pipe[2] = {-1, -1};
+      if (::pipe2(pipe, O_CLOEXEC) == 0) {
+        standardInput = pipe[0];
+        m_input = pipe[1];
+      }
     } else if (input == Input::Fifo) {
       const std::string fifo = dir.File("commands.fifo");
-      if (::mkfifo(fifo.c_str(), 0600) != 0) return;
-      // Opened for both sides here, so that neither open waits for the other.
-      m_input = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
-      input_fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-      if (input_fd >= 0) ::fcntl(input_fd, F_SETFL, ::fcntl(input_fd, F_GETFL) & ~O_NONBLOCK);
+      // The writing side is opened first, read-write, so that neither open waits for the other.
+      if (::mkfifo(fifo.c_str(), 0600) == 0) m_input = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+      if (m_input >= 0) standardInput = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
     } else {
-      input_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+      standardInput = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     }
-    posix_spawn_file_actions_adddup2(&actions, input_fd, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-
-    std::vector<std::string> variables;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      const std::string variable = *entry;
-      const std::string name = variable.substr(0, variable.find('=') + 1);
-      bool replaced = false;
-      for (const std::string& given : environment) replaced = replaced || given.rfind(name, 0) == 0;
-      if (!replaced) variables.push_back(variable);
+    std::vector<std::string> environment = {"GW_RUN_BUILD_DIR=" GW_BUILD_DIR, "GW_RUN_NO_BUILD=1",
+                                            "GW_DEMO_DIR=" + m_demo, "GW_DEMO_PORT=" + std::to_string(m_port),
+                                            withDisplay ? "DISPLAY=:gw-offscreen" : "DISPLAY=",
+                                            withDisplay ? "GW_DEMO_HEADLESS=0" : "GW_DEMO_HEADLESS=1"};
+    if (standardInput >= 0) {
+      m_script = std::make_unique<ServerProcess>(dir.Path(), std::vector<std::string>{}, GW_SOURCE_DIR "/tools/run.sh",
+                                                 environment, ChildOptions{standardInput, true});
+      ::close(standardInput);
     }
-    variables.insert(variables.end(), environment.begin(), environment.end());
-    std::vector<char*> envp;
-    for (std::string& v : variables) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::string script = GW_SOURCE_DIR "/tools/run.sh";
-    char* argv[] = {script.data(), nullptr};
-    if (posix_spawn(&m_pid, script.c_str(), &actions, &attributes, argv, envp.data()) != 0) m_pid = -1;
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(output[1]);
-    if (input_fd >= 0) ::close(input_fd);
-    m_output = output[0];
   }
 
   ~DemoRun() {
-    if (m_pid > 0 && !m_reaped) static_cast<void>(Stop());
+    if (Pid() > 0 && m_script->Running()) static_cast<void>(Stop());
     if (m_input >= 0) ::close(m_input);
-    if (m_output >= 0) ::close(m_output);
   }
   DemoRun(const DemoRun&) = delete;
   DemoRun& operator=(const DemoRun&) = delete;
 
-  pid_t Pid() const { return m_pid; }
+  pid_t Pid() const { return m_script ? m_script->Pid() : -1; }
   int Port() const { return m_port; }
   const std::string& Demo() const { return m_demo; }
-  const std::string& Output() const { return m_text; }
+  std::string Output() const { return m_script ? m_script->Output() : std::string(); }
 
   // Writes `text` to the script's standard input (a pipe or a fifo).
   bool Type(const std::string& text) {
     return m_input >= 0 && ::write(m_input, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   }
 
-  // The first whole output line that holds `text`; "" when none comes within `limit`.
-  std::string WaitForLine(const std::string& text, std::chrono::seconds limit = 60s) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      const auto at = m_text.find(text);
-      const auto end = at == std::string::npos ? at : m_text.find('\n', at);
-      if (end != std::string::npos) {
-        const auto begin = m_text.rfind('\n', at);
-        const auto start = begin == std::string::npos ? 0 : begin + 1;
-        return m_text.substr(start, end - start);
-      }
-      if (!ReadSome(until)) return {};
-    }
-  }
+  // The first whole output line that holds `text`; "" when none comes in time.
+  std::string WaitForLine(const std::string& text) { return m_script ? m_script->WaitForLine(text) : std::string(); }
 
   struct Ended {
-    int exitCode = -1;                  // the script's, or 128 + a signal, -1 when it did not end
-    std::vector<std::string> leftOver;  // what it started that still ran when it had ended
+    int exitCode = -1;                  // the script's, or 128 + a signal; -1 when it did not end
+    std::vector<std::string> leftOver;  // what it started that still ran once it had ended
   };
 
   // Asks the script to end (SIGTERM, as Ctrl+C's kin) and waits for it.
   Ended Stop() {
-    if (m_pid > 0 && !m_reaped) static_cast<void>(CurrentSystemActions().SendSignal(m_pid, SIGTERM));
+    if (Pid() > 0) static_cast<void>(CurrentSystemActions().SendSignal(Pid(), SIGTERM));
     return WaitForEnd();
   }
 
-  // Waits for the script to end on its own (and for every process that shares its output);
-  // then ends whatever of its process group is left.
-  Ended WaitForEnd(std::chrono::seconds limit = 60s) {
+  // Waits for the script to end (and every process that shares its output), then ends
+  // whatever of its process group is left.
+  Ended WaitForEnd() {
     Ended ended;
-    if (m_pid <= 0 || m_reaped) return ended;
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (ReadSome(until)) {
-    }
-    // Its exit, without collecting it yet: while the leader is not collected no other process
-    // can be given its process group's number.
+    if (Pid() <= 0) return ended;
+    // The end of the output is the script's end (it keeps its output to the last), but its exit
+    // may follow a moment later: waited for, not collected. While the script is not collected no
+    // other process can be given its group's number, so the group stays this test's own.
     siginfo_t info{};
-    while (std::chrono::steady_clock::now() < until) {
-      info = {};
-      if (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == m_pid) break;
-      pollfd none{-1, 0, 0};
-      ::poll(&none, 0, 20);
-    }
-    ended.leftOver = GroupMembers(m_pid);
-    if (info.si_pid != m_pid) ended.leftOver.push_back("the script itself");
-    // The group is this test's own child's: whatever is left of it goes.
-    ::kill(-m_pid, SIGKILL);
-    int status = 0;
-    if (::waitpid(m_pid, &status, 0) == m_pid) {
-      m_reaped = true;
-      if (info.si_pid == m_pid) ended.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+    if (m_script->ReadToEnd()) static_cast<void>(::waitid(P_PID, static_cast<id_t>(Pid()), &info, WEXITED | WNOWAIT));
+    const bool scriptEnded = !m_script->Running();
+    ended.leftOver = GroupMembers(Pid());
+    ::kill(-Pid(), SIGKILL);
+    ended.exitCode = m_script->WaitForExit();
+    if (!scriptEnded) ended.exitCode = -1;
     return ended;
   }
 
  private:
-  bool ReadSome(std::chrono::steady_clock::time_point until) {
-    if (m_output < 0) return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd wait{m_output, POLLIN, 0};
-    const int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) return true;
-    if (ready <= 0) return false;
-    char buffer[4096];
-    const ssize_t n = ::read(m_output, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) return true;
-    if (n <= 0) return false;
-    m_text.append(buffer, static_cast<std::size_t>(n));
-    return true;
-  }
-
   std::string m_demo;
   int m_port = 0;
-  pid_t m_pid = -1;
-  bool m_reaped = false;
   int m_input = -1;
-  int m_output = -1;
-  std::string m_text;
+  std::unique_ptr<ServerProcess> m_script;
 };
 
 // The README's promise: what you type goes to the simulated UPS, also when the lines come
