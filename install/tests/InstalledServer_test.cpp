@@ -1,9 +1,11 @@
 // A batch installation from media laid out of the build, into a temporary folder, whose server
 // then runs: its Server.ini gets the simulated UPS's port and a free listening port, and
-// "Server/gwserver --headless" started in the installation answers a monitoring client's hello.
-// It is a user's installation: the server keeps its shutdown state file in the folder the
-// installer recorded for that user, and says nothing about a state file it cannot write.
+// "Server/gwserver --headless" started in the installation answers a monitoring client's hello;
+// its shutdown program finds its library in the installation. It is a user's installation: the
+// server keeps its shutdown state file in the folder the installer recorded for that user, and
+// says nothing about a state file it cannot write.
 // The test starts and ends only its own children (the simulated UPS and the server).
+#include "BatchRun.h"
 #include "EndToEndSupport.h"
 #include "ServerProcess.h"
 #include "SimulatedUpsProcess.h"
@@ -52,26 +54,18 @@ TEST(InstalledServer, ABatchInstallationsServerAnswersHello) {
   media.Write("INSTALL.PRO", profile);
 
   const std::string target = dir.File("Grid Warden");
-  std::FILE* messages = std::tmpfile();
-  BatchEnvironment environment;
-  environment.mediaFolder = media.Path();
-  environment.procRoot = dir.File("no-proc");  // nothing of this installation runs yet
-  environment.messages = messages;
-  environment.finishing.locations = CurrentSystemLocations(false);
-  std::string error;
-  const auto options = ParseBatchArguments({"--batch", "--target", target, "--components", "server,drivers"}, error);
-  ASSERT_TRUE(options) << error;
-  const int installed = RunBatchInstall(*options, environment);
-  std::fflush(messages);
-  std::rewind(messages);
   std::string said;
-  for (int c; (c = std::fgetc(messages)) != EOF;) said += static_cast<char>(c);
-  std::fclose(messages);
-  ASSERT_EQ(installed, 0) << said;
+  ASSERT_EQ(InstallFromMedia(media.Path(), target, "server,drivers", said), 0) << said;
   ASSERT_EQ(ProfileReadString("Gridwarden", "InstallDirectory").value_or(""), target);
   struct stat program{};
   ASSERT_EQ(::stat((target + "/Server/gwserver").c_str(), &program), 0);
   EXPECT_NE(program.st_mode & S_IXUSR, 0u);
+  // The shutdown program finds the process-information library it links beside itself, not in
+  // the build (the dynamic loader lists what it would load and runs nothing).
+  test::ServerProcess loader(dir.Path(), {}, target + "/Server/gwsd", {"LD_TRACE_LOADED_OBJECTS=1", "LD_LIBRARY_PATH="});
+  EXPECT_EQ(loader.WaitForExit(), 0);
+  EXPECT_NE(loader.Output().find("libgwprinfo.so => " + target + "/Server/libgwprinfo.so "), std::string::npos)
+      << loader.Output();
 
   // Server.ini as the installer wrote it, named after this computer by the media's LAN library.
   std::string settings = test::ReadWholeFile(target + "/Server/Server.ini");

@@ -341,6 +341,22 @@ TEST_F(ClientProgram, DemoUsesTheLocalLinkOfAServerWithoutTcp) {
   EXPECT_TRUE(taken.Received().empty()) << "nothing went over TCP";
 }
 
+// A single-copy lock that cannot be taken at all (here: the runtime folder of a session that
+// has none) is no second copy: a box says what failed and where, and Run ends with 1 before any
+// window or connection.
+TEST_F(ClientProgram, ALockThatCannotBeTakenIsToldAndEndsRunWithOne) {
+  ScriptedPeer peer;
+  ScopedEnv runtime("XDG_RUNTIME_DIR", m_dir.File("missing"));
+  EXPECT_EQ(RunClient({"/SYSTEM=127.0.0.1", "/PORT=" + std::to_string(peer.Port())}, nullptr), 1);
+  const std::vector<MessageBoxRequest> shown = boxes.Boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, std::string(kClientLockFailureText) + ": the runtime folder: cannot make the folder " +
+                               m_dir.File("missing/gridwarden") + " (mkdir: No such file or directory).");
+  EXPECT_EQ(shown[0].caption, "Gridwarden");
+  EXPECT_NE(shown[0].style & MB_ERROR, 0u);
+  EXPECT_TRUE(peer.Received().empty()) << "nothing was sent";
+}
+
 // What happens before any window, in a child process of the real program.
 TEST_F(ClientProgram, AsAChildAPowerShutdownMarkEndsWithOneAndASecondCopyWithZero) {
   ASSERT_TRUE(WriteDirtyShutdownState(true));

@@ -24,20 +24,34 @@ extern char** environ;
 
 namespace gw::test {
 
+// How a child starts beyond its program, arguments and environment.
+struct ChildOptions {
+  int standardInput = -1;        // a descriptor the child reads as its standard input; -1: this process's
+  bool ownProcessGroup = false;  // the child leads a process group of its own (its number is the child's)
+};
+
 class ServerProcess {
  public:
   // `environment`: "NAME=value" entries that replace (or add to) this process's environment.
   explicit ServerProcess(const std::string& workingDirectory,
                          std::vector<std::string> args = {"--headless"},
                          const std::string& program = GWSERVER_PATH,
-                         const std::vector<std::string>& environment = {}) {
+                         const std::vector<std::string>& environment = {},
+                         const ChildOptions& options = {}) {
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
+    if (options.standardInput >= 0) posix_spawn_file_actions_adddup2(&actions, options.standardInput, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, pipe[1], STDERR_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (options.ownProcessGroup) {
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+      posix_spawnattr_setpgroup(&attributes, 0);
+    }
     std::vector<std::string> store{program};
     store.insert(store.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -55,7 +69,8 @@ class ServerProcess {
     std::vector<char*> envp;
     for (auto& v : variables) envp.push_back(v.data());
     envp.push_back(nullptr);
-    if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
+    if (posix_spawn(&m_pid, program.c_str(), &actions, &attributes, argv.data(), envp.data()) != 0) m_pid = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipe[1]);
     m_output = pipe[0];
@@ -99,13 +114,19 @@ class ServerProcess {
     }
   }
 
-  // Reads to the end of the output and collects the exit: the exit code, or 128 + the signal
-  // that ended it; -1 when it did not end in time (it is then killed).
-  int WaitForExit(std::chrono::seconds limit = std::chrono::seconds(60)) {
+  // Reads the output up to its end: true when every process that shares it has closed it,
+  // false when the time is up first. Collects nothing.
+  bool ReadToEnd(std::chrono::seconds limit = std::chrono::seconds(60)) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (ReadSome(until)) {
     }
-    if (std::chrono::steady_clock::now() >= until) return -1;
+    return std::chrono::steady_clock::now() < until;
+  }
+
+  // Reads to the end of the output and collects the exit: the exit code, or 128 + the signal
+  // that ended it; -1 when it did not end in time (it is then killed).
+  int WaitForExit(std::chrono::seconds limit = std::chrono::seconds(60)) {
+    if (!ReadToEnd(limit)) return -1;
     int status = 0;
     if (::waitpid(m_pid, &status, 0) != m_pid) return -1;
     m_exited = true;

@@ -5,18 +5,29 @@
 #include "client/app/CalendarParsers.h"
 #include "client/app/CommandLine.h"
 #include "client/app/StartChecks.h"
+#include "client/app/Translate.h"
 #include "client/config/ClientIni.h"
 #include "client/views/MainDlg.h"
 #include "client/views/SplashWindow.h"
 #include "platform/SingleInstance.h"
+#include "platform/gui/MessageBox.h"
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 
 int CApplication::Run(int argc, char** argv) {
   // Another copy of the client, or a machine that went down on a power failure: nothing shows.
+  // A lock that cannot be taken at all is told where the program was started from and in a box.
   gw::SingleInstanceLock lock;
-  if (const std::optional<int> code = gw::RunStartChecks(lock)) return *code;
+  std::string lockFailure;
+  if (const std::optional<int> code = gw::RunStartChecks(lock, lockFailure)) {
+    if (!lockFailure.empty()) {
+      std::fprintf(stderr, "%s\n", lockFailure.c_str());
+      ShowInfo(nullptr, lockFailure, "Gridwarden", gw::MB_OK | gw::MB_ERROR);
+    }
+    return *code;
+  }
 
   CSplashWindow splash;
   static_cast<void>(splash.Start());
