@@ -28,6 +28,10 @@ struct LoadProtocol {
 // Gridwarden: "300||" (answered "301,...") and "205||" ("204,..."), messages ended by "||".
 LoadProtocol GridwardenLoad();
 
+// Gridwarden, one request sent again and again: `request` (with its "||") answered by the
+// message that begins with `answer`; other messages (notices) are skipped.
+LoadProtocol GridwardenRepeated(std::string name, std::string request, std::string answer);
+
 struct RoundFigures {
   std::size_t requests = 0;
   double seconds = 0;  // wall time of the round
