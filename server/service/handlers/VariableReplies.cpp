@@ -84,6 +84,9 @@ std::string ThresholdText(float value) {
 }
 
 std::string BuildVariableList(std::string list) {
+  // A group is rarely longer than this: one allocation in place of the string's doublings.
+  constexpr std::size_t kTypicalGroup = 64;
+  list.reserve(list.size() + kTypicalGroup * static_cast<std::size_t>(std::max(0, DriverTables.VariableCount)));
   for (int i = 0; i < DriverTables.VariableCount && i < MAX_VARIABLES; ++i) {
     if (i > 0) list += ',';
     AppendVariableGroup(i, list);
