@@ -15,14 +15,13 @@
 
 namespace gw::bench {
 
-namespace {
-
-// Takes the messages up to the first one that begins with `wanted`; true when it was found.
-bool TakeMessage(std::string& received, std::string_view wanted) {
+bool TakeThrough(std::string& received, std::string_view terminator, std::initializer_list<std::string_view> answers) {
   std::size_t begin = 0;
-  for (std::size_t stop; (stop = received.find("||", begin)) != std::string::npos;) {
-    const bool answer = std::string_view(received).substr(begin, stop - begin).starts_with(wanted);
-    begin = stop + 2;
+  for (std::size_t stop; (stop = received.find(terminator, begin)) != std::string::npos;) {
+    const std::string_view message = std::string_view(received).substr(begin, stop - begin);
+    const bool answer =
+        std::any_of(answers.begin(), answers.end(), [&](std::string_view a) { return message.starts_with(a); });
+    begin = stop + terminator.size();
     if (answer) {
       received.erase(0, begin);
       return true;
@@ -32,8 +31,6 @@ bool TakeMessage(std::string& received, std::string_view wanted) {
   return false;
 }
 
-}  // namespace
-
 LoadProtocol GridwardenLoad() {
   LoadProtocol protocol;
   protocol.name = "Gridwarden";
@@ -41,7 +38,7 @@ LoadProtocol GridwardenLoad() {
   // A status notice is also "301,...": taken for the answer to 300 it only shifts that answer
   // to the next wait, where it is skipped as not "204".
   protocol.takeAnswer = [](std::string& received, std::size_t index) {
-    return TakeMessage(received, index == 0 ? "301," : "204,");
+    return TakeThrough(received, "||", {index == 0 ? "301," : "204,"});
   };
   return protocol;
 }
@@ -51,7 +48,7 @@ LoadProtocol GridwardenRepeated(std::string name, std::string request, std::stri
   protocol.name = std::move(name);
   protocol.requests = {std::move(request)};
   protocol.takeAnswer = [answer = std::move(answer)](std::string& received, std::size_t) {
-    return TakeMessage(received, answer);
+    return TakeThrough(received, "||", {answer});
   };
   return protocol;
 }

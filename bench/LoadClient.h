@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,10 @@ struct LoadProtocol {
   // at (the answer, and the notices before it), keeps an unfinished rest.
   std::function<bool(std::string& received, std::size_t index)> takeAnswer;
 };
+
+// Takes the messages of `received` (each ended by `terminator`) up to the first that begins with
+// one of `answers`, which is taken too; true when there was one. An unfinished rest stays.
+bool TakeThrough(std::string& received, std::string_view terminator, std::initializer_list<std::string_view> answers);
 
 // Gridwarden: "300||" (answered "301,...") and "205||" ("204,..."), messages ended by "||".
 LoadProtocol GridwardenLoad();

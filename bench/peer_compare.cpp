@@ -66,25 +66,14 @@ bool AskOnce(int fd, const std::string& request, const std::string& prefix) {
   }
 }
 
-// The peer's answers are lines: takes the lines up to the first that begins with `last` (or is
-// an error); true when it was found.
+// The peer's answers are lines: an answer ends with the line that begins with `last`, or with
+// an error.
 gw::bench::LoadProtocol PeerRepeated(std::string name, std::string request, std::string last) {
   gw::bench::LoadProtocol protocol;
   protocol.name = std::move(name);
   protocol.requests = {std::move(request)};
   protocol.takeAnswer = [last = std::move(last)](std::string& received, std::size_t) {
-    std::size_t begin = 0;
-    for (std::size_t stop; (stop = received.find('\n', begin)) != std::string::npos;) {
-      const std::string_view line = std::string_view(received).substr(begin, stop - begin);
-      const bool done = line.starts_with(last) || line.starts_with("ERR");
-      begin = stop + 1;
-      if (done) {
-        received.erase(0, begin);
-        return true;
-      }
-    }
-    received.erase(0, begin);
-    return false;
+    return gw::bench::TakeThrough(received, "\n", {last, "ERR"});
   };
   return protocol;
 }
