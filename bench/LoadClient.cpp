@@ -9,9 +9,27 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 namespace gw::bench {
+
+bool TakeThrough(std::string& received, std::string_view terminator, std::initializer_list<std::string_view> answers) {
+  std::size_t begin = 0;
+  for (std::size_t stop; (stop = received.find(terminator, begin)) != std::string::npos;) {
+    const std::string_view message = std::string_view(received).substr(begin, stop - begin);
+    const bool answer =
+        std::any_of(answers.begin(), answers.end(), [&](std::string_view a) { return message.starts_with(a); });
+    begin = stop + terminator.size();
+    if (answer) {
+      received.erase(0, begin);
+      return true;
+    }
+  }
+  received.erase(0, begin);
+  return false;
+}
 
 LoadProtocol GridwardenLoad() {
   LoadProtocol protocol;
@@ -20,18 +38,17 @@ LoadProtocol GridwardenLoad() {
   // A status notice is also "301,...": taken for the answer to 300 it only shifts that answer
   // to the next wait, where it is skipped as not "204".
   protocol.takeAnswer = [](std::string& received, std::size_t index) {
-    const std::string_view wanted = index == 0 ? "301," : "204,";
-    std::size_t begin = 0;
-    for (std::size_t stop; (stop = received.find("||", begin)) != std::string::npos;) {
-      const bool answer = std::string_view(received).substr(begin, stop - begin).starts_with(wanted);
-      begin = stop + 2;
-      if (answer) {
-        received.erase(0, begin);
-        return true;
-      }
-    }
-    received.erase(0, begin);
-    return false;
+    return TakeThrough(received, "||", {index == 0 ? "301," : "204,"});
+  };
+  return protocol;
+}
+
+LoadProtocol GridwardenRepeated(std::string name, std::string request, std::string answer) {
+  LoadProtocol protocol;
+  protocol.name = std::move(name);
+  protocol.requests = {std::move(request)};
+  protocol.takeAnswer = [answer = std::move(answer)](std::string& received, std::size_t) {
+    return TakeThrough(received, "||", {answer});
   };
   return protocol;
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,8 +26,16 @@ struct LoadProtocol {
   std::function<bool(std::string& received, std::size_t index)> takeAnswer;
 };
 
+// Takes the messages of `received` (each ended by `terminator`) up to the first that begins with
+// one of `answers`, which is taken too; true when there was one. An unfinished rest stays.
+bool TakeThrough(std::string& received, std::string_view terminator, std::initializer_list<std::string_view> answers);
+
 // Gridwarden: "300||" (answered "301,...") and "205||" ("204,..."), messages ended by "||".
 LoadProtocol GridwardenLoad();
+
+// Gridwarden, one request sent again and again: `request` (with its "||") answered by the
+// message that begins with `answer`; other messages (notices) are skipped.
+LoadProtocol GridwardenRepeated(std::string name, std::string request, std::string answer);
 
 struct RoundFigures {
   std::size_t requests = 0;

@@ -1,13 +1,18 @@
 // Gridwarden side by side with a peer daemon, Network UPS Tools' upsd with its dummy-ups driver
 // (PeerDaemon.h; Debian package nut-server, benchmark only: `apt-get install nut-server`). The
 // same client loop (LoadClient.h) runs against both, in alternating rounds at 1, 10, 100 and
-// 1,000 connections: Gridwarden's connections ask "300||" (status) and "205||" (all variables)
-// in turn, the peer's "GET VAR dummy ups.status" and "LIST VAR dummy". Both servers poll all
-// along: Gridwarden its simulated UPS at the demo's 1000 ms interval, the peer's driver its
-// device file every second. Prints each round, then per connection count the median of the
-// rounds (the maximum: the largest of them) and Gridwarden's ratio to the peer, the resident
-// memory of both with 1,000 idle connections, and the ratios against their targets. Without the
-// peer installed it says so and measures Gridwarden alone.
+// 1,000 connections, once for each of two like-for-like loads:
+//   one line:    Gridwarden's "202,0||" (one variable, answered "203,0,...") against the peer's
+//                "GET VAR dummy ups.status" (answered in one line); these are the main figures.
+//   whole list:  Gridwarden's "205||" (all variables in one message "204,...") against the
+//                peer's "LIST VAR dummy" (a line per variable, written one by one, then
+//                "END LIST VAR dummy").
+// Both servers poll all along: Gridwarden its simulated UPS at the demo's 1000 ms interval, the
+// peer's driver its device file every second. Prints each round, then per load and connection
+// count the median of the rounds (the maximum: the largest of them) and Gridwarden's ratio to the
+// peer, the resident memory of both with 1,000 idle connections, and the ratios against their
+// targets ("MISSED" where one is not met). Without the peer installed it says so and measures
+// Gridwarden alone.
 //
 //   peer_compare [--seconds N] [--rounds N] [--max-clients N]   (defaults 5, 3 and 1000)
 //
@@ -28,8 +33,11 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -58,11 +66,27 @@ bool AskOnce(int fd, const std::string& request, const std::string& prefix) {
   }
 }
 
+// The peer's answers are lines: an answer ends with the line that begins with `last`, or with
+// an error.
+gw::bench::LoadProtocol PeerRepeated(std::string name, std::string request, std::string last) {
+  gw::bench::LoadProtocol protocol;
+  protocol.name = std::move(name);
+  protocol.requests = {std::move(request)};
+  protocol.takeAnswer = [last = std::move(last)](std::string& received, std::size_t) {
+    return gw::bench::TakeThrough(received, "\n", {last, "ERR"});
+  };
+  return protocol;
+}
+
+// The two like-for-like loads, in the order of Side::loads.
+constexpr const char* kLoadNames[] = {"one line (202,0 / GET VAR)", "whole list (205 / LIST VAR)"};
+constexpr std::size_t kLoads = std::size(kLoadNames);
+
 struct Side {
   std::string name;
   int port = 0;
   std::vector<pid_t> pids;  // the processes whose CPU time and memory count
-  gw::bench::LoadProtocol protocol;
+  std::vector<gw::bench::LoadProtocol> loads;  // one a kLoadNames entry
   std::string hello;        // sent on each new connection and answered before the next; may be empty
   std::string helloAnswer;
 };
@@ -100,7 +124,7 @@ struct Measured {
   double cpuUsPerReply = 0;
 };
 
-Measured RunRound(const Side& side, int clients, int seconds) {
+Measured RunRound(const Side& side, const gw::bench::LoadProtocol& protocol, int clients, int seconds) {
   Measured measured;
   std::vector<int> fds = Open(side, clients);
   if (fds.empty()) {
@@ -109,7 +133,7 @@ Measured RunRound(const Side& side, int clients, int seconds) {
   }
   const double tick = 1e6 / static_cast<double>(::sysconf(_SC_CLK_TCK));
   const std::int64_t before = CpuTicks(side);
-  measured.load = gw::bench::RunLoad(fds, seconds, side.protocol);
+  measured.load = gw::bench::RunLoad(fds, seconds, protocol);
   const std::int64_t ticks = CpuTicks(side) - before;
   if (measured.load.requests > 0) measured.cpuUsPerReply = static_cast<double>(ticks) * tick / measured.load.requests;
   gw::bench::CloseAll(fds);
@@ -179,8 +203,13 @@ int main(int argc, char** argv) {
   const std::string cap = std::to_string(maxClients + 16);
   if (!gridwarden.Start(1000, "MaxConnections=" + cap + "\nMaxConnectionsPerAddress=" + cap + "\n")) return 1;
   std::vector<Side> sides;
-  sides.push_back(Side{"Gridwarden", gridwarden.Port(), {gridwarden.ServerPid()}, gw::bench::GridwardenLoad(),
-                       "100,10,1,0,bench||", "101,"});
+  sides.push_back(Side{"Gridwarden",
+                       gridwarden.Port(),
+                       {gridwarden.ServerPid()},
+                       {gw::bench::GridwardenRepeated("Gridwarden", "202,0||", "203,0,"),
+                        gw::bench::GridwardenRepeated("Gridwarden", "205||", "204,")},
+                       "100,10,1,0,bench||",
+                       "101,"});
 
   gw::bench::PeerDaemon peer;
   const std::string programs = gw::bench::PeerDaemon::FindPrograms();
@@ -191,50 +220,43 @@ int main(int argc, char** argv) {
   } else if (!peer.Start(programs, maxClients + 64)) {
     std::printf("  the peer daemon from %s did not start: measuring Gridwarden alone\n", programs.c_str());
   } else {
-    gw::bench::LoadProtocol nut;
-    nut.name = "NUT";
-    nut.requests = {"GET VAR dummy ups.status\n", "LIST VAR dummy\n"};
-    nut.takeAnswer = [](std::string& received, std::size_t index) {
-      const std::string_view last = index == 0 ? "VAR dummy ups.status" : "END LIST VAR dummy";
-      std::size_t begin = 0;
-      for (std::size_t stop; (stop = received.find('\n', begin)) != std::string::npos;) {
-        const std::string_view line = std::string_view(received).substr(begin, stop - begin);
-        const bool done = line.starts_with(last) || line.starts_with("ERR");
-        begin = stop + 1;
-        if (done) {
-          received.erase(0, begin);
-          return true;
-        }
-      }
-      received.erase(0, begin);
-      return false;
-    };
-    sides.push_back(Side{"NUT", peer.Port(), {peer.ServerPid(), peer.DriverPid()}, nut, "", ""});
+    sides.push_back(Side{"NUT",
+                         peer.Port(),
+                         {peer.ServerPid(), peer.DriverPid()},
+                         {PeerRepeated("NUT", "GET VAR dummy ups.status\n", "VAR dummy ups.status"),
+                          PeerRepeated("NUT", "LIST VAR dummy\n", "END LIST VAR dummy")},
+                         "",
+                         ""});
     std::printf("  peer: upsd and dummy-ups from %s on port %d (CPU time: upsd + dummy-ups)\n", programs.c_str(),
                 peer.Port());
   }
 
-  std::printf("  %7s %-10s %5s %11s %10s %9s %9s %11s\n", "clients", "server", "round", "requests/s", "median ms",
-              "p99.9 ms", "max ms", "CPU us/rep");
   const std::vector<int> counts = {1, 10, 100, 1000};
-  std::vector<std::vector<Summary>> summaries(counts.size(), std::vector<Summary>(sides.size()));
-  for (std::size_t c = 0; c < counts.size(); ++c) {
-    const int clients = std::min(counts[c], maxClients);
-    std::vector<std::vector<Measured>> measured(sides.size());
-    for (int round = 0; round < rounds; ++round) {
-      for (std::size_t k = 0; k < sides.size(); ++k) {
-        // Alternating which server goes first, so a drift of the machine's load favours neither.
-        const std::size_t s = round % 2 == 0 ? k : sides.size() - 1 - k;
-        const Measured m = RunRound(sides[s], clients, seconds);
-        measured[s].push_back(m);
-        std::printf("  %7d %-10s %5d %11.0f %10.3f %9.3f %9.3f %11.2f%s\n", clients, sides[s].name.c_str(), round + 1,
-                    m.load.requestsPerSecond, m.load.medianMs, m.load.p999Ms, m.load.maxMs, m.cpuUsPerReply,
-                    m.load.failed ? "  (a connection failed)" : "");
-        std::fflush(stdout);
+  // summaries[load][count][side]
+  std::vector<std::vector<std::vector<Summary>>> summaries(
+      kLoads, std::vector<std::vector<Summary>>(counts.size(), std::vector<Summary>(sides.size())));
+  for (std::size_t l = 0; l < kLoads; ++l) {
+    std::printf("\n  %s\n", kLoadNames[l]);
+    std::printf("  %7s %-10s %5s %11s %10s %9s %9s %11s\n", "clients", "server", "round", "requests/s", "median ms",
+                "p99.9 ms", "max ms", "CPU us/rep");
+    for (std::size_t c = 0; c < counts.size(); ++c) {
+      const int clients = std::min(counts[c], maxClients);
+      std::vector<std::vector<Measured>> measured(sides.size());
+      for (int round = 0; round < rounds; ++round) {
+        for (std::size_t k = 0; k < sides.size(); ++k) {
+          // Alternating which server goes first, so a drift of the machine's load favours neither.
+          const std::size_t s = round % 2 == 0 ? k : sides.size() - 1 - k;
+          const Measured m = RunRound(sides[s], sides[s].loads[l], clients, seconds);
+          measured[s].push_back(m);
+          std::printf("  %7d %-10s %5d %11.0f %10.3f %9.3f %9.3f %11.2f%s\n", clients, sides[s].name.c_str(),
+                      round + 1, m.load.requestsPerSecond, m.load.medianMs, m.load.p999Ms, m.load.maxMs,
+                      m.cpuUsPerReply, m.load.failed ? "  (a connection failed)" : "");
+          std::fflush(stdout);
+        }
       }
+      for (std::size_t s = 0; s < sides.size(); ++s) summaries[l][c][s] = Summarise(measured[s]);
+      if (clients == maxClients) break;
     }
-    for (std::size_t s = 0; s < sides.size(); ++s) summaries[c][s] = Summarise(measured[s]);
-    if (clients == maxClients) break;
   }
 
   // Resident memory with the most connections open and idle.
@@ -249,20 +271,22 @@ int main(int argc, char** argv) {
     gw::bench::CloseAll(fds);
   }
 
-  std::printf("\n  median of the rounds (max: the largest), Gridwarden / peer\n");
-  std::printf("  %7s %-12s %12s %12s %8s\n", "clients", "figure", "Gridwarden", "peer", "ratio");
-  for (std::size_t c = 0; c < counts.size() && counts[c] <= maxClients; ++c) {
-    const Summary& ours = summaries[c][0];
-    const Summary theirs = sides.size() > 1 ? summaries[c][1] : Summary{};
-    const struct {
-      const char* name;
-      double ours, theirs;
-    } rows[] = {{"requests/s", ours.rate, theirs.rate},   {"median ms", ours.median, theirs.median},
-                {"p99.9 ms", ours.p999, theirs.p999},     {"max ms", ours.max, theirs.max},
-                {"CPU us/rep", ours.cpu, theirs.cpu}};
-    for (const auto& row : rows) {
-      std::printf("  %7d %-12s %12.3f %12.3f %8.2f\n", counts[c], row.name, row.ours, row.theirs,
-                  Ratio(row.ours, row.theirs));
+  for (std::size_t l = 0; l < kLoads; ++l) {
+    std::printf("\n  %s: median of the rounds (max: the largest), Gridwarden / peer\n", kLoadNames[l]);
+    std::printf("  %7s %-12s %12s %12s %8s\n", "clients", "figure", "Gridwarden", "peer", "ratio");
+    for (std::size_t c = 0; c < counts.size() && counts[c] <= maxClients; ++c) {
+      const Summary& ours = summaries[l][c][0];
+      const Summary theirs = sides.size() > 1 ? summaries[l][c][1] : Summary{};
+      const struct {
+        const char* name;
+        double ours, theirs;
+      } rows[] = {{"requests/s", ours.rate, theirs.rate},   {"median ms", ours.median, theirs.median},
+                  {"p99.9 ms", ours.p999, theirs.p999},     {"max ms", ours.max, theirs.max},
+                  {"CPU us/rep", ours.cpu, theirs.cpu}};
+      for (const auto& row : rows) {
+        std::printf("  %7d %-12s %12.3f %12.3f %8.2f\n", counts[c], row.name, row.ours, row.theirs,
+                    Ratio(row.ours, row.theirs));
+      }
     }
   }
   std::printf("  resident with %d idle connections: Gridwarden %.1f MB (%ld threads)", maxClients, idle[0] / 1024.0,
@@ -281,17 +305,22 @@ int main(int argc, char** argv) {
     };
     const std::size_t one = at(1), most = at(std::min(1000, maxClients));
     auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
-    std::printf("\n  targets\n");
-    std::printf("    max latency at 1 connection: %.3f ms (<= 10 ms)  %s\n", summaries[one][0].max,
-                verdict(summaries[one][0].max <= 10));
-    const double p999 = Ratio(summaries[most][0].p999, summaries[most][1].p999);
-    std::printf("    p99.9 at %d connections: %.2fx the peer's (<= 1.0x)  %s\n", counts[most], p999, verdict(p999 <= 1.0));
-    for (std::size_t c = 0; c < counts.size() && counts[c] <= maxClients; ++c) {
-      const double cpu = Ratio(summaries[c][0].cpu, summaries[c][1].cpu);
-      const double rate = Ratio(summaries[c][0].rate, summaries[c][1].rate);
-      std::printf("    %4d connections: CPU per reply %.2fx (<= 1.2x) %s; requests/s %.2fx (>= 1.5x) %s\n", counts[c],
-                  cpu, verdict(cpu <= 1.2), rate, verdict(rate >= 1.5));
+    for (std::size_t l = 0; l < kLoads; ++l) {
+      const auto& figures = summaries[l];
+      std::printf("\n  targets, %s\n", kLoadNames[l]);
+      std::printf("    max latency at 1 connection: %.3f ms (<= 10 ms)  %s\n", figures[one][0].max,
+                  verdict(figures[one][0].max <= 10));
+      const double p999 = Ratio(figures[most][0].p999, figures[most][1].p999);
+      std::printf("    p99.9 at %d connections: %.2fx the peer's (<= 1.0x)  %s\n", counts[most], p999,
+                  verdict(p999 <= 1.0));
+      for (std::size_t c = 0; c < counts.size() && counts[c] <= maxClients; ++c) {
+        const double cpu = Ratio(figures[c][0].cpu, figures[c][1].cpu);
+        const double rate = Ratio(figures[c][0].rate, figures[c][1].rate);
+        std::printf("    %4d connections: CPU per reply %.2fx (<= 1.2x) %s; requests/s %.2fx (>= 1.5x) %s\n",
+                    counts[c], cpu, verdict(cpu <= 1.2), rate, verdict(rate >= 1.5));
+      }
     }
+    std::printf("\n");
     // The peer's monitoring is two processes where Gridwarden's is one: both count.
     const double memory = Ratio(static_cast<double>(idle[0]), static_cast<double>(idle[1]));
     std::printf("    resident with %d idle connections: %.2fx upsd's and its driver's (<= 1.5x)  %s; %.2fx upsd's alone\n",

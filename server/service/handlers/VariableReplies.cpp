@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -74,16 +74,19 @@ void AppendVariableGroup(int index, std::string& out) {
 }  // namespace
 
 std::string ThresholdText(float value) {
-  char text[64];
-  const int length = std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
-  if (length >= 0 && static_cast<std::size_t>(length) < sizeof text) return text;
-  std::string longer(static_cast<std::size_t>(length) + 1, '\0');
-  std::snprintf(longer.data(), longer.size(), "%f", static_cast<double>(value));
-  longer.resize(static_cast<std::size_t>(length));
-  return longer;
+  // Six decimals as "%f" writes them (to_chars rounds the same way), without the formatted
+  // output's stream set-up: a detail reply is four of these, asked for under the server lock.
+  char text[64];  // the largest float takes 39 digits, the sign and the decimals
+  const auto [end, error] = std::to_chars(text, text + sizeof text, static_cast<double>(value),
+                                          std::chars_format::fixed, 6);
+  if (error != std::errc()) return {};
+  return std::string(text, end);
 }
 
 std::string BuildVariableList(std::string list) {
+  // A group is rarely longer than this: one allocation in place of the string's doublings.
+  constexpr std::size_t kTypicalGroup = 64;
+  list.reserve(list.size() + kTypicalGroup * static_cast<std::size_t>(std::max(0, DriverTables.VariableCount)));
   for (int i = 0; i < DriverTables.VariableCount && i < MAX_VARIABLES; ++i) {
     if (i > 0) list += ',';
     AppendVariableGroup(i, list);
@@ -93,15 +96,21 @@ std::string BuildVariableList(std::string list) {
 
 std::string BuildVariableDetail(int index) {
   const CUpsVariable& v = DriverTables.Variables[index];
-  const std::string head = std::to_string(index) + "," + std::to_string(v.ScaleMin) + "," + std::to_string(v.ScaleMax);
-  if (v.Thresholds[0] == kNoThresholds) return head + ",0,0,0,0,MIN,MAX";
+  std::string detail;
+  detail.reserve(96);
+  AppendNumber(detail, index);
+  detail += ',';
+  AppendNumber(detail, v.ScaleMin);
+  detail += ',';
+  AppendNumber(detail, v.ScaleMax);
+  if (v.Thresholds[0] == kNoThresholds) return detail + ",0,0,0,0,MIN,MAX";
 
   std::array<std::string, MAX_THRESHOLDS> t;
   for (int k = 0; k < MAX_THRESHOLDS; ++k) t[k] = ThresholdText(v.Thresholds[k]);
   const std::size_t n = v.MeterColors.size();
   // low[c] and high[c]: the range of colour c (1 red, 2 yellow, 3 green); [0] is unused.
-  std::array<std::string, 4> low{"", "MIN", "MIN", "MIN"};
-  std::array<std::string, 4> high{"", "MAX", "MAX", "MAX"};
+  std::array<std::string_view, 4> low{"", "MIN", "MIN", "MIN"};
+  std::array<std::string_view, 4> high{"", "MAX", "MAX", "MAX"};
   auto colour = [&](std::size_t k) {
     const int c = ColourDigit(v.MeterColors, k);
     return c == 1 || c == 2 ? c : 3;
@@ -126,7 +135,13 @@ std::string BuildVariableDetail(int index) {
   } else {
     return {};
   }
-  return head + "," + low[1] + "," + high[1] + "," + low[2] + "," + high[2] + "," + low[3] + "," + high[3];
+  for (int c = 1; c <= 3; ++c) {
+    detail += ',';
+    detail += low[c];
+    detail += ',';
+    detail += high[c];
+  }
+  return detail;
 }
 
 std::string BuildVariableThresholds(int index) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <limits>
+
 namespace {
 
 using gw::test::ExpectSameVariables;
@@ -320,6 +323,24 @@ TEST(ThresholdFileText, OneDecimalUnlessTheValueNeedsMore) {
   } cases[] = {{90.0f, "90.0"}, {75.5f, "75.5"}, {99.25f, "99.25"}, {0.1f, "0.1"},
                {-5.0f, "-5.0"}, {0.001f, "0.001"}, {123456.789f, "123456.79"}};
   for (const auto& c : cases) EXPECT_EQ(ThresholdFileText(c.value), c.text) << c.value;
+}
+
+// The protocol's thresholds are six decimals as "%f" writes them, rounding included (halves
+// of the last decimal that a float holds exactly, values a float cannot hold exactly, the
+// extremes of the range).
+TEST(ThresholdText, SixDecimalsAsFormattedOutputWritesThem) {
+  const float cases[] = {0.0f,          -0.0f,        90.0f,        184.0f,       -5.5f,
+                         0.1f,          1e-7f,        0.0000005f,   0.0000015f,   0.0000025f,
+                         2.5e-6f,       999999.9f,    123456.789f,  16777217.0f,  -1.0f,
+                         std::numeric_limits<float>::max(),         std::numeric_limits<float>::lowest(),
+                         std::numeric_limits<float>::min(),         std::numeric_limits<float>::denorm_min()};
+  for (const float value : cases) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%f", static_cast<double>(value));
+    EXPECT_EQ(ThresholdText(value), expected) << value;
+  }
+  EXPECT_EQ(ThresholdText(207.0f), "207.000000");
+  EXPECT_EQ(ThresholdText(std::numeric_limits<float>::max()).size(), 46u);
 }
 
 }  // namespace
