@@ -28,7 +28,7 @@ namespace {
 
 // The parts of the poll cycle, recorded; a line that answers from a script, or from a simulated
 // UPS once Start has run.
-class AnswerForms : public testing::Test {
+class AnswerForms : public testing::Test, protected DriverRunState {
  protected:
   void SetUp() override {
     ResetDriverTables();
@@ -61,13 +61,6 @@ class AnswerForms : public testing::Test {
     });
   }
 
-  CRecursiveLock lock;
-  CUpsStatus status;
-  RecordingNotices notices;
-  RecordingEventLog eventLog;
-  ConditionEventFeed events;
-  RecordingHost host;
-  CVariableUpdate variables{status, notices, eventLog};
   ScriptedLine scripted;
   std::unique_ptr<UpsSimulator> simulator;
   std::unique_ptr<SimulatorLine> simulated;

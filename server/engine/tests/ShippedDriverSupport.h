@@ -8,6 +8,8 @@
 #include "server/engine/EventFeed.h"
 #include "server/engine/UpsLine.h"
 #include "server/engine/VariableUpdate.h"
+#include "server/interfaces/RecursiveLock.h"
+#include "server/model/ServerRecords.h"
 #include "server/model/CFormula.h"
 #include "server/model/DriverLoad.h"
 #include "server/model/DriverTables.h"
@@ -153,6 +155,18 @@ class SimulatorLine : public CUpsLine {
  private:
   UpsSimulator& m_simulator;
   std::string m_pending;
+};
+
+// What a test of a shipped driver runs the variable update with: the server lock, the status,
+// recorders of notices and event-log lines, the drivers' event feed and a recording host.
+struct DriverRunState {
+  CRecursiveLock lock;
+  CUpsStatus status;
+  polltest::RecordingNotices notices;
+  polltest::RecordingEventLog eventLog;
+  ConditionEventFeed events;
+  polltest::RecordingHost host;
+  CVariableUpdate variables{status, notices, eventLog};
 };
 
 }  // namespace drivertest

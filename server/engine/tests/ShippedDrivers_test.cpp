@@ -52,7 +52,7 @@ bool AllNamesResolved(const std::string& formula) {
 }
 
 // What the poll cycle talks to, recorded.
-class DriverRun : public testing::Test {
+class DriverRun : public testing::Test, protected DriverRunState {
  protected:
   void SetUp() override {
     ResetDriverTables();
@@ -70,13 +70,6 @@ class DriverRun : public testing::Test {
 
   double Number(const std::string& variable) { return LenientDouble(Variable(variable).NewValue); }
 
-  CRecursiveLock lock;
-  CUpsStatus status;
-  RecordingNotices notices;
-  RecordingEventLog eventLog;
-  ConditionEventFeed events;
-  RecordingHost host;
-  CVariableUpdate variables{status, notices, eventLog};
 };
 
 // ---------------------------------------------------------------------------------------------
