@@ -2,8 +2,9 @@
 // content and the argument text, separated by a NUL byte (a missing part is empty). The file is
 // written as Server.ini (or as the language file or driver configuration) in a private folder,
 // the operation runs on it, and the results are checked against what every rewrite keeps:
-// a refused or failed rewrite leaves the file byte for byte, a done one ends every line with
-// CR LF, and no temporary file stays behind.
+// a refused or failed rewrite leaves the file byte for byte, a done one ends every line with the
+// file's own line end (CR LF where CR LF ended most of its lines, else LF), and no temporary file
+// stays behind.
 
 #include <dirent.h>
 #include <unistd.h>
@@ -59,6 +60,16 @@ bool EveryLineEndsWithCrLf(const std::string& content) {
   return true;
 }
 
+// Whether CR LF ended more of `content`'s lines than a bare LF did.
+bool MostLinesEndWithCrLf(std::string_view content) {
+  std::size_t crlf = 0;
+  std::size_t lf = 0;
+  for (std::size_t i = content.find('\n'); i != std::string_view::npos; i = content.find('\n', i + 1)) {
+    (i > 0 && content[i - 1] == '\r' ? crlf : lf) += 1;
+  }
+  return crlf > lf;
+}
+
 // Runs one rewrite on `file` holding `content` and checks the file it leaves.
 template <typename Rewrite>
 void CheckRewrite(const char* file, std::string_view content, Rewrite rewrite) {
@@ -70,7 +81,12 @@ void CheckRewrite(const char* file, std::string_view content, Rewrite rewrite) {
     Check(after == content, "a rewrite that was not made changed the file");
   } else {
     Check(result == 1, "a rewrite returned neither 0 nor 1");
-    Check(EveryLineEndsWithCrLf(after), "a rewritten line does not end with CR LF");
+    if (MostLinesEndWithCrLf(content)) {
+      Check(EveryLineEndsWithCrLf(after), "a rewritten line of a CR LF file does not end with CR LF");
+    } else {
+      // A line's text may itself end in CR; what is sure is that the last line is ended.
+      Check(after.empty() || after.back() == '\n', "the last rewritten line has no line end");
+    }
   }
   Check(FilesInWorkingDirectory() == 1, "a temporary file stayed behind");
   std::remove(file);
