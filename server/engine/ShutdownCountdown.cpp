@@ -68,6 +68,10 @@ void CShutdownCountdown::WithdrawRequester() {
 void CShutdownCountdown::EndCountdown(bool broadcast) {
   StopCountdown();
   if (broadcast) BroadcastCountdown(BROADCAST_CLEAR);
+  if (m_cancelNoticeOwed) {
+    m_cancelNoticeOwed = false;
+    m_notifier.NotifyClients("0", gw::protocol::kNoticeShutdownCancelled, CLIENT_CLASS_SHUTDOWN);
+  }
   SetSecondsLeft(-1);
   m_state.upsShutdownDelay = -1;
   m_cancelWanted = false;
@@ -122,6 +126,7 @@ void CShutdownCountdown::GoAhead(const char* reason) {
                                   kLineValue, kGoAheadColour);
   m_cancelWanted = false;
   m_cancelBroadcast = false;
+  m_cancelNoticeOwed = false;
   // Never called from the countdown's own tick: the timer can go at once.
   StopCountdown();
   Begin();
@@ -216,6 +221,7 @@ bool CShutdownCountdown::CancelByClient(bool& wasRunning) {
   wasRunning = CountdownRunning();
   if (HoldForUpsShutdown()) {
     m_cancelBroadcast = wasRunning;
+    m_cancelNoticeOwed = true;
     return true;
   }
   EndCountdown(wasRunning);
@@ -298,6 +304,7 @@ std::int32_t CShutdownCountdown::OnShutdownCountdown(CThreadTimer& timer) {
     m_logs.WriteEventAndNetworkCopy(Server("Operating system shutdown goes ahead") + ": " + Server(reason),
                                     kLineCategory, kLineValue, kGoAheadColour);
     m_cancelWanted = false;
+    m_cancelNoticeOwed = false;
   }
   Begin();
   return 1;

@@ -116,6 +116,7 @@ class CShutdownCountdown final : public ShutdownCountdownControl, public CContro
   ClientRequest AddClientRequester(std::int32_t seconds) override;
   bool StartCountdownWithoutRequester() override;
   bool CancelByClient(bool& wasRunning) override;
+  bool CancelWaitsForUps() const override { return m_cancelNoticeOwed; }
 
   // The event's texts, or for -1 the countdown's (BroadcastCountdown).
   void BroadcastAlert(std::int32_t eventIndex, std::int32_t kind);
@@ -168,6 +169,7 @@ class CShutdownCountdown final : public ShutdownCountdownControl, public CContro
   bool m_upsShutdownSent = false;  // the requested shutdown control has gone out
   bool m_cancelWanted = false;     // every requester withdrew while the UPS shutdown stood
   bool m_cancelBroadcast = false;  // that cancel's LAN message is due when the countdown ends
+  bool m_cancelNoticeOwed = false;  // a client's cancel is told to shutdown clients when it ends
   std::int32_t m_ticksPastEnd = 0;
 };
 

@@ -34,4 +34,9 @@ class ShutdownCountdownControl {
   // shutdown, the countdown first waits for the UPS to take it back, and goes ahead to the
   // operating-system shutdown when it cannot (the event log says why).
   virtual bool CancelByClient(bool& wasRunning) = 0;
+
+  // True while a client's cancel waits for the UPS to take back its shutdown. The shutdown
+  // clients then hear of the cancel from the countdown, and only once the UPS took it back: were
+  // the operating-system shutdown to go ahead, they must not stay running behind the UPS.
+  virtual bool CancelWaitsForUps() const { return false; }
 };

@@ -1,4 +1,5 @@
 #include "EventTestSupport.h"
+#include "common/ProtocolCodes.h"
 #include "server/engine/CommandSelection.h"
 
 #include "platform/Process.h"
@@ -480,6 +481,23 @@ TEST_P(UpsShutdownCancelOutcome, ACancelAfterTheUpsTookItSendsTheCancelControl) 
   EXPECT_EQ(recorder.Notices(301).back().text, "status -1");
   clock->Advance(std::chrono::milliseconds(60000));
   EXPECT_FALSE(osShutdown.Started());
+}
+
+// A client's cancel reaches the shutdown clients only once the UPS took its shutdown back: were
+// the operating-system shutdown to go ahead, they would otherwise run on behind the UPS.
+TEST_P(UpsShutdownCancelOutcome, AClientsCancelReachesShutdownClientsOnlyWhenTheUpsTookItBack) {
+  const CancelCase& c = GetParam();
+  ArmedCountdown();
+  Run(kShutdown, Outcome::Accepted);
+  CancelByClient();
+  EXPECT_TRUE(countdown.CancelWaitsForUps());
+  EXPECT_TRUE(recorder.Notices(gw::protocol::kNoticeShutdownCancelled).empty())
+      << "told before the UPS answered the cancel";
+
+  Run(kCancel, c.cancel);
+  EXPECT_FALSE(countdown.CancelWaitsForUps());
+  EXPECT_EQ(recorder.Notices(gw::protocol::kNoticeShutdownCancelled).size(), c.goesAhead ? 0u : 1u);
+  if (c.goesAhead) osShutdown.WaitFinished();
 }
 
 INSTANTIATE_TEST_SUITE_P(
