@@ -66,6 +66,19 @@ bool SyncDirectoryOf(const std::string& path) {
 
 }  // namespace
 
+LineEnd DominantLineEnd(std::string_view content) {
+  std::size_t crlf = 0;
+  std::size_t lf = 0;
+  for (std::size_t at = content.find('\n'); at != std::string_view::npos; at = content.find('\n', at + 1)) {
+    if (at > 0 && content[at - 1] == '\r') {
+      ++crlf;
+    } else {
+      ++lf;
+    }
+  }
+  return crlf > lf ? LineEnd::CRLF : LineEnd::LF;
+}
+
 bool ReadTextFile(const std::string& path, std::string& content, std::size_t maxBytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;

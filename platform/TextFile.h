@@ -13,6 +13,10 @@ namespace gw {
 
 enum class LineEnd { LF, CRLF };
 
+// The line end most of `content`'s lines end with: CR LF only where CR LF outnumbers a bare LF,
+// so a file written with LF (or with no line end at all) stays LF.
+LineEnd DominantLineEnd(std::string_view content);
+
 // No file limit: what ReadTextFile and ReadTextLines take unless told otherwise.
 inline constexpr std::size_t kAnyFileSize = static_cast<std::size_t>(-1);
 

@@ -6,25 +6,6 @@
 #include "platform/TextFile.h"
 #include "server/model/IniSectionReader.h"
 
-namespace {
-
-// The line end most of the file's lines end with: CR LF only where CR LF outnumbers a bare LF,
-// so a file the system wrote first (LF) stays LF and one edited on another system keeps CR LF.
-gw::LineEnd DominantLineEnd(std::string_view content) {
-  std::size_t crlf = 0;
-  std::size_t lf = 0;
-  for (std::size_t at = content.find('\n'); at != std::string_view::npos; at = content.find('\n', at + 1)) {
-    if (at > 0 && content[at - 1] == '\r') {
-      ++crlf;
-    } else {
-      ++lf;
-    }
-  }
-  return crlf > lf ? gw::LineEnd::CRLF : gw::LineEnd::LF;
-}
-
-}  // namespace
-
 int RewriteSettingsFile(const std::string& path, const SettingsLineChange& change) {
   const std::string resolved = gw::ResolvePath(path);
   std::string content;
@@ -47,7 +28,7 @@ int RewriteSettingsFile(const std::string& path, const SettingsLineChange& chang
   });
   if (splitsALine) return 0;
 
-  return gw::WriteTextLinesAtomically(resolved, newLines, DominantLineEnd(content)) ? 1 : 0;
+  return gw::WriteTextLinesAtomically(resolved, newLines, gw::DominantLineEnd(content)) ? 1 : 0;
 }
 
 bool HoldsLineBreak(std::string_view value) {

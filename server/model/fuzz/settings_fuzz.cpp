@@ -60,16 +60,6 @@ bool EveryLineEndsWithCrLf(const std::string& content) {
   return true;
 }
 
-// Whether CR LF ended more of `content`'s lines than a bare LF did.
-bool MostLinesEndWithCrLf(std::string_view content) {
-  std::size_t crlf = 0;
-  std::size_t lf = 0;
-  for (std::size_t i = content.find('\n'); i != std::string_view::npos; i = content.find('\n', i + 1)) {
-    (i > 0 && content[i - 1] == '\r' ? crlf : lf) += 1;
-  }
-  return crlf > lf;
-}
-
 // Runs one rewrite on `file` holding `content` and checks the file it leaves.
 template <typename Rewrite>
 void CheckRewrite(const char* file, std::string_view content, Rewrite rewrite) {
@@ -81,7 +71,7 @@ void CheckRewrite(const char* file, std::string_view content, Rewrite rewrite) {
     Check(after == content, "a rewrite that was not made changed the file");
   } else {
     Check(result == 1, "a rewrite returned neither 0 nor 1");
-    if (MostLinesEndWithCrLf(content)) {
+    if (gw::DominantLineEnd(content) == gw::LineEnd::CRLF) {
       Check(EveryLineEndsWithCrLf(after), "a rewritten line of a CR LF file does not end with CR LF");
     } else {
       // A line's text may itself end in CR; what is sure is that the last line is ended.
