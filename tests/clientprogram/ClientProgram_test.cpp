@@ -11,18 +11,26 @@
 #include "client/app/Application.h"
 #include "client/app/MainMenu.h"
 #include "client/app/StartChecks.h"
+#include "client/app/Translate.h"
 #include "client/config/ClientSettings.h"
 #include "client/framework/ClientState.h"
 #include "client/framework/MonitorStatusBar.h"
 #include "client/framework/StatusBar.h"
 #include "client/views/MainDlg.h"
+#include "common/TranslateText.h"
 #include "platform/DirtyShutdownState.h"
 #include "platform/Profile.h"
 #include "platform/SingleInstance.h"
+#include "platform/gui/ListControls.h"
 #include "platform/gui/Menu.h"
 #include "platform/gui/Window.h"
 #include "server/model/AuthFile.h"
 
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -292,6 +300,83 @@ TEST_F(ClientProgram, DisplayOptionsOpensBeforeLogin) {
     EXPECT_TRUE(boxes.Texts().empty());
     Menu(main, IDM_EXIT);
   }, true);
+  EXPECT_EQ(code, 0);
+}
+
+// Display > Options... from the keyboard before any login, as a user opens it: Alt with the
+// Display menu's letter, then the letter of "Options...", time after time, in each shipped
+// language (chosen in the dialog itself). A letter that two menus share goes to each in turn,
+// so every other try opened the other menu, where the Options letter does nothing at all.
+TEST_F(ClientProgram, TheKeyboardOpensDisplayOptionsBeforeLoginInEveryLanguage) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  const std::string folder = TranslationFolder();
+  SetTranslationFolder(std::string(GW_RESOURCES_DIR) + "/gward");
+  // The key of the letter after "~" (the shipped mnemonics are letters A to Z).
+  const auto key = [](const std::string& text) {
+    const std::size_t at = text.find('~');
+    if (at == std::string::npos || at + 1 >= text.size()) return Qt::Key_unknown;
+    return static_cast<Qt::Key>(QString::fromStdString(text.substr(at + 1, 1)).toUpper().at(0).unicode());
+  };
+  const int code = RunClient({"/SYSTEM=127.0.0.1", "/PORT=" + std::to_string(port)}, [&](QWidget* main) {
+    PictureOnFailure picture([main] { return main; });
+    // The window system makes the main window the active one again after a menu or a dialog;
+    // the offscreen platform leaves the last one active.
+    const auto activate = [main] {
+      while (QWidget* open = QApplication::activePopupWidget()) open->close();
+      main->activateWindow();
+      return QTest::qWaitForWindowActive(main);
+    };
+    [&] {
+      ASSERT_TRUE(PumpUntil([&] { return !app->m_bFirstData; }, 30000));
+      ASSERT_FALSE(app->m_bLoggedIn);
+      QMenuBar* bar = QueryMenuBar(main);
+      QWidget* displayMenu = QuerySubmenu(bar, IDM_DISPLAY);
+      ASSERT_NE(displayMenu, nullptr);
+      ASSERT_TRUE(activate());
+      // The languages in the dialog's list order; the last try in each chooses the next one.
+      const std::vector<std::string> languages{"EN", "FR", "GE", "SP"};
+      for (std::size_t language = 0; language < languages.size(); ++language) {
+        ASSERT_EQ(ClientLanguage(), languages[language]);
+        const std::string menuText = QueryMenuItemText(bar, IDM_DISPLAY);
+        const Qt::Key menuKey = key(menuText);
+        const Qt::Key optionsKey = key(QueryMenuItemText(bar, IDM_DISPLAY_OPTIONS));
+        ASSERT_NE(menuKey, Qt::Key_unknown) << menuText;
+        ASSERT_NE(optionsKey, Qt::Key_unknown) << languages[language];
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+          const std::string where = languages[language] + " attempt " + std::to_string(attempt);
+          const int next = attempt == 3 && language + 1 < languages.size() ? static_cast<int>(language + 1) : -1;
+          bool shown = false;
+          QPointer<QWidget> window;
+          WhenDialogShown(161, [&shown, &window, next](QWidget* options) {
+            shown = true;
+            window = options;
+            if (next < 0) {
+              EXPECT_TRUE(Click(options, DID_CANCEL));
+              return;
+            }
+            EXPECT_TRUE(ListSelectItem(Control(options, 313), next));
+            EXPECT_TRUE(Click(options, DID_OK));
+          }, 5000);
+          QTest::keyClick(main, menuKey, Qt::AltModifier);
+          QWidget* popup = QApplication::activePopupWidget();
+          auto* menu = qobject_cast<QMenu*>(popup);
+          EXPECT_EQ(popup, displayMenu) << where << ": Alt+" << static_cast<char>(menuKey) << " opened "
+                                        << (menu ? menu->title().toStdString() : std::string("nothing")) << ", not "
+                                        << menuText;
+          if (popup) QTest::keyClick(popup, optionsKey);
+          // Until the dialog's window is gone (its activation must not come after the main window's),
+          // past the watch's own limit: a dialog that never came has been reported and forgotten.
+          EXPECT_TRUE(PumpUntil([&] { return shown && window.isNull(); }, 6000))
+              << where << ": Display Options did not open";
+          ASSERT_TRUE(activate()) << where;
+        }
+      }
+      EXPECT_TRUE(boxes.Texts().empty());
+    }();
+    Menu(main, IDM_EXIT);
+  }, true);
+  SetClientLanguage("EN");
+  SetTranslationFolder(folder);
   EXPECT_EQ(code, 0);
 }
 
