@@ -2,7 +2,13 @@
 // the client composes comes back translated.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <map>
+#include <set>
+#include <string_view>
+#include <vector>
 
 #include "TestSupport.h"
 #include "WorkingDirectory.h"
@@ -10,6 +16,8 @@
 #include "platform/TextFile.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const char* const kClientTexts[] = {
     "(Local System)", "(Not Connected)", "AM", "PM", "Information", "Critical", "Power", "Threshold",
@@ -71,6 +79,85 @@ TEST(ClientLanguageFile, EveryClientTextIsTranslated) {
     }
   }
   gw::SetClientLanguage("EN");
+}
+
+// The English texts the client's own sources hand to its translation as literals ("a" "b"
+// joined as the compiler joins them); texts of another component's file are left out.
+std::vector<std::string> TextsTheClientSourcesTranslate() {
+  std::vector<std::string> texts;
+  for (const auto& entry : fs::recursive_directory_iterator(GW_CLIENT_SOURCE_DIR)) {
+    const std::string path = entry.path().generic_string();
+    const std::string extension = entry.path().extension().string();
+    if (!entry.is_regular_file() || path.find("/tests/") != std::string::npos) continue;
+    if (extension != ".cpp" && extension != ".h") continue;
+    std::string source;
+    if (!gw::ReadTextFile(path, source)) {
+      ADD_FAILURE() << "cannot read " << path;
+      continue;
+    }
+    const auto skipBlanks = [&source](std::size_t at) {
+      while (at < source.size() && std::isspace(static_cast<unsigned char>(source[at]))) ++at;
+      return at;
+    };
+    for (const std::string_view call : {std::string_view("TranslateClientText("), std::string_view("TranslateText(")}) {
+      for (std::size_t at = source.find(call); at != std::string::npos; at = source.find(call, at + 1)) {
+        if (at > 0 && (std::isalnum(static_cast<unsigned char>(source[at - 1])) || source[at - 1] == '_')) continue;
+        std::size_t p = skipBlanks(at + call.size());
+        std::string text;
+        bool literal = false;
+        while (p < source.size() && source[p] == '"') {
+          literal = true;
+          for (++p; p < source.size() && source[p] != '"'; ++p) {
+            if (source[p] == '\\' && p + 1 < source.size()) ++p;
+            text += source[p];
+          }
+          p = skipBlanks(p + 1);
+        }
+        if (!literal) continue;
+        if (p < source.size() && source[p] == ',') {
+          const std::size_t kind = skipBlanks(p + 1);
+          const std::string_view rest(source.data() + kind, source.size() - kind);
+          if (rest.rfind("TRANSLATE_CLIENT", 0) != 0 && rest.rfind("kClientTexts", 0) != 0 &&
+              rest.rfind("gw::kClientTexts", 0) != 0) {
+            continue;
+          }
+        }
+        texts.push_back(text);
+      }
+    }
+  }
+  return texts;
+}
+
+// Every text the client translates from its sources has its section in client.lng (or, as the
+// lookup allows, in the drivers' file), so a French user sees no English status, message or
+// hover text.
+TEST(ClientLanguageFile, EveryTextTheClientSourcesTranslateHasItsSection) {
+  // The section headers of both files: the English texts upper-cased (ASCII letters only).
+  std::set<std::string> sections;
+  for (const char* file : {"/gward/client.lng", "/Drivers/driver.lng"}) {
+    std::vector<std::string> lines;
+    ASSERT_TRUE(gw::ReadTextLines(std::string(GW_RESOURCES_DIR) + file, lines)) << file;
+    for (const std::string& line : lines) {
+      if (line.size() >= 2 && line.front() == '[' && line.back() == ']') sections.insert(line.substr(1, line.size() - 2));
+    }
+  }
+  const auto upper = [](std::string text) {
+    for (char& c : text) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+  };
+  const std::vector<std::string> texts = TextsTheClientSourcesTranslate();
+  // The scan finds the texts it must: one from a message, one from the status bar's hover texts.
+  ASSERT_NE(std::find(texts.begin(), texts.end(),
+                      "The server has exited.  You will need to select another system to continue"),
+            texts.end());
+  ASSERT_NE(std::find(texts.begin(), texts.end(), "UPS is on battery"), texts.end());
+  for (const std::string& text : texts) {
+    if (text.find_first_not_of(' ') == std::string::npos) continue;  // a separator, not a text
+    EXPECT_EQ(sections.count(upper(text)), 1u) << "no section for \"" << text << "\"";
+  }
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "platform/gui/Grab.h"
 #include "platform/gui/PresentationSpace.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -372,6 +374,41 @@ TEST_F(MonitorStatusBarTest, TheCountdownShowsWhateverTheSystemName) {
     EXPECT_GE(window->font().pointSizeF(), WindowFromId(bar->GetWindow(), kHoverFieldId)->font().pointSizeF());
     gw::SendMsg(bar->GetWindow(), ::WM_CONTROLPOINTER, 0, 0);
   }
+}
+
+// In each shipped language the countdown panel says its own words and shows the whole time,
+// beside a long system name too.
+TEST_F(MonitorStatusBarTest, TheCountdownShowsWholeInEveryShippedLanguage) {
+  QFile file(":/gw/frameworktest/client.lng");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  LanguageFolder folder(file.readAll().toStdString());
+  State s;
+  s.shutdown = "00:04:35";
+  s.system = "FILESERVER-BUILDING-2";
+  s.Apply();
+  for (const char* code : {"FR", "GE", "SP"}) {
+    SCOPED_TRACE(code);
+    SetCurrentLanguage(code);
+    const std::string words = TranslateText("shutdown in: ", TRANSLATE_CLIENT);
+    ASSERT_NE(words, "shutdown in: ");
+    bar->Refresh(0);
+    CStatusPanel* panel = bar->GetPanel(12);
+    EXPECT_EQ(panel->GetHoverText(), "FILESERVER-BUILDING-2 " + words + "00:04:35");
+    const std::string text = panel->GetText();
+    ASSERT_GT(text.size(), words.size() + 8);
+    EXPECT_EQ(text.substr(text.size() - words.size() - 8), words + "00:04:35");
+    // Drawn as the panel draws it, the text takes no more lines than the panel holds.
+    QWidget* window = panel->GetWindow();
+    const auto ps = GetPS(window);
+    const std::vector<std::string> lines = PanelTextLines(
+        text, 120 - kPanelTextIndent - 1, [&ps](const std::string& t) { return ps->TextWidth(t); });
+    ASSERT_FALSE(lines.empty());
+    EXPECT_LE(static_cast<int>(lines.size()),
+              PanelTextLineCount(QueryWindowRect(window).Height(), ps->QueryFontMetrics().maxBaselineExt))
+        << text;
+    EXPECT_EQ(lines.back().substr(lines.back().size() - 8), "00:04:35") << text;
+  }
+  SetCurrentLanguage("EN");
 }
 
 TEST_F(MonitorStatusBarTest, PictureShowsEachIconInItsPlace) {
