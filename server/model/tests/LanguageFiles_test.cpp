@@ -87,6 +87,7 @@ TEST(ShippedLanguageFiles, ServerMessagesTranslate) {
   EXPECT_EQ(TranslateText("Gridwarden started", TRANSLATE_SERVER), "Gridwarden gestartet");
   EXPECT_EQ(TranslateText("executed (scheduled)", TRANSLATE_SERVER), "ausgeführt (geplant)");
   EXPECT_EQ(TranslateText("executed", TRANSLATE_SERVER), "ausgeführt");
+  EXPECT_EQ(TranslateText("refused by the UPS", TRANSLATE_SERVER), "von der USV abgelehnt");
   // A driver text asked for with the server's kind falls back to the driver file.
   EXPECT_EQ(TranslateText("No response from UPS", TRANSLATE_SERVER), "Keine Antwort von der USV");
   SetCurrentLanguage("EN");
