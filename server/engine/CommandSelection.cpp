@@ -165,13 +165,13 @@ std::string InsertControlParameter(const std::string& stepText, const std::strin
 }
 
 void AdvanceUserControlStep(int index) {
-  if (index < 0 || index >= std::min<int>(DriverTables.UserControlCount, MAX_USER_CONTROLS)) return;
+  if (!IsUserControlIndex(index)) return;
   CUserControl& control = DriverTables.UserControls[static_cast<std::size_t>(index)];
   ++control.Step;
   if (control.Step >= control.CommandCount) StopWaiting(index);
 }
 
 void EndUserControl(int index) {
-  if (index < 0 || index >= std::min<int>(DriverTables.UserControlCount, MAX_USER_CONTROLS)) return;
+  if (!IsUserControlIndex(index)) return;
   if (DriverTables.UserControls[static_cast<std::size_t>(index)].Requested) StopWaiting(index);
 }

@@ -59,7 +59,7 @@ void CPollCycle::SetClock(std::shared_ptr<CTimerClock> clock) {
 }
 
 bool CPollCycle::ControlHeld(int index) const {
-  if (index < 0 || index >= std::min<int>(DriverTables.UserControlCount, MAX_USER_CONTROLS)) return false;
+  if (!IsUserControlIndex(index)) return false;
   // A control that has not begun its run waits for no pause (one ended in the middle of a pause
   // starts afresh).
   if (DriverTables.UserControls[static_cast<std::size_t>(index)].Step <= 0) return false;
@@ -237,7 +237,7 @@ void CPollCycle::MarkUnavailable(int recordIndex, int commandType) {
 }
 
 void CPollCycle::RefuseUserControl(int control, const std::string& answer) {
-  if (control < 0 || control >= std::min<int>(DriverTables.UserControlCount, MAX_USER_CONTROLS)) return;
+  if (!IsUserControlIndex(control)) return;
   // The answer as it came, printable and short, without the log's field separator.
   std::string shown;
   for (const char c : answer) {
@@ -262,9 +262,7 @@ void CPollCycle::RefuseUserControl(int control, const std::string& answer) {
 
 void CPollCycle::CompleteUserStep(int control, bool answered) {
   AdvanceUserControlStep(control);
-  if (m_outcomes == nullptr || control < 0 || control >= std::min<int>(DriverTables.UserControlCount, MAX_USER_CONTROLS)) {
-    return;
-  }
+  if (m_outcomes == nullptr || !IsUserControlIndex(control)) return;
   if (!DriverTables.UserControls[static_cast<std::size_t>(control)].Requested) m_outcomes->OnControlDone(control, answered);
 }
 

@@ -176,7 +176,7 @@ void CScheduler::RunDueActions() {
       m_countdown.AddRequester(SCHEDULED_SHUTDOWN_SECONDS);
       continue;
     }
-    if (number < 0 || number >= std::min<int>(DriverTables.UserControlCount, MAX_USER_CONTROLS)) continue;
+    if (!IsUserControlIndex(number)) continue;
     const CUserControl& control = DriverTables.UserControls[static_cast<std::size_t>(number)];
     m_logs.WriteEventAndNetworkCopy(
         TranslateText(control.Name, TRANSLATE_DRIVER) + " " + TranslateText("executed (scheduled)", TRANSLATE_SERVER),

@@ -18,16 +18,12 @@ constexpr float kLineValue = 1.0f;
 constexpr std::int32_t kLineColour = 5;
 constexpr std::int32_t kGoAheadColour = 1;
 
-bool IsUserControl(std::int32_t index) {
-  return index >= 0 && index < std::min<std::int32_t>(DriverTables.UserControlCount, MAX_USER_CONTROLS);
-}
-
 }  // namespace
 
 bool ShutdownControlSlot(std::int32_t& control, std::int32_t& slot) {
   control = DriverTables.ShutdownControl;
   slot = DriverTables.ShutdownDelayData;
-  if (control < 0 || control >= std::min<std::int32_t>(DriverTables.UserControlCount, MAX_USER_CONTROLS)) return false;
+  if (!IsUserControlIndex(control)) return false;
   if (slot < 0 || slot >= MAX_CONTROL_PARAMETERS) slot = -1;
   return true;
 }
@@ -92,7 +88,7 @@ bool CShutdownCountdown::HoldForUpsShutdown() {
     case UpsShutdown::Requested:
       if (!m_upsShutdownSent) {
         // It never reached the UPS: it is not sent at all.
-        if (IsUserControl(DriverTables.ShutdownControl)) EndUserControl(DriverTables.ShutdownControl);
+        if (IsUserControlIndex(DriverTables.ShutdownControl)) EndUserControl(DriverTables.ShutdownControl);
         m_ups = UpsShutdown::None;
         return false;
       }
@@ -111,7 +107,7 @@ bool CShutdownCountdown::HoldForUpsShutdown() {
 
 void CShutdownCountdown::StartUpsCancel() {
   const std::int32_t cancel = DriverTables.ShutdownCancelControl;
-  if (!IsUserControl(cancel)) {
+  if (!IsUserControlIndex(cancel)) {
     GoAhead("the UPS shutdown is set and the driver has no control to cancel it");
     return;
   }
@@ -122,15 +118,19 @@ void CShutdownCountdown::StartUpsCancel() {
 }
 
 void CShutdownCountdown::GoAhead(const char* reason) {
+  DropCancel(reason);
+  // Never called from the countdown's own tick: the timer can go at once.
+  StopCountdown();
+  Begin();
+  NotifyStatus();
+}
+
+void CShutdownCountdown::DropCancel(const char* reason) {
   m_logs.WriteEventAndNetworkCopy(Server("Operating system shutdown goes ahead") + ": " + Server(reason), kLineCategory,
                                   kLineValue, kGoAheadColour);
   m_cancelWanted = false;
   m_cancelBroadcast = false;
   m_cancelNoticeOwed = false;
-  // Never called from the countdown's own tick: the timer can go at once.
-  StopCountdown();
-  Begin();
-  NotifyStatus();
 }
 
 void CShutdownCountdown::Begin() {
@@ -299,12 +299,8 @@ std::int32_t CShutdownCountdown::OnShutdownCountdown(CThreadTimer& timer) {
   // The end: this timer goes when the callback returns; the server no longer refers to it.
   std::unique_ptr<CThreadTimer> ending = std::move(m_state.countdownTimer);
   if (m_cancelWanted) {
-    const char* reason = m_ups == UpsShutdown::Cancelling ? "the UPS did not answer the cancel of its shutdown"
-                                                          : "the UPS did not answer its shutdown request";
-    m_logs.WriteEventAndNetworkCopy(Server("Operating system shutdown goes ahead") + ": " + Server(reason),
-                                    kLineCategory, kLineValue, kGoAheadColour);
-    m_cancelWanted = false;
-    m_cancelNoticeOwed = false;
+    DropCancel(m_ups == UpsShutdown::Cancelling ? "the UPS did not answer the cancel of its shutdown"
+                                                : "the UPS did not answer its shutdown request");
   }
   Begin();
   return 1;

@@ -154,6 +154,8 @@ class CShutdownCountdown final : public ShutdownCountdownControl, public CContro
   void KeepCountdown() { m_cancelWanted = false; }
   // The operating-system shutdown despite the cancel, with the reason in the event log.
   void GoAhead(const char* reason);
+  // The cancel is given up: the event-log line with its reason, and nothing of it stays owed.
+  void DropCancel(const char* reason);
   // The end: the beginning text, the event-log line and the operating-system shutdown thread.
   void Begin();
 

@@ -25,10 +25,12 @@ void CScheduledAction::SetStartValues(const std::string& date) {
   Date = date;
 }
 
+bool IsUserControlIndex(int index) {
+  return index >= 0 && index < std::min<int>(DriverTables.UserControlCount, MAX_USER_CONTROLS);
+}
+
 int RequestUserControl(int index, std::uint64_t asker) {
-  if (index < 0 || index >= std::min<int>(DriverTables.UserControlCount, MAX_USER_CONTROLS)) {
-    return -1;
-  }
+  if (!IsUserControlIndex(index)) return -1;
   std::vector<std::uint64_t>& askers = DriverTables.UserControlAskers[static_cast<std::size_t>(index)];
   if (asker != 0 && std::find(askers.begin(), askers.end(), asker) == askers.end()) askers.push_back(asker);
   CUserControl& control = DriverTables.UserControls[static_cast<std::size_t>(index)];

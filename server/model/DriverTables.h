@@ -153,6 +153,9 @@ void ResetDriverTables();
 // names no command table or the index is outside 0 .. count - 1.
 CUpsCommand* CommandRecord(int commandType, int index);
 
+// Whether `index` names one of the driver's user controls (0 .. count - 1, within the table).
+bool IsUserControlIndex(int index);
+
 // Asks for the user control `index` to run from its first step. Returns 1 when it now waits,
 // 0 when it was already waiting (it is not counted twice), -1 when the index names no control.
 // A non-zero `asker` (the asking client's id) joins the control's askers, once.
