@@ -30,16 +30,6 @@ enum : int {
   IDC_STATUS_BAR = 261,
 };
 
-// Translates every item of a menu template (submenus too) into `menu`, from the template's
-// English texts so that a second language change starts from them as well.
-void TranslateMenuItems(QWidget* menu, const std::vector<MenuItemTemplate>& items) {
-  for (const MenuItemTemplate& item : items) {
-    if (item.kind == MenuItemTemplate::Kind::Separator) continue;
-    if (MenuTextIsTranslated(item.id)) SetMenuItemText(menu, item.id, TranslateClientText(item.text));
-    if (item.kind == MenuItemTemplate::Kind::Submenu) TranslateMenuItems(menu, item.items);
-  }
-}
-
 }  // namespace
 
 CMainDlg::CMainDlg(NotebookPageFactory* factory) : m_factory(factory) {
@@ -321,7 +311,9 @@ void CMainDlg::UpdateMenu() {
   QMenuBar* menu = QueryMenuBar(m_hWnd);
   CApplication* app = CApplication::Instance();
   if (!menu || !app) return;
-  if (const MenuTemplate* tpl = ProgramResources().Menu(kMainMenu)) TranslateMenuItems(menu, tpl->items);
+  static_cast<void>(SetMenuTextsFromTemplate(menu, kMainMenu, [](int id, const std::string& english) {
+    return MenuTextIsTranslated(id) ? std::optional<std::string>(TranslateClientText(english)) : std::nullopt;
+  }));
   MenuInputs in;
   in.tcpMode = app->m_bTcpMode;
   in.serverMode = app->Tables().server.mode;

@@ -131,6 +131,14 @@ void BuildItems(QWidget* menu, const std::vector<MenuItemTemplate>& items) {
   }
 }
 
+void SetTemplateItemTexts(QWidget* menu, const std::vector<MenuItemTemplate>& items, const MenuTextOf& text) {
+  for (const MenuItemTemplate& item : items) {
+    if (item.kind == MenuItemTemplate::Kind::Separator) continue;
+    if (const std::optional<std::string> shown = text(item.id, item.text)) SetMenuItemText(menu, item.id, *shown);
+    if (item.kind == MenuItemTemplate::Kind::Submenu) SetTemplateItemTexts(menu, item.items, text);
+  }
+}
+
 // Keeps the window's decorations in step with its system menu's items.
 class SystemMenuWatcher : public QObject {
  public:
@@ -221,6 +229,13 @@ bool RunSystemCommand(QWidget* window, std::uint16_t command) {
 }
 
 }  // namespace detail
+
+bool SetMenuTextsFromTemplate(QWidget* menu, int menuId, const MenuTextOf& text, const ResourceSet* resources) {
+  const MenuTemplate* tpl = (resources ? *resources : ProgramResources()).Menu(menuId);
+  if (!tpl || !menu || !text) return false;
+  SetTemplateItemTexts(menu, tpl->items, text);
+  return true;
+}
 
 QMenuBar* LoadMenuBar(QWidget* window, int menuId, const ResourceSet* resources) {
   if (!IsWindow(window)) return nullptr;

@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +45,13 @@ bool DeleteMenuItem(QWidget* menu, int id);
 // Deletes the menu's own item at `position` (a separator too), with its submenu.
 bool DeleteMenuItemAt(QWidget* menu, int position);
 bool SetMenuItemText(QWidget* menu, int id, std::string_view text);
+// Gives every item and submenu title of template `menuId` (into its submenus) found in `menu`
+// the text `text` makes of the item's id and its template text; an item it gives no text keeps
+// its own. Each call starts from the template, so a second language follows a first. False
+// when the template is missing.
+using MenuTextOf = std::function<std::optional<std::string>(int id, const std::string& templateText)>;
+bool SetMenuTextsFromTemplate(QWidget* menu, int menuId, const MenuTextOf& text,
+                              const ResourceSet* resources = nullptr);
 std::string QueryMenuItemText(const QWidget* menu, int id);
 bool EnableMenuItem(QWidget* menu, int id, bool enable);
 bool IsMenuItemEnabled(const QWidget* menu, int id);

@@ -2,8 +2,6 @@
 
 #include "common/TranslateText.h"
 #include "platform/gui/Menu.h"
-#include "platform/gui/ResourceScript.h"
-#include "platform/gui/Resources.h"
 #include "platform/gui/Window.h"
 
 #include <QCoreApplication>
@@ -11,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,14 +24,6 @@ bool ShowsFixedText(const std::string& cls) {
 }
 
 std::string Translated(const std::string& text) { return TranslateText(text, TRANSLATE_SERVER); }
-
-void TranslateItems(QWidget* bar, const std::vector<MenuItemTemplate>& items) {
-  for (const MenuItemTemplate& item : items) {
-    if (item.kind == MenuItemTemplate::Kind::Separator) continue;
-    SetMenuItemText(bar, item.id, Translated(item.text));
-    if (item.kind == MenuItemTemplate::Kind::Submenu) TranslateItems(bar, item.items);
-  }
-}
 
 // Qt names a mnemonic with "&", the language files with "~".
 std::string WithMnemonic(std::string text, char from, char to) {
@@ -69,9 +60,10 @@ void TranslateControlTexts(QWidget* dialog) {
 
 void TranslateMenuBar(QWidget* window, int menuId) {
   QMenuBar* bar = QueryMenuBar(window);
-  const MenuTemplate* menu = ProgramResources().Menu(menuId);
-  if (bar == nullptr || menu == nullptr) return;
-  TranslateItems(bar, menu->items);
+  if (bar == nullptr) return;
+  static_cast<void>(SetMenuTextsFromTemplate(bar, menuId, [](int, const std::string& english) {
+    return std::optional<std::string>(Translated(english));
+  }));
 }
 
 void TranslateStandardButtons() {

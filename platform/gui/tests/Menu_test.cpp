@@ -6,7 +6,10 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include <cctype>
 #include <list>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +116,31 @@ TEST_F(MenuTest, ItemsAreChangedById) {
   // An ampersand in a text stays an ampersand.
   EXPECT_TRUE(SetMenuItemText(bar, 21, "Save & ~Close"));
   EXPECT_EQ(QueryMenuItemText(bar, 21), "Save & ~Close");
+}
+
+// Texts made from the template's own, into submenus; a second call starts from the template
+// again, and an item given no text keeps the one it has.
+TEST_F(MenuTest, TheTemplatesTextsAreSetAnewOnEachCall) {
+  Recorder& r = Rec();
+  QWidget* dialog = Dialog(r);
+  QMenuBar* bar = LoadMenuBar(dialog, 10);
+  ASSERT_NE(bar, nullptr);
+  const auto upper = [](int id, const std::string& text) -> std::optional<std::string> {
+    if (id == 22) return std::nullopt;
+    std::string out = text;
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+  };
+  ASSERT_TRUE(SetMenuItemText(bar, 22, "kept"));
+  ASSERT_TRUE(SetMenuTextsFromTemplate(bar, 10, upper));
+  EXPECT_EQ(QueryMenuItemText(bar, 20), "~FILE");  // a submenu's title
+  EXPECT_EQ(QueryMenuItemText(bar, 21), "~OPEN...");  // an item inside it
+  EXPECT_EQ(QueryMenuItemText(bar, 22), "kept");
+  ASSERT_TRUE(SetMenuTextsFromTemplate(bar, 10, [](int, const std::string& text) {
+    return std::optional<std::string>("<" + text + ">");
+  }));
+  EXPECT_EQ(QueryMenuItemText(bar, 21), "<~Open...>") << "from the template, not from the last call";
+  EXPECT_FALSE(SetMenuTextsFromTemplate(bar, 999, upper)) << "no such template";
 }
 
 TEST_F(MenuTest, APopupMenuBuiltByCodeReportsToItsOwner) {
