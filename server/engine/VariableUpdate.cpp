@@ -197,15 +197,14 @@ std::string CVariableUpdate::ComputeVariableValue(const std::string& response,
   if (response.empty()) return kNoResponseText;
   const bool known = type >= VALUE_TYPE_INTEGER && type <= VALUE_TYPE_DATE;
   const int mode = known ? type : VALUE_TYPE_TEXT;
-  std::string value = CFormula().Evaluate(formula, response, mode);
-  if (mode == VALUE_TYPE_TEXT || mode == VALUE_TYPE_DATE) return value;
+  if (mode == VALUE_TYPE_TEXT || mode == VALUE_TYPE_DATE) return CFormula().Evaluate(formula, response, mode);
   // A number that refers to a variable without a value depends on it when the result moves as
   // that value is read as other numbers (a whole battery's voltage scaled by a nominal voltage
   // the UPS does not give); one that does not (a per-cell voltage, which needs none) is computed.
-  std::string used = formula;
-  if (auto standIn = WithUnavailableVariablesAs(formula, "0")) {
-    used = std::move(*standIn);
-    value = CFormula().Evaluate(used, response, mode);
+  const std::optional<std::string> standIn = WithUnavailableVariablesAs(formula, "0");
+  const std::string& used = standIn ? *standIn : formula;
+  const std::string value = CFormula().Evaluate(used, response, mode);
+  if (standIn) {
     for (const char* other : {"9", "1000"}) {
       if (CFormula().Evaluate(*WithUnavailableVariablesAs(formula, other), response, mode) != value) {
         return kUnavailableText;
