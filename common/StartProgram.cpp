@@ -26,7 +26,10 @@ pid_t StartChildProgram(const std::string& path, const std::string& parameters) 
 
 pid_t StartProgram(const std::string& path, const std::string& parameters,
                    const std::string& /*title*/, std::int32_t /*type*/) {
-  const pid_t pid = StartChildProgram(path, parameters);
+  return CollectWhenEnded(StartChildProgram(path, parameters));
+}
+
+pid_t CollectWhenEnded(pid_t pid) {
   if (pid <= 0) return 0;
   try {
     std::thread([pid] { gw::WaitForProgram(pid); }).detach();

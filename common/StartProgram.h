@@ -14,6 +14,10 @@
 pid_t StartProgram(const std::string& path, const std::string& parameters,
                    const std::string& title, std::int32_t type);
 
+// Collects the exit status of the started child `pid` on a thread of its own when it ends, so
+// that it leaves no zombie. Returns `pid`; a `pid` of 0 or less gives 0 and waits for nothing.
+pid_t CollectWhenEnded(pid_t pid);
+
 // Starts a program as StartProgram does but leaves its exit status to the caller, who must
 // collect it (gw::WaitForProgram) to learn how the program ended.
 pid_t StartChildProgram(const std::string& path, const std::string& parameters);

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <sstream>
 #include <system_error>
-#include <thread>
 
 namespace gw::install {
 namespace {
@@ -31,14 +30,7 @@ std::string TodayText() {
 pid_t StartInstalledProgram(const std::vector<std::string>& command) {
   if (command.size() == 1) return StartProgram(command.front(), "", "", 0);
   const std::string folder = std::filesystem::path(command.back()).parent_path().string();
-  const pid_t pid = SpawnProgram(command.front(), {command.begin() + 1, command.end()}, folder);
-  if (pid <= 0) return 0;
-  try {
-    std::thread([pid] { WaitForProgram(pid); }).detach();
-  } catch (const std::system_error&) {
-    // No reaper thread: the program still runs; it stays a zombie after it ends.
-  }
-  return pid;
+  return CollectWhenEnded(SpawnProgram(command.front(), {command.begin() + 1, command.end()}, folder));
 }
 
 // The value of the first line "<key>..." of a file the installer wrote; nullopt without one.
