@@ -1,6 +1,7 @@
 #include "setup/VariableGrid.h"
 
 #include "common/AsciiText.h"
+#include "common/DecimalDigits.h"
 #include "common/LenientNumbers.h"
 #include "common/TranslateText.h"
 #include "server/model/VariablesSection.h"
@@ -126,21 +127,8 @@ std::string RoundCellNumber(std::string_view text, int decimals) {
     text.remove_prefix(1);
   }
   const auto point = text.find('.');
-  std::string digits(text.substr(0, point));
-  std::string fraction(point == std::string_view::npos ? std::string_view() : text.substr(point + 1));
-  fraction.resize(static_cast<std::size_t>(decimals) + 1, '0');
-  const bool roundUp = fraction.back() >= '5';
-  fraction.pop_back();
-  digits += fraction;
-  if (roundUp) {
-    std::size_t i = digits.size();
-    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
-    if (i == 0) {
-      digits.insert(digits.begin(), '1');
-    } else {
-      ++digits[i - 1];
-    }
-  }
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  const std::string digits = RoundedDecimalDigits(text.substr(0, point), fraction, static_cast<std::size_t>(decimals));
   const std::size_t whole = digits.size() - static_cast<std::size_t>(decimals);
   std::string rounded = sign + digits.substr(0, whole);
   if (decimals > 0) rounded += "." + digits.substr(whole);

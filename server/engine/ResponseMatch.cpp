@@ -1,5 +1,7 @@
 #include "ResponseMatch.h"
 
+#include "common/DecimalDigits.h"
+
 namespace {
 
 constexpr std::string_view kPlaceholder = "[X]";
@@ -61,19 +63,7 @@ bool AlignNumberToMask(std::string& capture, std::string_view mask) {
   // Only a number with more decimals than the mask shows: a shorter one stays a misfit.
   if (whole.empty() || fraction.size() <= decimals || !AllDigits(whole) || !AllDigits(fraction)) return false;
 
-  // The digits kept, then rounded half up on the first digit dropped, in decimal (no binary
-  // fraction can turn 27.875 into 27.87).
-  std::string digits(whole);
-  digits.append(fraction.substr(0, decimals));
-  if (fraction[decimals] >= '5') {
-    std::size_t at = digits.size();
-    while (at > 0 && digits[at - 1] == '9') digits[--at] = '0';
-    if (at == 0) {
-      digits.insert(digits.begin(), '1');
-    } else {
-      ++digits[at - 1];
-    }
-  }
+  const std::string digits = RoundedDecimalDigits(whole, fraction, decimals);
   std::string integer = digits.substr(0, digits.size() - decimals);
   integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size()));
   if (integer.size() > integerDigits) return false;
