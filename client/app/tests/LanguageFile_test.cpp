@@ -12,6 +12,7 @@
 
 #include "TestSupport.h"
 #include "WorkingDirectory.h"
+#include "common/AsciiText.h"
 #include "client/app/Translate.h"
 #include "platform/TextFile.h"
 
@@ -143,9 +144,7 @@ TEST(ClientLanguageFile, EveryTextTheClientSourcesTranslateHasItsSection) {
     }
   }
   const auto upper = [](std::string text) {
-    for (char& c : text) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    std::transform(text.begin(), text.end(), text.begin(), gw::UpperAscii);
     return text;
   };
   const std::vector<std::string> texts = TextsTheClientSourcesTranslate();
