@@ -7,7 +7,7 @@ namespace {
 
 constexpr const char* kUsage =
     "commands: utility-fail, utility-return, battery-low [on|off], overload [on|off], "
-    "stop-answering, answer-garbage, resume, status, quit";
+    "stop-answering, answer-garbage, resume, leave-smart-mode, status, quit";
 
 std::vector<std::string_view> Words(std::string_view line) {
   std::vector<std::string_view> words;
@@ -76,6 +76,8 @@ ControlReply RunControlCommand(UpsSimulator& simulator, std::string_view line) {
     simulator.SetAnswerMode(AnswerMode::Garbage);
   } else if (command == "resume") {
     simulator.SetAnswerMode(AnswerMode::Normal);
+  } else if (command == "leave-smart-mode") {
+    if (!simulator.LeaveProtocolMode()) return {Error("a Q1 unit has no smart mode to leave")};
   } else if (command == "status") {
     return {"OK " + FormatSimulatorState(simulator)};
   } else if (command == "quit") {

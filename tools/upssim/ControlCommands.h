@@ -1,7 +1,7 @@
 // The operator's commands to the simulated UPS, one per line, as they arrive on standard input
 // or the control socket:
 //   utility-fail | utility-return | battery-low [on|off] | overload [on|off]
-//   stop-answering | answer-garbage | resume | status | quit
+//   stop-answering | answer-garbage | resume | leave-smart-mode | status | quit
 // Every command gets one reply line: "OK", "OK <state>" for status, or "ERROR <why>".
 #pragma once
 

@@ -13,12 +13,13 @@ bool ReadWhole(const std::string& value, long long low, long long high, long lon
 
 bool IsFlag(const std::string& name) {
   return name == "--three-decimals" || name == "--unmeasured" || name == "--identity-commas" ||
-         name == "--hold-shutdown";
+         name == "--hold-shutdown" || name == "--self-test-transfer";
 }
 
 bool TakesValue(const std::string& name) {
   return name == "--protocol" || name == "--seed" || name == "--control" || name == "--na" ||
-         name == "--controls" || name == "--battery" || name == "--late" || name == "--pause";
+         name == "--controls" || name == "--battery" || name == "--shutdown-answer" || name == "--late" ||
+         name == "--pause";
 }
 
 // The options of the answers' line forms. Returns 1 when `name` is one of them and was read, 0
@@ -74,7 +75,7 @@ const char* const kUpsSimUsage =
     "Opens a pseudo-terminal that answers like a UPS on a serial line and prints its path on the\n"
     "first line of standard output. Commands, one per line, on standard input or the socket:\n"
     "  utility-fail, utility-return, battery-low [on|off], overload [on|off],\n"
-    "  stop-answering, answer-garbage, resume, status, quit\n"
+    "  stop-answering, answer-garbage, resume, leave-smart-mode, status, quit\n"
     "Variant options, answering as some real units do:\n"
     "  --three-decimals        smart: numbers as \"120.000\"\n"
     "  --na CHARACTERS         smart: these requests answer \"NA\" (e.g. Cj: temperature, runtime)\n"
@@ -90,7 +91,10 @@ const char* const kUpsSimUsage =
     "  --padded                q1: a blank before the CR of the status answer\n"
     "  --ratings given|echo|silent  q1: F is answered, echoed, or not answered at all\n"
     "  --pause-before-end MS   a pause of MS milliseconds before the last character of every answer\n"
-    "  --unpadded-numbers      smart: numbers without leading zeros (\"30.000\" with --three-decimals)\n";
+    "  --unpadded-numbers      smart: numbers without leading zeros (\"30.000\" with --three-decimals)\n"
+    "  --shutdown-answer ok|star|bare-star|unknown  smart: a shutdown carried out answers \"OK\",\n"
+    "                          \"*\" with or without a line end, or \"ERR\"\n"
+    "  --self-test-transfer    smart: the self-test moves the unit to battery (G answers S)\n";
 
 bool ParseUpsSimOptions(const std::vector<std::string>& args, UpsSimOptions& options, std::string& error) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -119,6 +123,7 @@ bool ParseUpsSimOptions(const std::vector<std::string>& args, UpsSimOptions& opt
       if (name == "--unmeasured") options.variant.unmeasuredFields = true;
       if (name == "--identity-commas") options.variant.identityCommas = true;
       if (name == "--hold-shutdown") options.variant.holdShutdown = true;
+      if (name == "--self-test-transfer") options.variant.selfTestTransfer = true;
       continue;
     }
     if (!TakesValue(name)) {
@@ -173,6 +178,19 @@ bool ParseUpsSimOptions(const std::vector<std::string>& args, UpsSimOptions& opt
         options.variant.controls = ControlAnswer::Na;
       } else {
         error = "--controls must be silent, ack, nak, ok or na, not '" + value + "'";
+        return false;
+      }
+    } else if (name == "--shutdown-answer") {
+      if (value == "ok") {
+        options.variant.shutdownAnswer = ShutdownAnswer::Ok;
+      } else if (value == "star") {
+        options.variant.shutdownAnswer = ShutdownAnswer::Star;
+      } else if (value == "bare-star") {
+        options.variant.shutdownAnswer = ShutdownAnswer::BareStar;
+      } else if (value == "unknown") {
+        options.variant.shutdownAnswer = ShutdownAnswer::Unknown;
+      } else {
+        error = "--shutdown-answer must be ok, star, bare-star or unknown, not '" + value + "'";
         return false;
       }
     } else if (name == "--battery") {

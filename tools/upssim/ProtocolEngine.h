@@ -34,6 +34,9 @@ class ProtocolEngine {
   void Pump();
 
   void SetAnswerMode(AnswerMode mode) { m_mode = mode; }
+  // The unit leaves the mode its protocol must be put in before it answers; false when the
+  // protocol has none.
+  virtual bool LeaveProtocolMode() { return false; }
   AnswerMode Mode() const { return m_mode; }
 
   // Everything sent since the last call.

@@ -24,8 +24,9 @@ const char* TestResultText(TestResult result) {
 
 std::string FormatSmartStatus(const UpsReadings& r) {
   unsigned flags = 0;
-  if (r.outputOn && r.utilityPresent) flags |= 0x08;
-  if (r.outputOn && !r.utilityPresent) flags |= 0x10;
+  const bool onBattery = !r.utilityPresent || r.testOnBattery;
+  if (r.outputOn && !onBattery) flags |= 0x08;
+  if (r.outputOn && onBattery) flags |= 0x10;
   if (r.overload) flags |= 0x20;
   if (r.batteryLow) flags |= 0x40;
   char text[8];
@@ -57,8 +58,9 @@ void SmartProtocol::Frame(char byte) {
 }
 
 std::string SmartProtocol::Answer(std::string_view request) {
+  m_bareAnswer = false;
   const std::string reply = Reply(request);
-  return reply.empty() ? reply : reply + "\r\n";
+  return reply.empty() || m_bareAnswer ? reply : reply + "\r\n";
 }
 
 std::string SmartProtocol::Reply(std::string_view request) {
@@ -71,7 +73,7 @@ std::string SmartProtocol::Reply(std::string_view request) {
     if (request.size() != 4) return "NA";
     const int tenthsOfHour = (request[1] - '0') * 100 + (request[2] - '0') * 10 + (request[3] - '0');
     m_model.ScheduleShutdown(kGraceSeconds, tenthsOfHour * 360.0);
-    return "OK";
+    return ShutdownAccepted();
   }
   switch (request.empty() ? '\0' : request[0]) {
     case 'Y':
@@ -91,13 +93,13 @@ std::string SmartProtocol::Reply(std::string_view request) {
     case 'f': return Number(r.batteryCapacity, 5, 1);
     case 'j': return FixedField(r.runtimeMinutes, 4, 0) + ":";
     case 'X': return TestResultText(m_model.LastTestResult());
-    case 'W': return m_model.StartTest(kSelfTestSeconds) ? "OK" : "NA";
+    case 'W': return m_model.StartTest(kSelfTestSeconds, m_variant.selfTestTransfer) ? "OK" : "NA";
     case 'A': return "OK";
     case 'S':
       // Only while the battery carries the load; the output returns with the utility.
       if (r.utilityPresent || !r.outputOn) return "NA";
       m_model.ScheduleShutdown(kGraceSeconds, std::nullopt);
-      return "OK";
+      return ShutdownAccepted();
     case 'K': return ShutdownWithGrace();
     case 'U':
       if (!r.utilityPresent || !r.outputOn) return "NA";
@@ -138,7 +140,26 @@ std::string SmartProtocol::ShutdownWithGrace() {
   if (m_model.Now() - m_shutdownArmedAt <= kShutdownConfirmGap) return {};
   m_shutdownArmed = false;
   m_model.ScheduleShutdown(kGraceSeconds, std::nullopt);
+  return ShutdownAccepted();
+}
+
+std::string SmartProtocol::ShutdownAccepted() {
+  switch (m_variant.shutdownAnswer) {
+    case ShutdownAnswer::Star: return "*";
+    case ShutdownAnswer::BareStar:
+      m_bareAnswer = true;
+      return "*";
+    case ShutdownAnswer::Unknown: return "ERR";
+    case ShutdownAnswer::Ok: break;
+  }
   return "OK";
+}
+
+bool SmartProtocol::LeaveProtocolMode() {
+  m_smartMode = false;
+  m_collectingAt = false;
+  m_shutdownArmed = false;
+  return true;
 }
 
 std::string SmartProtocol::Unsolicited(UpsEvent event) {

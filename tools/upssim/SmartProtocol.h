@@ -7,7 +7,9 @@
 // "@nnn" is the one request longer than a character; CR and LF between requests are ignored.
 //
 // The variant (UpsVariant.h) may print numbers with three decimals ("120.000"), without leading
-// zeros ("30.000"), and answer "NA" to chosen requests, as a model without them does.
+// zeros ("30.000"), answer "NA" to chosen requests, as a model without them does, answer the
+// shutdown requests with "*" (with or without a line end) or an unknown text, and go to battery
+// for its self-test.
 #pragma once
 
 #include "ProtocolEngine.h"
@@ -31,6 +33,10 @@ class SmartProtocol : public ProtocolEngine {
   SmartProtocol(UpsModel& model, std::uint32_t seed, const UpsVariant& variant = {})
       : ProtocolEngine(model, seed), m_variant(variant) {}
 
+  // The unit drops out of smart mode (its own power cycle, a swapped cable): it answers nothing
+  // until it gets "Y" again.
+  bool LeaveProtocolMode() override;
+
  protected:
   void Frame(char byte) override;
   std::string Answer(std::string_view request) override;
@@ -42,6 +48,8 @@ class SmartProtocol : public ProtocolEngine {
   // The answer text without its terminator; "" for none.
   std::string Reply(std::string_view request);
   std::string ShutdownWithGrace();
+  // The answer to a shutdown request carried out, as the variant gives it.
+  std::string ShutdownAccepted();
   // A number field: `width` characters with `decimals`, or three decimals in the variant;
   // without leading zeros in the variant.
   std::string Number(double value, int width, int decimals) const;
@@ -49,6 +57,7 @@ class SmartProtocol : public ProtocolEngine {
   UpsVariant m_variant;
 
   bool m_smartMode = false;
+  bool m_bareAnswer = false;  // the answer being built goes out without its line end
   bool m_collectingAt = false;  // inside "@nnn"
   std::string m_atDigits;
   bool m_shutdownArmed = false;  // the first "K" came

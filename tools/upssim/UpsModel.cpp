@@ -159,6 +159,7 @@ UpsReadings UpsModel::Readings() const {
   r.batteryLow = BatteryLow();
   r.overload = m_forceOverload && !m_outputOff;
   r.testRunning = m_testRunning;
+  r.testOnBattery = m_testRunning && m_testTransfer && !m_outputOff;
   r.shutdownActive = m_shutdownPending || m_outputOff;
   r.beeperOn = m_beeperOn;
   return r;
@@ -192,10 +193,12 @@ void UpsModel::SimulatePowerFailure(double seconds) {
   NoticeChanges();
 }
 
-bool UpsModel::StartTest(double seconds) {
+bool UpsModel::StartTest(double seconds, bool transfer) {
   if (!UtilityPresent() || m_outputOff) return false;
   m_testRunning = true;
   m_testUntilLow = false;
+  m_testTransfer = transfer;
+  if (transfer) m_transferCause = 'S';
   m_testEndsAt = m_now + seconds;
   return true;
 }
@@ -204,6 +207,7 @@ bool UpsModel::StartTestUntilLow() {
   if (!UtilityPresent() || m_outputOff) return false;
   m_testRunning = true;
   m_testUntilLow = true;
+  m_testTransfer = false;
   UpdateTest();  // a battery already low ends it at once
   return true;
 }

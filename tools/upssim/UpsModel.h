@@ -43,6 +43,7 @@ struct UpsReadings {
   bool batteryLow = false;
   bool overload = false;
   bool testRunning = false;
+  bool testOnBattery = false;  // the running test has moved the unit to battery
   bool shutdownActive = false;  // a shutdown is pending, or the output is off because of one
   bool beeperOn = false;
 };
@@ -74,7 +75,9 @@ class UpsModel {
   void SimulatePowerFailure(double seconds);
 
   // Battery tests; ignored (returns false) while the utility is missing or the output is off.
-  bool StartTest(double seconds);
+  // With `transfer` the unit goes to battery for the test's length: the readings show it
+  // (testOnBattery) and the cause of the last transfer becomes 'S'.
+  bool StartTest(double seconds, bool transfer = false);
   bool StartTestUntilLow();
   void CancelTest();
   TestResult LastTestResult() const { return m_lastTestResult; }
@@ -94,7 +97,8 @@ class UpsModel {
   double TakeLowestInput();
   double TakeHighestInput();
 
-  // Why the UPS last went to battery: 'O' never, 'L' the line failed, 'S' a simulated failure.
+  // Why the UPS last went to battery: 'O' never, 'L' the line failed, 'S' a simulated failure or
+  // a self-test.
   char LastTransferCause() const { return m_transferCause; }
 
   // The events raised since the last call, oldest first.
@@ -144,6 +148,7 @@ class UpsModel {
 
   bool m_testRunning = false;
   bool m_testUntilLow = false;
+  bool m_testTransfer = false;
   double m_testEndsAt = 0;
   TestResult m_lastTestResult = TestResult::None;
 

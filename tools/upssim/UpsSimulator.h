@@ -31,6 +31,8 @@ class UpsSimulator {
   void ForceBatteryLow(bool on);
   void ForceOverload(bool on);
   void SetAnswerMode(AnswerMode mode) { m_engine->SetAnswerMode(mode); }
+  // Smart protocol: the unit leaves smart mode until it gets "Y" again; false for Q1.
+  bool LeaveProtocolMode() { return m_engine->LeaveProtocolMode(); }
   AnswerMode Mode() const { return m_engine->Mode(); }
 
   UpsReadings Readings() const { return m_model.Readings(); }

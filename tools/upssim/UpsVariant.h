@@ -13,6 +13,14 @@ enum class ControlAnswer {
   Na,      // Q1 controls are refused with "NA" (the same family), nothing is done
 };
 
+// How a smart unit answers a shutdown request it carries out ("S", the second "K", "@nnn").
+enum class ShutdownAnswer {
+  Ok,        // "OK" (the plain protocol)
+  Star,      // "*" CR LF, as older units
+  BareStar,  // "*" without a line end
+  Unknown,   // an answer that is neither an acceptance nor a refusal ("ERR")
+};
+
 // How a Q1 unit answers the ratings request F.
 enum class RatingsAnswer {
   Given,   // "#MMM.M QQQ SS.SS RR.R" (the plain protocol)
@@ -55,4 +63,10 @@ struct UpsVariant {
   int pauseBeforeEndMs = 0;
   // Smart protocol: numbers without leading zeros ("30.0"; with threeDecimals "30.000").
   bool unpaddedNumbers = false;
+
+  // Smart protocol: the answer to a shutdown request the unit carries out.
+  ShutdownAnswer shutdownAnswer = ShutdownAnswer::Ok;
+  // Smart protocol: the unit's self-test moves it to battery for the test's length (the status
+  // shows it on battery, "G" answers "S").
+  bool selfTestTransfer = false;
 };

@@ -75,6 +75,17 @@ TEST(ControlCommands, StatusQuitAndMistakes) {
   EXPECT_EQ(ups.Mode(), AnswerMode::Normal);
 }
 
+TEST(ControlCommands, ASmartUnitLeavesSmartModeAQ1UnitHasNone) {
+  UpsSimulator smart(UpsProtocol::Smart, kSeed);
+  smart.Receive("Y");
+  smart.TakeOutput();
+  EXPECT_EQ(RunControlCommand(smart, "leave-smart-mode").text, "OK");
+  smart.Receive("Q");
+  EXPECT_EQ(smart.TakeOutput(), "");
+  UpsSimulator q1(UpsProtocol::Q1, kSeed);
+  EXPECT_EQ(RunControlCommand(q1, "leave-smart-mode").text.rfind("ERROR ", 0), 0u);
+}
+
 TEST(ControlCommands, AUpsThatStopsAnsweringIgnoresRequestsUntilResumed) {
   UpsSimulator ups(UpsProtocol::Smart, kSeed);
   ups.Receive("Y");

@@ -63,8 +63,18 @@ TEST(UpsSimOptions, ReadsTheVariantOptions) {
     EXPECT_EQ(controls.variant.controls, answer) << value;
   }
   UpsSimOptions hold;
-  ASSERT_TRUE(ParseUpsSimOptions({"--hold-shutdown"}, hold, error)) << error;
+  ASSERT_TRUE(ParseUpsSimOptions({"--hold-shutdown", "--self-test-transfer"}, hold, error)) << error;
   EXPECT_TRUE(hold.variant.holdShutdown);
+  EXPECT_TRUE(hold.variant.selfTestTransfer);
+  const std::pair<std::string, ShutdownAnswer> shutdownAnswers[] = {{"ok", ShutdownAnswer::Ok},
+                                                                    {"star", ShutdownAnswer::Star},
+                                                                    {"bare-star", ShutdownAnswer::BareStar},
+                                                                    {"unknown", ShutdownAnswer::Unknown}};
+  for (const auto& [value, answer] : shutdownAnswers) {
+    UpsSimOptions shutdown;
+    ASSERT_TRUE(ParseUpsSimOptions({"--shutdown-answer=" + value}, shutdown, error)) << error;
+    EXPECT_EQ(shutdown.variant.shutdownAnswer, answer) << value;
+  }
 
   const std::pair<std::string, int> batteries[] = {{"12", 12}, {"24", 24}, {"36", 36}, {"48", 48}};
   for (const auto& [value, volts] : batteries) {
@@ -78,6 +88,8 @@ TEST(UpsSimOptions, ReadsTheVariantOptions) {
   EXPECT_EQ(plain.variant.controls, ControlAnswer::Silent);
   EXPECT_EQ(plain.variant.batteryVolts, 24);
   EXPECT_EQ(plain.variant.lateMs, 0);
+  EXPECT_EQ(plain.variant.shutdownAnswer, ShutdownAnswer::Ok);
+  EXPECT_FALSE(plain.variant.selfTestTransfer);
 }
 
 TEST(UpsSimOptions, RefusesWhatItCannotUse) {
@@ -88,6 +100,7 @@ TEST(UpsSimOptions, RefusesWhatItCannotUse) {
       {"--na="},             {"--controls", "yes"}, {"--battery", "6"},   {"--battery=cells"},
       {"--late", "-1"},      {"--late", "10001"},  {"--pause=1s"},        {"--unmeasured=1"},
       {"--three-decimals=yes"}, {"--hold-shutdown=1"}, {"--controls", "OK"},
+      {"--shutdown-answer", "*"}, {"--shutdown-answer"}, {"--self-test-transfer=1"},
   };
   for (const auto& args : cases) {
     UpsSimOptions options;

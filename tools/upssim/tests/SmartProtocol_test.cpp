@@ -249,6 +249,77 @@ TEST(SmartProtocol, ShutdownAndReturnAfterTenthsOfAnHour) {
   EXPECT_EQ(Ask(ups, "@\r"), "NA\r\n");
 }
 
+// Older units take every shutdown request with "*", some without a line end; an unknown answer
+// may come with the shutdown carried out all the same.
+TEST(SmartProtocol, ShutdownRequestsAnswerAsTheVariantSays) {
+  const std::pair<ShutdownAnswer, std::string> answers[] = {{ShutdownAnswer::Ok, "OK\r\n"},
+                                                             {ShutdownAnswer::Star, "*\r\n"},
+                                                             {ShutdownAnswer::BareStar, "*"},
+                                                             {ShutdownAnswer::Unknown, "ERR\r\n"}};
+  for (const auto& [form, answer] : answers) {
+    SCOPED_TRACE(answer);
+    UpsVariant variant;
+    variant.shutdownAnswer = form;
+    variant.holdShutdown = true;
+    UpsSimulator ups(UpsProtocol::Smart, kSeed, variant);
+    ASSERT_EQ(Ask(ups, "Y"), "SM\r\n");
+    EXPECT_EQ(Ask(ups, "S"), "NA\r\n") << "a refusal stays a refusal";
+    EXPECT_EQ(Ask(ups, "@005"), answer);
+    EXPECT_TRUE(ups.Readings().shutdownActive);
+    EXPECT_EQ(Ask(ups, "B").substr(0, 2), "27") << "the next answer is whole";
+    ups.FailUtility();
+    EXPECT_EQ(ups.TakeOutput(), "!");
+    EXPECT_EQ(Ask(ups, "S"), answer);
+    EXPECT_EQ(Ask(ups, "K"), "");
+    ups.Advance(2);
+    EXPECT_EQ(Ask(ups, "K"), answer);
+    EXPECT_EQ(Ask(ups, "W"), "NA\r\n") << "other controls keep their answers";
+  }
+}
+
+// After its own power cycle or a swapped cable the unit answers nothing until "Y" again.
+TEST(SmartProtocol, AUnitOutOfSmartModeAnswersAgainAfterY) {
+  SmartUps smart;
+  UpsSimulator& ups = smart.ups;
+  EXPECT_TRUE(ups.LeaveProtocolMode());
+  EXPECT_EQ(Ask(ups, "Q"), "");
+  ups.FailUtility();
+  EXPECT_EQ(ups.TakeOutput(), "") << "nothing unasked either";
+  EXPECT_EQ(Ask(ups, "Y"), "SM\r\n");
+  EXPECT_EQ(Ask(ups, "Q"), "10\r\n");
+  UpsSimulator q1(UpsProtocol::Q1, kSeed);
+  EXPECT_FALSE(q1.LeaveProtocolMode());
+}
+
+// A unit that goes to battery for its self-test: on battery while the test runs, "S" as the cause.
+TEST(SmartProtocol, SelfTestTransferShowsOnBatteryForTheTestAlone) {
+  UpsVariant variant;
+  variant.selfTestTransfer = true;
+  UpsSimulator ups(UpsProtocol::Smart, kSeed, variant);
+  ASSERT_EQ(Ask(ups, "Y"), "SM\r\n");
+  EXPECT_EQ(Ask(ups, "G"), "O\r\n");
+  EXPECT_EQ(Ask(ups, "W"), "OK\r\n");
+  EXPECT_EQ(Ask(ups, "Q"), "10\r\n");
+  EXPECT_EQ(Ask(ups, "G"), "S\r\n");
+  ups.Advance(SmartProtocol::kSelfTestSeconds);
+  EXPECT_EQ(Ask(ups, "Q"), "08\r\n");
+  EXPECT_EQ(Ask(ups, "X"), "OK\r\n");
+
+  // The utility fails during the test: the test ends, the unit stays on battery.
+  EXPECT_EQ(Ask(ups, "W"), "OK\r\n");
+  ups.FailUtility();
+  EXPECT_EQ(ups.TakeOutput(), "!");
+  ups.Advance(SmartProtocol::kSelfTestSeconds);
+  EXPECT_EQ(Ask(ups, "Q"), "10\r\n");
+  EXPECT_EQ(Ask(ups, "G"), "L\r\n");
+  EXPECT_EQ(Ask(ups, "X"), "NG\r\n");
+
+  UpsSimulator plain(UpsProtocol::Smart, kSeed);
+  ASSERT_EQ(Ask(plain, "Y"), "SM\r\n");
+  EXPECT_EQ(Ask(plain, "W"), "OK\r\n");
+  EXPECT_EQ(Ask(plain, "Q"), "08\r\n") << "without the variant the test stays on line";
+}
+
 TEST(SmartProtocol, UnpaddedNumbersLoseTheirLeadingZeros) {
   UpsVariant unpadded;
   unpadded.unpaddedNumbers = true;
