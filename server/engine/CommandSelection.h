@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Selection codes.
 constexpr int SELECT_NOTHING = 0;
@@ -32,9 +33,9 @@ struct CCommandSelection {
   std::string response;  // expected response; for a pause step its data (seconds)
   std::int32_t length = -1;
   std::string mask;
-  // A control command's second accepting answer (its AlsoAccept), matched without a length or
+  // A control command's further accepting answers (its AlsoAccept), matched without a length or
   // mask; empty when there is none.
-  std::string alsoAccept;
+  std::vector<std::string> alsoAccept;
   int tableIndex = -1;  // the command record (codes 1 to 4) or the user control (5 and above)
   int subIndex = -1;    // user-control step: the record of its command table, -1 when none
 };

@@ -1,6 +1,7 @@
 // What became of the user controls the poll cycle ran, for whoever asked for them without being
 // a client (the shutdown countdown, which must know whether the UPS took its shutdown and
-// whether it took the cancel of it). Every call comes from the poll thread under the server lock.
+// whether it took the cancel of it), and what the UPS's status says of its own shutdown. Every
+// call comes from the poll thread under the server lock.
 #pragma once
 
 class CControlOutcomes {
@@ -17,4 +18,7 @@ class CControlOutcomes {
   virtual void OnControlDone(int index, bool answered) = 0;
   // The UPS refused a step of user control `index`; the control has ended.
   virtual void OnControlRefused(int index) = 0;
+  // A reading of the driver's shutdown-active status (its ShutdownActiveEvent) came: `active`
+  // while the UPS reports a shutdown of its output pending.
+  virtual void OnUpsShutdownStatus(bool active) = 0;
 };

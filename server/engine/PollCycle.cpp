@@ -12,6 +12,7 @@
 #include "VariableUpdate.h"
 #include "EventLogWriter.h"
 #include "common/TranslateText.h"
+#include "server/model/DriverCodes.h"
 #include "server/model/DriverTables.h"
 #include "server/model/IniSectionReader.h"
 #include "server/model/ServerRecords.h"
@@ -31,6 +32,24 @@ constexpr int kNoticeStatus = gw::protocol::kStatusSummaryReply;
 // The event-log line of a control the UPS refused: category 0, colour 1 (red).
 constexpr std::int32_t kRefusalCategory = 0;
 constexpr std::int32_t kRefusalColour = 1;
+
+// The answers by which a UPS refuses a control outright (smart-signalling and Q1 units).
+bool IsExplicitRefusal(const std::string& answer) {
+  const auto first = answer.find_first_not_of(" \r\n");
+  if (first == std::string::npos) return false;
+  const std::string bare = answer.substr(first, answer.find_last_not_of(" \r\n") - first + 1);
+  return bare == "NA" || bare == "(NAK";
+}
+
+// The answer as it came, printable and short, without the log's field separator.
+std::string ShownAnswer(const std::string& answer) {
+  std::string shown;
+  for (const char c : answer) {
+    if (shown.size() >= 20) break;
+    if (c >= ' ' && c <= '~' && c != ',' && c != '|') shown += c;
+  }
+  return shown;
+}
 
 // Command types under which the contact-closure inputs feed their fixed lists.
 constexpr int kOnBatteryInput = 6;
@@ -139,9 +158,11 @@ std::int32_t CPollCycle::PollSmart(CCommandSelection& selection) {
 bool CPollCycle::MatchSelection(const CCommandSelection& selection, std::string& response) {
   const std::string answer = response;
   if (MatchResponse(response, selection.response, selection.length, selection.mask)) return true;
-  if (selection.alsoAccept.empty()) return false;
-  response = answer;
-  return MatchResponse(response, selection.alsoAccept, -1, std::string());
+  for (const std::string& accepting : selection.alsoAccept) {
+    response = answer;
+    if (MatchResponse(response, accepting, -1, std::string())) return true;
+  }
+  return false;
 }
 
 bool CPollCycle::Exchange(const CCommandSelection& selection, std::string& response) {
@@ -208,6 +229,9 @@ void CPollCycle::BookFailure(const CCommandSelection& selection, const std::stri
       }
       if (answer.empty()) {
         CompleteUserStep(selection.tableIndex, false);
+      } else if (selection.tableIndex == DriverTables.ShutdownControl && !IsExplicitRefusal(answer)) {
+        // The UPS may have taken its shutdown all the same: only a plain refusal says it did not.
+        TakeShutdownAsSet(selection.tableIndex, answer);
       } else {
         RefuseUserControl(selection.tableIndex, answer);
       }
@@ -236,14 +260,19 @@ void CPollCycle::MarkUnavailable(int recordIndex, int commandType) {
   if (m_variables.MarkCommandUnavailable(recordIndex, commandType)) ReportChanges();
 }
 
+void CPollCycle::TakeShutdownAsSet(int control, const std::string& answer) {
+  if (!IsUserControlIndex(control)) return;
+  const std::string& name = DriverTables.UserControls[static_cast<std::size_t>(control)].Name;
+  std::string text = TranslateText(name, TRANSLATE_DRIVER) + " " +
+                     TranslateText("taken as set on an unknown answer from the UPS", TRANSLATE_SERVER);
+  if (const std::string shown = ShownAnswer(answer); !shown.empty()) text += ": " + shown;
+  m_variables.EventLog().WriteEventLog(text, kRefusalCategory, 0.0f, kRefusalColour);
+  CompleteUserStep(control, false);
+}
+
 void CPollCycle::RefuseUserControl(int control, const std::string& answer) {
   if (!IsUserControlIndex(control)) return;
-  // The answer as it came, printable and short, without the log's field separator.
-  std::string shown;
-  for (const char c : answer) {
-    if (shown.size() >= 20) break;
-    if (c >= ' ' && c <= '~' && c != ',' && c != '|') shown += c;
-  }
+  const std::string shown = ShownAnswer(answer);
   const auto slot = static_cast<std::size_t>(control);
   const std::string& name = DriverTables.UserControls[slot].Name;
   std::string text = TranslateText(name, TRANSLATE_DRIVER) + " " +
@@ -274,6 +303,21 @@ void CPollCycle::CountFailure() {
   m_failures = 0;
   SetCommunicationsEvent(1);
   if (m_line != nullptr) m_line->OnCommunicationsLost();
+  ResendInitCommands();
+}
+
+void CPollCycle::ResendInitCommands() {
+  // A unit that lost its protocol mode (its own power cycle, a swapped cable) answers nothing
+  // until it is put back in it: the init commands go first again, after the line is reopened.
+  auto& tables = DriverTables;
+  const int count = std::clamp<int>(tables.InitCommandCount, 0, MAX_INIT_COMMANDS);
+  for (int i = 0; i < count; ++i) {
+    const auto index = static_cast<std::size_t>(i);
+    tables.InitCommands[index].Pending = 1;
+    m_initUnusable[index] = 0;
+    m_initDeferred[index] = false;
+  }
+  tables.InitPendingCount = count;
 }
 
 void CPollCycle::NoteSuccess() {
@@ -299,8 +343,17 @@ void CPollCycle::SendStatus() {
 
 bool CPollCycle::Feed(const std::string& response, int recordIndex, int commandType) {
   const bool fed = m_variables.UpdateCommandVariables(response, recordIndex, commandType);
-  m_events.EvaluateEvents(response, recordIndex, commandType);
+  EvaluateEvents(response, recordIndex, commandType);
   return fed;
+}
+
+void CPollCycle::EvaluateEvents(const std::string& response, int recordIndex, int commandType) {
+  m_events.EvaluateEvents(response, recordIndex, commandType);
+  const int event = DriverTables.ShutdownActiveEvent;
+  if (m_outcomes == nullptr || event < 0 || event >= std::min<int>(DriverTables.EventCount, MAX_EVENTS)) return;
+  const CUpsCommand* command = CommandRecord(commandType, recordIndex);
+  if (command == nullptr || !IndexListHolds(command->EventList, event)) return;
+  m_outcomes->OnUpsShutdownStatus(DriverTables.Events[static_cast<std::size_t>(event)].State == 1);
 }
 
 void CPollCycle::BookAndFeed(const CCommandSelection& selection, const std::string& response,
@@ -351,7 +404,7 @@ void CPollCycle::BookAndFeed(const CCommandSelection& selection, const std::stri
         return;
       }
       CompleteUserStep(selection.tableIndex, true);
-      m_events.EvaluateEvents(response, feedIndex, feedType);
+      EvaluateEvents(response, feedIndex, feedType);
       if (fed) ReportChanges();
       return;
     }

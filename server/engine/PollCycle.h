@@ -15,7 +15,9 @@
 // are dropped first (units that end their lines in CR LF).
 //
 // An answer that does not fit (or a device error) fails the step, and the eleventh failure in a
-// row marks the communications lost (notice 301 and the communications event); the next
+// row marks the communications lost (notice 301 and the communications event, the line told so
+// that it reopens its device) and makes every init command due again, so that a unit that lost
+// its protocol mode is put back in it by the first request after the reopening; the next
 // fitting answer restores them. One failing command never holds up the others:
 // - a data command is asked again only in its turn: the circle goes on at the next step. When
 //   the UPS answered it with something unusable (a refusal such as "NA", an answer outside the
@@ -30,8 +32,11 @@
 //   without a value (a self-test result request answered "NA"), is a refusal: the event log gets
 //   "{control} refused by the UPS" with the answer, each client that asked for the control gets
 //   the same text as error reply 902, and the control ends there (a refused self-test never
-//   reads a result). A step that reads something and gets no usable answer leaves those
-//   readings showing kUnavailableText, and its events are not evaluated.
+//   reads a result). The driver's shutdown control is the exception: only a plain refusal ("NA",
+//   "(NAK") refuses it; any other answer is logged ("{control} taken as set on an unknown answer
+//   from the UPS") and counts as silence does, since the UPS may have taken its shutdown. A step
+//   that reads something and gets no usable answer leaves those readings showing
+//   kUnavailableText, and its events are not evaluated.
 // - a pause step of a user control (a self-test's wait for its result) sends nothing and holds
 //   only that control: its next step waits until the pause has passed on the poll cycle's
 //   clock, while the status and the other commands are polled at the poll interval meanwhile.
@@ -144,10 +149,18 @@ class CPollCycle {
   // The UPS refused a step of user control `control` with `answer`: the event-log line, error
   // reply 902 to each client that asked for the control, and the control ends.
   void RefuseUserControl(int control, const std::string& answer);
+  // The driver's shutdown control `control` got `answer`, neither fitting nor a plain refusal:
+  // the event-log line, and the control goes on as after silence (the shutdown may be set).
+  void TakeShutdownAsSet(int control, const std::string& answer);
   // A step of user control `control` is done (`answered`: with a fitting answer, not silence);
   // after its last step the outcome is told.
   void CompleteUserStep(int control, bool answered);
   void CountFailure();
+  // Every init command is due again, with its tries counted afresh.
+  void ResendInitCommands();
+  // The events of one answered command; a reading of the shutdown-active status is also told
+  // to the control outcomes.
+  void EvaluateEvents(const std::string& response, int recordIndex, int commandType);
   void NoteSuccess();
   void SetCommunicationsEvent(std::int32_t state);
   // Updates the variables, then evaluates the events of one answered command; returns whether

@@ -12,11 +12,11 @@ namespace {
 std::string Server(const char* text) { return TranslateText(text, TRANSLATE_SERVER); }
 
 // The event-log lines of the countdown: category 0, value 1.0; colour 5, or 1 (red) for an
-// operating-system shutdown that goes ahead against a cancel.
+// operating-system shutdown that goes ahead against a cancel and a UPS shutdown not sent.
 constexpr std::int32_t kLineCategory = 0;
 constexpr float kLineValue = 1.0f;
 constexpr std::int32_t kLineColour = 5;
-constexpr std::int32_t kGoAheadColour = 1;
+constexpr std::int32_t kAttentionColour = 1;
 
 }  // namespace
 
@@ -72,6 +72,7 @@ void CShutdownCountdown::EndCountdown(bool broadcast) {
   m_state.upsShutdownDelay = -1;
   m_cancelWanted = false;
   m_cancelBroadcast = false;
+  m_cancelAwaitsStatus = false;
   m_ticksPastEnd = 0;
   NotifyStatus();
 }
@@ -127,7 +128,7 @@ void CShutdownCountdown::GoAhead(const char* reason) {
 
 void CShutdownCountdown::DropCancel(const char* reason) {
   m_logs.WriteEventAndNetworkCopy(Server("Operating system shutdown goes ahead") + ": " + Server(reason), kLineCategory,
-                                  kLineValue, kGoAheadColour);
+                                  kLineValue, kAttentionColour);
   m_cancelWanted = false;
   m_cancelBroadcast = false;
   m_cancelNoticeOwed = false;
@@ -150,15 +151,37 @@ bool CShutdownCountdown::RequestUpsShutdownControl() {
     DriverTables.UserControls[static_cast<std::size_t>(control)].Data[static_cast<std::size_t>(slot)] =
         std::to_string(m_state.upsShutdownDelay + kTickSeconds);
   }
+  if (m_state.upsShutdownDelay == 0) {
+    // Asked for, but its delay ended before the operating system's: the setting does nothing.
+    m_logs.WriteEventAndNetworkCopy(
+        Server("UPS shutdown not sent: its delay ran out before the operating system shutdown"), kLineCategory,
+        kLineValue, kAttentionColour);
+  }
   if (m_state.upsShutdownDelay <= 0) return false;
   RequestUserControl(control);
   m_ups = UpsShutdown::Requested;
   m_upsShutdownSent = false;
+  m_shutdownSeenActive = false;
   return true;
 }
 
 void CShutdownCountdown::OnControlSending(int index) {
   if (m_ups == UpsShutdown::Requested && index == DriverTables.ShutdownControl) m_upsShutdownSent = true;
+}
+
+void CShutdownCountdown::OnUpsShutdownStatus(bool active) {
+  const bool sent = m_ups == UpsShutdown::Set || m_ups == UpsShutdown::Cancelling ||
+                    (m_ups == UpsShutdown::Requested && m_upsShutdownSent);
+  if (!m_cancelAwaitsStatus) {
+    if (active && sent) m_shutdownSeenActive = true;
+    return;
+  }
+  m_cancelAwaitsStatus = false;
+  if (active) {
+    UpsCancelFailed("the UPS did not answer the cancel of its shutdown and its status still shows it");
+  } else {
+    UpsCancelTook();
+  }
 }
 
 void CShutdownCountdown::OnControlDone(int index, bool answered) {
@@ -168,11 +191,25 @@ void CShutdownCountdown::OnControlDone(int index, bool answered) {
     return;
   }
   if (m_ups != UpsShutdown::Cancelling || index != DriverTables.ShutdownCancelControl) return;
-  if (!answered) {
-    m_ups = UpsShutdown::Set;
-    if (m_cancelWanted && !m_begun) GoAhead("the UPS did not answer the cancel of its shutdown");
+  if (answered) {
+    UpsCancelTook();
     return;
   }
+  // A unit that answers no control shows in its status whether the shutdown still stands: a
+  // shutdown seen set that the next reading shows clear was cancelled.
+  if (m_shutdownSeenActive) {
+    m_cancelAwaitsStatus = true;
+    return;
+  }
+  UpsCancelFailed("the UPS did not answer the cancel of its shutdown");
+}
+
+void CShutdownCountdown::UpsCancelFailed(const char* reason) {
+  m_ups = UpsShutdown::Set;
+  if (m_cancelWanted && !m_begun) GoAhead(reason);
+}
+
+void CShutdownCountdown::UpsCancelTook() {
   m_ups = UpsShutdown::None;
   m_logs.WriteEventAndNetworkCopy(Server("UPS shutdown cancelled"), kLineCategory, kLineValue, kLineColour);
   if (m_begun) return;
@@ -193,8 +230,7 @@ void CShutdownCountdown::OnControlRefused(int index) {
     return;
   }
   if (m_ups != UpsShutdown::Cancelling || index != DriverTables.ShutdownCancelControl) return;
-  m_ups = UpsShutdown::Set;
-  if (m_cancelWanted && !m_begun) GoAhead("the UPS refused to cancel its shutdown");
+  UpsCancelFailed("the UPS refused to cancel its shutdown");
 }
 
 ShutdownCountdownControl::ClientRequest CShutdownCountdown::AddClientRequester(std::int32_t seconds) {
@@ -283,7 +319,8 @@ std::int32_t CShutdownCountdown::OnShutdownCountdown(CThreadTimer& timer) {
   // Seconds left that are not a multiple of 5 end on the tick at or below 0; the status
   // shows 0 then, never a negative time.
   SetSecondsLeft(std::max(0, SecondsLeft() - kTickSeconds));
-  if (m_state.upsShutdownDelay > 0) m_state.upsShutdownDelay -= kTickSeconds;
+  // A delay that is not a multiple of 5 runs out at 0, never into the "none pending" -1.
+  if (m_state.upsShutdownDelay > 0) m_state.upsShutdownDelay = std::max(0, m_state.upsShutdownDelay - kTickSeconds);
   const std::int32_t seconds = SecondsLeft();
 
   m_notifier.NotifyClients(m_statusSummary ? m_statusSummary() : std::string(), gw::protocol::kStatusSummaryReply, CLIENT_CLASS_ALL);
@@ -299,8 +336,9 @@ std::int32_t CShutdownCountdown::OnShutdownCountdown(CThreadTimer& timer) {
   // The end: this timer goes when the callback returns; the server no longer refers to it.
   std::unique_ptr<CThreadTimer> ending = std::move(m_state.countdownTimer);
   if (m_cancelWanted) {
-    DropCancel(m_ups == UpsShutdown::Cancelling ? "the UPS did not answer the cancel of its shutdown"
-                                                : "the UPS did not answer its shutdown request");
+    DropCancel(m_cancelAwaitsStatus ? "no status of the UPS came after the unanswered cancel of its shutdown"
+               : m_ups == UpsShutdown::Cancelling ? "the UPS did not answer the cancel of its shutdown"
+                                                  : "the UPS did not answer its shutdown request");
   }
   Begin();
   return 1;

@@ -15,13 +15,21 @@
 //   ends; taken (an answer or silence), as below;
 // - once the UPS took it, asks for the driver's cancel control ("Cancelling the UPS shutdown" in
 //   the event log). When the UPS accepts that with a fitting answer, "UPS shutdown cancelled"
-//   is logged and the countdown ends. When the driver has no cancel control, or the UPS refuses
-//   or does not answer it, or no outcome has come kCancelWaitTicks ticks after the countdown ran
-//   out, the operating-system shutdown goes ahead at once, and the event log says why
-//   ("Operating system shutdown goes ahead: ..."). Until then the countdown goes on, and notice
-//   301 tells the clients what happened either way.
+//   is logged and the countdown ends. A cancel the UPS does not answer is judged by the UPS's
+//   shutdown-active status where the driver reads one (its ShutdownActiveEvent): when a reading
+//   showed the shutdown set after it was sent, the next reading after the cancel decides: clear,
+//   the cancel took (as above); still set, the shutdown goes ahead. When the driver has no
+//   cancel control, or the UPS refuses it, or does not answer it and no status shows it taken,
+//   or no outcome has come kCancelWaitTicks ticks after the countdown ran out, the
+//   operating-system shutdown goes ahead at once, and the event log says why ("Operating system
+//   shutdown goes ahead: ..."). Until then the countdown goes on, and notice 301 tells the
+//   clients what happened either way.
 // A requester that comes back meanwhile keeps the countdown: a cancelled UPS shutdown is asked
 // for again when 5 seconds or less are left.
+//
+// A UPS shutdown whose delay has run out before the countdown's last 5 seconds (a delay at or
+// below the operating system's minus 5) is not sent; the event log says so ("UPS shutdown not
+// sent: ...").
 //
 // State: the requesters, the seconds left (the status record's ShutdownSecondsLeft, -1 while no
 // countdown is set), the UPS shutdown delay (-1 while none is pending) and the countdown timer:
@@ -138,6 +146,7 @@ class CShutdownCountdown final : public ShutdownCountdownControl, public CContro
   void OnControlSending(int index) override;
   void OnControlDone(int index, bool answered) override;
   void OnControlRefused(int index) override;
+  void OnUpsShutdownStatus(bool active) override;
 
  private:
   void SetSecondsLeft(std::int32_t seconds) { m_state.secondsLeft = seconds; }
@@ -148,6 +157,11 @@ class CShutdownCountdown final : public ShutdownCountdownControl, public CContro
   // the UPS's answer (or goes ahead), false when nothing is left set and it may end now.
   bool HoldForUpsShutdown();
   void StartUpsCancel();
+  // The UPS has taken the cancel of its shutdown: nothing of it is left set.
+  void UpsCancelTook();
+  // The UPS did not take the cancel (`reason`): its shutdown stands, and a wanted cancel gives
+  // way to the operating-system shutdown.
+  void UpsCancelFailed(const char* reason);
   // The countdown's own cancel: timer, LAN message (`broadcast`), seconds and delay, notice 301.
   void EndCountdown(bool broadcast);
   // A requester came back: the cancel is no longer wanted.
@@ -172,6 +186,8 @@ class CShutdownCountdown final : public ShutdownCountdownControl, public CContro
   bool m_cancelWanted = false;     // every requester withdrew while the UPS shutdown stood
   bool m_cancelBroadcast = false;  // that cancel's LAN message is due when the countdown ends
   bool m_cancelNoticeOwed = false;  // a client's cancel is told to shutdown clients when it ends
+  bool m_shutdownSeenActive = false;  // a status reading showed the sent UPS shutdown set
+  bool m_cancelAwaitsStatus = false;  // a silent cancel waits for the next status reading
   std::int32_t m_ticksPastEnd = 0;
 };
 

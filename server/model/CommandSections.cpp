@@ -54,7 +54,7 @@ int ReadCommandSection(const std::vector<std::string>& lines, const char* name,
         record->Formula = entry.Value;
         ResolveReferences(record->Formula);
       } else if (entry.Key == "ALSOACCEPT") {
-        record->AlsoAccept = Expanded(entry.Value);
+        record->AlsoAccept.push_back(Expanded(entry.Value));
       }
     }
   }

@@ -4,8 +4,8 @@
 // Each reader resets its table's count (and pending count), then reads its section: "Command"
 // starts a record (text with "[CR]"/"[LF]" expanded, Length -1, Pending 1, or 0 for control
 // commands), "Response" (expanded), "Length" and "Mask" fill the latest record, and in
-// [ControlCommands] "Formula" is stored with its names resolved and "AlsoAccept" (expanded) is a
-// second answer that accepts the command. Keys met before the first
+// [ControlCommands] "Formula" is stored with its names resolved and each "AlsoAccept" (expanded) is
+// one more answer that accepts the command. Keys met before the first
 // "Command" are skipped; the command that would exceed the table's capacity ends the section.
 //
 // Returns 1 when the section was found, 0 when the file cannot be read or has no such section

@@ -2,6 +2,8 @@
 
 #include "server/model/DriverTables.h"
 
+#include <algorithm>
+
 int CommandTypeFromLetter(std::string_view value, bool allowPause) {
   if (value.empty()) return 0;
   switch (value[0]) {
@@ -35,4 +37,15 @@ std::string ExtendMask(std::string_view value) {
 void AppendIndexToList(std::string& list, int index) {
   if (!list.empty()) list += ',';
   list += std::to_string(index);
+}
+
+bool IndexListHolds(std::string_view list, int index) {
+  const std::string wanted = std::to_string(index);
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    if (list.substr(start, comma - start) == wanted) return true;
+    start = comma + 1;
+  }
+  return false;
 }

@@ -20,3 +20,5 @@ std::string ExtendMask(std::string_view value);
 
 // Appends `index` to a command's list of fed variables or events: "2", then "2,4".
 void AppendIndexToList(std::string& list, int index);
+// Whether such a list holds `index` (as one of its decimal items).
+bool IndexListHolds(std::string_view list, int index);

@@ -57,9 +57,10 @@ class CControlCommand : public CUpsCommand {
   void SetStartValues(const std::string& command);
 
   std::string Formula;  // turns a user control's parameter ("[X]") into the text for "[X]"
-  // A second answer that accepts the command, for firmware that answers "OK" where the
-  // expected response says "(ACK"; empty when only the expected response accepts it.
-  std::string AlsoAccept;
+  // Further answers that accept the command, for firmware that answers "OK" where the expected
+  // response says "(ACK", or "*" where it says "OK"; empty when only the expected response
+  // accepts it.
+  std::vector<std::string> AlsoAccept;
 };
 
 class CConfigCommand : public CUpsCommand {
@@ -133,6 +134,8 @@ struct CDriverTableBlock {
   // Global indexes, -1 while unset.
   std::int32_t UpsCommEvent = -1;       // event standing for lost communication
   std::int32_t SelfTestEvent = -1;      // event standing for the UPS self-test
+  // event set while the UPS reports a shutdown of its own output pending
+  std::int32_t ShutdownActiveEvent = -1;
   std::int32_t ShutdownControl = -1;    // user control that shuts the UPS down
   std::int32_t ShutdownDelayData = -1;  // 0-based parameter slot of that control for the delay
   std::int32_t ShutdownCancelControl = -1;  // user control that cancels the UPS's shutdown

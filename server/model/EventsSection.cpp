@@ -64,6 +64,7 @@ int ReadEvents(const std::vector<std::string>& lines) {
   DriverTables.EventCount = 0;
   DriverTables.UpsCommEvent = -1;
   DriverTables.SelfTestEvent = -1;
+  DriverTables.ShutdownActiveEvent = -1;
   CIniSection section;
   if (!section.Load(lines, "Events")) return 0;
 
@@ -100,6 +101,8 @@ int ReadEvents(const std::vector<std::string>& lines) {
       if (LenientInt(value) == 1) DriverTables.UpsCommEvent = index;
     } else if (key == "SELFTESTEVENT") {
       if (LenientInt(value) == 1) DriverTables.SelfTestEvent = index;
+    } else if (key == "SHUTDOWNACTIVEEVENT") {
+      if (LenientInt(value) == 1) DriverTables.ShutdownActiveEvent = index;
     }
   }
   return 1;

@@ -594,6 +594,54 @@ TEST_F(SimulatedUps, SmartGracePeriodShutdownRefusedLikeTheOthers) {
   EXPECT_EQ(DriverTables.WaitingUserControls, 0);
 }
 
+// Older units take every shutdown request with "*", with or without a line end.
+TEST_F(SimulatedUps, SmartShutdownRequestsTakeAStarAsTheyTakeOk) {
+  constexpr std::uint64_t kAsker = 17;
+  for (const ShutdownAnswer form : {ShutdownAnswer::Star, ShutdownAnswer::BareStar}) {
+    for (const char* control : {"Soft Shutdown", "Shutdown With Grace Period", "Shutdown and Return"}) {
+      SCOPED_TRACE(std::string(control) + (form == ShutdownAnswer::Star ? " *CRLF" : " *"));
+      ResetDriverTables();
+      eventLog.lines.clear();
+      notices.toAskers.clear();
+      UpsVariant variant;
+      variant.shutdownAnswer = form;
+      Start("smartsig", UpsProtocol::Smart, variant);
+      simulator->FailUtility();  // the soft shutdown is taken on battery alone
+      Steps(11);
+      Request(control, "", kAsker);
+      Steps(5);
+      EXPECT_EQ(DriverTables.WaitingUserControls, 0);
+      EXPECT_TRUE(simulator->Readings().shutdownActive);
+      EXPECT_FALSE(ToldAsker(kAsker, 902));
+      for (const EventLine& logged : eventLog.lines) {
+        EXPECT_EQ(logged.text.find(control), std::string::npos) << logged.text;
+      }
+    }
+  }
+}
+
+// A smart unit that dropped out of smart mode answers nothing until it gets "Y" again: the lost
+// communications send it again, and the readings come back without a restart.
+TEST_F(SimulatedUps, SmartUnitThatLeftSmartModeIsPutBackByTheInitCommands) {
+  Start("smartsig", UpsProtocol::Smart);
+  Steps(15);
+  ASSERT_EQ(status.CommunicationsLost, 0);
+  ASSERT_TRUE(simulator->LeaveProtocolMode());
+  int steps = 0;
+  while (status.CommunicationsLost == 0 && steps++ < 20) Step();
+  ASSERT_EQ(status.CommunicationsLost, 1);
+  const std::size_t sentBefore = line->written.size();
+  Step();
+  EXPECT_EQ(line->written.at(sentBefore), "Y") << "the first request after the loss";
+  steps = 0;
+  while (status.CommunicationsLost == 1 && steps++ < 20) Step();
+  EXPECT_EQ(status.CommunicationsLost, 0);
+  EXPECT_TRUE(events.Saw("Communications Lost", 0));
+  simulator->FailUtility();
+  Steps(3);
+  EXPECT_EQ(EventState("On Battery"), 1) << "the readings flow again";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Contact closure through the real serial port, its modem lines replaced.
 

@@ -141,6 +141,37 @@ TEST_F(ShutdownCountdownTest, WithoutAPendingUpsShutdownTheSlotGetsFourAndTheCon
   EXPECT_EQ(Started().size(), 1u);
 }
 
+// A UPS delay that runs out before the countdown's last 5 seconds sends nothing, and says so.
+TEST_F(ShutdownCountdownTest, AUpsDelayThatRanOutFirstIsLoggedAndNotSent) {
+  const std::string line = "UPS shutdown not sent: its delay ran out before the operating system shutdown";
+  const auto told = [&] {
+    const auto texts = EventLogTexts();
+    return std::count(texts.begin(), texts.end(), line);
+  };
+  struct Case {
+    std::int32_t upsDelay;
+    bool sent;
+  } cases[] = {{10, false}, {15, false}, {13, false}, {0, false}, {16, true}, {60, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.upsDelay);
+    const auto before = told();
+    AddShutdownControl();
+    Request(20, c.upsDelay);
+    for (int tick = 1; tick <= 3; ++tick) CountdownTick();  // 5 seconds left
+    EXPECT_EQ(told() - before, c.sent ? 0 : 1);
+    EXPECT_EQ(DriverTables.UserControls[0].Requested, c.sent ? 1 : 0);
+    EXPECT_EQ(countdown.UpsShutdownDelay(), c.sent ? c.upsDelay - 15 : 0);
+    Withdraw();
+    EndUserControl(0);
+  }
+  // No UPS shutdown asked for: nothing to tell.
+  const auto before = told();
+  Request(10);
+  CountdownTick();
+  EXPECT_EQ(told(), before);
+  Withdraw();
+}
+
 TEST_F(ShutdownCountdownTest, WithoutAShutdownControlTheSystemStillGoesDown) {
   Request(10, 360);
   CountdownTick();
@@ -559,6 +590,68 @@ TEST_F(UpsShutdownCancelTest, AShutdownOnItsWayWaitsForTheUpsAnswer) {
     EXPECT_FALSE(countdown.ShutdownBegun());
   }
 }
+
+// A unit that answers no control: its shutdown-active status, seen set after the shutdown went
+// out, tells at the next reading after the silent cancel whether the cancel took.
+struct StatusCase {
+  const char* name;
+  bool seenSet;                     // a reading showed the shutdown set before the cancel
+  std::optional<bool> afterCancel;  // the next reading's shutdown-active bit; none: no reading
+  bool goesAhead;
+  const char* line;
+};
+
+class SilentCancelByStatus : public UpsShutdownCancelTest, public testing::WithParamInterface<StatusCase> {
+ protected:
+  void Status(bool active) {
+    std::lock_guard guard(*lock);
+    countdown.OnUpsShutdownStatus(active);
+  }
+};
+
+TEST_P(SilentCancelByStatus, TheNextStatusAfterASilentCancelDecides) {
+  const StatusCase& c = GetParam();
+  ArmedCountdown();
+  Status(true);  // left from before: the shutdown has not gone out yet
+  Run(kShutdown, Outcome::Silent);
+  if (c.seenSet) Status(true);
+  Withdraw();
+  Run(kCancel, Outcome::Silent);
+  if (c.seenSet) {
+    EXPECT_FALSE(countdown.ShutdownBegun()) << "waits for the next status";
+    EXPECT_TRUE(countdown.CountdownRunning());
+  }
+  if (c.afterCancel) Status(*c.afterCancel);
+  for (int tick = 0; tick <= CShutdownCountdown::kCancelWaitTicks + 1 && countdown.CountdownRunning(); ++tick) {
+    CountdownTick();
+  }
+  EXPECT_TRUE(Logged(c.line));
+  EXPECT_EQ(countdown.ShutdownBegun(), c.goesAhead);
+  EXPECT_FALSE(countdown.CountdownRunning());
+  if (c.goesAhead) {
+    osShutdown.WaitFinished();
+    EXPECT_EQ(Started().size(), 1u);
+    return;
+  }
+  EXPECT_EQ(State(), CShutdownCountdown::UpsShutdown::None);
+  EXPECT_EQ(status.ShutdownSecondsLeft, -1);
+  clock->Advance(std::chrono::milliseconds(60000));
+  EXPECT_FALSE(osShutdown.Started());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, SilentCancelByStatus,
+    testing::Values(
+        StatusCase{"cleared", true, false, false, "UPS shutdown cancelled"},
+        StatusCase{"still_set", true, true, true,
+                   "Operating system shutdown goes ahead: the UPS did not answer the cancel of its shutdown and its "
+                   "status still shows it"},
+        StatusCase{"never_seen_set", false, false, true,
+                   "Operating system shutdown goes ahead: the UPS did not answer the cancel of its shutdown"},
+        StatusCase{"no_reading", true, std::nullopt, true,
+                   "Operating system shutdown goes ahead: no status of the UPS came after the unanswered cancel of "
+                   "its shutdown"}),
+    [](const testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
 
 // A cancel the UPS never answers (a dead line) holds the end a few ticks, then the shutdown goes on.
 TEST_F(UpsShutdownCancelTest, ACancelWithoutAnyOutcomeEndsInTheShutdown) {

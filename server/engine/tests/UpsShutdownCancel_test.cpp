@@ -11,12 +11,27 @@ namespace {
 
 using namespace drivertest;
 
+// The line to a unit that answers no control and, with `ignoreCancel`, does not carry out "C"
+// either: its shutdown stands, as its status shows.
+class CancelDeafLine : public SimulatorLine {
+ public:
+  using SimulatorLine::SimulatorLine;
+  std::int32_t Write(const char* text, std::int32_t length, std::int32_t timeout) override {
+    if (ignoreCancel && std::string_view(text, static_cast<std::size_t>(length)) == "C\r") {
+      written.emplace_back(text, static_cast<std::size_t>(length));
+      return length;
+    }
+    return SimulatorLine::Write(text, length, timeout);
+  }
+  bool ignoreCancel = false;
+};
+
 class UpsShutdownCancelRun : public eventtest::EngineFixture {
  protected:
   void Start(const std::string& stem, UpsProtocol protocol, UpsVariant variant) {
     variant.holdShutdown = true;
     simulator = std::make_unique<UpsSimulator>(protocol, 3, variant);
-    line = std::make_unique<SimulatorLine>(*simulator);
+    line = std::make_unique<CancelDeafLine>(*simulator);
     poll = std::make_unique<CPollCycle>(CPollParts{*lock, line.get(), variables, feed, recorder, host, status});
     poll->SetClock(clock);
     poll->SetControlOutcomes(&countdown);
@@ -69,13 +84,18 @@ class UpsShutdownCancelRun : public eventtest::EngineFixture {
     const auto texts = EventLogTexts();
     return std::find(texts.begin(), texts.end(), text) != texts.end();
   }
+  // What the poll cycle wrote to the event log (the UPS's answers to controls).
+  bool PollLogged(const std::string& text) const {
+    return std::any_of(variableLog.lines.begin(), variableLog.lines.end(),
+                       [&text](const polltest::EventLine& line) { return line.text == text; });
+  }
 
   polltest::RecordingEventLog variableLog;
   CVariableUpdate variables{status, recorder, variableLog};
   ConditionEventFeed feed;
   polltest::RecordingHost host;
   std::unique_ptr<UpsSimulator> simulator;
-  std::unique_ptr<SimulatorLine> line;
+  std::unique_ptr<CancelDeafLine> line;
   std::unique_ptr<CPollCycle> poll;
 };
 
@@ -99,14 +119,110 @@ TEST_F(UpsShutdownCancelRun, Q1UpsThatAcceptsTheCancelKeepsTheMachineRunning) {
   }
 }
 
-TEST_F(UpsShutdownCancelRun, Q1UpsThatStaysSilentLetsTheShutdownGoAhead) {
+// A unit that answers no control shows in its status's shutdown-active bit whether the cancel
+// took: the bit cleared keeps the machine running, the bit still set lets the shutdown go ahead.
+TEST_F(UpsShutdownCancelRun, Q1UpsThatStaysSilentIsJudgedByItsShutdownStatus) {
+  for (const bool cancelTaken : {true, false}) {
+    SCOPED_TRACE(cancelTaken ? "cancel carried out" : "cancel ignored");
+    Start("q1line", UpsProtocol::Q1, UpsVariant{});
+    line->ignoreCancel = !cancelTaken;
+    ASSERT_NO_FATAL_FAILURE(PowerFailsAndReturns());
+    RunControl("Cancel Shutdown");
+    EXPECT_FALSE(countdown.ShutdownBegun()) << "the next status reading decides";
+    Steps(1);
+    EXPECT_EQ(simulator->Readings().shutdownActive, !cancelTaken);
+    EXPECT_EQ(countdown.ShutdownBegun(), !cancelTaken);
+    if (cancelTaken) {
+      EXPECT_TRUE(Logged("UPS shutdown cancelled"));
+      EXPECT_FALSE(countdown.CountdownRunning());
+      clock->Advance(std::chrono::milliseconds(60000));
+      EXPECT_FALSE(osShutdown.Started());
+      continue;
+    }
+    EXPECT_TRUE(Logged("Operating system shutdown goes ahead: the UPS did not answer the cancel of its shutdown and "
+                       "its status still shows it"));
+    osShutdown.WaitFinished();
+    EXPECT_EQ(Started().size(), 1u);
+  }
+}
+
+// The cancel comes before any status reading showed the shutdown set: the silence tells
+// nothing, and the shutdown goes ahead.
+TEST_F(UpsShutdownCancelRun, Q1UpsThatStaysSilentBeforeItsStatusShowedTheShutdownLetsItGoAhead) {
   Start("q1line", UpsProtocol::Q1, UpsVariant{});
-  ASSERT_NO_FATAL_FAILURE(PowerFailsAndReturns());
+  ASSERT_NO_FATAL_FAILURE(CountdownAsksForTheUpsShutdown());
+  simulator->RestoreUtility();
+  {
+    std::lock_guard guard(*lock);
+    countdown.WithdrawRequester();
+  }
   RunControl("Cancel Shutdown");
   EXPECT_TRUE(countdown.ShutdownBegun());
   EXPECT_TRUE(Logged("Operating system shutdown goes ahead: the UPS did not answer the cancel of its shutdown"));
   osShutdown.WaitFinished();
+}
+
+// A smart unit answering its soft shutdown with "*" (with or without a line end) or with an
+// answer the driver does not know may hold the shutdown: the cancel lets the operating-system
+// shutdown go ahead (the protocol cannot take it back), never a running machine behind it.
+struct SmartAnswerCase {
+  const char* name;
+  ShutdownAnswer answer;
+  const char* logged;  // "" when the answer is an accepting one
+};
+
+class SmartShutdownAnswer : public UpsShutdownCancelRun, public testing::WithParamInterface<SmartAnswerCase> {};
+
+TEST_P(SmartShutdownAnswer, TheUpsStillHoldsTheShutdownAndTheCancelLetsItGoAhead) {
+  const SmartAnswerCase& c = GetParam();
+  UpsVariant variant;
+  variant.shutdownAnswer = c.answer;
+  Start("smartsig", UpsProtocol::Smart, variant);
+  ASSERT_NO_FATAL_FAILURE(PowerFailsAndReturns());
+  for (const polltest::EventLine& line : variableLog.lines) {
+    EXPECT_EQ(line.text.find("refused"), std::string::npos) << line.text;
+  }
+  if (*c.logged != '\0') {
+    EXPECT_TRUE(PollLogged(c.logged));
+  }
+  EXPECT_TRUE(countdown.ShutdownBegun());
+  EXPECT_TRUE(Logged("Operating system shutdown goes ahead: the UPS shutdown is set and the driver has no control "
+                     "to cancel it"));
+  osShutdown.WaitFinished();
   EXPECT_EQ(Started().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AnswerForms, SmartShutdownAnswer,
+    testing::Values(SmartAnswerCase{"star_crlf", ShutdownAnswer::Star, ""},
+                    SmartAnswerCase{"bare_star", ShutdownAnswer::BareStar, ""},
+                    SmartAnswerCase{"unknown", ShutdownAnswer::Unknown,
+                                    "Soft Shutdown taken as set on an unknown answer from the UPS: ERR"}),
+    [](const testing::TestParamInfo<SmartAnswerCase>& info) { return std::string(info.param.name); });
+
+// "NA" is a plain refusal: nothing is set, and the cancel ends the countdown.
+TEST_F(UpsShutdownCancelRun, SmartUpsThatRefusesTheShutdownNeedsNoCancel) {
+  Start("smartsig", UpsProtocol::Smart, UpsVariant{});
+  simulator->FailUtility();
+  Steps(20);
+  {
+    std::lock_guard guard(*lock);
+    countdown.AddRequester(10);
+    countdown.RequestUpsShutdown(120);
+  }
+  simulator->RestoreUtility();  // the soft shutdown is refused on line
+  clock->Advance(std::chrono::milliseconds(5000));
+  ASSERT_TRUE(lock->WaitFor([&] { return DriverTables.WaitingUserControls > 0; }));
+  ASSERT_TRUE(clock->WaitForSleepers(1));
+  RunControl("Soft Shutdown");
+  EXPECT_TRUE(PollLogged("Soft Shutdown refused by the UPS: NA"));
+  {
+    std::lock_guard guard(*lock);
+    countdown.WithdrawRequester();
+  }
+  EXPECT_FALSE(countdown.CountdownRunning());
+  EXPECT_FALSE(countdown.ShutdownBegun());
+  EXPECT_FALSE(simulator->Readings().shutdownActive);
 }
 
 // The smart protocol cannot take a shutdown back.

@@ -59,6 +59,7 @@ TEST_F(CommandSectionsTest, EachSectionFillsItsOwnTableWithItsPendingRule) {
       "Command=S[X]\n"
       "Formula=[X]\n"
       "AlsoAccept=OK[CR]\n"
+      "AlsoAccept=*\n"
       "[ConfigCommands]\n"
       "Command=R\n"
       "[DataCommands]\n"
@@ -78,7 +79,7 @@ TEST_F(CommandSectionsTest, EachSectionFillsItsOwnTableWithItsPendingRule) {
   EXPECT_EQ(DriverTables.ControlPendingCount, 0);
   EXPECT_EQ(DriverTables.ControlCommands[0].Pending, 0);
   EXPECT_EQ(DriverTables.ControlCommands[0].Formula, "[X]");
-  EXPECT_EQ(DriverTables.ControlCommands[0].AlsoAccept, "OK\r");
+  EXPECT_EQ(DriverTables.ControlCommands[0].AlsoAccept, (std::vector<std::string>{"OK\r", "*"}));
   EXPECT_EQ(DriverTables.ConfigCommandCount, 1);
   EXPECT_EQ(DriverTables.ConfigPendingCount, 0);
   EXPECT_EQ(DriverTables.ConfigCommands[0].Pending, 1);

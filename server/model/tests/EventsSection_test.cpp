@@ -102,6 +102,7 @@ TEST_F(EventsTest, FlaggedEvents) {
     const char* body;
     int commEvent;
     int selfTestEvent;
+    int shutdownActiveEvent = -1;
   } cases[] = {
       {"NameSet=A\nNameSet=B\n", -1, -1},
       {"NameSet=A\nUPSCommEvent=1\nNameSet=B\nSelfTestEvent=1\n", 0, 1},
@@ -109,14 +110,18 @@ TEST_F(EventsTest, FlaggedEvents) {
       {"NameSet=A\nUPSCommEvent=0\nSelfTestEvent=2\n", -1, -1},
       {"UPSCommEvent=1\nNameSet=A\n", -1, -1},  // before any event: no record
       {"NameSet=A\nSelfTestEvent= 1x\n", -1, 0},
+      {"NameSet=A\nNameSet=B\nShutdownActiveEvent=1\n", -1, -1, 1},
+      {"NameSet=A\nShutdownActiveEvent=0\n", -1, -1, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
     DriverTables.UpsCommEvent = 5;
     DriverTables.SelfTestEvent = 5;
+    DriverTables.ShutdownActiveEvent = 5;
     ASSERT_EQ(Read(c.body), 1);
     EXPECT_EQ(DriverTables.UpsCommEvent, c.commEvent);
     EXPECT_EQ(DriverTables.SelfTestEvent, c.selfTestEvent);
+    EXPECT_EQ(DriverTables.ShutdownActiveEvent, c.shutdownActiveEvent);
   }
 }
 

@@ -56,6 +56,7 @@ void AppendEntryBody(const CUpsEvent& e, int index, std::vector<std::string>& li
   lines.push_back("RSCDelay=" + to_string(e.RSCDelay));
   if (DriverTables.UpsCommEvent == index) lines.push_back("UPSCommEvent=1");
   if (DriverTables.SelfTestEvent == index) lines.push_back("SelfTestEvent=1");
+  if (DriverTables.ShutdownActiveEvent == index) lines.push_back("ShutdownActiveEvent=1");
   lines.emplace_back();
 }
 

@@ -133,6 +133,7 @@ inline constexpr char kHandlerDriverConfiguration[] =
     "Command=M[CR]\r\n"
     "Formula=[Temperature]>110\r\n"
     "PageRecipient=Night Shift\r\n"
+    "ShutdownActiveEvent=1\r\n"
     "\r\n"
     "NameSet=Communication Lost\r\n"
     "NameClear=Communication Restored\r\n"
@@ -306,6 +307,7 @@ inline void ExpectSameEvents(const CDriverTableBlock& a, const CDriverTableBlock
   ASSERT_EQ(a.EventCount, b.EventCount);
   EXPECT_EQ(a.UpsCommEvent, b.UpsCommEvent);
   EXPECT_EQ(a.SelfTestEvent, b.SelfTestEvent);
+  EXPECT_EQ(a.ShutdownActiveEvent, b.ShutdownActiveEvent);
   for (int i = 0; i < a.EventCount; ++i) {
     const CUpsEvent& x = a.Events[i];
     const CUpsEvent& y = b.Events[i];
