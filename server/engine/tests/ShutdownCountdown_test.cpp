@@ -601,6 +601,8 @@ struct StatusCase {
   const char* line;
 };
 
+void PrintTo(const StatusCase& c, std::ostream* out) { *out << c.name; }
+
 class SilentCancelByStatus : public UpsShutdownCancelTest, public testing::WithParamInterface<StatusCase> {
  protected:
   void Status(bool active) {

@@ -171,6 +171,8 @@ struct SmartAnswerCase {
   const char* logged;  // "" when the answer is an accepting one
 };
 
+void PrintTo(const SmartAnswerCase& c, std::ostream* out) { *out << c.name; }
+
 class SmartShutdownAnswer : public UpsShutdownCancelRun, public testing::WithParamInterface<SmartAnswerCase> {};
 
 TEST_P(SmartShutdownAnswer, TheUpsStillHoldsTheShutdownAndTheCancelLetsItGoAhead) {

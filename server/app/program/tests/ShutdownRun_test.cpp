@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,14 +44,19 @@ std::string WithShutdownOnBatteryLow(std::string driver, int seconds, int upsDel
 
 class ShutdownRun : public ::testing::Test {
  protected:
-  // Starts gwserver on the simulated UPS with q1line shutting down `seconds` after a low battery,
-  // and a monitoring client on it.
+  // A UPS that acknowledges its controls and keeps a shutdown it took until it is cancelled.
+  ShutdownRun() : ShutdownRun("q1line", "q1", {"--controls", "ack", "--hold-shutdown"}) {}
+  ShutdownRun(std::string driver, const std::string& protocol, const std::vector<std::string>& options)
+      : m_driver(std::move(driver)), m_ups(protocol, options) {}
+
+  // Starts gwserver on the simulated UPS with the driver shutting down `seconds` after a low
+  // battery, and a monitoring client on it.
   void Start(int seconds, int upsDelay = -1) {
     ASSERT_FALSE(m_ups.Port().empty());
-    m_install.AddShippedDriver("q1line", [seconds, upsDelay](std::string text) {
+    m_install.AddShippedDriver(m_driver, [seconds, upsDelay](std::string text) {
       return WithShutdownOnBatteryLow(std::move(text), seconds, upsDelay);
     });
-    m_install.WriteSettings("q1line", m_ups.Port(), 100);
+    m_install.WriteSettings(m_driver, m_ups.Port(), 100);
     m_server = std::make_unique<ServerProcess>(m_install.ServerDirectory());
     const int port = gw::test::ClientPort(*m_server);
     ASSERT_GT(port, 0) << m_server->Output();
@@ -96,9 +102,9 @@ class ShutdownRun : public ::testing::Test {
     EXPECT_EQ(gw::test::ReadWholeFile(gw::test::PrivateRoot() + "/machine-actions.log"), "");
   }
 
+  std::string m_driver;
   gw::test::TestInstallation m_install;
-  // A UPS that acknowledges its controls and keeps a shutdown it took until it is cancelled.
-  gw::test::SimulatedUpsProcess m_ups{"q1", {"--controls", "ack", "--hold-shutdown"}};
+  gw::test::SimulatedUpsProcess m_ups;
   std::unique_ptr<ServerProcess> m_server;
   std::unique_ptr<MonitorClient> m_monitor;
 };
@@ -218,6 +224,43 @@ TEST_F(ShutdownRun, ACancelledCountdownTakesBackTheUpsShutdown) {
   EXPECT_NE(events.find(",UPS shutdown cancelled\r\n", cancelling), std::string::npos) << events;
   EXPECT_EQ(events.find("Operating system shutdown"), std::string::npos) << events;
   EXPECT_EQ(m_install.RecorderLog("gwsd.log"), "");
+  ExpectMachineUntouched();
+}
+
+// An older smart unit takes the countdown's soft shutdown with a bare "*" and holds it. The
+// battery recovers before the end: the protocol cannot take the shutdown back, so the operating
+// system goes down with it rather than run on behind an armed UPS.
+class StarShutdownRun : public ShutdownRun {
+ protected:
+  StarShutdownRun() : ShutdownRun("smartsig", "smart", {"--shutdown-answer", "bare-star", "--hold-shutdown"}) {}
+};
+
+TEST_F(StarShutdownRun, ACancelledCountdownLetsTheShutdownTheUpsHoldsGoAhead) {
+  ASSERT_NO_FATAL_FAILURE(Start(10, 60));
+
+  Command("utility-fail");  // the soft shutdown is taken on battery alone
+  EXPECT_EQ(WaitFor("402,0,"), "402,0,1");
+  Command("battery-low on");
+  EXPECT_EQ(WaitFor("402,1,"), "402,1,1");
+  EXPECT_EQ(WaitForStatus("0,1", "00:05"), "301,0,1,%,00:05");  // the UPS's shutdown is asked for
+  // The driver reads no shutdown status: the simulated UPS is asked until it holds the shutdown.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (m_ups.Command("status").find(" shutdown=1 ") == std::string::npos && std::chrono::steady_clock::now() < until) {
+  }
+  ASSERT_NE(m_ups.Command("status").find(" shutdown=1 "), std::string::npos) << "the UPS took it";
+
+  Command("battery-low off");  // the last requester withdraws
+  EXPECT_EQ(WaitFor("402,1,"), "402,1,0");
+  EXPECT_EQ(m_server->WaitForLine("gwsd stand-in ran:"), "gwsd stand-in ran: SHUTDOWN") << m_server->Output();
+
+  EXPECT_EQ(m_server->Stop(), 0) << m_server->Output();
+  const std::string events = m_install.EventLog("smartsig");
+  EXPECT_EQ(events.find("refused"), std::string::npos) << events;
+  EXPECT_NE(events.find(",Operating system shutdown goes ahead: the UPS shutdown is set and the driver has no control "
+                        "to cancel it\r\n"),
+            std::string::npos)
+      << events;
+  EXPECT_NE(events.find(",0,1.0,5,Operating system shutdown initiated\r\n"), std::string::npos) << events;
   ExpectMachineUntouched();
 }
 
