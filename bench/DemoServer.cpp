@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -79,7 +80,8 @@ void EndChild(pid_t& pid, int signal) {
 DemoServer::~DemoServer() { Stop(); }
 
 bool DemoServer::Start(int pollMillis, const std::string& extraApplication, const std::string& driver,
-                       const std::string& protocol) {
+                       const std::string& protocol, const std::vector<std::string>& upsOptions,
+                       const std::function<std::string(std::string)>& driverEdit) {
   char pattern[] = "/tmp/gw-bench-XXXXXX";
   if (!::mkdtemp(pattern)) {
     std::perror("mkdtemp");
@@ -99,6 +101,12 @@ bool DemoServer::Start(int pollMillis, const std::string& extraApplication, cons
   if (error) {
     std::fprintf(stderr, "cannot lay out the demo installation in %s: %s\n", m_dir.c_str(), error.message().c_str());
     return false;
+  }
+  if (driverEdit) {
+    const fs::path driverFile = dir / "Drivers" / (driver + ".drv");
+    std::ifstream in(driverFile, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!WriteFile(driverFile, driverEdit(text))) return false;
   }
 
   // Everything that would act on the machine is this recorder.
@@ -124,7 +132,10 @@ bool DemoServer::Start(int pollMillis, const std::string& extraApplication, cons
     ::close(out[1]);
     const int null = ::open("/dev/null", O_RDONLY);
     if (null >= 0) ::dup2(null, STDIN_FILENO);
-    ::execl(GW_UPSSIM_PATH, "upssim", "--protocol", protocol.c_str(), "--control", m_controlSocket.c_str(), nullptr);
+    std::vector<const char*> argv = {"upssim", "--protocol", protocol.c_str(), "--control", m_controlSocket.c_str()};
+    for (const std::string& option : upsOptions) argv.push_back(option.c_str());
+    argv.push_back(nullptr);
+    ::execv(GW_UPSSIM_PATH, const_cast<char* const*>(argv.data()));
     _exit(127);
   }
   ::close(out[1]);

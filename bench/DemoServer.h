@@ -12,7 +12,9 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace gw::bench {
 
@@ -26,10 +28,14 @@ class DemoServer {
   // Lays out the installation, starts upssim (Q1 protocol) and gwserver --headless with the Q1
   // driver at `pollMillis`, and waits (at most 10 s) until the server accepts TCP connections on
   // its port. `extraApplication` is appended to [Application] of Server.ini; `driver` and
-  // `protocol` choose another shipped driver and upssim's protocol for it. False, with a line on
-  // standard error, when anything fails.
+  // `protocol` choose another shipped driver and upssim's protocol for it; `upsOptions` are
+  // upssim's variant options, and `driverEdit` (when set) rewrites the demo's copy of the
+  // driver file before the server reads it. False, with a line on standard error, when
+  // anything fails.
   bool Start(int pollMillis, const std::string& extraApplication = std::string(),
-             const std::string& driver = "q1line", const std::string& protocol = "q1");
+             const std::string& driver = "q1line", const std::string& protocol = "q1",
+             const std::vector<std::string>& upsOptions = {},
+             const std::function<std::string(std::string)>& driverEdit = {});
   void Stop();
 
   pid_t ServerPid() const { return m_serverPid; }

@@ -132,6 +132,7 @@ void CShutdownCountdown::DropCancel(const char* reason) {
   m_cancelWanted = false;
   m_cancelBroadcast = false;
   m_cancelNoticeOwed = false;
+  m_cancelAwaitsStatus = false;
 }
 
 void CShutdownCountdown::Begin() {
