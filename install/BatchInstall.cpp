@@ -220,7 +220,10 @@ int RunBatchInstall(const BatchOptions& options, const BatchEnvironment& environ
   BatchObserver observer(out);
   const CopyOutcome outcome = CopyInstallFiles(request, observer);
   Say(out, std::to_string(outcome.copied) + " files copied to " + target);
-  if (!outcome.Complete()) return 1;
+  if (!outcome.Complete()) {
+    if (const std::string left = LeftBehindText(outcome, target); !left.empty()) Say(out, left);
+    return 1;
+  }
   finisher.FinishInstallation(target, selection);
   if (finisher.Failed()) return 1;
   Say(out, kCompleteText);

@@ -59,7 +59,7 @@ DestinationOutcome PrepareDestination(const std::string& target, ComponentSelect
       selection.SelectAll();
       return DestinationOutcome::FreshDirectoryDialog;
     }
-    if (target.empty() || (!fs::create_directories(target, error) && error) || !fs::is_directory(target, error)) {
+    if (target.empty() || MakeFolders(target) != 0) {
       prompter.ShowError(kCreateFolderFailedText);
       return DestinationOutcome::DirectoryDialogAgain;
     }
@@ -77,8 +77,9 @@ DestinationOutcome PrepareDestination(const std::string& target, ComponentSelect
                          "links inside the installation directory: remove the link or choose another directory.");
       return DestinationOutcome::DirectoryDialogAgain;
     }
-    fs::create_directories(path, error);
-    if (error || !fs::is_directory(path, error)) {
+    // The installation's own folders are 0755 also when an earlier installation left them open
+    // to others, who could otherwise replace the programs in them.
+    if (MakeFolders(path.string()) != 0 || ::chmod(path.c_str(), kInstalledFolderMode) != 0) {
       prompter.ShowError(kCreateFolderFailedText);
       return DestinationOutcome::DirectoryDialogAgain;
     }

@@ -174,6 +174,13 @@ TEST_F(BatchInstallTest, AMissingSourceEndsTheRunWithAFailure) {
   EXPECT_NE(messages.find("errno 2"), std::string::npos) << messages;
   EXPECT_EQ(Installed("Server/gwserver"), "server program");  // copied before: stays
   EXPECT_FALSE(fs::exists(m_target + "/Shutdown/shutdown"));  // after: never copied
+  // What is left, and where: the files copied before, and every file that is not installed.
+  EXPECT_NE(messages.find("Gridwarden is not completely installed in " + m_target +
+                          ". 3 files were copied there and are left in place: Client/gward, Client/Help/gward.hlp, "
+                          "Server/gwserver. 4 files are not installed: Server/svconfig, Shutdown/shutdown, "
+                          "Drivers/q1line.drv, Document/README."),
+            std::string::npos)
+      << messages;
 }
 
 TEST_F(BatchInstallTest, StartChecksEndTheRunBeforeAnythingIsTouched) {
@@ -284,6 +291,16 @@ TEST_F(BatchInstallTest, ComponentsThatDoNotFitAreRefusedBeforeCopying) {
   EXPECT_FALSE(fs::exists(m_target));
   EXPECT_EQ(Run({"--batch", "--target", m_target, "--components", "server,drivers"}), 0) << Messages();
   EXPECT_FALSE(fs::exists(m_target + "/Client/gward"));
+}
+
+// The documentation, which comes along with every choice, counts in the space required: a
+// choice that fits only without it is refused before anything is copied.
+TEST_F(BatchInstallTest, TheDocumentationCountsInTheSpaceRequired) {
+  fs::resize_file(m_media.File("Document/README"), std::uint64_t{1} << 42);
+  const test::ScopedFileSizeLimit noHugeCopy(std::uint64_t{64} << 20);
+  EXPECT_EQ(Run({"--batch", "--target", m_target, "--components", "drivers"}), 1);
+  EXPECT_NE(Messages().find("The components you have chosen need 4,398,046,"), std::string::npos) << Messages();
+  EXPECT_FALSE(fs::exists(m_target));
 }
 
 // A link on the media is refused with a message and the run fails; nothing is read through it.

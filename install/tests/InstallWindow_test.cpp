@@ -380,10 +380,11 @@ TEST_F(InstallWindowTest, AnInstallationThroughTheDialogs) {
   const int welcome = IsLargeScreen() ? IDD_WELCOME_LARGE : IDD_WELCOME_SMALL;
   auto components = [&](bool clickClient) {
     return Script::OnDialog(IDD_COMPONENTS, [&, clickClient](QWidget* dialog) {
-      // Sizes measured on the media, the sum for the space required, the free space.
+      // Sizes measured on the media, the sum for the space required (the 6 bytes of the
+      // documentation, which comes along with any choice, included), the free space.
       EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(dialog, 113)), "14 bytes");
       EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(dialog, 114)), "27 bytes");
-      EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(dialog, 112)), "300,062 bytes");
+      EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(dialog, 112)), "300,068 bytes");
       EXPECT_NE(gw::QueryWindowText(gw::WindowFromId(dialog, 111)).find(" bytes"), std::string::npos);
       for (int id = 702; id <= 705; ++id) EXPECT_EQ(gw::QueryCheck(gw::WindowFromId(dialog, id)), 1);
       QWidget* client = gw::WindowFromId(dialog, 702);
@@ -401,7 +402,7 @@ TEST_F(InstallWindowTest, AnInstallationThroughTheDialogs) {
       if (clickClient) {
         qobject_cast<QAbstractButton*>(client)->click();
         EXPECT_EQ(gw::QueryCheck(client), 0);
-        EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(dialog, 112)), "300,048 bytes");
+        EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(dialog, 112)), "300,054 bytes");
       }
       Press(dialog, DID_FORWARD);
     });

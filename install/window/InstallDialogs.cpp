@@ -186,6 +186,7 @@ void StartCopying(QWidget* dialog) {
       DialogObserver observer(dialog, state.stop);
       const CopyOutcome outcome = CopyInstallFiles(request, observer);
       if (outcome.done) state.done = true;
+      if (!outcome.done) state.leftBehind = LeftBehindText(outcome, request.target);
       OnGuiThread([] { QApplication::restoreOverrideCursor(); });
     });
   } catch (const std::system_error&) {

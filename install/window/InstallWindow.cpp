@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kPromptHeight = 20;
 constexpr int kStyleCritical = 48;
+constexpr int kStyleWarning = 96;
 
 InstallerState* g_state = nullptr;
 
@@ -174,6 +175,7 @@ int RunInstaller(const InstallerStart& start) {
   // The copying ends after the file it copies; its queued calls find the windows gone.
   state.stop = true;
   if (state.worker.joinable()) state.worker.join();
+  if (!state.leftBehind.empty()) DisplayMessages(nullptr, 0, state.leftBehind.c_str(), kStyleWarning);
   gw::DestroyWindow(state.frame);
   return code;
 }
