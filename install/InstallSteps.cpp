@@ -15,6 +15,19 @@ namespace gw::install {
 
 std::string ProfileWriteErrorText() { return "Error Writing Profile Information to " + ProfilePath() + "."; }
 
+std::string InstallerLock::Acquire(const SystemLocations& locations) {
+  if (!m_user.Acquire(kInstanceLockName)) return kSecondCopyText;
+  if (!locations.forEveryUser) return {};
+  const std::string path = locations.runtimeFolder + "/" + kInstanceLockName + ".lock";
+  const int folderError = MakeFolders(locations.runtimeFolder);
+  const auto taken = folderError == 0 ? m_machine.AcquireFile(path) : SingleInstanceLock::Result::Unusable;
+  if (taken == SingleInstanceLock::Result::Acquired) return {};
+  m_user.Release();
+  if (taken == SingleInstanceLock::Result::HeldByAnother) return kSecondCopyText;
+  return "Gridwarden Installation cannot take its lock " + path + ": " +
+         (folderError != 0 ? DescribeFailure({"mkdir", folderError}) : m_machine.Failure());
+}
+
 std::string CreateFolderQuestion(const std::string& path) {
   return "The directory " + path + " does not exist.  Do you want to create it?";
 }

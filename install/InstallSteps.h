@@ -5,6 +5,8 @@
 #pragma once
 
 #include "install/Components.h"
+#include "install/SystemLocations.h"
+#include "platform/SingleInstance.h"
 
 #include <ctime>
 #include <string>
@@ -38,6 +40,21 @@ inline constexpr const char* kNotCompleteQuestion =
 
 // "Error Writing Profile Information to <profile file>."
 std::string ProfileWriteErrorText();
+
+// The installer's single copy: kInstanceLockName in the user's runtime folder and, for root's
+// installation, also "<machine's runtime folder>/VLGWInst.lock", which every root installer
+// finds whatever its own runtime folder (sudo keeps the user's, a root login has its own).
+// Held until the object goes.
+class InstallerLock {
+ public:
+  // "" when this is the only copy; else what to tell (kSecondCopyText when another copy holds
+  // a lock, why the lock cannot be taken otherwise).
+  std::string Acquire(const SystemLocations& locations);
+
+ private:
+  SingleInstanceLock m_user;
+  SingleInstanceLock m_machine;
+};
 // "The directory <path> does not exist.  Do you want to create it?"
 std::string CreateFolderQuestion(const std::string& path);
 

@@ -197,6 +197,33 @@ TEST_F(BatchInstallTest, StartChecksEndTheRunBeforeAnythingIsTouched) {
   EXPECT_FALSE(fs::exists(m_target));
 }
 
+// Two root installers whose runtime folders differ (sudo and a root login) find each other
+// through the machine's runtime folder: the second ends before anything is touched.
+TEST_F(BatchInstallTest, ARootInstallationsLockIsTheMachines) {
+  m_env.finishing.locations = CurrentSystemLocations(true);  // below GRIDWARDEN_SYSTEM_ROOT
+  ASSERT_FALSE(m_env.finishing.locations.runtimeFolder.empty());
+  fs::create_directories(m_env.finishing.locations.runtimeFolder);
+  {
+    SingleInstanceLock otherRoot;  // the other copy's own runtime folder is elsewhere
+    ASSERT_EQ(otherRoot.AcquireFile(m_env.finishing.locations.runtimeFolder + "/VLGWInst.lock"),
+              SingleInstanceLock::Result::Acquired);
+    EXPECT_EQ(Run({"--batch", "--target", m_target}), 1);
+    EXPECT_NE(Messages().find(kSecondCopyText), std::string::npos) << Messages();
+    EXPECT_FALSE(fs::exists(m_target));
+    // A user's installation is no root installation: root's lock does not stop it.
+    m_env.finishing.locations = CurrentSystemLocations(false);
+    EXPECT_EQ(Run({"--batch", "--target", m_target, "--components", "drivers"}), 0) << Messages();
+  }
+  // Gone with the other copy; while one runs, its lock stops the next.
+  m_env.finishing.locations = CurrentSystemLocations(true);
+  test::SetServiceAnswer(0);
+  EXPECT_EQ(Run({"--batch", "--target", m_target, "--components", "drivers"}), 0) << Messages();
+  InstallerLock running;
+  ASSERT_EQ(running.Acquire(m_env.finishing.locations), "");
+  InstallerLock second;
+  EXPECT_EQ(second.Acquire(m_env.finishing.locations), kSecondCopyText);
+}
+
 TEST_F(BatchInstallTest, RunningProgramsOfTheInstallationStopTheRunUnlessAskedToEndThem) {
   fs::create_directories(m_target + "/Client");
   m_proc.Add(test::FakeProcess(test::kFirstFakePid + 1).Program(m_target + "/Client/gward"));
@@ -211,6 +238,30 @@ TEST_F(BatchInstallTest, RunningProgramsOfTheInstallationStopTheRunUnlessAskedTo
   EXPECT_EQ(test::RecordedActions().sentSignals,
             (std::vector<std::pair<pid_t, int>>{{test::kFirstFakePid + 1, SIGTERM}}));
   EXPECT_EQ(Installed("Client/gward"), "client program");
+}
+
+// An upgrade with --end-running ends every program of the installation that the media install,
+// the readme viewer and the shutdown program included.
+TEST_F(BatchInstallTest, EndRunningEndsEveryProgramTheMediaInstall) {
+  m_media.Write("Document/vledit", "viewer");
+  m_media.Write("SERVER/gwsd", "shutdown program");
+  m_media.Write("INSTALL.PRO", "gwserver /%Server\ngwsd /%Server\nREADME /%Document\nvledit /%Document\n");
+  fs::create_directories(m_target);
+  m_proc.Add(test::FakeProcess(test::kFirstFakePid + 1).Program(m_target + "/Document/vledit"));
+  m_proc.Add(test::FakeProcess(test::kFirstFakePid + 2).Program(m_target + "/Server/gwsd"));
+  EXPECT_EQ(Run({"--batch", "--target", m_target}), 1);
+  EXPECT_NE(Messages().find("running: " + m_target + "/Document/vledit"), std::string::npos) << Messages();
+  EXPECT_NE(Messages().find("running: " + m_target + "/Server/gwsd"), std::string::npos) << Messages();
+  EXPECT_FALSE(fs::exists(m_target + "/Document/vledit"));
+
+  m_env.wait.sleep = [&](std::chrono::milliseconds) {
+    m_proc.Remove(test::kFirstFakePid + 1);
+    m_proc.Remove(test::kFirstFakePid + 2);
+  };
+  EXPECT_EQ(Run({"--batch", "--target", m_target, "--end-running"}), 0) << Messages();
+  EXPECT_EQ(test::RecordedActions().sentSignals,
+            (std::vector<std::pair<pid_t, int>>{{test::kFirstFakePid + 2, SIGTERM}, {test::kFirstFakePid + 1, SIGTERM}}));
+  EXPECT_EQ(Installed("Document/vledit"), "viewer");
 }
 
 TEST_F(BatchInstallTest, ATargetThatCannotBeCreatedFailsCleanly) {

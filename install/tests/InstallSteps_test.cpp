@@ -124,6 +124,21 @@ TEST(InstallSteps, TheInstallationsFoldersAreClosedToOthers) {
   }
 }
 
+// Root's lock in a machine's runtime folder that cannot hold it: said with the path and the
+// reason, and the user's lock is not kept either, so a later start is not refused.
+TEST(InstallSteps, AnInstallerLockThatCannotBeTakenSaysWhy) {
+  test::TempDir dir;
+  SystemLocations locations = CurrentSystemLocations(true);
+  locations.runtimeFolder = dir.Write("run", "a file, not a folder");
+  InstallerLock lock;
+  EXPECT_EQ(lock.Acquire(locations),
+            "Gridwarden Installation cannot take its lock " + dir.File("run/VLGWInst.lock") +
+                ": The mkdir call failed with errno 20 (Not a directory).");
+  locations.runtimeFolder = dir.File("machine/run");
+  EXPECT_EQ(InstallerLock().Acquire(locations), "");
+  EXPECT_EQ(InstallerLock().Acquire(CurrentSystemLocations(false)), "");
+}
+
 // "Choosing No for a missing destination directory reselects all four components"
 TEST(InstallSteps, ChoosingNoForAMissingDestinationReselectsAllFourComponents) {
   test::TempDir dir;

@@ -62,7 +62,8 @@ std::vector<RunningProgram> g_listed;
 
 RunningProgramsCheck MakeCheck() {
   const InstallerState& state = Installer();
-  return RunningProgramsCheck(state.procRoot, InstallationFolders(state.target), state.self);
+  return RunningProgramsCheck(state.procRoot, InstallationFolders(state.target), state.self,
+                              WatchedPrograms(state.mediaFolder));
 }
 
 void EndSelectedPrograms(QWidget* dialog) {

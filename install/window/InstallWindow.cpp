@@ -1,7 +1,6 @@
 #include "install/window/InstallWindow.h"
 
 #include "install/InstallSteps.h"
-#include "platform/SingleInstance.h"
 #include "platform/gui/Colours.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Dialog.h"
@@ -151,9 +150,11 @@ int RunInstaller(const InstallerStart& start) {
     state.finishingUser = &finishingUser;
   }
 
-  gw::SingleInstanceLock instance;  // held until the installer ends
-  if (!instance.Acquire(kInstanceLockName)) {
-    DisplayMessages(nullptr, 0, kSecondCopyText, kStyleCritical);
+  InstallerLock instance;  // held until the installer ends
+  const std::string refused =
+      instance.Acquire(start.finishing ? start.finishing->locations : CurrentSystemLocations());
+  if (!refused.empty()) {
+    DisplayMessages(nullptr, 0, refused.c_str(), kStyleCritical);
     return 1;
   }
   if (!InstallProfilePresent(state.mediaFolder)) {
