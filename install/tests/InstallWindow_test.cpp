@@ -548,6 +548,23 @@ TEST_F(InstallWindowTest, AReinstallOverARunningInstallationListsItsServerBefore
   EXPECT_TRUE(fs::exists(m_target + "/Server/gwserver"));
 }
 
+// A copy that fails, answered with Exit: the installer ends at once, then says what it left in
+// the target and what is not installed.
+TEST_F(InstallWindowTest, ExitAfterAFailedCopySaysWhatWasLeftAndWhere) {
+  MessageBoxes boxes;
+  fs::create_directories(m_target);
+  fs::remove(m_media.File("Server/svconfig"));
+  Script script(Then(ToTheCopying(m_target), {PressOn(IDD_COPY_ERROR, DID_EXIT)}));
+  EXPECT_EQ(RunInstaller(m_start), 0);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_TRUE(boxes.Shown("Gridwarden is not completely installed in " + m_target +
+                          ". 2 files were copied there and are left in place: Client/gward, Server/gwserver. 4 files "
+                          "are not installed: Server/svconfig, Shutdown/shutdown, Drivers/q1line.drv, "
+                          "Document/README."));
+  EXPECT_TRUE(fs::exists(m_target + "/Server/gwserver"));
+  EXPECT_FALSE(fs::exists(m_target + "/Shutdown/shutdown"));
+}
+
 // Exit in that dialog leaves before anything is copied.
 TEST_F(InstallWindowTest, ExitInTheRunningProgramsDialogBeforeCopyingLeavesTheTargetUntouched) {
   MessageBoxes boxes;
