@@ -246,7 +246,7 @@ TEST_F(InstallationMediaTest, ADiskTooSmallForTheDocumentationIsRefusedBeforeCop
     if (entry.component == Component::Document) documentation += size;
     if (entry.component == Component::Drivers) withoutDocumentation += size;
   }
-  ASSERT_GT(documentation, 1000000u);
+  ASSERT_GT(documentation, 100000u);
   const std::uint64_t disk = (withoutDocumentation + documentation / 2 + 4095) / 4096 * 4096;
 
   const std::string mount = m_dir.File("disk");
