@@ -4,7 +4,6 @@
 #include "install/InstallProfile.h"
 #include "install/InstallSteps.h"
 #include "install/RunningPrograms.h"
-#include "platform/SingleInstance.h"
 
 #include <filesystem>
 #include <sstream>
@@ -145,9 +144,9 @@ int RunBatchInstall(const BatchOptions& options, const BatchEnvironment& environ
   std::FILE* out = environment.messages;
   SystemActions& actions = environment.actions ? *environment.actions : CurrentSystemActions();
 
-  SingleInstanceLock instance;
-  if (!instance.Acquire(kInstanceLockName)) {
-    Say(out, kSecondCopyText);
+  InstallerLock instance;
+  if (const std::string refused = instance.Acquire(environment.finishing.locations); !refused.empty()) {
+    Say(out, refused);
     return 1;
   }
   if (!InstallProfilePresent(environment.mediaFolder)) {
@@ -169,7 +168,8 @@ int RunBatchInstall(const BatchOptions& options, const BatchEnvironment& environ
     return 1;
   }
 
-  RunningProgramsCheck check(environment.procRoot, InstallationFolders(target), environment.self);
+  RunningProgramsCheck check(environment.procRoot, InstallationFolders(target), environment.self,
+                             WatchedPrograms(source));
   const std::vector<RunningProgram> running = check.ListAll();
   if (!running.empty()) {
     for (const RunningProgram& program : running)
@@ -220,7 +220,10 @@ int RunBatchInstall(const BatchOptions& options, const BatchEnvironment& environ
   BatchObserver observer(out);
   const CopyOutcome outcome = CopyInstallFiles(request, observer);
   Say(out, std::to_string(outcome.copied) + " files copied to " + target);
-  if (!outcome.Complete()) return 1;
+  if (!outcome.Complete()) {
+    if (const std::string left = LeftBehindText(outcome, target); !left.empty()) Say(out, left);
+    return 1;
+  }
   finisher.FinishInstallation(target, selection);
   if (finisher.Failed()) return 1;
   Say(out, kCompleteText);

@@ -56,8 +56,8 @@ bool ComponentSelection::AnySelected() const {
 
 std::uint64_t SpaceRequired(const ComponentSelection& selection, const ComponentSizes& sizes) {
   std::uint64_t total = kBaseSpaceRequired;
-  for (int i = 0; i < kChoosableComponents; ++i) {
-    if (selection.Selected(static_cast<Component>(i))) total += sizes[static_cast<std::size_t>(i)];
+  for (const auto& info : kComponents) {
+    if (selection.Selected(info.component)) total += sizes[static_cast<std::size_t>(info.component)];
   }
   return total;
 }

@@ -49,14 +49,15 @@ class ComponentSelection {
   std::array<bool, kChoosableComponents> m_on{true, true, true, true};
 };
 
-// Bytes each choosable component takes on the disk, by component (Client .. Drivers).
-using ComponentSizes = std::array<std::uint64_t, kChoosableComponents>;
+// Bytes each component takes on the disk, by component (Client .. Document).
+using ComponentSizes = std::array<std::uint64_t, kChoosableComponents + 1>;
 
-// What the installation needs beside the components: the documentation and the settings
-// files written at the end.
+// What the installation needs beside the components' files: the settings files, the profile
+// and the desktop objects written at the end.
 inline constexpr std::uint64_t kBaseSpaceRequired = 300000;
 
-// kBaseSpaceRequired plus the sizes of the selected components.
+// kBaseSpaceRequired plus the sizes of the selected components, the documentation, which every
+// installation copies, included.
 std::uint64_t SpaceRequired(const ComponentSelection& selection, const ComponentSizes& sizes);
 
 // "4,029,836": decimal digits with "," between thousands.

@@ -29,9 +29,7 @@ std::string WriteObject(const std::string& what, const std::string& folder, cons
                         const std::string& text, DesktopObjectsOutcome& outcome) {
   const std::string path = folder + "/" + name;
   if (folder.empty()) return "Gridwarden Installation was unable to create " + what + ": no folder is known for it.";
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return Describe(what, path, {"mkdir", error.value()});
+  if (const int error = MakeFolders(folder)) return Describe(what, path, {"mkdir", error});
   if (const CopyFailure failure = WriteFileReplacing(path, text, 0644)) return Describe(what, path, failure);
   outcome.written.push_back(path);
   return {};

@@ -67,7 +67,7 @@ CopyFailure CopyThroughTemporary(int source, mode_t mode, const std::string& tar
     if (got == 0) break;
     if (!WriteAll(out.Get(), buffer.data(), static_cast<std::size_t>(got))) return fail("write", errno);
   }
-  if (::fchmod(out.Get(), (mode & 07777) | S_IWUSR) != 0) return fail("fchmod", errno);
+  if (::fchmod(out.Get(), mode) != 0) return fail("fchmod", errno);
   if (::fsync(out.Get()) != 0) return fail("fsync", errno);
   if (out.Close() != 0) return fail("close", errno);
   if (::rename(temporary.c_str(), target.c_str()) != 0) return fail("rename", errno);
@@ -84,13 +84,29 @@ CopyFailure ReplaceFile(const std::string& source, const std::string& target) {
   if (::fstat(in.Get(), &info) != 0) return Failed("fstat", errno);
   if (!S_ISREG(info.st_mode)) return Failed("open", S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
 
-  std::error_code error;
   const std::filesystem::path folder = std::filesystem::path(target).parent_path();
   if (!folder.empty()) {
-    std::filesystem::create_directories(folder, error);
-    if (error) return Failed("mkdir", error.value());
+    if (const int error = MakeFolders(folder.string())) return Failed("mkdir", error);
   }
-  return CopyThroughTemporary(in.Get(), info.st_mode, target);
+  return CopyThroughTemporary(in.Get(), InstalledFileMode(info.st_mode), target);
+}
+
+mode_t InstalledFileMode(mode_t sourceMode) { return (sourceMode & 0111) != 0 ? 0755 : 0644; }
+
+int MakeFolders(const std::string& folder) {
+  std::filesystem::path path;
+  for (const auto& part : std::filesystem::path(folder)) {
+    path /= part;
+    if (::mkdir(path.c_str(), kInstalledFolderMode) == 0) {
+      // mkdir leaves out what the umask takes away.
+      if (::chmod(path.c_str(), kInstalledFolderMode) != 0) return errno;
+    } else if (errno != EEXIST) {
+      return errno;
+    }
+  }
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return errno;
+  return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
 }
 
 std::string FirstLinkBelow(const std::string& root, const std::string& relative) {

@@ -167,10 +167,10 @@ bool InstallFinisher::WriteProfileKeys(const std::string& target) {
   if (!m_setup.locations.forEveryUser) {
     // The user's server writes its shutdown state file where that user's clients look.
     const std::string& state = m_setup.locations.stateDirectory;
-    std::error_code error;
-    if (!state.empty() && !std::filesystem::create_directories(state, error) && error) {
+    const int error = state.empty() ? 0 : MakeFolders(state);
+    if (error != 0) {
       Warning("Gridwarden Installation was unable to create the folder " + state +
-              " for the shutdown state file. " + DescribeFailure({"mkdir", error.value()}));
+              " for the shutdown state file. " + DescribeFailure({"mkdir", error}));
     } else if (!state.empty() && !ProfileWriteString(kApplication, "StateDirectory", state)) {
       Critical(ProfileWriteErrorText());
       return false;

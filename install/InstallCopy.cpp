@@ -23,6 +23,40 @@ std::string TargetLinkRefusal(const std::string& link, const std::string& target
          "through it, and " + target + " is not installed.";
 }
 
+namespace {
+
+std::string InstalledName(const ProfileEntry& entry) { return entry.targetFolder + "/" + entry.fileName; }
+
+// The files of the chosen components from `from` on: not installed when the run ends early.
+void NotReached(const CopyRequest& request, const InstallProfile& profile,
+                std::vector<ProfileEntry>::const_iterator from, CopyOutcome& outcome) {
+  for (auto entry = from; entry != profile.entries.end(); ++entry) {
+    if (entry->kind == ProfileEntry::Kind::Copy && request.selection.Selected(*entry->component))
+      outcome.notInstalled.push_back(InstalledName(*entry));
+  }
+}
+
+std::string JoinedNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+}  // namespace
+
+std::string LeftBehindText(const CopyOutcome& outcome, const std::string& target) {
+  if (outcome.notInstalled.empty()) return {};
+  std::string text = "Gridwarden is not completely installed in " + target + ". ";
+  text += outcome.installed.empty()
+              ? std::string("No file was copied there.")
+              : std::to_string(outcome.installed.size()) + " files were copied there and are left in place: " +
+                    JoinedNames(outcome.installed) + ".";
+  text += " " + std::to_string(outcome.notInstalled.size()) +
+          " files are not installed: " + JoinedNames(outcome.notInstalled) +
+          ". Mend the cause and run the installation again: it replaces the files that are there.";
+  return text;
+}
+
 CopyOutcome CopyInstallFiles(const CopyRequest& request, CopyObserver& observer) {
   CopyOutcome outcome;
   InstallProfile profile;
@@ -35,9 +69,11 @@ CopyOutcome CopyInstallFiles(const CopyRequest& request, CopyObserver& observer)
 
   const int total = static_cast<int>(profile.entries.size());
   int processed = 0;
-  for (const ProfileEntry& entry : profile.entries) {
+  for (auto at = profile.entries.cbegin(); at != profile.entries.cend(); ++at) {
+    const ProfileEntry& entry = *at;
     if (request.stop && request.stop->load()) {
       outcome.stopped = true;
+      NotReached(request, profile, at, outcome);
       return outcome;
     }
     if (entry.kind == ProfileEntry::Kind::Refused) {
@@ -59,14 +95,18 @@ CopyOutcome CopyInstallFiles(const CopyRequest& request, CopyObserver& observer)
         refused.kind = ProfileEntry::Kind::Refused;
         refused.refusal = refusal;
         observer.OnRefusedLine(refused);
+        outcome.notInstalled.push_back(InstalledName(entry));
       } else if (const CopyFailure failure = ReplaceFile(source, target)) {
         ++outcome.failed;
+        outcome.notInstalled.push_back(InstalledName(entry));
         if (observer.OnCopyError(source, target, failure) == CopyErrorAnswer::Exit) {
           outcome.exitChosen = true;
+          NotReached(request, profile, at + 1, outcome);
           return outcome;
         }
       } else {
         ++outcome.copied;
+        outcome.installed.push_back(InstalledName(entry));
       }
     }
     observer.SetProgress(ProgressPosition(++processed, total));

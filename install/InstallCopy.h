@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 namespace gw::install {
 
@@ -70,6 +71,10 @@ struct CopyOutcome {
   bool stopped = false;        // `stop` ended the run
   bool exitChosen = false;     // the user answered a failed copy with Exit
   bool done = false;           // the installation is marked done
+  // The files of the chosen components below the installation ("Client/gward"): those copied,
+  // and those not in place (failed, refused, or not reached when the run ended).
+  std::vector<std::string> installed;
+  std::vector<std::string> notInstalled;
   // Every line ran and every file the choice asked for is in place.
   bool Complete() const { return done && failed == 0 && refused == 0 && !profileMissing; }
 };
@@ -87,5 +92,9 @@ std::string CopyingStatus(const std::string& source, const std::string& sourceFo
                           const std::string& targetFolder);
 
 CopyOutcome CopyInstallFiles(const CopyRequest& request, CopyObserver& observer);
+
+// What a run that did not put every file in place left, and where: the files copied into
+// `target`, which stay there, and those that are not installed. "" when nothing is missing.
+std::string LeftBehindText(const CopyOutcome& outcome, const std::string& target);
 
 }  // namespace gw::install

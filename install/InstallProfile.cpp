@@ -144,7 +144,7 @@ std::string TargetPathOf(const ProfileEntry& entry, const std::string& targetRoo
 ComponentSizes MeasureComponentSizes(const InstallProfile& profile, const std::string& sourceRoot) {
   ComponentSizes sizes{};
   for (const auto& entry : profile.entries) {
-    if (entry.kind != ProfileEntry::Kind::Copy || *entry.component == Component::Document) continue;
+    if (entry.kind != ProfileEntry::Kind::Copy) continue;
     std::error_code error;
     const auto size = std::filesystem::file_size(SourcePathOf(entry, sourceRoot), error);
     if (!error) sizes[static_cast<std::size_t>(*entry.component)] += size;

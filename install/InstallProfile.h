@@ -65,8 +65,8 @@ bool ReadInstallProfile(const std::string& path, InstallProfile& profile, int& e
 std::string SourcePathOf(const ProfileEntry& entry, const std::string& sourceRoot);
 std::string TargetPathOf(const ProfileEntry& entry, const std::string& targetRoot);
 
-// The bytes the profile's files of each component take on the media; a file that is missing
-// counts 0 (the copying reports it).
+// The bytes the profile's files of each component, the documentation included, take on the
+// media; a file that is missing counts 0 (the copying reports it).
 ComponentSizes MeasureComponentSizes(const InstallProfile& profile, const std::string& sourceRoot);
 
 // Which choosable components the media holds: at least one of the profile's files of the

@@ -15,6 +15,19 @@ namespace gw::install {
 
 std::string ProfileWriteErrorText() { return "Error Writing Profile Information to " + ProfilePath() + "."; }
 
+std::string InstallerLock::Acquire(const SystemLocations& locations) {
+  if (!m_user.Acquire(kInstanceLockName)) return kSecondCopyText;
+  if (!locations.forEveryUser) return {};
+  const std::string path = locations.runtimeFolder + "/" + kInstanceLockName + ".lock";
+  const int folderError = MakeFolders(locations.runtimeFolder);
+  const auto taken = folderError == 0 ? m_machine.AcquireFile(path) : SingleInstanceLock::Result::Unusable;
+  if (taken == SingleInstanceLock::Result::Acquired) return {};
+  m_user.Release();
+  if (taken == SingleInstanceLock::Result::HeldByAnother) return kSecondCopyText;
+  return "Gridwarden Installation cannot take its lock " + path + ": " +
+         (folderError != 0 ? DescribeFailure({"mkdir", folderError}) : m_machine.Failure());
+}
+
 std::string CreateFolderQuestion(const std::string& path) {
   return "The directory " + path + " does not exist.  Do you want to create it?";
 }
@@ -59,7 +72,7 @@ DestinationOutcome PrepareDestination(const std::string& target, ComponentSelect
       selection.SelectAll();
       return DestinationOutcome::FreshDirectoryDialog;
     }
-    if (target.empty() || (!fs::create_directories(target, error) && error) || !fs::is_directory(target, error)) {
+    if (target.empty() || MakeFolders(target) != 0) {
       prompter.ShowError(kCreateFolderFailedText);
       return DestinationOutcome::DirectoryDialogAgain;
     }
@@ -77,8 +90,9 @@ DestinationOutcome PrepareDestination(const std::string& target, ComponentSelect
                          "links inside the installation directory: remove the link or choose another directory.");
       return DestinationOutcome::DirectoryDialogAgain;
     }
-    fs::create_directories(path, error);
-    if (error || !fs::is_directory(path, error)) {
+    // The installation's own folders are 0755 also when an earlier installation left them open
+    // to others, who could otherwise replace the programs in them.
+    if (MakeFolders(path.string()) != 0 || ::chmod(path.c_str(), kInstalledFolderMode) != 0) {
       prompter.ShowError(kCreateFolderFailedText);
       return DestinationOutcome::DirectoryDialogAgain;
     }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "install/Components.h"
+#include "install/SystemLocations.h"
+#include "platform/SingleInstance.h"
 
 #include <ctime>
 #include <string>
@@ -38,6 +40,21 @@ inline constexpr const char* kNotCompleteQuestion =
 
 // "Error Writing Profile Information to <profile file>."
 std::string ProfileWriteErrorText();
+
+// The installer's single copy: kInstanceLockName in the user's runtime folder and, for root's
+// installation, also "<machine's runtime folder>/VLGWInst.lock", which every root installer
+// finds whatever its own runtime folder (sudo keeps the user's, a root login has its own).
+// Held until the object goes.
+class InstallerLock {
+ public:
+  // "" when this is the only copy; else what to tell (kSecondCopyText when another copy holds
+  // a lock, why the lock cannot be taken otherwise).
+  std::string Acquire(const SystemLocations& locations);
+
+ private:
+  SingleInstanceLock m_user;
+  SingleInstanceLock m_machine;
+};
 // "The directory <path> does not exist.  Do you want to create it?"
 std::string CreateFolderQuestion(const std::string& path);
 
@@ -70,7 +87,8 @@ enum class DestinationOutcome {
 
 // Makes sure the destination exists (asking before creating it) with the folders the chosen
 // components need: "NETCHIME", "Document" and each selected component's folder. Answering No
-// to the creation selects all four components again. One of those folders that is a link is
+// to the creation selects all four components again. Folders it makes, and the installation's
+// own folders, are 0755 (FileCopy.h). One of those folders that is a link is
 // refused (DirectoryDialogAgain): the installer never writes through a link inside the target.
 DestinationOutcome PrepareDestination(const std::string& target, ComponentSelection& selection, Prompter& prompter);
 

@@ -1,5 +1,7 @@
 #include "install/RunningPrograms.h"
 
+#include "install/InstallProfile.h"
+#include "install/InstallSteps.h"
 #include "platform/Profile.h"
 
 #include <algorithm>
@@ -47,8 +49,24 @@ std::vector<std::string> InstallationFolders(const std::string& target) {
   return folders;
 }
 
-RunningProgramsCheck::RunningProgramsCheck(std::string procRoot, std::vector<std::string> folders, pid_t self)
-    : m_procRoot(std::move(procRoot)), m_folders(std::move(folders)), m_self(self) {}
+std::vector<std::string> WatchedPrograms(const std::string& mediaFolder) {
+  std::vector<std::string> programs(std::begin(kWatchedPrograms), std::end(kWatchedPrograms));
+  InstallProfile profile;
+  int error = 0;
+  if (!ReadInstallProfile(mediaFolder + "/" + kProfileName, profile, error)) return programs;
+  for (const ProfileEntry& entry : profile.entries) {
+    if (entry.kind != ProfileEntry::Kind::Copy) continue;
+    if (std::find(programs.begin(), programs.end(), entry.fileName) == programs.end())
+      programs.push_back(entry.fileName);
+  }
+  return programs;
+}
+
+RunningProgramsCheck::RunningProgramsCheck(std::string procRoot, std::vector<std::string> folders, pid_t self,
+                                           std::vector<std::string> programs)
+    : m_procRoot(std::move(procRoot)), m_folders(std::move(folders)), m_self(self), m_programs(std::move(programs)) {
+  if (m_programs.empty()) m_programs.assign(std::begin(kWatchedPrograms), std::end(kWatchedPrograms));
+}
 
 int RunningProgramsCheck::Refresh() { return m_snapshot.Take(m_procRoot, ProcessSnapshot::Detail::Programs); }
 
@@ -84,7 +102,7 @@ int RunningProgramsCheck::ListRunningProcesses(std::string_view programName, std
 
 std::vector<RunningProgram> RunningProgramsCheck::ListAll() {
   std::vector<RunningProgram> found;
-  for (const char* program : kWatchedPrograms) ListRunningProcesses(program, found);
+  for (const std::string& program : m_programs) ListRunningProcesses(program, found);
   return found;
 }
 

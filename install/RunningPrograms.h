@@ -2,8 +2,9 @@
 // programs that belong to the installation being replaced are listed, and those the user
 // chooses are ended.
 //
-// A process is listed when its program file is one of kWatchedPrograms and lies below one of
-// the installation folders (the installed directory the profile names, and the target), both
+// A process is listed when its program file is one of the watched programs (kWatchedPrograms,
+// then every other file the media's installation profile installs: whatever of the
+// installation runs holds its files) and lies below one of the installation folders (the installed directory the profile names, and the target), both
 // compared as resolved paths: a program of the same name elsewhere (/usr/sbin/shutdown) is
 // never listed, and so never ended.
 //
@@ -33,6 +34,12 @@ namespace gw::install {
 // The server, the client, the setup program and the remote shutdown client, in this order.
 inline constexpr const char* kWatchedPrograms[] = {"gwserver", "gward", "svconfig", "shutdown"};
 
+// The programs to look for before installing from the media in `mediaFolder`: kWatchedPrograms,
+// then the file name of every other file its installation profile installs, in profile order
+// (the shutdown program, the readme viewer...). kWatchedPrograms alone when the profile cannot
+// be read.
+std::vector<std::string> WatchedPrograms(const std::string& mediaFolder);
+
 // The installer's copies of the process-information routines: a path split at its last "/"
 // into directory and file name ("" and the whole text without one), and the program path of
 // a module handle in the process table read last ("<<Unknown Process>>" when not there).
@@ -49,8 +56,10 @@ std::vector<std::string> InstallationFolders(const std::string& target);
 
 class RunningProgramsCheck {
  public:
-  // `folders` are resolved installation folders; `self` is never listed or signalled.
-  RunningProgramsCheck(std::string procRoot, std::vector<std::string> folders, pid_t self);
+  // `folders` are resolved installation folders; `self` is never listed or signalled;
+  // `programs` are the file names looked for (kWatchedPrograms when empty).
+  RunningProgramsCheck(std::string procRoot, std::vector<std::string> folders, pid_t self,
+                       std::vector<std::string> programs = {});
 
   // Reads the process table afresh; 0, or the errno value of a failed read.
   int Refresh();
@@ -60,7 +69,7 @@ class RunningProgramsCheck {
   // process-table order, from a fresh read; returns their number, or -errno when the table
   // cannot be read.
   int ListRunningProcesses(std::string_view programName, std::vector<RunningProgram>& found);
-  // The four watched programs, in order.
+  // Every watched program, in order.
   std::vector<RunningProgram> ListAll();
 
   // Whether the process still runs the program it was listed with (from a fresh read).
@@ -80,6 +89,7 @@ class RunningProgramsCheck {
   std::string m_procRoot;
   std::vector<std::string> m_folders;
   pid_t m_self;
+  std::vector<std::string> m_programs;
   ProcessSnapshot m_snapshot;
 };
 

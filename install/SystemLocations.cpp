@@ -44,6 +44,7 @@ SystemLocations CurrentSystemLocations(bool asRoot) {
     locations.desktopDirectories = root + "/usr/local/share/desktop-directories";
     locations.mergedMenus = root + "/etc/xdg/menus/applications-merged";
     locations.systemdUnits = root + "/etc/systemd/system";
+    locations.runtimeFolder = root + "/run";
     return locations;
   }
   const std::string data = BaseFolder("XDG_DATA_HOME", ".local/share");

@@ -6,7 +6,7 @@
 //           $XDG_CONFIG_HOME (~/.config)/menus/applications-merged and /autostart,
 //           $XDG_STATE_HOME (~/.local/state)/gridwarden for the shutdown state file
 //   root:   /usr/local/share/applications and /desktop-directories,
-//           /etc/xdg/menus/applications-merged, /etc/systemd/system
+//           /etc/xdg/menus/applications-merged, /etc/systemd/system, /run for the installer's lock
 //
 // GRIDWARDEN_SYSTEM_ROOT, when set, is put in front of root's folders: the test main points it
 // at a scratch folder, so that a test run as root writes nothing to /etc or /usr.
@@ -24,6 +24,9 @@ struct SystemLocations {
   std::string mergedMenus;         // the menu that adds the folder to the applications menu
   std::string autostart;           // a user's: the server's entry at log-in
   std::string systemdUnits;        // root's: the server's unit
+  // Root's: the machine's runtime folder (/run), where root's installers lock out each other
+  // whatever runtime folder each was started with (sudo, a root login).
+  std::string runtimeFolder;
   // A user's: the folder of the shutdown state file, which that user's server can write and
   // that user's clients read; recorded as "StateDirectory" in the user's profile. Root's server
   // uses the machine's state folder, which its unit provides.

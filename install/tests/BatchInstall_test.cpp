@@ -174,6 +174,13 @@ TEST_F(BatchInstallTest, AMissingSourceEndsTheRunWithAFailure) {
   EXPECT_NE(messages.find("errno 2"), std::string::npos) << messages;
   EXPECT_EQ(Installed("Server/gwserver"), "server program");  // copied before: stays
   EXPECT_FALSE(fs::exists(m_target + "/Shutdown/shutdown"));  // after: never copied
+  // What is left, and where: the files copied before, and every file that is not installed.
+  EXPECT_NE(messages.find("Gridwarden is not completely installed in " + m_target +
+                          ". 3 files were copied there and are left in place: Client/gward, Client/Help/gward.hlp, "
+                          "Server/gwserver. 4 files are not installed: Server/svconfig, Shutdown/shutdown, "
+                          "Drivers/q1line.drv, Document/README."),
+            std::string::npos)
+      << messages;
 }
 
 TEST_F(BatchInstallTest, StartChecksEndTheRunBeforeAnythingIsTouched) {
@@ -190,6 +197,33 @@ TEST_F(BatchInstallTest, StartChecksEndTheRunBeforeAnythingIsTouched) {
   EXPECT_FALSE(fs::exists(m_target));
 }
 
+// Two root installers whose runtime folders differ (sudo and a root login) find each other
+// through the machine's runtime folder: the second ends before anything is touched.
+TEST_F(BatchInstallTest, ARootInstallationsLockIsTheMachines) {
+  m_env.finishing.locations = CurrentSystemLocations(true);  // below GRIDWARDEN_SYSTEM_ROOT
+  ASSERT_FALSE(m_env.finishing.locations.runtimeFolder.empty());
+  fs::create_directories(m_env.finishing.locations.runtimeFolder);
+  {
+    SingleInstanceLock otherRoot;  // the other copy's own runtime folder is elsewhere
+    ASSERT_EQ(otherRoot.AcquireFile(m_env.finishing.locations.runtimeFolder + "/VLGWInst.lock"),
+              SingleInstanceLock::Result::Acquired);
+    EXPECT_EQ(Run({"--batch", "--target", m_target}), 1);
+    EXPECT_NE(Messages().find(kSecondCopyText), std::string::npos) << Messages();
+    EXPECT_FALSE(fs::exists(m_target));
+    // A user's installation is no root installation: root's lock does not stop it.
+    m_env.finishing.locations = CurrentSystemLocations(false);
+    EXPECT_EQ(Run({"--batch", "--target", m_target, "--components", "drivers"}), 0) << Messages();
+  }
+  // Gone with the other copy; while one runs, its lock stops the next.
+  m_env.finishing.locations = CurrentSystemLocations(true);
+  test::SetServiceAnswer(0);
+  EXPECT_EQ(Run({"--batch", "--target", m_target, "--components", "drivers"}), 0) << Messages();
+  InstallerLock running;
+  ASSERT_EQ(running.Acquire(m_env.finishing.locations), "");
+  InstallerLock second;
+  EXPECT_EQ(second.Acquire(m_env.finishing.locations), kSecondCopyText);
+}
+
 TEST_F(BatchInstallTest, RunningProgramsOfTheInstallationStopTheRunUnlessAskedToEndThem) {
   fs::create_directories(m_target + "/Client");
   m_proc.Add(test::FakeProcess(test::kFirstFakePid + 1).Program(m_target + "/Client/gward"));
@@ -204,6 +238,30 @@ TEST_F(BatchInstallTest, RunningProgramsOfTheInstallationStopTheRunUnlessAskedTo
   EXPECT_EQ(test::RecordedActions().sentSignals,
             (std::vector<std::pair<pid_t, int>>{{test::kFirstFakePid + 1, SIGTERM}}));
   EXPECT_EQ(Installed("Client/gward"), "client program");
+}
+
+// An upgrade with --end-running ends every program of the installation that the media install,
+// the readme viewer and the shutdown program included.
+TEST_F(BatchInstallTest, EndRunningEndsEveryProgramTheMediaInstall) {
+  m_media.Write("Document/vledit", "viewer");
+  m_media.Write("SERVER/gwsd", "shutdown program");
+  m_media.Write("INSTALL.PRO", "gwserver /%Server\ngwsd /%Server\nREADME /%Document\nvledit /%Document\n");
+  fs::create_directories(m_target);
+  m_proc.Add(test::FakeProcess(test::kFirstFakePid + 1).Program(m_target + "/Document/vledit"));
+  m_proc.Add(test::FakeProcess(test::kFirstFakePid + 2).Program(m_target + "/Server/gwsd"));
+  EXPECT_EQ(Run({"--batch", "--target", m_target}), 1);
+  EXPECT_NE(Messages().find("running: " + m_target + "/Document/vledit"), std::string::npos) << Messages();
+  EXPECT_NE(Messages().find("running: " + m_target + "/Server/gwsd"), std::string::npos) << Messages();
+  EXPECT_FALSE(fs::exists(m_target + "/Document/vledit"));
+
+  m_env.wait.sleep = [&](std::chrono::milliseconds) {
+    m_proc.Remove(test::kFirstFakePid + 1);
+    m_proc.Remove(test::kFirstFakePid + 2);
+  };
+  EXPECT_EQ(Run({"--batch", "--target", m_target, "--end-running"}), 0) << Messages();
+  EXPECT_EQ(test::RecordedActions().sentSignals,
+            (std::vector<std::pair<pid_t, int>>{{test::kFirstFakePid + 2, SIGTERM}, {test::kFirstFakePid + 1, SIGTERM}}));
+  EXPECT_EQ(Installed("Document/vledit"), "viewer");
 }
 
 TEST_F(BatchInstallTest, ATargetThatCannotBeCreatedFailsCleanly) {
@@ -284,6 +342,16 @@ TEST_F(BatchInstallTest, ComponentsThatDoNotFitAreRefusedBeforeCopying) {
   EXPECT_FALSE(fs::exists(m_target));
   EXPECT_EQ(Run({"--batch", "--target", m_target, "--components", "server,drivers"}), 0) << Messages();
   EXPECT_FALSE(fs::exists(m_target + "/Client/gward"));
+}
+
+// The documentation, which comes along with every choice, counts in the space required: a
+// choice that fits only without it is refused before anything is copied.
+TEST_F(BatchInstallTest, TheDocumentationCountsInTheSpaceRequired) {
+  fs::resize_file(m_media.File("Document/README"), std::uint64_t{1} << 42);
+  const test::ScopedFileSizeLimit noHugeCopy(std::uint64_t{64} << 20);
+  EXPECT_EQ(Run({"--batch", "--target", m_target, "--components", "drivers"}), 1);
+  EXPECT_NE(Messages().find("The components you have chosen need 4,398,046,"), std::string::npos) << Messages();
+  EXPECT_FALSE(fs::exists(m_target));
 }
 
 // A link on the media is refused with a message and the run fails; nothing is read through it.

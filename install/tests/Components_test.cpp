@@ -33,17 +33,18 @@ TEST(Components, BytesAreGroupedByThousands) {
   for (const auto& [value, text] : cases) EXPECT_EQ(FormatBytes(value), text);
 }
 
-TEST(Components, SpaceRequiredIsTheBasePlusTheSelectedComponents) {
-  const ComponentSizes sizes = {1809874, 1359033, 279608, 28598};
+TEST(Components, SpaceRequiredIsTheBasePlusTheSelectedComponentsAndTheDocumentation) {
+  const ComponentSizes sizes = {1809874, 1359033, 279608, 28598, 15000000};
   ComponentSelection selection;
   // Every component: the sum, not a stored figure.
-  EXPECT_EQ(SpaceRequired(selection, sizes), 300000u + 1809874 + 1359033 + 279608 + 28598);
+  EXPECT_EQ(SpaceRequired(selection, sizes), 300000u + 1809874 + 1359033 + 279608 + 28598 + 15000000);
   selection.Flip(Component::Client);
   EXPECT_FALSE(selection.Selected(Component::Client));
-  EXPECT_EQ(SpaceRequired(selection, sizes), 300000u + 1359033 + 279608 + 28598);
+  EXPECT_EQ(SpaceRequired(selection, sizes), 300000u + 1359033 + 279608 + 28598 + 15000000);
   for (int i = 0; i < kChoosableComponents; ++i) selection.Set(static_cast<Component>(i), false);
   EXPECT_FALSE(selection.AnySelected());
-  EXPECT_EQ(SpaceRequired(selection, sizes), 300000u);
+  // The documentation comes along with any choice.
+  EXPECT_EQ(SpaceRequired(selection, sizes), 300000u + 15000000);
   // The documentation cannot be left out.
   selection.Set(Component::Document, false);
   EXPECT_TRUE(selection.Selected(Component::Document));

@@ -1,5 +1,5 @@
-// Copying one file into place: through a temporary file and a rename, modes kept, and
-// nothing half-written after a failure.
+// Copying one file into place: through a temporary file and a rename, with the modes of an
+// installation whatever the media carry, and nothing half-written after a failure.
 #include "install/FileCopy.h"
 
 #include "TestSupport.h"
@@ -50,26 +50,40 @@ TEST(FileCopy, ReplacesTheTargetWithoutTruncatingTheOldFile) {
   EXPECT_EQ(Names(dir.File("inst/Client")), std::vector<std::string>{"gward"});
 }
 
-TEST(FileCopy, KeepsTheModesAndAddsOwnerWrite) {
+// A program (any execute bit on the media) is installed 0755, any other file 0644: no setuid,
+// setgid, sticky or group/world write bit survives, and the owner can replace it later.
+TEST(FileCopy, InstalledFilesGetTheModesOfAnInstallation) {
   test::TempDir dir;
   const std::vector<std::pair<mode_t, mode_t>> cases = {
-      {0755, 0755}, {0555, 0755}, {0444, 0644}, {0600, 0600}, {0400, 0600}};
+      {0755, 0755}, {0555, 0755}, {0777, 0755}, {04777, 0755}, {06755, 0755}, {02711, 0755}, {0100, 0755},
+      {0644, 0644}, {0444, 0644}, {0666, 0644}, {0600, 0644}, {0400, 0644}, {01666, 0644}, {02644, 0644}};
   for (const auto& [sourceMode, installed] : cases) {
-    SCOPED_TRACE(sourceMode);
+    SCOPED_TRACE(testing::Message() << std::oct << sourceMode);
     const std::string source = dir.Write("media/f", "x");
     ASSERT_EQ(::chmod(source.c_str(), sourceMode), 0);
     const std::string target = dir.File("inst/Server/f");
     EXPECT_FALSE(ReplaceFile(source, target));
     EXPECT_EQ(ModeOf(target), installed);
+    EXPECT_EQ(InstalledFileMode(sourceMode), installed);
     ::chmod(source.c_str(), 0644);
   }
 }
 
-TEST(FileCopy, CreatesMissingFolders) {
+// Folders the copy makes are 0755 whatever the umask; one that exists keeps its mode.
+TEST(FileCopy, CreatesMissingFoldersWithTheModeOfAnInstallation) {
   test::TempDir dir;
   const std::string source = dir.Write("media/gward.hlp", "help");
-  EXPECT_FALSE(ReplaceFile(source, dir.File("inst/Client/Help/En/gward.hlp")));
+  fs::create_directories(dir.File("inst"));
+  ASSERT_EQ(::chmod(dir.File("inst").c_str(), 0700), 0);
+  const mode_t umask = ::umask(0);
+  const bool copied = !ReplaceFile(source, dir.File("inst/Client/Help/En/gward.hlp"));
+  ::umask(umask);
+  EXPECT_TRUE(copied);
   EXPECT_EQ(dir.Read("inst/Client/Help/En/gward.hlp"), "help");
+  for (const char* folder : {"inst/Client", "inst/Client/Help", "inst/Client/Help/En"})
+    EXPECT_EQ(ModeOf(dir.File(folder)), 0755u) << folder;
+  EXPECT_EQ(ModeOf(dir.File("inst")), 0700u);
+  EXPECT_EQ(MakeFolders(dir.File("media/gward.hlp")), ENOTDIR);
 }
 
 TEST(FileCopy, FailuresLeaveTheTargetAsItWasAndNoTemporaryFile) {

@@ -155,7 +155,7 @@ TEST(InstallProfile, ComponentSizesAreMeasuredOnTheMedia) {
       "gward /%Client\ngward.hlp /%CLIENT\ngwserver /%Server\nmissing /%Shutdown\nq1line.drv /%Drivers\n"
       "README /%Document\n../x /%Client\n");
   const ComponentSizes sizes = MeasureComponentSizes(profile, media.Path());
-  EXPECT_EQ(sizes, (ComponentSizes{2000, 700, 0, 30}));
+  EXPECT_EQ(sizes, (ComponentSizes{2000, 700, 0, 30, 99}));  // the documentation counts too
 }
 
 // A component is on the media when one of its files is there (a link too: the copying refuses

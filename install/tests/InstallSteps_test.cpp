@@ -100,6 +100,45 @@ TEST(InstallSteps, AnExistingDestinationGetsTheFoldersOfTheChosenComponents) {
   EXPECT_EQ(dir.Read("inst/Server/Server.ini"), "kept");
 }
 
+// The installation's folders are 0755 whatever the umask, also those an earlier installation
+// left open to others; a missing destination is made 0755 too.
+TEST(InstallSteps, TheInstallationsFoldersAreClosedToOthers) {
+  test::TempDir dir;
+  fs::create_directories(dir.File("inst/Server"));
+  ASSERT_EQ(::chmod(dir.File("inst/Server").c_str(), 02777), 0);
+  ComponentSelection selection;
+  ScriptedPrompter prompter(true);
+  const mode_t umask = ::umask(0);
+  const DestinationOutcome existing = PrepareDestination(dir.File("inst"), selection, prompter);
+  const DestinationOutcome missing = PrepareDestination(dir.File("new/inst"), selection, prompter);
+  ::umask(umask);
+  ASSERT_EQ(existing, DestinationOutcome::Ready);
+  ASSERT_EQ(missing, DestinationOutcome::Ready);
+  for (const std::string root : {"inst", "new/inst"}) {
+    for (const char* folder : {"", "/Client", "/Server", "/Shutdown", "/Drivers", "/Document", "/NETCHIME"}) {
+      if (root == "inst" && *folder == '\0') continue;  // an existing destination is the administrator's
+      struct stat info {};
+      ASSERT_EQ(::stat(dir.File(root + folder).c_str(), &info), 0) << root << folder;
+      EXPECT_EQ(info.st_mode & 07777, 0755u) << root << folder;
+    }
+  }
+}
+
+// Root's lock in a machine's runtime folder that cannot hold it: said with the path and the
+// reason, and the user's lock is not kept either, so a later start is not refused.
+TEST(InstallSteps, AnInstallerLockThatCannotBeTakenSaysWhy) {
+  test::TempDir dir;
+  SystemLocations locations = CurrentSystemLocations(true);
+  locations.runtimeFolder = dir.Write("run", "a file, not a folder");
+  InstallerLock lock;
+  EXPECT_EQ(lock.Acquire(locations),
+            "Gridwarden Installation cannot take its lock " + dir.File("run/VLGWInst.lock") +
+                ": The mkdir call failed with errno 20 (Not a directory).");
+  locations.runtimeFolder = dir.File("machine/run");
+  EXPECT_EQ(InstallerLock().Acquire(locations), "");
+  EXPECT_EQ(InstallerLock().Acquire(CurrentSystemLocations(false)), "");
+}
+
 // "Choosing No for a missing destination directory reselects all four components"
 TEST(InstallSteps, ChoosingNoForAMissingDestinationReselectsAllFourComponents) {
   test::TempDir dir;

@@ -380,10 +380,11 @@ TEST_F(InstallWindowTest, AnInstallationThroughTheDialogs) {
   const int welcome = IsLargeScreen() ? IDD_WELCOME_LARGE : IDD_WELCOME_SMALL;
   auto components = [&](bool clickClient) {
     return Script::OnDialog(IDD_COMPONENTS, [&, clickClient](QWidget* dialog) {
-      // Sizes measured on the media, the sum for the space required, the free space.
+      // Sizes measured on the media, the sum for the space required (the 6 bytes of the
+      // documentation, which comes along with any choice, included), the free space.
       EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(dialog, 113)), "14 bytes");
       EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(dialog, 114)), "27 bytes");
-      EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(dialog, 112)), "300,062 bytes");
+      EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(dialog, 112)), "300,068 bytes");
       EXPECT_NE(gw::QueryWindowText(gw::WindowFromId(dialog, 111)).find(" bytes"), std::string::npos);
       for (int id = 702; id <= 705; ++id) EXPECT_EQ(gw::QueryCheck(gw::WindowFromId(dialog, id)), 1);
       QWidget* client = gw::WindowFromId(dialog, 702);
@@ -401,7 +402,7 @@ TEST_F(InstallWindowTest, AnInstallationThroughTheDialogs) {
       if (clickClient) {
         qobject_cast<QAbstractButton*>(client)->click();
         EXPECT_EQ(gw::QueryCheck(client), 0);
-        EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(dialog, 112)), "300,048 bytes");
+        EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(dialog, 112)), "300,054 bytes");
       }
       Press(dialog, DID_FORWARD);
     });
@@ -545,6 +546,23 @@ TEST_F(InstallWindowTest, AReinstallOverARunningInstallationListsItsServerBefore
   EXPECT_EQ(gw::test::RecordedActions().sentSignals, (std::vector<std::pair<pid_t, int>>{{server, SIGTERM}}));
   EXPECT_TRUE(boxes.Shown("has not ended"));
   EXPECT_TRUE(fs::exists(m_target + "/Server/gwserver"));
+}
+
+// A copy that fails, answered with Exit: the installer ends at once, then says what it left in
+// the target and what is not installed.
+TEST_F(InstallWindowTest, ExitAfterAFailedCopySaysWhatWasLeftAndWhere) {
+  MessageBoxes boxes;
+  fs::create_directories(m_target);
+  fs::remove(m_media.File("Server/svconfig"));
+  Script script(Then(ToTheCopying(m_target), {PressOn(IDD_COPY_ERROR, DID_EXIT)}));
+  EXPECT_EQ(RunInstaller(m_start), 0);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_TRUE(boxes.Shown("Gridwarden is not completely installed in " + m_target +
+                          ". 2 files were copied there and are left in place: Client/gward, Server/gwserver. 4 files "
+                          "are not installed: Server/svconfig, Shutdown/shutdown, Drivers/q1line.drv, "
+                          "Document/README."));
+  EXPECT_TRUE(fs::exists(m_target + "/Server/gwserver"));
+  EXPECT_FALSE(fs::exists(m_target + "/Shutdown/shutdown"));
 }
 
 // Exit in that dialog leaves before anything is copied.

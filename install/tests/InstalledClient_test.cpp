@@ -227,5 +227,28 @@ TEST(InstalledClient, BesideTheServerItKnowsThisComputersName) {
   ProfileDeleteKey("Gridwarden", "InstallDirectory");
 }
 
+// The client alone from the media as the build lays them out: without the server's folder it
+// finds no LAN library in the installation, and loads none from the build either (its run path
+// names only the installation); it still starts and calls its server.
+TEST(InstalledClient, AClientOnlyInstallationLoadsNothingFromTheBuild) {
+  test::TempDir dir;
+  const std::string target = dir.File("gridwarden");
+  std::string said;
+  ASSERT_EQ(InstallFromMedia(GW_INSTALLATION_MEDIA, target, "client", said), 0) << said;
+  ASSERT_FALSE(fs::exists(target + "/Server"));
+  FirstMessageCatcher server;
+  ASSERT_GT(server.Port(), 0);
+  test::ServerProcess client(dir.Path(), {"/SYSTEM=127.0.0.1", "/PORT=" + std::to_string(server.Port())},
+                             target + "/Client/gward",
+                             {"GRIDWARDEN_CLIENT_INI=" + dir.File("config/client.ini"), "LD_LIBRARY_PATH="});
+  ASSERT_GT(client.Pid(), 0);
+  // Its hello names this computer as the LAN library tells it: asked for by then.
+  EXPECT_EQ(server.Wait(std::chrono::seconds(60)).rfind("100,10,1,1,127.0.0.1,", 0), 0u) << client.Output();
+  const std::string maps = ReadFile("/proc/" + std::to_string(client.Pid()) + "/maps");
+  EXPECT_EQ(maps.find(GW_BUILD_DIR), std::string::npos) << maps;
+  EXPECT_EQ(maps.find("libgwlan.so"), std::string::npos) << maps;
+  ProfileDeleteKey("Gridwarden", "InstallDirectory");
+}
+
 }  // namespace
 }  // namespace gw::install

@@ -166,6 +166,28 @@ TEST_F(RunningProgramsTest, TheInstalledDirectoryOfTheProfileAndTheTargetAreBoth
   EXPECT_EQ(Pids(check.ListAll()), (std::vector<pid_t>{kFirstFakePid + 1, kFirstFakePid + 2}));
 }
 
+// Every program the media install is looked for, not only the four: the shutdown program and
+// the readme viewer of the installation hold their files too. Still only below the
+// installation's folders.
+TEST_F(RunningProgramsTest, EveryProgramTheMediaInstallIsWatched) {
+  const std::vector<std::string> four(std::begin(kWatchedPrograms), std::end(kWatchedPrograms));
+  EXPECT_EQ(WatchedPrograms(m_dir.File("no-media")), four);
+  EXPECT_EQ(WatchedPrograms(GW_MEDIA_PROFILE_FOLDER),
+            (std::vector<std::string>{"gwserver", "gward", "svconfig", "shutdown", "client.lng", "gwsd",
+                                      "libgwserverwindow.so", "libgwprinfo.so", "libgwlan.so", "server.lng",
+                                      "ccncnc.drv", "ccncno.drv", "ccnonc.drv", "ccnono.drv", "driver.lng",
+                                      "q1line.drv", "smartsig.drv", "readme.txt", "vledit", "LICENSE"}));
+
+  Add(kFirstFakePid + 1, m_install + "/Document/vledit");
+  Add(kFirstFakePid + 2, m_install + "/Server/gwsd");
+  Add(kFirstFakePid + 3, "/usr/bin/vledit");  // same name, elsewhere
+  Add(kFirstFakePid + 4, m_install + "/Client/gward");
+  RunningProgramsCheck check(m_proc.Root(), {m_install}, kSelf, WatchedPrograms(GW_MEDIA_PROFILE_FOLDER));
+  EXPECT_EQ(Pids(check.ListAll()), (std::vector<pid_t>{kFirstFakePid + 4, kFirstFakePid + 2, kFirstFakePid + 1}));
+  // Without the media's list, the four alone.
+  EXPECT_EQ(Pids(Check().ListAll()), std::vector<pid_t>{kFirstFakePid + 4});
+}
+
 TEST_F(RunningProgramsTest, ProcessNamesComeFromTheTableReadLast) {
   Add(kFirstFakePid + 1, m_install + "/Client/gward");
   RunningProgramsCheck check = Check();

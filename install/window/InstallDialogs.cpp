@@ -62,7 +62,8 @@ std::vector<RunningProgram> g_listed;
 
 RunningProgramsCheck MakeCheck() {
   const InstallerState& state = Installer();
-  return RunningProgramsCheck(state.procRoot, InstallationFolders(state.target), state.self);
+  return RunningProgramsCheck(state.procRoot, InstallationFolders(state.target), state.self,
+                              WatchedPrograms(state.mediaFolder));
 }
 
 void EndSelectedPrograms(QWidget* dialog) {
@@ -186,6 +187,7 @@ void StartCopying(QWidget* dialog) {
       DialogObserver observer(dialog, state.stop);
       const CopyOutcome outcome = CopyInstallFiles(request, observer);
       if (outcome.done) state.done = true;
+      if (!outcome.done) state.leftBehind = LeftBehindText(outcome, request.target);
       OnGuiThread([] { QApplication::restoreOverrideCursor(); });
     });
   } catch (const std::system_error&) {

@@ -1,7 +1,6 @@
 #include "install/window/InstallWindow.h"
 
 #include "install/InstallSteps.h"
-#include "platform/SingleInstance.h"
 #include "platform/gui/Colours.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Dialog.h"
@@ -22,6 +21,7 @@ namespace {
 
 constexpr int kPromptHeight = 20;
 constexpr int kStyleCritical = 48;
+constexpr int kStyleWarning = 96;
 
 InstallerState* g_state = nullptr;
 
@@ -150,9 +150,11 @@ int RunInstaller(const InstallerStart& start) {
     state.finishingUser = &finishingUser;
   }
 
-  gw::SingleInstanceLock instance;  // held until the installer ends
-  if (!instance.Acquire(kInstanceLockName)) {
-    DisplayMessages(nullptr, 0, kSecondCopyText, kStyleCritical);
+  InstallerLock instance;  // held until the installer ends
+  const std::string refused =
+      instance.Acquire(start.finishing ? start.finishing->locations : CurrentSystemLocations());
+  if (!refused.empty()) {
+    DisplayMessages(nullptr, 0, refused.c_str(), kStyleCritical);
     return 1;
   }
   if (!InstallProfilePresent(state.mediaFolder)) {
@@ -174,6 +176,7 @@ int RunInstaller(const InstallerStart& start) {
   // The copying ends after the file it copies; its queued calls find the windows gone.
   state.stop = true;
   if (state.worker.joinable()) state.worker.join();
+  if (!state.leftBehind.empty()) DisplayMessages(nullptr, 0, state.leftBehind.c_str(), kStyleWarning);
   gw::DestroyWindow(state.frame);
   return code;
 }

@@ -96,6 +96,9 @@ struct InstallerState {
   std::atomic<bool> done{false};  // the copying has finished
   std::atomic<bool> stop{false};  // ends the copying after the current file
   std::thread worker;
+  // What a copying run that ended early left, and where; told when the installer ends (set by
+  // the copying thread, read after it is joined).
+  std::string leftBehind;
 };
 InstallerState& Installer();
 
