@@ -5,6 +5,7 @@
 #include "client/config/IniFile.h"
 #include "common/LenientNumbers.h"
 
+#include <algorithm>
 #include <fstream>
 
 CGraphDataParser::CGraphDataParser(CDialog* owner) : CTransferJob(LOG_DATA, owner), m_pOwnerDlg(owner) {
@@ -73,6 +74,22 @@ void CGraphDataParser::StorePoints(double x, const CTimeStamp& stamp, const doub
   }
 }
 
+void CGraphDataParser::KeepTimeOrder() {
+  const auto earlier = [](const ChartPoint& a, const ChartPoint& b) { return a.x < b.x; };
+  for (std::int32_t s = 0; s < m_view.usedSeries; ++s) {
+    CGraphSeries& slot = m_view.series[static_cast<std::size_t>(s)];
+    const std::int32_t chart = slot.GetChartIndex();
+    if (chart < 0 || chart >= kChartSeriesCount) continue;
+    std::vector<ChartPoint>& points = m_points[static_cast<std::size_t>(chart)];
+    const auto end = points.begin() + m_counts[static_cast<std::size_t>(chart)];
+    if (std::is_sorted(points.begin(), end, earlier)) continue;
+    // Stable: points of one time keep the order of their lines.
+    std::stable_sort(points.begin(), end, earlier);
+    slot.SetFirstTime(TimeStampPlusSeconds(m_origin, points.front().x));
+    slot.SetLastTime(TimeStampPlusSeconds(m_origin, (end - 1)->x));
+  }
+}
+
 void CGraphDataParser::BuildXAxisLabel() {
   const auto begin = gw::ParseDateText(m_view.beginDate, m_view.dateFormat);
   const auto end = gw::ParseDateText(m_view.endDate, m_view.dateFormat);
@@ -120,6 +137,7 @@ std::int32_t CGraphDataParser::Analyze(const std::string& localFile) {
                                          (stamp.seconds - m_origin.seconds));
     StorePoints(x, stamp, values, valueCount);
   }
+  KeepTimeOrder();
   ++m_nFileCounter;
   BuildXAxisLabel();
   return m_nOverflow ? 0 : 1;

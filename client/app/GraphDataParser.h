@@ -1,7 +1,8 @@
 // CGraphDataParser: the retrieval job with which the graph fills its chart (log kind 0, the
 // data log). Every line of the date range becomes one point of each plotted series: its x the
 // seconds from the chart's time origin to the line's time, its y the value of the series'
-// variable. The parser keeps each slot's figures (point count, sum, minimum, maximum, first and
+// variable. The points of a series are in time order after every file, whatever order the
+// server lists the files in. The parser keeps each slot's figures (point count, sum, minimum, maximum, first and
 // last time), keeps the time origin at the earliest time seen, and stops the retrieval when a
 // series would hold more than 10,080 points (the overflow flag).
 //
@@ -70,6 +71,10 @@ class CGraphDataParser : public CTransferJob {
   // slot is full.
   void StorePoints(double x, const CTimeStamp& stamp, const double* values, int valueCount);
   void BuildXAxisLabel();
+  // Puts each plotted series' points back in time order after a file that brought earlier
+  // times than the points already stored, with its first and last times those of its earliest
+  // and latest point.
+  void KeepTimeOrder();
 
   GraphView m_view;
   std::int32_t m_nFileCounter = 1;

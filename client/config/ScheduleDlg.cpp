@@ -274,7 +274,11 @@ void CScheduleDlg::EnableControls(int enable) {
 MResult CScheduleDlg::OnCommand(std::uint16_t command, std::uint16_t, std::uint16_t) {
   switch (command) {
     case DID_OK:
-      EndDialog(1);
+      EndDialog(DID_OK);
+      break;
+    case DID_CANCEL:
+      // Escape and the window's close: every change has gone to the server already.
+      EndDialog(DID_CANCEL);
       break;
     case kDelete:
       DeleteAction();
@@ -289,7 +293,6 @@ MResult CScheduleDlg::OnCommand(std::uint16_t command, std::uint16_t, std::uint1
       ChangeMonth(1);
       break;
     default:
-      // Esc and the window's close come here as Cancel: only "OK" ends the dialog.
       break;
   }
   return 0;

@@ -58,9 +58,11 @@ std::uint16_t CDialog::SetCheck(int itemId, int state) {
 
 MResult CDialog::OnInitDialog(QWidget*, void*) { return 0; }
 
-int CDialog::Process(bool show) {
+int CDialog::Process(bool) {
   if (!IsWindow(m_hWnd)) return DID_ERROR;
-  SetWindowPos(m_hWnd, {}, show ? (SWP_SHOW | SWP_ACTIVATE) : SWP_HIDE);
+  // The modal loop shows and activates the dialog once its modality is set. Shown here first,
+  // it would be mapped, withdrawn and mapped again at once, which a window manager may not
+  // follow: the dialog then stays unpainted until it is moved.
   return ProcessDialog(m_hWnd);
 }
 

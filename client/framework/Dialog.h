@@ -61,8 +61,9 @@ class CDialog {
   // Handlers, in this order; a subclass overrides those it needs.
   // Called once the window is bound, between the two centrings; its answer is not passed on.
   virtual gw::MResult OnInitDialog(QWidget* focusWindow, void* creationData);
-  // Shows the dialog (the modal loop shows it in any case), makes it active and runs its modal
-  // loop; returns the value it was dismissed with, DID_ERROR when it has no window.
+  // Shows the dialog once, already modal (whatever `show` says: the modal loop shows it in any
+  // case), makes it active and runs its modal loop; returns the value it was dismissed with,
+  // DID_ERROR when it has no window.
   virtual int Process(bool show = true);
   // Routes one message to the handlers below; anything else gets the default processing.
   virtual gw::MResult DialogProc(gw::Msg msg, gw::MParam mp1, gw::MParam mp2);

@@ -108,6 +108,8 @@ MResult CGraphDlg::OnCommand(std::uint16_t command, std::uint16_t source, std::u
       OnOK();
       return 0;
     case DID_CANCEL:
+      // Escape and the window's close: the graph has nothing to take back, so it just ends.
+      End(DID_CANCEL);
       return 0;
     case kAddButton:
       AddSelectedVariable();
@@ -140,9 +142,11 @@ MResult CGraphDlg::OnControl(std::uint16_t controlId, std::uint16_t code, MParam
   return CDialog::OnControl(controlId, code, mp2);
 }
 
-void CGraphDlg::OnOK() {
+void CGraphDlg::OnOK() { End(DID_OK); }
+
+void CGraphDlg::End(int result) {
   WaitForPrint();
-  EndDialog(DID_OK);
+  EndDialog(result);
 }
 
 void CGraphDlg::AddSelectedVariable() {

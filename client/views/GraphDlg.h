@@ -61,6 +61,8 @@ class CGraphDlg : public CDialog, public gw::OpenDialog {
   void FillVariableList();
   void SelectDefaultVariable();
   void ApplyButtons();
+  // Ends the dialog with `result` once a running print of the chart has ended.
+  void End(int result);
   // Waits until a running print of the chart has ended and frees its job.
   void WaitForPrint();
   // Stops a running retrieval, waits for its worker and frees it.

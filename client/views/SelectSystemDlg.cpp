@@ -93,7 +93,9 @@ void CSelectSystemDlg::FillList() {
 void CSelectSystemDlg::OnConnect() {
   std::string portText;
   GetItemText(IDC_PORT, portText);
-  const ConnectPlan plan = PlanConnect(QueryWindowText(WindowFromId(m_hWnd, IDC_SYSTEM_COMBO)), portText);
+  const std::string inUse = m_pApp ? m_pApp->SystemName() : std::string();
+  const std::string ini = m_pApp ? m_pApp->Tables().settingsFile : std::string();
+  const ConnectPlan plan = PlanConnect(QueryWindowText(WindowFromId(m_hWnd, IDC_SYSTEM_COMBO)), portText, inUse, ini);
   switch (plan.step) {
     case ConnectPlan::Step::FocusCancel:
       SetFocus(WindowFromId(m_hWnd, DID_CANCEL));

@@ -23,13 +23,19 @@ std::optional<std::int32_t> PortOfField(std::string_view text) {
   return port;
 }
 
-ConnectPlan PlanConnect(std::string_view systemText, std::string_view portText) {
+ConnectPlan PlanConnect(std::string_view systemText, std::string_view portText, std::string_view systemInUse,
+                        const std::string& iniFile) {
   ConnectPlan plan;
   const std::optional<std::int32_t> port = PortOfField(portText);
   if (!port) return plan;
   plan.port = *port;
   plan.system = TrimWhiteSpace(systemText);
-  plan.step = plan.system.empty() ? ConnectPlan::Step::AskForSystem : ConnectPlan::Step::Connect;
+  if (plan.system.empty()) {
+    plan.step = ConnectPlan::Step::AskForSystem;
+    return plan;
+  }
+  if (plan.system != systemInUse) plan.port = ReadConnectPort(iniFile, plan.system);
+  plan.step = ConnectPlan::Step::Connect;
   return plan;
 }
 

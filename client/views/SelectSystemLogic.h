@@ -25,7 +25,11 @@ struct ConnectPlan {
   std::string system;  // without white space at either end
   std::int32_t port = 0;
 };
-ConnectPlan PlanConnect(std::string_view systemText, std::string_view portText);
+// `portText` is the hidden field's port: the port of `systemInUse`. Each other system is
+// reached at its own Connect Port of `iniFile` (63333 when it has none), so that one system's
+// port never reaches another's server; the connection writes it back only when it succeeds.
+ConnectPlan PlanConnect(std::string_view systemText, std::string_view portText, std::string_view systemInUse,
+                        const std::string& iniFile);
 
 inline constexpr const char* kSpecifySystemText = "Please specify a system with which to connect";
 inline constexpr const char* kExitQuestionText =

@@ -19,11 +19,25 @@ void PlaceWidget(QWidget* child, const WindowPos& pos) {
     if (child->minimumSize() == child->maximumSize() && child->size() != QSize(pos.cx, pos.cy)) {
       child->setFixedSize(pos.cx, pos.cy);
     }
-    child->setGeometry(pos.x, ScreenHeight() - pos.y - pos.cy, pos.cx, pos.cy);
+    const int top = ScreenHeight() - pos.y - pos.cy;
+    if (IsFrameWindow(child)) {
+      // A frame window stands where its outer edge is, title bar included. Placed by its
+      // inside instead (the window manager's static gravity), a frame at the top of the
+      // screen would have its title bar above it, where it cannot be taken to move it.
+      child->resize(pos.cx, pos.cy);
+      child->move(pos.x, top);
+      return;
+    }
+    child->setGeometry(pos.x, top, pos.cx, pos.cy);
     return;
   }
   const int h = ParentHeight(parent);
   child->setGeometry(pos.x, h - pos.y - pos.cy, pos.cx, pos.cy);
+}
+
+bool IsFrameWindow(const QWidget* window) {
+  const ControlData* data = ControlData::Of(window);
+  return window->isWindow() && data && data->cls == "frame";
 }
 
 int ParentHeight(const QWidget* parent) {
@@ -42,7 +56,8 @@ WindowPos QueryWindowPos(const QWidget* window) {
   if (!IsWindow(window)) return {};
   if (window->isWindow()) {
     const QRect g = window->geometry();
-    return {g.x(), ScreenHeight() - g.y() - g.height(), g.width(), g.height()};
+    const QPoint at = detail::IsFrameWindow(window) ? window->pos() : g.topLeft();  // as PlaceWidget put it
+    return {at.x(), ScreenHeight() - at.y() - g.height(), g.width(), g.height()};
   }
   const int h = detail::ParentHeight(window->parentWidget());
   return {window->x(), h - window->y() - window->height(), window->width(), window->height()};

@@ -225,12 +225,15 @@ TEST_F(ClientProgram, LogInLogOutAndARefusedPassword) {
   const int code = RunClient({"/SYSTEM=127.0.0.1", "/PORT=" + std::to_string(port)}, [&](QWidget* main) {
     PictureOnFailure picture([main] { return main; });
     ASSERT_TRUE(PumpUntil([&] { return !app->m_bFirstData; }, 30000));
-    app->OpenDialogTable.Enter(SLOT_LOG_SETUP, &logSetup);
     app->OpenDialogTable.Enter(SLOT_SHUTDOWN_CLIENTS, &shutdownClients);
     // A reply for an open dialog reaches it through its slot.
     ASSERT_GT(app->SendRequest("120"), 0);
     EXPECT_TRUE(PumpUntil([&] { return !shutdownClients.log.empty(); }, 30000));
     EXPECT_EQ(shutdownClients.log, std::vector<std::string>{"121,"});
+    // The server answers one connection in order: with the 121 in, the 151 of the logging
+    // settings asked for at registration has been handled, and no reply the test did not ask
+    // for can reach the Log Setup slot any more.
+    app->OpenDialogTable.Enter(SLOT_LOG_SETUP, &logSetup);
     EXPECT_TRUE(MenuEnabled(main, IDM_LOG_IN));
     EXPECT_FALSE(MenuEnabled(main, IDM_LOG_OUT));
 

@@ -120,19 +120,47 @@ TEST_F(GraphDataParserTest, OnlyLinesOfTheRangeCountAndALaterDayEndsTheFile) {
 
 TEST_F(GraphDataParserTest, AnEarlierTimeInALaterFileMovesTheOriginBack) {
   // A later file holding an earlier time than the origin (files fetched out of order) moves
-  // the origin back, and all stored x values grow by the difference.
+  // the origin back, all stored x values grow by the difference, and the earlier point goes
+  // before them.
   auto parser = Parser(ViewOf({1}, "04/06/1998", "04/08/1998"), 19980406, 19980408);
   ASSERT_EQ(parser->Analyze(Log("a.DAT", "1998,04,07,12:00:00,10\r\n1998,04,07,12:00:30,11\r\n")), 1);
   EXPECT_EQ(parser->Points(0)[1].x, 30.0);
   ASSERT_EQ(parser->Analyze(Log("b.DAT", "1998,04,06,12:00:00,9\r\n")), 1);
   ASSERT_EQ(parser->PointCount(0), 3);
-  EXPECT_EQ(parser->Points(0)[0].x, 86400.0);
-  EXPECT_EQ(parser->Points(0)[1].x, 86430.0);
-  EXPECT_EQ(parser->Points(0)[2].x, 0.0);
+  EXPECT_EQ(parser->Points(0)[0].x, 0.0);
+  EXPECT_EQ(parser->Points(0)[0].y, 9.0);
+  EXPECT_EQ(parser->Points(0)[1].x, 86400.0);
+  EXPECT_EQ(parser->Points(0)[2].x, 86430.0);
   EXPECT_EQ(parser->Origin(), (CTimeStamp{43200, JulianDayNumber(1998, 4, 6)}));
-  // The first time stays that of the first point stored; the last is the latest stored.
-  EXPECT_EQ(parser->Series()[0].GetFirstTime(), (CTimeStamp{43200, JulianDayNumber(1998, 4, 7)}));
-  EXPECT_EQ(parser->Series()[0].GetLastTime(), (CTimeStamp{43200, JulianDayNumber(1998, 4, 6)}));
+  EXPECT_EQ(parser->Series()[0].GetFirstTime(), (CTimeStamp{43200, JulianDayNumber(1998, 4, 6)}));
+  EXPECT_EQ(parser->Series()[0].GetLastTime(), (CTimeStamp{43230, JulianDayNumber(1998, 4, 7)}));
+}
+
+TEST_F(GraphDataParserTest, DayFilesInDirectoryOrderGiveEverySeriesItsPointsInTimeOrder) {
+  // The server lists the day files as its directory holds them: 11, 12, 15, 13, 14.
+  auto parser = Parser(ViewOf({1, 2}, "12/11/2026", "12/15/2026"), 20261211, 20261215);
+  for (int day : {11, 12, 15, 13, 14}) {
+    const std::string date = "2026,12," + std::to_string(day) + ",";
+    const std::string lines = date + "00:00:10,1" + std::to_string(day) + ",2\r\n" + date + "12:00:00,2" +
+                              std::to_string(day) + ",3\r\n" + date + "23:59:50,3" + std::to_string(day) + ",4\r\n";
+    ASSERT_EQ(parser->Analyze(Log(std::to_string(day) + ".DAT", lines)), 1) << day;
+  }
+  for (int s = 0; s < 2; ++s) {
+    SCOPED_TRACE(s);
+    ASSERT_EQ(parser->PointCount(s), 15);
+    const ChartPoint* points = parser->Points(s);
+    EXPECT_EQ(points[0].x, 0.0);
+    for (int i = 1; i < 15; ++i) EXPECT_LT(points[i - 1].x, points[i].x) << "point " << i;
+    EXPECT_EQ(points[14].x, 4 * 86400.0 + 86390.0 - 10.0);
+    const CGraphSeries& slot = parser->Series()[static_cast<std::size_t>(s)];
+    EXPECT_EQ(slot.GetFirstTime(), (CTimeStamp{10, JulianDayNumber(2026, 12, 11)}));
+    EXPECT_EQ(slot.GetLastTime(), (CTimeStamp{86390, JulianDayNumber(2026, 12, 15)}));
+  }
+  // Each value stays with its time.
+  EXPECT_EQ(parser->Points(0)[6].y, 113.0);   // the 13th, 00:00:10
+  EXPECT_EQ(parser->Points(0)[14].y, 315.0);  // the 15th, 23:59:50
+  EXPECT_EQ(parser->Series()[0].GetMinimum(), 111.0);
+  EXPECT_EQ(parser->Series()[0].GetMaximum(), 315.0);
 }
 
 TEST_F(GraphDataParserTest, TheFirstOriginOfARetrievalIsItsFirstPointWhateverTheChartHad) {

@@ -12,6 +12,9 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/WindowText.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include <chrono>
 
 namespace gw::test {
@@ -49,8 +52,9 @@ class ScheduleDialog : public ConfigDialogTest {
     ConfigDialogTest::TearDown();
   }
 
-  // Runs the schedule dialog with `act` once it is up; `act` ends it.
-  void RunSchedule(const std::function<void(QWidget*, CScheduleDlg&)>& act) {
+  // Runs the schedule dialog with `act` once it is up; `act` may end it (with `result`),
+  // otherwise OK does.
+  void RunSchedule(const std::function<void(QWidget*, CScheduleDlg&)>& act, int result = DID_OK) {
     CScheduleDlg* running = nullptr;
     WhenDialogShown(kScheduleDialog, [&](QWidget* d) {
       PictureOnFailure picture([d] { return d; });
@@ -61,7 +65,7 @@ class ScheduleDialog : public ConfigDialogTest {
     {
       CScheduleDlg dialog(nullptr);
       running = &dialog;
-      EXPECT_EQ(dialog.Process(), 1);
+      EXPECT_EQ(dialog.Process(), result);
     }
     EXPECT_EQ(app->OpenDialogTable.Get(SLOT_SCHEDULE), nullptr);
   }
@@ -243,9 +247,6 @@ TEST_F(ScheduleDialog, WithoutALoginTheScheduleIsOnlyShownUntilTheLoginSucceeds)
     Reply("701,12/11/2026,10:30,0,0");
     EXPECT_EQ(Rows(dialog).size(), 1u);
     EXPECT_FALSE(IsEnabled(d, 197));
-    // Escape (Cancel) leaves the dialog open.
-    SendMsg(d, WM_COMMAND, MpFrom2Short(DID_CANCEL, 0), MpFrom2Short(CMDSRC_OTHER, 0));
-    EXPECT_NE(FindDialog(kScheduleDialog), nullptr);
     app->m_bLoggedIn = true;
     app->OpenDialogTable.EnableLoginControls(1);
     EXPECT_TRUE(IsEnabled(d, 249));
@@ -258,6 +259,27 @@ TEST_F(ScheduleDialog, WithoutALoginTheScheduleIsOnlyShownUntilTheLoginSucceeds)
     EXPECT_TRUE(boxes.Boxes().empty());
   });
   EXPECT_TRUE(Sent("703,").empty());
+}
+
+TEST_F(ScheduleDialog, EscapeAltF4AndTheCloseButtonEndItAsCancel) {
+  // Escape reaches the dialog as a key; Alt+F4 and the title bar's close button as the window
+  // manager's close, which Qt hands to the window as a close event.
+  const std::vector<std::pair<const char*, std::function<void(QWidget*)>>> ways = {
+      {"Escape",
+       [](QWidget* d) {
+         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+         QApplication::sendEvent(d, &escape);
+       }},
+      {"close", [](QWidget* d) { d->close(); }},
+  };
+  for (const auto& [name, close] : ways) {
+    SCOPED_TRACE(name);
+    // Left open, the run would end by OK (1).
+    RunSchedule([&](QWidget* d, CScheduleDlg&) {
+      close(d);
+      EXPECT_TRUE(PumpUntil([] { return FindDialog(kScheduleDialog) == nullptr; }));
+    }, DID_CANCEL);
+  }
 }
 
 // Runs the Add Action dialog from the schedule's "Add" on day `day` of December 2026.

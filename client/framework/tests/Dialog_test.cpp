@@ -135,6 +135,42 @@ TEST_F(DialogTest, ProcessReturnsTheValueEndDialogGave) {
   EXPECT_TRUE(app.passedOn.empty());
 }
 
+// Notes each time a window is shown or hidden, with its modality when shown.
+class ShowRecorder : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* window = qobject_cast<QWidget*>(watched);
+    if (window && event->type() == QEvent::Show) {
+      events.push_back(window->windowModality() == Qt::WindowModal ? "show modal" : "show");
+    }
+    if (window && event->type() == QEvent::Hide) events.push_back("hide");
+    return false;
+  }
+  std::vector<std::string> events;
+};
+
+TEST_F(DialogTest, AModalDialogIsShownOnceAndAlreadyModal) {
+  // Shown, withdrawn and shown again to take its modality, a window reaches the window
+  // manager three times in a row; a manager that does not follow leaves it unpainted.
+  TestDialog owner;
+  owner.Create(kTestDialog, nullptr, nullptr);
+  ASSERT_NE(owner.Handle(), nullptr);
+  TestDialog dialog;
+  dialog.Create(kTestDialog, nullptr, owner.Handle());
+  ASSERT_NE(dialog.Handle(), nullptr);
+  ShowRecorder recorder;
+  dialog.Handle()->installEventFilter(&recorder);
+  bool blocksItsOwner = false;
+  QTimer::singleShot(0, [&] {
+    blocksItsOwner = dialog.Handle()->isVisible() && dialog.Handle()->windowModality() == Qt::WindowModal;
+    PostMsg(dialog.Handle(), WM_COMMAND, MpFrom2Short(910, 0), MpFrom2Short(CMDSRC_PUSHBUTTON, 0));
+  });
+  EXPECT_EQ(dialog.Process(), 2);
+  EXPECT_TRUE(blocksItsOwner);
+  EXPECT_EQ(recorder.events, (std::vector<std::string>{"show modal", "hide"}));
+  dialog.Handle()->removeEventFilter(&recorder);
+}
+
 TEST_F(DialogTest, AnUnhandledPushButtonEndsTheDialogWithItsIdThroughTheApplication) {
   TestDialog dialog;
   dialog.Create(kTestDialog, nullptr, nullptr);

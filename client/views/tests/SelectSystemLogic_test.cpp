@@ -10,6 +10,11 @@ namespace {
 using Step = gw::ConnectPlan::Step;
 
 TEST(SelectSystemLogic, ConnectByTable) {
+  // ALPHA is in use at the hidden field's port; beta has its own Connect Port, gamma none.
+  gw::test::TempDir dir;
+  const std::string ini = dir.Write("client.ini",
+                                    "[Application]\nServer Name=ALPHA\n[ALPHA]\nConnect Port=63391\n"
+                                    "[beta]\nConnect Port=63392\n[odd]\nConnect Port=70000\n");
   struct Case {
     const char* system;
     const char* port;
@@ -18,20 +23,26 @@ TEST(SelectSystemLogic, ConnectByTable) {
     int portNumber;
   };
   const Case cases[] = {
-      {"  ALPHA \t", "63333", Step::Connect, "ALPHA", 63333},
-      {"beta", "0", Step::Connect, "beta", 0},
-      {"beta", "65535", Step::Connect, "beta", 65535},
-      {"beta", "65536", Step::FocusCancel, "", 0},
+      {"  ALPHA \t", "63391", Step::Connect, "ALPHA", 63391},
+      {"ALPHA", "63395", Step::Connect, "ALPHA", 63395},  // the port in use (PORT= of the command line)
+      {"beta", "63391", Step::Connect, "beta", 63392},     // its own port, not the one in use
+      {" beta ", "0", Step::Connect, "beta", 63392},
+      {"gamma", "63391", Step::Connect, "gamma", 63333},   // typed, with no section: the default
+      {"Beta", "63391", Step::Connect, "Beta", 63333},     // a section is found by its exact name
+      {"odd", "63391", Step::Connect, "odd", 70000},       // as stored: the connection refuses it
+      {"ALPHA", "0", Step::Connect, "ALPHA", 0},
+      {"ALPHA", "65535", Step::Connect, "ALPHA", 65535},
+      {"ALPHA", "65536", Step::FocusCancel, "", 0},
       {"beta", "-1", Step::FocusCancel, "", 0},
       {"beta", "99999999999999", Step::FocusCancel, "", 0},
-      {"beta", "x", Step::Connect, "beta", 0},  // no digits: port 0
+      {"ALPHA", "x", Step::Connect, "ALPHA", 0},  // no digits: port 0
       {"", "63333", Step::AskForSystem, "", 63333},
       {" \t ", "63333", Step::AskForSystem, "", 63333},
       {"", "70000", Step::FocusCancel, "", 0},  // the port is checked first
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.system) + " / " + c.port);
-    const gw::ConnectPlan plan = gw::PlanConnect(c.system, c.port);
+    const gw::ConnectPlan plan = gw::PlanConnect(c.system, c.port, "ALPHA", ini);
     EXPECT_EQ(plan.step, c.step);
     if (c.step == Step::Connect) {
       EXPECT_EQ(plan.system, c.name);

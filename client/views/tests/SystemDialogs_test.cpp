@@ -3,6 +3,7 @@
 
 #include "client/app/KeepAliveTimer.h"
 #include "client/config/ClientSettings.h"
+#include "client/config/IniFile.h"
 #include "client/views/MainDlg.h"
 #include "client/views/SelectSystemDlg.h"
 #include "client/views/SystemListDlg.h"
@@ -148,7 +149,7 @@ TEST_F(SystemDialogs, ThousandsOfSystemsAndNamesWithBracketsStayUsable) {
 TEST_F(SystemDialogs, SelectSystemConnectsToTheTrimmedName) {
   ScriptedPeer peer;
   app->m_bTcpMode = true;
-  app->m_nPort = peer.Port();
+  ASSERT_EQ(WriteIniString("127.0.0.1", "Connect Port", std::to_string(peer.Port()), IniPath()), 1);
   WhenDialogShown(173, [&](QWidget* d) {
     PictureOnFailure picture([d] { return d; });
     QWidget* combo = Control(d, 445);
@@ -156,7 +157,7 @@ TEST_F(SystemDialogs, SelectSystemConnectsToTheTrimmedName) {
     for (int i = 0; i < ListItemCount(combo); ++i) names.push_back(ListItemText(combo, i));
     EXPECT_EQ(names, (std::vector<std::string>{"ALPHA", "HOST", "beta"}));
     EXPECT_FALSE(Control(d, 286)->isVisibleTo(d));
-    EXPECT_EQ(Text(d, 286), std::to_string(peer.Port()));
+    EXPECT_EQ(Text(d, 286), std::to_string(app->m_nPort));
     SetText(d, 445, "   ");
     EXPECT_TRUE(Click(d, 1));
     EXPECT_EQ(FocusId(d), 445);
@@ -173,6 +174,45 @@ TEST_F(SystemDialogs, SelectSystemConnectsToTheTrimmedName) {
   EXPECT_EQ(app->SystemName(), "127.0.0.1");
   // The system in use and this computer joined the list.
   EXPECT_EQ(ReadSystemList(IniPath()).size(), 3u);
+}
+
+TEST_F(SystemDialogs, SelectSystemConnectsAtTheChosenSystemsOwnPortAndWritesItOnlyOnSuccess) {
+  // ALPHA is in use at its server's port; the chosen system's server listens on another one.
+  ScriptedPeer inUse;
+  ScriptedPeer chosen;
+  int closedPort = 0;
+  {
+    ScriptedPeer gone;
+    closedPort = gone.Port();
+  }
+  app->m_bTcpMode = true;
+  app->SetSystemName("ALPHA");
+  app->m_nPort = inUse.Port();
+  ASSERT_EQ(WriteIniString("ALPHA", "Connect Port", std::to_string(inUse.Port()), IniPath()), 1);
+  ASSERT_EQ(WriteIniString("127.0.0.1", "Connect Port", std::to_string(closedPort), IniPath()), 1);
+  WhenDialogShown(173, [&](QWidget* d) {
+    // Its own port has no server: the connection fails, nothing is written, the dialog stays.
+    const std::string before = Ini();
+    SetText(d, 445, "127.0.0.1");
+    EXPECT_TRUE(Click(d, 1));
+    EXPECT_NE(FindDialog(173), nullptr);
+    EXPECT_EQ(FocusId(d), DID_CANCEL);
+    EXPECT_EQ(Ini(), before);
+    ASSERT_EQ(WriteIniString("127.0.0.1", "Connect Port", std::to_string(chosen.Port()), IniPath()), 1);
+    EXPECT_TRUE(Click(d, 1));
+  });
+  {
+    CSelectSystemDlg select(nullptr);
+    EXPECT_EQ(select.Process(), 1);
+  }
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Failed to connect with specified server and port (127.0.0.1, " +
+                                                     std::to_string(closedPort) + ")"}));
+  ASSERT_TRUE(chosen.WaitForMessage("100,10,1,1,127.0.0.1,"));
+  EXPECT_TRUE(inUse.Received().empty()) << "the server in use is not the chosen system's";
+  EXPECT_EQ(app->SystemName(), "127.0.0.1");
+  EXPECT_EQ(app->m_nPort, chosen.Port());
+  EXPECT_EQ(ReadIniInt("127.0.0.1", "Connect Port", 0, IniPath()), chosen.Port());
+  EXPECT_EQ(ReadIniInt("ALPHA", "Connect Port", 0, IniPath()), inUse.Port());
 }
 
 TEST_F(SystemDialogs, SelectSystemCancelWithoutALinkAsksAndNoKeepsItOpen) {

@@ -32,6 +32,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -400,6 +401,58 @@ TEST_F(ServerWindowTest, SetupItemIsGreyedWhileTheSetupProgramRuns) {
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(initMenu());
+}
+
+TEST_F(ServerWindowTest, ServerSetupSaysSoWhenTheSetupProgramCannotBeStarted) {
+  auto setupCommand = [&] {
+    gw::SendMsg(m_window.client, gw::WM_COMMAND, gw::MpFrom2Short(IDM_SERVER_SETUP, 0),
+                gw::MpFrom2Short(gw::CMDSRC_MENU, 0));
+  };
+  const std::string setup = m_dir.File("install/Server/svconfig");
+  {
+    MessageBoxes boxes(gw::MBID_OK);
+    setupCommand();  // not installed
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "The Server Setup program " + setup + " could not be started.");
+    EXPECT_EQ(boxes.boxes[0].caption, "Gridwarden Server");
+  }
+  {
+    // There but not executable.
+    std::ofstream(setup) << "not a program\n";
+    fs::permissions(setup, fs::perms::owner_read | fs::perms::owner_write);
+    MessageBoxes boxes(gw::MBID_OK);
+    setupCommand();
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+  }
+  {
+    // A stand-in that starts (and ends at once) is started without a word.
+    fs::remove(setup);
+    fs::copy_file("/bin/true", setup);
+    fs::permissions(setup, fs::perms::owner_all);
+    MessageBoxes boxes(gw::MBID_OK);
+    setupCommand();
+    EXPECT_TRUE(boxes.boxes.empty());
+  }
+}
+
+TEST_F(ServerWindowTest, TheFrameIsPlacedByItsOuterEdgeWithItsTitleBarOnTheScreen) {
+  // The window manager draws the title bar and border around the window: the frame's position
+  // is that of its outer edge, so the title bar lies on the screen and the window can be moved
+  // by it.
+  Show();
+  const int w = gw::ScreenWidth();
+  const int h = gw::ScreenHeight();
+  QWidget* frame = m_window.frame;
+  ASSERT_GT(frame->frameGeometry().height(), frame->geometry().height()) << "a frame with decorations";
+  EXPECT_EQ(frame->frameGeometry().topLeft(), QPoint(w / 8, h - h / 4 - 3 * (h / 4)));
+  EXPECT_GE(frame->frameGeometry().top(), 0);
+  EXPECT_EQ(frame->size(), QSize(6 * (w / 8), 3 * (h / 4)));
+  // Moved by the program, it stays placed by its outer edge, and reads back as placed.
+  const gw::WindowPos placed{40, 60, 520, 380};
+  gw::SetWindowPos(frame, placed, gw::SWP_MOVE | gw::SWP_SIZE);
+  QApplication::processEvents();
+  EXPECT_EQ(frame->frameGeometry().topLeft(), QPoint(40, h - 60 - 380));
+  EXPECT_EQ(gw::QueryWindowPos(frame), placed);
 }
 
 TEST_F(ServerWindowTest, WindowPositionIsSavedOnYesAndRestored) {

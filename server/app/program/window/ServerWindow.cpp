@@ -87,9 +87,16 @@ void ShowAbout(QWidget* owner) { gw::DialogBox(nullptr, owner, AboutDlgProc, ID_
 
 void OnCommand(QWidget* window, int command) {
   switch (command) {
-    case IDM_SERVER_SETUP:
-      StartProgram(InstalledProgramPath(g_window.installDirectory, "svconfig"), "", "", 0);
+    case IDM_SERVER_SETUP: {
+      // A setup program that is missing or cannot run must not leave the operator waiting for
+      // a window that never comes.
+      const std::string setup = InstalledProgramPath(g_window.installDirectory, "svconfig");
+      if (StartProgram(setup, "", "", 0) == 0) {
+        const std::string text = "The Server Setup program " + setup + " could not be started.";
+        DisplayMessages(0, text.c_str(), MESSAGE_STYLE_ERROR);
+      }
       break;
+    }
     case IDM_SAVE_POSITION:
       if (DisplayMessages(0, "Save Window Position?", MESSAGE_STYLE_QUESTION) == MESSAGE_ANSWER_YES) {
         gw::Beep(300, 100);

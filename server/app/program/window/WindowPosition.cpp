@@ -33,9 +33,12 @@ bool StoreWindowPosition(QWidget* frame, const std::string& app, const std::stri
   // The normal geometry, so that a maximised window comes back maximised over its old place.
   const QRect normal = frame->isMaximized() || frame->isMinimized() ? frame->normalGeometry() : frame->geometry();
   const std::int32_t state = frame->isMinimized() ? kMinimised : frame->isMaximized() ? kMaximised : kNormal;
+  // The frame is placed by its outer edge (gw::SetWindowPos): the title bar and border above
+  // and left of its inside count.
+  const QPoint outer = normal.topLeft() - (frame->geometry().topLeft() - frame->pos());
   std::vector<std::uint8_t> bytes;
-  Put(bytes, normal.x());
-  Put(bytes, gw::ScreenHeight() - normal.y() - normal.height());
+  Put(bytes, outer.x());
+  Put(bytes, gw::ScreenHeight() - outer.y() - normal.height());
   Put(bytes, normal.width());
   Put(bytes, normal.height());
   Put(bytes, state);

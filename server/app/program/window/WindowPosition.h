@@ -1,7 +1,8 @@
 // The frame's size, position and state kept in the user profile (application "Gridwarden",
 // key "WindowPos"), so the window opens where the operator last saved it. The value is binary:
-// x, y, width and height (window coordinates of the screen, 32-bit little-endian each) and a
-// state (0 normal, 1 minimised, 2 maximised). GUI thread.
+// x and y of the frame's outer edge, width and height of its inside (window coordinates of the
+// screen, 32-bit little-endian each) and a state (0 normal, 1 minimised, 2 maximised), as
+// gw::SetWindowPos places a frame. GUI thread.
 #pragma once
 
 #include <string>
