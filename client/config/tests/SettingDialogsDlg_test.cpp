@@ -19,6 +19,19 @@ using MinMaxDialog = ConfigDialogTest;
 using LogSetupDialog = ConfigDialogTest;
 using DisplayOptionsDialog = ConfigDialogTest;
 
+// A meter with no range of its own shows the server's: the dialog offers that range.
+TEST_F(MinMaxDialog, OpensOnTheRangeTheMeterShows) {
+  app->Tables().serverRanges[0] = ServerMeterRange{true, true, 160, 280};
+  WhenDialogShown(155, [&](QWidget* d) {
+    EXPECT_EQ(Text(d, 510), "160");
+    EXPECT_EQ(Text(d, 513), "280");
+    EXPECT_TRUE(Click(d, 2));
+  });
+  CMinMaxDlg dialog(0, nullptr);
+  dialog.Process();
+  EXPECT_FALSE(app->Tables().meters[0].m_bMinimumSet || app->Tables().meters[0].m_bMaximumSet);
+}
+
 TEST_F(MinMaxDialog, OpensAtZeroToHundredRefusesBadRangesAndStoresAGoodOne) {
   WhenDialogShown(155, [&](QWidget* d) {
     EXPECT_NE(app->OpenDialogTable.Get(SLOT_MIN_MAX), nullptr);
