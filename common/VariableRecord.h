@@ -22,6 +22,7 @@ class CVariable {
   std::string DisplayText;          // the current value as shown
   std::int32_t DisplayPosition = -1;  // 1-based row among the listed variables, -1 = not listed
   std::string ValueText;            // the current value as received (as formatted for type 1)
+  std::string Received;             // the value field as the server sent it (client)
   // False while the server reports the reading as one the UPS does not give (the value "NA"):
   // both texts then say "NA", and a meter has no value to show.
   bool Available = true;

@@ -1,5 +1,6 @@
 #include "LogLineFields.h"
 
+#include "client/app/DateTime.h"
 #include "common/CivilDate.h"
 #include "common/LenientNumbers.h"
 
@@ -35,17 +36,33 @@ bool LogTime::IsCalendarDate() const {
   return month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
 }
 
+namespace {
+
+// The hours, minutes and seconds of a logged "HH:MM:SS" into `time`.
+void ReadClock(std::string_view clock, LogTime& time) {
+  time.hours = LenientInt(clock);
+  time.minutes = clock.size() > 3 ? LenientInt(clock.substr(3)) : 0;
+  time.seconds = clock.size() > 6 ? LenientInt(clock.substr(6)) : 0;
+}
+
+}  // namespace
+
 LogTime ReadLogTime(LogFields& fields, std::string_view* timeText) {
   LogTime time;
   time.year = LenientInt(fields.Next());
   time.month = LenientInt(fields.Next());
   time.day = LenientInt(fields.Next());
   const std::string_view clock = fields.Next();
-  time.hours = LenientInt(clock);
-  time.minutes = clock.size() > 3 ? LenientInt(clock.substr(3)) : 0;
-  time.seconds = clock.size() > 6 ? LenientInt(clock.substr(6)) : 0;
+  ReadClock(clock, time);
   if (timeText) *timeText = clock;
   return time;
+}
+
+std::string LogClockText(std::string_view logged, bool twentyFourHour) {
+  if (twentyFourHour) return std::string(logged);
+  LogTime time;
+  ReadClock(logged, time);
+  return FormatTimeText(std::chrono::seconds(time.SecondsOfDay()), false);
 }
 
 std::string LogSortKey(const LogTime& t) {

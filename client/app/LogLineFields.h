@@ -60,4 +60,8 @@ std::string LogSortKey(const LogTime& time);
 // "%04d%02d%02d" of the date.
 std::string LogDateDigits(const LogTime& time);
 
+// A logged time of day ("HH:MM:SS") as a viewer shows it: as logged on the 24-hour clock, else
+// on the 12-hour clock ("01:05:00 PM", the word translated).
+std::string LogClockText(std::string_view logged, bool twentyFourHour);
+
 }  // namespace gw

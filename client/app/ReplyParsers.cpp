@@ -35,6 +35,7 @@ bool IsEightDigits(std::string_view text) {
 // reading the UPS does not give comes as "NA" in every type: never a number 0 or the first
 // value name.
 void StoreValue(CVariable& v, std::string_view field) {
+  v.Received = field;
   v.Available = field != protocol::kValueNotAvailable;
   if (!v.Available) {
     v.ValueText = field;
@@ -165,6 +166,15 @@ std::string EnumeratedValueName(std::string_view units, std::string_view field) 
     if (!more) break;
   }
   return std::string(name);
+}
+
+void RefreshVariableTexts(VariableTable& table) {
+  for (std::int32_t i = 0; i < table.Count && i < MAX_VARIABLES; ++i) {
+    CVariable& v = table.Variables[static_cast<std::size_t>(i)];
+    v.TranslatedName = TranslateClientText(v.Name, kDriverTexts);
+    const std::string received = v.Received;
+    StoreValue(v, received);
+  }
 }
 
 void ParseVariables(ClientTables& tables, ClientReplyTarget& target, std::string_view body, bool definitions) {

@@ -77,6 +77,10 @@ class ClientReplyTarget {
   virtual void RecipientDialogRecipientList(const std::string& body) = 0;
 };
 
+// Each variable's translated name and shown value made again from the value the server sent,
+// in the current language and date layout (after the user changed them).
+void RefreshVariableTexts(VariableTable& table);
+
 // 201 (definitions false) and 204 (definitions true).
 void ParseVariables(ClientTables& tables, ClientReplyTarget& target, std::string_view body, bool definitions);
 // 203: a variable's range and zone bounds for the meters that show it.

@@ -2,6 +2,8 @@
 
 #include "client/app/Application.h"
 #include "client/app/ClientTexts.h"
+#include "client/app/DateTime.h"
+#include "client/app/ReplyParsers.h"
 #include "client/app/Translate.h"
 #include "client/config/IniFile.h"
 #include "client/views/ClientWindows.h"
@@ -106,6 +108,11 @@ void CDisplayOptionsDlg::SaveOptions(const DisplayOptions& chosen) {
   if (change.languageChanged) SetClientLanguage(chosen.language);
   app->m_nDateFormat = chosen.dateFormat;
   app->m_b24Hour = chosen.twentyFourHour;
+  // Every date and time shown from now on, the alarms' and the log viewers' included.
+  SetUserDateLayout(chosen.dateFormat);
+  SetTwentyFourHourClock(chosen.twentyFourHour);
+  // Values shown in the old language or date layout are made again from what the server sent.
+  if (change.redrawPage) RefreshVariableTexts(app->Tables().variables);
   app->m_bPopupSystem = chosen.popupSystemEvents;
   app->m_bPopupThreshold = chosen.popupThresholdEvents;
   for (const auto& [key, value] : change.writes) WriteIniString("Application", key, value, app->Tables().settingsFile);

@@ -2,6 +2,7 @@
 
 #include "client/app/Application.h"
 #include "client/views/ClientWindows.h"
+#include "client/views/SummaryModel.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Window.h"
 
@@ -14,7 +15,8 @@ constexpr int kDefaultButton = 522;
 
 CMinMaxDlg::CMinMaxDlg(int meter, QWidget* owner) : m_nMeter(meter) {
   if (CApplication* app = CApplication::Instance(); app && meter >= 0 && meter < 4) {
-    m_range = StartingRange(app->Tables().meters[static_cast<std::size_t>(meter)]);
+    const MeterRange shown = SummaryMeterRange(app->Tables(), meter);
+    m_range = StartingRange(shown.minimum, shown.maximum);
   }
   Create(kDialogId, nullptr, owner);
   DataExchange(0);
@@ -64,7 +66,7 @@ void CMinMaxDlg::OnOK() {
   EndDialog(DID_OK);
 }
 
-void CMinMaxDlg::Store(const MeterRange* range) {
+void CMinMaxDlg::Store(const MeterLimits* range) {
   CApplication* app = CApplication::Instance();
   if (!app || m_nMeter < 0 || m_nMeter >= 4) return;
   ClientTables& tables = app->Tables();

@@ -28,9 +28,9 @@ class CMinMaxDlg : public CDialog, public gw::OpenDialog {
  private:
   // Stores `range` as the meter's own (null: back to the server's range), writes the meter's
   // settings and asks for the variable's details.
-  void Store(const gw::MeterRange* range);
+  void Store(const gw::MeterLimits* range);
 
   int m_nMeter = 0;
-  gw::MeterRange m_range;
+  gw::MeterLimits m_range;
   gw::SlotMembership m_slot;
 };

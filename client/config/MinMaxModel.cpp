@@ -1,12 +1,18 @@
 #include "MinMaxModel.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace gw {
 
-MeterRange StartingRange(const CMeterSettings& meter) {
-  MeterRange range{meter.m_bMinimumSet ? meter.m_nMinimum : 0, meter.m_bMaximumSet ? meter.m_nMaximum : 0};
-  if (range.minimum == range.maximum) return MeterRange{0, 100};
+MeterLimits StartingRange(double shownMinimum, double shownMaximum) {
+  const auto limit = [](double end) {
+    return static_cast<std::int32_t>(std::lround(std::clamp(end, -32768.0, 32767.0)));
+  };
+  if (!std::isfinite(shownMinimum) || !std::isfinite(shownMaximum)) return MeterLimits{0, 100};
+  const MeterLimits range{limit(shownMinimum), limit(shownMaximum)};
+  if (range.minimum >= range.maximum) return MeterLimits{0, 100};
   return range;
 }
 
@@ -40,11 +46,11 @@ MinMaxVerdict CheckMeterRange(std::string_view minimumText, std::string_view max
     verdict.message = "The maximum value must be greater than the minimum value";
     return verdict;
   }
-  verdict.range = MeterRange{*minimum, *maximum};
+  verdict.range = MeterLimits{*minimum, *maximum};
   return verdict;
 }
 
-void StoreMeterRange(CMeterSettings& meter, const MeterRange* range) {
+void StoreMeterRange(CMeterSettings& meter, const MeterLimits* range) {
   if (!range) {
     meter.m_bMinimumSet = false;
     meter.m_bMaximumSet = false;

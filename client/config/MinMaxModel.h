@@ -15,14 +15,15 @@ namespace gw {
 inline constexpr int kMinimumField = 510;
 inline constexpr int kMaximumField = 513;
 
-struct MeterRange {
+struct MeterLimits {
   std::int32_t minimum = 0;
   std::int32_t maximum = 100;
-  bool operator==(const MeterRange&) const = default;
+  bool operator==(const MeterLimits&) const = default;
 };
 
-// The meter's own limits where set (else 0); 0 and 100 when the two are equal.
-MeterRange StartingRange(const CMeterSettings& meter);
+// The limits the dialog opens with: the range the meter shows (its own, the server's or 0..100),
+// each end rounded to a whole limit; 0 and 100 when that leaves no range.
+MeterLimits StartingRange(double shownMinimum, double shownMaximum);
 
 // A field's text as a limit: optional blanks around an optional sign and digits, within
 // -32768..32767; nullopt for anything else.
@@ -30,7 +31,7 @@ std::optional<std::int32_t> ReadMeterLimit(std::string_view text);
 
 // What OK decides: the range to store, or the field at fault with its message.
 struct MinMaxVerdict {
-  std::optional<MeterRange> range;
+  std::optional<MeterLimits> range;
   int field = 0;
   std::string message;
 };
@@ -38,6 +39,6 @@ MinMaxVerdict CheckMeterRange(std::string_view minimumText, std::string_view max
 
 // OK: the meter takes the range as its own limits. "Default" (`range` null): the meter drops its
 // own limits, keeping the stored values.
-void StoreMeterRange(CMeterSettings& meter, const MeterRange* range);
+void StoreMeterRange(CMeterSettings& meter, const MeterLimits* range);
 
 }  // namespace gw

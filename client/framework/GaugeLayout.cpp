@@ -128,7 +128,12 @@ int GaugeScaleSteps(const GaugeLayout& layout, int labelCount, int scaleRange) {
       const int unit = IsVertical(layout) ? 2 * layout.baselineExtent : 4 * layout.charWidth;
       if (unit <= 0) return 0;
       n = (IsVertical(layout) ? layout.heightRoom : layout.widthRoom) / unit;
-      if (n > scaleRange) return scaleRange;
+      if (n > scaleRange) n = scaleRange;
+      // The most steps that room allows whose size is round (160, 180, ... rather than 160,
+      // 172, ...); a range that no round step divides keeps the most steps that divide it.
+      for (int round = n; round > 1; --round) {
+        if (scaleRange % round == 0 && RoundStepAtLeast(scaleRange / round) == scaleRange / round) return round;
+      }
       break;
     }
     case GaugeForm::Marker:

@@ -1,6 +1,7 @@
 #include "client/views/AboutDlg.h"
 
 #include "client/app/ClientTables.h"
+#include "client/framework/Application.h"
 #include "client/views/AboutModel.h"
 #include "client/views/ViewHost.h"
 #include "common/TranslateText.h"
@@ -25,8 +26,9 @@ constexpr int kBuildText = 532;
 CAboutDlg::CAboutDlg(ViewHost& host, QWidget* owner) : m_host(host) { Create(kAboutDialog, nullptr, owner); }
 
 MResult CAboutDlg::OnInitDialog(QWidget*, void*) {
+  CApplicationBase::TranslateDialog(m_hWnd);  // the title and the OK button
   SetItemText(kProductText, kProductName);
-  SetItemText(kVersionText, kProductVersion);
+  SetItemString(kVersionText, AboutVersionText());
   SetItemText(kBuildText, "");
   const ServerIdentity& server = m_host.Tables().server;
   const AboutFacts facts{server.mode, server.driverFile, server.version, server.date, m_host.TcpMode()};

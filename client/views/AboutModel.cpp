@@ -6,6 +6,8 @@
 
 namespace gw {
 
+std::string AboutVersionText() { return TranslateClientText("Version") + " " + kProductVersionNumber; }
+
 std::string UpsTypeName(std::int32_t type) {
   static constexpr std::array<const char*, 5> kTypes = {"Smart", "NONO", "NONC", "NCNO", "NCNC"};
   if (type < 0 || type >= static_cast<std::int32_t>(kTypes.size())) return "Unknown";

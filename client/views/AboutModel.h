@@ -13,7 +13,7 @@ namespace gw {
 inline constexpr int kAboutDialog = 101;
 inline constexpr int kAboutSystemInfo = 536;
 inline constexpr const char* kProductName = "Gridwarden";
-inline constexpr const char* kProductVersion = "Version 10.1";
+inline constexpr const char* kProductVersionNumber = "10.1";
 
 // What reply 311 told about the server, and the link in use.
 struct AboutFacts {
@@ -23,6 +23,9 @@ struct AboutFacts {
   std::string driverDate;
   bool tcp = false;
 };
+
+// "Version 10.1", the word in the current language.
+std::string AboutVersionText();
 
 // 0 "Smart", 1 "NONO", 2 "NONC", 3 "NCNO", 4 "NCNC", any other "Unknown".
 std::string UpsTypeName(std::int32_t type);

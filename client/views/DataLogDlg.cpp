@@ -99,7 +99,7 @@ MResult CDataLogDlg::OnTransferDone(CTransferJob* job) {
   LogTable rows;
   if (!TakeFinished(job, status, rows)) return 0;
   const std::vector<std::size_t> order = SortedLogRows(rows, kKeyColumn, kTimeColumn, CompareDataLogRows);
-  ShowLogRows(m_container, rows, order);
+  ShowLogRows(m_container, rows, order, kTimeColumn);
   FitColumns();
   ShowRetrievalEnd(status);
   return 0;

@@ -115,7 +115,7 @@ MResult CEventLogDlg::OnTransferDone(CTransferJob* job) {
                                   std::string_view timeB) {
                       return CompareEventLogRows(keyA, timeA, keyB, timeB, newestFirst);
                     });
-  ShowLogRows(m_container, rows, order);
+  ShowLogRows(m_container, rows, order, kTimeColumn);
   ShowRetrievalEnd(status);
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "client/views/LogViewerControls.h"
 
+#include "client/app/DateTime.h"
+#include "client/app/LogLineFields.h"
 #include "client/framework/Container.h"
 #include "client/framework/Dialog.h"
 #include "client/framework/PrintJob.h"
@@ -35,7 +37,9 @@ void ReportRefusedRange(const CDialog& dialog, const DateRangeCheck& check) {
   SetFocus(WindowFromId(dialog.Handle(), check.focus == DateRangeField::Begin ? IDC_LOG_BEGIN : IDC_LOG_END));
 }
 
-void ShowLogRows(CContainer& container, const LogTable& table, const std::vector<std::size_t>& order) {
+void ShowLogRows(CContainer& container, const LogTable& table, const std::vector<std::size_t>& order,
+                 std::size_t timeColumn) {
+  const bool twentyFourHour = TwentyFourHourClock();
   const int held = container.IsRedrawHeld();
   if (!held) container.HoldRedraw(1);
   container.SetRecordCount(0);
@@ -47,6 +51,8 @@ void ShowLogRows(CContainer& container, const LogTable& table, const std::vector
       if (static_cast<int>(column) > container.GetColumnCount()) return;
       if (cell.isLamp) {
         container.SetCellText(static_cast<int>(column), row, CellValue(container.GetCategoryBitmap(cell.lamp, 1)));
+      } else if (column == timeColumn) {
+        container.SetCellText(static_cast<int>(column), row, CellValue(LogClockText(cell.text, twentyFourHour)));
       } else {
         container.SetCellText(static_cast<int>(column), row, CellValue(std::string(cell.text)));
       }

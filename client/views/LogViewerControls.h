@@ -45,8 +45,10 @@ void ShowApplyState(const CDialog& dialog, const LogViewerRange& range);
 void ReportRefusedRange(const CDialog& dialog, const DateRangeCheck& check);
 
 // Fills `container` with the rows of `table` in `order` (0-based row numbers), replacing what
-// it held: texts as they are, lamps as the category bitmaps. The redraw is held meanwhile.
-void ShowLogRows(CContainer& container, const LogTable& table, const std::vector<std::size_t>& order);
+// it held: texts as they are but the logged times of `timeColumn` (1-based) on the user's
+// clock, lamps as the category bitmaps. The redraw is held meanwhile.
+void ShowLogRows(CContainer& container, const LogTable& table, const std::vector<std::size_t>& order,
+                 std::size_t timeColumn);
 
 // Prints `container` with the two title lines. A print job still running from before ends
 // first; the job is kept in `job` (delete it before the container goes).

@@ -3,6 +3,7 @@
 #include "client/app/Application.h"
 #include "client/app/DateTime.h"
 #include "client/app/ClientTexts.h"
+#include "client/app/LogLineFields.h"
 #include "client/app/NetworkAlertLogParser.h"
 #include "client/app/Translate.h"
 #include "client/framework/Application.h"
@@ -155,12 +156,15 @@ void CNetworkAlertLogDlg::TakeResults(CNetworkAlertLogParser& job) {
 void CNetworkAlertLogDlg::ShowRows(const LogTable& rows) {
   int row = m_list.GetRecordCount();
   m_list.SetRecordCount(row + static_cast<int>(rows.RowCount()));
+  const bool twentyFourHour = TwentyFourHourClock();
   for (std::size_t r = 0; r < rows.RowCount(); ++r) {
     ++row;
     rows.ForEachCell(r, [&](std::size_t column, const LogCell& cell) {
       const int c = static_cast<int>(column);
       if (cell.isLamp) {
         m_list.SetCellText(c, row, CellValue(m_list.GetCategoryBitmap(cell.lamp, 1)));
+      } else if (c == kAlertTimeColumn) {
+        m_list.SetCellText(c, row, LogClockText(cell.text, twentyFourHour));
       } else {
         m_list.SetCellText(c, row, std::string(cell.text));
       }

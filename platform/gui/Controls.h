@@ -19,7 +19,8 @@
 //                                  CBN_EFCHANGE when the text is typed, CBN_SHOWLIST;
 //                                  "dropdownlist" (choose only), "dropdown" (default), "simple"
 //   spinbutton       QSpinBox      SPBN_CHANGE (525), SPBN_UPARROW/DOWNARROW; numeric limits or a
-//                                  text array; wraps at its limits; "readonly" arrows only change it
+//                                  text array; wraps at its limits; "readonly" arrows only change it;
+//                                  "arrows" shows no value (a text beside it says what the value means)
 //   slider           QSlider       SLN_CHANGE, SLN_SLIDERTRACK
 //   progressbar      QProgressBar
 //   mle              QPlainTextEdit MLN_CHANGE, MLN_SETFOCUS, MLN_KILLFOCUS

@@ -34,7 +34,7 @@ const std::vector<ClassStyles>& StandardClasses() {
       {"groupbox", {}, {}},
       {"listbox", {"multiplesel", "extendedsel", "horzscroll"}, {}},
       {"combobox", {"simple", "dropdown", "dropdownlist"}, {}},
-      {"spinbutton", {"numeric", "readonly", "left", "center", "right", "noborder"}, {"min", "max"}},
+      {"spinbutton", {"numeric", "readonly", "left", "center", "right", "noborder", "arrows"}, {"min", "max"}},
       {"slider", {"horizontal", "vertical", "readonly"}, {"min", "max"}},
       {"progressbar", {}, {"min", "max"}},
       {"mle", {"readonly", "wordwrap", "hscroll", "vscroll", "border", "ignoretab"}, {"limit"}},

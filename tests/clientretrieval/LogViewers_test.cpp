@@ -4,6 +4,7 @@
 // event log's category switches must filter, and Print must give a PDF with the two title
 // lines. A picture of each viewer is kept under <build>/tests/clientretrieval/artefacts/.
 #include "client/app/Application.h"
+#include "client/app/DateTime.h"
 #include "client/app/program/ClientProgram.h"
 #include "client/framework/Dialog.h"
 #include "client/views/DataLogDlg.h"
@@ -228,6 +229,61 @@ TEST_F(LogViewers, TheEventLogListsNewestFirstAndItsSwitchesFilter) {
   });
   viewer.Process();
   EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// A golden row with its time cell (`column`, 0-based) on the 12-hour clock.
+std::string OnTwelveHourClock(const std::string& line, std::size_t column) {
+  std::vector<std::string> fields = Fields(line);
+  const std::string& time = fields[column];
+  const int hours = std::stoi(time.substr(0, 2));
+  fields[column] = (hours % 12 == 0 ? std::string("12") : (hours % 12 < 10 ? "0" : "") + std::to_string(hours % 12)) +
+                   time.substr(2) + (hours < 12 ? " AM" : " PM");
+  std::string joined;
+  for (std::size_t i = 0; i < fields.size(); ++i) joined += (i ? "|" : "") + fields[i];
+  return joined;
+}
+
+// With "12 Hour" chosen both viewers show every time on the 12-hour clock, in the same order.
+TEST_F(LogViewers, OnTheTwelveHourClockBothViewersShowTwelveHourTimesInTheirOrder) {
+  std::vector<std::string> dataGolden = GoldenLines("data-log-march-10-20.txt");
+  std::vector<std::string> eventGolden = GoldenLines("event-log-march-10-20.txt");
+  ASSERT_FALSE(dataGolden.empty() || eventGolden.empty());
+  std::sort(dataGolden.begin(), dataGolden.end());
+  std::sort(eventGolden.begin(), eventGolden.end(), [](const std::string& a, const std::string& b) {
+    const std::vector<std::string> fa = Fields(a), fb = Fields(b);
+    return std::tie(fa[5], fa[2]) > std::tie(fb[5], fb[2]);
+  });
+  bool afternoon = false;
+  for (std::string& line : dataGolden) {
+    afternoon = afternoon || std::stoi(Fields(line)[2].substr(0, 2)) >= 12;
+    line = OnTwelveHourClock(line, 2);
+  }
+  for (std::string& line : eventGolden) line = OnTwelveHourClock(line, 2);
+  ASSERT_TRUE(afternoon) << "the fixture logs hold an afternoon time";
+  app.m_b24Hour = false;
+  SetTwentyFourHourClock(false);
+  {
+    CDataLogDlg viewer;
+    WhenDialogShown(kDataLog, [&](QWidget* d) {
+      PictureOnFailure picture([d] { return d; });
+      ApplyRange(viewer, d, "03/10/1998", "03/20/1998");
+      EXPECT_EQ(ListedRows(viewer.List(), 7), dataGolden);
+      EXPECT_TRUE(Click(d, 273));
+    });
+    viewer.Process();
+  }
+  {
+    CEventLogDlg viewer;
+    WhenDialogShown(kEventLog, [&](QWidget* d) {
+      PictureOnFailure picture([d] { return d; });
+      ApplyRange(viewer, d, "03/10/1998", "03/20/1998");
+      EXPECT_EQ(ListedRows(viewer.List(), 6), eventGolden);
+      EXPECT_TRUE(Click(d, 273));
+    });
+    viewer.Process();
+  }
+  app.m_b24Hour = true;
+  SetTwentyFourHourClock(true);
 }
 
 // A server that lists 40 variables: every one has its column and value names, the last too.

@@ -111,6 +111,48 @@ TEST_F(ParsersTest, ADateVariableWithAnEightDigitValueAndDateFormat4) {
   gw::SetUserDateLayout(0);
 }
 
+// A value shown in one language or date layout is shown in the next once the user changes them:
+// names, value names, text values, dates and the "Unknown" of a date without one.
+TEST_F(ParsersTest, ShownTextsFollowALanguageOrDateLayoutChange) {
+  Languages languages("[UNKNOWN]\nFR=Inconnu\nGE=Unbekannt\nSP=Desconocido\n",
+                      "[POWER SOURCE]\nFR=Source d'alimentation\nGE=Stromquelle\nSP=Fuente de alimentación\n"
+                      "[BATTERY]\nFR=Batterie\nGE=Batterie\nSP=Batería\n[NOT SET]\nFR=Non défini\nGE=Nicht "
+                      "festgelegt\nSP=Sin definir\n");
+  gw::SetUserDateLayout(0);
+  gw::SetClientLanguage("FR");
+  Define({Definition(0, "Power Source", 2, "1", 0, "Utility|Battery", "1"),
+          Definition(1, "Date UPS Installed", 4, "1", 0, "", "None"),
+          Definition(2, "UPS Location", 3, "1", 0, "", "Not set"), Definition(3, "Last Test", 4, "1", 0, "", "20240131"),
+          Definition(4, "Output Voltage", 1, "1", 1, "V", "230.46"), Definition(5, "Runtime", 0, "1", 0, "min", "NA")});
+  ASSERT_EQ(Var(1).DisplayText, "Inconnu");
+  struct Step {
+    const char* language;
+    int layout;
+    const char* name;
+    const char* source;
+    const char* unknown;
+    const char* location;
+    const char* date;
+  };
+  for (const Step& step : {Step{"GE", 0, "Stromquelle", "Batterie", "Unbekannt", "Nicht festgelegt", "01/31/2024"},
+                           Step{"SP", 2, "Fuente de alimentación", "Batería", "Desconocido", "Sin definir", "31/01/2024"},
+                           Step{"EN", 5, "Power Source", "Battery", "Unknown", "Not set", "2024-01-31"}}) {
+    gw::SetClientLanguage(step.language);
+    gw::SetUserDateLayout(step.layout);
+    gw::RefreshVariableTexts(tables.variables);
+    EXPECT_EQ(Var(0).TranslatedName, step.name) << step.language;
+    EXPECT_EQ(Var(0).DisplayText, step.source) << step.language;
+    EXPECT_EQ(Var(0).ValueText, "1") << step.language;
+    EXPECT_EQ(Var(1).DisplayText, step.unknown) << step.language;
+    EXPECT_EQ(Var(2).DisplayText, step.location) << step.language;
+    EXPECT_EQ(Var(3).DisplayText, step.date) << step.language;
+    EXPECT_EQ(Var(4).DisplayText, "230.5") << step.language;
+    EXPECT_FALSE(Var(5).Available) << step.language;
+    EXPECT_EQ(Var(5).DisplayText, "NA") << step.language;
+  }
+  gw::SetUserDateLayout(0);
+}
+
 TEST_F(ParsersTest, ValueTextsByTypeIncludingTheHeldRanges) {
   gw::SetUserDateLayout(0);
   const struct {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace gw {
 namespace {
 
@@ -17,19 +19,18 @@ CMeterSettings Meter(bool minSet, std::int32_t minimum, bool maxSet, std::int32_
   return m;
 }
 
-TEST(MinMaxModel, TheStartingRangeIsTheMetersOwnOrZeroToHundred) {
+TEST(MinMaxModel, TheStartingRangeIsTheRangeTheMeterShows) {
   struct Case {
-    CMeterSettings meter;
-    MeterRange range;
+    double minimum, maximum;
+    MeterLimits range;
   };
   const Case cases[] = {
-      {Meter(false, 5, false, 9), {0, 100}},
-      {Meter(true, -10, true, 10), {-10, 10}},
-      {Meter(true, 20, false, 90), {20, 0}},
-      {Meter(false, 20, true, 90), {0, 90}},
-      {Meter(true, 50, true, 50), {0, 100}},
+      {0, 100, {0, 100}},          {160, 280, {160, 280}},   {-10, 10, {-10, 10}},
+      {40.4, 69.6, {40, 70}},      {-1e9, 1e9, {-32768, 32767}},
+      {50, 50, {0, 100}},          {90, 20, {0, 100}},       {0.2, 0.4, {0, 100}},
+      {std::nan(""), 10, {0, 100}},
   };
-  for (const Case& c : cases) EXPECT_EQ(StartingRange(c.meter), c.range);
+  for (const Case& c : cases) EXPECT_EQ(StartingRange(c.minimum, c.maximum), c.range) << c.minimum << " " << c.maximum;
 }
 
 TEST(MinMaxModel, LimitsAreWholeSixteenBitNumbers) {
@@ -63,7 +64,7 @@ TEST(MinMaxModel, OkAcceptsARisingRangeAndRefusesTheRest) {
     const MinMaxVerdict verdict = CheckMeterRange(c.minimum, c.maximum);
     if (!c.message) {
       ASSERT_TRUE(verdict.range.has_value());
-      EXPECT_EQ(*verdict.range, (MeterRange{-10, 10}));
+      EXPECT_EQ(*verdict.range, (MeterLimits{-10, 10}));
       continue;
     }
     EXPECT_FALSE(verdict.range.has_value());
@@ -74,7 +75,7 @@ TEST(MinMaxModel, OkAcceptsARisingRangeAndRefusesTheRest) {
 
 TEST(MinMaxModel, StoringSetsOrDropsTheOwnRange) {
   CMeterSettings meter = Meter(false, 1, false, 2);
-  const MeterRange range{-10, 10};
+  const MeterLimits range{-10, 10};
   StoreMeterRange(meter, &range);
   EXPECT_TRUE(meter.m_bMinimumSet && meter.m_bMaximumSet);
   EXPECT_EQ(meter.m_nMinimum, -10);

@@ -5,7 +5,12 @@
 #include "client/config/DisplayOptionsDlg.h"
 #include "client/config/LogSetupDlg.h"
 #include "client/config/MinMaxDlg.h"
+#include "client/app/DateTime.h"
+#include "client/app/Translate.h"
+#include "common/TranslateText.h"
 #include "platform/gui/Controls.h"
+
+#include <chrono>
 
 namespace gw::test {
 namespace {
@@ -13,6 +18,19 @@ namespace {
 using MinMaxDialog = ConfigDialogTest;
 using LogSetupDialog = ConfigDialogTest;
 using DisplayOptionsDialog = ConfigDialogTest;
+
+// A meter with no range of its own shows the server's: the dialog offers that range.
+TEST_F(MinMaxDialog, OpensOnTheRangeTheMeterShows) {
+  app->Tables().serverRanges[0] = ServerMeterRange{true, true, 160, 280};
+  WhenDialogShown(155, [&](QWidget* d) {
+    EXPECT_EQ(Text(d, 510), "160");
+    EXPECT_EQ(Text(d, 513), "280");
+    EXPECT_TRUE(Click(d, 2));
+  });
+  CMinMaxDlg dialog(0, nullptr);
+  dialog.Process();
+  EXPECT_FALSE(app->Tables().meters[0].m_bMinimumSet || app->Tables().meters[0].m_bMaximumSet);
+}
 
 TEST_F(MinMaxDialog, OpensAtZeroToHundredRefusesBadRangesAndStoresAGoodOne) {
   WhenDialogShown(155, [&](QWidget* d) {
@@ -157,6 +175,40 @@ TEST_F(DisplayOptionsDialog, ChangesAreWrittenKeyByKey) {
             "\n[Display]\nSummary=1\n\n[Application]\nLanguage=EN\nServer Name=127.0.0.1\n"
             "Language List=English,EN,French,FR,German,GE,Spanish,SP\nDate Format=5\n24 Hr=1\n"
             "Popup Threshold Events=1\n\n[System List]\nServer0=ALPHA\nDesc0=the first\nServer1=beta\nDesc1=\n\n[127.0.0.1]\nConnect Port=" + std::to_string(peer.Port()) + "\n");
+}
+
+// What the dialog changes reaches what is shown at once: dates and times take the new layout and
+// clock, and a value the server sent is shown again in the new language.
+TEST_F(DisplayOptionsDialog, ANewLanguageDateLayoutAndClockReachTheShownTextsAtOnce) {
+  const std::string folder = TranslationFolder();
+  SetTranslationFolder(std::string(GW_RESOURCES_DIR) + "/gward");
+  app->m_b24Hour = true;
+  SetTwentyFourHourClock(true);
+  SetUserDateLayout(0);
+  CVariable& installed = app->Tables().variables.Variables[1];
+  installed.Type = VALUE_TYPE_DATE;
+  installed.Received = "None";
+  installed.ValueText = installed.DisplayText = "Unknown";
+  WhenDialogShown(161, [&](QWidget* d) {
+    ListSelectItem(Control(d, 313), 3);  // Spanish
+    ListSelectItem(Control(d, 316), 2);  // DD/MM/YYYY
+    EXPECT_TRUE(Click(d, 613));          // 12-hour clock
+    EXPECT_TRUE(Click(d, 1));
+  });
+  {
+    CDisplayOptionsDlg dialog(nullptr);
+    EXPECT_EQ(dialog.Process(), DID_OK);
+  }
+  EXPECT_EQ(FormatDate(2024, 1, 31, -1), "31/01/2024");
+  EXPECT_EQ(FormatTimeText(std::chrono::seconds(13 * 3600 + 5 * 60)).substr(0, 8), "01:05:00");
+  EXPECT_FALSE(TwentyFourHourClock());
+  EXPECT_EQ(installed.DisplayText, "Desconocido");
+  EXPECT_EQ(app->Tables().variables.Variables[0].TranslatedName, "Tensión de entrada");
+
+  SetClientLanguage("EN");
+  SetTwentyFourHourClock(true);
+  SetUserDateLayout(0);
+  SetTranslationFolder(folder);
 }
 
 }  // namespace

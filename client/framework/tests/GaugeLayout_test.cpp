@@ -76,6 +76,7 @@ TEST(GaugeLayout, ScaleSteps) {
   const gw::Rect tall{0, 0, 40, 214};  // h0 / (2 * B) = 200 / 28 = 7
   const gw::Rect wide{0, 0, 200, 60};  // w0 / (4 * A) = 176 / 24 = 7
   const gw::Rect meter{0, 0, 172, 134};
+  const gw::Rect wider{0, 0, 270, 60};  // w0 / (4 * A) = 246 / 24 = 10
   const Case cases[] = {
       {GaugeForm::VerticalBar, tall, 0, 100, 5},   // 100 is no multiple of 7 or 6, but of 5
       {GaugeForm::VerticalBar, tall, 0, 70, 7},
@@ -87,7 +88,11 @@ TEST(GaugeLayout, ScaleSteps) {
       {GaugeForm::VerticalBar, tall, 1, 100, 0},
       {GaugeForm::VerticalBar, tall, -3, 100, -4},
       {GaugeForm::HorizontalBar, wide, 0, 100, 5},
-      {GaugeForm::HorizontalBar, wide, 0, 240, 6},
+      {GaugeForm::HorizontalBar, wide, 0, 240, 6},  // no round step divides 240 in at most 7
+      {GaugeForm::HorizontalBar, wider, 0, 120, 6}, // room for 10, but steps of 20, not 12
+      {GaugeForm::HorizontalBar, wider, 0, 60, 6},  // steps of 10, not 6
+      {GaugeForm::HorizontalBar, wider, 0, 50, 10}, // steps of 5
+      {GaugeForm::VerticalBar, tall, 0, 120, 6},
       {GaugeForm::HorizontalBar, wide, 11, 100, 10},
       {GaugeForm::Marker, meter, 0, 100, 5},
       {GaugeForm::Marker, meter, 0, 7, 1},         // no multiple of 5, 4, 3 or 2

@@ -40,6 +40,31 @@ TEST_F(DialogTest, TheAboutBoxNamesTheProductTheDriverAndTheLink) {
             "Communications :\tShared Memory\n");
 }
 
+// The title, the version line and the button speak the client's language.
+TEST_F(DialogTest, TheAboutBoxSpeaksTheClientsLanguage) {
+  const std::string folder = TranslationFolder();
+  SetTranslationFolder(std::string(GW_RESOURCES_DIR) + "/gward");
+  struct Case {
+    const char* language;
+    const char* title;
+    const char* version;
+    const char* ok;
+  };
+  for (const Case& c : {Case{"EN", "About Gridwarden", "Version 10.1", "OK"},
+                        Case{"FR", "À propos de Gridwarden", "Version 10.1", "OK"},
+                        Case{"GE", "Über Gridwarden", "Version 10.1", "OK"},
+                        Case{"SP", "Acerca de Gridwarden", "Versión 10.1", "Aceptar"}}) {
+    gw::SetClientLanguage(c.language);
+    CAboutDlg about(host);
+    EXPECT_EQ(gw::QueryWindowText(about.Handle()), c.title) << c.language;
+    EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(about.Handle(), 531)), c.version) << c.language;
+    EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(about.Handle(), 1)), c.ok) << c.language;
+    EXPECT_EQ(gw::QueryWindowText(gw::WindowFromId(about.Handle(), 530)), "Gridwarden") << c.language;
+  }
+  gw::SetClientLanguage("EN");
+  SetTranslationFolder(folder);
+}
+
 // Each value starts at the same x, right of the widest label, in English and in French.
 TEST_F(DialogTest, TheAboutBoxLinesUpItsValues) {
   host.tables.server = {0, "20240105", "12", "q1line.drv", "", "", "", ""};

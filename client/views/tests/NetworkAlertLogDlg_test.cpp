@@ -9,6 +9,7 @@
 #include "client/app/Translate.h"
 #include "common/TranslateText.h"
 #include "client/views/NetworkAlertLogDlg.h"
+#include "client/app/DateTime.h"
 #include "platform/gui/Container.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/WindowGeometry.h"
@@ -273,6 +274,29 @@ TEST_F(NetworkAlertLogDialog, TheDateAndTimeColumnsFitTheirCells) {
   }
   EXPECT_EQ(list->ColumnWidth(kAlertSystemColumn), systemWidth);
   EXPECT_EQ(list->ColumnWidth(kAlertLampColumn), lampWidth);
+}
+
+// The logged times show on the clock the user chose.
+TEST_F(NetworkAlertLogDialog, LoggedTimesShowOnTheUsersClock) {
+  Open();
+  for (const bool twentyFourHour : {false, true}) {
+    gw::SetTwentyFourHourClock(twentyFourHour);
+    LogTable table;
+    for (const char* time : {"13:05:09", "00:30:00"}) {
+      table.AddRow();
+      table.AddLamp(3);
+      table.AddText("03/15/1998");
+      table.AddText(time);
+      table.AddText("SRV");
+      table.AddText("Utility Power Failure");
+      table.AddText("System");
+      table.AddText(std::string("19980315") + time);
+    }
+    const int before = dialog->List().GetRecordCount();
+    dialog->ShowRows(table);
+    EXPECT_EQ(dialog->List().GetCellText(before + 1, kAlertTimeColumn), twentyFourHour ? "13:05:09" : "01:05:09 PM");
+    EXPECT_EQ(dialog->List().GetCellText(before + 2, kAlertTimeColumn), twentyFourHour ? "00:30:00" : "12:30:00 AM");
+  }
 }
 
 TEST_F(NetworkAlertLogDialog, ADialogThatGoesWhileItsRetrievalRunsStopsItFirst) {

@@ -7,6 +7,9 @@
 #include "client/app/tests/RecordingTarget.h"
 #include "client/framework/GaugeLayout.h"
 #include "client/views/VariableTexts.h"
+#include "client/app/Translate.h"
+#include "common/TranslateText.h"
+#include "platform/TextFile.h"
 #include "platform/gui/Colours.h"
 #include "platform/gui/Menu.h"
 #include "platform/gui/PresentationSpace.h"
@@ -14,7 +17,11 @@
 #include <QAbstractButton>
 #include <QLabel>
 
+#include <QFontMetrics>
+
+#include <filesystem>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -265,6 +272,46 @@ TEST_F(SumDlgTest, NoticesForUnknownVariablesChangeNothingShown) {
   EXPECT_FALSE(page->UpdateVariable(39, 0));
   EXPECT_FALSE(page->UpdateVariable(-7, 1));
   EXPECT_EQ(Text(*page, 345), before);
+}
+
+// The names of the variables of every shipped driver: the "Name" lines of its [Variables].
+std::vector<std::string> ShippedVariableNames() {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(GW_RESOURCES_DIR) + "/Drivers")) {
+    if (entry.path().extension() != ".drv") continue;
+    std::vector<std::string> lines;
+    EXPECT_TRUE(gw::ReadTextLines(entry.path().string(), lines)) << entry.path();
+    bool variables = false;
+    for (const std::string& line : lines) {
+      if (!line.empty() && line.front() == '[') variables = line == "[Variables]";
+      if (variables && line.rfind("Name=", 0) == 0) names.insert(line.substr(5));
+    }
+  }
+  return {names.begin(), names.end()};
+}
+
+// Any variable of a shipped driver can be chosen for a reading row: its name, in every language,
+// stands whole in the row's name field.
+TEST_F(SumDlgTest, EveryShippedVariableNameFitsAReadingRowInEveryLanguage) {
+  const std::vector<std::string> names = ShippedVariableNames();
+  ASSERT_GE(names.size(), 15u);
+  const std::string folder = TranslationFolder();
+  SetTranslationFolder(std::string(GW_RESOURCES_DIR) + "/gward");
+  auto page = Make<CSumPgVer>();
+  QWidget* field = gw::WindowFromId(page->Handle(), gw::SummaryReadingControls()[0].name);
+  ASSERT_NE(field, nullptr);
+  const QFontMetrics metrics(field->font());
+  for (const char* language : {"EN", "FR", "GE", "SP"}) {
+    gw::SetClientLanguage(language);
+    for (const std::string& name : names) {
+      host.tables.variables.Variables[0].Name = name;
+      page->UpdateReading(0);
+      const QString shown = QString::fromStdString(Text(*page, gw::SummaryReadingControls()[0].name));
+      EXPECT_LE(metrics.horizontalAdvance(shown), field->width()) << language << " \"" << shown.toStdString() << "\"";
+    }
+  }
+  gw::SetClientLanguage("EN");
+  SetTranslationFolder(folder);
 }
 
 }  // namespace

@@ -36,6 +36,11 @@ class SpinBox : public QSpinBox {
     lineEdit()->setText(textFromValue(value()));
   }
   bool HasArray() const { return !m_items.isEmpty(); }
+  // Arrows only: the field stays empty, the value is kept and stepped all the same.
+  void SetArrowsOnly(bool on) {
+    m_arrowsOnly = on;
+    lineEdit()->setText(textFromValue(value()));
+  }
   const QStringList& Items() const { return m_items; }
   QString TypedText() const { return lineEdit()->text(); }
   void SetFieldReadOnly(bool readOnly) { lineEdit()->setReadOnly(readOnly); }
@@ -46,15 +51,18 @@ class SpinBox : public QSpinBox {
 
  protected:
   QString textFromValue(int v) const override {
+    if (m_arrowsOnly) return QString();
     if (m_items.isEmpty()) return QSpinBox::textFromValue(v);
     return v >= 0 && v < m_items.size() ? m_items[v] : QString();
   }
   int valueFromText(const QString& text) const override {
+    if (m_arrowsOnly) return value();
     if (m_items.isEmpty()) return QSpinBox::valueFromText(text);
     const qsizetype i = m_items.indexOf(text);
     return i >= 0 ? static_cast<int>(i) : value();
   }
   QValidator::State validate(QString& input, int& pos) const override {
+    if (m_arrowsOnly) return input.isEmpty() ? QValidator::Acceptable : QValidator::Invalid;
     if (m_items.isEmpty()) return QSpinBox::validate(input, pos);
     for (const QString& item : m_items) {
       if (item == input) return QValidator::Acceptable;
@@ -65,6 +73,7 @@ class SpinBox : public QSpinBox {
 
  private:
   QStringList m_items;
+  bool m_arrowsOnly = false;
 };
 
 }  // namespace gw::detail

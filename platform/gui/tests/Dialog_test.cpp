@@ -360,5 +360,26 @@ TEST_F(DialogTest, EntryFieldsAndSpinButtonsKeepTheirLimits) {
   EXPECT_EQ(SpinQueryValue(spin, true), 2);
 }
 
+// An "arrows" spin button shows no number beside the text that names its value, and still
+// steps and reports its value.
+TEST_F(DialogTest, AnArrowsSpinButtonShowsNoNumberAndStillSteps) {
+  Recorder& recorder = Rec();
+  QWidget* dialog = Load(recorder, nullptr, 220);
+  ASSERT_NE(dialog, nullptr);
+  auto* spin = static_cast<QSpinBox*>(WindowFromId(dialog, 222));
+  ASSERT_NE(spin, nullptr);
+  SpinSetValue(spin, 20);
+  EXPECT_EQ(QueryWindowText(spin), "");
+  spin->stepBy(1);
+  EXPECT_EQ(spin->value(), 21);
+  EXPECT_EQ(QueryWindowText(spin), "");
+  EXPECT_EQ(SpinQueryValue(spin, false), 21);
+  EXPECT_EQ(SpinQueryValue(spin, true), 21);
+  SpinSetValue(spin, 75);
+  spin->stepBy(1);  // wraps at its limits as any spin button
+  EXPECT_EQ(SpinQueryValue(spin, true), 1);
+  EXPECT_EQ(QueryWindowText(spin), "");
+}
+
 }  // namespace
 }  // namespace gw
