@@ -154,9 +154,9 @@ Container::Container(QWidget* parent, bool readOnly) : QTreeWidget(parent), m_re
   connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { NotifyEnter(item); });
 }
 
-void Container::NotifyEnter(ContainerRecord* record) {
+MResult Container::NotifyEnter(ContainerRecord* record) {
   NotifyRecordEnter notify{this, record};
-  detail::NotifyOwner(this, CN_ENTER, MpFromPtr(&notify));
+  return detail::NotifyOwner(this, CN_ENTER, MpFromPtr(&notify));
 }
 
 Container::~Container() {
@@ -498,11 +498,15 @@ void Container::mousePressEvent(QMouseEvent* event) {
 
 void Container::keyPressEvent(QKeyEvent* event) {
   const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-  if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && (IsEditing() || currentItem())) {
-    // The container's own key. An open editor's Enter reaches here after the editor took it to
-    // end the edit; left to the view, it would go on to the dialog and press its default button.
-    if (!IsEditing()) NotifyEnter(currentItem());
-    event->accept();
+  if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    // An open editor's Enter reaches here after the editor took it to end the edit; left to the
+    // view, it would go on to the dialog and press its default button.
+    const bool kept = IsEditing() || (currentItem() && NotifyEnter(currentItem()) != 0);
+    if (kept) {
+      event->accept();
+    } else {
+      event->ignore();
+    }
     return;
   }
   if (plain && event->key() == Qt::Key_F2 && !IsEditing() && EditCurrentRecord()) {

@@ -6,9 +6,10 @@
 // Notifications to the owner (WM_CONTROL, mp2 a pointer to the struct, valid during the call):
 //   CN_EMPHASIS   NotifyRecordEmphasis: a record was selected or lost its selection (also
 //                 when the program selects it); the record losing it is reported first
-//   CN_ENTER      NotifyRecordEnter: double click or Enter on a record. Enter belongs to the
-//                 container while it is on a record or edits one (an open editor's Enter ends
-//                 the edit): it never reaches the dialog's default push button
+//   CN_ENTER      NotifyRecordEnter: double click or Enter on a record. An owner that acts on
+//                 Enter answers nonzero, and the key then stays with the container; otherwise
+//                 it goes on to the dialog (its default push button). The Enter of an open
+//                 editor ends the edit and goes no further
 //   CN_CONTEXTMENU  mp2 the record under the pointer (may be null)
 //   CN_BEGINEDIT, CN_REALLOCPSZ, CN_ENDEDIT  NotifyEdit: in-place editing of a cell. The new
 //                 text replaces the cell's only when the owner answers CN_REALLOCPSZ with a
@@ -23,6 +24,7 @@
 #pragma once
 
 #include "platform/gui/Geometry.h"
+#include "platform/gui/Message.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -186,7 +188,8 @@ class Container : public QTreeWidget {
   // Tells the view that a cell changed (at once, or on releasing a held redraw).
   void CellChanged(ContainerRecord* record, int column);
   void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
-  void NotifyEnter(ContainerRecord* record);
+  // The owner's answer.
+  MResult NotifyEnter(ContainerRecord* record);
   // F2: the current cell's editor, else the first editable cell's of the current record.
   bool EditCurrentRecord();
 
