@@ -96,6 +96,11 @@ bool IsListeningPortText(std::string_view text) {
   return value >= 1 && value <= 65535;
 }
 
+bool IsSystemIdText(std::string_view text) {
+  return !text.empty() && text.size() <= kSystemIdLength &&
+         text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 bool IsPortText(std::string_view text) { return text.find_first_not_of(" \t") != std::string_view::npos; }
 
 }  // namespace gw::setup

@@ -38,6 +38,9 @@ std::vector<std::string> SerialDevices(const std::string& deviceFolder);
 
 // Whether `text` may stand as the TCP port of the client protocol: digits only, 1 to 65535.
 bool IsListeningPortText(std::string_view text);
+// Whether `text` may stand as the System ID, which the server reads as a number: one to three
+// digits (0 to 999), nothing else.
+bool IsSystemIdText(std::string_view text);
 // Whether a port field's text names a port at all (not empty, not only blanks).
 bool IsPortText(std::string_view text);
 

@@ -26,6 +26,7 @@ void Apply(std::vector<std::string>& lines, const IniWrite& write) {
   std::size_t header = 0;
   while (header < lines.size() && !IsIniSectionHeader(lines[header], write.section)) ++header;
   if (header == lines.size()) {
+    if (!lines.empty() && !lines.back().empty()) lines.emplace_back();
     lines.push_back("[" + write.section + "]");
     lines.push_back(write.key + "=" + write.value);
     return;
@@ -41,7 +42,9 @@ void Apply(std::vector<std::string>& lines, const IniWrite& write) {
     }
   }
   if (found == end) {
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(end), write.key + "=" + write.value);
+    std::size_t at = end;
+    while (at > header + 1 && lines[at - 1].empty()) --at;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), write.key + "=" + write.value);
     return;
   }
   std::string& line = lines[found];
@@ -62,19 +65,8 @@ bool IsWritable(const IniWrite& write) {
 }
 
 std::vector<std::string> ApplyIniWrites(std::vector<std::string> lines, const std::vector<IniWrite>& writes) {
-  std::vector<std::string> kept;
-  kept.reserve(lines.size() + writes.size() * 2);
-  for (std::string& line : lines) {
-    if (!line.empty()) kept.push_back(std::move(line));
-  }
-  for (const IniWrite& write : writes) Apply(kept, write);
-  std::vector<std::string> out;
-  out.reserve(kept.size() * 2);
-  for (std::string& line : kept) {
-    if (BeginsSection(line)) out.emplace_back();
-    out.push_back(std::move(line));
-  }
-  return out;
+  for (const IniWrite& write : writes) Apply(lines, write);
+  return lines;
 }
 
 std::string IniWriteResult::Describe() const {
@@ -94,20 +86,15 @@ IniWriteResult WriteIniKeys(const std::string& path, const std::vector<IniWrite>
       return result;
     }
   }
-  std::vector<std::string> lines;
+  std::string old;
   int error = 0;
-  const LinesRead read = ReadSettingsLines(path, lines, &error);
-  if (read == LinesRead::Failed) {
+  if (ReadSettingsText(path, old, &error) == LinesRead::Failed) {
     result.error = error;
     return result;
   }
-  std::string content;
-  for (const std::string& line : ApplyIniWrites(std::move(lines), writes)) {
-    content += line;
-    content += '\n';
-  }
+  const std::vector<std::string> lines = ApplyIniWrites(SplitSettingsLines(old), writes);
   errno = 0;
-  if (!gw::ReplaceFileAtomically(path, content, 0644)) {
+  if (!gw::WriteTextLinesAtomically(path, lines, gw::DominantLineEnd(old), 0644)) {
     result.error = errno != 0 ? errno : EIO;
     return result;
   }

@@ -2,18 +2,19 @@
 // them in one rewrite of the file, read afresh at that moment, so the file holds either all of
 // the new values or none of them.
 //
-// The rewrite keeps every line it does not change (other sections, comments, unknown keys) and
-// normalises empty lines: every empty line is dropped and exactly one empty line stands before
-// every line that begins with "[" (so a rewritten file begins with an empty line). Each write,
-// in order:
+// The rewrite changes no line that no write changes: other sections, comments, unknown keys and
+// empty lines stay as they stand, each line with the file's own line end. Each write, in order:
 // - finds its section the way the server does: the first line that begins with "[" + name + "]"
 //   (letter case as written); the section ends at the next line that begins with "[";
 // - replaces the first line of its key (compared upper-cased as a whole, blanks included) with
 //   that line's text up to its first "=" plus the new value, so the key keeps its spelling; any
 //   later line of the same key in the section is dropped, since the server would read the last;
-// - or, without such a line, adds key=value as the last line of the section;
-// - or, without the section, appends an empty line, "[" + name + "]" and key=value at the end.
-// A missing file is created (as if it were empty). Lines end with LF.
+// - or, without such a line, adds key=value behind the last line of the section that is not
+//   empty (the empty lines that part it from the next section stay behind it);
+// - or, without the section, appends "[" + name + "]" and key=value at the end, parted by an
+//   empty line from a last line that is not empty.
+// A missing file is created (as if it were empty). Lines end with the file's line end: CR LF
+// when most of its lines end so, else LF (gw::DominantLineEnd).
 //
 // Any thread; two writers of one file at once may lose one of the two changes.
 #pragma once
@@ -33,7 +34,7 @@ struct IniWrite {
 // section name, and a key that is not empty, holds no "=" and does not begin with "[".
 bool IsWritable(const IniWrite& write);
 
-// The lines after the writes, normalised as above. Every write must be IsWritable.
+// The lines after the writes. Every write must be IsWritable.
 std::vector<std::string> ApplyIniWrites(std::vector<std::string> lines, const std::vector<IniWrite>& writes);
 
 struct IniWriteResult {

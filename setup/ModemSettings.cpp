@@ -1,6 +1,7 @@
 #include "setup/ModemSettings.h"
 
 #include "common/AsciiText.h"
+#include "server/model/ServerRecords.h"
 #include "common/TranslateText.h"
 #include "setup/DialogChoices.h"
 #include "setup/SectionRead.h"
@@ -9,11 +10,17 @@
 namespace gw::setup {
 
 ModemForm ReadModemForm(const std::string& path) {
+  const CModemSettings server;  // what the server uses for a key the file lacks
   ModemForm form;
+  form.port = server.Port;
+  form.baud = server.Baud;
+  form.parity = server.Parity;
+  form.dialPrefix = server.DialPrefix;
+  form.initString = server.InitString;
+  std::string dataBits = std::to_string(server.DataBits);
+  std::string stopBits = std::to_string(server.StopBits);
   CIniSection section;
-  if (!LoadSection(path, "Modem", section)) return form;
-  std::string dataBits = "*";
-  std::string stopBits = "*";
+  static_cast<void>(LoadSection(path, "Modem", section));  // none: every key missing
   TakeText(section, "DataBits", dataBits);
   TakeText(section, "StopBits", stopBits);
   TakeText(section, "Parity", form.parity);
@@ -32,7 +39,8 @@ std::vector<std::string> ModemParities() { return {"None", "Odd", "Even", "Mark"
 
 std::string ShownParity(const std::string& stored) {
   for (const std::string& name : ModemParities()) {
-    if (SameKey(name, stored)) return TranslateText(name, TRANSLATE_CLIENT);
+    const bool initial = stored.size() == 1 && SameKey(name.substr(0, 1), stored);
+    if (initial || SameKey(name, stored)) return TranslateText(name, TRANSLATE_CLIENT);
   }
   return stored;
 }

@@ -1,7 +1,8 @@
 // The modem settings dialog's form: the [Modem] section of Server.ini as the dialog shows it,
 // and what its OK writes. Reading follows the server's rules (a key met twice keeps its later
-// value); a missing file, section or key shows "*" in the port, speed and parity lists, 8 data
-// bits, 2 stop bits and empty prefix and initialisation fields, and OK then writes those.
+// value); a missing file, section or key shows what the server then uses (CModemSettings,
+// server/model/ServerRecords.h): no port, 2400, parity N (None), 8 data bits, 1 stop bit, ATDT
+// and ATE0Q0V0X4S7=10, and OK then writes those.
 // Pure functions but the file access of ReadModemForm and WriteModemForm: any thread.
 #pragma once
 
@@ -17,11 +18,11 @@ inline constexpr int kDialPrefixLimit = 11;
 inline constexpr int kInitStringLimit = 40;
 
 struct ModemForm {
-  std::string port = "*";
-  std::string baud = "*";
-  std::string parity = "*";
+  std::string port;
+  std::string baud;
+  std::string parity;
   bool dataBits7 = false;  // "7" selected; else "8"
-  bool stopBits1 = false;  // "1" selected; else "2"
+  bool stopBits1 = true;   // "1" selected; else "2"
   std::string dialPrefix;
   std::string initString;
 };
@@ -35,8 +36,9 @@ ModemForm ReadModemForm(const std::string& path);
 std::vector<std::string> ModemSpeeds();
 std::vector<std::string> ModemParities();
 
-// The parity as the list shows it: a name of ModemParities (any letter case) translated with the
-// client's language file; any other text as it stands.
+// The parity as the list shows it: a name of ModemParities (any letter case), or its initial
+// as the server writes it ("N"), translated with the client's language file; any other text as
+// it stands.
 std::string ShownParity(const std::string& stored);
 // The parity as Server.ini keeps it, in the server's untranslated form: the name whose
 // translation (or the name itself, in any letter case) `shown` is; any other text as it stands.

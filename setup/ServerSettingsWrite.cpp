@@ -11,6 +11,8 @@ std::optional<std::string> CheckServerSettings(const ServerSettingsForm& form) {
   if (!IsPortText(form.port)) return TranslateText(kEmptyPortText, TRANSLATE_CLIENT);
   // Letters made the server listen on port 0, so only a real port number is written.
   if (!IsListeningPortText(form.listeningPort)) return TranslateText(kListeningPortText, TRANSLATE_CLIENT);
+  // Letters made the server report System ID 0.
+  if (!IsSystemIdText(form.systemId)) return TranslateText(kSystemIdText, TRANSLATE_CLIENT);
   return std::nullopt;
 }
 

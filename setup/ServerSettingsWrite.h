@@ -1,7 +1,7 @@
 // What the main dialog's OK stores in Server.ini: the nine keys in their order ([Driver]
 // DriverFile; [Communications] Port, BaudRate, PollInterval, Delay; [Application] Language,
 // ListeningPort, DateFormat, SystemID), after the checks that keep the server able to start on
-// them. Pure functions but WriteServerSettings: any thread.
+// them and read them as they were typed. Pure functions but WriteServerSettings: any thread.
 #pragma once
 
 #include "setup/IniWrites.h"

@@ -17,6 +17,7 @@ inline constexpr const char* kHelpNotAvailableText = "Help is not available";
 // What OK refuses (client language file).
 inline constexpr const char* kEmptyPortText = "Please choose or type the serial port of the UPS.";
 inline constexpr const char* kListeningPortText = "The network port must be a number from 1 to 65535.";
+inline constexpr const char* kSystemIdText = "The System ID must be a number from 0 to 999.";
 inline constexpr const char* kNotPlainDriverText =
     "The driver file of this model does not name its driver by a plain file name, so it cannot be used.";
 inline constexpr const char* kEmptyModemPortText = "Please choose or type the serial port of the modem.";

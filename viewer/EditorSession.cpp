@@ -87,8 +87,10 @@ Outcome EditorSession::SaveTo(const std::string& path) {
   }
   const SaveResult result = ReplaceFileContents(path, bytes);
   if (!result.Ok()) {
-    const std::string text = result.stage == SaveStage::Open ? SaveOpenErrorText(result.error)
-                                                             : SaveWriteErrorText(result.error);
+    std::string text = result.stage == SaveStage::Open   ? SaveOpenErrorText(result.error)
+                       : result.stage == SaveStage::Copy ? SaveCopyErrorText(result.error)
+                                                         : SaveWriteErrorText(result.error);
+    if (!result.keptCopy.empty()) text += "\n\n" + KeptCopyText(result.keptCopy);
     m_host.ShowMessage(0, text, kStyleWarning);
     return Outcome::Failed;
   }

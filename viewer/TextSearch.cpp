@@ -56,4 +56,25 @@ std::vector<std::size_t> FindEvery(std::u16string_view text, std::size_t from, s
   return found;
 }
 
+ReplacePlan PlanReplace(std::u16string_view text, std::size_t from, std::u16string_view needle,
+                        std::size_t replacementSize, bool caseSensitive, bool all) {
+  ReplacePlan plan;
+  if (all) {
+    plan.replaced = FindEvery(text, from, needle, caseSensitive);
+  } else if (const auto first = FindText(text, from, needle, caseSensitive)) {
+    plan.replaced.push_back(*first);
+  }
+  if (plan.replaced.empty()) return plan;
+  // Each replacement before the last one moved it by the difference in length.
+  const std::size_t last = plan.replaced.back() + (plan.replaced.size() - 1) * replacementSize -
+                           (plan.replaced.size() - 1) * needle.size();
+  plan.cursor = last + replacementSize;
+  if (!all) {
+    // The text after the replaced occurrence is the text after the replacement.
+    const std::size_t behind = plan.replaced.back() + needle.size();
+    if (const auto next = FindText(text, behind, needle, caseSensitive)) plan.next = *next - behind + plan.cursor;
+  }
+  return plan;
+}
+
 }  // namespace gw::viewer

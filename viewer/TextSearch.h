@@ -22,4 +22,16 @@ std::optional<std::size_t> FindText(std::u16string_view text, std::size_t from, 
 std::vector<std::size_t> FindEvery(std::u16string_view text, std::size_t from, std::u16string_view needle,
                                    bool caseSensitive);
 
+// What one Replace changes. With `all`, every occurrence from `from` on; without, only the
+// first of them (the match Find selected, or the next one after the cursor), and then the next
+// occurrence after it is found. Positions of `replaced` are in the text before the change,
+// left to right; `next` and `cursor` are in the text after it.
+struct ReplacePlan {
+  std::vector<std::size_t> replaced;
+  std::optional<std::size_t> next;  // the occurrence to select afterwards (without `all`)
+  std::size_t cursor = 0;           // behind the last replacement
+};
+ReplacePlan PlanReplace(std::u16string_view text, std::size_t from, std::u16string_view needle,
+                        std::size_t replacementSize, bool caseSensitive, bool all);
+
 }  // namespace gw::viewer

@@ -1,9 +1,12 @@
 #include "viewer/ViewerFiles.h"
 
+#include "platform/PrivateFolder.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +14,13 @@ namespace gw::viewer {
 namespace {
 
 // The file a save replaces: a symbolic link's target, so the link itself stays.
+SaveResult Failure(SaveStage stage, int error) {
+  SaveResult result;
+  result.stage = stage;
+  result.error = error;
+  return result;
+}
+
 std::string ReplacementTarget(const std::string& path) {
   struct stat link;
   if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
@@ -37,6 +47,86 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
+int ReadAll(int fd, std::string& bytes) {
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) return 0;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+// Puts `bytes` in place of everything the open file held; 0 or the errno of the step that failed.
+int Overwrite(int fd, std::string_view bytes) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) return errno;
+  if (const int error = WriteAll(fd, bytes)) return error;
+  if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return errno;
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The old contents of `target` into a file of the user's cache folder, synced; its name there,
+// or nullopt with errno set.
+std::optional<std::string> KeepCopy(PrivateFolder& folder, const std::string& target, std::string_view old) {
+  errno = 0;
+  if (!folder.Open(UserCacheDirectory(), {"vledit"})) {
+    if (errno == 0) errno = EACCES;
+    return std::nullopt;
+  }
+  std::string name = BaseName(target) + "." + std::to_string(::getpid()) + ".old";
+  const int fd = folder.CreateFile(name);
+  if (fd < 0) return std::nullopt;
+  int error = WriteAll(fd, old);
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) {
+    folder.RemoveFile(name);
+    errno = error;
+    return std::nullopt;
+  }
+  return name;
+}
+
+// The file is written where it stands: its folder has no room for a temporary file of ours.
+SaveResult WriteInPlace(const std::string& target, std::string_view bytes) {
+  const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return Failure(SaveStage::Copy, errno);
+  std::string old;
+  struct stat info;
+  const int error = ::fstat(fd, &info) != 0 ? errno : !S_ISREG(info.st_mode) ? EINVAL : ReadAll(fd, old);
+  if (error != 0) {
+    ::close(fd);
+    return Failure(SaveStage::Copy, error);
+  }
+  PrivateFolder folder;
+  const std::optional<std::string> copy = KeepCopy(folder, target, old);
+  if (!copy) {
+    const int failed = errno;
+    ::close(fd);
+    return Failure(SaveStage::Copy, failed);
+  }
+  SaveResult result;
+  // Room for the new contents first, so that the write cannot run out of it half-way (where the
+  // file system can tell); without it nothing is written.
+  if (!bytes.empty() && ::fallocate(fd, 0, 0, static_cast<off_t>(bytes.size())) != 0 && errno != EOPNOTSUPP) {
+    result = Failure(SaveStage::Write, errno);
+  } else if (const int failed = Overwrite(fd, bytes); failed != 0) {
+    result = Failure(SaveStage::Write, failed);
+    if (Overwrite(fd, old) != 0) result.keptCopy = folder.PathOf(*copy);
+  }
+  if (::close(fd) != 0 && result.Ok()) result = Failure(SaveStage::Write, errno);
+  if (result.keptCopy.empty()) folder.RemoveFile(*copy);
+  return result;
+}
+
 }  // namespace
 
 int ReadWholeFile(const std::string& path, std::string& bytes) {
@@ -56,21 +146,10 @@ int ReadWholeFile(const std::string& path, std::string& bytes) {
     return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
   }
   if (info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return error;
-    }
-    if (got == 0) break;
-    content.append(buffer, static_cast<std::size_t>(got));
-  }
+  const int error = ReadAll(fd, content);
   ::close(fd);
-  bytes = std::move(content);
-  return 0;
+  if (error == 0) bytes = std::move(content);
+  return error;
 }
 
 int QueryFileExists(const std::string& path, bool& exists) {
@@ -87,15 +166,28 @@ int QueryFileExists(const std::string& path, bool& exists) {
 }
 
 SaveResult ReplaceFileContents(const std::string& path, std::string_view bytes) {
-  if (path.empty()) return {SaveStage::Open, ENOENT};
+  if (path.empty()) return Failure(SaveStage::Open, ENOENT);
   const std::string target = ReplacementTarget(path);
   struct stat existing;
   const bool hadFile = ::stat(target.c_str(), &existing) == 0;
-  if (hadFile && !S_ISREG(existing.st_mode)) return {SaveStage::Open, S_ISDIR(existing.st_mode) ? EISDIR : EINVAL};
+  if (hadFile && !S_ISREG(existing.st_mode)) {
+    return Failure(SaveStage::Open, S_ISDIR(existing.st_mode) ? EISDIR : EINVAL);
+  }
+
+  if (hadFile) {
+    // A file its user may not write is refused, though its folder would let it be replaced.
+    const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (probe < 0) return Failure(SaveStage::Open, errno);
+    ::close(probe);
+  }
 
   std::string temporary = DirectoryOf(target) + "/.vledit-XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return {SaveStage::Open, errno};
+  if (fd < 0) {
+    const int error = errno;
+    if (hadFile && (error == EACCES || error == EPERM)) return WriteInPlace(target, bytes);
+    return Failure(SaveStage::Open, error);
+  }
   int error = 0;
   if (hadFile) {
     // Keep the owner where we may, and the permissions.
@@ -115,7 +207,7 @@ SaveResult ReplaceFileContents(const std::string& path, std::string_view bytes) 
   if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(temporary.c_str());
-    return {SaveStage::Write, error};
+    return Failure(SaveStage::Write, error);
   }
   // The new contents are in place; syncing the folder makes the rename survive a crash.
   const int dir = ::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

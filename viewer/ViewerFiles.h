@@ -1,7 +1,11 @@
 // The viewer's file operations, each with the system's error number for its messages: reading a
 // whole file, learning whether a path names an existing file without creating it, and replacing
 // a file's contents atomically (a temporary file beside it, synced and renamed over it, with
-// the old file's permissions), so a failed save leaves the old file whole. No function throws.
+// the old file's permissions), so a failed save leaves the old file whole. A file its user may
+// not write is never replaced. A file the user may write in a folder the user may not is
+// written in place, once a copy of its old contents is safe in the user's cache folder
+// ($XDG_CACHE_HOME/gridwarden/vledit, 0600); the copy goes when the new contents are in place.
+// No function throws.
 #pragma once
 
 #include <string>
@@ -18,19 +22,27 @@ int ReadWholeFile(const std::string& path, std::string& bytes);
 // cannot be told (ENOENT is an answer, not a failure).
 int QueryFileExists(const std::string& path, bool& exists);
 
-// Where a save failed: creating the temporary file, finding the memory for the text, or
-// writing, syncing and renaming it.
-enum class SaveStage { None, Open, Alloc, Write };
+// Where a save failed: opening the file for writing or creating the temporary file, finding
+// the memory for the text, writing, syncing and renaming it, or (a file written in place)
+// keeping the copy of its old contents.
+enum class SaveStage { None, Open, Alloc, Write, Copy };
 
 struct SaveResult {
   SaveStage stage = SaveStage::None;
   int error = 0;  // errno
+  // A file written in place whose old contents could not be put back after a failed write:
+  // where the copy of them stays.
+  std::string keptCopy;
   bool Ok() const { return stage == SaveStage::None; }
 };
 
 // Replaces (or creates) `path` with `bytes`. A new file gets 0666 less the umask; an existing
 // one keeps its permissions; a symbolic link is kept and the file it names replaced. A path
-// that names a folder or another non-file fails at the Open stage with EISDIR or EINVAL.
+// that names a folder or another non-file fails at the Open stage with EISDIR or EINVAL; a file
+// the user may not write, with the error of opening it for writing (EACCES). In a folder the
+// user may not write, an existing file is written in place (Copy: no copy of its old contents
+// could be kept, and the file was not touched; Write: the write failed, and the old contents
+// were put back, or else stay in `keptCopy`).
 SaveResult ReplaceFileContents(const std::string& path, std::string_view bytes);
 
 }  // namespace gw::viewer

@@ -16,6 +16,13 @@ std::string SaveAllocErrorText(int error) {
 std::string SaveWriteErrorText(int error) {
   return "Error Saving File, write failed with rc = " + std::to_string(error);
 }
+std::string SaveCopyErrorText(int error) {
+  return "Error Saving File, its folder cannot be written and no copy of the old file could be kept, rc = " +
+         std::to_string(error) + ". The file was left as it was.";
+}
+std::string KeptCopyText(std::string_view copy) {
+  return "The old contents of the file are kept in " + std::string(copy) + ".";
+}
 std::string SaveAsErrorText(int error) {
   return "Error Saving File As, stat failed with rc = " + std::to_string(error);
 }

@@ -44,6 +44,11 @@ std::string OpenErrorText(int error);      // "An error occurred opening the fil
 std::string SaveOpenErrorText(int error);  // "Error Saving File, open failed with rc = %d"
 std::string SaveAllocErrorText(int error);
 std::string SaveWriteErrorText(int error);
+// A file written in place (its folder may not be written): no copy of the old contents could be
+// kept, so it was left as it was; or the old contents could not be put back after a failed
+// write and stay in the copy.
+std::string SaveCopyErrorText(int error);
+std::string KeptCopyText(std::string_view copy);
 std::string SaveAsErrorText(int error);    // "Error Saving File As, stat failed with rc = %d"
 std::string SavingAsStatus(std::string_view path);  // "Saving File As %s"
 

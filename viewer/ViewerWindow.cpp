@@ -225,34 +225,40 @@ void FindNext(QWidget* dialog) {
   UpdateLineNumbers();  // the match's line, as a key or a click would show it
 }
 
-// Replace: every occurrence from the cursor (the start of a selected match) to the end, as one
-// step to undo.
-void ReplaceEvery(QWidget* dialog) {
+// Replace, from the cursor (the start of a selected match) on: with " Replace All" set, every
+// occurrence; without, the next one alone, and the one after it is selected for the next
+// Replace. One step to undo.
+void Replace(QWidget* dialog) {
   QPlainTextEdit* edit = Edit();
   if (edit == nullptr) return;
   KeepSearchTexts(dialog);
   const QString needle = QString::fromStdString(g_viewer.lastSearch);
   const QString replacement = QString::fromStdString(g_viewer.lastReplace);
   const bool caseSensitive = QueryCheck(WindowFromId(dialog, ID_CASE_SENSITIVE)) == 1;
+  const bool all = QueryCheck(WindowFromId(dialog, ID_REPLACE_ALL)) == 1;
   const QString text = edit->document()->toRawText();
   const std::size_t from = static_cast<std::size_t>(edit->textCursor().selectionStart());
-  const std::vector<std::size_t> found = FindEvery(View(text), from, View(needle), caseSensitive);
-  if (found.empty()) {
+  const ReplacePlan plan =
+      PlanReplace(View(text), from, View(needle), static_cast<std::size_t>(replacement.size()), caseSensitive, all);
+  if (plan.replaced.empty()) {
     DisplayMessages(0, kReplaceFailed, kStyleWarning);
     return;
   }
   QTextCursor cursor(edit->document());
   cursor.beginEditBlock();
-  for (auto it = found.rbegin(); it != found.rend(); ++it) {
+  for (auto it = plan.replaced.rbegin(); it != plan.replaced.rend(); ++it) {
     cursor.setPosition(static_cast<int>(*it));
     cursor.setPosition(static_cast<int>(*it + static_cast<std::size_t>(needle.size())), QTextCursor::KeepAnchor);
     cursor.insertText(replacement);
   }
   cursor.endEditBlock();
-  // The cursor after the last replacement, which moved by the earlier ones' difference.
-  const long shift = static_cast<long>(found.size() - 1) * (replacement.size() - needle.size());
   QTextCursor after = edit->textCursor();
-  after.setPosition(static_cast<int>(static_cast<long>(found.back()) + shift + replacement.size()));
+  if (plan.next) {
+    after.setPosition(static_cast<int>(*plan.next));
+    after.setPosition(static_cast<int>(*plan.next + static_cast<std::size_t>(needle.size())), QTextCursor::KeepAnchor);
+  } else {
+    after.setPosition(static_cast<int>(plan.cursor));
+  }
   edit->setTextCursor(after);
   UpdateLineNumbers();
 }
@@ -370,7 +376,7 @@ MResult FileSearchDlgProc(QWidget* dialog, Msg msg, MParam mp1, MParam mp2) {
     case WM_COMMAND:
       switch (Short1FromMp(mp1)) {
         case ID_FIND: FindNext(dialog); return 0;
-        case ID_REPLACE: ReplaceEvery(dialog); return 0;
+        case ID_REPLACE: Replace(dialog); return 0;
         case ID_CANCEL:
         case DID_CANCEL: DismissDialog(dialog, DID_CANCEL); return 0;
         default: return 0;

@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -150,10 +151,12 @@ Container::Container(QWidget* parent, bool readOnly) : QTreeWidget(parent), m_re
   setUniformRowHeights(true);
   SetView(View::Details);
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &Container::OnSelectionChanged);
-  connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
-    NotifyRecordEnter notify{this, item};
-    detail::NotifyOwner(this, CN_ENTER, MpFromPtr(&notify));
-  });
+  connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { NotifyEnter(item); });
+}
+
+MResult Container::NotifyEnter(ContainerRecord* record) {
+  NotifyRecordEnter notify{this, record};
+  return detail::NotifyOwner(this, CN_ENTER, MpFromPtr(&notify));
 }
 
 Container::~Container() {
@@ -491,6 +494,36 @@ void Container::mousePressEvent(QMouseEvent* event) {
     detail::NotifyOwner(this, CN_CONTEXTMENU, MpFromPtr(record));
   }
   QTreeWidget::mousePressEvent(event);
+}
+
+void Container::keyPressEvent(QKeyEvent* event) {
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    // An open editor's Enter reaches here after the editor took it to end the edit; left to the
+    // view, it would go on to the dialog and press its default button.
+    const bool kept = IsEditing() || (currentItem() && NotifyEnter(currentItem()) != 0);
+    if (kept) {
+      event->accept();
+    } else {
+      event->ignore();
+    }
+    return;
+  }
+  if (plain && event->key() == Qt::Key_F2 && !IsEditing() && EditCurrentRecord()) {
+    event->accept();
+    return;
+  }
+  QTreeWidget::keyPressEvent(event);
+}
+
+bool Container::EditCurrentRecord() {
+  ContainerRecord* record = currentItem();
+  if (!Contains(record)) return false;
+  if (const int current = currentColumn() + 1; IsEditable(record, current)) return OpenEdit(record, current);
+  for (int column = 1; column <= columnCount(); ++column) {
+    if (IsEditable(record, column)) return OpenEdit(record, column);
+  }
+  return false;
 }
 
 void Container::focusInEvent(QFocusEvent* event) {

@@ -6,7 +6,10 @@
 // Notifications to the owner (WM_CONTROL, mp2 a pointer to the struct, valid during the call):
 //   CN_EMPHASIS   NotifyRecordEmphasis: a record was selected or lost its selection (also
 //                 when the program selects it); the record losing it is reported first
-//   CN_ENTER      NotifyRecordEnter: double click or Enter on a record
+//   CN_ENTER      NotifyRecordEnter: double click or Enter on a record. An owner that acts on
+//                 Enter answers nonzero, and the key then stays with the container; otherwise
+//                 it goes on to the dialog (its default push button). The Enter of an open
+//                 editor ends the edit and goes no further
 //   CN_CONTEXTMENU  mp2 the record under the pointer (may be null)
 //   CN_BEGINEDIT, CN_REALLOCPSZ, CN_ENDEDIT  NotifyEdit: in-place editing of a cell. The new
 //                 text replaces the cell's only when the owner answers CN_REALLOCPSZ with a
@@ -14,12 +17,14 @@
 //                 put the old text back with SetCell).
 //   CN_SETFOCUS, CN_KILLFOCUS
 // A cell is editable when its column lacks CFA_FIREADONLY, its record is not read-only
-// (SetRecordReadOnly) and the container lacks the style "readonly"; F2 or a click on the
-// selected cell opens the editor, CloseEdit commits it.
+// (SetRecordReadOnly) and the container lacks the style "readonly"; a click on the selected
+// cell opens the editor, and so does F2: on the current cell, or on the record's first editable
+// cell when the current one is not; CloseEdit commits it.
 // GUI thread only.
 #pragma once
 
 #include "platform/gui/Geometry.h"
+#include "platform/gui/Message.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -173,6 +178,7 @@ class Container : public QTreeWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 
@@ -182,6 +188,10 @@ class Container : public QTreeWidget {
   // Tells the view that a cell changed (at once, or on releasing a held redraw).
   void CellChanged(ContainerRecord* record, int column);
   void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+  // The owner's answer.
+  MResult NotifyEnter(ContainerRecord* record);
+  // F2: the current cell's editor, else the first editable cell's of the current record.
+  bool EditCurrentRecord();
 
   View m_view = View::Details;
   bool m_readOnly = false;

@@ -1,8 +1,8 @@
 // libFuzzer target of the setup program's Server.ini writer. Input: the file's content, then
 // any number of writes as section, key and value, all separated by NUL bytes. The writes that
 // can be made are applied in one rewrite, and the result is checked against what the writer
-// promises: exactly one empty line before each line that begins with "[" and none elsewhere,
-// and the server's own reader finds each key with the value written last for it.
+// promises: every line that is no key line of a write stays, in its order, and the server's own
+// reader finds each key with the value written last for it.
 
 #include <cstddef>
 #include <cstdint>
@@ -49,10 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::vector<std::string> out = gw::setup::ApplyIniWrites(lines, writes);
 
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const bool header = !out[i].empty() && out[i][0] == '[';
-    if (out[i].empty()) Check(i + 1 < out.size() && !out[i + 1].empty() && out[i + 1][0] == '[', "a stray empty line");
-    if (header) Check(i > 0 && out[i - 1].empty(), "a header without its empty line");
+  const auto keyLineOfAWrite = [&](const std::string& line) {
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos) return false;
+    for (const auto& write : writes) {
+      if (IniUpper(line.substr(0, equals)) == IniUpper(write.key)) return true;
+    }
+    return false;
+  };
+  std::size_t at = 0;
+  for (const std::string& line : lines) {
+    if (keyLineOfAWrite(line)) continue;
+    while (at < out.size() && out[at] != line) ++at;
+    Check(at < out.size(), "a line no write changes was lost or moved");
+    ++at;
   }
   std::map<std::pair<std::string, std::string>, std::string> last;
   for (const auto& write : writes) last[{write.section, IniUpper(write.key)}] = write.value;

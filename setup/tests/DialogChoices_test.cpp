@@ -109,6 +109,12 @@ TEST(Ports, AnEmptyPortIsRefusedAnyOtherTextKept) {
   for (const char* port : {"COM1", "COM5", "/dev/pts/3", "*"}) EXPECT_TRUE(IsPortText(port)) << port;
 }
 
+// Letters made the server report System ID 0.
+TEST(SystemId, OnlyOneToThreeDigits) {
+  for (const char* good : {"0", "1", "42", "999", "007"}) EXPECT_TRUE(IsSystemIdText(good)) << good;
+  for (const char* bad : {"", "abc", "1a", " 1", "1 ", "-1", "+1", "1.5", "1000"}) EXPECT_FALSE(IsSystemIdText(bad)) << bad;
+}
+
 // Letters made the server listen on port 0.
 TEST(NetworkPort, OnlyDigitsFrom1To65535) {
   for (const char* good : {"1", "63333", "65535", "00080"}) EXPECT_TRUE(IsListeningPortText(good)) << good;

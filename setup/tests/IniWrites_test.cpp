@@ -60,7 +60,7 @@ TEST(IniWrites, ServerIniCreatedFromNothingMatchesItsGoldenFile) {
 
 // The installer's file, changed by the server and by hand: the nine keys change in place, the
 // sections keep their order, [Logging] and [Recipients] and the other lines stay as they were,
-// empty lines are normalised, the later lines of a key met twice go.
+// empty lines too, the later lines of a key met twice go.
 TEST(IniWrites, ServerIniRewrittenMatchesItsGoldenFile) {
   gw::test::TempDir dir;
   dir.Write("Server.ini", Golden("rewritten.in"));
@@ -80,39 +80,51 @@ TEST(IniWrites, EachWriteFollowsTheRules) {
       {"a key keeps its spelling and blanks before the '='",
        {"[Application]", "listeningport =1", "Other=x"},
        {"Application", "ListeningPort ", "5"},
-       "\n[Application]\nlisteningport =5\nOther=x\n"},
+       "[Application]\nlisteningport =5\nOther=x\n"},
       {"a key with a blank is another key",
        {"[Application]", "ListeningPort =1"},
        {"Application", "ListeningPort", "5"},
-       "\n[Application]\nListeningPort =1\nListeningPort=5\n"},
-      {"a missing key ends its section, before the next header",
+       "[Application]\nListeningPort =1\nListeningPort=5\n"},
+      {"a missing key ends its section, before the empty line that parts it from the next",
        {"[Communications]", "Port=COM1", "", "[Logging]", "DataInterval=60"},
        {"Communications", "Delay", "0"},
-       "\n[Communications]\nPort=COM1\nDelay=0\n\n[Logging]\nDataInterval=60\n"},
-      {"a missing section is appended",
+       "[Communications]\nPort=COM1\nDelay=0\n\n[Logging]\nDataInterval=60\n"},
+      {"a missing key of a section without lines",
+       {"[Communications]", "", "", "[Logging]"},
+       {"Communications", "Delay", "0"},
+       "[Communications]\nDelay=0\n\n\n[Logging]\n"},
+      {"a missing section is appended, parted by an empty line",
        {"[Logging]", "DataInterval=60"},
        {"Modem", "Baud", "2400"},
-       "\n[Logging]\nDataInterval=60\n\n[Modem]\nBaud=2400\n"},
+       "[Logging]\nDataInterval=60\n\n[Modem]\nBaud=2400\n"},
+      {"a missing section after an empty last line",
+       {"[Logging]", "DataInterval=60", ""},
+       {"Modem", "Baud", "2400"},
+       "[Logging]\nDataInterval=60\n\n[Modem]\nBaud=2400\n"},
+      {"the first section of an empty file",
+       {},
+       {"Driver", "DriverFile", "q1line"},
+       "[Driver]\nDriverFile=q1line\n"},
       {"the later lines of a key met twice are dropped, the first replaced",
        {"[Application]", "ListeningPort=1", "X=1", "LISTENINGPORT=2", "listeningport=3", "[Other]", "ListeningPort=9"},
        {"Application", "ListeningPort", "5"},
-       "\n[Application]\nListeningPort=5\nX=1\n\n[Other]\nListeningPort=9\n"},
+       "[Application]\nListeningPort=5\nX=1\n[Other]\nListeningPort=9\n"},
       {"the section is the first line that begins with its header",
        {"Note=[Driver]", "[Driver] remark", "DriverFile=old", "[Driver]", "DriverFile=second"},
        {"Driver", "DriverFile", "new"},
-       "Note=[Driver]\n\n[Driver] remark\nDriverFile=new\n\n[Driver]\nDriverFile=second\n"},
+       "Note=[Driver]\n[Driver] remark\nDriverFile=new\n[Driver]\nDriverFile=second\n"},
       {"a header in other letters is another section",
        {"[driver]", "DriverFile=old"},
        {"Driver", "DriverFile", "new"},
-       "\n[driver]\nDriverFile=old\n\n[Driver]\nDriverFile=new\n"},
-      {"empty lines are normalised, comments and lines without '=' kept",
+       "[driver]\nDriverFile=old\n\n[Driver]\nDriverFile=new\n"},
+      {"empty lines, comments and lines without '=' stay as they stand",
        {"", "", "; comment", "[Driver]", "", "text", "", "", "[Logging]", ""},
        {"Driver", "DriverFile", "x"},
-       "; comment\n\n[Driver]\ntext\nDriverFile=x\n\n[Logging]\n"},
+       "\n\n; comment\n[Driver]\n\ntext\nDriverFile=x\n\n\n[Logging]\n\n"},
       {"an empty value is written as such",
        {"[Application]", "SystemID=1"},
        {"Application", "SystemID", ""},
-       "\n[Application]\nSystemID=\n"},
+       "[Application]\nSystemID=\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -120,12 +132,34 @@ TEST(IniWrites, EachWriteFollowsTheRules) {
   }
 }
 
-TEST(IniWrites, CrLfAndNoFinalLineEndAreReadAndWrittenWithLf) {
+// The installer's file: a rewrite that changes nothing changes no byte, one that changes a key
+// changes that line alone, again and again.
+TEST(IniWrites, ARewriteChangesNoLineThatNoWriteChanges) {
   gw::test::TempDir dir;
-  dir.Write("Server.ini", "[Driver]\r\nDriverFile=old\r\n[Logging]\r\nDataInterval=60");
-  const auto result = WriteIniKeys(dir.File("Server.ini"), {{"Driver", "DriverFile", "q1line"}});
-  ASSERT_TRUE(result.written);
-  EXPECT_EQ(dir.Read("Server.ini"), "\n[Driver]\nDriverFile=q1line\n\n[Logging]\nDataInterval=60\n");
+  const std::string installed =
+      "[Driver]\nDriverFile=q1line\n\n[Application]\nLanguage=EN\nListeningPort=63333\n\n"
+      "[Communications]\nPort=COM1\nBaud=2400\n\n";
+  const std::string path = dir.Write("Server.ini", installed);
+  for (int ok = 0; ok < 2; ++ok) {
+    ASSERT_TRUE(WriteIniKeys(path, {{"Driver", "DriverFile", "q1line"}, {"Application", "Language", "EN"}}).written);
+    EXPECT_EQ(dir.Read("Server.ini"), installed);
+  }
+  ASSERT_TRUE(WriteIniKeys(path, {{"Application", "ListeningPort", "64000"}, {"Communications", "Delay", "0"}}).written);
+  EXPECT_EQ(dir.Read("Server.ini"),
+            "[Driver]\nDriverFile=q1line\n\n[Application]\nLanguage=EN\nListeningPort=64000\n\n"
+            "[Communications]\nPort=COM1\nBaud=2400\nDelay=0\n\n");
+}
+
+// Lines keep the line end most of them have; a last line without one gets it.
+TEST(IniWrites, LinesKeepTheFilesLineEnd) {
+  gw::test::TempDir dir;
+  dir.Write("crlf.ini", "[Driver]\r\nDriverFile=old\r\n\r\n[Logging]\r\nDataInterval=60");
+  ASSERT_TRUE(WriteIniKeys(dir.File("crlf.ini"), {{"Driver", "DriverFile", "q1line"}, {"Modem", "Baud", "2400"}}).written);
+  EXPECT_EQ(dir.Read("crlf.ini"),
+            "[Driver]\r\nDriverFile=q1line\r\n\r\n[Logging]\r\nDataInterval=60\r\n\r\n[Modem]\r\nBaud=2400\r\n");
+  dir.Write("lf.ini", "[Driver]\nDriverFile=old\n[Logging]\r\nDataInterval=60");
+  ASSERT_TRUE(WriteIniKeys(dir.File("lf.ini"), {{"Driver", "DriverFile", "q1line"}}).written);
+  EXPECT_EQ(dir.Read("lf.ini"), "[Driver]\nDriverFile=q1line\n[Logging]\nDataInterval=60\n");
 }
 
 TEST(IniWrites, AValueWithALineBreakWritesNothing) {

@@ -10,21 +10,30 @@ namespace {
 
 using namespace gw::setup;
 
-TEST(ModemSettings, AMissingFileSectionOrKeyShowsTheFallbacks) {
+// What the server uses without the key: no port, 2400, N, 8, 1, ATDT, ATE0Q0V0X4S7=10.
+TEST(ModemSettings, AMissingFileSectionOrKeyShowsWhatTheServerUses) {
   gw::test::TempDir dir;
   dir.Write("nomodem.ini", "[Communications]\nPort=COM1\n");
   dir.Write("empty.ini", "[Modem]\n");
   for (const char* name : {"none.ini", "nomodem.ini", "empty.ini"}) {
     SCOPED_TRACE(name);
     const ModemForm form = ReadModemForm(dir.File(name));
-    EXPECT_EQ(form.port, "*");
-    EXPECT_EQ(form.baud, "*");
-    EXPECT_EQ(form.parity, "*");
+    EXPECT_EQ(form.port, "");
+    EXPECT_EQ(form.baud, "2400");
+    EXPECT_EQ(form.parity, "N");
+    EXPECT_EQ(ShownParity(form.parity), "None");
     EXPECT_FALSE(form.dataBits7);  // 8
-    EXPECT_FALSE(form.stopBits1);  // 2
-    EXPECT_EQ(form.dialPrefix, "");
-    EXPECT_EQ(form.initString, "");
+    EXPECT_TRUE(form.stopBits1);
+    EXPECT_EQ(form.dialPrefix, "ATDT");
+    EXPECT_EQ(form.initString, "ATE0Q0V0X4S7=10");
   }
+  // Each key on its own.
+  dir.Write("some.ini", "[Modem]\nPort=COM2\nStopBits=2\n");
+  const ModemForm some = ReadModemForm(dir.File("some.ini"));
+  EXPECT_EQ(some.port, "COM2");
+  EXPECT_FALSE(some.stopBits1);
+  EXPECT_EQ(some.baud, "2400");
+  EXPECT_EQ(some.dialPrefix, "ATDT");
 }
 
 TEST(ModemSettings, StoredValuesAreShownAsTheServerReadsThem) {
@@ -52,8 +61,8 @@ TEST(ModemSettings, DataAndStopBitsOtherThanSevenAndOneShowEightAndTwo) {
   }
 }
 
-// A file without a StopBits key shows 2, and OK writes StopBits=2; Baud comes first, then the
-// six other keys, all in one rewrite.
+// A file without a StopBits key shows the server's 1, and OK writes StopBits=1; Baud comes
+// first, then the six other keys, all in one rewrite.
 TEST(ModemSettings, OkWritesBaudThenTheSixOtherKeys) {
   gw::test::TempDir dir;
   dir.Write("Server.ini", "[Driver]\nDriverFile=q1line\n[Modem]\nInitString=ATZ\nDataBits=7\n");
@@ -64,19 +73,23 @@ TEST(ModemSettings, OkWritesBaudThenTheSixOtherKeys) {
   form.dialPrefix = "ATDT9,";
   EXPECT_EQ(WriteModemForm(dir.File("Server.ini"), form), std::nullopt);
   EXPECT_EQ(dir.Read("Server.ini"),
-            "\n[Driver]\nDriverFile=q1line\n\n[Modem]\nInitString=ATZ\nDataBits=7\nBaud=2400\nParity=Paire\n"
-            "Port=/dev/ttyUSB1\nDialPrefix=ATDT9,\nStopBits=2\n");
+            "[Driver]\nDriverFile=q1line\n[Modem]\nInitString=ATZ\nDataBits=7\nBaud=2400\nParity=Paire\n"
+            "Port=/dev/ttyUSB1\nDialPrefix=ATDT9,\nStopBits=1\n");
 
   std::vector<std::string> keys;
   for (const IniWrite& w : ModemWrites(form)) keys.push_back(w.key);
   EXPECT_EQ(keys, (std::vector<std::string>{"Baud", "DataBits", "InitString", "Parity", "Port", "DialPrefix", "StopBits"}));
 }
 
-TEST(ModemSettings, AMissingFileIsCreatedWithTheFallbacks) {
+// Once a port is chosen, OK writes what the server used until then.
+TEST(ModemSettings, AMissingFileIsCreatedWithTheServersValues) {
   gw::test::TempDir dir;
-  EXPECT_EQ(WriteModemForm(dir.File("Server.ini"), ReadModemForm(dir.File("Server.ini"))), std::nullopt);
+  ModemForm form = ReadModemForm(dir.File("Server.ini"));
+  form.port = "COM1";
+  EXPECT_EQ(WriteModemForm(dir.File("Server.ini"), form), std::nullopt);
   EXPECT_EQ(dir.Read("Server.ini"),
-            "\n[Modem]\nBaud=*\nDataBits=8\nInitString=\nParity=*\nPort=*\nDialPrefix=\nStopBits=2\n");
+            "[Modem]\nBaud=2400\nDataBits=8\nInitString=ATE0Q0V0X4S7=10\nParity=N\nPort=COM1\nDialPrefix=ATDT\n"
+            "StopBits=1\n");
 }
 
 TEST(ModemSettings, AnEmptyPortOrALineBreakWritesNothing) {
@@ -113,6 +126,7 @@ TEST(ModemSettings, TheParityIsStoredUntranslatedAndShownTranslated) {
     const char* storedAgain;
   } cases[] = {
       {"FR", "Even", "Paire", "Even"},   {"FR", "ODD", "Impaire", "Odd"}, {"FR", "*", "*", "*"},
+      {"FR", "N", "Aucune", "None"},     {"EN", "e", "Even", "Even"},  // the server's initial
       {"FR", "Mark", "Mark", "Mark"},  // no translation: the name itself
       {"FR", "Paire", "Paire", "Even"},  // a file an older setup wrote in French is mended
       {"EN", "even", "Even", "Even"},    {"EN", "Space", "Space", "Space"},

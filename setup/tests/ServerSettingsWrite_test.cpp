@@ -56,7 +56,10 @@ TEST(ServerSettingsWrite, RefusedFormsWriteNothing) {
       {"a network port of letters", [](ServerSettingsForm& f) { f.listeningPort = "abc"; }, "1 to 65535"},
       {"network port 0", [](ServerSettingsForm& f) { f.listeningPort = "0"; }, "1 to 65535"},
       {"network port 70000", [](ServerSettingsForm& f) { f.listeningPort = "70000"; }, "1 to 65535"},
-      {"a line break in the System ID", [](ServerSettingsForm& f) { f.systemId = "1\n["; }, "line break"},
+      {"a System ID of letters", [](ServerSettingsForm& f) { f.systemId = "abc"; }, "System ID must be a number"},
+      {"an empty System ID", [](ServerSettingsForm& f) { f.systemId = ""; }, "System ID must be a number"},
+      {"a line break in the System ID", [](ServerSettingsForm& f) { f.systemId = "1\n["; }, "System ID must"},
+      {"a line break in the date format", [](ServerSettingsForm& f) { f.dateFormat = "1\n["; }, "line break"},
       {"a line break in the port", [](ServerSettingsForm& f) { f.port = "COM1\r\nX=1"; }, "line break"},
   };
   for (const auto& c : cases) {

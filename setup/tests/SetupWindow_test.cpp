@@ -108,8 +108,8 @@ TEST_F(SetupWindowTest, TheDialogShowsServerIniAndTheChosenDriver) {
   EXPECT_EQ(m_boxes.boxes.size(), 0u);
   // Every key in place, the unknown language and date format kept, the other sections as they were.
   EXPECT_EQ(m_folder.Read("Server/Server.ini"),
-            "\n[Driver]\nDriverFile=velmora\n\n[Application]\nLanguage=XX\nListeningPort=63334\nSystemID=123\n"
-            "DateFormat=YY.MM.DD\n\n[Communications]\nPort=COM5\nBaudRate=9600\nPollInterval=500\nDelay=9\n\n"
+            "[Driver]\nDriverFile=velmora\n[Application]\nLanguage=XX\nListeningPort=63334\nSystemID=123\n"
+            "DateFormat=YY.MM.DD\n[Communications]\nPort=COM5\nBaudRate=9600\nPollInterval=500\nDelay=9\n"
             "[Logging]\nDataInterval=60\n");
   // The server's refresh step made the driver's configuration, as its next start would have.
   EXPECT_EQ(m_folder.Read("Server/velmora/velmora.DRC"), m_folder.Read("Drivers/velmora.drv"));
@@ -193,7 +193,7 @@ TEST_F(SetupWindowTest, WithoutServerIniTheDefaultsAreShownAndOkCreatesIt) {
   });
   EXPECT_EQ(result, DID_OK);
   EXPECT_EQ(m_folder.Read("Server/Server.ini"),
-            "\n[Driver]\nDriverFile=velmora\n\n[Communications]\nPort=COM1\nBaudRate=2400\nPollInterval=1500\n"
+            "[Driver]\nDriverFile=velmora\n\n[Communications]\nPort=COM1\nBaudRate=2400\nPollInterval=1500\n"
             "Delay=2\n\n[Application]\nLanguage=EN\nListeningPort=63333\nDateFormat=MM/DD/YYYY\nSystemID=1\n");
 }
 
@@ -285,10 +285,17 @@ TEST_F(SetupWindowTest, RefusedFieldsAndAFailedWriteKeepTheDialogOpen) {
       refusedWith("1 to 65535", 1),
       pressOkWith(ID_NETWORK_PORT, "65536"),
       refusedWith("1 to 65535", 2),
-      pressOkWith(ID_NETWORK_PORT, "80"),
+      Script::OnDialog(IDD_SETUP, [](QWidget* d) {
+        SetText(d, ID_NETWORK_PORT, "80");
+        SetText(d, ID_SYSTEM_ID, "abc");  // the server would report 0
+        Command(d, DID_OK);
+      }),
+      refusedWith("The System ID must be a number from 0 to 999.", 1),
+      pressOkWith(ID_SYSTEM_ID, "7"),
   });
   EXPECT_EQ(result, DID_OK);
   EXPECT_NE(m_folder.Read("Server/Server.ini").find("ListeningPort=80\n"), std::string::npos);
+  EXPECT_NE(m_folder.Read("Server/Server.ini").find("SystemID=7\n"), std::string::npos);
 
   m_boxes.boxes.clear();
   const int second = Run({
@@ -405,19 +412,21 @@ TEST_F(SetupWindowTest, WithoutDriverFilesTheStartAndOkSaySoAndOkKeepsTheStoredD
 TEST_F(SetupWindowTest, TheModemDialogWritesItsSectionAtOkAndNothingAtCancel) {
   m_folder.Write("Server/Server.ini", "[Driver]\nDriverFile=velmora\n");
   const std::string modem =
-      "\n[Driver]\nDriverFile=velmora\n\n[Modem]\nBaud=9600\nDataBits=7\nInitString=ATZ\nParity=Odd\n"
-      "Port=/dev/ttyUSB3\nDialPrefix=ATDT1234567\nStopBits=2\n";
+      "[Driver]\nDriverFile=velmora\n\n[Modem]\nBaud=9600\nDataBits=7\nInitString=ATZ\nParity=Odd\n"
+      "Port=/dev/ttyUSB3\nDialPrefix=ATDT1234567\nStopBits=1\n";
   const int result = Run({
       Loaded("velmora"),
       Script::OnDialog(IDD_SETUP, [](QWidget* d) { Command(d, IDM_MODEM_SETTINGS, gw::CMDSRC_MENU); }),
       Script::OnDialog(IDD_MODEM, [](QWidget* m) {
-        // No [Modem]: "*" in the three lists, 8 data bits, 2 stop bits, empty fields.
-        EXPECT_EQ(Text(m, ID_MODEM_PORT), "*");
-        EXPECT_EQ(Text(m, ID_MODEM_BAUD), "*");
-        EXPECT_EQ(Text(m, ID_MODEM_PARITY), "*");
+        // No [Modem]: what the server then uses, and no port.
+        EXPECT_EQ(Text(m, ID_MODEM_PORT), "");
+        EXPECT_EQ(Text(m, ID_MODEM_BAUD), "2400");
+        EXPECT_EQ(Text(m, ID_MODEM_PARITY), "None");
         EXPECT_EQ(gw::QueryCheck(gw::WindowFromId(m, ID_MODEM_DATA8)), 1);
-        EXPECT_EQ(gw::QueryCheck(gw::WindowFromId(m, ID_MODEM_STOP2)), 1);
-        EXPECT_EQ(Text(m, ID_MODEM_PREFIX), "");
+        EXPECT_EQ(gw::QueryCheck(gw::WindowFromId(m, ID_MODEM_STOP1)), 1);
+        EXPECT_EQ(gw::QueryCheck(gw::WindowFromId(m, ID_MODEM_STOP2)), 0);
+        EXPECT_EQ(Text(m, ID_MODEM_PREFIX), "ATDT");
+        EXPECT_EQ(Text(m, ID_MODEM_INIT), "ATE0Q0V0X4S7=10");
         EXPECT_EQ(gw::QueryTextLimit(gw::WindowFromId(m, ID_MODEM_PREFIX)), 11);
         EXPECT_EQ(gw::QueryTextLimit(gw::WindowFromId(m, ID_MODEM_INIT)), 40);
         EXPECT_EQ(gw::ListItemText(gw::WindowFromId(m, ID_MODEM_PARITY), 4), "Space");

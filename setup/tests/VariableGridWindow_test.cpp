@@ -11,6 +11,7 @@
 
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTest>
 
 #include <filesystem>
 
@@ -258,6 +259,78 @@ TEST_F(VariableGridWindow, TypedValuesAreKeptTrimmedAsListedAndWithTheCellsDecim
                    Command(d, DID_CANCEL);
                  })}),
             DID_CANCEL);
+}
+
+// The keys the window system gives the focused control.
+void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  QTest::keyClick(focus, key, modifiers);
+}
+void Keys(const char* text) {
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  QTest::keyClicks(focus, text);
+}
+
+// The grid reached by the keyboard: Tab to it, Down, Enter opens the row's value, typed text
+// and Enter end the edit; F2 opens the value too; the dialog stays. Only Enter outside the grid
+// presses OK.
+TEST_F(VariableGridWindow, EnterAndF2OnAGridRowOpenItsValueAndOnlyEnterOutsideTheGridSaves) {
+  const std::string stored = m_folder.Read("Server/Server.ini");
+  const int result = Run({
+      Loaded("fivetypes"),
+      Script::Until([] {
+        QWidget* d = VisibleDialog(IDD_SETUP);
+        if (d == nullptr) return false;
+        d->activateWindow();
+        return QTest::qWaitForWindowActive(d, 100);
+      }),
+      Script::OnDialog(IDD_SETUP, [&](QWidget* d) {
+        Container* grid = GridOf(d);
+        for (int tabs = 0; tabs < 40 && QApplication::focusWidget() != grid; ++tabs) Key(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), grid) << "Tab never reached the grid";
+        Key(Qt::Key_Down);
+        ASSERT_EQ(grid->RowOf(grid->currentItem()), 2);
+        Key(Qt::Key_Return);
+        ASSERT_NE(VisibleDialog(IDD_SETUP), nullptr) << "Enter in the grid pressed OK";
+        ASSERT_TRUE(m_grid.IsEditing());
+        EXPECT_EQ(grid->currentColumn(), 1) << "the Value column";
+        EXPECT_EQ(m_folder.Read("Server/Server.ini"), stored);
+
+        Key(Qt::Key_A, Qt::ControlModifier);
+        Keys("12.5");
+        Key(Qt::Key_Enter, Qt::KeypadModifier);  // the keypad's Enter ends the edit alike
+        ASSERT_NE(VisibleDialog(IDD_SETUP), nullptr) << "Enter in the cell's editor pressed OK";
+        QApplication::processEvents();  // the editor closes once its Enter is handled
+        EXPECT_FALSE(m_grid.IsEditing());
+        EXPECT_EQ(grid->CellText(grid->RowRecord(2), 2), "12.50");
+
+        Key(Qt::Key_Down);
+        grid->setCurrentItem(grid->RowRecord(3), 0);  // the cursor on the row's description
+        Key(Qt::Key_F2);
+        ASSERT_TRUE(m_grid.IsEditing());
+        EXPECT_EQ(grid->currentColumn(), 1);
+        Key(Qt::Key_A, Qt::ControlModifier);
+        Keys("Off");
+        Key(Qt::Key_Return);
+        ASSERT_NE(VisibleDialog(IDD_SETUP), nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(grid->CellText(grid->RowRecord(3), 2), "Off");
+        EXPECT_EQ(m_folder.Read("Server/Server.ini"), stored);
+        EXPECT_TRUE(m_boxes.boxes.empty()) << m_boxes.boxes[0].text;
+
+        // Out of the grid, Enter is the dialog's OK.
+        Key(Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), grid);
+        Key(Qt::Key_Return);
+      }),
+  });
+  EXPECT_EQ(result, DID_OK);
+  const std::string written = m_folder.Read("Server/fivetypes/fivetypes.DRC");
+  EXPECT_NE(written.find("Type=F2\nScale=-10,60\nDefault=12.50\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("Units=Off,On\n\nDefault=0\n"), std::string::npos) << written;
+  EXPECT_NE(m_folder.Read("Server/Server.ini"), stored);
 }
 
 }  // namespace

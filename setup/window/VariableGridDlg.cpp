@@ -142,9 +142,11 @@ MResult CVariableGrid::OnControl(std::uint16_t code, MParam mp2) {
       if (edit) OnEndEdit(*edit);
       return 0;
     case CN_ENTER:
-      // A double click or Enter on a row opens its value, the one cell the user edits.
+      // A double click or Enter on a row opens its value, the one cell the user edits; the key
+      // stays with the grid (it is not the dialog's OK).
       if (const auto* enter = PtrFromMp<NotifyRecordEnter>(mp2); enter && m_container && enter->container == m_container) {
         m_container->OpenEdit(enter->record, 2);
+        return 1;
       }
       return 0;
     default:

@@ -50,6 +50,39 @@ TEST(TextSearch, FindEveryListsOccurrencesThatDoNotOverlap) {
   EXPECT_EQ(FindEvery(u"banana", 0, u"a", false), (std::vector<std::size_t>{1, 3, 5}));
 }
 
+TEST(TextSearch, ReplaceChangesTheNextOccurrenceAndFindsTheOneAfterItOrChangesEveryOne) {
+  struct Case {
+    const char* what;
+    std::u16string text;
+    std::size_t from;
+    std::u16string needle;
+    std::size_t replacementSize;
+    bool all;
+    std::vector<std::size_t> replaced;
+    std::optional<std::size_t> next;
+    std::size_t cursor;
+  };
+  const std::vector<Case> cases = {
+      {"the next one, then the one after it", u"x X x", 0, u"x", 2, false, {0}, 3, 2},
+      {"from the cursor", u"x X x", 1, u"x", 2, false, {2}, 5, 4},
+      {"the last one: none after it", u"x X x", 3, u"x", 1, false, {4}, std::nullopt, 5},
+      {"a shorter replacement", u"abc abc abc", 0, u"abc", 1, false, {0}, 2, 1},
+      {"every one", u"x X x", 0, u"x", 2, true, {0, 2, 4}, std::nullopt, 8},
+      {"every one from the cursor, shorter", u"abc abc abc", 1, u"abc", 1, true, {4, 8}, std::nullopt, 7},
+      {"nothing to replace", u"x X x", 0, u"y", 1, false, {}, std::nullopt, 0},
+      {"nothing from the cursor on", u"x X x", 5, u"x", 1, true, {}, std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ReplacePlan plan = PlanReplace(c.text, c.from, c.needle, c.replacementSize, false, c.all);
+    EXPECT_EQ(plan.replaced, c.replaced);
+    EXPECT_EQ(plan.next, c.next);
+    EXPECT_EQ(plan.cursor, c.cursor);
+  }
+  // The case box decides what an occurrence is.
+  EXPECT_EQ(PlanReplace(u"x X x", 1, u"x", 1, true, false).replaced, (std::vector<std::size_t>{4}));
+}
+
 TEST(TextSearch, FoldCaseLowersLettersOnly) {
   const std::vector<std::pair<char16_t, char16_t>> cases = {
       {u'A', u'a'}, {u'z', u'z'}, {u'1', u'1'}, {0xC9, 0xE9}, {0xD7, 0xD7}, {0xDF, 0xDF},

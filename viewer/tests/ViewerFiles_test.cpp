@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -29,6 +31,57 @@ int EntriesIn(const std::string& folder) {
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++n;
   return n;
 }
+
+ino_t InodeOf(const std::string& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_ino;
+}
+
+// Access rights hold for root only through its powers: run as root, a test acts as the user
+// nobody (65534) and hands that user the files it prepares.
+constexpr uid_t kNobody = 65534;
+bool AsRoot() { return ::geteuid() == 0; }
+
+void GiveToUser(const std::string& path, mode_t mode) {
+  if (AsRoot()) {
+    ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0) << path;
+  }
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+// Runs `act` with the user's rights: on a thread of its own whose effective user and group
+// become nobody's when the tests run as root (the raw system calls change that one thread
+// alone; the C library's wrappers would change every thread of the process).
+template <typename Act>
+void AsUser(Act act) {
+  if (!AsRoot()) {
+    act();
+    return;
+  }
+  std::thread([&] {
+    ASSERT_EQ(::syscall(SYS_setresgid, -1, kNobody, -1), 0);
+    ASSERT_EQ(::syscall(SYS_setresuid, -1, kNobody, -1), 0);
+    act();
+    ::syscall(SYS_setresuid, -1, 0, -1);
+    ::syscall(SYS_setresgid, -1, 0, -1);
+  }).join();
+}
+
+// A scratch folder the user may enter, with a cache folder of the user's own for the copies of
+// the old contents that a save in place keeps.
+struct UserFolders {
+  UserFolders() {
+    GiveToUser(dir.Path(), 0755);
+    fs::create_directory(dir.File("cache"));
+    GiveToUser(dir.File("cache"), 0700);
+  }
+  // The folder the copies go to.
+  std::string Copies() const { return dir.File("cache/gridwarden/vledit"); }
+
+  test::TempDir dir;
+  test::ScopedEnv cache{"XDG_CACHE_HOME", dir.File("cache")};
+};
 
 TEST(ViewerFiles, ReadWholeFileReadsEverythingOrSaysWhyNot) {
   test::TempDir dir;
@@ -135,6 +188,74 @@ TEST(ViewerFiles, AFailedSaveLeavesTheOldFileWhole) {
   EXPECT_EQ(failed.error, EFBIG);
   EXPECT_EQ(dir.Read("keep.txt"), old);
   EXPECT_EQ(EntriesIn(dir.Path()), 2);  // keep.txt and the folder: no temporary file left
+}
+
+// A file its user may not write is refused as the open for writing is, even in a folder where
+// it could be replaced; nothing changes.
+TEST(ViewerFiles, AFileItsUserMayNotWriteIsNeverReplaced) {
+  UserFolders folders;
+  const std::string path = folders.dir.Write("readonly.txt", "old text\n");
+  GiveToUser(path, 0444);
+  SaveResult result;
+  AsUser([&] { result = ReplaceFileContents(path, "new text\n"); });
+  EXPECT_EQ(result.stage, SaveStage::Open);
+  EXPECT_EQ(result.error, EACCES);
+  EXPECT_EQ(folders.dir.Read("readonly.txt"), "old text\n");
+  EXPECT_EQ(ModeOf(path), 0444u);
+  EXPECT_EQ(EntriesIn(folders.dir.Path()), 2);  // the file and the cache: no temporary file
+}
+
+// In a folder the user may not write, a file the user may write is written where it stands:
+// the same file, its permissions kept, longer or shorter; the copy of its old contents goes once
+// the new ones are in place. Without a place for that copy, the file is left as it was.
+TEST(ViewerFiles, AWritableFileInAFolderThatCannotBeWrittenIsWrittenInPlaceAfterACopyOfItsOldContents) {
+  UserFolders folders;
+  const std::string path = folders.dir.Write("locked/notes.txt", "the old contents\n");
+  const ino_t inode = InodeOf(path);
+  GiveToUser(path, 0640);
+  GiveToUser(folders.dir.File("locked"), 0555);
+  for (const std::string& text : {std::string("short\n"), std::string(100000, 'l') + "\n", std::string()}) {
+    SaveResult result;
+    AsUser([&] { result = ReplaceFileContents(path, text); });
+    ASSERT_TRUE(result.Ok()) << int(result.stage) << " " << result.error;
+    EXPECT_EQ(folders.dir.Read("locked/notes.txt"), text);
+    EXPECT_EQ(InodeOf(path), inode);
+    EXPECT_EQ(ModeOf(path), 0640u);
+    EXPECT_EQ(EntriesIn(folders.dir.File("locked")), 1);
+    EXPECT_EQ(EntriesIn(folders.Copies()), 0) << "the copy of the old contents stayed";
+  }
+
+  // No cache folder to keep the copy in: refused, the file untouched.
+  folders.dir.Write("locked-copy", "a file where the cache folder should be");
+  {
+    test::ScopedEnv noCache("XDG_CACHE_HOME", folders.dir.File("locked-copy"));
+    SaveResult result;
+    AsUser([&] { result = ReplaceFileContents(path, "never written\n"); });
+    EXPECT_EQ(result.stage, SaveStage::Copy);
+    EXPECT_NE(result.error, 0);
+    EXPECT_EQ(folders.dir.Read("locked/notes.txt"), "");
+  }
+
+  // A write that cannot be made whole (the file-size limit) leaves the old contents.
+  AsUser([&] { ASSERT_TRUE(ReplaceFileContents(path, "kept\n").Ok()); });
+  {
+    test::ScopedFileSizeLimit limit(1024);
+    SaveResult result;
+    AsUser([&] { result = ReplaceFileContents(path, std::string(8192, 'n')); });
+    EXPECT_EQ(result.stage, SaveStage::Write);
+    EXPECT_EQ(result.error, EFBIG);
+    EXPECT_TRUE(result.keptCopy.empty());
+  }
+  EXPECT_EQ(folders.dir.Read("locked/notes.txt"), "kept\n");
+  EXPECT_EQ(EntriesIn(folders.Copies()), 0);
+
+  // A file neither the user may write: refused as any such file.
+  GiveToUser(path, 0440);
+  SaveResult result;
+  AsUser([&] { result = ReplaceFileContents(path, "no\n"); });
+  EXPECT_EQ(result.stage, SaveStage::Open);
+  EXPECT_EQ(result.error, EACCES);
+  GiveToUser(folders.dir.File("locked"), 0755);  // so the scratch folder can be removed
 }
 
 }  // namespace

@@ -31,6 +31,11 @@ TEST(ViewerTexts, MessagesCarryTheErrorNumber) {
   EXPECT_EQ(SaveAllocErrorText(12), "Error Saving File, malloc failed with rc = 12");
   EXPECT_EQ(SaveWriteErrorText(28), "Error Saving File, write failed with rc = 28");
   EXPECT_EQ(SaveAsErrorText(20), "Error Saving File As, stat failed with rc = 20");
+  EXPECT_EQ(SaveCopyErrorText(28),
+            "Error Saving File, its folder cannot be written and no copy of the old file could be kept, rc = 28. "
+            "The file was left as it was.");
+  EXPECT_EQ(KeptCopyText("/home/u/.cache/gridwarden/vledit/a.txt.7.old"),
+            "The old contents of the file are kept in /home/u/.cache/gridwarden/vledit/a.txt.7.old.");
   EXPECT_EQ(SavingAsStatus("/tmp/a.txt"), "Saving File As /tmp/a.txt");
 }
 

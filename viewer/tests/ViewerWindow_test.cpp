@@ -22,6 +22,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -376,10 +377,11 @@ class SearchTest : public ViewerWindowTest {
     DestroyWindow(search);
     ViewerWindowTest::TearDown();
   }
-  void Ask(const std::string& find, const std::string& replace, bool caseSensitive, int button) {
+  void Ask(const std::string& find, const std::string& replace, bool caseSensitive, int button, bool all = false) {
     SetWindowText(WindowFromId(search, ID_SEARCH_FOR), find);
     SetWindowText(WindowFromId(search, ID_REPLACE_WITH), replace);
     SetCheck(WindowFromId(search, ID_CASE_SENSITIVE), caseSensitive ? 1 : 0);
+    SetCheck(WindowFromId(search, ID_REPLACE_ALL), all ? 1 : 0);
     SendMsg(search, WM_COMMAND, MpFrom2Short(static_cast<std::uint16_t>(button), CMDSRC_PUSHBUTTON));
   }
   void CursorAt(int position) {
@@ -433,7 +435,7 @@ TEST_F(SearchTest, FindWithTheCaseBoxClearedAlsoFindsTheSearchTextWrittenInCapit
   EXPECT_FALSE(Edit()->textCursor().hasSelection());
 }
 
-TEST_F(SearchTest, ReplaceChangesEveryOccurrenceFromTheCursorAsTheCaseBoxSays) {
+TEST_F(SearchTest, ReplaceAllChangesEveryOccurrenceFromTheCursorAsTheCaseBoxSays) {
   struct Case {
     const char* name;
     int cursor;
@@ -456,13 +458,13 @@ TEST_F(SearchTest, ReplaceChangesEveryOccurrenceFromTheCursorAsTheCaseBoxSays) {
     Edit()->setPlainText("alpha BETA beta\nx X x\n");
     messages.boxes.clear();
     CursorAt(c.cursor);
-    Ask(c.find, c.replace, c.caseSensitive, ID_REPLACE);
+    Ask(c.find, c.replace, c.caseSensitive, ID_REPLACE, true);
     EXPECT_EQ(Text(), c.text);
     EXPECT_EQ(messages.Texts(), c.messages);
   }
   // One replace is one step to undo.
   Edit()->setPlainText("a a a");
-  Ask("a", "b", false, ID_REPLACE);
+  Ask("a", "b", false, ID_REPLACE, true);
   EXPECT_EQ(Text(), "b b b");
   Edit()->undo();
   EXPECT_EQ(Text(), "a a a");
@@ -480,6 +482,50 @@ TEST_F(SearchTest, FindAndReplaceShowTheCursorsLineInTheStatusLine) {
   UpdateLineNumbers();
   Ask("two", "2\n2", false, ID_REPLACE);
   EXPECT_EQ(Status(), "Line 3 of 7");
+}
+
+// The dialog as the user works it, with the mouse and the keys: without " Replace All" each
+// Replace changes the next match and selects the one after it; with the box checked, Replace
+// changes every match left.
+TEST_F(SearchTest, ReplaceChangesTheNextMatchUnlessReplaceAllIsChecked) {
+  Edit()->setPlainText("beta one\nBeta two\nbeta three\nbeta four\n");
+  CursorAt(0);
+  search->show();
+  search->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(search));
+  const auto click = [this](int id) {
+    QWidget* control = WindowFromId(search, id);
+    ASSERT_NE(control, nullptr);
+    QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, QPoint(4, control->height() / 2));
+  };
+  const auto type = [&](int id, const char* text) {
+    click(id);
+    ASSERT_EQ(QApplication::focusWidget(), WindowFromId(search, id));
+    QTest::keyClicks(QApplication::focusWidget(), text);
+  };
+  type(ID_SEARCH_FOR, "beta");
+  type(ID_REPLACE_WITH, "gamma");
+  ASSERT_EQ(QueryCheck(WindowFromId(search, ID_REPLACE_ALL)), 0);
+
+  click(ID_REPLACE);
+  EXPECT_EQ(Text(), "gamma one\nBeta two\nbeta three\nbeta four\n");
+  EXPECT_EQ(Selected(), "Beta");  // the next match, ready for the next Replace
+  EXPECT_EQ(Status(), "Line 2 of 5");
+  click(ID_REPLACE);
+  EXPECT_EQ(Text(), "gamma one\ngamma two\nbeta three\nbeta four\n");
+  EXPECT_EQ(Edit()->textCursor().selectionStart(), 20);
+
+  click(ID_REPLACE_ALL);
+  ASSERT_EQ(QueryCheck(WindowFromId(search, ID_REPLACE_ALL)), 1);
+  click(ID_REPLACE);
+  EXPECT_EQ(Text(), "gamma one\ngamma two\ngamma three\ngamma four\n");
+  EXPECT_FALSE(Edit()->textCursor().hasSelection());
+  EXPECT_TRUE(messages.boxes.empty());
+
+  // Nothing left to replace.
+  click(ID_REPLACE);
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Error Replacing Text"});
+  EXPECT_TRUE(IsWindow(search));
 }
 
 TEST_F(SearchTest, CancelClosesTheDialog) {
