@@ -53,9 +53,23 @@ LoadProtocol GridwardenRepeated(std::string name, std::string request, std::stri
   return protocol;
 }
 
-int ConnectLoopback(int port) {
+std::string LoadLimits(int clients) {
+  const std::string cap = std::to_string(4 * clients + 64);
+  return "MaxConnections=" + cap + "\nMaxConnectionsPerAddress=" + cap + "\n";
+}
+
+int ConnectLoopback(int port, const char* from) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return -1;
+  if (from) {
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    if (::inet_pton(AF_INET, from, &source.sin_addr) != 1 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+      ::close(fd);
+      return -1;
+    }
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

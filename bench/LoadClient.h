@@ -37,6 +37,12 @@ LoadProtocol GridwardenLoad();
 // message that begins with `answer`; other messages (notices) are skipped.
 LoadProtocol GridwardenRepeated(std::string name, std::string request, std::string answer);
 
+// The [Application] lines of Server.ini for a load of `clients` connections from the loopback
+// address, each registered with a hello without login: such hellos may hold half of
+// MaxConnections, the one address takes every connection, and the connections a round has just
+// closed may still hold their places while the next round opens its own.
+std::string LoadLimits(int clients);
+
 struct RoundFigures {
   std::size_t requests = 0;
   double seconds = 0;  // wall time of the round
@@ -48,9 +54,9 @@ struct RoundFigures {
   bool failed = false;  // a connection failed or five seconds passed without any answer
 };
 
-// A blocking loopback connection to `port` with TCP_NODELAY and a 5 s receive time-out; -1 on
-// failure.
-int ConnectLoopback(int port);
+// A blocking loopback connection to `port` with TCP_NODELAY and a 5 s receive time-out, from
+// the loopback address `from` when one is given ("127.0.3.10"); -1 on failure.
+int ConnectLoopback(int port, const char* from = nullptr);
 bool SendAll(int fd, std::string_view text);
 void CloseAll(std::vector<int>& fds);
 

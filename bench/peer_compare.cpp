@@ -11,8 +11,9 @@
 // peer's driver its device file every second. Prints each round, then per load and connection
 // count the median of the rounds (the maximum: the largest of them) and Gridwarden's ratio to the
 // peer, the resident memory of both with 1,000 idle connections, and the ratios against their
-// targets ("MISSED" where one is not met). Without the peer installed it says so and measures
-// Gridwarden alone.
+// targets ("MISSED" where one is not met). A round that could not make its load (a connection
+// that could not be opened, or failed) makes its figures "FAILED", never compared, and the exit
+// status 1. Without the peer installed it says so and measures Gridwarden alone.
 //
 //   peer_compare [--seconds N] [--rounds N] [--max-clients N]   (defaults 5, 3 and 1000)
 //
@@ -200,8 +201,7 @@ int main(int argc, char** argv) {
               std::thread::hardware_concurrency());
 
   gw::bench::DemoServer gridwarden;
-  const std::string cap = std::to_string(maxClients + 16);
-  if (!gridwarden.Start(1000, "MaxConnections=" + cap + "\nMaxConnectionsPerAddress=" + cap + "\n")) return 1;
+  if (!gridwarden.Start(1000, gw::bench::LoadLimits(maxClients))) return 1;
   std::vector<Side> sides;
   sides.push_back(Side{"Gridwarden",
                        gridwarden.Port(),
@@ -259,10 +259,23 @@ int main(int argc, char** argv) {
     }
   }
 
+  // A figure of a round that could not make its load (a connection could not be opened, or
+  // failed) is no figure: it is marked FAILED, never compared, and the program fails.
+  bool failed = false;
+  for (const auto& load : summaries)
+    for (const auto& count : load)
+      for (const Summary& side : count) failed = failed || side.failed;
+
   // Resident memory with the most connections open and idle.
   std::vector<long> idle(sides.size(), -1), idleServerOnly(sides.size(), -1), threads(sides.size(), -1);
+  std::vector<bool> idleFailed(sides.size(), false);
   for (std::size_t s = 0; s < sides.size(); ++s) {
     std::vector<int> fds = Open(sides[s], maxClients);
+    if (fds.empty()) {
+      idleFailed[s] = true;
+      failed = true;
+      continue;
+    }
     // Idle for longer than a Gridwarden connection waits before it parks (ten seconds).
     std::this_thread::sleep_for(std::chrono::milliseconds(12000));
     idle[s] = Resident(sides[s], false);
@@ -283,15 +296,22 @@ int main(int argc, char** argv) {
       } rows[] = {{"requests/s", ours.rate, theirs.rate},   {"median ms", ours.median, theirs.median},
                   {"p99.9 ms", ours.p999, theirs.p999},     {"max ms", ours.max, theirs.max},
                   {"CPU us/rep", ours.cpu, theirs.cpu}};
+      const bool missing = ours.failed || theirs.failed;
       for (const auto& row : rows) {
-        std::printf("  %7d %-12s %12.3f %12.3f %8.2f\n", counts[c], row.name, row.ours, row.theirs,
-                    Ratio(row.ours, row.theirs));
+        std::printf("  %7d %-12s %12.3f %12.3f %8.2f%s\n", counts[c], row.name, row.ours, row.theirs,
+                    Ratio(row.ours, row.theirs), missing ? "  FAILED: a round could not make its load" : "");
       }
     }
   }
-  std::printf("  resident with %d idle connections: Gridwarden %.1f MB (%ld threads)", maxClients, idle[0] / 1024.0,
-              threads[0]);
-  if (sides.size() > 1) {
+  std::printf("  resident with %d idle connections: Gridwarden ", maxClients);
+  if (idleFailed[0]) {
+    std::printf("FAILED (the connections could not all be opened)");
+  } else {
+    std::printf("%.1f MB (%ld threads)", idle[0] / 1024.0, threads[0]);
+  }
+  if (sides.size() > 1 && idleFailed[1]) {
+    std::printf(", peer FAILED (the connections could not all be opened)");
+  } else if (sides.size() > 1) {
     std::printf(", peer %.1f MB (upsd %.1f MB, %ld threads, + its driver)", idle[1] / 1024.0, idleServerOnly[1] / 1024.0,
                 threads[1]);
   }
@@ -304,31 +324,35 @@ int main(int argc, char** argv) {
       return 0;
     };
     const std::size_t one = at(1), most = at(std::min(1000, maxClients));
-    auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
+    // `figures` failed when a round of either server behind them could not make its load.
+    auto verdict = [](bool met, bool figuresFailed) { return figuresFailed ? "FAILED" : met ? "met" : "MISSED"; };
+    auto roundsFailed = [&](std::size_t l, std::size_t c) { return summaries[l][c][0].failed || summaries[l][c][1].failed; };
     for (std::size_t l = 0; l < kLoads; ++l) {
       const auto& figures = summaries[l];
       std::printf("\n  targets, %s\n", kLoadNames[l]);
       std::printf("    max latency at 1 connection: %.3f ms (<= 10 ms)  %s\n", figures[one][0].max,
-                  verdict(figures[one][0].max <= 10));
+                  verdict(figures[one][0].max <= 10, figures[one][0].failed));
       const double p999 = Ratio(figures[most][0].p999, figures[most][1].p999);
       std::printf("    p99.9 at %d connections: %.2fx the peer's (<= 1.0x)  %s\n", counts[most], p999,
-                  verdict(p999 <= 1.0));
+                  verdict(p999 <= 1.0, roundsFailed(l, most)));
       for (std::size_t c = 0; c < counts.size() && counts[c] <= maxClients; ++c) {
         const double cpu = Ratio(figures[c][0].cpu, figures[c][1].cpu);
         const double rate = Ratio(figures[c][0].rate, figures[c][1].rate);
         std::printf("    %4d connections: CPU per reply %.2fx (<= 1.2x) %s; requests/s %.2fx (>= 1.5x) %s\n",
-                    counts[c], cpu, verdict(cpu <= 1.2), rate, verdict(rate >= 1.5));
+                    counts[c], cpu, verdict(cpu <= 1.2, roundsFailed(l, c)), rate,
+                    verdict(rate >= 1.5, roundsFailed(l, c)));
       }
     }
     std::printf("\n");
     // The peer's monitoring is two processes where Gridwarden's is one: both count.
     const double memory = Ratio(static_cast<double>(idle[0]), static_cast<double>(idle[1]));
     std::printf("    resident with %d idle connections: %.2fx upsd's and its driver's (<= 1.5x)  %s; %.2fx upsd's alone\n",
-                maxClients, memory, verdict(memory <= 1.5),
+                maxClients, memory, verdict(memory <= 1.5, idleFailed[0] || idleFailed[1]),
                 Ratio(static_cast<double>(idle[0]), static_cast<double>(idleServerOnly[1])));
   }
   std::printf("  load average at the end: %s\n", LoadAverage().c_str());
+  if (failed) std::printf("  FAILED: a load could not be made; the figures marked FAILED are none\n");
   peer.Stop();
   gridwarden.Stop();
-  return 0;
+  return failed ? 1 : 0;
 }

@@ -4,7 +4,8 @@
 // per second, the median, 99th, 99.9th percentile and maximum round trip, and the server's CPU
 // time per reply; then its resident memory, threads and kernel stacks with 1,000 idle
 // connections, the first reply to new connections, and how long a simulated utility failure
-// takes to reach every monitoring client as its event notice.
+// takes to reach every monitoring client as its event notice. A figure whose load could not be
+// made (its connections not all opened or registered) is printed FAILED, and the exit status is 1.
 //
 //   protocol_load [--seconds N] [--max-clients N]     (defaults 10 and 1000)
 //
@@ -219,10 +220,7 @@ int main(int argc, char** argv) {
   }
 
   gw::bench::DemoServer server;
-  // The default cap of 256 connections, and of 32 from one address, would close the larger
-  // rounds' connections at once: every connection comes from the loopback address.
-  const std::string cap = std::to_string(maxClients + 16);
-  if (!server.Start(1000, "MaxConnections=" + cap + "\nMaxConnectionsPerAddress=" + cap + "\n")) return 1;
+  if (!server.Start(1000, gw::bench::LoadLimits(maxClients))) return 1;
   g_port = server.Port();
   const pid_t pid = server.ServerPid();
   std::printf("protocol_load: headless gwserver, Q1 driver, simulated UPS; \"300||\" and \"205||\" in turn, "
@@ -240,6 +238,7 @@ int main(int argc, char** argv) {
     clients = std::min(clients, maxClients);
     std::vector<int> fds = OpenConnections(clients);
     if (fds.empty()) {
+      std::printf("  %8d FAILED: the connections could not all be opened, so this load was not made\n", clients);
       failed = true;
       break;
     }
@@ -280,13 +279,18 @@ int main(int argc, char** argv) {
 
   std::printf("  (the server polls its UPS every 1000 ms throughout; the CPU time is the server's user + system\n"
               "   time over the round, in clock ticks of %.0f ms, divided by the replies)\n", tick / 1000);
-  std::printf("  resident with %d idle connections  %.1f MB   (target < 32 MB)  %s\n", idleCount, idleRss / 1024.0,
-              idleRss >= 0 && idleRss < 32 * 1024 ? "met" : "MISSED");
-  std::printf("    of which anonymous %.1f MB, mapped files (shared libraries) %.1f MB\n", idleAnon / 1024.0,
-              idleFile / 1024.0);
-  // Each thread has a kernel stack of 16 KiB on x86-64 (THREAD_SIZE), which no field shows.
-  std::printf("    threads %ld: kernel stacks %.1f MB; page tables %.1f MB\n", idleThreads,
-              idleThreads * 16 / 1024.0, idlePageTables / 1024.0);
+  if (idleCount != maxClients) {
+    std::printf("  resident with %d idle connections  FAILED: they could not all be opened\n", maxClients);
+    failed = true;
+  } else {
+    std::printf("  resident with %d idle connections  %.1f MB   (target < 32 MB)  %s\n", idleCount, idleRss / 1024.0,
+                idleRss >= 0 && idleRss < 32 * 1024 ? "met" : "MISSED");
+    std::printf("    of which anonymous %.1f MB, mapped files (shared libraries) %.1f MB\n", idleAnon / 1024.0,
+                idleFile / 1024.0);
+    // Each thread has a kernel stack of 16 KiB on x86-64 (THREAD_SIZE), which no field shows.
+    std::printf("    threads %ld: kernel stacks %.1f MB; page tables %.1f MB\n", idleThreads,
+                idleThreads * 16 / 1024.0, idlePageTables / 1024.0);
+  }
   if (!firstReplies.empty()) {
     std::printf("  first reply (connect to the hello's answer) over %zu new connections: median %.3f ms, "
                 "p99 %.3f ms, max %.3f ms\n",
@@ -294,16 +298,22 @@ int main(int argc, char** argv) {
                 firstReplies[std::min(firstReplies.size() - 1, firstReplies.size() * 99 / 100)], firstReplies.back());
   }
   std::printf("  peak resident over the run          %.1f MB\n", hwm / 1024.0);
-  std::printf("  utility failure to event notice 402 at %d of %d monitoring clients:\n", notice.reached,
-              static_cast<int>(monitors.empty() ? maxClients : maxClients));
-  std::printf("    first client %.1f ms, last client %.1f ms after the failure; last minus first %.2f ms\n",
-              notice.firstMs, notice.lastMs, notice.lastMs - notice.firstMs);
-  std::printf("    (the failure waits for the next poll step, up to 1000 ms, and the UPS's answer at 2400 bit/s;\n"
-              "     the spread from first to last is the fan-out of one notice to every client)\n");
+  const bool noticeMade = hello && notice.reached == maxClients;
+  if (!hello) {
+    std::printf("  utility failure to event notice 402 at %d monitoring clients  FAILED: they could not all register\n",
+                maxClients);
+  } else {
+    std::printf("  utility failure to event notice 402 at %d of %d monitoring clients%s:\n", notice.reached, maxClients,
+                noticeMade ? "" : "  FAILED: not every client heard of it");
+    std::printf("    first client %.1f ms, last client %.1f ms after the failure; last minus first %.2f ms\n",
+                notice.firstMs, notice.lastMs, notice.lastMs - notice.firstMs);
+    std::printf("    (the failure waits for the next poll step, up to 1000 ms, and the UPS's answer at 2400 bit/s;\n"
+                "     the spread from first to last is the fan-out of one notice to every client)\n");
+  }
   // Wake-ups between threads are most of a round trip on one connection, and their cost depends
   // on the machine (a virtual machine pays far more), so the floor is measured here and now.
   std::printf("  loopback floor on one connection, a bare echo thread in this process: %.0f requests/s sleeping\n"
               "    between requests, %.0f looking ahead\n",
               LoopbackFloor(false, 3), LoopbackFloor(true, 3));
-  return failed || !hello || notice.reached == 0 ? 1 : 0;
+  return failed || !noticeMade ? 1 : 0;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // Protocol state of one asker. Starts empty: class 0, no hello, not logged in.
 struct ClientSession {
@@ -74,10 +75,10 @@ class ClientAsker {
   // A hello attaches the local client: an accepted one before its reply, a refused one after it
   // (so a refused first hello gets no reply). Connections need nothing.
   virtual void Attach() {}
-  // Under the server lock, at a monitoring client's hello without login: whether the places
-  // such clients may hold have room for this one (a connection asks its service; the one local
-  // client always has its place).
-  virtual bool HasRoomForMonitor() { return true; }
+  // Under the server lock, at a hello of `clientClass` naming `name`: whether the share of the
+  // places it asks for (ClientPlaces.h) has room for it (a connection asks its service; the one
+  // local client always has its place).
+  virtual bool HasRoomForHello(int /*clientClass*/, std::string_view /*name*/) { return true; }
   // "127.0.0.1:40112" or "local client", for log lines.
   virtual std::string Description() const = 0;
   // Who the asker is for limits that count per client machine: the peer's address without its

@@ -302,7 +302,9 @@ void CClientConnection::Leave() {
   m_server.RemoveClient(this);
 }
 
-bool CClientConnection::HasRoomForMonitor() { return m_server.HasRoomForMonitor(this); }
+bool CClientConnection::HasRoomForHello(int clientClass, std::string_view name) {
+  return m_server.HasRoomForHello(this, clientClass, name);
+}
 
 void CClientConnection::Evict() {
   m_evicted.store(true);

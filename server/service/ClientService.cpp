@@ -4,6 +4,7 @@
 #include "ListenSocket.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sys/socket.h>
 #include <thread>
@@ -202,18 +203,56 @@ void CClientService::NoteSilentConnectionClosed() {
   m_evictedSinceLog = 0;
 }
 
-bool CClientService::HasRoomForMonitor(const CClientConnection* asking) {
-  const int places = MonitorPlaces(m_settings.maxConnections);
-  const auto monitors = std::count_if(m_clients.begin(), m_clients.end(), [asking](const CClientConnection* client) {
-    return client != asking && !client->Evicted() && client->Session().helloReceived &&
-           client->ClientClass() != CLIENT_CLASS_SHUTDOWN && !client->LoggedIn();
-  });
-  if (monitors < places) return true;
-  if (m_monitorsRefusedLog.CountAndDue()) {
-    m_host.LogLine("Monitoring client refused: " + std::to_string(places) +
-                   " monitoring clients without login are the most allowed, the other places are kept for shutdown "
-                   "clients and logged-in users (" + std::to_string(m_monitorsRefusedLog.count) + " refused)");
-    m_monitorsRefusedLog.Written();
+namespace {
+
+bool SameHostName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+bool CClientService::HasRoomForHello(const CClientConnection* asking, int clientClass, std::string_view name) {
+  const HelloPlace place = HelloPlaceOf(clientClass, asking->LoggedIn() != 0);
+  const std::string address = asking->PeerHost();
+  PlacesHeld held;
+  CClientConnection* sameMachine = nullptr;  // the oldest shutdown client of this address and name
+  for (CClientConnection* client : m_clients) {
+    if (client == asking || client->Evicted() || !client->Session().helloReceived) continue;
+    switch (HelloPlaceOf(client->ClientClass(), client->LoggedIn() != 0)) {
+      case HelloPlace::Monitor:
+        ++held.monitors;
+        break;
+      case HelloPlace::LoggedInUser:
+        ++held.loggedInUsers;
+        break;
+      case HelloPlace::ShutdownClient:
+        ++held.shutdownClients;
+        if (client->PeerHost() != address) break;
+        ++held.shutdownClientsFromAddress;
+        if (!sameMachine && SameHostName(client->ClientName(), name)) sameMachine = client;
+        break;
+    }
+  }
+  PlaceShare full = FullShare(held, place, m_settings.maxConnections);
+  if (full == PlaceShare::AddressShutdownClients && sameMachine) {
+    --held.shutdownClients;
+    --held.shutdownClientsFromAddress;
+    full = FullShare(held, place, m_settings.maxConnections);
+    if (full == PlaceShare::None) {
+      sameMachine->Evict();
+      m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), sameMachine), m_clients.end());
+      NoteClientCount();
+      return true;
+    }
+  }
+  if (full == PlaceShare::None) return true;
+  CountedLogLine& log = m_helloRefusedLog[static_cast<int>(place)];
+  if (log.CountAndDue()) {
+    m_host.LogLine(NoRoomLogLine(place, full, m_settings.maxConnections, address) + " (" + std::to_string(log.count) +
+                   " refused)");
+    log.Written();
   }
   return false;
 }

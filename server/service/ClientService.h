@@ -16,6 +16,7 @@
 #pragma once
 
 #include "ClientAsker.h"
+#include "ClientPlaces.h"
 #include "server/interfaces/ClientNotifier.h"
 #include "ClientServiceHost.h"
 #include "ClientServiceSettings.h"
@@ -30,6 +31,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CClientConnection;
@@ -105,10 +107,13 @@ class CClientService : public ClientNotifier {
   // A connection closed for want of a hello within the time-out (logged at most every ten
   // seconds, with the count).
   void NoteSilentConnectionClosed();
-  // Under the server lock, at the hello of a monitoring client without login on `asking`:
-  // whether such clients hold fewer than their places (MonitorPlaces) without it. A refusal is
-  // logged at most every ten seconds, with the count.
-  bool HasRoomForMonitor(const CClientConnection* asking);
+  // Under the server lock, at a hello of `clientClass` naming `name` on `asking`: whether the
+  // share of the places it asks for has room for it (ClientPlaces.h), the registered clients
+  // but `asking` counted. A shutdown client without login whose address holds its share, one
+  // of them by the same name, takes the place of the oldest of that name (the same machine
+  // connecting again while its old connection lingers); that one is closed. A refusal is logged
+  // at most every ten seconds for each place, with the count.
+  bool HasRoomForHello(const CClientConnection* asking, int clientClass, std::string_view name);
 
  private:
   class CLocalClient : public ClientAsker {
@@ -163,7 +168,7 @@ class CClientService : public ClientNotifier {
   CountedLogLine m_refusedLog;
   CountedLogLine m_silentLog;
   int m_evictedSinceLog = 0;
-  CountedLogLine m_monitorsRefusedLog;
+  CountedLogLine m_helloRefusedLog[3];  // by HelloPlace
 
   CSmallStackThread m_selfTest;
 

@@ -11,12 +11,11 @@
 // A connection that has not completed its hello within the hello time-out is closed. When the
 // cap, or its address's share of it, is reached, the oldest connection (of that address) that
 // has not completed its hello is closed to make room; only when every such connection has said
-// hello is the new one closed instead. A client that said hello is never pushed out.
+// hello is the new one closed instead. A client that said hello is never pushed out (but by the
+// same shutdown client connecting again, ClientPlaces.h).
 //
-// Monitoring clients that have not logged in (hello of any class but the shutdown client's) may
-// hold MonitorPlaces of the places; the rest are kept for shutdown clients, which must hear of
-// a shutdown, and for users who logged in. A monitoring client's hello beyond its places is
-// refused, and its connection closed.
+// Registered clients share the places by class and login (ClientPlaces.h); a hello beyond its
+// share is refused, and its connection closed.
 #pragma once
 
 #include "platform/SharedMemory.h"
@@ -57,10 +56,3 @@ struct ClientServiceSettings {
 // (a MaxConnections below 1 keeps the default). 1 when the section was found, else 0 and the
 // defaults stay.
 int ReadClientServiceSettings(const std::string& path, ClientServiceSettings& settings);
-
-// The places of MaxConnections that monitoring clients without login may hold: three quarters
-// (192 of 256), a quarter kept for shutdown clients and logged-in users.
-inline int MonitorPlaces(int maxConnections) {
-  const int places = maxConnections < 1 ? 1 : maxConnections;
-  return places - places / 4;
-}

@@ -1,5 +1,6 @@
-// Lines about refused or invalid requests are what a client can make the server write as fast
-// as it can send; an accepted change is logged always, a refusal only within a budget per asker:
+// Lines about refused or invalid requests, and the transfer reports a client sends, are what a
+// client can make the server write as fast as it can send; an accepted change is logged always,
+// those only within a budget per asker:
 // a burst of kRefusalBurst lines, then one more every kRefusalRefill. The first line let through
 // after others were held back says how many were.
 //

@@ -1,6 +1,7 @@
 #include "RequestDispatcher.h"
 #include "common/ProtocolCodes.h"
 
+#include "ClientPlaces.h"
 #include "RequestTable.h"
 
 #include <algorithm>
@@ -13,9 +14,6 @@ namespace {
 constexpr int kServerMajor = 10;
 constexpr int kServerMinor = 1;
 constexpr char kLoginRefused[] = "106,Invalid username/password";
-// A monitoring client without login when the places such clients may hold are taken (87 is
-// EUSERS, "too many users"); the client may try again later.
-constexpr char kNoRoomForMonitor[] = "102,87,No room for another monitoring client";
 // The longest host name (a fully qualified one).
 constexpr std::size_t kMaxClientName = 253;
 
@@ -142,11 +140,12 @@ std::string CRequestDispatcher::OnHello(std::string_view fields, ClientAsker& as
   const std::size_t classEnd = fields.find(',', minorEnd + 1);
   const int clientClass = LenientInt(fields.substr(minorEnd + 1, classEnd - (minorEnd + 1)));
   if (classEnd != std::string_view::npos && !IsClientName(fields.substr(classEnd + 1), clientClass)) return "102,100";
-  // Monitoring clients without login may not take the places kept for shutdown clients and
-  // logged-in users: a full server refuses them, and the connection closes after this buffer.
-  if (clientClass != CLIENT_CLASS_SHUTDOWN && !asker.Session().loggedIn && !asker.HasRoomForMonitor()) {
+  // No class may take the places kept for the others: a hello beyond its share is refused, and
+  // the connection closes after this buffer.
+  if (!asker.HasRoomForHello(clientClass, classEnd == std::string_view::npos ? std::string_view()
+                                                                              : fields.substr(classEnd + 1))) {
     asker.Leave();
-    return kNoRoomForMonitor;
+    return NoRoomReply(HelloPlaceOf(clientClass, asker.Session().loggedIn != 0));
   }
 
   if (asker.IsLocal()) {

@@ -3,6 +3,7 @@
 
 #include "common/LenientNumbers.h"
 #include "common/ProtocolFields.h"
+#include "ProtocolValues.h"
 #include "server/service/ClientAsker.h"
 #include "server/service/ClientServiceHost.h"
 #include "server/service/RefusalLog.h"
@@ -17,6 +18,8 @@ namespace {
 constexpr int kListRequest = gw::protocol::kLogFileList;
 constexpr int kTransferRequest = gw::protocol::kLogFileTransfer;
 constexpr int kTransferReport = gw::protocol::kLogFileTransferReport;
+// The most of a client's report text that goes into the log (a path, as the client keeps it).
+constexpr std::size_t kMostReportText = 256;
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view ending) {
   if (text.size() < ending.size()) return false;
@@ -68,7 +71,7 @@ bool LogTransferRequests::HandleRequest(int code, std::string_view fields, Reque
       StartFileTransfer(fields, context);
       return true;
     case kTransferReport:
-      OnTransferReport(fields);
+      OnTransferReport(fields, context);
       return true;
     default:
       return false;
@@ -158,9 +161,9 @@ int LogTransferRequests::StartFileTransfer(std::string_view fields, RequestConte
               who = context.Asker().Description()](const CLogTransferQueue::Outcome& outcome) {
     OnTransferEnded(serial, transferId, path, asker, who, outcome);
   };
-  m_transfers.push_back({serial, transferId, CFileSendSocket::kDirectionPut});
+  m_transfers.Add({serial, context.Asker().Id(), transferId, CFileSendSocket::kDirectionPut});
   if (!m_queue.Post(std::move(job))) {
-    m_transfers.pop_back();
+    m_transfers.Remove(serial);
     SendTransferStatus(transferId, 0, context, "Error on connect - " + std::to_string(EAGAIN));
     return 0;
   }
@@ -171,9 +174,7 @@ void LogTransferRequests::OnTransferEnded(std::uint64_t serial, int transferId, 
                                           const std::shared_ptr<ClientAskerHandle>& asker, const std::string& who,
                                           const CLogTransferQueue::Outcome& outcome) {
   ServerLockGuard lock(m_host);
-  m_transfers.erase(std::remove_if(m_transfers.begin(), m_transfers.end(),
-                                   [serial](const Transfer& transfer) { return transfer.serial == serial; }),
-                    m_transfers.end());
+  m_transfers.Remove(serial);
   if (outcome.connected && !outcome.result) m_host.LogLine(outcome.text + " (" + path + " to " + who + ")");
   // The asker may have gone meanwhile; then nobody is told.
   if (ClientAsker* client = asker->Asker()) {
@@ -182,27 +183,23 @@ void LogTransferRequests::OnTransferEnded(std::uint64_t serial, int transferId, 
   }
 }
 
-void LogTransferRequests::OnTransferReport(std::string_view fields) {
+void LogTransferRequests::OnTransferReport(std::string_view fields, RequestContext& context) {
   FieldReader reader(fields);
   std::string_view idText;
   std::string_view resultText;
   if (!reader.Take(idText) || idText.empty() || !reader.Take(resultText) || resultText.empty()) return;
-  const auto found = FindTransfer(LenientInt(idText));
-  if (found == m_transfers.end()) return;  // the usual case: the sending has ended already
-  const int direction = found->direction;
-  m_transfers.erase(found);
-  m_host.LogLine(std::string(LenientInt(resultText) == 1 ? "Successful" : "Unsuccessful") + " File " +
-                 (direction == CFileSendSocket::kDirectionPut ? "Put" : "Get") +
-                 " from Server: " + std::string(reader.Rest()));
+  const std::optional<int> direction = m_transfers.TakeReported(context.Asker().Id(), LenientInt(idText));
+  if (!direction) return;  // the usual case: the sending has ended already
+  // The text is the client's: quoted, so that it cannot split or forge a line of the log.
+  std::string line = std::string(LenientInt(resultText) == 1 ? "Successful" : "Unsuccessful") + " File " +
+                     (*direction == CFileSendSocket::kDirectionPut ? "Put" : "Get") +
+                     " from Server: " + LogQuote(reader.Rest(), kMostReportText) + " (" +
+                     context.Asker().Description() + ")";
+  if (AdmitRefusalLine(context.Asker(), line)) m_host.LogLine(line);
 }
 
 void LogTransferRequests::SendTransferStatus(int transferId, int result, RequestContext& context,
                                              const std::string& text) {
   context.Reply(std::to_string(kTransferReport) + "," + std::to_string(transferId) + "," + std::to_string(result) +
                 "," + text);
-}
-
-std::vector<LogTransferRequests::Transfer>::iterator LogTransferRequests::FindTransfer(int transferId) {
-  return std::find_if(m_transfers.begin(), m_transfers.end(),
-                      [transferId](const Transfer& transfer) { return transfer.transferId == transferId; });
 }

@@ -5,7 +5,8 @@
 //   801,{port},{id},{file name},{kind} -> the file over a connection back to the asker's own
 //                                        address at {port}, then 803,{id},1,{path}
 //                                        or 803,{id},0,{text} on the request connection
-//   803,{id},{result},{text}          -> no reply
+//   803,{id},{result},{text}          -> no reply; logged for a transfer under way that the same
+//                                        connection asked for (TransferList.h)
 //
 // Only a bare file name of the kind's own folder is served: no "/", "\", ":", "..", control
 // characters, nor a leading "." (so nothing outside the folder and no hidden file). The file is
@@ -27,6 +28,7 @@
 #include "FileSendSocket.h"
 #include "LogFolders.h"
 #include "LogTransferQueue.h"
+#include "TransferList.h"
 #include "common/SharedRules.h"
 #include "server/service/RequestHandler.h"
 
@@ -66,8 +68,9 @@ class LogTransferRequests : public RequestHandler {
   // Request 801. 1 when the transfer was started (its report comes when it ends), else 0 (the
   // report, sent at once, says why).
   int StartFileTransfer(std::string_view fields, RequestContext& context);
-  // Request 803 from the client.
-  void OnTransferReport(std::string_view fields);
+  // Request 803 from the client: logged (its text quoted, within the asker's budget of log
+  // lines, RefusalLog.h) when it reports a transfer of its own that is under way.
+  void OnTransferReport(std::string_view fields, RequestContext& context);
 
   // Ends the transfers: the waiting ones are dropped, the running ones end at once, and none
   // reports afterwards. Without the server lock (a transfer takes it to report).
@@ -78,24 +81,16 @@ class LogTransferRequests : public RequestHandler {
   static bool IsBareFileName(std::string_view name) { return ::IsBareFileName(name); }
 
  private:
-  // A transfer under way: from the 801 that opened its file until its sending has ended.
-  struct Transfer {
-    std::uint64_t serial;
-    int transferId;
-    int direction;
-  };
-
   void SendTransferStatus(int transferId, int result, RequestContext& context, const std::string& text);
   // The end of a transfer, on its thread: takes the server lock.
   void OnTransferEnded(std::uint64_t serial, int transferId, const std::string& path,
                        const std::shared_ptr<ClientAskerHandle>& asker, const std::string& who,
                        const CLogTransferQueue::Outcome& outcome);
-  std::vector<Transfer>::iterator FindTransfer(int transferId);
 
   ClientServiceHost& m_host;
   LogFolders m_folders;
   Settings m_settings;
-  std::vector<Transfer> m_transfers;  // under the server lock: the transfers under way, in order of start
+  CTransferList m_transfers;          // under the server lock: the transfers under way
   std::uint64_t m_nextSerial = 0;     // under the server lock
   CLogTransferQueue m_queue;          // last: its threads end first
 };

@@ -1,4 +1,5 @@
 #include "server/service/ClientConnection.h"
+#include "server/service/ClientPlaces.h"
 #include "server/service/ClientService.h"
 
 #include "LoopbackClient.h"
@@ -150,7 +151,7 @@ TEST_F(TcpLinkTest, ConnectionsOverTheCapAreClosedAndLogged) {
   settings.maxConnections = 2;
   Open(settings);
   auto first = Connect("100,10,1,1||");
-  auto second = Connect("100,10,1,1||");
+  auto second = Connect("100,10,1,3,REMOTE||");
   LoopbackClient third(port);
   EXPECT_TRUE(third.ClosedByPeer());
   EXPECT_TRUE(host.LogContains("Connection refused: 2 connections are the most allowed"));
@@ -246,7 +247,7 @@ TEST_F(TcpLinkTest, MonitoringClientsLeavePlacesForShutdownClients) {
     ASSERT_EQ(service->OpenTcpLink(0), 1);
     port = service->ListeningPort();
     const int places = MonitorPlaces(settings.maxConnections);
-    ASSERT_EQ(places, c.cap - c.cap / 4);
+    ASSERT_EQ(places, c.cap / 2);
     std::vector<std::unique_ptr<LoopbackClient>> flood;
     int registered = 0;
     int refused = 0;
@@ -290,6 +291,44 @@ TEST_F(TcpLinkTest, MonitoringClientsLeavePlacesForShutdownClients) {
     service->Stop();
     service.reset();
   }
+}
+
+// A shutdown client's hello without login gets a small share of places per address: beyond it
+// the hello is refused and the connection closed, unless the name is one the address already
+// registered (the same machine again, its old connection lingering), which then replaces the
+// oldest of that name.
+TEST_F(TcpLinkTest, ShutdownClientsWithoutLoginHoldTwoPlacesAnAddress) {
+  const char* from = "127.0.0.21";
+  std::vector<std::unique_ptr<LoopbackClient>> held;
+  for (const char* name : {"ALPHA", "BETA"}) {
+    held.push_back(std::make_unique<LoopbackClient>(port, 0, from));
+    held.back()->Send(std::string("100,10,1,3,") + name + "||");
+    ASSERT_EQ(held.back()->ReadMessage(5s), "101,10,1,0") << name;
+  }
+  LoopbackClient third(port, 0, from);
+  third.Send("100,10,1,3,GAMMA||");
+  EXPECT_EQ(third.ReadMessage(5s), "102,87,No room for another shutdown client");
+  EXPECT_TRUE(third.ClosedByPeer());
+  // Another address has its own share.
+  LoopbackClient elsewhere(port, 0, "127.0.0.22");
+  elsewhere.Send("100,10,1,3,GAMMA||");
+  EXPECT_EQ(elsewhere.ReadMessage(5s), "101,10,1,0");
+
+  LoopbackClient again(port, 0, from);
+  again.Send("100,10,1,3,alpha||");  // host names are the same in any case
+  EXPECT_EQ(again.ReadMessage(5s), "101,10,1,0");
+  EXPECT_TRUE(held.front()->ClosedByPeer());
+  Notify("0", 122, CLIENT_CLASS_SHUTDOWN);
+  EXPECT_EQ(again.ReadMessage(5s), "122,0");
+  EXPECT_EQ(held.back()->ReadMessage(5s), "122,0");
+  const auto log = host.Log();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& line) {
+                            return line ==
+                                   "Shutdown client refused: 2 shutdown clients without login from 127.0.0.21 are the "
+                                   "most allowed (1 refused)";
+                          }),
+            1);
 }
 
 // The listening socket's accept queue is as long as the system allows (for a listening

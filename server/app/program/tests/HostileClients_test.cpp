@@ -1,6 +1,6 @@
 // Clients that make the server wait for them (log-file requests to a port that never accepts)
-// hold up neither the UPS's news to the other clients nor the server's stop: the whole gwserver
-// on the simulated UPS.
+// hold up neither the UPS's news to the other clients nor the server's stop, and their transfer
+// reports cannot forge or flood the server's log: the whole gwserver on the simulated UPS.
 #include "EndToEndSupport.h"
 #include "SimulatedUpsProcess.h"
 
@@ -14,6 +14,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -55,6 +58,123 @@ class NeverAcceptingPort {
   bool m_full = false;
   std::vector<int> m_fillers;
 };
+
+// A client's transfer report (803) is logged only for a transfer that its own connection asked
+// for and that is under way, once, with its text quoted and cut short and within the client's
+// budget of log lines: whatever line ends it holds, it cannot forge lines of gwserver.log.
+class TransferReports : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_install.AddShippedDriver("q1line");
+    ASSERT_FALSE(m_ups.Port().empty());
+    m_install.WriteSettings("q1line", m_ups.Port(), 100);
+    m_server = std::make_unique<gw::test::ServerProcess>(m_install.ServerDirectory());
+    m_port = gw::test::ClientPort(*m_server);
+    ASSERT_GT(m_port, 0) << m_server->Output();
+    ASSERT_TRUE(m_blackhole.Full());
+    // Two transfers that wait out their connect hold both sending places, so those asked for
+    // after them stay under way for seconds.
+    m_filler = Hello("FILLER");
+    ASSERT_TRUE(m_filler->Send(Transfer(1) + Transfer(2) + "190||"));
+    ASSERT_EQ(m_filler->ReadMessageStartingWith("191"), "191");
+  }
+
+  std::unique_ptr<gw::test::LoopbackClient> Hello(const std::string& name) {
+    auto client = std::make_unique<gw::test::LoopbackClient>(m_port);
+    EXPECT_TRUE(client->Send("100,10,1,0," + name + "||"));
+    EXPECT_EQ(client->ReadMessage(), "101,10,1,0");
+    return client;
+  }
+
+  // Request 801 for the event log the start wrote, `id`, to the port that never accepts.
+  std::string Transfer(int id) {
+    if (m_eventLog.empty()) {
+      gw::test::LoopbackClient lister(m_port);
+      lister.Send("380,1,0||");
+      const auto names = gw::test::Fields(lister.ReadMessageStartingWith("381"));
+      EXPECT_GE(names.size(), 2u);
+      if (names.size() >= 2) m_eventLog = names[1];
+    }
+    return "801," + std::to_string(m_blackhole.Port()) + "," + std::to_string(id) + "," + m_eventLog + ",1||";
+  }
+
+  // Sends `requests` and waits until they have been handled.
+  void Handled(gw::test::LoopbackClient& client, const std::string& requests) {
+    ASSERT_TRUE(client.Send(requests + "190||"));
+    ASSERT_EQ(client.ReadMessageStartingWith("191"), "191");
+  }
+
+  // Has another client's request logged, and reads the server's output up to that line: what
+  // the server logged before is then all in Output().
+  void ReadLogSoFar() {
+    const std::string name = "1900010" + std::to_string(++m_sentinels) + ".EVT";
+    gw::test::LoopbackClient sentinel(m_port);
+    ASSERT_TRUE(sentinel.Send("801," + std::to_string(m_blackhole.Port()) + ",1," + name + ",1||"));
+    ASSERT_TRUE(m_server->WaitForOutput(name + " : Couldn't Open File")) << m_server->Output();
+  }
+
+  // The lines of the server's log (its output) that hold `text`.
+  std::vector<std::string> LogLinesWith(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    const std::string& output = m_server->Output();
+    while (start < output.size()) {
+      const std::size_t end = std::min(output.find('\n', start), output.size());
+      const std::string line = output.substr(start, end - start);
+      if (line.find(text) != std::string::npos) lines.push_back(line);
+      start = end + 1;
+    }
+    return lines;
+  }
+
+  gw::test::TestInstallation m_install;
+  gw::test::SimulatedUpsProcess m_ups;
+  std::unique_ptr<gw::test::ServerProcess> m_server;
+  int m_port = 0;
+  NeverAcceptingPort m_blackhole;
+  std::unique_ptr<gw::test::LoopbackClient> m_filler;
+  std::string m_eventLog;
+  int m_sentinels = 0;
+};
+
+TEST_F(TransferReports, OnlyTheAskersReportOfATransferUnderWayIsLoggedQuotedOnce) {
+  auto asker = Hello("ASKER");
+  auto other = Hello("OTHER");
+  Handled(*asker, Transfer(7));
+  Handled(*other, "803,7,1,REPORTED-BY-ANOTHER||");
+  const std::string forged = "ok\r\n2026-01-01 00:00:00 User \"admin\" logged in\nGridwarden stopped\x1b[2J" +
+                             std::string(60000, 'x');
+  Handled(*asker, "803,7,1," + forged + "||803,7,1,REPORTED-AGAIN||803,9,1,NEVER-ASKED||");
+  ReadLogSoFar();
+
+  const auto reports = LogLinesWith("File Put from Server");
+  ASSERT_EQ(reports.size(), 1u) << m_server->Output();
+  EXPECT_NE(reports[0].find("Successful File Put from Server: ok??2026-01-01 00:00:00 User \"admin\" logged "
+                            "in?Gridwarden stopped?[2Jxxx"),
+            std::string::npos)
+      << reports[0];
+  EXPECT_NE(reports[0].find("... (127.0.0.1:"), std::string::npos) << reports[0];
+  EXPECT_LT(reports[0].size(), 400u);
+  EXPECT_EQ(LogLinesWith("Gridwarden stopped").size(), 1u);
+  EXPECT_EQ(LogLinesWith("logged in").size(), 1u);
+  for (const char* text : {"REPORTED-BY-ANOTHER", "REPORTED-AGAIN", "NEVER-ASKED"}) {
+    EXPECT_TRUE(LogLinesWith(text).empty()) << text;
+  }
+}
+
+// Reports share the budget of the client's other lines about its requests: ten at once, then
+// one every ten seconds.
+TEST_F(TransferReports, AClientsReportsAreLoggedWithinItsBudgetOfLines) {
+  auto asker = Hello("ASKER");
+  std::string missing;
+  for (int i = 0; i < 10; ++i) missing += "801," + std::to_string(m_blackhole.Port()) + ",5,18990101.EVT,1||";
+  Handled(*asker, missing);
+  ReadLogSoFar();
+  EXPECT_EQ(LogLinesWith("18990101.EVT : Couldn't Open File").size(), 10u) << m_server->Output();
+  Handled(*asker, Transfer(7) + "803,7,1,BEYOND-THE-BUDGET||");
+  ReadLogSoFar();
+  EXPECT_TRUE(LogLinesWith("BEYOND-THE-BUDGET").empty()) << m_server->Output();
+}
 
 // Ten log-file requests wait on a port that never accepts (three seconds each before their
 // connect gives up); meanwhile a utility failure reaches the monitoring client in time, and
