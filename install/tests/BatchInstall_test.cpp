@@ -269,7 +269,7 @@ TEST_F(BatchInstallTest, OnlyComponentsOnTheMediaAreInstalled) {
             std::string::npos) << Messages();
   EXPECT_FALSE(fs::exists(m_target + "/Shutdown"));
   EXPECT_TRUE(fs::exists(m_target + "/Server/gwserver"));
-  EXPECT_EQ(Run({"--batch", "--target", m_dir.File("second"), "--components", "shutdown"}), 1);
+  EXPECT_EQ(Run({"--batch", "--target", m_dir.File("second"), "--components", "shutdown", "--take-over"}), 1);
   EXPECT_NE(Messages().find("none of the chosen components is on the installation media"), std::string::npos);
   EXPECT_FALSE(fs::exists(m_dir.File("second")));
 }
