@@ -2,6 +2,7 @@
 // captured, on a fixture process table.
 #include "install/BatchInstall.h"
 
+#include "EndToEndSupport.h"
 #include "ProcFixture.h"
 #include "TestSupport.h"
 #include "install/InstallCopy.h"
@@ -64,6 +65,32 @@ TEST(BatchArguments, TableOfCommandLines) {
   }
   EXPECT_FALSE(WantsBatch({}));
   EXPECT_FALSE(WantsBatch({"--target", "x"}));
+}
+
+// The program itself: `install --help` and `install --batch --help` print the usage and end
+// with 0, before any window or any step of an installation; the batch usage names every option
+// and the exit statuses.
+TEST(InstallProgram, HelpPrintsTheUsageAndEndsWithZero) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> parts;
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, {"usage: install\n", "install --batch --target DIR", "install --batch --help"}},
+      {{"--batch", "--help"},
+       {kBatchUsage, "--target DIR", "--components LIST", "--end-running", "--start-server", "--take-over",
+        "Exit status: 0 installed"}},
+      {{"--batch", "--target", "somewhere", "--help"}, {kBatchUsage}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    test::TempDir dir;  // no installation media here: only the help can end with 0
+    test::ServerProcess program(dir.Path(), c.args, GWINSTALL_PROGRAM);
+    EXPECT_EQ(program.WaitForExit(), 0) << program.Output();
+    for (const std::string& part : c.parts) EXPECT_NE(program.Output().find(part), std::string::npos) << part;
+    EXPECT_EQ(program.Output().find("unknown argument"), std::string::npos) << program.Output();
+    EXPECT_FALSE(fs::exists(dir.File("somewhere")));
+  }
 }
 
 class BatchInstallTest : public ::testing::Test {
@@ -272,6 +299,53 @@ TEST_F(BatchInstallTest, OnlyComponentsOnTheMediaAreInstalled) {
   EXPECT_EQ(Run({"--batch", "--target", m_dir.File("second"), "--components", "shutdown", "--take-over"}), 1);
   EXPECT_NE(Messages().find("none of the chosen components is on the installation media"), std::string::npos);
   EXPECT_FALSE(fs::exists(m_dir.File("second")));
+}
+
+// A second installation into another folder would point the one set of menu entries and the
+// server's start (root: the unit) at itself. The run names the installation they belong to and
+// its objects and ends with its own exit status before anything is copied, unless --take-over
+// says so. A reinstallation into the same folder goes ahead, and so does one whose objects
+// belong to a folder that is gone.
+TEST_F(BatchInstallTest, ObjectsOfAnotherInstallationAreNotTakenOverUnasked) {
+  for (const bool root : {false, true}) {
+    SCOPED_TRACE(root ? "root" : "a user");
+    m_env.finishing.locations = CurrentSystemLocations(root);
+    const SystemLocations& places = m_env.finishing.locations;
+    const std::string entry = places.applications + "/gridwarden-gward.desktop";
+    const std::string start =
+        root ? places.systemdUnits + "/" + kServerUnitName : places.autostart + "/" + kAutostartEntryName;
+    const std::string first = m_dir.File(root ? "first by root" : "first by a user");
+    const std::string second = m_dir.File(root ? "second by root" : "second by a user");
+    ASSERT_EQ(Run({"--batch", "--target", first}), 0) << Messages();
+    const std::string entryBefore = test::ReadWholeFile(entry);
+    const std::string startBefore = test::ReadWholeFile(start);
+    ASSERT_NE(entryBefore.find("Path=" + first + "/Client\n"), std::string::npos) << entryBefore;
+
+    std::size_t said = Messages().size();
+    EXPECT_EQ(Run({"--batch", "--target", second}), kExitOtherInstallation);
+    const std::string refusal = Messages().substr(said);
+    for (const std::string& part : {"The Gridwarden installation in " + first, "  " + entry, "  " + start,
+                                    std::string("--take-over")})
+      EXPECT_NE(refusal.find(part), std::string::npos) << part << "\n" << refusal;
+    EXPECT_FALSE(fs::exists(second));
+    EXPECT_EQ(test::ReadWholeFile(entry), entryBefore);
+    EXPECT_EQ(test::ReadWholeFile(start), startBefore);
+
+    said = Messages().size();
+    EXPECT_EQ(Run({"--batch", "--target", first}), 0) << Messages();
+    EXPECT_EQ(Messages().find("--take-over", said), std::string::npos) << Messages().substr(said);
+
+    EXPECT_EQ(Run({"--batch", "--target", second, "--take-over"}), 0) << Messages();
+    EXPECT_NE(test::ReadWholeFile(entry).find("Path=" + second + "/Client\n"), std::string::npos);
+    EXPECT_NE(test::ReadWholeFile(start).find(second + "/Server"), std::string::npos);
+
+    // The objects of a removed installation are left-overs: replaced without a word.
+    fs::remove_all(second);
+    said = Messages().size();
+    EXPECT_EQ(Run({"--batch", "--target", first}), 0) << Messages();
+    EXPECT_EQ(Messages().find("--take-over", said), std::string::npos) << Messages().substr(said);
+    EXPECT_NE(test::ReadWholeFile(entry).find("Path=" + first + "/Client\n"), std::string::npos);
+  }
 }
 
 // Components that do not fit end the run before anything is copied; left out, the rest fits.
