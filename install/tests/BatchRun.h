@@ -9,15 +9,18 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace gw::install {
 
 // Installs `components` (as --components takes them) from the media folder `media` into
 // `target`; returns the installer's exit status (-1 when the arguments are refused) and puts
-// what it said into `said`.
+// what it said into `said`. `computerName` stands in for the media's LAN library when given.
 inline int InstallFromMedia(const std::string& media, const std::string& target, const std::string& components,
-                            std::string& said) {
+                            std::string& said,
+                            std::function<std::optional<std::string>()> computerName = {}) {
   std::string error;
   const auto options = ParseBatchArguments({"--batch", "--target", target, "--components", components}, error);
   if (!options) {
@@ -30,6 +33,7 @@ inline int InstallFromMedia(const std::string& media, const std::string& target,
   environment.procRoot = (std::filesystem::path(target).parent_path() / "no-proc").string();
   environment.messages = messages;
   environment.finishing.locations = CurrentSystemLocations(false);
+  environment.finishing.computerName = std::move(computerName);
   const int status = RunBatchInstall(*options, environment);
   std::fflush(messages);
   std::rewind(messages);
