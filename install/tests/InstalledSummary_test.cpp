@@ -124,11 +124,11 @@ TEST(InstalledSummary, TheFirstClientShowsTheReadingsOfTheFirstServersDriver) {
   int entries = 0;
   for (const std::string& folder : {places.applications, places.autostart}) {
     for (const auto& file : fs::directory_iterator(folder)) {
-      const std::string name = file.path().filename().string();
-      if (name.rfind("gridwarden-", 0) != 0) continue;
-      SCOPED_TRACE(name);
+      Section entry = SectionOf(test::ReadWholeFile(file.path()), "Desktop Entry");
+      if (entry["Path"].rfind(target + "/", 0) != 0) continue;  // another test's
+      SCOPED_TRACE(file.path().filename().string());
       ++entries;
-      const std::string icon = SectionOf(test::ReadWholeFile(file.path()), "Desktop Entry")["Icon"];
+      const std::string& icon = entry["Icon"];
       EXPECT_EQ(icon.rfind(target + "/", 0), 0u) << icon;
       EXPECT_EQ(test::ReadWholeFile(icon).substr(0, 4), "\x89PNG") << icon;
     }
