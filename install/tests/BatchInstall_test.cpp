@@ -11,9 +11,11 @@
 #include "common/LanLibrary.h"
 #include "platform/Profile.h"
 #include "platform/SingleInstance.h"
+#include "platform/TextFile.h"
 
 #include <gtest/gtest.h>
 
+#include <fnmatch.h>
 #include <sys/stat.h>
 
 #include <csignal>
@@ -345,6 +347,97 @@ TEST_F(BatchInstallTest, ObjectsOfAnotherInstallationAreNotTakenOverUnasked) {
     EXPECT_EQ(Run({"--batch", "--target", first}), 0) << Messages();
     EXPECT_EQ(Messages().find("--take-over", said), std::string::npos) << Messages().substr(said);
     EXPECT_NE(test::ReadWholeFile(entry).find("Path=" + first + "/Client\n"), std::string::npos);
+  }
+}
+
+// The readme's removal steps, followed as they stand, leave nothing of an installation behind:
+// every file the installer made outside the installation folder (found in the test's own
+// system and home folders, the profile included), what the server adds when it runs (the
+// power-failure mark, the network share), and the installation folder itself.
+TEST_F(BatchInstallTest, TheReadmesRemovalStepsNameEverythingAnInstallationLeaves) {
+  std::string readme;
+  ASSERT_TRUE(ReadTextFile(GW_MEDIA_README, readme));
+  struct Case {
+    bool root;
+    std::string heading;   // of the removal steps
+    std::string target;    // the installation folder the steps name
+    std::string home;      // the home of the user who installed
+    std::string stateMark; // the server's power-failure mark
+  };
+  const Case cases[] = {
+      {false, "Installed by a user (with ~/gridwarden as the installation folder):", "~/gridwarden", "~",
+       "~/.local/state/gridwarden/DirtyShutdown"},
+      {true, "Installed by root (with /opt/gridwarden as the installation folder):", "/opt/gridwarden", "/root",
+       "/var/lib/gridwarden/DirtyShutdown"},
+  };
+  const std::string privateRoot = test::PrivateRoot();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.heading);
+    // The steps: the indented commands after the heading, up to the first blank line after them.
+    const auto at = readme.find(c.heading);
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream lines(readme.substr(at + c.heading.size()));
+    std::vector<std::string> commands;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.empty() && !commands.empty()) break;
+      if (line.rfind("  ", 0) == 0) commands.push_back(line.substr(2));
+    }
+    std::vector<std::string> files, folders;  // what "rm" and "rm -r" remove
+    for (const std::string& command : commands) {
+      std::istringstream words(command);
+      std::string word;
+      words >> word;
+      if (word != "rm") continue;
+      bool recursive = false;
+      while (words >> word) {
+        if (word == "-r" || word == "-f") {
+          recursive = recursive || word == "-r";
+          continue;
+        }
+        (recursive ? folders : files).push_back(word);
+      }
+    }
+    const auto removed = [&](const std::string& path) {
+      for (const std::string& pattern : files)
+        if (::fnmatch(pattern.c_str(), path.c_str(), FNM_PATHNAME) == 0) return true;
+      for (const std::string& folder : folders)
+        if (path == folder || path.rfind(folder + "/", 0) == 0) return true;
+      return false;
+    };
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "net usershare delete GWARDNC"), commands.end());
+
+    // An installation with its settings files into folders of the test's own.
+    for (const char* folder : {"config", "data", "statehome", "system"}) fs::remove_all(privateRoot + "/" + folder);
+    m_env.finishing.locations = CurrentSystemLocations(c.root);
+    m_env.finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
+    ASSERT_EQ(Run({"--batch", "--target", m_target}), 0) << Messages();
+    ASSERT_TRUE(fs::exists(m_target + "/Client/client.ini"));
+
+    // Each file as it lies on a real machine.
+    const std::vector<std::pair<std::string, std::string>> places = {
+        {privateRoot + "/config/profile.ini", c.home + "/.config/gridwarden/profile.ini"},
+        {privateRoot + "/config", c.home + "/.config"},
+        {privateRoot + "/data", c.home + "/.local/share"},
+        {privateRoot + "/statehome", c.home + "/.local/state"},
+        {privateRoot + "/system", ""},
+        {m_target, c.target},
+    };
+    std::vector<std::string> left = {c.stateMark, c.target};
+    for (const char* folder : {"config", "data", "statehome", "system"}) {
+      if (!fs::exists(privateRoot + "/" + folder)) continue;
+      for (const auto& entry : fs::recursive_directory_iterator(privateRoot + "/" + folder)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string path = entry.path().string();
+        for (const auto& [from, to] : places) {
+          if (path.rfind(from, 0) != 0) continue;
+          left.push_back(to + path.substr(from.size()));
+          break;
+        }
+      }
+    }
+    EXPECT_GT(left.size(), 6u);  // the entries, the menu files, the server's start, the profile
+    for (const std::string& path : left) EXPECT_TRUE(removed(path)) << path;
+    fs::remove_all(m_target);
   }
 }
 
