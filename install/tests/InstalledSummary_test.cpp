@@ -82,32 +82,15 @@ std::string WaitForFile(const std::string& path, const std::function<bool(const 
   return text;
 }
 
-void Replace(std::string& text, const std::string& from, const std::string& to) {
-  const auto at = text.find(from);
-  ASSERT_NE(at, std::string::npos) << from;
-  text.replace(at, from.size(), to);
-}
-
 TEST(InstalledSummary, TheFirstClientShowsTheReadingsOfTheFirstServersDriver) {
   test::TempDir media;
   test::TempDir dir;
-  std::string profile = "; the client, the server and the drivers\n";
-  for (const auto& [files, component] : {std::pair{std::string(GW_MEDIA_CLIENT_FILES), std::string("Client")},
-                                         std::pair{std::string(GW_MEDIA_FILES), std::string("Server")}}) {
-    fs::create_directories(media.File(component));
-    std::istringstream list(files);
-    for (std::string path; std::getline(list, path, '|');) {
-      const std::string name = fs::path(path).filename().string();
-      fs::copy_file(path, media.File(component + "/" + name));
-      profile += name + " /%" + component + "\n";
-    }
-  }
-  fs::create_directories(media.File("Drivers"));
-  for (const auto& driver : fs::directory_iterator(GW_SHIPPED_DRIVERS)) {
-    const std::string name = driver.path().filename().string();
-    fs::copy_file(driver.path(), media.File("Drivers/" + name));
-    profile += name + " /%Drivers\n";
-  }
+  std::string profile = "; the client, the server and the drivers\n" +
+                        CopyToMedia(media.Path(), GW_MEDIA_CLIENT_FILES, "Client") +
+                        CopyToMedia(media.Path(), GW_MEDIA_FILES, "Server");
+  std::string drivers;
+  for (const auto& driver : fs::directory_iterator(GW_SHIPPED_DRIVERS)) drivers += driver.path().string() + "|";
+  profile += CopyToMedia(media.Path(), drivers, "Drivers");
   media.Write("INSTALL.PRO", profile);
 
   // The computer's name is the system the client calls and the section of its settings: here
@@ -136,16 +119,13 @@ TEST(InstalledSummary, TheFirstClientShowsTheReadingsOfTheFirstServersDriver) {
   EXPECT_EQ(entries, 3);  // the client's, the server's and its start at log-in
 
   // The installed server on the simulated UPS, with the first Server.ini's driver.
-  std::string settings = test::ReadWholeFile(target + "/Server/Server.ini");
+  const std::string settings = test::ReadWholeFile(target + "/Server/Server.ini");
   ASSERT_NE(settings.find("\nDriverFile=q1line\n"), std::string::npos) << settings;
   test::SimulatedUpsProcess ups("q1");
   ASSERT_FALSE(ups.Port().empty());
   const int port = test::FreeTcpPort();
   ASSERT_GT(port, 0);
-  Replace(settings, "\nPort=COM2\n", "\nPort=" + ups.Port() + "\n");
-  Replace(settings, "\nListeningPort=63333\n", "\nListeningPort=" + std::to_string(port) + "\n");
-  Replace(settings, "[Logging]\n", "[Logging]\nNetworkRoot=" + dir.File("net") + "\n");
-  std::ofstream(target + "/Server/Server.ini", std::ios::trunc) << settings;
+  ASSERT_NO_FATAL_FAILURE(AdaptInstalledServerIni(target, ups.Port(), port, dir.File("net")));
   test::ServerProcess server(target + "/Server", {"--headless"}, target + "/Server/gwserver", {"GRIDWARDEN_STATE_DIR="});
   ASSERT_GT(server.Pid(), 0);
   ASSERT_NE(server.WaitForLine("Gridwarden Server running (").find(std::to_string(port)), std::string::npos)
