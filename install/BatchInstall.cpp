@@ -3,6 +3,7 @@
 #include "install/InstallCopy.h"
 #include "install/InstallProfile.h"
 #include "install/InstallSteps.h"
+#include "install/OtherInstallation.h"
 #include "install/RunningPrograms.h"
 
 #include <filesystem>
@@ -82,6 +83,38 @@ bool WantsBatch(const std::vector<std::string>& args) {
   return false;
 }
 
+std::optional<std::string> HelpText(const std::vector<std::string>& args) {
+  bool help = false;
+  for (const auto& arg : args) help = help || arg == "--help";
+  if (!help) return std::nullopt;
+  if (!WantsBatch(args)) {
+    return std::string(
+               "usage: install\n"
+               "       install --batch --target DIR [--components client,server,shutdown,drivers] [--end-running]\n"
+               "                       [--start-server] [--take-over]\n"
+               "       install --help | --batch --help\n"
+               "\n"
+               "Run it in the folder of the installation media. Without options it installs Gridwarden with its\n"
+               "windows; with --batch it installs without them (install --batch --help says how).\n");
+  }
+  return std::string(kBatchUsage) +
+         "\n\n"
+         "Installs Gridwarden from the installation media in the current folder, without windows; every\n"
+         "message goes to standard error.\n"
+         "  --target DIR        the installation folder, created when missing\n"
+         "  --components LIST   what to install, separated by \",\": client, server, shutdown, drivers\n"
+         "                      (all that the media holds when not given)\n"
+         "  --end-running       end the running programs of the installation in DIR; without it they\n"
+         "                      end the run\n"
+         "  --start-server      start the server when the installation is done\n"
+         "  --take-over         install even when the menu entries or the server's start belong to an\n"
+         "                      installation in another folder, which then is no longer started from them\n"
+         "\n"
+         "Exit status: 0 installed; 1 not installed, or not wholly (the messages say why); 2 installed by\n"
+         "root, but the server's unit is only written, not registered; 3 not installed: the menu entries or\n"
+         "the server's start belong to an installation in another folder (see --take-over).\n";
+}
+
 std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& args, std::string& error) {
   BatchOptions options;
   bool batch = false;
@@ -94,6 +127,8 @@ std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& 
       options.endRunning = true;
     } else if (arg == "--start-server") {
       options.startServer = true;
+    } else if (arg == "--take-over") {
+      options.takeOver = true;
     } else if (arg == "--target" || arg == "--components") {
       if (i + 1 >= args.size()) {
         error = arg + " needs a value";
@@ -166,6 +201,12 @@ int RunBatchInstall(const BatchOptions& options, const BatchEnvironment& environ
   if (const std::string problem = InstallationFolderProblem(target); !problem.empty()) {
     Say(out, problem);
     return 1;
+  }
+  // The one unit and the one set of entries are another installation's: not taken over unasked.
+  if (const auto others = OtherInstallations(target, environment.finishing.locations); !others.empty()) {
+    Say(out, OtherInstallationText(others, target, false));
+    if (!options.takeOver) return kExitOtherInstallation;
+    Say(out, "--take-over: installing into " + target + " anyway");
   }
 
   RunningProgramsCheck check(environment.procRoot, InstallationFolders(target), environment.self,

@@ -4,10 +4,12 @@
 // taken from the options and every message on standard error:
 //
 //   install --batch --target DIR [--components client,server,shutdown,drivers] [--end-running]
-//                   [--start-server]
+//                   [--start-server] [--take-over]
 //
 // --start-server answers the question whether to start the server at the end; the setup
-// program is not started. A desktop object, settings file or profile key that cannot be
+// program is not started. --take-over lets the installation replace menu entries and the
+// server's start that belong to another installation in another folder (OtherInstallation.h);
+// without it the run ends with exit code 3 (kExitOtherInstallation) before anything is copied. A desktop object, settings file or profile key that cannot be
 // written, or a server that cannot be started, makes the exit code 1.
 //
 // Exit codes: 0 installed; 1 not installed, or not wholly (see above and below); 2
@@ -42,6 +44,7 @@ struct BatchOptions {
   ComponentSelection selection;
   bool endRunning = false;
   bool startServer = false;
+  bool takeOver = false;
 };
 
 // True when the arguments (after the program name) ask for the batch mode.
@@ -50,7 +53,10 @@ bool WantsBatch(const std::vector<std::string>& args);
 std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& args, std::string& error);
 inline constexpr const char* kBatchUsage =
     "usage: install --batch --target DIR [--components client,server,shutdown,drivers] [--end-running] "
-    "[--start-server]";
+    "[--start-server] [--take-over]";
+// What `install --help` and `install --batch --help` print (on standard output, exit code 0);
+// nullopt when the arguments do not ask for help.
+std::optional<std::string> HelpText(const std::vector<std::string>& args);
 
 struct BatchEnvironment {
   std::string mediaFolder = ".";  // where INSTALL.PRO and the component folders are
@@ -65,6 +71,7 @@ struct BatchEnvironment {
 };
 
 inline constexpr int kExitUnitNotRegistered = 2;
+inline constexpr int kExitOtherInstallation = 3;
 
 // Runs the whole batch installation; returns the exit code.
 int RunBatchInstall(const BatchOptions& options, const BatchEnvironment& environment);

@@ -154,6 +154,10 @@ std::string ProgramEntryName(const DesktopObject& object) {
   return std::string("gridwarden-") + object.program + ".desktop";
 }
 
+std::string ProgramIconPath(const DesktopObject& object, const std::string& target) {
+  return target + "/" + object.folder + "/" + object.program + ".png";
+}
+
 std::string FolderDirectoryText() {
   return EntryHeader("Directory", MenuTitle(DesktopObjectTable().front().title));
 }
@@ -183,7 +187,7 @@ std::string ProgramEntryText(const DesktopObject& object, const std::string& tar
   std::string text = EntryHeader("Application", MenuTitle(object.title));
   text += "Exec=" + DesktopExecValue(InstallationProgramCommand(folder + "/" + object.program, profile)) + "\n";
   text += "Path=" + DesktopEntryString(folder) + "\n";
-  text += std::string("Icon=gridwarden-") + object.program + "\n";
+  text += "Icon=" + DesktopEntryString(ProgramIconPath(object, target)) + "\n";
   text += "Terminal=false\n";
   if (object.kind == DesktopObjectKind::ServerAtStart) return text;  // not a menu entry
   return text + "Categories=" + kCategory + ";\n";

@@ -88,6 +88,9 @@ inline constexpr const char* kAutostartEntryName = "gridwarden-server.desktop";
 inline constexpr const char* kServerUnitName = "gwserver.service";
 // "gridwarden-<program>.desktop"
 std::string ProgramEntryName(const DesktopObject& object);
+// The program's icon, which the media installs beside it and its entry names:
+// "<target>/<folder>/<program>.png".
+std::string ProgramIconPath(const DesktopObject& object, const std::string& target);
 
 struct DesktopObjectsOutcome {
   std::vector<std::string> written;  // the files, in order

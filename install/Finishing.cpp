@@ -5,13 +5,11 @@
 #include "install/InstallSteps.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
-#include "platform/TextFile.h"
 
 #include <sys/stat.h>
 
 #include <ctime>
 #include <filesystem>
-#include <sstream>
 #include <system_error>
 
 namespace gw::install {
@@ -33,76 +31,7 @@ pid_t StartInstalledProgram(const std::vector<std::string>& command) {
   return CollectWhenEnded(SpawnProgram(command.front(), {command.begin() + 1, command.end()}, folder));
 }
 
-// The value of the first line "<key>..." of a file the installer wrote; nullopt without one.
-std::optional<std::string> LineValue(const std::string& path, const std::string& key) {
-  std::string text;
-  if (!ReadTextFile(path, text)) return std::nullopt;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind(key, 0) == 0) return line.substr(key.size());
-  }
-  return std::nullopt;
-}
-
-// Undoes the unit's path escaping ("%%") or the desktop entry's string escaping ("\\", "\s", ...).
-std::string Unescaped(const std::string& value, char escape) {
-  std::string out;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] != escape || i + 1 == value.size()) {
-      out += value[i];
-      continue;
-    }
-    const char next = value[++i];
-    if (escape == '%') {
-      out += next;
-    } else {
-      switch (next) {
-        case 's': out += ' '; break;
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        default: out += next; break;
-      }
-    }
-  }
-  return out;
-}
-
-// `folder` without its last part `component` ("/opt/gridwarden/Server" → "/opt/gridwarden").
-std::optional<std::string> InstallationOf(const std::string& folder, const std::string& component) {
-  const std::string suffix = "/" + component;
-  if (folder.size() <= suffix.size() || folder.compare(folder.size() - suffix.size(), suffix.size(), suffix) != 0)
-    return std::nullopt;
-  return folder.substr(0, folder.size() - suffix.size());
-}
-
-bool IsFolder(const std::string& path) {
-  std::error_code error;
-  return !path.empty() && path.front() == '/' && std::filesystem::is_directory(path, error);
-}
-
 }  // namespace
-
-std::optional<std::string> RecordedInstallation(const SystemLocations& locations) {
-  if (!locations.forEveryUser) {
-    const auto folder = ProfileReadString(kApplication, "InstallDirectory");
-    if (folder && IsFolder(*folder)) return folder;
-    return std::nullopt;
-  }
-  std::vector<std::string> candidates;
-  if (const auto server = LineValue(locations.systemdUnits + "/" + kServerUnitName, "WorkingDirectory="))
-    if (const auto folder = InstallationOf(Unescaped(*server, '%'), "Server")) candidates.push_back(*folder);
-  for (const DesktopObject& object : DesktopObjectTable()) {
-    if (object.kind != DesktopObjectKind::Program) continue;
-    if (const auto path = LineValue(locations.applications + "/" + ProgramEntryName(object), "Path="))
-      if (const auto folder = InstallationOf(Unescaped(*path, '\\'), object.folder)) candidates.push_back(*folder);
-  }
-  for (const std::string& folder : candidates) {
-    if (IsFolder(folder) && LineValue(InstallationProfilePath(folder), "InstallDirectory=") == folder) return folder;
-  }
-  return std::nullopt;
-}
 
 std::string ProposedDestination(const SystemLocations& locations) {
   return RecordedInstallation(locations).value_or(DefaultDestination());

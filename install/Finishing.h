@@ -23,6 +23,7 @@
 
 #include "install/DesktopObjects.h"
 #include "install/InstallCopy.h"
+#include "install/OtherInstallation.h"
 #include "install/SettingsFiles.h"
 #include "install/SystemLocations.h"
 #include "platform/Process.h"
@@ -73,12 +74,8 @@ void UseMediaLanLibrary(const std::string& mediaFolder);
 // and without a trailing "/".
 std::string AbsoluteInstallationFolder(const std::string& target);
 
-// Where this installer already installed for the same kind of user: a user's installation from
-// "InstallDirectory" of the user's profile; root's from its unit's WorkingDirectory= or its menu
-// entries' Path=, confirmed by "InstallDirectory" in that installation's own profile. nullopt
-// when none is recorded or the folder is gone.
-std::optional<std::string> RecordedInstallation(const SystemLocations& locations);
-// What the directory dialog proposes: the recorded installation, else DefaultDestination().
+// What the directory dialog proposes: the recorded installation (RecordedInstallation), else
+// DefaultDestination().
 std::string ProposedDestination(const SystemLocations& locations);
 
 class InstallFinisher : public FinishingSteps {

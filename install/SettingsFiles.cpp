@@ -2,14 +2,18 @@
 
 #include "common/SharedRules.h"
 #include "install/FileWrite.h"
+#include "server/model/DriverRefresh.h"
+#include "server/model/ServerSettings.h"
+#include "server/model/UpsSection.h"
 
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace gw::install {
 namespace {
 
-using Section = std::pair<std::string, std::initializer_list<std::string>>;
+using Section = std::pair<std::string, std::vector<std::string>>;
 
 std::string Sections(std::initializer_list<Section> sections) {
   std::string text;
@@ -37,19 +41,35 @@ FileInfo InfoOf(SettingsFile file) {
 
 }  // namespace
 
-std::string ClientIniText(const std::string& n) {
+DriverIdentity InstalledDriverIdentity(const std::string& target) {
+  DriverIdentity identity;
+  std::string named;
+  if (ReadDriverSettings(SettingsFilePath(target, SettingsFile::Server), named) == 1 && !named.empty())
+    identity.driver = named;
+  if (!IsPlainDriverName(identity.driver)) return identity;
+  std::string manufacturer, model, version, date;
+  int type = 0;
+  if (ReadUpsSection(target + "/Drivers/" + identity.driver + ".drv", manufacturer, model, version, date, type) == 1) {
+    identity.version = version;
+    identity.date = date;
+  }
+  return identity;
+}
+
+std::string ClientIniText(const std::string& n, const DriverIdentity& driver) {
+  std::vector<std::string> system = {"Connect Port=63333"};
+  for (const auto& [key, value] : {std::pair{"Driver=", &driver.driver}, std::pair{"Version=", &driver.version},
+                                   std::pair{"Date=", &driver.date}}) {
+    // A value is one line: anything after a line break would become a key of its own.
+    if (!value->empty() && value->find_first_of("\r\n") == std::string::npos) system.push_back(key + *value);
+  }
   return Sections({
       {"Display", {"Summary=1"}},
       {"Application",
        {"Language List=English,EN,French,FR,German,GE,Spanish,SP", "Language=EN", "Server Name=" + n,
         "Date Format=65535"}},
       {"System List", {"Server0=" + n, "Desc0=Default Velmora User"}},
-      {n,
-       {"Connect Port=63333", "Driver=Velmo1", "Version=2.2", "Date=4/07/1998", "Meter1=Input Voltage", "Meter1Min=0",
-        "Meter1Max=150", "Meter2=Output Load", "Meter2Min=0", "Meter2Max=100", "Meter3=Battery Capacity",
-        "Meter3Min=0", "Meter3Max=100", "Meter4=Battery Voltage", "Meter4Min=0", "Meter4Max=15", "Text1=Model",
-        "Text2=UPS Mode", "Text3=Tap State", "Text4=Temperature (F)", "Text5=Frequency",
-        "Text6=Battery Voltage Condition", "Text7=Load State"}},
+      {n, system},
   });
 }
 
@@ -92,7 +112,7 @@ SettingsWrite CreateSettingsFile(const std::string& target, SettingsFile file,
   if (!computerName || !IsPlainHostName(*computerName)) return SettingsWrite::NoComputerName;
   std::string text;
   switch (file) {
-    case SettingsFile::Client: text = ClientIniText(*computerName); break;
+    case SettingsFile::Client: text = ClientIniText(*computerName, InstalledDriverIdentity(target)); break;
     case SettingsFile::Shutdown: text = ShutdownIniText(*computerName); break;
     case SettingsFile::Server: text = ServerIniText(*computerName); break;
   }

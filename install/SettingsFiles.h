@@ -15,9 +15,26 @@
 
 namespace gw::install {
 
+// The driver the first Server.ini names: one the installation ships.
+inline constexpr const char* kFirstDriver = "q1line";
+
+// What the client's file records of the driver its system runs ([N] Driver, Version, Date);
+// an empty field is left out. The client reads none of it.
+struct DriverIdentity {
+  std::string driver = kFirstDriver;
+  std::string version;
+  std::string date;
+};
+
+// The driver the installation's "Server/Server.ini" names (kFirstDriver while there is none),
+// with the Version and Date of its file in "Drivers/" (empty when that cannot be read).
+DriverIdentity InstalledDriverIdentity(const std::string& target);
+
 // The files' whole texts for the computer name `n`: lines ended with a line feed, an empty
-// line after every section.
-std::string ClientIniText(const std::string& n);
+// line after every section. The client's file names no meter or reading of its system: the
+// client takes those the server's driver proposes, which fit whatever driver the setup program
+// chooses.
+std::string ClientIniText(const std::string& n, const DriverIdentity& driver = {});
 std::string ShutdownIniText(const std::string& n);
 std::string ServerIniText(const std::string& n);
 
@@ -37,7 +54,8 @@ enum class SettingsWrite {
   Failed,          // it could not be created; nothing was written
 };
 // `CreateClientIni`, `CreateShutdownIni` and `CreateServerIni` in one: writes `file` below
-// `target` for the computer name `computerName`. `failure` says why on Failed.
+// `target` for the computer name `computerName` (the client's with InstalledDriverIdentity).
+// `failure` says why on Failed.
 SettingsWrite CreateSettingsFile(const std::string& target, SettingsFile file,
                                  const std::optional<std::string>& computerName, CopyFailure& failure);
 

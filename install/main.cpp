@@ -16,6 +16,10 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (const auto help = gw::install::HelpText(args)) {
+    std::fputs(help->c_str(), stdout);
+    return 0;
+  }
   if (gw::install::WantsBatch(args)) {
     std::string error;
     const auto options = gw::install::ParseBatchArguments(args, error);

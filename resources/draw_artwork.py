@@ -322,7 +322,7 @@ def key():
 
 def setup_pictures(folder):
     """The setup program's icon (a cabinet with a cog) and its buttons' icons, 2001 to 2005."""
-    write_png(os.path.join(folder, "icons", "128.png"),
+    write_png(os.path.join(folder, "icons", "svconfig.png"),
               render(48, cabinet(0.10, 0.06, 0.62, 0.90) + gear(0.74, 0.74, 0.16)))
     write_png(os.path.join(folder, "icons", "2001.png"), render(20, check_mark()))
     write_png(os.path.join(folder, "icons", "2002.png"), render(20, cross(RED)))
@@ -336,7 +336,7 @@ def setup_pictures(folder):
 
 def client_main_pictures(folder):
     """The client's main window icon (103) and its splash picture (537), the cabinet on a blue field."""
-    write_png(os.path.join(folder, "icons", "103.png"), render(48, cabinet()))
+    write_png(os.path.join(folder, "icons", "gward.png"), render(48, cabinet()))
     write_png(os.path.join(folder, "bitmaps", "537.png"), render_box(320, 200, install_picture(320, 200)))
 
 

@@ -2,6 +2,7 @@
 // captured, on a fixture process table.
 #include "install/BatchInstall.h"
 
+#include "EndToEndSupport.h"
 #include "ProcFixture.h"
 #include "TestSupport.h"
 #include "install/InstallCopy.h"
@@ -10,9 +11,11 @@
 #include "common/LanLibrary.h"
 #include "platform/Profile.h"
 #include "platform/SingleInstance.h"
+#include "platform/TextFile.h"
 
 #include <gtest/gtest.h>
 
+#include <fnmatch.h>
 #include <sys/stat.h>
 
 #include <csignal>
@@ -64,6 +67,32 @@ TEST(BatchArguments, TableOfCommandLines) {
   }
   EXPECT_FALSE(WantsBatch({}));
   EXPECT_FALSE(WantsBatch({"--target", "x"}));
+}
+
+// The program itself: `install --help` and `install --batch --help` print the usage and end
+// with 0, before any window or any step of an installation; the batch usage names every option
+// and the exit statuses.
+TEST(InstallProgram, HelpPrintsTheUsageAndEndsWithZero) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> parts;
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, {"usage: install\n", "install --batch --target DIR", "install --batch --help"}},
+      {{"--batch", "--help"},
+       {kBatchUsage, "--target DIR", "--components LIST", "--end-running", "--start-server", "--take-over",
+        "Exit status: 0 installed"}},
+      {{"--batch", "--target", "somewhere", "--help"}, {kBatchUsage}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    test::TempDir dir;  // no installation media here: only the help can end with 0
+    test::ServerProcess program(dir.Path(), c.args, GWINSTALL_PROGRAM);
+    EXPECT_EQ(program.WaitForExit(), 0) << program.Output();
+    for (const std::string& part : c.parts) EXPECT_NE(program.Output().find(part), std::string::npos) << part;
+    EXPECT_EQ(program.Output().find("unknown argument"), std::string::npos) << program.Output();
+    EXPECT_FALSE(fs::exists(dir.File("somewhere")));
+  }
 }
 
 class BatchInstallTest : public ::testing::Test {
@@ -327,9 +356,147 @@ TEST_F(BatchInstallTest, OnlyComponentsOnTheMediaAreInstalled) {
             std::string::npos) << Messages();
   EXPECT_FALSE(fs::exists(m_target + "/Shutdown"));
   EXPECT_TRUE(fs::exists(m_target + "/Server/gwserver"));
-  EXPECT_EQ(Run({"--batch", "--target", m_dir.File("second"), "--components", "shutdown"}), 1);
+  EXPECT_EQ(Run({"--batch", "--target", m_dir.File("second"), "--components", "shutdown", "--take-over"}), 1);
   EXPECT_NE(Messages().find("none of the chosen components is on the installation media"), std::string::npos);
   EXPECT_FALSE(fs::exists(m_dir.File("second")));
+}
+
+// A second installation into another folder would point the one set of menu entries and the
+// server's start (root: the unit) at itself. The run names the installation they belong to and
+// its objects and ends with its own exit status before anything is copied, unless --take-over
+// says so. A reinstallation into the same folder goes ahead, and so does one whose objects
+// belong to a folder that is gone.
+TEST_F(BatchInstallTest, ObjectsOfAnotherInstallationAreNotTakenOverUnasked) {
+  for (const bool root : {false, true}) {
+    SCOPED_TRACE(root ? "root" : "a user");
+    m_env.finishing.locations = CurrentSystemLocations(root);
+    const SystemLocations& places = m_env.finishing.locations;
+    const std::string entry = places.applications + "/gridwarden-gward.desktop";
+    const std::string start =
+        root ? places.systemdUnits + "/" + kServerUnitName : places.autostart + "/" + kAutostartEntryName;
+    const std::string first = m_dir.File(root ? "first by root" : "first by a user");
+    const std::string second = m_dir.File(root ? "second by root" : "second by a user");
+    ASSERT_EQ(Run({"--batch", "--target", first}), 0) << Messages();
+    const std::string entryBefore = test::ReadWholeFile(entry);
+    const std::string startBefore = test::ReadWholeFile(start);
+    ASSERT_NE(entryBefore.find("Path=" + first + "/Client\n"), std::string::npos) << entryBefore;
+
+    std::size_t said = Messages().size();
+    EXPECT_EQ(Run({"--batch", "--target", second}), kExitOtherInstallation);
+    const std::string refusal = Messages().substr(said);
+    for (const std::string& part : {"The Gridwarden installation in " + first, "  " + entry, "  " + start,
+                                    std::string("--take-over")})
+      EXPECT_NE(refusal.find(part), std::string::npos) << part << "\n" << refusal;
+    EXPECT_FALSE(fs::exists(second));
+    EXPECT_EQ(test::ReadWholeFile(entry), entryBefore);
+    EXPECT_EQ(test::ReadWholeFile(start), startBefore);
+
+    said = Messages().size();
+    EXPECT_EQ(Run({"--batch", "--target", first}), 0) << Messages();
+    EXPECT_EQ(Messages().find("--take-over", said), std::string::npos) << Messages().substr(said);
+
+    EXPECT_EQ(Run({"--batch", "--target", second, "--take-over"}), 0) << Messages();
+    EXPECT_NE(test::ReadWholeFile(entry).find("Path=" + second + "/Client\n"), std::string::npos);
+    EXPECT_NE(test::ReadWholeFile(start).find(second + "/Server"), std::string::npos);
+
+    // The objects of a removed installation are left-overs: replaced without a word.
+    fs::remove_all(second);
+    said = Messages().size();
+    EXPECT_EQ(Run({"--batch", "--target", first}), 0) << Messages();
+    EXPECT_EQ(Messages().find("--take-over", said), std::string::npos) << Messages().substr(said);
+    EXPECT_NE(test::ReadWholeFile(entry).find("Path=" + first + "/Client\n"), std::string::npos);
+  }
+}
+
+// The readme's removal steps, followed as they stand, leave nothing of an installation behind:
+// every file the installer made outside the installation folder (found in the test's own
+// system and home folders, the profile included), what the server adds when it runs (the
+// power-failure mark, the network share), and the installation folder itself.
+TEST_F(BatchInstallTest, TheReadmesRemovalStepsNameEverythingAnInstallationLeaves) {
+  std::string readme;
+  ASSERT_TRUE(ReadTextFile(GW_MEDIA_README, readme));
+  struct Case {
+    bool root;
+    std::string heading;   // of the removal steps
+    std::string target;    // the installation folder the steps name
+    std::string home;      // the home of the user who installed
+    std::string stateMark; // the server's power-failure mark
+  };
+  const Case cases[] = {
+      {false, "Installed by a user (with ~/gridwarden as the installation folder):", "~/gridwarden", "~",
+       "~/.local/state/gridwarden/DirtyShutdown"},
+      {true, "Installed by root (with /opt/gridwarden as the installation folder):", "/opt/gridwarden", "/root",
+       "/var/lib/gridwarden/DirtyShutdown"},
+  };
+  const std::string privateRoot = test::PrivateRoot();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.heading);
+    // The steps: the indented commands after the heading, up to the first blank line after them.
+    const auto at = readme.find(c.heading);
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream lines(readme.substr(at + c.heading.size()));
+    std::vector<std::string> commands;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.empty() && !commands.empty()) break;
+      if (line.rfind("  ", 0) == 0) commands.push_back(line.substr(2));
+    }
+    std::vector<std::string> files, folders;  // what "rm" and "rm -r" remove
+    for (const std::string& command : commands) {
+      std::istringstream words(command);
+      std::string word;
+      words >> word;
+      if (word != "rm") continue;
+      bool recursive = false;
+      while (words >> word) {
+        if (word == "-r" || word == "-f") {
+          recursive = recursive || word == "-r";
+          continue;
+        }
+        (recursive ? folders : files).push_back(word);
+      }
+    }
+    const auto removed = [&](const std::string& path) {
+      for (const std::string& pattern : files)
+        if (::fnmatch(pattern.c_str(), path.c_str(), FNM_PATHNAME) == 0) return true;
+      for (const std::string& folder : folders)
+        if (path == folder || path.rfind(folder + "/", 0) == 0) return true;
+      return false;
+    };
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "net usershare delete GWARDNC"), commands.end());
+
+    // An installation with its settings files into folders of the test's own.
+    for (const char* folder : {"config", "data", "statehome", "system"}) fs::remove_all(privateRoot + "/" + folder);
+    m_env.finishing.locations = CurrentSystemLocations(c.root);
+    m_env.finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
+    ASSERT_EQ(Run({"--batch", "--target", m_target}), 0) << Messages();
+    ASSERT_TRUE(fs::exists(m_target + "/Client/client.ini"));
+
+    // Each file as it lies on a real machine.
+    const std::vector<std::pair<std::string, std::string>> places = {
+        {privateRoot + "/config/profile.ini", c.home + "/.config/gridwarden/profile.ini"},
+        {privateRoot + "/config", c.home + "/.config"},
+        {privateRoot + "/data", c.home + "/.local/share"},
+        {privateRoot + "/statehome", c.home + "/.local/state"},
+        {privateRoot + "/system", ""},
+        {m_target, c.target},
+    };
+    std::vector<std::string> left = {c.stateMark, c.target};
+    for (const char* folder : {"config", "data", "statehome", "system"}) {
+      if (!fs::exists(privateRoot + "/" + folder)) continue;
+      for (const auto& entry : fs::recursive_directory_iterator(privateRoot + "/" + folder)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string path = entry.path().string();
+        for (const auto& [from, to] : places) {
+          if (path.rfind(from, 0) != 0) continue;
+          left.push_back(to + path.substr(from.size()));
+          break;
+        }
+      }
+    }
+    EXPECT_GT(left.size(), 6u);  // the entries, the menu files, the server's start, the profile
+    for (const std::string& path : left) EXPECT_TRUE(removed(path)) << path;
+    fs::remove_all(m_target);
+  }
 }
 
 // Components that do not fit end the run before anything is copied; left out, the rest fits.

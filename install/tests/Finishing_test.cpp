@@ -40,9 +40,48 @@ const DesktopObject& ObjectFor(const char* program, DesktopObjectKind kind = Des
 // ---- Golden files ------------------------------------------------------------------------------
 
 TEST(SettingsFilesText, TheFirstSettingsFilesMatchTheirGoldenFiles) {
-  EXPECT_EQ(ClientIniText("WARDEN1"), Golden("client.ini"));
+  EXPECT_EQ(ClientIniText("WARDEN1", {"q1line", "1.2", "12/15/2026"}), Golden("client.ini"));
   EXPECT_EQ(ShutdownIniText("WARDEN1"), Golden("shutdown.ini"));
   EXPECT_EQ(ServerIniText("WARDEN1"), Golden("Server.ini"));
+}
+
+// The first client.ini records the driver the installation's Server.ini names (the first one
+// while there is none) with that driver file's Version and Date, and no meter or reading: the
+// client takes those its server's driver proposes. What cannot be read is left out.
+TEST(SettingsFilesText, TheClientsFileRecordsTheDriverTheServerRuns) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // below the installation
+    std::string systemSection;
+  };
+  const std::string q1 = "[UPS]\nManufacturer=Generic\nDriver=q1line\nVersion=1.2\nDate=12/15/2026\n";
+  const std::string smart = "; a comment\r\n[UPS]\r\nVersion=3.0\r\nDate=1/02/2027\r\n[Display]\r\nMeter1=Load\r\n";
+  const std::vector<Case> cases = {
+      {"no Server.ini yet, the shipped drivers", {{"Drivers/q1line.drv", q1}, {"Drivers/smartsig.drv", smart}},
+       "Driver=q1line\nVersion=1.2\nDate=12/15/2026\n"},
+      {"the setup program chose another driver",
+       {{"Server/Server.ini", "[Driver]\r\nDriverFile=smartsig\r\n"}, {"Drivers/q1line.drv", q1},
+        {"Drivers/smartsig.drv", smart}},
+       "Driver=smartsig\nVersion=3.0\nDate=1/02/2027\n"},
+      {"no driver files (a client alone)", {}, "Driver=q1line\n"},
+      {"a driver file without its identity", {{"Drivers/q1line.drv", "[Variables]\nName=X\n"}}, "Driver=q1line\n"},
+      {"a Server.ini without a driver", {{"Server/Server.ini", "[Driver]\nDriverFile=\n"}, {"Drivers/q1line.drv", q1}},
+       "Driver=q1line\nVersion=1.2\nDate=12/15/2026\n"},
+      // Drivers/../../etc/x.drv would be the file below: it is not read.
+      {"a driver name that is a path",
+       {{"Server/Server.ini", "[Driver]\nDriverFile=../../etc/x\n"}, {"../etc/x.drv", "[UPS]\nVersion=6.6\n"}},
+       "Driver=../../etc/x\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    for (const auto& [path, text] : c.files) dir.Write("gw/" + path, text);
+    const std::string text = ClientIniText("WARDEN1", InstalledDriverIdentity(dir.File("gw")));
+    const std::string section = text.substr(text.find("[WARDEN1]\n"));
+    EXPECT_EQ(section, "[WARDEN1]\nConnect Port=63333\n" + c.systemSection + "\n");
+  }
+  // A value with a line break would add a key of its own: it is left out.
+  EXPECT_EQ(ClientIniText("N", {"q1line", "1.2\nMeter1Max=150", ""}).find("Meter1Max"), std::string::npos);
 }
 
 TEST(DesktopObjectsText, EveryEntryTheMenuFilesAndTheUnitMatchTheirGoldenFiles) {

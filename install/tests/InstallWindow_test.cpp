@@ -617,6 +617,61 @@ TEST_F(InstallWindowTest, TheDirectoryPageProposesTheExistingInstallation) {
   }
 }
 
+// The client's menu entry belongs to an installation in another folder: after the component
+// dialog, before anything is copied, the installer names that installation and the entry and
+// asks. No brings the directory dialog back with nothing copied and the entry as it was; Yes
+// installs, and the entry then names the new folder.
+TEST_F(InstallWindowTest, AnotherInstallationsEntriesAreTakenOverOnlyWhenTheUserSaysSo) {
+  FinishingSetup finishing;
+  finishing.locations = CurrentSystemLocations(false);
+  finishing.startProgram = [](const std::vector<std::string>&) { return pid_t(4242); };
+  finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
+  m_start.finishing = finishing;
+  const std::string other = m_dir.File("other installation");
+  fs::create_directories(other + "/Client");
+  const DesktopObject* client = nullptr;
+  for (const DesktopObject& object : DesktopObjectTable())
+    if (object.kind == DesktopObjectKind::Program && std::string(object.program) == "gward") client = &object;
+  ASSERT_NE(client, nullptr);
+  const std::string entry = finishing.locations.applications + "/" + ProgramEntryName(*client);
+  fs::create_directories(finishing.locations.applications);
+  std::ofstream(entry) << ProgramEntryText(*client, other, "");
+  const std::string question = "The Gridwarden installation in " + other + " is started through:\n  " + entry;
+  const int closing = IsLargeScreen() ? IDD_CLOSING_LARGE : IDD_CLOSING_SMALL;
+
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    MessageBoxes boxes;
+    boxes.answers = {{"does not exist", gw::MBID_YES}, {"Are you sure you want to exit", gw::MBID_YES}};
+    if (yes) boxes.answers.emplace_back("anyway?", gw::MBID_YES);
+    // Whether the question comes before the copying: seen when it is asked.
+    bool askedBeforeCopying = false;
+    const gw::MessageBoxSink answer = gw::SetMessageBoxSink(nullptr);
+    gw::SetMessageBoxSink([&](const gw::MessageBoxRequest& r) {
+      if (r.text.find(question) != std::string::npos)
+        askedBeforeCopying = !fs::exists(m_target + "/Client/gward") &&
+                             r.text.find("Do you want to install into " + m_target + " anyway?") != std::string::npos;
+      return answer(r);
+    });
+    std::vector<Script::Step> steps = ToTheCopying(m_target);
+    if (yes) {
+      steps.push_back(ExitWhenCopied());
+      steps.push_back(PressOn(closing, gw::DID_OK));
+    } else {
+      steps.push_back(PressOn(IDD_DIRECTORY, gw::DID_CANCEL));  // the directory dialog again
+    }
+    Script script(steps);
+    EXPECT_EQ(RunInstaller(m_start), 0);
+    gw::SetMessageBoxSink(answer);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_TRUE(askedBeforeCopying);
+    EXPECT_EQ(fs::exists(m_target + "/Client/gward"), yes);
+    std::ifstream file(entry);
+    const std::string now{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_NE(now.find("Path=" + (yes ? m_target : other) + "/Client\n"), std::string::npos) << now;
+  }
+}
+
 // Only components whose files are on the media are offered; a choice that does not fit in the
 // free space is refused at Next, with a message, and nothing is copied.
 TEST_F(InstallWindowTest, OnlyComponentsOnTheMediaAreOfferedAndAChoiceThatDoesNotFitIsRefused) {

@@ -178,18 +178,9 @@ class FirstMessageCatcher {
 TEST(InstalledClient, BesideTheServerItKnowsThisComputersName) {
   test::TempDir media;
   test::TempDir dir;
-  std::string profile = "; the client and the server\n";
-  for (const auto& [files, component] : {std::pair{std::string(GW_MEDIA_CLIENT_FILES), std::string("Client")},
-                                         std::pair{std::string(GW_MEDIA_FILES), std::string("Server")}}) {
-    fs::create_directories(media.File(component));
-    std::istringstream list(files);
-    for (std::string path; std::getline(list, path, '|');) {
-      const std::string name = fs::path(path).filename().string();
-      fs::copy_file(path, media.File(component + "/" + name));
-      profile += name + " /%" + component + "\n";
-    }
-  }
-  media.Write("INSTALL.PRO", profile);
+  media.Write("INSTALL.PRO", "; the client and the server\n" +
+                                 CopyToMedia(media.Path(), GW_MEDIA_CLIENT_FILES, "Client") +
+                                 CopyToMedia(media.Path(), GW_MEDIA_FILES, "Server"));
 
   const std::string target = dir.File("gridwarden");
   std::string said;

@@ -28,24 +28,11 @@ namespace fs = std::filesystem;
 namespace gw::install {
 namespace {
 
-void Replace(std::string& text, const std::string& from, const std::string& to) {
-  const auto at = text.find(from);
-  ASSERT_NE(at, std::string::npos) << from;
-  text.replace(at, from.size(), to);
-}
-
 TEST(InstalledServer, ABatchInstallationsServerAnswersHello) {
   test::TempDir media;
   test::TempDir dir;
   // The media: the server's programs and libraries as built, the shipped q1line driver.
-  std::istringstream builtFiles(GW_MEDIA_FILES);
-  std::string profile = "; the server and its driver\n";
-  for (std::string path; std::getline(builtFiles, path, '|');) {
-    const std::string name = fs::path(path).filename().string();
-    fs::create_directories(media.File("Server"));
-    fs::copy_file(path, media.File("Server/" + name));
-    profile += name + " /%Server\n";
-  }
+  std::string profile = "; the server and its driver\n" + CopyToMedia(media.Path(), GW_MEDIA_FILES, "Server");
   fs::create_directories(media.File("Drivers"));
   for (const char* driver : {"q1line.drv", "driver.lng"}) {
     fs::copy_file(std::string(GW_SHIPPED_DRIVERS) + "/" + driver, media.File(std::string("Drivers/") + driver));
@@ -68,17 +55,13 @@ TEST(InstalledServer, ABatchInstallationsServerAnswersHello) {
       << loader.Output();
 
   // Server.ini as the installer wrote it, named after this computer by the media's LAN library.
-  std::string settings = test::ReadWholeFile(target + "/Server/Server.ini");
-  ASSERT_FALSE(settings.empty()) << "no Server.ini: " << said;
+  ASSERT_TRUE(fs::exists(target + "/Server/Server.ini")) << "no Server.ini: " << said;
   test::SimulatedUpsProcess ups("q1");
   ASSERT_FALSE(ups.Port().empty());
   const int port = test::FreeTcpPort();
   ASSERT_GT(port, 0);
-  Replace(settings, "\nPort=COM2\n", "\nPort=" + ups.Port() + "\n");
-  Replace(settings, "\nListeningPort=63333\n", "\nListeningPort=" + std::to_string(port) + "\n");
   // Network-alert copies go below the test's folder.
-  Replace(settings, "[Logging]\n", "[Logging]\nNetworkRoot=" + dir.File("net") + "\n");
-  std::ofstream(target + "/Server/Server.ini", std::ios::trunc) << settings;
+  ASSERT_NO_FATAL_FAILURE(AdaptInstalledServerIni(target, ups.Port(), port, dir.File("net")));
 
   // The server finds its state folder as an installed one does: from the profile, not from the
   // test's environment.

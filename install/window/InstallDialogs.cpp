@@ -223,11 +223,20 @@ void OnDirectoryNext(QWidget* dialog) {
     return;
   }
   DialogPrompter prompter(state.frame);
-  if (const std::string problem = InstallationFolderProblem(AbsoluteInstallationFolder(state.target));
-      !problem.empty()) {
+  const std::string target = AbsoluteInstallationFolder(state.target);
+  if (const std::string problem = InstallationFolderProblem(target); !problem.empty()) {
     prompter.ShowError(problem);
     gw::SetWindowPos(dialog, {}, gw::SWP_SHOW | gw::SWP_ACTIVATE);
     return;
+  }
+  // The finishing steps would point the unit and the entries of another installation at this
+  // one: only when the user says so. No: another folder.
+  if (state.finishing) {
+    const auto others = OtherInstallations(target, state.locations);
+    if (!others.empty() && !prompter.AskYesNo(OtherInstallationText(others, target, true))) {
+      gw::SetWindowPos(dialog, {}, gw::SWP_SHOW | gw::SWP_ACTIVATE);
+      return;
+    }
   }
   // The folder chosen here may hold a running installation: its files are about to be replaced.
   CheckRunningPrograms();

@@ -140,7 +140,8 @@ int RunInstaller(const InstallerStart& start) {
   state.endWait = start.endWait;
   state.source = state.mediaFolder;
   // An existing installation is proposed, so that accepting the proposal replaces it.
-  state.target = ProposedDestination(start.finishing ? start.finishing->locations : CurrentSystemLocations());
+  state.locations = start.finishing ? start.finishing->locations : CurrentSystemLocations();
+  state.target = ProposedDestination(state.locations);
   WindowFinishingUser finishingUser;
   std::optional<InstallFinisher> finisher;
   if (start.finishing) {

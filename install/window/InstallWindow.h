@@ -86,6 +86,7 @@ struct InstallerState {
   pid_t self = 0;
   gw::EndWait endWait{50, std::chrono::milliseconds(100), {}};
   gw::install::FinishingSteps* finishing = nullptr;  // none: the installation ends with the files
+  gw::install::SystemLocations locations;            // where the finishing steps put the objects
   class WindowFinishingUser* finishingUser = nullptr;  // what `finishing` asks and shows
 
   gw::install::ComponentSelection selection;
