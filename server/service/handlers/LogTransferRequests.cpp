@@ -55,6 +55,7 @@ LogTransferRequests::LogTransferRequests(ClientServiceHost& host, LogFolders fol
     : m_host(host),
       m_folders(std::move(folders)),
       m_settings(settings),
+      m_refusalPacing(settings.refusalSpacing, std::chrono::milliseconds(0)),
       m_queue({settings.mostRunning, settings.mostWaiting, settings.mostPerConnection, settings.mostPerAddress,
                settings.connectTimeout, settings.sendTimeout}) {}
 
@@ -143,7 +144,7 @@ int LogTransferRequests::StartFileTransfer(std::string_view fields, RequestConte
   const int error = address.empty() ? ENOTCONN : (port < 1 || port > 65535 ? EINVAL : 0);
   if (error != 0) {
     transfer.reset();  // the file goes before the report
-    SendTransferStatus(transferId, 0, context, "Error on connect - " + std::to_string(error));
+    SendTransferStatus(transferId, 0, context, CLogTransferQueue::ConnectErrorText(error));
     return 0;
   }
 
@@ -161,7 +162,12 @@ int LogTransferRequests::StartFileTransfer(std::string_view fields, RequestConte
   m_transfers.push_back({serial, transferId, CFileSendSocket::kDirectionPut});
   if (!m_queue.Post(std::move(job))) {
     m_transfers.pop_back();
-    SendTransferStatus(transferId, 0, context, "Error on connect - " + std::to_string(EAGAIN));
+    // A client that asks again at once after each refusal would keep the server busy refusing:
+    // the refusal, and the client's requests behind it, wait their turn (CLoginThrottle).
+    ClientAsker& asker = context.Asker();
+    asker.Session().HoldAnswer(std::to_string(kTransferReport) + "," + std::to_string(transferId) + ",0," +
+                                   CLogTransferQueue::ConnectErrorText(EAGAIN),
+                               m_refusalPacing.FailureAnswerTime(asker.Address(), std::chrono::steady_clock::now()));
     return 0;
   }
   return 1;
