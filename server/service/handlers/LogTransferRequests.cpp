@@ -49,6 +49,11 @@ std::string LocalHost(ClientAsker& asker) {
   return socket ? HostOf(socket->LocalAddress()) : std::string();
 }
 
+// 803,{id},{result},{text}.
+std::string TransferStatusText(int transferId, int result, const std::string& text) {
+  return std::to_string(kTransferReport) + "," + std::to_string(transferId) + "," + std::to_string(result) + "," + text;
+}
+
 }  // namespace
 
 LogTransferRequests::LogTransferRequests(ClientServiceHost& host, LogFolders folders, Settings settings)
@@ -165,8 +170,7 @@ int LogTransferRequests::StartFileTransfer(std::string_view fields, RequestConte
     // A client that asks again at once after each refusal would keep the server busy refusing:
     // the refusal, and the client's requests behind it, wait their turn (CLoginThrottle).
     ClientAsker& asker = context.Asker();
-    asker.Session().HoldAnswer(std::to_string(kTransferReport) + "," + std::to_string(transferId) + ",0," +
-                                   CLogTransferQueue::ConnectErrorText(EAGAIN),
+    asker.Session().HoldAnswer(TransferStatusText(transferId, 0, CLogTransferQueue::ConnectErrorText(EAGAIN)),
                                m_refusalPacing.FailureAnswerTime(asker.Address(), std::chrono::steady_clock::now()));
     return 0;
   }
@@ -204,8 +208,7 @@ void LogTransferRequests::OnTransferReport(std::string_view fields) {
 
 void LogTransferRequests::SendTransferStatus(int transferId, int result, RequestContext& context,
                                              const std::string& text) {
-  context.Reply(std::to_string(kTransferReport) + "," + std::to_string(transferId) + "," + std::to_string(result) +
-                "," + text);
+  context.Reply(TransferStatusText(transferId, result, text));
 }
 
 std::vector<LogTransferRequests::Transfer>::iterator LogTransferRequests::FindTransfer(int transferId) {

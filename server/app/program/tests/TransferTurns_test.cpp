@@ -67,7 +67,7 @@ TEST(TransferTurns, AClientGetsItsFileWhileFiveAddressesKeepTheQueueFull) {
   const auto endedSinceLastCount = [&] {
     int ended = 0;
     for (auto& attacker : attackers) {
-      for (std::string message; attacker->ReadMessage(message, 50ms);) {
+      for (std::string message; attacker->ReadMessage(message, 10ms);) {
         if (message.find(timedOut) != std::string::npos) ++ended;
       }
     }
