@@ -23,9 +23,10 @@ bool LocalLink::LockBlock(std::unique_ptr<SharedMemoryBlock>& block, const std::
     case SharedMemoryBlock::LockResult::Locked:
     case SharedMemoryBlock::LockResult::LockedAfterOwnerDied:
       return true;
-    case SharedMemoryBlock::LockResult::Abandoned: {
-      // Nobody can take this mutex again; the server makes the block anew under the same name.
-      // Use the new one once it is there (the old mapping is released).
+    case SharedMemoryBlock::LockResult::Abandoned:
+    case SharedMemoryBlock::LockResult::Failed: {
+      // Nobody can take this mutex again (or it was overwritten); the server makes the block
+      // anew under the same name. Use the new one once it is there (the old mapping is released).
       auto fresh = SharedMemoryBlock::Open(name, kBlockSize);
       if (fresh && fresh->Lock(0) == SharedMemoryBlock::LockResult::Locked) {
         block = std::move(fresh);
@@ -34,7 +35,6 @@ bool LocalLink::LockBlock(std::unique_ptr<SharedMemoryBlock>& block, const std::
       return false;
     }
     case SharedMemoryBlock::LockResult::TimedOut:
-    case SharedMemoryBlock::LockResult::Failed:
       break;
   }
   return false;

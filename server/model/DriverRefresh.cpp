@@ -1,5 +1,8 @@
 #include "server/model/DriverRefresh.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "platform/Paths.h"
@@ -17,6 +20,17 @@ bool ReadVersion(const std::string& path, std::string& version) {
   int type = 0;
   version.clear();
   return ReadUpsSection(path, manufacturer, model, version, date, type) == 1;
+}
+
+// Renames `path` to "<path>.too-large", or "<path>.too-large.<n>" when that is taken, never
+// replacing a file. The new path, or "" when it could not be renamed.
+std::string KeepAside(const std::string& path) {
+  for (int n = 0; n < 100; ++n) {
+    const std::string aside = path + ".too-large" + (n == 0 ? std::string() : "." + std::to_string(n));
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    if (errno != EEXIST) break;
+  }
+  return {};
 }
 
 }  // namespace
@@ -67,6 +81,13 @@ CDriverRefresh RefreshDriverConfiguration(const std::string& stem) {
 
   std::string content;
   if (!gw::ReadTextFile(driverPath, content, kMaxSettingsFileBytes)) return result;
+  // A configuration too large to be read still holds the site's settings: it is kept aside under
+  // a name of its own, never overwritten, and the fresh copy takes its place.
+  result.refusal = SettingsFileSizeRefusal(configurationPath);
+  if (!result.refusal.empty()) {
+    result.keptAside = KeepAside(configurationPath);
+    if (result.keptAside.empty()) return result;
+  }
   if (!gw::ReplaceFileAtomically(configurationPath, content)) return result;
   result.copied = true;
   if (driverIsNewer) {

@@ -32,11 +32,16 @@ int CompareVersionTexts(const std::string& a, const std::string& b);
 struct CDriverRefresh {
   bool copied = false;       // the driver file now is the driver configuration
   bool logsRetired = false;  // the data logs were set aside (the driver's Version is greater)
+  // A configuration beyond the size the server reads: why it was not read (SettingsFileSizeRefusal)
+  // and where it was kept ("<configuration>.too-large"; "" when it stayed in place, uncopied).
+  std::string refusal;
+  std::string keptAside;
 };
 
 // Creates the folder "<stem>" when missing, then compares the identities and copies the driver
 // file over the configuration as described above. The copy replaces the configuration
-// atomically: a crash leaves the old or the new file whole. A failed copy is not reported
+// atomically: a crash leaves the old or the new file whole. A configuration too large to be
+// read is renamed aside first, never overwritten (when it cannot be, nothing is copied). A failed copy is not reported
 // (`copied` stays false) and the server goes on with the configuration that exists; the data
 // logs are set aside only after a successful copy. Does nothing for a stem that is not plain.
 CDriverRefresh RefreshDriverConfiguration(const std::string& stem);

@@ -57,7 +57,7 @@ int RewriteRecipients(const std::string& name,
 
 
 bool IsAcceptableRecipientValue(const std::string& value) {
-  return value.find('[') == std::string::npos && !HoldsLineBreak(value);
+  return value.size() <= kMostRecipientFieldLength && value.find('[') == std::string::npos && !HoldsLineBreak(value);
 }
 
 std::string ReadRecipients(const std::string& name) {
@@ -87,6 +87,8 @@ int WriteRecipients(const std::string& request) {
   for (const std::string* value : {&r.kind, &r.number, &r.service}) {
     if (!IsAcceptableRecipientValue(*value)) return 0;
   }
+  // Only here: a longer name written before can still be deleted.
+  if (r.kind.size() > 1 || r.name.size() > kMostRecipientFieldLength) return 0;
 
   const std::string sectionHeader = "[" + r.name + "]";
   return RewriteRecipients(r.name, [&](const std::vector<std::string>& oldLines,

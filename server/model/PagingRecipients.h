@@ -6,6 +6,7 @@
 // The server calls these inside a request dispatch, under its server lock.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "common/SharedRules.h"
@@ -20,8 +21,9 @@ std::string ReadRecipients(const std::string& name);
 // service runs to the end; missing fields are empty). Lists the name once and puts its section,
 // with the new values, at the end of the file. A text without a comma is a name to delete
 // (request 555). Returns 1 when Server.ini was rewritten, 0 when it was left unchanged: the file
-// or the new one cannot be written, or the name or a value is refused (IsAcceptableRecipientName,
-// IsAcceptableRecipientValue).
+// or the new one cannot be written or would be too large for the server to read at start, or the
+// name or a value is refused (IsAcceptableRecipientName, IsAcceptableRecipientValue, a name or
+// kind longer than kMostRecipientFieldLength or one character).
 [[nodiscard]] int WriteRecipients(const std::string& request);
 
 // Removes `name` from the list, renumbering the others from 0 without gaps, and removes its
@@ -30,7 +32,12 @@ std::string ReadRecipients(const std::string& name);
 
 // IsAcceptableRecipientName, the rule a recipient's name follows: common/SharedRules.h.
 
+// The longest name, pager number and paging-service number WriteRecipients takes: what the
+// client's recipient dialog lets a user type. A kind is one character at most ("0" numeric,
+// "1" alphanumeric).
+inline constexpr std::size_t kMostRecipientFieldLength = 60;
+
 // A recipient's values (kind, number, service) become lines of its section. A value holding "["
 // ("[Logging]") could be taken for a section header, and a line break would start a line of its
-// own: both are refused.
+// own: both are refused, and so is a value longer than kMostRecipientFieldLength.
 bool IsAcceptableRecipientValue(const std::string& value);

@@ -27,8 +27,13 @@ int RewriteSettingsFile(const std::string& path, const SettingsLineChange& chang
     return l.find('\n') != std::string::npos;
   });
   if (splitsALine) return 0;
+  // A file the server would refuse to read at its next start is never written.
+  const gw::LineEnd lineEnd = gw::DominantLineEnd(content);
+  std::size_t newSize = 0;
+  for (const std::string& line : newLines) newSize += line.size() + (lineEnd == gw::LineEnd::CRLF ? 2 : 1);
+  if (newSize > kMaxSettingsFileBytes) return 0;
 
-  return gw::WriteTextLinesAtomically(resolved, newLines, gw::DominantLineEnd(content)) ? 1 : 0;
+  return gw::WriteTextLinesAtomically(resolved, newLines, lineEnd) ? 1 : 0;
 }
 
 bool HoldsLineBreak(std::string_view value) {

@@ -21,7 +21,8 @@ using SettingsLineChange =
 
 // Rewrites `path` (resolved without regard to letter case) through `change`. Returns 1 when the
 // file was replaced; 0 when it cannot be read, the change declined, a new line would hold a line
-// feed, or the new file could not be written (the old file then stays as it was).
+// feed, the new file would hold more than the server reads at start (kMaxSettingsFileBytes), or
+// it could not be written (the old file then stays as it was).
 [[nodiscard]] int RewriteSettingsFile(const std::string& path, const SettingsLineChange& change);
 
 // True when `value` holds a carriage return or a line feed: such a value is never written into

@@ -25,12 +25,21 @@ struct ClientSession {
   std::unique_ptr<CLoginExchange> login;  // a login exchange waiting for its proof
   RefusalLogBudget refusalLog;            // how many refusals may still be logged
 
-  // After a failed login the asker's answer and the rest of its buffer wait until `resumeAt`;
-  // the caller waits without the server lock and then calls CRequestDispatcher::ResumeHeld.
+  // After a failed login, or a request refused for want of room, the asker's answer and the rest
+  // of its buffer wait until `resumeAt`; the caller waits without the server lock and then calls
+  // CRequestDispatcher::ResumeHeld.
   bool held = false;
   std::chrono::steady_clock::time_point resumeAt{};
   std::string heldReply;
   std::string heldRest;
+
+  // Holds `reply`, and what the asker sent after the request it answers, until `at`.
+  void HoldAnswer(std::string reply, std::chrono::steady_clock::time_point at) {
+    held = true;
+    resumeAt = at;
+    heldReply = std::move(reply);
+    heldRest.clear();
+  }
 };
 
 class ClientAsker;

@@ -5,8 +5,9 @@
 // the same address (so parallel failures of one address queue up one after another), and no
 // two failure answers, of any addresses, come closer than `overall` apart. The asker waits for
 // its answer without the server lock (ClientSession::held). Successful logins are never held.
+// The log-file requests space out their refusals for want of room the same way, per address only.
 //
-// Used under the server lock by the dispatcher; not thread-safe on its own.
+// Used under the server lock; not thread-safe on its own.
 #pragma once
 
 #include <chrono>

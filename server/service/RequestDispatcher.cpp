@@ -218,9 +218,5 @@ void CRequestDispatcher::OnLogin(ClientAsker& asker, std::string_view token) {
 void CRequestDispatcher::RefuseLogin(ClientAsker& asker, const std::string& why) {
   std::string line = "Login refused (" + asker.Description() + "): " + why;
   if (AdmitRefusalLine(asker, line)) m_host.LogLine(line);
-  ClientSession& session = asker.Session();
-  session.held = true;
-  session.resumeAt = m_throttle.FailureAnswerTime(asker.Address(), std::chrono::steady_clock::now());
-  session.heldReply = kLoginRefused;
-  session.heldRest.clear();
+  asker.Session().HoldAnswer(kLoginRefused, m_throttle.FailureAnswerTime(asker.Address(), std::chrono::steady_clock::now()));
 }

@@ -114,7 +114,8 @@ bool CSharedMemoryLink::LockBlock(std::unique_ptr<SharedMemoryBlock>& block, boo
       // take it again. A new block replaces it; the client opens that one when it comes back.
       return RemakeBlock(block, stalled, "left locked by a local client that has ended");
     case SharedMemoryBlock::LockResult::Failed:
-      break;
+      // The mutex itself was overwritten (EINVAL): it would fail the same way at every take.
+      return RemakeBlock(block, stalled, "its lock was overwritten");
   }
   return false;
 }

@@ -10,9 +10,10 @@
 //
 // A block whose mutex was left held by a client that ended (after unmapping the block, so the
 // system could not mark the owner's death) is made anew, as is an existing block found so at
-// the server's start; so is a block whose header was overwritten while the server runs (found
-// at the next take or append). The client then opens the new one. While a live client holds a block too
-// long, the server no longer waits for it: it tries once per call until the block is free.
+// the server's start; so is a block whose header or lock was overwritten while the server runs
+// (found at the next take or append: a lock that fails other than by a time-out is broken). The
+// client then opens the new one. While a live client holds a block too long, the server no
+// longer waits for it: it tries once per call until the block is free.
 //
 // Owned by the CClientService. Append runs under the server lock, Take without it (the poll
 // step takes the requests before it takes the lock); each holds one block mutex only for its

@@ -1,11 +1,14 @@
 #include "TestSupport.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -89,6 +92,17 @@ int FreeTcpPort() {
   }
   ::close(fd);
   return port;
+}
+
+bool OverwriteSharedMemory(const std::string& name, std::size_t offset, std::size_t length, unsigned char fill) {
+  const int fd = ::shm_open(("/" + name).c_str(), O_RDWR | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  void* mapping = ::mmap(nullptr, offset + length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  ::close(fd);
+  if (mapping == MAP_FAILED) return false;
+  std::memset(static_cast<char*>(mapping) + offset, fill, length);
+  ::munmap(mapping, offset + length);
+  return true;
 }
 
 }  // namespace gw::test

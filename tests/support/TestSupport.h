@@ -86,4 +86,12 @@ const std::string& PrivateRoot();
 // to 0); 0 when none could be had.
 int FreeTcpPort();
 
+// Overwrites `length` bytes of the shared-memory block `name` from `offset` with `fill`, as a
+// process with access to it might. True when they were written.
+bool OverwriteSharedMemory(const std::string& name, std::size_t offset, std::size_t length, unsigned char fill);
+
+// Where a shared-memory block's lock lies: after the mark, the layout version and the size at
+// its start (platform/SharedMemory.h), a process-shared mutex.
+inline constexpr std::size_t kSharedMemoryLockOffset = 16;
+
 }  // namespace gw::test

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "client/app/LocalLink.h"
+#include "TestSupport.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <pthread.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -143,6 +145,26 @@ TEST_F(LocalLinkTest, TakeEmptiesTheReplyBlockAndGivesUpOnAHeldMutex) {
   release = true;
   holder.join();
   EXPECT_EQ(link.Take(), "402,1,1||");
+}
+
+// A block whose lock was overwritten fails every take (EINVAL); the server makes it anew under
+// the same name, and the client goes over to the new one at its next take or send.
+TEST_F(LocalLinkTest, ABlockWithABrokenLockIsLeftForTheOneTheServerMakesAnew) {
+  auto request = SharedMemoryBlock::Create(names.request, LocalLink::kBlockSize, 0660);
+  auto reply = SharedMemoryBlock::Create(names.reply, LocalLink::kBlockSize, 0660);
+  ASSERT_TRUE(request && reply);
+  LocalLink link;
+  ASSERT_TRUE(link.Open(names));
+  for (const std::string& name : {names.request, names.reply}) {
+    ASSERT_TRUE(gw::test::OverwriteSharedMemory(name, gw::test::kSharedMemoryLockOffset, sizeof(pthread_mutex_t), 0xff));
+  }
+  request = SharedMemoryBlock::Create(names.request, LocalLink::kBlockSize, 0660);
+  reply = SharedMemoryBlock::Create(names.reply, LocalLink::kBlockSize, 0660);
+  ASSERT_TRUE(request && reply);
+  std::strcpy(reply->Data(), "101,10,1,0||");
+  EXPECT_EQ(link.Take(), "101,10,1,0||");
+  EXPECT_EQ(link.Send("310"), 5);
+  EXPECT_EQ(TextOf(*request), "310||");
 }
 
 TEST_F(LocalLinkTest, WithoutBlocksNothingIsSent) {

@@ -225,7 +225,11 @@ void CServer::PrepareDriverFolders() {
   ConfigurationPath = stem + "/" + stem + ".DRC";
   // Creates the driver's folder, and copies the driver file over the configuration when the
   // configuration is missing or older; failures leave what exists.
-  RefreshDriverConfiguration(stem);
+  const CDriverRefresh refresh = RefreshDriverConfiguration(stem);
+  if (!refresh.keptAside.empty()) {
+    Log().AppendLogText(refresh.refusal + " It is kept as " + refresh.keptAside +
+                        "; a fresh copy of the driver file takes its place.");
+  }
   // Refused unread: the server runs on without the tables, as with any unreadable driver file.
   for (const std::string& path : {DriverFilePath(stem), DriverConfigurationPath(stem)}) {
     const std::string tooLarge = SettingsFileSizeRefusal(path);

@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 #include "WorkingDirectory.h"
+#include "server/model/IniSectionReader.h"
 #include "server/model/UpsSection.h"
 
 namespace {
@@ -132,6 +133,39 @@ TEST_F(DriverRefreshTest, MissingDriverFileLeavesTheConfigurationAlone) {
   }
   EXPECT_FALSE(result.copied);
   EXPECT_EQ(ConfigurationText(), "damaged\n");
+}
+
+// A configuration too large to be read holds the site's settings all the same: it is refused
+// with the size message and kept aside, each time under a name of its own, never overwritten;
+// the fresh copy of the driver file takes its place. Without a driver file it stays in place.
+TEST_F(DriverRefreshTest, AConfigurationBeyondTheSizeLimitIsKeptAsideNotOverwritten) {
+  const std::string oversized = UpsFile("1.0", "Driver=site copy\n") + std::string(kMaxSettingsFileBytes, ';');
+  Configuration(oversized);
+  CDriverRefresh result;
+  {
+    ScopedWorkingDirectory inServer(m_root.File("srv"));
+    result = RefreshDriverConfiguration("fwline");
+  }
+  EXPECT_FALSE(result.copied) << "no driver file: nothing to copy";
+  EXPECT_EQ(result.keptAside, "");
+  EXPECT_EQ(ConfigurationText(), oversized);
+
+  Driver(UpsFile("1.0"));
+  for (const std::string aside : {"fwline/fwline.DRC.too-large", "fwline/fwline.DRC.too-large.1"}) {
+    SCOPED_TRACE(aside);
+    Configuration(oversized);
+    {
+      ScopedWorkingDirectory inServer(m_root.File("srv"));
+      result = RefreshDriverConfiguration("fwline");
+    }
+    EXPECT_TRUE(result.copied);
+    EXPECT_EQ(ConfigurationText(), UpsFile("1.0"));
+    EXPECT_EQ(m_root.Read("srv/" + aside), oversized);
+    EXPECT_EQ(result.keptAside, aside);
+    EXPECT_NE(result.refusal.find("more than the 8 MiB any settings or driver file needs: it is not read."),
+              std::string::npos)
+        << result.refusal;
+  }
 }
 
 TEST_F(DriverRefreshTest, DriverFolderIsCreatedAndFoundInAnyLetterCase) {

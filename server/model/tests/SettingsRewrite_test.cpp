@@ -14,6 +14,7 @@
 #include "TestSupport.h"
 #include "WorkingDirectory.h"
 #include "platform/Process.h"
+#include "server/model/IniSectionReader.h"
 #include "server/model/PagingRecipients.h"
 
 namespace {
@@ -92,6 +93,26 @@ TEST(SettingsRewrite, LeavesTheFileAsItWasWhenTheChangeCannotBeMade) {
   // A missing file is not created.
   EXPECT_EQ(RewriteSettingsFile(dir.File("missing.ini"), AppendLine("x=1")), 0);
   EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"a.ini"});
+}
+
+// A rewrite never leaves a file the server would refuse to read at its next start: up to the
+// limit it is written, past it the file stays as it was.
+TEST(SettingsRewrite, NeverTakesAFilePastWhatTheServerReadsAtStart) {
+  const std::string added = "added=2";  // written with "\r\n"
+  const struct {
+    const char* name;
+    std::size_t room;  // what the file leaves free before the rewrite
+    int rewritten;
+  } cases[] = {{"just fits", added.size() + 2, 1}, {"one byte too many", added.size() + 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gw::test::TempDir dir;
+    const std::string original = ";" + std::string(kMaxSettingsFileBytes - c.room - 3, 'x') + "\r\n";
+    const std::string path = dir.Write("a.ini", original);
+    EXPECT_EQ(RewriteSettingsFile(path, AppendLine(added)), c.rewritten);
+    EXPECT_EQ(dir.Read("a.ini"), c.rewritten ? original + added + "\r\n" : original);
+    EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"a.ini"});
+  }
 }
 
 TEST(SettingsRewrite, FindsTheFileInAnyLetterCase) {

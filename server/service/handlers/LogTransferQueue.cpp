@@ -31,37 +31,75 @@ CLogTransferQueue::~CLogTransferQueue() {
   if (m_stopSignal >= 0) ::close(m_stopSignal);
 }
 
+std::string CLogTransferQueue::ConnectErrorText(int error) { return "Error on connect - " + std::to_string(error); }
+
 bool CLogTransferQueue::Post(Job job) {
   std::unique_lock lock(m_mutex);
-  // Counted together: a job taken by no thread yet is waiting whether or not a thread is free.
-  if (m_stopping || m_running + static_cast<int>(m_waiting.size()) >= m_limits.mostRunning + m_limits.mostWaiting) {
-    return false;
-  }
-  if (CountOf(m_perAsker, job.asker) >= m_limits.mostPerAsker ||
+  if (m_stopping || CountOf(m_perAsker, job.asker) >= m_limits.mostPerAsker ||
       CountOf(m_perAddress, job.address) >= m_limits.mostPerAddress) {
     return false;
   }
   // Threads are started as transfers come, up to the limit, and then kept for the next ones.
-  if (m_idle <= static_cast<int>(m_waiting.size()) && static_cast<int>(m_workers.size()) < m_limits.mostRunning) {
+  if (m_idle <= m_waitingCount && static_cast<int>(m_workers.size()) < m_limits.mostRunning) {
     auto worker = std::make_unique<CSmallStackThread>();
     if (worker->Start([this] { Worker(); })) m_workers.push_back(std::move(worker));
   }
   if (m_workers.empty()) return false;
+  // Counted together: a job taken by no thread yet is waiting whether or not a thread is free.
+  const bool full = m_running + m_waitingCount >= m_limits.mostRunning + m_limits.mostWaiting;
+  Job displaced;
+  if (full && !TakeDisplaced(job.address, displaced)) return false;
   ++m_perAsker[job.asker];
   ++m_perAddress[job.address];
-  m_waiting.push_back(std::move(job));
+  auto& waiting = m_waiting[job.address];
+  if (waiting.empty()) m_turns.push_back(job.address);
+  waiting.push_back(std::move(job));
+  ++m_waitingCount;
   lock.unlock();
   m_changed.notify_one();
+  if (full) {
+    displaced.transfer.reset();  // the file goes before the report
+    if (displaced.done) displaced.done({0, false, ConnectErrorText(EAGAIN)});
+  }
   return true;
 }
 
+bool CLogTransferQueue::TakeDisplaced(const std::string& address, Job& displaced) {
+  auto most = m_waiting.end();
+  int mostHeld = CountOf(m_perAddress, address) + 1;
+  for (auto waiting = m_waiting.begin(); waiting != m_waiting.end(); ++waiting) {
+    const int held = CountOf(m_perAddress, waiting->first);
+    if (held > mostHeld) {
+      most = waiting;
+      mostHeld = held;
+    }
+  }
+  if (most == m_waiting.end()) return false;
+  displaced = std::move(most->second.back());
+  most->second.pop_back();
+  --m_waitingCount;
+  if (most->second.empty()) {
+    m_turns.erase(std::find(m_turns.begin(), m_turns.end(), most->first));
+    m_waiting.erase(most);
+  }
+  Forget(displaced);
+  return true;
+}
+
+void CLogTransferQueue::Forget(const Job& job) {
+  Release(m_perAddress, job.address);
+  Release(m_perAsker, job.asker);
+}
+
 void CLogTransferQueue::Stop() {
-  std::deque<Job> dropped;
+  std::map<std::string, std::deque<Job>> dropped;
   std::vector<std::unique_ptr<CSmallStackThread>> workers;
   {
     std::lock_guard lock(m_mutex);
     m_stopping = true;
     dropped.swap(m_waiting);
+    m_turns.clear();
+    m_waitingCount = 0;
     workers.swap(m_workers);
   }
   if (m_stopSignal >= 0) {
@@ -79,28 +117,32 @@ void CLogTransferQueue::Worker() {
     {
       std::unique_lock lock(m_mutex);
       ++m_idle;
-      m_changed.wait(lock, [this] { return m_stopping || !m_waiting.empty(); });
+      m_changed.wait(lock, [this] { return m_stopping || m_waitingCount > 0; });
       --m_idle;
       if (m_stopping) return;
-      const auto next = NextJob();
-      job = std::move(*next);
-      m_waiting.erase(next);
+      job = TakeNextInTurn();
       ++m_running;
-      ++m_runningPerAddress[job.address];
     }
     Run(job);
     std::lock_guard lock(m_mutex);
     --m_running;
-    Release(m_runningPerAddress, job.address);
-    Release(m_perAddress, job.address);
-    Release(m_perAsker, job.asker);
+    Forget(job);
   }
 }
 
-std::deque<CLogTransferQueue::Job>::iterator CLogTransferQueue::NextJob() {
-  const auto idle = std::find_if(m_waiting.begin(), m_waiting.end(),
-                                 [this](const Job& job) { return !m_runningPerAddress.contains(job.address); });
-  return idle != m_waiting.end() ? idle : m_waiting.begin();
+CLogTransferQueue::Job CLogTransferQueue::TakeNextInTurn() {
+  const std::string address = std::move(m_turns.front());
+  m_turns.pop_front();
+  const auto waiting = m_waiting.find(address);
+  Job job = std::move(waiting->second.front());
+  waiting->second.pop_front();
+  --m_waitingCount;
+  if (waiting->second.empty()) {
+    m_waiting.erase(waiting);
+  } else {
+    m_turns.push_back(address);  // its next transfer waits for the others' turns
+  }
+  return job;
 }
 
 void CLogTransferQueue::Run(Job& job) {
@@ -112,7 +154,7 @@ void CLogTransferQueue::Run(Job& job) {
   }
   if (error != 0) {
     job.transfer.reset();  // the socket and the file go before the report
-    outcome.text = "Error on connect - " + std::to_string(error);
+    outcome.text = ConnectErrorText(error);
   } else {
     outcome.connected = true;
     outcome.result = job.transfer->SendFile(m_limits.sendTimeout, outcome.text);

@@ -52,12 +52,18 @@ std::string LocalHost(ClientAsker& asker) {
   return socket ? HostOf(socket->LocalAddress()) : std::string();
 }
 
+// 803,{id},{result},{text}.
+std::string TransferStatusText(int transferId, int result, const std::string& text) {
+  return std::to_string(kTransferReport) + "," + std::to_string(transferId) + "," + std::to_string(result) + "," + text;
+}
+
 }  // namespace
 
 LogTransferRequests::LogTransferRequests(ClientServiceHost& host, LogFolders folders, Settings settings)
     : m_host(host),
       m_folders(std::move(folders)),
       m_settings(settings),
+      m_refusalPacing(settings.refusalSpacing, std::chrono::milliseconds(0)),
       m_queue({settings.mostRunning, settings.mostWaiting, settings.mostPerConnection, settings.mostPerAddress,
                settings.connectTimeout, settings.sendTimeout}) {}
 
@@ -146,7 +152,7 @@ int LogTransferRequests::StartFileTransfer(std::string_view fields, RequestConte
   const int error = address.empty() ? ENOTCONN : (port < 1 || port > 65535 ? EINVAL : 0);
   if (error != 0) {
     transfer.reset();  // the file goes before the report
-    SendTransferStatus(transferId, 0, context, "Error on connect - " + std::to_string(error));
+    SendTransferStatus(transferId, 0, context, CLogTransferQueue::ConnectErrorText(error));
     return 0;
   }
 
@@ -164,7 +170,11 @@ int LogTransferRequests::StartFileTransfer(std::string_view fields, RequestConte
   m_transfers.Add({serial, context.Asker().Id(), transferId, CFileSendSocket::kDirectionPut});
   if (!m_queue.Post(std::move(job))) {
     m_transfers.Remove(serial);
-    SendTransferStatus(transferId, 0, context, "Error on connect - " + std::to_string(EAGAIN));
+    // A client that asks again at once after each refusal would keep the server busy refusing:
+    // the refusal, and the client's requests behind it, wait their turn (CLoginThrottle).
+    ClientAsker& asker = context.Asker();
+    asker.Session().HoldAnswer(TransferStatusText(transferId, 0, CLogTransferQueue::ConnectErrorText(EAGAIN)),
+                               m_refusalPacing.FailureAnswerTime(asker.Address(), std::chrono::steady_clock::now()));
     return 0;
   }
   return 1;
@@ -200,6 +210,5 @@ void LogTransferRequests::OnTransferReport(std::string_view fields, RequestConte
 
 void LogTransferRequests::SendTransferStatus(int transferId, int result, RequestContext& context,
                                              const std::string& text) {
-  context.Reply(std::to_string(kTransferReport) + "," + std::to_string(transferId) + "," + std::to_string(result) +
-                "," + text);
+  context.Reply(TransferStatusText(transferId, result, text));
 }

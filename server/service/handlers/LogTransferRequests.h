@@ -18,8 +18,10 @@
 // talks to); it waits at most the connect
 // time-out, and the sending waits for the client at most the send time-out (FileSendSocket.h).
 // When the queue is full, or the asking connection or its address has its share of it queued
-// already, the request is refused at once with 803,{id},0,Error on connect - 11 (EAGAIN: try
-// again later). Over the shared-memory link 801 is ignored.
+// already, the request is refused with 803,{id},0,Error on connect - 11 (EAGAIN: try again
+// later): one refusal a second per client address (the connection's further requests wait
+// behind it), so that asking again at once after each refusal costs the server nothing more.
+// Over the shared-memory link 801 is ignored.
 //
 // Owned by the server object; the request calls run under the server lock (in the dispatch).
 // StopTransfers (or the destructor) ends the transfers; call it without the server lock.
@@ -30,6 +32,7 @@
 #include "LogTransferQueue.h"
 #include "TransferList.h"
 #include "common/SharedRules.h"
+#include "server/service/LoginThrottle.h"
 #include "server/service/RequestHandler.h"
 
 #include <chrono>
@@ -51,6 +54,7 @@ class LogTransferRequests : public RequestHandler {
     int mostWaiting = 32;  // transfers waiting for their turn
     int mostPerConnection = CLogTransferQueue::Limits().mostPerAsker;  // queued or running, per connection
     int mostPerAddress = CLogTransferQueue::Limits().mostPerAddress;    // likewise, per client address
+    std::chrono::milliseconds refusalSpacing{1000};  // between refusals for want of room, per address
   };
 
   LogTransferRequests(ClientServiceHost& host, LogFolders folders, Settings settings);
@@ -92,5 +96,6 @@ class LogTransferRequests : public RequestHandler {
   Settings m_settings;
   CTransferList m_transfers;          // under the server lock: the transfers under way
   std::uint64_t m_nextSerial = 0;     // under the server lock
+  CLoginThrottle m_refusalPacing;     // under the server lock
   CLogTransferQueue m_queue;          // last: its threads end first
 };

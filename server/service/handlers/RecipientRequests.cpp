@@ -9,6 +9,14 @@
 
 #include <string>
 
+namespace {
+
+// Before the unchanged list or details: the change was refused (a field too long or holding
+// what Server.ini cannot keep, or a file that would grow past what the server reads at start).
+constexpr char kRecipientNotWritten[] = "909,Recipient not written: Server.ini unchanged";
+
+}  // namespace
+
 bool RecipientRequests::HandleRequest(int code, std::string_view fields, RequestContext& context) {
   const std::string text(fields);
   switch (code) {
@@ -26,6 +34,7 @@ bool RecipientRequests::HandleRequest(int code, std::string_view fields, Request
       std::string line = AuditWho(context) + "paging recipient \"" + LogQuote(name) + "\" " + kWhat[code - 553] +
                          (written ? "" : ": refused, Server.ini unchanged");
       if (written || AdmitRefusalLine(context.Asker(), line)) m_host.LogLine(line);
+      if (!written) context.Reply(kRecipientNotWritten);
       if (code == 554) {
         context.Reply("552," + ReadRecipients(name));
       } else {

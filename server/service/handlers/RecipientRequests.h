@@ -8,8 +8,10 @@
 // The code decides the change: 553 and 554 without fields after the name add (or change) the
 // recipient with empty values, 555 deletes the name before any comma.
 // A change that is refused (a name that would break Server.ini's sections, a value with a line
-// end) or cannot be written leaves the file as it was; the reply then shows it unchanged. Every
-// change writes one line to the server's log (who, what, outcome).
+// end, a field longer than the client's dialog takes) or cannot be written (Server.ini would
+// grow past what the server reads at start) leaves the file as it was; it is answered with
+// 909,Recipient not written: Server.ini unchanged, then the reply showing the file unchanged.
+// Every change writes one line to the server's log (who, what, outcome).
 //
 // Server.ini is the one in the server's working directory. Owned by the server object; every
 // call runs under the server lock, in the dispatch.

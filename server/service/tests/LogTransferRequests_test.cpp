@@ -1,6 +1,7 @@
 #include "server/service/handlers/LogTransferRequests.h"
 
 #include "HandlerFixture.h"
+#include "TransferPorts.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -18,58 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using gw::test::LoopbackClient;
-
-// A listening socket on the loopback address that stands for the client's side of a transfer.
-class TransferListener {
- public:
-  // `at`: the loopback address it listens on (the client's own).
-  explicit TransferListener(int receiveBuffer = 0, const char* at = "127.0.0.1") {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (receiveBuffer > 0) ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    ::inet_pton(AF_INET, at, &address.sin_addr);
-    EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(::listen(m_fd, 4), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
-  }
-  ~TransferListener() {
-    if (m_data >= 0) ::close(m_data);
-    ::close(m_fd);
-  }
-  int Port() const { return m_port; }
-  int Handle() const { return m_fd; }
-
-  // Whether a connection waits to be accepted, within `timeout`.
-  bool ConnectionWaiting(std::chrono::milliseconds timeout) {
-    pollfd ready{m_fd, POLLIN, 0};
-    return ::poll(&ready, 1, static_cast<int>(timeout.count())) > 0;
-  }
-  bool Accept() {
-    if (!ConnectionWaiting(10s)) return false;
-    m_data = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
-    return m_data >= 0;
-  }
-  // Everything the server sends on the accepted connection until it closes it.
-  std::string ReadUntilClosed() {
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-      pollfd ready{m_data, POLLIN, 0};
-      if (::poll(&ready, 1, 10000) <= 0) return text + "<no close>";
-      const ssize_t count = ::recv(m_data, buffer, sizeof buffer, 0);
-      if (count <= 0) return text;
-      text.append(buffer, static_cast<std::size_t>(count));
-    }
-  }
-
- private:
-  int m_fd = -1;
-  int m_data = -1;
-  int m_port = 0;
-};
+using gw::test::NeverAcceptingPort;
+using gw::test::TransferListener;
 
 // A port on the loopback address where nobody listens.
 int ClosedPort() {
@@ -105,6 +56,7 @@ class LogTransferTest : public gw::test::HandlerFixture {
     std::filesystem::create_directories(serverDir);
     settings.connectTimeout = 2s;
     settings.sendTimeout = 300ms;
+    settings.refusalSpacing = 0ms;  // refusals answered at once, but where a test says otherwise
     AdjustSettings(settings);
     transfers = std::make_unique<LogTransferRequests>(host, LogFolders::ForDriver(serverDir, "Q1UPS"), settings);
     chain.Add(*transfers);
@@ -308,46 +260,6 @@ TEST_F(LogTransferTest, ClientNotListeningIsAConnectError) {
   EXPECT_EQ(Ask(*client, "801,70000,7,19980408.DAT,0"), "803,7,0,Error on connect - " + std::to_string(EINVAL));
 }
 
-// A port whose listener never accepts: its accept queue is full, so a connect to it waits until
-// its time-out.
-class NeverAcceptingPort {
- public:
-  NeverAcceptingPort() {
-    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(::listen(m_listener, 0), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
-    // Fill the queue until a connect stays unanswered.
-    for (int i = 0; i < 16; ++i) {
-      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-      m_fillers.push_back(fd);
-      ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-      pollfd done{fd, POLLOUT, 0};
-      if (::poll(&done, 1, 300) == 0) {
-        m_full = true;
-        break;
-      }
-    }
-  }
-  ~NeverAcceptingPort() {
-    for (const int fd : m_fillers) ::close(fd);
-    ::close(m_listener);
-  }
-  int Port() const { return m_port; }
-  bool Full() const { return m_full; }
-
- private:
-  int m_listener = -1;
-  int m_port = 0;
-  bool m_full = false;
-  std::vector<int> m_fillers;
-};
-
 // Transfers wait for their clients on threads of their own: while ten of them wait on a port
 // that never accepts, the requester and everyone else are answered at once; beyond the queue's
 // room a request is refused at once; each waiting transfer reports its connect time-out.
@@ -444,6 +356,103 @@ TEST_F(SharedTransfers, OneClientCannotTakeTheQueueFromTheOthers) {
   ASSERT_TRUE(listener.Accept());
   EXPECT_EQ(listener.ReadUntilClosed(), "x\n");
   EXPECT_EQ(ReadMessage(*other), "803,9,1,Q1UPS/Data/19980408.DAT");
+}
+
+// One transfer at a time and four more waiting; the sending waits as long as its client reads.
+class FairTransfers : public LogTransferTest {
+ protected:
+  void AdjustSettings(LogTransferRequests::Settings& adjusted) override {
+    adjusted.connectTimeout = 10s;
+    adjusted.sendTimeout = 60s;
+    adjusted.mostRunning = 1;
+    adjusted.mostWaiting = 4;
+    adjusted.mostPerConnection = 100;  // only the queue's room and its turns count here
+    adjusted.mostPerAddress = 100;
+  }
+};
+
+// The transfer thread goes round the addresses with transfers waiting, one each in turn: an
+// address that comes last is served after one transfer of each other address, not after all of
+// theirs. The queue being full, it takes the place of the newest waiting transfer of the address
+// that holds most, which is refused at once. Each transfer here sends more than the sockets
+// hold, so it lasts until the test reads it: the test decides when each one ends.
+TEST_F(FairTransfers, TheThreadGoesRoundTheAddressesAndAFullQueueMakesRoomForANewOne) {
+  // More than the sending socket's buffer holds (4 MiB at most).
+  const std::string line = std::string(4000, 'x') + "\r\n";
+  std::string log;
+  while (log.size() < (8u << 20)) log += line;
+  WriteLog("Q1UPS/Data/19980408.DAT", log);
+  const std::size_t sent = log.size() / line.size() * (line.size() - 1);  // each line ends with "\n"
+  struct Address {
+    const char* at;
+    std::unique_ptr<LoopbackClient> asker;
+    std::unique_ptr<TransferListener> listener;
+  };
+  // The fixture's client first; the last comes when the queue is full.
+  Address addresses[] = {{"127.0.0.1", std::move(client), nullptr},
+                         {"127.0.0.8", Connect(1, "TEST", "127.0.0.8"), nullptr},
+                         {"127.0.0.7", Connect(1, "TEST", "127.0.0.7"), nullptr}};
+  for (Address& address : addresses) address.listener = std::make_unique<TransferListener>(4096, address.at);
+  const auto post = [](Address& address, int id) {
+    address.asker->Send("801," + std::to_string(address.listener->Port()) + "," + std::to_string(id) +
+                        ",19980408.DAT,0||190||");
+    return ReadMessage(*address.asker);  // "191" once the 801 is dispatched
+  };
+  // The first address asks for three; the thread takes the first before the others ask.
+  for (int id = 1; id <= 3; ++id) EXPECT_EQ(post(addresses[0], id), "191");
+  ASSERT_TRUE(addresses[0].listener->ConnectionWaiting(10s));
+  EXPECT_EQ(post(addresses[1], 1), "191");
+  EXPECT_EQ(post(addresses[1], 2), "191");  // one running, four waiting: full
+  EXPECT_EQ(post(addresses[2], 1), "191");
+  // The first address's newest made room for the last address.
+  EXPECT_EQ(ReadMessage(*addresses[0].asker), "803,3,0,Error on connect - " + std::to_string(EAGAIN));
+
+  // The order in which the addresses are served: each connection back is read to its end.
+  std::string order;
+  for (int served = 0; served < 5; ++served) {
+    pollfd waiting[3];
+    for (int i = 0; i < 3; ++i) waiting[i] = {addresses[i].listener->Handle(), POLLIN, 0};
+    ASSERT_EQ(::poll(waiting, 3, 30000), 1) << "one transfer at a time, served so far: " << order;
+    for (int i = 0; i < 3; ++i) {
+      if (!(waiting[i].revents & POLLIN)) continue;
+      order += addresses[i].at[8];
+      TransferListener& listener = *addresses[i].listener;
+      ASSERT_TRUE(listener.Accept());
+      EXPECT_EQ(listener.ReadUntilClosed().size(), sent);
+    }
+  }
+  // 127.0.0.1 twice (its first was running), then 127.0.0.8, 127.0.0.7 and 127.0.0.8 again.
+  EXPECT_EQ(order, "11878");
+}
+
+// A connection that asks again at once after each refusal gets its refusals one spacing apart,
+// and its requests behind them wait with them.
+class PacedRefusals : public LogTransferTest {
+ protected:
+  void AdjustSettings(LogTransferRequests::Settings& adjusted) override {
+    adjusted.connectTimeout = 60s;
+    adjusted.refusalSpacing = kSpacing;
+  }
+  static constexpr std::chrono::milliseconds kSpacing{300};
+};
+
+TEST_F(PacedRefusals, RefusalsToOneAddressComeOneSpacingApart) {
+  WriteLog("Q1UPS/Data/19980408.DAT", "x\r\n");
+  NeverAcceptingPort blackhole;
+  ASSERT_TRUE(blackhole.Full());
+  const std::string request = "801," + std::to_string(blackhole.Port()) + ",";
+  // Its share of two is queued; the next three are refused.
+  EXPECT_EQ(Ask(*client, request + "1,19980408.DAT,0"), "");
+  EXPECT_EQ(Ask(*client, request + "2,19980408.DAT,0"), "");
+  const auto start = std::chrono::steady_clock::now();
+  std::string burst;
+  for (int id = 3; id <= 5; ++id) burst += request + std::to_string(id) + ",19980408.DAT,0||";
+  client->Send(burst + "190||");
+  for (int id = 3; id <= 5; ++id) {
+    EXPECT_EQ(ReadMessage(*client), "803," + std::to_string(id) + ",0,Error on connect - " + std::to_string(EAGAIN));
+  }
+  EXPECT_EQ(ReadMessage(*client), "191");  // behind the refusals
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 2 * kSpacing);
 }
 
 // Stopping the transfers ends those waiting for their clients at once, and none reports after.

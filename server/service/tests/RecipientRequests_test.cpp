@@ -2,6 +2,10 @@
 
 #include "HandlerFixture.h"
 #include "WorkingDirectory.h"
+#include "server/model/IniSectionReader.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -55,17 +59,50 @@ TEST_F(RecipientRequestsTest, TheRequestCodeDecidesBetweenAddingAndDeleting) {
   EXPECT_EQ(Ask(*client, "551,Dave"), "552,0");
 }
 
-TEST_F(RecipientRequestsTest, RefusedNamesLeaveServerIniAsItWas) {
+using Answers = std::vector<std::string>;
+constexpr char kNotWritten[] = "909,Recipient not written: Server.ini unchanged";
+
+// A refused change is answered with an error, then the unchanged list or details.
+TEST_F(RecipientRequestsTest, RefusedChangesLeaveServerIniAsItWas) {
   auto client = Connect();
   LogIn(*client);
   EXPECT_EQ(Ask(*client, "553,Alice,1,42,43"), "550,Alice");
   const std::string before = dir.Read("Server/Server.ini");
-  for (const char* request : {"553,Driver,0,1,2", "553,logging,0,1,2", "553,a]b,0,1,2", "555,Recipients", "553,Eve,0,1\r,2"}) {
-    EXPECT_EQ(Ask(*client, request), "550,Alice") << request;
+  const std::string longest(60, '7');
+  for (const std::string& request : std::vector<std::string>{"553,Driver,0,1,2", "553,logging,0,1,2", "553,a]b,0,1,2", "555,Recipients", "553,Eve,0,1\r,2",
+        // Longer than the dialog's fields: a name, a number, a service, a kind.
+        "553," + std::string(61, 'N') + ",0,1,2", "553,Eve,0," + longest + "7,2", "553,Eve,0,1," + longest + "7",
+        "553,Eve,00,1,2"}) {
+    EXPECT_EQ(AskAll(*client, request), (Answers{kNotWritten, "550,Alice"})) << request;
   }
-  EXPECT_EQ(Ask(*client, "554,Alice,0,1\n[Driver],2"), "552,Alice,1,42,43");
+  EXPECT_EQ(AskAll(*client, "554,Alice,0,1\n[Driver],2"), (Answers{kNotWritten, "552,Alice,1,42,43"}));
   EXPECT_EQ(dir.Read("Server/Server.ini"), before);
   EXPECT_TRUE(host.LogContains("paging recipient \"Driver\" added: refused, Server.ini unchanged"));
+  // The longest fields are taken.
+  const std::string name(60, 'N');
+  EXPECT_EQ(Ask(*client, "553," + name + ",1," + longest + "," + longest), "550,Alice," + name);
+}
+
+// Recipients are added only while Server.ini stays within what the server reads at its start:
+// the change that would take it past is refused and the file stays as it was, so the next start
+// still finds its settings.
+TEST_F(RecipientRequestsTest, ServerIniNeverGrowsPastWhatTheServerReadsAtStart) {
+  auto client = Connect();
+  LogIn(*client);
+  // Near the limit already (a comment line the server keeps as it is).
+  const std::string settings = "[Driver]\r\nDriverFile=Q1UPS\r\n\r\n;";
+  const std::size_t room = 150;  // less than a recipient with the longest numbers takes
+  dir.Write("Server/Server.ini", settings + std::string(kMaxSettingsFileBytes - settings.size() - 2 - room, 'x') + "\r\n");
+  const std::string before = dir.Read("Server/Server.ini");
+  const std::string number(60, '5');
+  EXPECT_EQ(AskAll(*client, "553,Bob,0," + number + "," + number), (Answers{kNotWritten, "550,"}));
+  EXPECT_EQ(dir.Read("Server/Server.ini"), before);
+  EXPECT_TRUE(host.LogContains("paging recipient \"Bob\" added: refused, Server.ini unchanged"));
+  // A smaller one still fits.
+  EXPECT_EQ(Ask(*client, "553,Bob,0,5,6"), "550,Bob");
+  EXPECT_LE(dir.Read("Server/Server.ini").size(), kMaxSettingsFileBytes);
+  std::vector<std::string> lines;
+  EXPECT_TRUE(ReadIniLines(dir.File("Server/Server.ini"), lines));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <grp.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -248,25 +249,24 @@ TEST_F(SharedMemoryLinkTest, ClientDyingHoldingABlockAfterUnmappingItDoesNotEndT
   EXPECT_EQ(ReplyBlock(), "101,10,1,0||");
 }
 
-// Overwrites the start of block `name` (its header) with `fill`, as a process with access to it
-// might. True when it was written.
-bool OverwriteHeader(const std::string& name, unsigned char fill) {
-  const int fd = ::shm_open(("/" + name).c_str(), O_RDWR | O_CLOEXEC, 0);
-  if (fd < 0) return false;
-  constexpr std::size_t kHeader = 64;
-  void* mapping = ::mmap(nullptr, kHeader, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  ::close(fd);
-  if (mapping == MAP_FAILED) return false;
-  std::memset(mapping, fill, kHeader);
-  ::munmap(mapping, kHeader);
-  return true;
-}
-
-// Blocks whose headers are overwritten while the server runs are made anew at the next take or
-// append, and a client started afterwards talks through the new ones.
-TEST_F(SharedMemoryLinkTest, BlocksWithAnOverwrittenHeaderAreMadeAnew) {
-  for (const unsigned char fill : {0x00, 0xff}) {
-    SCOPED_TRACE(static_cast<int>(fill));
+// Blocks whose headers or locks are overwritten while the server runs are made anew at the next
+// take or append, and a client started afterwards talks through the new ones. A lock
+// overwritten so (its header's mark, version and size left as they were) fails every take with
+// EINVAL.
+TEST_F(SharedMemoryLinkTest, BlocksWithAnOverwrittenHeaderOrLockAreMadeAnew) {
+  const struct {
+    const char* what;
+    std::size_t offset;
+    std::size_t length;
+    unsigned char fill;
+    const char* logged;
+  } cases[] = {
+      {"header zeroed", 0, 64, 0x00, "its header was overwritten; made anew"},
+      {"header filled", 0, 64, 0xff, "its header was overwritten; made anew"},
+      {"lock filled", gw::test::kSharedMemoryLockOffset, sizeof(pthread_mutex_t), 0xff, "its lock was overwritten; made anew"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     FakeHost runHost;
     settings.sharedMemoryLockTimeout = 200ms;
     CClientService running(runHost, settings);
@@ -276,11 +276,11 @@ TEST_F(SharedMemoryLinkTest, BlocksWithAnOverwrittenHeaderAreMadeAnew) {
     running.TakeLocalRequests();
     ASSERT_EQ(TakeInChild(settings.replyBlockName, "101,10,1,0||"), 0);
 
-    ASSERT_TRUE(OverwriteHeader(settings.requestBlockName, fill));
-    ASSERT_TRUE(OverwriteHeader(settings.replyBlockName, fill));
+    ASSERT_TRUE(gw::test::OverwriteSharedMemory(settings.requestBlockName, c.offset, c.length, c.fill));
+    ASSERT_TRUE(gw::test::OverwriteSharedMemory(settings.replyBlockName, c.offset, c.length, c.fill));
     running.TakeLocalRequests();
     running.NotifyClients("1", 402, CLIENT_CLASS_ALL);
-    EXPECT_TRUE(runHost.LogContains("its header was overwritten; made anew"));
+    EXPECT_TRUE(runHost.LogContains(c.logged));
 
     ASSERT_EQ(AppendInChild(settings.requestBlockName, "100,10,1,1||"), 0);
     running.TakeLocalRequests();

@@ -344,6 +344,30 @@ TEST_F(ServerStart, SettingsAndDriverFilesBeyondAnyRealSizeAreRefusedUnread) {
   EXPECT_NE(log.All().find("fwline.drv holds"), std::string::npos) << log.All();
 }
 
+// A driver configuration beyond any real size is refused with the size message, as the other
+// files are, and kept aside with the site's settings; the server runs on a fresh copy of the
+// driver file.
+TEST_F(ServerStart, ADriverConfigurationBeyondAnyRealSizeIsKeptAsideAndReplaced) {
+  WriteSettings();
+  ShipDriver();
+  const std::string oversized = ReadFile(m_dir.File("Drivers/fwline.drv")) + std::string(kMaxSettingsFileBytes, ';');
+  m_dir.Write("Server/fwline/fwline.DRC", oversized);
+  RecordingLog log;
+  auto server = MakeServer();
+  server->SetLog(&log);
+  ASSERT_EQ(server->Start(), 1);
+  EXPECT_NE(log.All().find("fwline.DRC holds " + std::to_string(oversized.size()) +
+                           " bytes, more than the 8 MiB any settings or driver file needs: it is not read. It is "
+                           "kept as "),
+            std::string::npos)
+      << log.All();
+  EXPECT_EQ(ReadFile(m_dir.File("Server/fwline/fwline.DRC.too-large")), oversized);
+  // The fresh copy (less the one-time action the start found passed), and its tables.
+  EXPECT_LE(ReadFile(m_dir.File("Server/fwline/fwline.DRC")).size(), ReadFile(m_dir.File("Drivers/fwline.drv")).size());
+  EXPECT_GT(DriverTables.VariableCount, 0);
+  server->Stop();
+}
+
 TEST_F(ServerStart, RunsOnWithoutDriverFilesOrPort) {
   // Neither the driver file nor its configuration exists and the port is missing: the server
   // still runs, with empty tables and a port that fails every exchange, and says so.

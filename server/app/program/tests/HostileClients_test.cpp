@@ -5,6 +5,7 @@
 #include "SimulatedUpsProcess.h"
 
 #include "platform/Process.h"
+#include "server/service/tests/TransferPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -22,42 +23,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// A loopback port whose listener never accepts: its accept queue is full, so a connect to it
-// waits until its time-out.
-class NeverAcceptingPort {
- public:
-  NeverAcceptingPort() {
-    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(::listen(m_listener, 0), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
-    for (int i = 0; i < 16 && !m_full; ++i) {
-      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-      m_fillers.push_back(fd);
-      ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-      pollfd done{fd, POLLOUT, 0};
-      m_full = ::poll(&done, 1, 300) == 0;  // this one stays unanswered: the queue is full
-    }
-  }
-  ~NeverAcceptingPort() {
-    for (const int fd : m_fillers) ::close(fd);
-    ::close(m_listener);
-  }
-  int Port() const { return m_port; }
-  bool Full() const { return m_full; }
-
- private:
-  int m_listener = -1;
-  int m_port = 0;
-  bool m_full = false;
-  std::vector<int> m_fillers;
-};
 
 // A client's transfer report (803) is logged only for a transfer that its own connection asked
 // for and that is under way, once, with its text quoted and cut short and within the client's
@@ -131,7 +96,7 @@ class TransferReports : public ::testing::Test {
   gw::test::SimulatedUpsProcess m_ups;
   std::unique_ptr<gw::test::ServerProcess> m_server;
   int m_port = 0;
-  NeverAcceptingPort m_blackhole;
+  gw::test::NeverAcceptingPort m_blackhole;
   std::unique_ptr<gw::test::LoopbackClient> m_filler;
   std::string m_eventLog;
   int m_sentinels = 0;
@@ -201,7 +166,7 @@ TEST(HostileClients, LogFileRequestsToAPortThatNeverAcceptsHoldUpNeitherEventsNo
   const auto name = gw::test::Fields(list);
   ASSERT_GE(name.size(), 2u) << list;  // the event log the start wrote
 
-  NeverAcceptingPort blackhole;
+  gw::test::NeverAcceptingPort blackhole;
   ASSERT_TRUE(blackhole.Full());
   for (int id = 1; id <= 10; ++id) {
     ASSERT_TRUE(asker.Send("801," + std::to_string(blackhole.Port()) + "," + std::to_string(id) + "," + name[1] +

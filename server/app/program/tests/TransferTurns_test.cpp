@@ -1,0 +1,88 @@
+// Log-file transfers are shared fairly between client addresses: machines that keep the server's
+// transfer queue full with requests to ports that never accept cannot keep another client from
+// its file. The whole gwserver on the simulated UPS, with clients at several loopback addresses.
+#include "EndToEndSupport.h"
+#include "SimulatedUpsProcess.h"
+
+#include "server/service/tests/TransferPorts.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Five attacking addresses, four connections each, each connection keeping two transfers (its
+// share) aimed at a port of its address that never accepts: forty transfers of three seconds
+// each for the 34 places of the queue. A client at another address then asks for the same file:
+// it gets it, after at most one transfer per attacking address (and those under way when it
+// asked, two threads, one more on each while its own runs).
+TEST(TransferTurns, AClientGetsItsFileWhileFiveAddressesKeepTheQueueFull) {
+  gw::test::TestInstallation install;
+  install.AddShippedDriver("q1line");
+  gw::test::SimulatedUpsProcess ups;
+  ASSERT_FALSE(ups.Port().empty());
+  install.WriteSettings("q1line", ups.Port(), 100);
+  gw::test::ServerProcess server(install.ServerDirectory());
+  const int port = gw::test::ClientPort(server);
+  ASSERT_GT(port, 0) << server.Output();
+
+  gw::test::LoopbackClient victim(port, 0, "127.0.0.20");
+  ASSERT_TRUE(victim.Send("100,10,1,1,VICTIM||"));
+  ASSERT_EQ(victim.ReadMessage(), "101,10,1,0");
+  ASSERT_TRUE(victim.Send("380,1,0||"));
+  const auto list = gw::test::Fields(victim.ReadMessageStartingWith("381"));
+  ASSERT_GE(list.size(), 2u);  // the event log the start wrote
+  const std::string& file = list[1];
+
+  constexpr int kAddresses = 5;
+  constexpr int kConnections = 4;
+  std::vector<std::unique_ptr<gw::test::NeverAcceptingPort>> blackholes;
+  std::vector<std::unique_ptr<gw::test::LoopbackClient>> attackers;
+  int id = 0;
+  for (int a = 0; a < kAddresses; ++a) {
+    const std::string at = "127.0.0." + std::to_string(11 + a);
+    auto& blackhole = *blackholes.emplace_back(std::make_unique<gw::test::NeverAcceptingPort>(at.c_str()));
+    ASSERT_TRUE(blackhole.Full());
+    for (int c = 0; c < kConnections; ++c) {
+      auto& attacker = *attackers.emplace_back(std::make_unique<gw::test::LoopbackClient>(port, 0, at.c_str()));
+      ASSERT_TRUE(attacker.Send("100,10,1,1,ATTACKER||"));
+      ASSERT_EQ(attacker.ReadMessage(), "101,10,1,0") << at;
+      for (int t = 0; t < 2; ++t) {
+        ASSERT_TRUE(attacker.Send("801," + std::to_string(blackhole.Port()) + "," + std::to_string(++id) + "," +
+                                  file + ",1||"));
+      }
+      ASSERT_TRUE(attacker.Send("190||"));
+      ASSERT_EQ(attacker.ReadMessageStartingWith("191", 30s), "191");  // both dispatched
+    }
+  }
+
+  // What the attackers were told so far (a report of a transfer that has ended already).
+  const std::string timedOut = ",0,Error on connect - " + std::to_string(ETIMEDOUT);
+  const auto endedSinceLastCount = [&] {
+    int ended = 0;
+    for (auto& attacker : attackers) {
+      for (std::string message; attacker->ReadMessage(message, 10ms);) {
+        if (message.find(timedOut) != std::string::npos) ++ended;
+      }
+    }
+    return ended;
+  };
+  endedSinceLastCount();
+
+  gw::test::TransferListener listener(0, "127.0.0.20");
+  ASSERT_TRUE(victim.Send("801," + std::to_string(listener.Port()) + ",900," + file + ",1||"));
+  ASSERT_TRUE(listener.Accept(60s)) << "the victim's transfer never came";
+  EXPECT_NE(listener.ReadUntilClosed(), "");
+  EXPECT_EQ(victim.ReadMessageStartingWith("803", 30s), "803,900,1,q1line/Event/" + file);
+
+  // How many attacking transfers ended meanwhile, each after its connect time-out.
+  EXPECT_LE(endedSinceLastCount(), kAddresses + 2 * 2) << "the victim waited behind more than one transfer per address";
+}
+
+}  // namespace
