@@ -1,6 +1,8 @@
 #include "Options.h"
 
 #include <charconv>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -9,6 +11,19 @@ constexpr int kMaxDelayMs = 10000;
 bool ReadWhole(const std::string& value, long long low, long long high, long long& number) {
   const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
   return !value.empty() && ec == std::errc() && end == value.data() + value.size() && number >= low && number <= high;
+}
+
+// Sets `chosen` to the choice `value` names; false when it names none of them.
+template <typename Choice>
+bool ReadChoice(const std::string& value, std::initializer_list<std::pair<const char*, Choice>> choices,
+                Choice& chosen) {
+  for (const auto& [name, choice] : choices) {
+    if (value == name) {
+      chosen = choice;
+      return true;
+    }
+  }
+  return false;
 }
 
 bool IsFlag(const std::string& name) {
@@ -47,13 +62,9 @@ int ParseLineFormOption(const std::vector<std::string>& args, std::size_t& i, co
     value = args[++i];
   }
   if (name == "--ratings") {
-    if (value == "given") {
-      variant.ratings = RatingsAnswer::Given;
-    } else if (value == "echo") {
-      variant.ratings = RatingsAnswer::Echo;
-    } else if (value == "silent") {
-      variant.ratings = RatingsAnswer::Silent;
-    } else {
+    if (!ReadChoice(value,
+                    {{"given", RatingsAnswer::Given}, {"echo", RatingsAnswer::Echo}, {"silent", RatingsAnswer::Silent}},
+                    variant.ratings)) {
       error = "--ratings must be given, echo or silent, not '" + value + "'";
       return -1;
     }
@@ -166,30 +177,23 @@ bool ParseUpsSimOptions(const std::vector<std::string>& args, UpsSimOptions& opt
       }
       options.variant.notAvailable = value;
     } else if (name == "--controls") {
-      if (value == "silent") {
-        options.variant.controls = ControlAnswer::Silent;
-      } else if (value == "ack") {
-        options.variant.controls = ControlAnswer::Ack;
-      } else if (value == "nak") {
-        options.variant.controls = ControlAnswer::Nak;
-      } else if (value == "ok") {
-        options.variant.controls = ControlAnswer::Ok;
-      } else if (value == "na") {
-        options.variant.controls = ControlAnswer::Na;
-      } else {
+      if (!ReadChoice(value,
+                      {{"silent", ControlAnswer::Silent},
+                       {"ack", ControlAnswer::Ack},
+                       {"nak", ControlAnswer::Nak},
+                       {"ok", ControlAnswer::Ok},
+                       {"na", ControlAnswer::Na}},
+                      options.variant.controls)) {
         error = "--controls must be silent, ack, nak, ok or na, not '" + value + "'";
         return false;
       }
     } else if (name == "--shutdown-answer") {
-      if (value == "ok") {
-        options.variant.shutdownAnswer = ShutdownAnswer::Ok;
-      } else if (value == "star") {
-        options.variant.shutdownAnswer = ShutdownAnswer::Star;
-      } else if (value == "bare-star") {
-        options.variant.shutdownAnswer = ShutdownAnswer::BareStar;
-      } else if (value == "unknown") {
-        options.variant.shutdownAnswer = ShutdownAnswer::Unknown;
-      } else {
+      if (!ReadChoice(value,
+                      {{"ok", ShutdownAnswer::Ok},
+                       {"star", ShutdownAnswer::Star},
+                       {"bare-star", ShutdownAnswer::BareStar},
+                       {"unknown", ShutdownAnswer::Unknown}},
+                      options.variant.shutdownAnswer)) {
         error = "--shutdown-answer must be ok, star, bare-star or unknown, not '" + value + "'";
         return false;
       }

@@ -84,6 +84,7 @@ TEST_F(EventRequestsTest, ActionMaskIsPaddedStoredAndWrittenIntoTheEntry) {
                                        "OSDelay=300\r\n"
                                        "UPSDelay=360\r\n"
                                        "RSCDelay=60\r\n"
+                                       "ShutdownActiveEvent=1\r\n"
                                        "\r\n"));
   ExpectSameEvents(DriverTables, TablesSnapshot::Read(configuration.path));
   EXPECT_EQ(configuration.log.back(), "User \"alice\" (test client), request \"512,2,101\": done");
