@@ -2,6 +2,7 @@
 
 #include "platform/gui/Container.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <list>
@@ -182,6 +183,52 @@ TEST_F(ContainerTest, InPlaceEditingAsksTheOwnerBeforeTheTextChanges) {
   EXPECT_EQ(edits[1].first, CN_REALLOCPSZ);
   EXPECT_EQ(details->CellText(row, 2), "150");
   EXPECT_FALSE(details->CloseEdit());  // nothing open
+}
+
+// Enter on a record is the container's when its owner acts on it (answers CN_ENTER nonzero);
+// otherwise it goes on to the dialog, for its default button. An open editor's Enter ends the
+// edit and goes no further. F2 opens the current cell, or the record's first editable one.
+TEST_F(ContainerTest, EnterStaysWithAnOwnerThatActsOnItAndF2OpensAnEditableCell) {
+  details->SetColumnCount(2);
+  details->SetColumnAttributes(1, CFA_STRING | CFA_FIREADONLY, CFA_LEFT);
+  ContainerRecord* row = details->InsertRows(1, 1);
+  details->SetCell(row, 2, std::string("120"));
+  details->setCurrentItem(row, 0);
+  MResult answer = 0;
+  int enters = 0;
+  recorder.handle = [&](QWidget*, Msg msg, MParam mp1, MParam, MResult& result) {
+    if (msg != WM_CONTROL || Short1FromMp(mp1) != 201) return false;
+    if (Short2FromMp(mp1) == CN_REALLOCPSZ) {
+      result = 1;  // the typed text is taken
+      return true;
+    }
+    if (Short2FromMp(mp1) != CN_ENTER) return false;
+    ++enters;
+    result = answer;
+    return true;
+  };
+  const auto press = [](QWidget* target, Qt::Key key) {
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+    return event.isAccepted();
+  };
+
+  EXPECT_FALSE(press(details, Qt::Key_Return)) << "an owner that does nothing leaves Enter to the dialog";
+  EXPECT_EQ(enters, 1);
+  answer = 1;
+  EXPECT_TRUE(press(details, Qt::Key_Enter));
+  EXPECT_EQ(enters, 2);
+
+  EXPECT_TRUE(press(details, Qt::Key_F2));
+  ASSERT_TRUE(details->IsEditing());
+  EXPECT_EQ(details->currentColumn(), 1) << "the first editable column";
+  auto* editor = details->findChildren<QLineEdit*>().back();
+  editor->setText("150");
+  EXPECT_TRUE(press(editor, Qt::Key_Return));
+  EXPECT_EQ(enters, 2) << "an edit's Enter is no Enter on the record";
+  QApplication::processEvents();
+  EXPECT_FALSE(details->IsEditing());
+  EXPECT_EQ(details->CellText(row, 2), "150");
 }
 
 // A read-only record keeps its cells closed in every editable column, by any way of opening.
