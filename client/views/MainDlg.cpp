@@ -311,8 +311,8 @@ void CMainDlg::UpdateMenu() {
   QMenuBar* menu = QueryMenuBar(m_hWnd);
   CApplication* app = CApplication::Instance();
   if (!menu || !app) return;
-  static_cast<void>(SetMenuTextsFromTemplate(menu, kMainMenu, [](int, const std::string& english) {
-    return std::optional<std::string>(TranslateClientText(english));
+  static_cast<void>(SetMenuTextsFromTemplate(menu, kMainMenu, [](int id, const std::string& english) {
+    return MenuTextIsTranslated(id) ? std::optional<std::string>(TranslateClientText(english)) : std::nullopt;
   }));
   MenuInputs in;
   in.tcpMode = app->m_bTcpMode;

@@ -197,7 +197,7 @@ QWidget* MakeSpinButton(QWidget* parent, const ControlTemplate& spec) {
   spin->setRange(static_cast<int>(spec.style.Number("min").value_or(0)),
                  static_cast<int>(spec.style.Number("max").value_or(100)));
   spin->SetFieldReadOnly(spec.style.Has("readonly") || spec.style.Has("arrows"));
-  spin->SetArrowsOnly(spec.style.Has("arrows"));
+  if (spec.style.Has("arrows")) spin->SetArrowsOnly(true);
   if (spec.style.Has("center")) spin->setAlignment(Qt::AlignHCenter);
   if (spec.style.Has("right")) spin->setAlignment(Qt::AlignRight);
   if (spec.style.Has("noborder")) spin->setFrame(false);

@@ -159,6 +159,21 @@ class LogViewers : public gw::test::LiveClientTest {
     ASSERT_TRUE(PumpUntil([&] { return viewer.RunningJob() == nullptr; }, 60000));
   }
 
+  // Opens a viewer, applies the range 10 to 20 March 1998 and gives its first `columns` cells.
+  template <class Viewer>
+  std::vector<std::string> ListedRowsOfMarch(int dialogId, int columns) {
+    std::vector<std::string> rows;
+    Viewer viewer;
+    WhenDialogShown(dialogId, [&](QWidget* d) {
+      PictureOnFailure picture([d] { return d; });
+      ApplyRange(viewer, d, "03/10/1998", "03/20/1998");
+      rows = ListedRows(viewer.List(), columns);
+      EXPECT_TRUE(Click(d, 273));
+    });
+    viewer.Process();
+    return rows;
+  }
+
   static std::unique_ptr<LogServer> s_logs;
   static int s_port;
 
@@ -262,26 +277,8 @@ TEST_F(LogViewers, OnTheTwelveHourClockBothViewersShowTwelveHourTimesInTheirOrde
   ASSERT_TRUE(afternoon) << "the fixture logs hold an afternoon time";
   app.m_b24Hour = false;
   SetTwentyFourHourClock(false);
-  {
-    CDataLogDlg viewer;
-    WhenDialogShown(kDataLog, [&](QWidget* d) {
-      PictureOnFailure picture([d] { return d; });
-      ApplyRange(viewer, d, "03/10/1998", "03/20/1998");
-      EXPECT_EQ(ListedRows(viewer.List(), 7), dataGolden);
-      EXPECT_TRUE(Click(d, 273));
-    });
-    viewer.Process();
-  }
-  {
-    CEventLogDlg viewer;
-    WhenDialogShown(kEventLog, [&](QWidget* d) {
-      PictureOnFailure picture([d] { return d; });
-      ApplyRange(viewer, d, "03/10/1998", "03/20/1998");
-      EXPECT_EQ(ListedRows(viewer.List(), 6), eventGolden);
-      EXPECT_TRUE(Click(d, 273));
-    });
-    viewer.Process();
-  }
+  EXPECT_EQ(ListedRowsOfMarch<CDataLogDlg>(kDataLog, 7), dataGolden);
+  EXPECT_EQ(ListedRowsOfMarch<CEventLogDlg>(kEventLog, 6), eventGolden);
   app.m_b24Hour = true;
   SetTwentyFourHourClock(true);
 }

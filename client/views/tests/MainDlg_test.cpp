@@ -187,7 +187,7 @@ TEST_F(MainDialog, TheMenuFollowsLinkLoginModeAndLanguage) {
   EXPECT_FALSE(Enabled(IDM_GRAPHS));
   EXPECT_FALSE(Enabled(IDM_LOG_IN));
   EXPECT_TRUE(Enabled(IDM_LOG_OUT));
-  // After a language change every menu text changes at once, submenu titles included.
+  // After a language change the menu texts change at once, all but the "~Logs" title.
   const std::string folder = TranslationFolder();
   SetTranslationFolder(std::string(GW_RESOURCES_DIR) + "/gward");
   SetClientLanguage("FR");
@@ -195,7 +195,7 @@ TEST_F(MainDialog, TheMenuFollowsLinkLoginModeAndLanguage) {
   QMenuBar* menu = QueryMenuBar(main->Handle());
   EXPECT_EQ(QueryMenuItemText(menu, IDM_EXIT), "~Quitter");
   EXPECT_EQ(QueryMenuItemText(menu, IDM_FILE), "~Fichier");
-  EXPECT_EQ(QueryMenuItemText(menu, IDM_LOGS), "~Journaux");
+  EXPECT_EQ(QueryMenuItemText(menu, IDM_LOGS), "~Logs");
   EXPECT_EQ(QueryMenuItemText(menu, IDM_DATA_LOG), "Journal des ~données...");
   // The tabs follow when asked.
   main->CreatePages();
