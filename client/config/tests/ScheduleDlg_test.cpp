@@ -12,9 +12,6 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/WindowText.h"
 
-#include <QApplication>
-#include <QKeyEvent>
-
 #include <chrono>
 
 namespace gw::test {
@@ -262,21 +259,11 @@ TEST_F(ScheduleDialog, WithoutALoginTheScheduleIsOnlyShownUntilTheLoginSucceeds)
 }
 
 TEST_F(ScheduleDialog, EscapeAltF4AndTheCloseButtonEndItAsCancel) {
-  // Escape reaches the dialog as a key; Alt+F4 and the title bar's close button as the window
-  // manager's close, which Qt hands to the window as a close event.
-  const std::vector<std::pair<const char*, std::function<void(QWidget*)>>> ways = {
-      {"Escape",
-       [](QWidget* d) {
-         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-         QApplication::sendEvent(d, &escape);
-       }},
-      {"close", [](QWidget* d) { d->close(); }},
-  };
-  for (const auto& [name, close] : ways) {
-    SCOPED_TRACE(name);
+  for (const CloseGesture& gesture : CloseGestures()) {
+    SCOPED_TRACE(gesture.name);
     // Left open, the run would end by OK (1).
     RunSchedule([&](QWidget* d, CScheduleDlg&) {
-      close(d);
+      gesture.close(d);
       EXPECT_TRUE(PumpUntil([] { return FindDialog(kScheduleDialog) == nullptr; }));
     }, DID_CANCEL);
   }
