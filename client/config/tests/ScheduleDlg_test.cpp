@@ -12,6 +12,8 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/WindowText.h"
 
+#include <QCoreApplication>
+
 #include <chrono>
 
 namespace gw::test {
@@ -258,14 +260,21 @@ TEST_F(ScheduleDialog, WithoutALoginTheScheduleIsOnlyShownUntilTheLoginSucceeds)
   EXPECT_TRUE(Sent("703,").empty());
 }
 
-TEST_F(ScheduleDialog, EscapeAltF4AndTheCloseButtonEndItAsCancel) {
+TEST_F(ScheduleDialog, AltF4AndTheCloseButtonEndItAsCancelWhileEscapeLeavesItOpen) {
   for (const CloseGesture& gesture : CloseGestures()) {
     SCOPED_TRACE(gesture.name);
-    // Left open, the run would end by OK (1).
+    const bool escape = std::string(gesture.name) == "Escape";
+    // Left open, the run ends by OK (1).
     RunSchedule([&](QWidget* d, CScheduleDlg&) {
       gesture.close(d);
-      EXPECT_TRUE(PumpUntil([] { return FindDialog(kScheduleDialog) == nullptr; }));
-    }, DID_CANCEL);
+      if (escape) {
+        QCoreApplication::processEvents();
+        EXPECT_NE(FindDialog(kScheduleDialog), nullptr);
+        EXPECT_TRUE(Click(d, DID_OK));
+      } else {
+        EXPECT_TRUE(PumpUntil([] { return FindDialog(kScheduleDialog) == nullptr; }));
+      }
+    }, escape ? DID_OK : DID_CANCEL);
   }
 }
 
