@@ -271,14 +271,15 @@ void CScheduleDlg::EnableControls(int enable) {
   EnableWindow(m_hwndDelete, enable != 0);
 }
 
-MResult CScheduleDlg::OnCommand(std::uint16_t command, std::uint16_t, std::uint16_t) {
+MResult CScheduleDlg::OnCommand(std::uint16_t command, std::uint16_t source, std::uint16_t) {
   switch (command) {
     case DID_OK:
       EndDialog(DID_OK);
       break;
     case DID_CANCEL:
-      // Escape and the window's close: every change has gone to the server already.
-      EndDialog(DID_CANCEL);
+      // The Escape key does nothing here; the window's close (Alt+F4, the title bar) ends the
+      // dialog as Cancel: every change has gone to the server already.
+      if (source != CMDSRC_ACCELERATOR) EndDialog(DID_CANCEL);
       break;
     case kDelete:
       DeleteAction();

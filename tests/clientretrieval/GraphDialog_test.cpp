@@ -252,11 +252,10 @@ TEST_F(GraphDialog, AThreeDayRangeTakesTheWeekAndTheMonthFile) {
   EXPECT_EQ(table.GetCellText(1, 3), "117.90");
   EXPECT_EQ(table.GetCellText(1, 4), "118.50");
   EXPECT_EQ(table.GetCellText(1, 5), "118.200");
-  // The files come in the server's order: the first and last point stored follow it.
-  const std::string line = Text(stats.Handle(), 538);
-  EXPECT_TRUE(line == "March 10, 1998   00:00:00  -   March 12, 1998   08:15:30" ||
-              line == "March 10, 1998   08:15:30  -   March 12, 1998   06:30:15")
-      << line;
+  // Whatever order the server lists the files in, the range runs from the earliest point to the
+  // latest.
+  EXPECT_EQ(Text(stats.Handle(), 538), "March 10, 1998   00:00:00  -   March 12, 1998   06:30:15");
+  for (int i = 1; i < chart.data.Count(0); ++i) EXPECT_LT(chart.data.Point(0, i - 1).x, chart.data.Point(0, i).x) << i;
 }
 
 TEST_F(GraphDialog, FourVariablesFillTheChartAndAddStopsAtTheFourth) {

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -135,6 +136,17 @@ int FocusId(QWidget* dialog) {
   // A control's inner widget (a combination box's entry field) stands for the control.
   while (focus && focus != dialog && QueryParent(focus) != dialog) focus = focus->parentWidget();
   return focus && focus != dialog ? QueryWindowId(focus) : -1;
+}
+
+std::vector<CloseGesture> CloseGestures() {
+  return {
+      {"Escape",
+       [](QWidget* window) {
+         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+         QApplication::sendEvent(window, &escape);
+       }},
+      {"close", [](QWidget* window) { window->close(); }},
+  };
 }
 
 void ApplyReplies(ClientTables& tables, ClientReplyTarget& target, const std::string& replies,

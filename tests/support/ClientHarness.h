@@ -71,6 +71,14 @@ bool IsEnabled(QWidget* dialog, int id);
 // The control with the keyboard focus, its id (-1 when none of the dialog's).
 int FocusId(QWidget* dialog);
 
+// The ways a user closes a window, by name: "Escape" (the key) and "close" (Alt+F4 and the
+// title bar's close button, which the window manager hands to Qt as a close event).
+struct CloseGesture {
+  const char* name;
+  std::function<void(QWidget* window)> close;
+};
+std::vector<CloseGesture> CloseGestures();
+
 // Fills `tables` from reply text "code,body||code,body||..." through the client's parsers, as
 // the dispatcher hands them over (201, 203, 204, 301, 311, 321, 351, 401, 402, 403, 151).
 void ApplyReplies(ClientTables& tables, ClientReplyTarget& target, const std::string& replies,

@@ -12,8 +12,7 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/WindowText.h"
 
-#include <QApplication>
-#include <QKeyEvent>
+#include <QCoreApplication>
 
 #include <chrono>
 
@@ -261,24 +260,21 @@ TEST_F(ScheduleDialog, WithoutALoginTheScheduleIsOnlyShownUntilTheLoginSucceeds)
   EXPECT_TRUE(Sent("703,").empty());
 }
 
-TEST_F(ScheduleDialog, EscapeAltF4AndTheCloseButtonEndItAsCancel) {
-  // Escape reaches the dialog as a key; Alt+F4 and the title bar's close button as the window
-  // manager's close, which Qt hands to the window as a close event.
-  const std::vector<std::pair<const char*, std::function<void(QWidget*)>>> ways = {
-      {"Escape",
-       [](QWidget* d) {
-         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-         QApplication::sendEvent(d, &escape);
-       }},
-      {"close", [](QWidget* d) { d->close(); }},
-  };
-  for (const auto& [name, close] : ways) {
-    SCOPED_TRACE(name);
-    // Left open, the run would end by OK (1).
+TEST_F(ScheduleDialog, AltF4AndTheCloseButtonEndItAsCancelWhileEscapeLeavesItOpen) {
+  for (const CloseGesture& gesture : CloseGestures()) {
+    SCOPED_TRACE(gesture.name);
+    const bool escape = std::string(gesture.name) == "Escape";
+    // Left open, the run ends by OK (1).
     RunSchedule([&](QWidget* d, CScheduleDlg&) {
-      close(d);
-      EXPECT_TRUE(PumpUntil([] { return FindDialog(kScheduleDialog) == nullptr; }));
-    }, DID_CANCEL);
+      gesture.close(d);
+      if (escape) {
+        QCoreApplication::processEvents();
+        EXPECT_NE(FindDialog(kScheduleDialog), nullptr);
+        EXPECT_TRUE(Click(d, DID_OK));
+      } else {
+        EXPECT_TRUE(PumpUntil([] { return FindDialog(kScheduleDialog) == nullptr; }));
+      }
+    }, escape ? DID_OK : DID_CANCEL);
   }
 }
 

@@ -5,13 +5,6 @@
 #include "ClientWindowTest.h"
 #include "client/framework/Chart.h"
 
-#include <QApplication>
-#include <QKeyEvent>
-
-#include <functional>
-#include <utility>
-#include <vector>
-
 namespace gw::test {
 namespace {
 
@@ -26,20 +19,10 @@ class GraphDlgTest : public ClientWindowTest {
 };
 
 TEST_F(GraphDlgTest, EscapeAltF4AndTheCloseButtonEndItAsCancel) {
-  // Escape reaches the window as a key; Alt+F4 and the title bar's close button as the window
-  // manager's close, which Qt hands to the window as a close event.
-  const std::vector<std::pair<const char*, std::function<void(QWidget*)>>> ways = {
-      {"Escape",
-       [](QWidget* d) {
-         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-         QApplication::sendEvent(d, &escape);
-       }},
-      {"close", [](QWidget* d) { d->close(); }},
-  };
-  for (const auto& [name, close] : ways) {
-    SCOPED_TRACE(name);
+  for (const CloseGesture& gesture : CloseGestures()) {
+    SCOPED_TRACE(gesture.name);
     WhenDialogShown(kGraphDialog, [&](QWidget* d) {
-      close(d);
+      gesture.close(d);
       if (!PumpUntil([] { return FindDialog(kGraphDialog) == nullptr; }, 5000)) {
         ADD_FAILURE() << "still open";
         EXPECT_TRUE(Click(d, DID_OK));
