@@ -17,10 +17,12 @@
 // address that the request reached (the client accepts the connection only from the server it
 // talks to); it waits at most the connect
 // time-out, and the sending waits for the client at most the send time-out (FileSendSocket.h).
-// When the queue is full, or the asking connection or its address has its share of it queued
-// already, the request is refused with 803,{id},0,Error on connect - 11 (EAGAIN: try again
-// later): one refusal a second per client address (the connection's further requests wait
-// behind it), so that asking again at once after each refusal costs the server nothing more.
+// When the queue has no room for it (a full queue gives an address holding few transfers the
+// place of another's newest waiting one, which is then reported refused: LogTransferQueue.h),
+// or the asking connection or its address has its share of it queued already, the request is
+// refused with 803,{id},0,Error on connect - 11 (EAGAIN: try again later): one refusal a second
+// per client address (the connection's further requests wait behind it), so that asking again
+// at once after each refusal costs the server nothing more.
 // Over the shared-memory link 801 is ignored.
 //
 // Owned by the server object; the request calls run under the server lock (in the dispatch).
