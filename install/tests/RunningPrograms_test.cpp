@@ -173,10 +173,11 @@ TEST_F(RunningProgramsTest, EveryProgramTheMediaInstallIsWatched) {
   const std::vector<std::string> four(std::begin(kWatchedPrograms), std::end(kWatchedPrograms));
   EXPECT_EQ(WatchedPrograms(m_dir.File("no-media")), four);
   EXPECT_EQ(WatchedPrograms(GW_MEDIA_PROFILE_FOLDER),
-            (std::vector<std::string>{"gwserver", "gward", "svconfig", "shutdown", "client.lng", "gwsd",
-                                      "libgwserverwindow.so", "libgwprinfo.so", "libgwlan.so", "server.lng",
-                                      "ccncnc.drv", "ccncno.drv", "ccnonc.drv", "ccnono.drv", "driver.lng",
-                                      "q1line.drv", "smartsig.drv", "readme.txt", "vledit", "LICENSE"}));
+            (std::vector<std::string>{"gwserver", "gward", "svconfig", "shutdown", "gward.png", "client.lng",
+                                      "gwserver.png", "gwsd", "libgwserverwindow.so", "libgwprinfo.so",
+                                      "libgwlan.so", "server.lng", "svconfig.png", "ccncnc.drv", "ccncno.drv",
+                                      "ccnonc.drv", "ccnono.drv", "driver.lng", "q1line.drv", "smartsig.drv",
+                                      "readme.txt", "vledit", "vledit.png", "LICENSE"}));
 
   Add(kFirstFakePid + 1, m_install + "/Document/vledit");
   Add(kFirstFakePid + 2, m_install + "/Server/gwsd");
