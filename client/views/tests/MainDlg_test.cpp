@@ -16,6 +16,7 @@
 
 #include <QTabBar>
 
+#include <algorithm>
 #include <map>
 #include <QTimer>
 #include <QToolButton>
@@ -263,6 +264,16 @@ TEST_F(MainDialog, TheMenuTemplateHoldsEveryItemWithItsText) {
 }
 
 TEST_F(MainDialog, EnterAndEscapeAreIgnoredAndCloseSaysGoodbyeFirst) {
+  const auto count = [this](const std::string& prefix) {
+    const auto received = peer.Received();
+    return std::count_if(received.begin(), received.end(),
+                         [&](const std::string& m) { return m.rfind(prefix, 0) == 0; });
+  };
+  // Making the window connected anew: the first link said goodbye (which the peer, serving one
+  // connection at a time, may not read once the new one is there) and the window's own hello
+  // followed. Only a goodbye after that hello is the window's.
+  ASSERT_TRUE(PumpUntil([&] { return count("100,") == 2; }));
+  const auto goodbyesBefore = count("103");
   SendMsg(main->Handle(), WM_COMMAND, MpFrom2Short(DID_OK, 0), MpFrom2Short(CMDSRC_PUSHBUTTON, 0));
   SendMsg(main->Handle(), WM_COMMAND, MpFrom2Short(DID_CANCEL, 0), MpFrom2Short(CMDSRC_ACCELERATOR, 0));
   // The window's Close: "103" goes to the server before the window goes.
@@ -270,7 +281,7 @@ TEST_F(MainDialog, EnterAndEscapeAreIgnoredAndCloseSaysGoodbyeFirst) {
     SendMsg(main->Handle(), WM_SYSCOMMAND, MpFrom2Short(SC_CLOSE, 0), MpFrom2Short(CMDSRC_MENU, 0));
   });
   EXPECT_EQ(main->Process(), DID_CANCEL);
-  ASSERT_TRUE(peer.WaitForMessage("103"));
+  ASSERT_TRUE(PumpUntil([&] { return count("103") == goodbyesBefore + 1; }));
   EXPECT_EQ(peer.Received().back(), "103");
   EXPECT_EQ(app->Link(), nullptr);
 }
