@@ -54,7 +54,7 @@ class QuietHost : public CPollHost {
 // formula resolved, then a number.
 class ConditionEvents : public CEventFeed {
  public:
-  void EvaluateEvents(const std::string& response, int recordIndex, int commandType) override {
+  void EvaluateEvents(const std::string& response, int recordIndex, int commandType, int) override {
     const CUpsCommand* command = CommandRecord(commandType, recordIndex);
     if (command == nullptr || command->EventList.empty()) return;
     std::size_t start = 0;

@@ -47,7 +47,8 @@ CEventActions::~CEventActions() {
   }
 }
 
-void CEventActions::EvaluateEvents(const std::string& response, int recordIndex, int commandType) {
+void CEventActions::EvaluateEvents(const std::string& response, int recordIndex, int commandType,
+                                   int passedOver) {
   std::string list;
   if (commandType >= COMMAND_TYPE_INIT && commandType <= COMMAND_TYPE_DATA) {
     if (const CUpsCommand* command = CommandRecord(commandType, recordIndex)) list = command->EventList;
@@ -63,7 +64,7 @@ void CEventActions::EvaluateEvents(const std::string& response, int recordIndex,
     start = comma + 1;
     if (item.find_first_of("0123456789") == std::string_view::npos) continue;
     const std::int32_t index = LenientInt(item);
-    if (index < 0 || index >= EventsInUse()) continue;
+    if (index < 0 || index >= EventsInUse() || index == passedOver) continue;
     CUpsEvent& event = EventAt(index);
     const std::int32_t state = EvaluateEventCondition(response, event.Formula);
     // A self-test result below 0 is no result ("no test since the start", or an answer the

@@ -68,9 +68,10 @@ class CEventActions final : public CEventFeed {
 
   // Evaluates the events fed by the command `recordIndex` of type `commandType`, in the order
   // of its event list (types 1 to 4: the command's EventList; 6: event 0; 7: event 1; any other
-  // type: none). Indexes that name no event are passed over, and so is the self-test event
-  // when its condition gives a number below 0 (no result).
-  void EvaluateEvents(const std::string& response, int recordIndex, int commandType) override;
+  // type: none). Indexes that name no event are passed over, and so are `passedOver` and the
+  // self-test event when its condition gives a number below 0 (no result).
+  void EvaluateEvents(const std::string& response, int recordIndex, int commandType,
+                      int passedOver = -1) override;
   // Acts on the event's State, which the caller has already set.
   void SetEventState(int eventIndex, std::int32_t previousState) override;
 

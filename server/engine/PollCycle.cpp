@@ -2,6 +2,7 @@
 #include "common/ProtocolCodes.h"
 
 #include "ControlOutcomes.h"
+#include "EventActions.h"
 #include "EventFeed.h"
 #include "PollHost.h"
 #include "server/interfaces/RecursiveLock.h"
@@ -19,6 +20,7 @@
 #include "server/interfaces/ClientNotifier.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -49,6 +51,18 @@ std::string ShownAnswer(const std::string& answer) {
     if (c >= ' ' && c <= '~' && c != ',' && c != '|') shown += c;
   }
   return shown;
+}
+
+// The event-log line of a power-failure event held for a self-test: category 0, colour 2 (yellow).
+constexpr std::int32_t kHeldTransferColour = 2;
+
+// How long a unit's self-test may keep it on battery when its driver does not say.
+constexpr std::int64_t kDefaultLongestTestSeconds = 30;
+
+std::string Trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 // Command types under which the contact-closure inputs feed their fixed lists.
@@ -348,12 +362,103 @@ bool CPollCycle::Feed(const std::string& response, int recordIndex, int commandT
 }
 
 void CPollCycle::EvaluateEvents(const std::string& response, int recordIndex, int commandType) {
-  m_events.EvaluateEvents(response, recordIndex, commandType);
+  const int held = HeldTransferEvent(response, recordIndex, commandType);
+  m_events.EvaluateEvents(response, recordIndex, commandType, held);
+  EndHoldAtTestResult(recordIndex, commandType);
   const int event = DriverTables.ShutdownActiveEvent;
   if (m_outcomes == nullptr || event < 0 || event >= std::min<int>(DriverTables.EventCount, MAX_EVENTS)) return;
   const CUpsCommand* command = CommandRecord(commandType, recordIndex);
   if (command == nullptr || !IndexListHolds(command->EventList, event)) return;
   m_outcomes->OnUpsShutdownStatus(DriverTables.Events[static_cast<std::size_t>(event)].State == 1);
+}
+
+int CPollCycle::HeldTransferEvent(const std::string& response, int recordIndex, int commandType) {
+  const CSelfTestTransfer& transfer = DriverTables.SelfTestTransfer;
+  const int event = transfer.Event;
+  if (event < 0 || event >= std::min<int>(DriverTables.EventCount, MAX_EVENTS) || transfer.CauseCommand.empty() ||
+      transfer.SelfTestCause.empty()) {
+    return -1;
+  }
+  const CUpsCommand* command = CommandRecord(commandType, recordIndex);
+  if (command == nullptr || !IndexListHolds(command->EventList, event)) return -1;
+  const CUpsEvent& record = DriverTables.Events[static_cast<std::size_t>(event)];
+  if (record.State == 1 || EvaluateEventCondition(response, record.Formula) != 1) {
+    m_transferHeld = false;  // set already, or the unit is back on the utility
+    return -1;
+  }
+  const std::int64_t now = m_clock->Now().count();
+  if (m_transferHeld && now >= m_heldUntil) {
+    m_transferHeld = false;  // it outlasted the test
+    return -1;
+  }
+  if (!OnBatteryForItsSelfTest()) {
+    m_transferHeld = false;
+    return -1;
+  }
+  if (!m_transferHeld) {
+    m_transferHeld = true;
+    const std::int64_t seconds = transfer.LongestTest > 0 ? transfer.LongestTest : kDefaultLongestTestSeconds;
+    m_heldUntil = now + seconds * 1000;
+    const std::string text =
+        DriverTables.Events[static_cast<std::size_t>(event)].NameSet + " " +
+        TranslateText("not taken as a power failure: the UPS is on battery for its self-test", TRANSLATE_SERVER);
+    m_variables.EventLog().WriteEventLog(text, kRefusalCategory, 0.0f, kHeldTransferColour);
+  }
+  return event;
+}
+
+bool CPollCycle::OnBatteryForItsSelfTest() {
+  // A copy: the lock is given up while the UPS answers.
+  const CSelfTestTransfer transfer = DriverTables.SelfTestTransfer;
+  const std::optional<std::string> cause = AskFollowUp(transfer.CauseCommand);
+  if (!cause || Trimmed(*cause) != transfer.SelfTestCause) return false;
+  if (transfer.LineCommand.empty()) return true;
+  const std::optional<std::string> line = AskFollowUp(transfer.LineCommand);
+  if (!line) return false;
+  const std::string reading = Trimmed(*line);
+  char* end = nullptr;
+  const double volts = std::strtod(reading.c_str(), &end);
+  if (reading.empty() || end != reading.c_str() + reading.size()) return false;
+  return volts > transfer.LineMinimum;
+}
+
+std::optional<std::string> CPollCycle::AskFollowUp(const std::string& text) {
+  CCommandSelection selection;
+  selection.command = text;
+  bool found = false;
+  for (const int type : {COMMAND_TYPE_CONTROL, COMMAND_TYPE_DATA, COMMAND_TYPE_INIT, COMMAND_TYPE_CONFIG}) {
+    const int index = FindCommand(type, text);
+    const CUpsCommand* record = CommandRecord(type, index);
+    if (record == nullptr) continue;
+    selection.response = record->Response;
+    selection.length = record->Length;
+    selection.mask = record->Mask;
+    if (type == COMMAND_TYPE_CONTROL) {
+      selection.alsoAccept = DriverTables.ControlCommands[static_cast<std::size_t>(index)].AlsoAccept;
+    }
+    found = true;
+    break;
+  }
+  if (!found) return std::nullopt;
+  std::string response;
+  bool exchanged = false;
+  {
+    CLockReleased unlocked(m_serverLock);
+    exchanged = Exchange(selection, response);
+  }
+  if (!exchanged) return std::nullopt;
+  DropLineFeedsAroundCarriageReturn(response, selection.response);
+  if (!MatchSelection(selection, response)) return std::nullopt;
+  return response;
+}
+
+void CPollCycle::EndHoldAtTestResult(int recordIndex, int commandType) {
+  const int selfTest = DriverTables.SelfTestEvent;
+  if (!m_transferHeld || selfTest < 0) return;
+  const CUpsCommand* command = CommandRecord(commandType, recordIndex);
+  if (command == nullptr || !IndexListHolds(command->EventList, selfTest)) return;
+  // The next reading that still finds the unit on battery sets the event.
+  m_heldUntil = m_clock->Now().count();
 }
 
 void CPollCycle::BookAndFeed(const CCommandSelection& selection, const std::string& response,

@@ -41,6 +41,17 @@
 //   only that control: its next step waits until the pause has passed on the poll cycle's
 //   clock, while the status and the other commands are polled at the poll interval meanwhile.
 //
+// A unit's own self-test (smart units go to battery for it): when a reading would set the
+// driver's power-failure event (SelfTestTransfer) and the driver names a request for the cause
+// of the last transfer, the same step asks it, and reads the input line when the driver names a
+// line request. The self-test's answer with the line above its minimum holds the set, with one
+// event-log line ("{event} not taken as a power failure: the UPS is on battery for its
+// self-test"); each later reading that would set it asks again. Another cause, no usable answer,
+// the line gone, the longest self-test passed (SelfTestLength, 30 seconds when not given) or
+// the result of a self-test read while the unit stays on battery ends the hold, and the event
+// sets at that reading or the next one: a transfer that outlasts the test is a power failure.
+// A reading on the utility ends the hold without a word.
+//
 // A contact-closure UPS (modes 1 to 4): clear to send is the on-battery contact and carrier
 // detect the battery-low contact, each normally open or normally closed by the mode; their
 // states feed variable and event 0 and variable and event 1.
@@ -62,6 +73,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 class CControlOutcomes;
 class CEventFeed;
@@ -161,6 +174,16 @@ class CPollCycle {
   // The events of one answered command; a reading of the shutdown-active status is also told
   // to the control outcomes.
   void EvaluateEvents(const std::string& response, int recordIndex, int commandType);
+  // The event a reading of the command must pass over: the power-failure event while the set it
+  // would get comes from the unit's own self-test; -1 otherwise. May talk to the UPS.
+  int HeldTransferEvent(const std::string& response, int recordIndex, int commandType);
+  // Whether the UPS names its self-test as the cause of its transfer while the line is present.
+  bool OnBatteryForItsSelfTest();
+  // One exchange of the driver's command `text` within the step, its fitting answer's capture;
+  // nothing when the driver has no such command or no fitting answer came.
+  std::optional<std::string> AskFollowUp(const std::string& text);
+  // A self-test's result was read while the hold lasts: the test is over.
+  void EndHoldAtTestResult(int recordIndex, int commandType);
   void NoteSuccess();
   void SetCommunicationsEvent(std::int32_t state);
   // Updates the variables, then evaluates the events of one answered command; returns whether
@@ -196,4 +219,8 @@ class CPollCycle {
   std::array<bool, MAX_INIT_COMMANDS> m_initDeferred{};
   // Whether the last exchange's answer fitted (the UPS answers).
   bool m_previousFitted = false;
+  // Whether the power-failure event is held for the unit's self-test, and until when on the
+  // clock at the latest.
+  bool m_transferHeld = false;
+  std::int64_t m_heldUntil = 0;
 };

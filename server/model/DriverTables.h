@@ -95,6 +95,22 @@ class CScheduledAction {
   std::int32_t Frequency = 0;  // 1 daily, 2 weekly, 3 monthly, other once
 };
 
+// How the power-failure event tells a unit's own self-test from a power failure: smart units go
+// to battery for their self-test, and the cause of their last transfer then names the test.
+// Read from the event's entry; Event stays -1 when no entry names a cause request.
+struct CSelfTestTransfer {
+  std::int32_t Event = -1;      // the event a self-test's transfer would set
+  std::string CauseCommand;     // asks the cause of the last transfer ("G"), expanded
+  std::string SelfTestCause;    // that request's answer for a self-test ("S")
+  std::string LineCommand;      // reads the input line ("L"), expanded; empty: not read
+  double LineMinimum = 0.0;     // the line counts as present above this reading
+  std::int32_t LongestTest = 0; // seconds the unit's longest self-test lasts
+  // The entry's texts as written, for writing the entry back.
+  std::string CauseCommandText;
+  std::string LineCommandText;
+  std::string LineMinimumText;
+};
+
 // The one global block. All counters are signed 32-bit.
 struct CDriverTableBlock {
   std::array<CInitCommand, MAX_INIT_COMMANDS> InitCommands;
@@ -139,6 +155,7 @@ struct CDriverTableBlock {
   std::int32_t ShutdownControl = -1;    // user control that shuts the UPS down
   std::int32_t ShutdownDelayData = -1;  // 0-based parameter slot of that control for the delay
   std::int32_t ShutdownCancelControl = -1;  // user control that cancels the UPS's shutdown
+  CSelfTestTransfer SelfTestTransfer;
 
   // The scheduler's lists of due actions ("None" or decimal indexes joined by ",").
   std::string DueActions = "None";

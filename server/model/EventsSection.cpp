@@ -58,6 +58,31 @@ bool ApplyTableKey(CUpsEvent& event, const CIniEntry& entry) {
   return false;
 }
 
+// The keys by which the power-failure event names how a self-test's transfer is told apart;
+// the event that carries them becomes the one whose set is checked.
+void ApplySelfTestTransferKey(int index, const std::string& key, const std::string& value) {
+  CSelfTestTransfer& transfer = DriverTables.SelfTestTransfer;
+  std::string expanded = value;
+  ExpandLineEscapes(expanded);
+  if (key == "TRANSFERCAUSECOMMAND") {
+    transfer.CauseCommandText = value;
+    transfer.CauseCommand = expanded;
+  } else if (key == "SELFTESTCAUSE") {
+    transfer.SelfTestCause = value;
+  } else if (key == "LINECOMMAND") {
+    transfer.LineCommandText = value;
+    transfer.LineCommand = expanded;
+  } else if (key == "LINEMINIMUM") {
+    transfer.LineMinimumText = value;
+    transfer.LineMinimum = LenientDouble(value);
+  } else if (key == "SELFTESTLENGTH") {
+    transfer.LongestTest = LenientInt(value);
+  } else {
+    return;
+  }
+  transfer.Event = index;
+}
+
 }  // namespace
 
 int ReadEvents(const std::vector<std::string>& lines) {
@@ -65,6 +90,7 @@ int ReadEvents(const std::vector<std::string>& lines) {
   DriverTables.UpsCommEvent = -1;
   DriverTables.SelfTestEvent = -1;
   DriverTables.ShutdownActiveEvent = -1;
+  DriverTables.SelfTestTransfer = CSelfTestTransfer{};
   CIniSection section;
   if (!section.Load(lines, "Events")) return 0;
 
@@ -103,6 +129,8 @@ int ReadEvents(const std::vector<std::string>& lines) {
       if (LenientInt(value) == 1) DriverTables.SelfTestEvent = index;
     } else if (key == "SHUTDOWNACTIVEEVENT") {
       if (LenientInt(value) == 1) DriverTables.ShutdownActiveEvent = index;
+    } else {
+      ApplySelfTestTransferKey(index, key, value);
     }
   }
   return 1;

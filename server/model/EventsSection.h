@@ -2,7 +2,9 @@
 // table of DriverTables. It links each event to the command whose response it is evaluated
 // after (the command's EventList) and sets UpsCommEvent, SelfTestEvent and ShutdownActiveEvent
 // (-1 first) from the flagged events ("UPSCommEvent=1", "SelfTestEvent=1",
-// "ShutdownActiveEvent=1"), the last flagged one winning. The four command tables must be read first.
+// "ShutdownActiveEvent=1"), the last flagged one winning. The event that carries the keys of a
+// self-test's transfer (TransferCauseCommand, SelfTestCause, LineCommand, LineMinimum,
+// SelfTestLength) fills SelfTestTransfer. The four command tables must be read first.
 //
 // Returns 1 when the section was found, else 0. Call under the server lock (or before any
 // other thread runs).

@@ -28,7 +28,8 @@ bool ReadChoice(const std::string& value, std::initializer_list<std::pair<const 
 
 bool IsFlag(const std::string& name) {
   return name == "--three-decimals" || name == "--unmeasured" || name == "--identity-commas" ||
-         name == "--hold-shutdown" || name == "--self-test-transfer";
+         name == "--hold-shutdown" || name == "--self-test-transfer" ||
+         name == "--test-cause-kept";
 }
 
 bool TakesValue(const std::string& name) {
@@ -105,7 +106,8 @@ const char* const kUpsSimUsage =
     "  --unpadded-numbers      smart: numbers without leading zeros (\"30.000\" with --three-decimals)\n"
     "  --shutdown-answer ok|star|bare-star|unknown  smart: a shutdown carried out answers \"OK\",\n"
     "                          \"*\" with or without a line end, or \"ERR\"\n"
-    "  --self-test-transfer    smart: the self-test moves the unit to battery (G answers S)\n";
+    "  --self-test-transfer    smart: the self-test moves the unit to battery (G answers S)\n"
+    "  --test-cause-kept       smart: G keeps answering S when the utility fails during that test\n";
 
 bool ParseUpsSimOptions(const std::vector<std::string>& args, UpsSimOptions& options, std::string& error) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -135,6 +137,7 @@ bool ParseUpsSimOptions(const std::vector<std::string>& args, UpsSimOptions& opt
       if (name == "--identity-commas") options.variant.identityCommas = true;
       if (name == "--hold-shutdown") options.variant.holdShutdown = true;
       if (name == "--self-test-transfer") options.variant.selfTestTransfer = true;
+      if (name == "--test-cause-kept") options.variant.testCauseKept = true;
       continue;
     }
     if (!TakesValue(name)) {

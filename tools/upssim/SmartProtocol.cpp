@@ -93,7 +93,7 @@ std::string SmartProtocol::Reply(std::string_view request) {
     case 'f': return Number(r.batteryCapacity, 5, 1);
     case 'j': return FixedField(r.runtimeMinutes, 4, 0) + ":";
     case 'X': return TestResultText(m_model.LastTestResult());
-    case 'W': return m_model.StartTest(kSelfTestSeconds, m_variant.selfTestTransfer) ? "OK" : "NA";
+    case 'W': return m_model.StartTest(kSelfTestSeconds, m_variant.selfTestTransfer, m_variant.testCauseKept) ? "OK" : "NA";
     case 'A': return "OK";
     case 'S':
       // Only while the battery carries the load; the output returns with the utility.

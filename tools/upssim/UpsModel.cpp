@@ -121,7 +121,8 @@ void UpsModel::NoticeChanges() {
       m_utilitySince = m_now;
       m_events.push_back(UpsEvent::UtilityRestored);
     } else {
-      m_transferCause = m_utilityConnected ? 'S' : 'L';
+      const bool causeKept = m_testRunning && m_keepTestCause;
+      if (!causeKept) m_transferCause = m_utilityConnected ? 'S' : 'L';
       m_events.push_back(UpsEvent::UtilityFailed);
     }
   }
@@ -193,11 +194,12 @@ void UpsModel::SimulatePowerFailure(double seconds) {
   NoticeChanges();
 }
 
-bool UpsModel::StartTest(double seconds, bool transfer) {
+bool UpsModel::StartTest(double seconds, bool transfer, bool keepCause) {
   if (!UtilityPresent() || m_outputOff) return false;
   m_testRunning = true;
   m_testUntilLow = false;
   m_testTransfer = transfer;
+  m_keepTestCause = transfer && keepCause;
   if (transfer) m_transferCause = 'S';
   m_testEndsAt = m_now + seconds;
   return true;
@@ -208,6 +210,7 @@ bool UpsModel::StartTestUntilLow() {
   m_testRunning = true;
   m_testUntilLow = true;
   m_testTransfer = false;
+  m_keepTestCause = false;
   UpdateTest();  // a battery already low ends it at once
   return true;
 }

@@ -77,7 +77,8 @@ class UpsModel {
   // Battery tests; ignored (returns false) while the utility is missing or the output is off.
   // With `transfer` the unit goes to battery for the test's length: the readings show it
   // (testOnBattery) and the cause of the last transfer becomes 'S'.
-  bool StartTest(double seconds, bool transfer = false);
+  // With `keepCause` as well, a utility failure during the test leaves the cause 'S'.
+  bool StartTest(double seconds, bool transfer = false, bool keepCause = false);
   bool StartTestUntilLow();
   void CancelTest();
   TestResult LastTestResult() const { return m_lastTestResult; }
@@ -149,6 +150,7 @@ class UpsModel {
   bool m_testRunning = false;
   bool m_testUntilLow = false;
   bool m_testTransfer = false;
+  bool m_keepTestCause = false;
   double m_testEndsAt = 0;
   TestResult m_lastTestResult = TestResult::None;
 

@@ -69,4 +69,7 @@ struct UpsVariant {
   // Smart protocol: the unit's self-test moves it to battery for the test's length (the status
   // shows it on battery, "G" answers "S").
   bool selfTestTransfer = false;
+  // Smart protocol, with selfTestTransfer: "G" keeps answering "S" when the utility fails during
+  // the test (some firmware names only the first cause of a stay on battery).
+  bool testCauseKept = false;
 };

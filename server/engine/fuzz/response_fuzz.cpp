@@ -56,7 +56,7 @@ class QuietEventLog : public CEventLogWriter {
 
 class QuietEvents : public CEventFeed {
  public:
-  void EvaluateEvents(const std::string&, int, int) override {}
+  void EvaluateEvents(const std::string&, int, int, int) override {}
   void SetEventState(int, std::int32_t) override {}
 };
 

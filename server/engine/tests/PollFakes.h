@@ -76,6 +76,7 @@ class RecordingEventFeed : public CEventFeed {
     std::string response;
     int recordIndex;
     int commandType;
+    int passedOver = -1;
     bool operator==(const Evaluation&) const = default;
   };
   struct StateChange {
@@ -84,8 +85,8 @@ class RecordingEventFeed : public CEventFeed {
     std::int32_t now;
     bool operator==(const StateChange&) const = default;
   };
-  void EvaluateEvents(const std::string& response, int recordIndex, int commandType) override {
-    evaluations.push_back({response, recordIndex, commandType});
+  void EvaluateEvents(const std::string& response, int recordIndex, int commandType, int passedOver = -1) override {
+    evaluations.push_back({response, recordIndex, commandType, passedOver});
   }
   void SetEventState(int eventIndex, std::int32_t previousState) override {
     changes.push_back(

@@ -84,7 +84,7 @@ class ConditionEventFeed : public CEventFeed {
     bool operator==(const Change&) const = default;
   };
 
-  void EvaluateEvents(const std::string& response, int recordIndex, int commandType) override {
+  void EvaluateEvents(const std::string& response, int recordIndex, int commandType, int passedOver = -1) override {
     std::string list;
     if (commandType == 6) list = "0";
     if (commandType == 7) list = "1";
@@ -93,7 +93,7 @@ class ConditionEventFeed : public CEventFeed {
     while (!list.empty() && start <= list.size()) {
       const std::size_t comma = list.find(',', start);
       const int index = LenientInt(list.substr(start, comma - start));
-      if (index >= 0 && index < DriverTables.EventCount) {
+      if (index >= 0 && index < DriverTables.EventCount && index != passedOver) {
         CUpsEvent& event = DriverTables.Events[static_cast<std::size_t>(index)];
         const std::int32_t previous = event.State;
         event.State = Condition(response, event.Formula);

@@ -98,7 +98,7 @@ TEST_F(DriverRun, IdentityOfEachDriver) {
     // The drivers with variables set in the setup program were raised when they gained them;
     // q1line again when its status answer lost its fixed length, both when their shutdown
     // answers changed.
-    const char* expected = stem == "q1line" ? "1.3" : stem == "smartsig" ? "1.2" : "1.0";
+    const char* expected = stem == "q1line" ? "1.3" : stem == "smartsig" ? "1.3" : "1.0";
     EXPECT_EQ(version, expected) << stem;
     EXPECT_EQ(date.size(), 10u) << stem;
     CIniSection ups;
@@ -254,6 +254,31 @@ class SimulatedUps : public DriverRun {
   }
   void Steps(int count, double seconds = 1.0) {
     for (int i = 0; i < count; ++i) Step(seconds);
+  }
+  // Poll steps `seconds` apart for `total` seconds, as the poll timer runs them, also through
+  // a control's pause; `unitSeconds` of them pass for the simulated UPS (less: its self-test
+  // lasts longer than the clock says).
+  void PollFor(double total, double seconds, double unitSeconds) {
+    for (double passed = 0; passed < total; passed += seconds) {
+      std::lock_guard<CRecursiveLock> guard(lock);
+      CCommandSelection selection;
+      poll->PollUps(selection);
+      simulator->Advance(unitSeconds);
+      clock->Advance(std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000)));
+    }
+  }
+  void PollFor(double total, double seconds = 0.5) { PollFor(total, seconds, seconds); }
+  // Steps until On Battery is set, at most `limit`; how many it took, or -1.
+  int StepsUntilOnBattery(int limit) {
+    for (int taken = 1; taken <= limit; ++taken) {
+      Step(0.1);
+      if (EventState("On Battery") == 1) return taken;
+    }
+    return -1;
+  }
+  std::size_t TimesLogged(const std::string& text) const {
+    return static_cast<std::size_t>(std::count_if(eventLog.lines.begin(), eventLog.lines.end(),
+                                                  [&text](const EventLine& l) { return l.text == text; }));
   }
   void Request(const std::string& control, const std::string& data = "", std::uint64_t asker = 0) {
     const int index = ControlNamed(control);
@@ -641,6 +666,110 @@ TEST_F(SimulatedUps, SmartUnitThatLeftSmartModeIsPutBackByTheInitCommands) {
   simulator->FailUtility();
   Steps(3);
   EXPECT_EQ(EventState("On Battery"), 1) << "the readings flow again";
+}
+
+// A smart unit's own self-test moves it to battery with "S" as the cause of the transfer. While
+// the line is there that is no power failure: On Battery is held, once logged, and the cause is
+// asked only when the status would set the event.
+constexpr char kHeldForSelfTest[] = "On Battery not taken as a power failure: the UPS is on battery for its self-test";
+
+TEST_F(SimulatedUps, SmartSelfTestTransferIsNoPowerFailure) {
+  UpsVariant variant;
+  variant.selfTestTransfer = true;
+  Start("smartsig", UpsProtocol::Smart, variant);
+  PollFor(10);
+  ASSERT_EQ(std::count(line->written.begin(), line->written.end(), "G"), 0) << "never asked on the utility";
+  events.changes.clear();
+
+  Request("Self Test");
+  PollFor(20);  // W, ten seconds on battery, back on the utility, X after the 15-second pause
+  EXPECT_GT(std::count(line->written.begin(), line->written.end(), "G"), 0);
+  EXPECT_FALSE(events.Saw("On Battery", 1));
+  EXPECT_EQ(TimesLogged(kHeldForSelfTest), 1u);
+  EXPECT_EQ(Variable("Self-Test Result").NewValue, "Passed");
+  EXPECT_EQ(DriverTables.WaitingUserControls, 0);
+
+  // The unit's own test, from its panel or its schedule, is held the same way.
+  simulator->Receive("W");
+  PollFor(15);
+  EXPECT_FALSE(events.Saw("On Battery", 1));
+  EXPECT_EQ(TimesLogged(kHeldForSelfTest), 2u);
+
+  // A real failure afterwards is one, at the first status reading.
+  simulator->FailUtility();
+  EXPECT_GT(StepsUntilOnBattery(3), 0);
+}
+
+// What the unit answers decides: the self-test's cause with the line present holds the set, and
+// anything else lets it through at once, also a model that cannot tell a cause or read its line.
+TEST_F(SimulatedUps, OnBatteryDuringASelfTestIsHeldOnlyForTheSelfTestsCauseWithTheLinePresent) {
+  struct Case {
+    const char* name;
+    const char* notAvailable;  // requests the model answers "NA"
+    bool utilityFails;         // the utility fails while the test runs
+    bool causeKept;            // the unit still names the self-test as the cause then
+    bool held;
+  } cases[] = {
+      {"self-test cause, line present", "", false, false, true},
+      {"no cause request", "G", false, false, false},
+      {"no line reading", "L", false, false, false},
+      {"utility fails, cause moves on", "", true, false, false},
+      {"utility fails, cause kept", "", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetDriverTables();
+    events.changes.clear();
+    eventLog.lines.clear();
+    UpsVariant variant;
+    variant.selfTestTransfer = true;
+    variant.testCauseKept = c.causeKept;
+    variant.notAvailable = c.notAvailable;
+    Start("smartsig", UpsProtocol::Smart, variant);
+    PollFor(10);
+    simulator->Receive("W");
+    simulator->TakeOutput();
+    if (c.utilityFails) {
+      PollFor(2);  // held first
+      ASSERT_EQ(EventState("On Battery"), 0);
+      simulator->FailUtility();
+      EXPECT_GT(StepsUntilOnBattery(3), 0) << "set at the first status reading after the failure";
+    } else {
+      const int steps = StepsUntilOnBattery(6);
+      EXPECT_EQ(steps < 0, c.held) << "set after " << steps << " steps";
+    }
+    EXPECT_EQ(TimesLogged(kHeldForSelfTest) == 1, c.held || c.utilityFails);
+  }
+}
+
+// A transfer that outlasts the test is a power failure: the longest self-test (30 seconds) has
+// passed, or the result of the self-test the server ran was read with the unit still on battery.
+TEST_F(SimulatedUps, ATransferThatOutlastsTheSelfTestIsAPowerFailure) {
+  UpsVariant variant;
+  variant.selfTestTransfer = true;
+  Start("smartsig", UpsProtocol::Smart, variant);
+  PollFor(10);
+  simulator->Receive("W");
+  simulator->TakeOutput();
+  PollFor(29, 0.5, 0.0);  // the unit's test stands still while the clock runs on
+  EXPECT_EQ(EventState("On Battery"), 0);
+  EXPECT_EQ(TimesLogged(kHeldForSelfTest), 1u);
+  PollFor(1.5, 0.5, 0.0);
+  EXPECT_EQ(EventState("On Battery"), 1) << "past 30 seconds";
+
+  ResetDriverTables();
+  events.changes.clear();
+  eventLog.lines.clear();
+  Start("smartsig", UpsProtocol::Smart, variant);
+  PollFor(10);
+  Request("Self Test");
+  PollFor(14.5, 0.5, 0.0);
+  ASSERT_EQ(EventState("On Battery"), 0);
+  const std::size_t sent = line->written.size();
+  PollFor(3, 0.5, 0.0);  // past the pause: X, then a status reading still on battery
+  ASSERT_NE(std::find(line->written.begin() + static_cast<std::ptrdiff_t>(sent), line->written.end(), "X"),
+            line->written.end());
+  EXPECT_EQ(EventState("On Battery"), 1) << "the test's result was read and the unit stays on battery";
 }
 
 // ---------------------------------------------------------------------------------------------

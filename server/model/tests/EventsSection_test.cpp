@@ -125,6 +125,27 @@ TEST_F(EventsTest, FlaggedEvents) {
   }
 }
 
+// The keys of a self-test's transfer make their event the one whose set is checked; the line
+// escapes of the requests are expanded, the texts kept as written for the rewrite.
+TEST_F(EventsTest, SelfTestTransferKeys) {
+  ASSERT_EQ(Read("NameSet=A\nNameSet=On Battery\nTransferCauseCommand=G[CR]\nSelfTestCause=S\n"
+                 "LineCommand=L\nLineMinimum=80.5\nSelfTestLength=25\nNameSet=C\n"), 1);
+  const CSelfTestTransfer& transfer = DriverTables.SelfTestTransfer;
+  EXPECT_EQ(transfer.Event, 1);
+  EXPECT_EQ(transfer.CauseCommand, "G\r");
+  EXPECT_EQ(transfer.CauseCommandText, "G[CR]");
+  EXPECT_EQ(transfer.SelfTestCause, "S");
+  EXPECT_EQ(transfer.LineCommand, "L");
+  EXPECT_DOUBLE_EQ(transfer.LineMinimum, 80.5);
+  EXPECT_EQ(transfer.LineMinimumText, "80.5");
+  EXPECT_EQ(transfer.LongestTest, 25);
+
+  // None of them: no event is checked, also after a file that had them.
+  ASSERT_EQ(Read("NameSet=A\nNameSet=B\n"), 1);
+  EXPECT_EQ(DriverTables.SelfTestTransfer.Event, -1);
+  EXPECT_TRUE(DriverTables.SelfTestTransfer.CauseCommand.empty());
+}
+
 TEST_F(EventsTest, TheTwentyFirstEventEndsTheSection) {
   std::string body;
   for (int i = 0; i < MAX_EVENTS + 1; ++i) {

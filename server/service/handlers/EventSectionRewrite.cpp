@@ -57,6 +57,13 @@ void AppendEntryBody(const CUpsEvent& e, int index, std::vector<std::string>& li
   if (DriverTables.UpsCommEvent == index) lines.push_back("UPSCommEvent=1");
   if (DriverTables.SelfTestEvent == index) lines.push_back("SelfTestEvent=1");
   if (DriverTables.ShutdownActiveEvent == index) lines.push_back("ShutdownActiveEvent=1");
+  if (const CSelfTestTransfer& transfer = DriverTables.SelfTestTransfer; transfer.Event == index) {
+    if (!transfer.CauseCommandText.empty()) lines.push_back("TransferCauseCommand=" + transfer.CauseCommandText);
+    if (!transfer.SelfTestCause.empty()) lines.push_back("SelfTestCause=" + transfer.SelfTestCause);
+    if (!transfer.LineCommandText.empty()) lines.push_back("LineCommand=" + transfer.LineCommandText);
+    if (!transfer.LineMinimumText.empty()) lines.push_back("LineMinimum=" + transfer.LineMinimumText);
+    if (transfer.LongestTest != 0) lines.push_back("SelfTestLength=" + to_string(transfer.LongestTest));
+  }
   lines.emplace_back();
 }
 

@@ -121,6 +121,11 @@ inline constexpr char kHandlerDriverConfiguration[] =
     "ColorSet=2\r\n"
     "ColorClear=3\r\n"
     "Type=1\r\n"
+    "TransferCauseCommand=G[CR]\r\n"
+    "SelfTestCause=S\r\n"
+    "LineCommand=L[CR]\r\n"
+    "LineMinimum=80.5\r\n"
+    "SelfTestLength=25\r\n"
     "NameSet=Overload\r\n"
     "NameClear=Load Normal\r\n"
     "Command=L[CR]\r\n"
@@ -308,6 +313,13 @@ inline void ExpectSameEvents(const CDriverTableBlock& a, const CDriverTableBlock
   EXPECT_EQ(a.UpsCommEvent, b.UpsCommEvent);
   EXPECT_EQ(a.SelfTestEvent, b.SelfTestEvent);
   EXPECT_EQ(a.ShutdownActiveEvent, b.ShutdownActiveEvent);
+  EXPECT_EQ(a.SelfTestTransfer.Event, b.SelfTestTransfer.Event);
+  EXPECT_EQ(a.SelfTestTransfer.CauseCommand, b.SelfTestTransfer.CauseCommand);
+  EXPECT_EQ(a.SelfTestTransfer.CauseCommandText, b.SelfTestTransfer.CauseCommandText);
+  EXPECT_EQ(a.SelfTestTransfer.SelfTestCause, b.SelfTestTransfer.SelfTestCause);
+  EXPECT_EQ(a.SelfTestTransfer.LineCommand, b.SelfTestTransfer.LineCommand);
+  EXPECT_EQ(a.SelfTestTransfer.LineMinimum, b.SelfTestTransfer.LineMinimum);
+  EXPECT_EQ(a.SelfTestTransfer.LongestTest, b.SelfTestTransfer.LongestTest);
   for (int i = 0; i < a.EventCount; ++i) {
     const CUpsEvent& x = a.Events[i];
     const CUpsEvent& y = b.Events[i];

@@ -63,9 +63,11 @@ TEST(UpsSimOptions, ReadsTheVariantOptions) {
     EXPECT_EQ(controls.variant.controls, answer) << value;
   }
   UpsSimOptions hold;
-  ASSERT_TRUE(ParseUpsSimOptions({"--hold-shutdown", "--self-test-transfer"}, hold, error)) << error;
+  ASSERT_TRUE(ParseUpsSimOptions({"--hold-shutdown", "--self-test-transfer", "--test-cause-kept"}, hold, error))
+      << error;
   EXPECT_TRUE(hold.variant.holdShutdown);
   EXPECT_TRUE(hold.variant.selfTestTransfer);
+  EXPECT_TRUE(hold.variant.testCauseKept);
   const std::pair<std::string, ShutdownAnswer> shutdownAnswers[] = {{"ok", ShutdownAnswer::Ok},
                                                                     {"star", ShutdownAnswer::Star},
                                                                     {"bare-star", ShutdownAnswer::BareStar},
@@ -90,6 +92,7 @@ TEST(UpsSimOptions, ReadsTheVariantOptions) {
   EXPECT_EQ(plain.variant.lateMs, 0);
   EXPECT_EQ(plain.variant.shutdownAnswer, ShutdownAnswer::Ok);
   EXPECT_FALSE(plain.variant.selfTestTransfer);
+  EXPECT_FALSE(plain.variant.testCauseKept);
 }
 
 TEST(UpsSimOptions, RefusesWhatItCannotUse) {

@@ -318,6 +318,22 @@ TEST(SmartProtocol, SelfTestTransferShowsOnBatteryForTheTestAlone) {
   ASSERT_EQ(Ask(plain, "Y"), "SM\r\n");
   EXPECT_EQ(Ask(plain, "W"), "OK\r\n");
   EXPECT_EQ(Ask(plain, "Q"), "08\r\n") << "without the variant the test stays on line";
+
+  // Firmware that keeps naming the first cause of a stay on battery: "S" through the failure.
+  variant.testCauseKept = true;
+  UpsSimulator kept(UpsProtocol::Smart, kSeed, variant);
+  ASSERT_EQ(Ask(kept, "Y"), "SM\r\n");
+  EXPECT_EQ(Ask(kept, "W"), "OK\r\n");
+  kept.FailUtility();
+  EXPECT_EQ(kept.TakeOutput(), "!");
+  EXPECT_EQ(Ask(kept, "Q"), "10\r\n");
+  EXPECT_EQ(Ask(kept, "G"), "S\r\n");
+  EXPECT_EQ(Ask(kept, "L"), "000.0\r\n");
+  kept.RestoreUtility();
+  kept.Advance(60);
+  kept.FailUtility();  // no test running: the line is the cause
+  kept.TakeOutput();
+  EXPECT_EQ(Ask(kept, "G"), "L\r\n");
 }
 
 TEST(SmartProtocol, UnpaddedNumbersLoseTheirLeadingZeros) {
