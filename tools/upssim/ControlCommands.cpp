@@ -7,7 +7,7 @@ namespace {
 
 constexpr const char* kUsage =
     "commands: utility-fail, utility-return, battery-low [on|off], overload [on|off], "
-    "stop-answering, answer-garbage, resume, leave-smart-mode, status, quit";
+    "stop-answering, answer-garbage, resume, leave-smart-mode, self-test, status, quit";
 
 std::vector<std::string_view> Words(std::string_view line) {
   std::vector<std::string_view> words;
@@ -78,6 +78,8 @@ ControlReply RunControlCommand(UpsSimulator& simulator, std::string_view line) {
     simulator.SetAnswerMode(AnswerMode::Normal);
   } else if (command == "leave-smart-mode") {
     if (!simulator.LeaveProtocolMode()) return {Error("a Q1 unit has no smart mode to leave")};
+  } else if (command == "self-test") {
+    if (!simulator.StartOwnSelfTest()) return {Error("no self-test on battery or with the output off")};
   } else if (command == "status") {
     return {"OK " + FormatSimulatorState(simulator)};
   } else if (command == "quit") {

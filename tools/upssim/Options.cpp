@@ -87,7 +87,7 @@ const char* const kUpsSimUsage =
     "Opens a pseudo-terminal that answers like a UPS on a serial line and prints its path on the\n"
     "first line of standard output. Commands, one per line, on standard input or the socket:\n"
     "  utility-fail, utility-return, battery-low [on|off], overload [on|off],\n"
-    "  stop-answering, answer-garbage, resume, leave-smart-mode, status, quit\n"
+    "  stop-answering, answer-garbage, resume, leave-smart-mode, self-test, status, quit\n"
     "Variant options, answering as some real units do:\n"
     "  --three-decimals        smart: numbers as \"120.000\"\n"
     "  --na CHARACTERS         smart: these requests answer \"NA\" (e.g. Cj: temperature, runtime)\n"

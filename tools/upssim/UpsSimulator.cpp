@@ -18,6 +18,13 @@ void UpsSimulator::Advance(double seconds) {
   m_engine->Pump();
 }
 
+bool UpsSimulator::StartOwnSelfTest() {
+  if (m_protocol == UpsProtocol::Smart) {
+    return m_model.StartTest(SmartProtocol::kSelfTestSeconds, m_variant.selfTestTransfer, m_variant.testCauseKept);
+  }
+  return m_model.StartTest(10);
+}
+
 void UpsSimulator::FailUtility() {
   m_model.SetUtilityConnected(false);
   m_engine->Pump();

@@ -28,6 +28,10 @@ class UpsSimulator {
 
   void FailUtility();
   void RestoreUtility();
+  // The unit starts its own ten-second self-test, as from its front panel or its schedule
+  // (a smart unit with the self-test-transfer variant goes to battery for it); false when it
+  // cannot (on battery, output off).
+  bool StartOwnSelfTest();
   void ForceBatteryLow(bool on);
   void ForceOverload(bool on);
   void SetAnswerMode(AnswerMode mode) { m_engine->SetAnswerMode(mode); }

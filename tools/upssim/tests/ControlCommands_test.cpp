@@ -1,5 +1,6 @@
 #include "ControlCommands.h"
 #include "Q1Protocol.h"
+#include "SmartProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,24 @@ TEST(ControlCommands, ASmartUnitLeavesSmartModeAQ1UnitHasNone) {
   EXPECT_EQ(smart.TakeOutput(), "");
   UpsSimulator q1(UpsProtocol::Q1, kSeed);
   EXPECT_EQ(RunControlCommand(q1, "leave-smart-mode").text.rfind("ERROR ", 0), 0u);
+}
+
+// The unit's own self-test, as its panel or schedule starts it; refused on battery.
+TEST(ControlCommands, SelfTestStartsTheUnitsOwnTest) {
+  UpsVariant transfer;
+  transfer.selfTestTransfer = true;
+  UpsSimulator smart(UpsProtocol::Smart, kSeed, transfer);
+  EXPECT_EQ(RunControlCommand(smart, "self-test").text, "OK");
+  EXPECT_TRUE(smart.Readings().testRunning);
+  EXPECT_TRUE(smart.Readings().testOnBattery);
+  smart.Advance(SmartProtocol::kSelfTestSeconds);
+  EXPECT_FALSE(smart.Readings().testRunning);
+  smart.FailUtility();
+  EXPECT_EQ(RunControlCommand(smart, "self-test").text.rfind("ERROR ", 0), 0u);
+  UpsSimulator q1(UpsProtocol::Q1, kSeed);
+  EXPECT_EQ(RunControlCommand(q1, "self-test").text, "OK");
+  EXPECT_TRUE(q1.Readings().testRunning);
+  EXPECT_FALSE(q1.Readings().testOnBattery);
 }
 
 TEST(ControlCommands, AUpsThatStopsAnsweringIgnoresRequestsUntilResumed) {

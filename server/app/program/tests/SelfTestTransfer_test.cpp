@@ -1,0 +1,146 @@
+// A smart unit that goes to battery for its own self-test, through the whole headless gwserver
+// and the simulated UPS (upssim --self-test-transfer): the self-test a client runs and the one the
+// unit starts itself reach no client as a power failure, while a utility failure during the test
+// does, at once; with firmware that keeps naming the self-test as the cause through the failure
+// (--test-cause-kept) too.
+#include "EndToEndSupport.h"
+#include "ServerProcess.h"
+#include "SimulatedUpsProcess.h"
+
+#include "common/Scram.h"
+#include "server/model/AuthFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using gw::test::Fields;
+using gw::test::MonitorClient;
+using gw::test::ServerProcess;
+using gw::test::TestInstallation;
+
+constexpr char kHeld[] = "On Battery not taken as a power failure: the UPS is on battery for its self-test";
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+struct Firmware {
+  const char* name;
+  std::vector<std::string> options;
+};
+
+void PrintTo(const Firmware& firmware, std::ostream* out) { *out << firmware.name; }
+
+class SelfTestTransferRun : public ::testing::TestWithParam<Firmware> {
+ protected:
+  void Start() {
+    ASSERT_FALSE(m_ups.Port().empty());
+    m_install.AddShippedDriver("smartsig");
+    m_install.WriteSettings("smartsig", m_ups.Port(), 100);
+    ASSERT_TRUE(gw::WriteAuthFile(m_install.ServerDirectory() + "/AuthFile.dat",
+                                  {gw::MakeAuthLine("operator", "battery backup", gw::scram::kMinIterations)}));
+    m_server = std::make_unique<ServerProcess>(m_install.ServerDirectory());
+    const int port = gw::test::ClientPort(*m_server);
+    ASSERT_GT(port, 0) << m_server->Output();
+    m_monitor = std::make_unique<MonitorClient>(port);
+    ASSERT_TRUE(m_monitor->Connected());
+    ASSERT_EQ(m_monitor->Hello(), "101,10,1,0");
+    gw::scram::ClientExchange exchange("operator", "battery backup");
+    const std::string challenge = m_monitor->Ask("104," + exchange.Start(), "108,");
+    ASSERT_FALSE(challenge.empty());
+    const auto final = exchange.Finish(challenge.substr(4));
+    ASSERT_TRUE(final.has_value());
+    ASSERT_FALSE(m_monitor->Ask("104," + *final, "105,").empty());
+    ASSERT_TRUE(PowerSourceShown("0")) << "on the utility first";
+  }
+
+  // Whether a status notice since the mark, or one within 30 seconds, shows the power source
+  // `source` ("0" utility, "1" battery).
+  bool PowerSourceShown(const std::string& source) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      for (const std::string& status : m_monitor->Received("301,")) {
+        const std::vector<std::string> fields = Fields(status);
+        if (fields.size() > 2 && fields[2] == source) return true;
+      }
+      if (std::chrono::steady_clock::now() >= until) return false;
+      m_monitor->WaitForNext("301,", std::chrono::seconds(1));
+    }
+  }
+
+  // Whether the reading `name` has the value `value` (an enumeration's item number) within 30
+  // seconds (reply 204's groups of eight fields: index, name, type, display mask, digits,
+  // units, value, colour).
+  bool ShownValueBecomes(const std::string& name, const std::string& value) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
+      const std::vector<std::string> fields = Fields(m_monitor->Ask("205", "204,"));
+      for (std::size_t at = 1; at + 8 <= fields.size(); at += 8) {
+        if (fields[at + 1] == name && fields[at + 6] == value) return true;
+      }
+      m_monitor->WaitForNext("201,", std::chrono::seconds(1));
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+  }
+
+  void Command(const std::string& command) { EXPECT_EQ(m_ups.Command(command), "OK") << command; }
+
+  TestInstallation m_install;
+  gw::test::SimulatedUpsProcess m_ups{"smart", [] {
+                                        std::vector<std::string> options{"--self-test-transfer"};
+                                        const auto& more = GetParam().options;
+                                        options.insert(options.end(), more.begin(), more.end());
+                                        return options;
+                                      }()};
+  std::unique_ptr<ServerProcess> m_server;
+  std::unique_ptr<MonitorClient> m_monitor;
+};
+
+TEST_P(SelfTestTransferRun, TheSelfTestIsNoPowerFailureAndAFailureDuringItIsOne) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+
+  // The client's self-test (user control 0) with its shortest pause: on battery for the test,
+  // back on the utility, its result read; no On Battery anywhere (the event's notice is 402,0).
+  m_monitor->Mark();
+  m_monitor->Ask("600,0,1,12||190", "191");
+  EXPECT_TRUE(PowerSourceShown("1")) << "the status shows the test's transfer";
+  m_monitor->Mark();
+  EXPECT_TRUE(PowerSourceShown("0")) << m_monitor->Transcript();
+  EXPECT_TRUE(ShownValueBecomes("Self-Test Result", "0")) << "passed";
+  EXPECT_TRUE(m_monitor->Received("402,0,").empty()) << m_monitor->Transcript();
+
+  // The unit's own test, then the utility fails while it runs: On Battery at once.
+  m_monitor->Mark();
+  Command("self-test");
+  ASSERT_TRUE(PowerSourceShown("1"));
+  EXPECT_TRUE(m_monitor->Received("402,0,").empty()) << m_monitor->Transcript();
+  const auto failed = std::chrono::steady_clock::now();
+  Command("utility-fail");
+  EXPECT_EQ(m_monitor->WaitFor("402,0,", std::chrono::seconds(10)), "402,0,1");
+  EXPECT_LT(std::chrono::steady_clock::now() - failed, std::chrono::seconds(5)) << "within a few status readings";
+  m_monitor->Mark();
+  Command("utility-return");
+  EXPECT_EQ(m_monitor->WaitFor("402,0,"), "402,0,0");
+
+  EXPECT_EQ(m_server->Stop(), 0) << m_server->Output();
+  const std::string events = m_install.EventLog("smartsig");
+  EXPECT_EQ(Occurrences(events, kHeld), 2u) << events;
+  EXPECT_EQ(Occurrences(events, "On Battery"), 3u) << "two holds and the failure's one set: " << events;
+  EXPECT_EQ(m_install.RecorderLog("gwsd.log"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Firmware, SelfTestTransferRun,
+                         ::testing::Values(Firmware{"cause_moves_to_the_line", {}},
+                                           Firmware{"cause_kept_through_the_failure", {"--test-cause-kept"}}),
+                         [](const ::testing::TestParamInfo<Firmware>& info) { return std::string(info.param.name); });
+
+}  // namespace
