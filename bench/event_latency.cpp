@@ -12,8 +12,15 @@
 // self-test, so the failure must reach the client as fast as any other. The client logs in (a
 // throw-away user in the demo's AuthFile.dat) to run the control.
 //
+// A third case lets a smart unit that goes to battery for its own self-test (upssim
+// --self-test-transfer) start its test, and the utility fail at a random moment of it: the
+// server holds On Battery for the test, so this measures how fast the hold lets a real failure
+// through; once with firmware that names the line as the cause then, once with firmware that
+// keeps naming the self-test (--test-cause-kept).
+//
 // Target: at most two poll intervals plus the line time (the request and the status answer at
-// 2400 bit/s, ten bits a character).
+// 2400 bit/s, ten bits a character); for the smart driver also its follow-up requests when the
+// status turns to battery (the cause and the input line, 1 + 3 and 1 + 7 characters).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -192,7 +199,47 @@ bool PowerFailsDuringSelfTest(int pollMillis, int samples, std::mt19937& random)
     std::this_thread::sleep_until(requested + std::chrono::seconds(kPauseSeconds) + std::chrono::milliseconds(4 * pollMillis));
   }
   server.Stop();
-  return Report("smartsig, self-test", latencies, 2.0 * pollMillis + (1 + 4) * 10.0 * 1000.0 / 2400.0);
+  return Report("smartsig, self-test", latencies, 2.0 * pollMillis + (1 + 4 + 1 + 3) * 10.0 * 1000.0 / 2400.0);
+}
+
+// The unit's own ten-second self-test moves it to battery; the utility fails 0.5 to 9 seconds
+// into it.
+bool PowerFailsDuringSelfTestTransfer(int pollMillis, int samples, std::mt19937& random, const char* name,
+                                      const std::vector<std::string>& upsOptions) {
+  gw::bench::DemoServer server;
+  if (!server.Start(pollMillis, std::string(), "smartsig", "smart", upsOptions)) return false;
+  Monitor monitor(server.Port());
+  if (!monitor.Send("100,10,1,1,LATENCY||")) {
+    std::fprintf(stderr, "cannot reach the server\n");
+    return false;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20 * pollMillis));
+
+  std::vector<double> latencies;
+  std::uniform_int_distribution<int> intoTest(500, 9000);
+  for (int i = 0; i < samples; ++i) {
+    if (server.UpsCommand("self-test").rfind("OK", 0) != 0) {
+      std::fprintf(stderr, "the simulated UPS does not start its self-test\n");
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(intoTest(random)));
+    const Clock::time_point failed = Clock::now();
+    server.UpsCommand("utility-fail");
+    Clock::time_point seen;
+    if (!monitor.WaitFor("402,0,1", failed + std::chrono::seconds(60), seen)) {
+      std::fprintf(stderr, "%s: no notice 402,0,1 within 60 s\n", name);
+      return false;
+    }
+    latencies.push_back(std::chrono::duration<double, std::milli>(seen - failed).count());
+    server.UpsCommand("utility-return");
+    Clock::time_point cleared;
+    if (!monitor.WaitFor("402,0,0", Clock::now() + std::chrono::seconds(60), cleared)) {
+      std::fprintf(stderr, "%s: no notice 402,0,0 within 60 s\n", name);
+      return false;
+    }
+  }
+  server.Stop();
+  return Report(name, latencies, 2.0 * pollMillis + (1 + 4 + 1 + 3 + 1 + 7) * 10.0 * 1000.0 / 2400.0);
 }
 
 }  // namespace
@@ -213,8 +260,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Q1: "Q1" CR out, 47 bytes back. Smart: "Q" out, "08" CR LF back.
-  const Driver drivers[] = {{"q1line", "q1", 3 + 47}, {"smartsig", "smart", 1 + 4}};
+  // Q1: "Q1" CR out, 47 bytes back. Smart: "Q" out, "08" CR LF back, then "G" out, "L" CR LF back.
+  const Driver drivers[] = {{"q1line", "q1", 3 + 47}, {"smartsig", "smart", 1 + 4 + 1 + 3}};
   std::mt19937 random(20240601);
   bool allMet = true;
   std::printf("event_latency: utility failure at the simulated UPS to notice 402 at a monitoring client,\n"
@@ -259,5 +306,12 @@ int main(int argc, char** argv) {
   }
   std::printf("power fails during a self-test (smartsig, pause 12 s), %d samples\n", selfTestSamples);
   allMet = PowerFailsDuringSelfTest(pollMillis, selfTestSamples, random) && allMet;
+  std::printf("power fails during the unit's own self-test on battery (smartsig), %d samples\n", selfTestSamples);
+  allMet = PowerFailsDuringSelfTestTransfer(pollMillis, selfTestSamples, random, "cause moves to L",
+                                            {"--self-test-transfer"}) &&
+           allMet;
+  allMet = PowerFailsDuringSelfTestTransfer(pollMillis, selfTestSamples, random, "cause kept at S",
+                                            {"--self-test-transfer", "--test-cause-kept"}) &&
+           allMet;
   return allMet ? 0 : 1;
 }
