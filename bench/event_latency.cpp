@@ -154,6 +154,29 @@ bool LogIn(Monitor& monitor) {
   return final && monitor.Send("104," + *final + "||") && !monitor.WaitForPrefix("105,", until).empty();
 }
 
+// Fails the utility now, records the time until notice 402,0,1, then brings the utility back and
+// waits for the event to clear. False, with a line on standard error, when anything fails.
+bool FailAndRestore(gw::bench::DemoServer& server, Monitor& monitor, const char* name, std::vector<double>& latencies) {
+  const Clock::time_point failed = Clock::now();
+  if (server.UpsCommand("utility-fail").rfind("OK", 0) != 0) {
+    std::fprintf(stderr, "the simulated UPS does not take commands\n");
+    return false;
+  }
+  Clock::time_point seen;
+  if (!monitor.WaitFor("402,0,1", failed + std::chrono::seconds(60), seen)) {
+    std::fprintf(stderr, "%s: no notice 402,0,1 within 60 s\n", name);
+    return false;
+  }
+  latencies.push_back(std::chrono::duration<double, std::milli>(seen - failed).count());
+  server.UpsCommand("utility-return");
+  Clock::time_point cleared;
+  if (!monitor.WaitFor("402,0,0", Clock::now() + std::chrono::seconds(60), cleared)) {
+    std::fprintf(stderr, "%s: no notice 402,0,0 within 60 s\n", name);
+    return false;
+  }
+  return true;
+}
+
 // The smart driver's self-test (user control 0) with its shortest pause, 12 seconds; the utility
 // fails 1 to 9 seconds after the request, while the self-test waits for its result.
 bool PowerFailsDuringSelfTest(int pollMillis, int samples, std::mt19937& random) {
@@ -178,23 +201,7 @@ bool PowerFailsDuringSelfTest(int pollMillis, int samples, std::mt19937& random)
     if (!monitor.Send("600,0,1," + std::to_string(kPauseSeconds) + "||")) return false;
     const Clock::time_point requested = Clock::now();
     std::this_thread::sleep_until(requested + std::chrono::milliseconds(intoPause(random)));
-    const Clock::time_point failed = Clock::now();
-    if (server.UpsCommand("utility-fail").rfind("OK", 0) != 0) {
-      std::fprintf(stderr, "the simulated UPS does not take commands\n");
-      return false;
-    }
-    Clock::time_point seen;
-    if (!monitor.WaitFor("402,0,1", failed + std::chrono::seconds(60), seen)) {
-      std::fprintf(stderr, "self-test: no notice 402,0,1 within 60 s\n");
-      return false;
-    }
-    latencies.push_back(std::chrono::duration<double, std::milli>(seen - failed).count());
-    server.UpsCommand("utility-return");
-    Clock::time_point cleared;
-    if (!monitor.WaitFor("402,0,0", Clock::now() + std::chrono::seconds(60), cleared)) {
-      std::fprintf(stderr, "self-test: no notice 402,0,0 within 60 s\n");
-      return false;
-    }
+    if (!FailAndRestore(server, monitor, "self-test", latencies)) return false;
     // The self-test reads its result and ends before the next one is asked for.
     std::this_thread::sleep_until(requested + std::chrono::seconds(kPauseSeconds) + std::chrono::milliseconds(4 * pollMillis));
   }
@@ -223,20 +230,7 @@ bool PowerFailsDuringSelfTestTransfer(int pollMillis, int samples, std::mt19937&
       return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(intoTest(random)));
-    const Clock::time_point failed = Clock::now();
-    server.UpsCommand("utility-fail");
-    Clock::time_point seen;
-    if (!monitor.WaitFor("402,0,1", failed + std::chrono::seconds(60), seen)) {
-      std::fprintf(stderr, "%s: no notice 402,0,1 within 60 s\n", name);
-      return false;
-    }
-    latencies.push_back(std::chrono::duration<double, std::milli>(seen - failed).count());
-    server.UpsCommand("utility-return");
-    Clock::time_point cleared;
-    if (!monitor.WaitFor("402,0,0", Clock::now() + std::chrono::seconds(60), cleared)) {
-      std::fprintf(stderr, "%s: no notice 402,0,0 within 60 s\n", name);
-      return false;
-    }
+    if (!FailAndRestore(server, monitor, name, latencies)) return false;
   }
   server.Stop();
   return Report(name, latencies, 2.0 * pollMillis + (1 + 4 + 1 + 3 + 1 + 7) * 10.0 * 1000.0 / 2400.0);
@@ -281,23 +275,7 @@ int main(int argc, char** argv) {
     std::uniform_int_distribution<int> phase(0, pollMillis);
     for (int i = 0; i < samples; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(phase(random)));
-      const Clock::time_point failed = Clock::now();
-      if (server.UpsCommand("utility-fail").rfind("OK", 0) != 0) {
-        std::fprintf(stderr, "the simulated UPS does not take commands\n");
-        return 1;
-      }
-      Clock::time_point seen;
-      if (!monitor.WaitFor("402,0,1", failed + std::chrono::seconds(60), seen)) {
-        std::fprintf(stderr, "%s: no notice 402,0,1 within 60 s\n", driver.stem);
-        return 1;
-      }
-      latencies.push_back(std::chrono::duration<double, std::milli>(seen - failed).count());
-      server.UpsCommand("utility-return");
-      Clock::time_point cleared;
-      if (!monitor.WaitFor("402,0,0", Clock::now() + std::chrono::seconds(60), cleared)) {
-        std::fprintf(stderr, "%s: no notice 402,0,0 within 60 s\n", driver.stem);
-        return 1;
-      }
+      if (!FailAndRestore(server, monitor, driver.stem, latencies)) return 1;
     }
     server.Stop();
 

@@ -21,6 +21,25 @@ void SelectRecord(int code, int index, const CUpsCommand& record, CCommandSelect
   selection.subIndex = -1;
 }
 
+}  // namespace
+
+bool SelectCommandByText(const std::string& text, CCommandSelection& selection) {
+  for (const int type : {COMMAND_TYPE_CONTROL, COMMAND_TYPE_DATA, COMMAND_TYPE_INIT, COMMAND_TYPE_CONFIG}) {
+    const int index = FindCommand(type, text);
+    const CUpsCommand* record = CommandRecord(type, index);
+    if (record == nullptr) continue;
+    SelectRecord(type, index, *record, selection);
+    selection.alsoAccept.clear();
+    if (type == COMMAND_TYPE_CONTROL) {
+      selection.alsoAccept = DriverTables.ControlCommands[static_cast<std::size_t>(index)].AlsoAccept;
+    }
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
 // The first pending record of a table, from `first` on; -1 when there is none.
 template <typename Table>
 int FirstPending(const Table& table, std::int32_t count, std::int32_t first) {

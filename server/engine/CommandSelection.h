@@ -40,6 +40,11 @@ struct CCommandSelection {
   int subIndex = -1;    // user-control step: the record of its command table, -1 when none
 };
 
+// Fills `selection` with the driver's command whose text is `text` (a control command first,
+// then a data, init or configuration command), to be asked outside the poll order; false when
+// the driver has no such command.
+bool SelectCommandByText(const std::string& text, CCommandSelection& selection);
+
 // Whether user control `index` is held in a pause step: its next step waits, while the other
 // commands go on.
 using UserControlHeld = std::function<bool(int index)>;

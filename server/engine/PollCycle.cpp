@@ -144,17 +144,7 @@ std::int32_t CPollCycle::PollSmart(CCommandSelection& selection) {
   if (code >= SELECT_USER_STEP && m_outcomes != nullptr) m_outcomes->OnControlSending(selection.tableIndex);
 
   std::string response;
-  bool exchanged = false;
-  {
-    // The UPS takes up to the read time-out to answer (a second when it stays silent): the
-    // exchange runs without the server lock, so requests are answered from the tables as they
-    // stand and the other timers run meanwhile. What was selected stays valid: only this thread
-    // books commands and moves user controls on; the others only ask for controls, which wait
-    // for a later step.
-    CLockReleased unlocked(m_serverLock);
-    exchanged = Exchange(selection, response);
-  }
-  DropLineFeedsAroundCarriageReturn(response, selection.response);
+  const bool exchanged = ExchangeUnlocked(selection, response);
   const std::string answer = response;
   const bool previousFitted = m_previousFitted;
   if (!exchanged || !MatchSelection(selection, response)) {
@@ -167,6 +157,21 @@ std::int32_t CPollCycle::PollSmart(CCommandSelection& selection) {
   NoteSuccess();
   BookAndFeed(selection, response, answer);
   return 0;
+}
+
+bool CPollCycle::ExchangeUnlocked(const CCommandSelection& selection, std::string& response) {
+  bool exchanged = false;
+  {
+    // The UPS takes up to the read time-out to answer (a second when it stays silent): the
+    // exchange runs without the server lock, so requests are answered from the tables as they
+    // stand and the other timers run meanwhile. What was selected stays valid: only this thread
+    // books commands and moves user controls on; the others only ask for controls, which wait
+    // for a later step.
+    CLockReleased unlocked(m_serverLock);
+    exchanged = Exchange(selection, response);
+  }
+  DropLineFeedsAroundCarriageReturn(response, selection.response);
+  return exchanged;
 }
 
 bool CPollCycle::MatchSelection(const CCommandSelection& selection, std::string& response) {
@@ -400,7 +405,7 @@ int CPollCycle::HeldTransferEvent(const std::string& response, int recordIndex, 
     const std::int64_t seconds = transfer.LongestTest > 0 ? transfer.LongestTest : kDefaultLongestTestSeconds;
     m_heldUntil = now + seconds * 1000;
     const std::string text =
-        DriverTables.Events[static_cast<std::size_t>(event)].NameSet + " " +
+        record.NameSet + " " +
         TranslateText("not taken as a power failure: the UPS is on battery for its self-test", TRANSLATE_SERVER);
     m_variables.EventLog().WriteEventLog(text, kRefusalCategory, 0.0f, kHeldTransferColour);
   }
@@ -424,31 +429,9 @@ bool CPollCycle::OnBatteryForItsSelfTest() {
 
 std::optional<std::string> CPollCycle::AskFollowUp(const std::string& text) {
   CCommandSelection selection;
-  selection.command = text;
-  bool found = false;
-  for (const int type : {COMMAND_TYPE_CONTROL, COMMAND_TYPE_DATA, COMMAND_TYPE_INIT, COMMAND_TYPE_CONFIG}) {
-    const int index = FindCommand(type, text);
-    const CUpsCommand* record = CommandRecord(type, index);
-    if (record == nullptr) continue;
-    selection.response = record->Response;
-    selection.length = record->Length;
-    selection.mask = record->Mask;
-    if (type == COMMAND_TYPE_CONTROL) {
-      selection.alsoAccept = DriverTables.ControlCommands[static_cast<std::size_t>(index)].AlsoAccept;
-    }
-    found = true;
-    break;
-  }
-  if (!found) return std::nullopt;
+  if (!SelectCommandByText(text, selection)) return std::nullopt;
   std::string response;
-  bool exchanged = false;
-  {
-    CLockReleased unlocked(m_serverLock);
-    exchanged = Exchange(selection, response);
-  }
-  if (!exchanged) return std::nullopt;
-  DropLineFeedsAroundCarriageReturn(response, selection.response);
-  if (!MatchSelection(selection, response)) return std::nullopt;
+  if (!ExchangeUnlocked(selection, response) || !MatchSelection(selection, response)) return std::nullopt;
   return response;
 }
 

@@ -148,6 +148,9 @@ class CPollCycle {
   // The exchange itself, without the server lock; false on a device error (nothing reached or
   // came from the UPS).
   bool Exchange(const CCommandSelection& selection, std::string& response);
+  // The exchange with the server lock given up for its length, then the line feeds around a
+  // final CR dropped (ResponseMatch.h).
+  bool ExchangeUnlocked(const CCommandSelection& selection, std::string& response);
   // Whether `response` fits the selection's expected response (or its second accepting answer);
   // on success the response becomes the captured data.
   static bool MatchSelection(const CCommandSelection& selection, std::string& response);
