@@ -147,10 +147,7 @@ bool CClientConnection::WaitOutHeldLogin() {
       if (!m_held) return true;
       resumeAt = Session().resumeAt;
     }
-    {
-      std::unique_lock lock(m_stopMutex);
-      if (m_stopSignal.wait_until(lock, resumeAt, [this] { return m_stop.load(); })) return false;
-    }
+    if (!PeerStaysUntil(resumeAt)) return false;
     {
       // The parked answer and the replies to the rest of the buffer are this thread's to write.
       ServerLockGuard lock(m_server.Host());
@@ -159,6 +156,22 @@ bool CClientConnection::WaitOutHeldLogin() {
       m_deferSends = false;
     }
     FlushOutbox();
+  }
+}
+
+bool CClientConnection::PeerStaysUntil(std::chrono::steady_clock::time_point until) {
+  // A held answer keeps this thread and the socket: a peer that has gone meanwhile (closed or
+  // reset its end) frees both at once instead of when the answer falls due. The socket is
+  // watched for the peer's end only, so requests sent behind the held one wait unread; the
+  // service's stop and an eviction shut the socket down, which ends the wait too.
+  for (;;) {
+    if (m_stop.load()) return false;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return true;
+    pollfd watch{m_handle, POLLRDHUP, 0};
+    const int polled = ::poll(&watch, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 3600000)));
+    if (polled > 0) return false;
+    if (polled < 0 && errno != EINTR) return false;
   }
 }
 
@@ -323,7 +336,6 @@ void CClientConnection::StopAndJoin(std::chrono::steady_clock::time_point lastWr
     std::lock_guard lock(m_stopMutex);
     m_stop = true;
   }
-  m_stopSignal.notify_all();
   m_server.Parker().Forget(this);  // a parked connection has no thread to stop
   // What was queued last (the server's exit notice) may wait behind a write still under way on
   // the receive thread: until `lastWrites` that write may end and the rest follow it. A client

@@ -2,9 +2,10 @@
 // thread. The receive thread reads up to 1024 bytes at a time without the server lock, joins
 // them into whole messages (CMessageAssembler) and hands each run of whole messages to the
 // dispatcher, which takes the server lock. After a failed login it waits out the delay without
-// the lock, then resumes. A client that has said hello and then sends nothing for the service's
-// park time (ClientServiceSettings::parkAfter) is parked (ConnectionParker.h): its thread ends,
-// and a new one starts when the client sends again. The loop ends when the peer closes, on an
+// the lock, then resumes; a peer that has gone meanwhile ends the connection at once. A client
+// that has said hello and then sends nothing for the service's park time
+// (ClientServiceSettings::parkAfter) is parked (ConnectionParker.h): its thread ends, and a new
+// one starts when the client sends again. The loop ends when the peer closes, on an
 // error, after request 103,
 // after 64 KiB without a terminator, when no hello was completed within the service's hello
 // time-out, or when the service stops (or evicts) the connection; it then tells
@@ -28,7 +29,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -119,8 +119,12 @@ class CClientConnection : public CSocket, public ClientAsker {
   // False, the thread going on, when the connection may not park (not registered, a login
   // parked, leaving or stopping) or the parker cannot take it.
   bool Park();
-  // Waits out a parked failed login and resumes it, repeatedly; false when stopped meanwhile.
+  // Waits out a parked failed login and resumes it, repeatedly; false when stopped meanwhile
+  // or the peer has gone.
   bool WaitOutHeldLogin();
+  // Waits until `until` unless the peer closes or resets its end, or the connection is stopped
+  // or evicted (then false).
+  bool PeerStaysUntil(std::chrono::steady_clock::time_point until);
   // Writes what the outbox holds, unless another thread is writing it already (that thread
   // then writes what was added too). Without the server lock or with it.
   void FlushOutbox();
@@ -155,7 +159,6 @@ class CClientConnection : public CSocket, public ClientAsker {
   std::size_t m_sent = 0;
 
   std::mutex m_stopMutex;  // also guards m_parked
-  std::condition_variable m_stopSignal;
   std::atomic<bool> m_stop{false};
   bool m_parked = false;  // the receive thread has ended, the parker watches the socket
 };

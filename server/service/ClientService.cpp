@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 
@@ -25,6 +26,19 @@ constexpr char kSharedMemoryMessage[] = "TCPIP port test failed.  TCPIP may not 
 constexpr auto kRefusalLogInterval = std::chrono::seconds(10);
 // From this many receivers on, a notice is written on several threads at once.
 constexpr std::size_t kParallelNoticeWrites = 32;
+// Descriptors no connection may take: what the server opens for itself must still open when a
+// flood of connections has taken all the others (during a power failure: the event and data
+// logs, the profile and the DirtyShutdown state, the process-info library, the shutdown program
+// with its pipes; at any time the log-file transfers, up to 34 files and 34 sockets).
+constexpr rlim_t kDescriptorReserve = 128;
+
+// The lowest descriptor a connection may not hold. The system gives the lowest free descriptor
+// first, so a connection whose descriptor lies below it leaves the reserve above it free.
+rlim_t DescriptorCeiling() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return RLIM_INFINITY;
+  return limit.rlim_cur > 2 * kDescriptorReserve ? limit.rlim_cur - kDescriptorReserve : limit.rlim_cur / 2;
+}
 
 int NoticeWriterHelpers() {
   const unsigned cores = std::thread::hardware_concurrency();
@@ -147,6 +161,14 @@ void CClientService::NotifyAsker(std::uint64_t asker, const std::string& text, i
 void CClientService::AddConnection(std::unique_ptr<CClientConnection> connection) {
   ServerLockGuard lock(m_host);
   if (m_stopping || !m_tcpMode) return;  // the connection closes as it is freed
+  if (static_cast<rlim_t>(connection->Handle()) >= DescriptorCeiling()) {
+    if (m_descriptorsLog.CountAndDue()) {
+      m_host.LogLine("Connection refused: the remaining descriptors are kept for the server's own files (" +
+                     std::to_string(m_descriptorsLog.count) + " refused)");
+      m_descriptorsLog.Written();
+    }
+    return;
+  }
   // Places are counted per address and in all; a connection already evicted no longer counts.
   const std::string peer = connection->PeerAddress();
   const std::string host = peer.substr(0, peer.rfind(':'));

@@ -68,6 +68,11 @@ void CRequestDispatcher::RunBuffer(ClientAsker& asker, std::string_view buffer, 
       end != std::string_view::npos ? buffer.substr(0, end) : (continuation ? std::string_view() : buffer);
   while (!message.empty()) {
     DispatchMessage(asker, message, buffer.substr(start));
+    if (asker.Session().closeAtOnce) {
+      asker.Session().closeAtOnce = false;
+      asker.Leave();
+      return;
+    }
     if (asker.Session().held) {
       asker.Session().heldRest = end == std::string_view::npos ? std::string() : std::string(buffer.substr(end + 2));
       return;
@@ -218,5 +223,10 @@ void CRequestDispatcher::OnLogin(ClientAsker& asker, std::string_view token) {
 void CRequestDispatcher::RefuseLogin(ClientAsker& asker, const std::string& why) {
   std::string line = "Login refused (" + asker.Description() + "): " + why;
   if (AdmitRefusalLine(asker, line)) m_host.LogLine(line);
-  asker.Session().HoldAnswer(kLoginRefused, m_throttle.FailureAnswerTime(asker.Address(), std::chrono::steady_clock::now()));
+  const auto answerAt = m_throttle.FailureAnswerTime(asker.Address(), std::chrono::steady_clock::now());
+  if (answerAt) {
+    asker.Session().HoldAnswer(kLoginRefused, *answerAt);
+  } else {
+    asker.Session().closeAtOnce = true;
+  }
 }

@@ -14,7 +14,9 @@
 // A failed login is answered after a delay without holding the server lock (CLoginThrottle: one
 // second after the previous failure of the same address, and failures of all addresses at
 // least 100 ms apart, by default): the dispatcher parks the asker (ClientSession::held) with its answer and the rest of its
-// buffer, and the caller, after waiting outside the lock, calls ResumeHeld.
+// buffer, and the caller, after waiting outside the lock, calls ResumeHeld. An address that has
+// its most failure answers waiting already gets none: the asker leaves at once
+// (ClientSession::closeAtOnce), the rest of its buffer unhandled.
 //
 // Owned by the client service; every call takes the (recursive) server lock itself.
 #pragma once
