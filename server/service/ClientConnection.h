@@ -49,8 +49,9 @@ class CClientConnection : public CSocket, public ClientAsker {
   // waiting for an acknowledgement) and starts the receive thread. 1 on success.
   int StartReceiving();
   // Handles `count` bytes just received into the buffer; true when whole messages were handed
-  // to the dispatcher.
-  bool OnReceive(int count);
+  // to the dispatcher. `intake`, when held (the read of a connection without a hello), is let go
+  // once the bytes are joined and a hello among them is marked.
+  bool OnReceive(int count, std::unique_lock<std::mutex>& intake);
 
   // Queues `text` + "||" and, unless the receive thread is dispatching this connection's own
   // requests, hands the connection to the outbox writer. A client that does not take its
@@ -102,6 +103,11 @@ class CClientConnection : public CSocket, public ClientAsker {
   // for a new one. Its receive loop then ends as for a peer that closed; it no longer counts
   // against the connection caps.
   void Evict();
+  // Under the server lock: evicts the connection (as Evict) to make room for one that has said
+  // nothing yet, unless it has sent a whole hello of the hello's form that waits for its
+  // dispatch (read, or still in the socket): a client that has said hello is never pushed out
+  // for a silent one. False when it was kept.
+  bool EvictSilent();
   bool Evicted() const { return m_evicted.load(); }
   // The peer's address without its port ("127.0.0.1"); fixed once receiving has started.
   std::string PeerHost() const;
@@ -113,8 +119,9 @@ class CClientConnection : public CSocket, public ClientAsker {
  private:
   void ReceiveThread();
   // The next receive into the buffer (waiting at most until the hello time-out for a
-  // connection that has not said hello).
-  int ReceiveNext();
+  // connection that has not said hello; such a connection's read takes `intake`, and returns
+  // holding it, so that no eviction comes between the read and the mark of its hello).
+  int ReceiveNext(std::unique_lock<std::mutex>& intake);
   // The receive thread's end when its client is idle: hands the connection to the parker.
   // False, the thread going on, when the connection may not park (not registered, a login
   // parked, leaving or stopping) or the parker cannot take it.
@@ -158,6 +165,8 @@ class CClientConnection : public CSocket, public ClientAsker {
   std::string m_sending;     // taken from the outbox, written up to m_sent
   std::size_t m_sent = 0;
 
+  std::mutex m_intakeMutex;  // guards m_helloWaits, and m_assembler against EvictSilent
+  bool m_helloWaits = false;  // a hello of the hello's form has been read and not yet handled
   std::mutex m_stopMutex;  // also guards m_parked
   std::atomic<bool> m_stop{false};
   bool m_parked = false;  // the receive thread has ended, the parker watches the socket

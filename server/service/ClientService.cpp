@@ -174,27 +174,31 @@ void CClientService::AddConnection(std::unique_ptr<CClientConnection> connection
   const std::string host = peer.substr(0, peer.rfind(':'));
   std::size_t total = 0;
   std::size_t fromHost = 0;
-  CClientConnection* oldestSilent = nullptr;
-  CClientConnection* oldestSilentFromHost = nullptr;
+  std::vector<CClientConnection*> silent;  // without a hello, oldest first
   for (const auto& live : m_connections) {
     if (live->Evicted()) continue;
     ++total;
     const bool sameHost = live->PeerHost() == host;
     if (sameHost) ++fromHost;
-    if (live->Session().helloReceived) continue;
-    if (!oldestSilent) oldestSilent = live.get();
-    if (sameHost && !oldestSilentFromHost) oldestSilentFromHost = live.get();
+    if (!live->Session().helloReceived) silent.push_back(live.get());
   }
-  CClientConnection* evict = nullptr;
   std::string full;
+  bool sameHostOnly = false;
   if (fromHost >= static_cast<std::size_t>(std::max(1, m_settings.maxConnectionsPerAddress))) {
-    evict = oldestSilentFromHost;
     full = std::to_string(m_settings.maxConnectionsPerAddress) + " connections from " + host;
+    sameHostOnly = true;
   } else if (total >= static_cast<std::size_t>(std::max(1, m_settings.maxConnections))) {
-    evict = oldestSilent;
     full = std::to_string(m_settings.maxConnections) + " connections";
   }
-  if (!full.empty() && !evict) {
+  // A client that said hello is never pushed out, nor one whose hello waits for its dispatch;
+  // the oldest that has said nothing yet makes room.
+  bool room = full.empty();
+  for (CClientConnection* candidate : silent) {
+    if (room) break;
+    if (sameHostOnly && candidate->PeerHost() != host) continue;
+    room = candidate->EvictSilent();
+  }
+  if (!room) {
     if (m_refusedLog.CountAndDue()) {
       m_host.LogLine("Connection refused: " + full + " are the most allowed (" + std::to_string(m_refusedLog.count) +
                      " refused)");
@@ -202,14 +206,10 @@ void CClientService::AddConnection(std::unique_ptr<CClientConnection> connection
     }
     return;
   }
+  if (!full.empty()) ++m_evictedSinceLog;
   if (!connection->StartReceiving()) {
     m_host.LogLine("Connection refused: no receive thread could be started");
     return;
-  }
-  // A client that said hello is never pushed out; one that has not yet makes room.
-  if (evict) {
-    evict->Evict();
-    ++m_evictedSinceLog;
   }
   m_clients.push_back(connection.get());
   m_connections.push_back(std::move(connection));
