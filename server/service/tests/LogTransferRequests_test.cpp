@@ -487,6 +487,29 @@ TEST_F(PacedRefusals, RefusalsToOneAddressComeOneSpacingApart) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, 2 * kSpacing);
 }
 
+// A refusal waits with its connection: a client that closes meanwhile ends it at once, not when
+// the refusal falls due.
+class LateRefusals : public LogTransferTest {
+ protected:
+  void AdjustSettings(LogTransferRequests::Settings& adjusted) override {
+    adjusted.connectTimeout = 60s;
+    adjusted.refusalSpacing = 1h;
+  }
+};
+
+TEST_F(LateRefusals, ARefusalWhoseClientHasClosedEndsItsConnectionAtOnce) {
+  WriteLog("Q1UPS/Data/19980408.DAT", "x\r\n");
+  NeverAcceptingPort blackhole;
+  ASSERT_TRUE(blackhole.Full());
+  const std::string request = "801," + std::to_string(blackhole.Port()) + ",";
+  EXPECT_EQ(Ask(*client, request + "1,19980408.DAT,0"), "");
+  EXPECT_EQ(Ask(*client, request + "2,19980408.DAT,0"), "");
+  client->Send(request + "3,19980408.DAT,0||");  // refused, the refusal due in an hour
+  ASSERT_TRUE(service->WaitForClientCount(1, 5s));
+  client->Close();
+  EXPECT_TRUE(service->WaitForClientCount(0, 5s));
+}
+
 // Stopping the transfers ends those waiting for their clients at once, and none reports after.
 TEST_F(PatientTransfers, StoppingEndsWaitingTransfersAtOnce) {
   WriteLog("Q1UPS/Data/19980408.DAT", "x\r\n");

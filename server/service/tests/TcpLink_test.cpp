@@ -430,6 +430,24 @@ TEST_F(TcpLinkTest, AHeldLoginAnswerWhosePeerHasGoneEndsItsConnectionAtOnce) {
   }
 }
 
+// A connection reset before the server accepted it still counts against its own address, not
+// against one "(unknown address)" that every such connection would share: the accept names the
+// peer even when the peer can no longer be asked.
+TEST_F(TcpLinkTest, AConnectionResetBeforeItsAcceptKeepsItsAddress) {
+  std::unique_ptr<LoopbackClient> first;
+  {
+    // The accept thread waits for the lock with the first connection, the next one waits in the
+    // listening socket's queue, where it sends a bad proof and resets.
+    std::lock_guard busy(host.Lock());
+    first = std::make_unique<LoopbackClient>(port);
+    LoopbackClient reset(port, 0, "127.0.0.9");
+    ASSERT_TRUE(reset.Send("104,c=biws,r=x,p=AAAA||"));
+    reset.Abort();
+  }
+  EXPECT_TRUE(Eventually([&] { return host.LogContains("Login refused (127.0.0.9:"); }));
+  EXPECT_FALSE(host.LogContains("(unknown address)"));
+}
+
 // A connection that has sent a whole hello is never closed to make room for one that has said
 // nothing, even while its hello waits for the server lock: the oldest silent one goes instead.
 TEST_F(TcpLinkTest, AConnectionWhoseHelloWaitsIsNeverEvictedForASilentOne) {
