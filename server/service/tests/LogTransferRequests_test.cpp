@@ -68,6 +68,15 @@ class LogTransferTest : public gw::test::HandlerFixture {
     HandlerFixture::TearDown();
   }
   virtual void AdjustSettings(LogTransferRequests::Settings&) {}
+  // Has the client's connection take its share of two transfers of a data log to `blackhole`;
+  // returns the start of a further such request, up to its id.
+  std::string TakeTheShare(const NeverAcceptingPort& blackhole) {
+    WriteLog("Q1UPS/Data/19980408.DAT", "x\r\n");
+    const std::string request = "801," + std::to_string(blackhole.Port()) + ",";
+    EXPECT_EQ(Ask(*client, request + "1,19980408.DAT,0"), "");
+    EXPECT_EQ(Ask(*client, request + "2,19980408.DAT,0"), "");
+    return request;
+  }
   std::string WriteLog(const std::string& relative, const std::string& content) {
     return dir.Write("Server/" + relative, content);
   }
@@ -469,13 +478,10 @@ class PacedRefusals : public LogTransferTest {
 };
 
 TEST_F(PacedRefusals, RefusalsToOneAddressComeOneSpacingApart) {
-  WriteLog("Q1UPS/Data/19980408.DAT", "x\r\n");
   NeverAcceptingPort blackhole;
   ASSERT_TRUE(blackhole.Full());
-  const std::string request = "801," + std::to_string(blackhole.Port()) + ",";
   // Its share of two is queued; the next three are refused.
-  EXPECT_EQ(Ask(*client, request + "1,19980408.DAT,0"), "");
-  EXPECT_EQ(Ask(*client, request + "2,19980408.DAT,0"), "");
+  const std::string request = TakeTheShare(blackhole);
   const auto start = std::chrono::steady_clock::now();
   std::string burst;
   for (int id = 3; id <= 5; ++id) burst += request + std::to_string(id) + ",19980408.DAT,0||";
@@ -498,12 +504,9 @@ class LateRefusals : public LogTransferTest {
 };
 
 TEST_F(LateRefusals, ARefusalWhoseClientHasClosedEndsItsConnectionAtOnce) {
-  WriteLog("Q1UPS/Data/19980408.DAT", "x\r\n");
   NeverAcceptingPort blackhole;
   ASSERT_TRUE(blackhole.Full());
-  const std::string request = "801," + std::to_string(blackhole.Port()) + ",";
-  EXPECT_EQ(Ask(*client, request + "1,19980408.DAT,0"), "");
-  EXPECT_EQ(Ask(*client, request + "2,19980408.DAT,0"), "");
+  const std::string request = TakeTheShare(blackhole);
   client->Send(request + "3,19980408.DAT,0||");  // refused, the refusal due in an hour
   ASSERT_TRUE(service->WaitForClientCount(1, 5s));
   client->Close();

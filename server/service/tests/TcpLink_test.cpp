@@ -67,6 +67,14 @@ class TcpLinkTest : public ::testing::Test {
     ASSERT_GT(port, 0);
   }
   void SetUp() override { Open(TestSettings(dir)); }
+  // Opens the link anew with the test settings as `adjust` changes them.
+  template <typename Adjust>
+  void Reopen(Adjust adjust) {
+    service->Stop();
+    ClientServiceSettings settings = TestSettings(dir);
+    adjust(settings);
+    Open(settings);
+  }
   void TearDown() override {
     if (service) service->Stop();
   }
@@ -410,10 +418,7 @@ TEST_F(TcpLinkTest, ParallelWrongLoginsFromOneAddressAreAnsweredOneAfterAnother)
 // that closes or resets its end meanwhile ends the connection at once, not when the answer falls
 // due, whether it had said hello or not.
 TEST_F(TcpLinkTest, AHeldLoginAnswerWhosePeerHasGoneEndsItsConnectionAtOnce) {
-  service->Stop();
-  ClientServiceSettings settings = TestSettings(dir);
-  settings.loginFailureDelay = 1h;
-  Open(settings);
+  Reopen([](ClientServiceSettings& settings) { settings.loginFailureDelay = 1h; });
   for (const bool reset : {false, true}) {
     for (const char* hello : {"", "100,10,1,1||"}) {
       SCOPED_TRACE(std::string(reset ? "reset" : "closed") + " after \"" + hello + "\"");
@@ -451,10 +456,7 @@ TEST_F(TcpLinkTest, AConnectionResetBeforeItsAcceptKeepsItsAddress) {
 // A connection that has sent a whole hello is never closed to make room for one that has said
 // nothing, even while its hello waits for the server lock: the oldest silent one goes instead.
 TEST_F(TcpLinkTest, AConnectionWhoseHelloWaitsIsNeverEvictedForASilentOne) {
-  service->Stop();
-  ClientServiceSettings settings = TestSettings(dir);
-  settings.maxConnections = 3;
-  Open(settings);
+  Reopen([](ClientServiceSettings& settings) { settings.maxConnections = 3; });
   auto registered = Connect("100,10,1,1||");
   auto hello = Connect();
   auto silent = Connect();

@@ -2,8 +2,7 @@
 // connection: peers that send a bad proof and close at once cost the whole gwserver nothing, with
 // the system's default of 1,024 descriptors, and a shutdown client that connects after a flood of
 // them (a machine that has rebooted) is answered at once.
-#include "EndToEndSupport.h"
-#include "SimulatedUpsProcess.h"
+#include "Q1ServerRun.h"
 
 #include <gtest/gtest.h>
 
@@ -30,14 +29,10 @@ std::size_t OpenDescriptors(pid_t pid) {
 }
 
 TEST(HeldAnswers, AShutdownClientIsAnsweredAfterAFloodOfFailedLoginsThatClosed) {
-  gw::test::TestInstallation install;
-  install.AddShippedDriver("q1line");
-  gw::test::SimulatedUpsProcess ups;
-  ASSERT_FALSE(ups.Port().empty());
-  install.WriteSettings("q1line", ups.Port(), 100);
-  gw::test::ServerProcess server(install.ServerDirectory());
-  const int port = gw::test::ClientPort(server);
-  ASSERT_GT(port, 0) << server.Output();
+  gw::test::Q1ServerRun run;
+  ASSERT_GT(run.port, 0) << run.Output();
+  gw::test::ServerProcess& server = *run.server;
+  const int port = run.port;
   const rlimit systemDefault{1024, 1024};
   ASSERT_EQ(::prlimit(server.Pid(), RLIMIT_NOFILE, &systemDefault, nullptr), 0);
 

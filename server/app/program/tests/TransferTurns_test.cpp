@@ -1,8 +1,7 @@
 // Log-file transfers are shared fairly between client addresses: machines that keep the server's
 // transfer queue full with requests to ports that never accept cannot keep another client from
 // its file. The whole gwserver on the simulated UPS, with clients at several loopback addresses.
-#include "EndToEndSupport.h"
-#include "SimulatedUpsProcess.h"
+#include "Q1ServerRun.h"
 
 #include "server/service/tests/TransferPorts.h"
 
@@ -18,28 +17,32 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The whole gwserver on the simulated UPS, and the victim: a monitoring client at 127.0.0.20
+// that has said hello and knows the name of the event log the server's start wrote.
+class TransferTurns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_GT(port, 0) << run.Output();
+    ASSERT_TRUE(victim.Send("100,10,1,1,VICTIM||"));
+    ASSERT_EQ(victim.ReadMessage(), "101,10,1,0");
+    ASSERT_TRUE(victim.Send("380,1,0||"));
+    const auto list = gw::test::Fields(victim.ReadMessageStartingWith("381"));
+    ASSERT_GE(list.size(), 2u);
+    file = list[1];
+  }
+
+  gw::test::Q1ServerRun run;
+  const int port = run.port;
+  gw::test::LoopbackClient victim{port, 0, "127.0.0.20"};
+  std::string file;
+};
+
 // Five attacking addresses, four connections each, each connection keeping two transfers (its
 // share) aimed at a port of its address that never accepts: forty transfers of three seconds
 // each for the 34 places of the queue. A client at another address then asks for the same file:
 // it gets it, after at most one transfer per attacking address (and those under way when it
 // asked, two threads, one more on each while its own runs).
-TEST(TransferTurns, AClientGetsItsFileWhileFiveAddressesKeepTheQueueFull) {
-  gw::test::TestInstallation install;
-  install.AddShippedDriver("q1line");
-  gw::test::SimulatedUpsProcess ups;
-  ASSERT_FALSE(ups.Port().empty());
-  install.WriteSettings("q1line", ups.Port(), 100);
-  gw::test::ServerProcess server(install.ServerDirectory());
-  const int port = gw::test::ClientPort(server);
-  ASSERT_GT(port, 0) << server.Output();
-
-  gw::test::LoopbackClient victim(port, 0, "127.0.0.20");
-  ASSERT_TRUE(victim.Send("100,10,1,1,VICTIM||"));
-  ASSERT_EQ(victim.ReadMessage(), "101,10,1,0");
-  ASSERT_TRUE(victim.Send("380,1,0||"));
-  const auto list = gw::test::Fields(victim.ReadMessageStartingWith("381"));
-  ASSERT_GE(list.size(), 2u);  // the event log the start wrote
-  const std::string& file = list[1];
+TEST_F(TransferTurns, AClientGetsItsFileWhileFiveAddressesKeepTheQueueFull) {
 
   constexpr int kAddresses = 5;
   constexpr int kConnections = 4;
@@ -91,23 +94,7 @@ TEST(TransferTurns, AClientGetsItsFileWhileFiveAddressesKeepTheQueueFull) {
 // of them is displaced. A client at another address, asking again after each refusal, still has
 // its file within the ten seconds the shipped client waits: a transfer's connect back runs out
 // its time-out beside those queued before it, not after them.
-TEST(TransferTurns, AClientGetsItsFileWithinTenSecondsWhileEachOf34AddressesKeepsOneOutstanding) {
-  gw::test::TestInstallation install;
-  install.AddShippedDriver("q1line");
-  gw::test::SimulatedUpsProcess ups;
-  ASSERT_FALSE(ups.Port().empty());
-  install.WriteSettings("q1line", ups.Port(), 100);
-  gw::test::ServerProcess server(install.ServerDirectory());
-  const int port = gw::test::ClientPort(server);
-  ASSERT_GT(port, 0) << server.Output();
-
-  gw::test::LoopbackClient victim(port, 0, "127.0.0.20");
-  ASSERT_TRUE(victim.Send("100,10,1,1,VICTIM||"));
-  ASSERT_EQ(victim.ReadMessage(), "101,10,1,0");
-  ASSERT_TRUE(victim.Send("380,1,0||"));
-  const auto list = gw::test::Fields(victim.ReadMessageStartingWith("381"));
-  ASSERT_GE(list.size(), 2u);
-  const std::string& file = list[1];
+TEST_F(TransferTurns, AClientGetsItsFileWithinTenSecondsWhileEachOf34AddressesKeepsOneOutstanding) {
 
   constexpr int kAddresses = 34;
   std::vector<std::unique_ptr<gw::test::NeverAcceptingPort>> blackholes;
