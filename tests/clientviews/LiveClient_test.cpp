@@ -428,7 +428,8 @@ TEST_F(LiveClient, TheEventSummaryFillsFromTheServerFollowsChangedEventsAndOpens
 }
 
 // What the pages show of a system, whatever its readings' values: the Summary page's reading
-// names and meter titles, the Variables page's names and the Events page's row count.
+// names, its meters' titles and ranges, the Variables page's names and the Events page's row
+// count.
 struct PagesShown {
   std::vector<std::string> readings;
   std::vector<std::string> meters;
@@ -457,6 +458,10 @@ PagesShown SummaryShown(CMainDlg& main) {
     shown.readings.push_back(QueryWindowText(WindowFromId(summary->Handle(), id)));
   }
   for (const int id : {294, 328, 332}) shown.meters.push_back(QueryWindowText(WindowFromId(summary->Handle(), id)));
+  for (int m = 0; m < 3; ++m) {
+    const CGauge* gauge = summary->Gauge(m);
+    if (gauge) shown.meters.push_back(std::to_string(gauge->minimum) + ".." + std::to_string(gauge->maximum));
+  }
   return shown;
 }
 
@@ -497,6 +502,15 @@ bool SummaryMatchesTables(CMainDlg& main, const ClientTables& tables) {
   return !shown.readings[0].empty();
 }
 
+// The server's range of every meter shown has come (reply 203).
+bool MeterRangesKnown(const ClientTables& tables) {
+  for (std::size_t m = 0; m < 3; ++m) {
+    const ServerMeterRange& range = tables.serverRanges[m];
+    if (tables.meters[m].m_nVariable >= 0 && !(range.minimumKnown && range.maximumKnown)) return false;
+  }
+  return true;
+}
+
 TEST_F(LiveClient, SelectSystemToAServerOfAnotherDriverShowsItsPagesAsAStartOnItDoes) {
   SimulatedUpsProcess q1Ups("q1");
   SimulatedUpsProcess smartUps("smart");
@@ -513,7 +527,8 @@ TEST_F(LiveClient, SelectSystemToAServerOfAnotherDriverShowsItsPagesAsAStartOnIt
   std::map<std::string, PagesShown> atStart;
   for (const auto& [system, port] : {std::pair<std::string, int>{"localhost", smartPort}, {"127.0.0.1", q1Port}}) {
     StartClient(port, system);
-    ASSERT_TRUE(PumpUntil([&] { return SummaryMatchesTables(*main, app->Tables()); }, 30000))
+    ASSERT_TRUE(PumpUntil([&] { return SummaryMatchesTables(*main, app->Tables()) && MeterRangesKnown(app->Tables()); },
+                          30000))
         << system << "\n" << ::testing::PrintToString(SummaryShown(*main));
     atStart[system] = PagesOf(*main);
     if (system == "localhost") StopClient();

@@ -73,6 +73,8 @@ TEST_F(GraphDlgTest, GraphStatisticsEndsByEscapeAndCloseWithoutPrintingAndPrints
     ASSERT_NE(stats.Handle(), nullptr);
     EXPECT_EQ(stats.Process(), DID_OK);
     EXPECT_EQ(printerSetups, 0);
+    EXPECT_EQ(FindDialog(kGraphStatsDialog), nullptr);
+    PictureOnFailure::Save(graph.Handle(), std::string("graph-after-statistics-ended-by-") + gesture.name);
   }
   // The button itself still prints.
   WhenDialogShown(kGraphStatsDialog, [&](QWidget* d) {
