@@ -137,6 +137,13 @@ bool CApplication::Connect(const std::string& systemName, std::int32_t port) {
   SetSystemName(systemName);
   m_nPort = port;
   if (!m_tables.settingsFile.empty()) gw::WriteConnectionSettings(m_tables.settingsFile, systemName, port);
+  // This server's definitions make the pages anew (its driver may name other variables and
+  // events), and its own display settings choose their rows: until they come, nothing of the
+  // previous system's choices is shown.
+  m_bFirstData = true;
+  m_variableDefinitions = false;
+  m_eventDefinitions = false;
+  gw::ForgetDisplayChoices(m_tables);
 
   // The hello goes straight over the link.
   SetLinkDown(m_link->Send(gw::TcpHello(systemName, ComputerName())) < 0);

@@ -59,8 +59,8 @@ class CApplication : public CApplicationBase {
   // What the program's windows do for the link. Each runs on the GUI thread and may run a
   // modal loop; an empty one does nothing.
   struct Hooks {
-    // Both the variable and the event definitions have arrived for the first time: make the
-    // notebook pages and show page 0.
+    // Both the variable and the event definitions of the server connected have arrived (at
+    // start, and again after each new connection): make the notebook pages and show page 0.
     std::function<void()> firstData;
     // A login was refused: run the Log In prompt with this (translated) message.
     std::function<void(const std::string& message)> loginPrompt;
@@ -219,7 +219,7 @@ class CApplication : public CApplicationBase {
   CDialog* m_pMainDlg = nullptr;
   std::int32_t m_nPort = 63333;
   bool m_bTcpMode = false;
-  bool m_bFirstData = true;  // until the notebook pages have been made
+  bool m_bFirstData = true;  // until the notebook pages have been made for the server connected
   bool m_bLoggedIn = false;
   bool m_bDemo = false;
   bool m_bSystemGiven = false;  // SYSTEM= on the command line
