@@ -189,10 +189,11 @@ TEST_F(BatchInstallTest, InstallsEveryFileIntoAMissingTarget) {
   EXPECT_NE(Messages().find("Gridwarden Installation is complete."), std::string::npos);
 }
 
+// A client's installation makes no NETCHIME, where only the server puts its shutdown notices.
 TEST_F(BatchInstallTest, OnlyTheChosenComponentsAreInstalled) {
   EXPECT_EQ(Run({"--batch", "--target", m_target, "--components", "client"}), 0) << Messages();
   EXPECT_EQ(InstalledFiles(), (std::vector<std::string>{"Client/", "Client/Help/", "Client/Help/gward.hlp",
-                                                        "Client/gward", "Document/", "Document/README", "NETCHIME/"}));
+                                                        "Client/gward", "Document/", "Document/README"}));
 }
 
 TEST_F(BatchInstallTest, AMissingSourceEndsTheRunWithAFailure) {
@@ -218,6 +219,33 @@ TEST_F(BatchInstallTest, StartChecksEndTheRunBeforeAnythingIsTouched) {
     ASSERT_TRUE(other.Acquire(kInstanceLockName));
     EXPECT_EQ(Run({"--batch", "--target", m_target}), 1);
     EXPECT_NE(Messages().find("another copy of the installation program is already running"), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(m_target));
+  // A runtime folder the lock cannot be kept in is told as what it is, not as a second copy:
+  // one that is missing, and one of another user (as "su" without "-" leaves it).
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  ASSERT_NE(runtime, nullptr);
+  struct Folder {
+    std::string path;
+    std::string told;
+  };
+  std::vector<Folder> folders = {{m_dir.File("no such runtime folder"), "No such file or directory"}};
+  if (::geteuid() == 0) {
+    // Root owns whatever it makes: another user's folder is one handed to nobody.
+    fs::create_directories(m_dir.File("someone's runtime/gridwarden"));
+    ASSERT_EQ(::chown(m_dir.File("someone's runtime/gridwarden").c_str(), 65534, 65534), 0);
+    folders.push_back({m_dir.File("someone's runtime"), "belongs to another user"});
+  }
+  for (const Folder& folder : folders) {
+    SCOPED_TRACE(folder.path);
+    test::ScopedEnv elsewhere("XDG_RUNTIME_DIR", folder.path);
+    const std::size_t said = Messages().size();
+    EXPECT_EQ(Run({"--batch", "--target", m_target}), 1);
+    const std::string told = Messages().substr(said);
+    EXPECT_EQ(told.find("another copy"), std::string::npos) << told;
+    EXPECT_NE(told.find("cannot take its lock"), std::string::npos) << told;
+    EXPECT_NE(told.find(folder.told), std::string::npos) << told;
+    EXPECT_NE(told.find(folder.path), std::string::npos) << told;
   }
   EXPECT_FALSE(fs::exists(m_target));
   fs::remove(m_media.File("INSTALL.PRO"));
@@ -347,15 +375,18 @@ TEST_F(BatchInstallTest, ObjectsThatCannotBeWrittenMakeTheRunFail) {
 
 // Components whose files the media lacks are not installed (no empty "Shutdown" folder, no
 // shutdown.ini); naming only such a component installs nothing.
+// Without --components the run installs what the media holds, and says nothing of the rest.
 TEST_F(BatchInstallTest, OnlyComponentsOnTheMediaAreInstalled) {
   fs::remove_all(m_media.File("Shutdown"));
   m_env.finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
+  const std::string absent = "the installation media holds no files of \"Gridwarden Shutdown Client\"";
   EXPECT_EQ(Run({"--batch", "--target", m_target}), 0) << Messages();
-  EXPECT_NE(Messages().find("the installation media holds no files of \"Gridwarden Shutdown Client\"; it is not "
-                            "installed"),
-            std::string::npos) << Messages();
+  EXPECT_EQ(Messages().find(absent), std::string::npos) << Messages();
   EXPECT_FALSE(fs::exists(m_target + "/Shutdown"));
   EXPECT_TRUE(fs::exists(m_target + "/Server/gwserver"));
+  EXPECT_EQ(Run({"--batch", "--target", m_target, "--components", "client,shutdown"}), 0) << Messages();
+  EXPECT_NE(Messages().find(absent + "; it is not installed"), std::string::npos) << Messages();
+  EXPECT_FALSE(fs::exists(m_target + "/Shutdown"));
   EXPECT_EQ(Run({"--batch", "--target", m_dir.File("second"), "--components", "shutdown", "--take-over"}), 1);
   EXPECT_NE(Messages().find("none of the chosen components is on the installation media"), std::string::npos);
   EXPECT_FALSE(fs::exists(m_dir.File("second")));
@@ -390,6 +421,14 @@ TEST_F(BatchInstallTest, ObjectsOfAnotherInstallationAreNotTakenOverUnasked) {
     EXPECT_FALSE(fs::exists(second));
     EXPECT_EQ(test::ReadWholeFile(entry), entryBefore);
     EXPECT_EQ(test::ReadWholeFile(start), startBefore);
+
+    // A client's installation would not touch the server's start: it is not named.
+    said = Messages().size();
+    EXPECT_EQ(Run({"--batch", "--target", second, "--components", "client"}), kExitOtherInstallation);
+    const std::string clientRefusal = Messages().substr(said);
+    EXPECT_NE(clientRefusal.find("  " + entry), std::string::npos) << clientRefusal;
+    EXPECT_EQ(clientRefusal.find(start), std::string::npos) << clientRefusal;
+    EXPECT_FALSE(fs::exists(second));
 
     said = Messages().size();
     EXPECT_EQ(Run({"--batch", "--target", first}), 0) << Messages();

@@ -273,7 +273,7 @@ TEST_F(InstallWindowTest, TheMainWindowIsLaidOutAndLeavingAtOnceStillRewritesThe
     QTest::keyClick(state.frame, Qt::Key_F3);
     return true;
   }});
-  EXPECT_EQ(RunInstaller(m_start), 0);
+  EXPECT_EQ(RunInstaller(m_start), 1);
   EXPECT_TRUE(script.Finished());
   const std::time_t now = std::time(nullptr);
   std::tm today{};
@@ -302,12 +302,14 @@ TEST_F(InstallWindowTest, EnterAndKeypadEnterStartTheInstallation) {
           Press(dialog, gw::DID_CANCEL);
         }),
     });
-    EXPECT_EQ(RunInstaller(m_start), 0);
+    EXPECT_EQ(RunInstaller(m_start), 1);
     EXPECT_TRUE(script.Finished());
   }
 }
 
-TEST_F(InstallWindowTest, RunningProgramsOfTheInstallationAreListedSelectedAndEndedWithOK) {
+// OK only says which programs to end: they are ended when the copying starts, and an
+// installation left before that (Cancel in the next dialog) leaves them running and ends with 1.
+TEST_F(InstallWindowTest, RunningProgramsAreListedSelectedAndNotEndedByOKAlone) {
   MessageBoxes boxes;
   boxes.answers = {{"Are you sure you want to exit", gw::MBID_YES}, {"has not ended", gw::MBID_YES}};
   ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "InstallDirectory", m_target));
@@ -334,11 +336,11 @@ TEST_F(InstallWindowTest, RunningProgramsOfTheInstallationAreListedSelectedAndEn
       Script::OnDialog(IsLargeScreen() ? IDD_WELCOME_LARGE : IDD_WELCOME_SMALL,
                        [](QWidget* dialog) { Press(dialog, gw::DID_CANCEL); }),
   });
-  EXPECT_EQ(RunInstaller(m_start), 0);
+  EXPECT_EQ(RunInstaller(m_start), 1);
   EXPECT_TRUE(script.Finished());
-  // Both signalled, the one elsewhere never; neither went, so each was asked about and killed.
-  EXPECT_EQ(gw::test::RecordedActions().sentSignals,
-            (std::vector<std::pair<pid_t, int>>{{first, SIGTERM}, {second, SIGTERM}, {first, SIGKILL}, {second, SIGKILL}}));
+  EXPECT_TRUE(gw::test::RecordedActions().sentSignals.empty());
+  EXPECT_TRUE(gw::test::RecordedActions().serviceCommands.empty());
+  EXPECT_FALSE(boxes.Shown("has not ended"));
   EXPECT_TRUE(boxes.Shown("Are you sure you want to exit Gridwarden Installation?"));
 }
 
@@ -363,7 +365,7 @@ TEST_F(InstallWindowTest, WithNothingRunningTheDialogNeverShowsAndExitLeavesFrom
         return true;
       },
   });
-  EXPECT_EQ(RunInstaller(m_start), 0);
+  EXPECT_EQ(RunInstaller(m_start), 1);
   EXPECT_TRUE(script.Finished());
   EXPECT_FALSE(runningShown);
   EXPECT_TRUE(gw::test::RecordedActions().sentSignals.empty());
@@ -467,7 +469,7 @@ TEST_F(InstallWindowTest, AnInstallationThroughTheDialogs) {
       },
   });
   boxes.answers = {{"does not exist", gw::MBID_NO}};
-  EXPECT_EQ(RunInstaller(m_start), 0);
+  EXPECT_EQ(RunInstaller(m_start), 1);
   EXPECT_TRUE(script.Finished());
   EXPECT_FALSE(boxes.Shown("Are you sure you want to exit"));
   EXPECT_FALSE(fs::exists(m_target + "/Client/gward"));  // deselected
@@ -555,7 +557,7 @@ TEST_F(InstallWindowTest, ExitAfterAFailedCopySaysWhatWasLeftAndWhere) {
   fs::create_directories(m_target);
   fs::remove(m_media.File("Server/svconfig"));
   Script script(Then(ToTheCopying(m_target), {PressOn(IDD_COPY_ERROR, DID_EXIT)}));
-  EXPECT_EQ(RunInstaller(m_start), 0);
+  EXPECT_EQ(RunInstaller(m_start), 1);
   EXPECT_TRUE(script.Finished());
   EXPECT_TRUE(boxes.Shown("Gridwarden is not completely installed in " + m_target +
                           ". 2 files were copied there and are left in place: Client/gward, Server/gwserver. 4 files "
@@ -571,7 +573,7 @@ TEST_F(InstallWindowTest, ExitInTheRunningProgramsDialogBeforeCopyingLeavesTheTa
   fs::create_directories(m_target + "/Server");
   m_proc.Add(gw::test::FakeProcess(gw::test::kFirstFakePid + 7).Program(m_target + "/Server/gwserver"));
   Script script(Then(ToTheCopying(m_target), {PressOn(IDD_RUNNING_PROGRAMS, DID_EXIT)}));
-  EXPECT_EQ(RunInstaller(m_start), 0);
+  EXPECT_EQ(RunInstaller(m_start), 1);
   EXPECT_TRUE(script.Finished());
   EXPECT_TRUE(gw::test::RecordedActions().sentSignals.empty());
   EXPECT_FALSE(fs::exists(m_target + "/Client"));
@@ -609,7 +611,7 @@ TEST_F(InstallWindowTest, TheDirectoryPageProposesTheExistingInstallation) {
       Press(dialog, gw::DID_CANCEL);
     }));
     Script script(steps);
-    EXPECT_EQ(RunInstaller(m_start), 0);
+    EXPECT_EQ(RunInstaller(m_start), 1);
     EXPECT_TRUE(script.Finished());
     EXPECT_EQ(proposed, existing);
     fs::remove_all(finishing.locations.systemdUnits);
@@ -661,7 +663,7 @@ TEST_F(InstallWindowTest, AnotherInstallationsEntriesAreTakenOverOnlyWhenTheUser
       steps.push_back(PressOn(IDD_DIRECTORY, gw::DID_CANCEL));  // the directory dialog again
     }
     Script script(steps);
-    EXPECT_EQ(RunInstaller(m_start), 0);
+    EXPECT_EQ(RunInstaller(m_start), yes ? 0 : 1);
     gw::SetMessageBoxSink(answer);
     EXPECT_TRUE(script.Finished());
     EXPECT_TRUE(askedBeforeCopying);
