@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <deque>
 #include <filesystem>
@@ -548,6 +549,74 @@ TEST_F(InstallWindowTest, AReinstallOverARunningInstallationListsItsServerBefore
   EXPECT_EQ(gw::test::RecordedActions().sentSignals, (std::vector<std::pair<pid_t, int>>{{server, SIGTERM}}));
   EXPECT_TRUE(boxes.Shown("has not ended"));
   EXPECT_TRUE(fs::exists(m_target + "/Server/gwserver"));
+}
+
+// An upgrade of root's installation over its running service. The server is listed at the start;
+// OK there ends nothing: until the last question is answered the service runs. Then the service
+// manager stops it (no signal: a clean SIGTERM would keep Restart=on-failure from ever starting
+// it again), the files are replaced, and Exit asks whether to start the server: Yes starts the
+// unit again; No leaves it stopped with a warning that says so and how to start it.
+TEST_F(InstallWindowTest, AnUpgradeOverTheRunningServiceStopsItAtTheCopyingAndStartsItAgainUnlessDeclined) {
+  const pid_t server = gw::test::kFirstFakePid + 7;
+  const std::vector<std::string> stop = {"stop", kServerUnitName};
+  auto stopped = [&stop] {
+    const auto commands = gw::test::RecordedActions().serviceCommands;
+    return std::find(commands.begin(), commands.end(), stop) != commands.end();
+  };
+  // The service's stand-in: the service manager's stop ends the server.
+  m_start.endWait.sleep = [&](std::chrono::milliseconds) {
+    if (stopped()) m_proc.Remove(server);
+  };
+  fs::create_directories(m_target + "/Server");
+  const int closing = IsLargeScreen() ? IDD_CLOSING_LARGE : IDD_CLOSING_SMALL;
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    gw::test::ClearRecordedActions();
+    m_proc.Remove(server);
+    m_proc.Add(gw::test::FakeProcess(server).Program(m_target + "/Server/gwserver"));
+    std::ofstream(m_proc.Dir(server) + "/cgroup") << "0::/system.slice/" << kServerUnitName << "\n";
+    MessageBoxes boxes;
+    boxes.answers = {{kStartServerQuestion, yes ? gw::MBID_YES : gw::MBID_NO}};
+    FinishingSetup finishing;
+    finishing.locations = CurrentSystemLocations(true);
+    finishing.startProgram = [](const std::vector<std::string>&) { return pid_t(4242); };
+    finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
+    m_start.finishing = finishing;
+    // Installed before: the unit and the installation's profile name it.
+    fs::create_directories(finishing.locations.systemdUnits);
+    std::ofstream(finishing.locations.systemdUnits + "/" + kServerUnitName)
+        << ServerUnitText(ShippedServerUnit(), m_target).value_or("");
+    std::ofstream(m_target + "/profile.ini") << "[Gridwarden]\nInstallDirectory=" << m_target << "\n";
+    bool runningUntilTheLastQuestion = false;
+    std::vector<Script::Step> steps = {
+        [] { return Installer().client && gw::PostMsg(Installer().client, gw::WM_COMMAND, gw::MpFrom2Short(IDM_INSTALL, 0)); },
+        Script::OnDialog(IDD_RUNNING_PROGRAMS, [&](QWidget* dialog) {
+          QWidget* list = gw::WindowFromId(dialog, ID_RUNNING_LIST);
+          ASSERT_EQ(gw::ListItemCount(list), 1);
+          EXPECT_EQ(gw::ListItemText(list, 0), m_target + "/Server/gwserver");
+          Press(dialog, gw::DID_OK);
+        }),
+    };
+    std::vector<Script::Step> toCopying = ToTheCopying(m_target, Script::OnDialog(IDD_COMPONENTS, [&](QWidget* dialog) {
+      runningUntilTheLastQuestion = fs::exists(m_proc.Dir(server)) && gw::test::RecordedActions().serviceCommands.empty() &&
+                                    gw::test::RecordedActions().sentSignals.empty();
+      Press(dialog, DID_FORWARD);
+    }));
+    steps.insert(steps.end(), toCopying.begin() + 1, toCopying.end());  // OK itself leads to the welcome
+    steps.push_back(ExitWhenCopied());
+    steps.push_back(PressOn(closing, gw::DID_OK));
+    Script script(steps);
+    EXPECT_EQ(RunInstaller(m_start), 0);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_TRUE(runningUntilTheLastQuestion);
+    EXPECT_EQ(fs::exists(m_target + "/Server/gwserver") ? std::string("installed") : "", "installed");
+    EXPECT_TRUE(gw::test::RecordedActions().sentSignals.empty());
+    std::vector<std::vector<std::string>> expected = {stop, {"daemon-reload"}, {"enable", kServerUnitName}};
+    if (yes) expected.push_back({"restart", kServerUnitName});
+    EXPECT_EQ(gw::test::RecordedActions().serviceCommands, expected);
+    EXPECT_EQ(boxes.Shown("is not running now: the UPS is not watched. Start it with \"systemctl start gwserver.service\""),
+              !yes);
+  }
 }
 
 // A copy that fails, answered with Exit: the installer ends at once, then says what it left in
