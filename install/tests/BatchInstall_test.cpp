@@ -18,9 +18,11 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -319,6 +321,92 @@ TEST_F(BatchInstallTest, EndRunningEndsEveryProgramTheMediaInstall) {
   EXPECT_EQ(test::RecordedActions().sentSignals,
             (std::vector<std::pair<pid_t, int>>{{test::kFirstFakePid + 2, SIGTERM}, {test::kFirstFakePid + 1, SIGTERM}}));
   EXPECT_EQ(Installed("Document/vledit"), "viewer");
+}
+
+// --end-running over root's running service. A run refused before the copying ends nothing; a
+// run that copies stops the service through the service manager just before the copying (no
+// signal) and starts it again at the end, without --start-server; a copying that fails starts it
+// again too; and a server that cannot be started again is told, with how to start it.
+TEST_F(BatchInstallTest, EndRunningStopsTheServiceOnlyForTheCopyingAndStartsItAgain) {
+  m_env.finishing.locations = CurrentSystemLocations(true);
+  m_env.finishing.startProgram = [](const std::vector<std::string>&) { return pid_t(4242); };
+  ASSERT_EQ(Run({"--batch", "--target", m_target}), 0) << Messages();
+  const pid_t server = test::kFirstFakePid + 1;
+  const std::vector<std::string> stop = {"stop", kServerUnitName};
+  // The service's stand-in: the service manager's stop, or a signal, ends the server.
+  m_env.wait.sleep = [&](std::chrono::milliseconds) {
+    const auto actions = test::RecordedActions();
+    if (std::find(actions.serviceCommands.begin(), actions.serviceCommands.end(), stop) !=
+            actions.serviceCommands.end() ||
+        !actions.sentSignals.empty())
+      m_proc.Remove(server);
+  };
+  auto serviceRuns = [&] {
+    m_proc.Remove(server);
+    m_proc.Add(test::FakeProcess(server).Program(m_target + "/Server/gwserver"));
+    std::ofstream(m_proc.Dir(server) + "/cgroup") << "0::/system.slice/" << kServerUnitName << "\n";
+    test::ClearRecordedActions();
+    return Messages().size();
+  };
+  using Commands = std::vector<std::vector<std::string>>;
+
+  // Refused before the copying (the chosen component is not on the media): the service runs on.
+  serviceRuns();
+  fs::remove_all(m_media.File("Shutdown"));
+  EXPECT_EQ(Run({"--batch", "--target", m_target, "--end-running", "--components", "shutdown"}), 1);
+  EXPECT_TRUE(test::RecordedActions().serviceCommands.empty());
+  EXPECT_TRUE(test::RecordedActions().sentSignals.empty());
+  EXPECT_TRUE(fs::exists(m_proc.Dir(server)));
+
+  // The upgrade: stopped just before the copying, started again at the end.
+  std::size_t said = serviceRuns();
+  EXPECT_EQ(Run({"--batch", "--target", m_target, "--end-running"}), 0) << Messages();
+  EXPECT_EQ(test::RecordedActions().serviceCommands,
+            (Commands{stop, {"daemon-reload"}, {"enable", kServerUnitName}, {"restart", kServerUnitName}}));
+  EXPECT_TRUE(test::RecordedActions().sentSignals.empty());
+  std::string told = Messages().substr(said);
+  EXPECT_NE(told.find(", the service gwserver.service"), std::string::npos) << told;
+  EXPECT_NE(told.find("stopped the service gwserver.service"), std::string::npos) << told;
+  EXPECT_NE(told.find(std::string(kStartServerQuestion) + " Yes."), std::string::npos) << told;
+  EXPECT_EQ(told.find("is not running now"), std::string::npos) << told;
+
+  // A copying that fails: the server is started again all the same, and the run fails.
+  said = serviceRuns();
+  fs::rename(m_media.File("SERVER/svconfig"), m_media.File("svconfig.away"));
+  EXPECT_EQ(Run({"--batch", "--target", m_target, "--end-running"}), 1);
+  fs::rename(m_media.File("svconfig.away"), m_media.File("SERVER/svconfig"));
+  EXPECT_EQ(test::RecordedActions().serviceCommands, (Commands{stop, {"start", kServerUnitName}}));
+  EXPECT_EQ(Messages().find("is not running now", said), std::string::npos) << Messages().substr(said);
+
+  // The service manager refuses everything: the server gets its SIGTERM so that its files can be
+  // replaced, and the run says that it does not run and how to start it.
+  said = serviceRuns();
+  test::SetServiceAnswer(1);
+  EXPECT_NE(Run({"--batch", "--target", m_target, "--end-running"}), 0);
+  test::SetServiceAnswer(0);
+  EXPECT_EQ(test::RecordedActions().sentSignals, (std::vector<std::pair<pid_t, int>>{{server, SIGTERM}}));
+  told = Messages().substr(said);
+  EXPECT_NE(told.find("The Gridwarden Server, which was running before the installation, is not running now: the UPS "
+                      "is not watched. Start it with \"systemctl start gwserver.service\"."),
+            std::string::npos) << told;
+}
+
+// A user's server, ended with --end-running, is started again as the program it was; the run
+// does so without --start-server.
+TEST_F(BatchInstallTest, EndRunningStartsAUsersServerAgain) {
+  std::vector<std::string> started;
+  m_env.finishing.startProgram = [&](const std::vector<std::string>& command) {
+    started.push_back(command.back());
+    return pid_t(4242);
+  };
+  ASSERT_EQ(Run({"--batch", "--target", m_target}), 0) << Messages();
+  const pid_t server = test::kFirstFakePid + 1;
+  m_proc.Add(test::FakeProcess(server).Program(m_target + "/Server/gwserver"));
+  m_env.wait.sleep = [&](std::chrono::milliseconds) { m_proc.Remove(server); };
+  EXPECT_EQ(Run({"--batch", "--target", m_target, "--end-running"}), 0) << Messages();
+  EXPECT_EQ(test::RecordedActions().sentSignals, (std::vector<std::pair<pid_t, int>>{{server, SIGTERM}}));
+  EXPECT_EQ(started, std::vector<std::string>{m_target + "/Server/gwserver"});
+  EXPECT_TRUE(test::RecordedActions().serviceCommands.empty());
 }
 
 TEST_F(BatchInstallTest, ATargetThatCannotBeCreatedFailsCleanly) {
