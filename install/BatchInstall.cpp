@@ -237,7 +237,8 @@ int RunBatchInstall(const BatchOptions& options, const BatchEnvironment& environ
       Say(out, "none of the chosen components is on the installation media");
       return 1;
     }
-    const std::uint64_t required = SpaceRequired(selection, MeasureComponentSizes(profile, source));
+    // An upgrade replaces files one at a time: it needs room for what it adds, not for all of it.
+    const std::uint64_t required = SpaceRequiredAt(profile, source, target, selection);
     if (const auto problem = SpaceProblem(target, required, FreeSpace(target))) {
       Say(out, *problem);
       return 1;

@@ -307,7 +307,13 @@ void ShowComponent(QWidget* dialog, std::optional<Component> component) {
 // Next in the component dialog: refused with a message when the choice does not fit.
 bool ChoiceFits(QWidget* dialog) {
   const InstallerState& state = Installer();
-  const auto problem = SpaceProblem(state.target, SpaceRequired(state.selection, g_sizes), FreeSpace(state.target));
+  // An upgrade replaces files one at a time: it needs room for what it adds, not for all of it.
+  std::uint64_t required = SpaceRequired(state.selection, g_sizes);
+  InstallProfile profile;
+  int error = 0;
+  if (ReadInstallProfile(state.mediaFolder + "/" + kProfileName, profile, error))
+    required = SpaceRequiredAt(profile, state.source, AbsoluteInstallationFolder(state.target), state.selection);
+  const auto problem = SpaceProblem(state.target, required, FreeSpace(state.target));
   if (problem) DisplayMessages(dialog, 0, problem->c_str(), kStyleWarning);
   return !problem;
 }
