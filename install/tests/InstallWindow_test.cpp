@@ -579,7 +579,18 @@ TEST_F(InstallWindowTest, AnUpgradeOverTheRunningServiceStopsItAtTheCopyingAndSt
     boxes.answers = {{kStartServerQuestion, yes ? gw::MBID_YES : gw::MBID_NO}};
     FinishingSetup finishing;
     finishing.locations = CurrentSystemLocations(true);
-    finishing.startProgram = [](const std::vector<std::string>&) { return pid_t(4242); };
+    // The setup program's stand-in: the administrator makes the server listen on 64301.
+    finishing.startProgram = [this](const std::vector<std::string>& command) {
+      const std::string serverIni = m_target + "/Server/Server.ini";
+      if (command.back() == m_target + "/Server/svconfig") {
+        std::ifstream in(serverIni);
+        std::string text{std::istreambuf_iterator<char>(in), {}};
+        const auto at = text.find("ListeningPort=63333");
+        if (at != std::string::npos) text.replace(at, 19, "ListeningPort=64301");
+        std::ofstream(serverIni, std::ios::trunc) << text;
+      }
+      return pid_t(4242);
+    };
     finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
     m_start.finishing = finishing;
     // Installed before: the unit and the installation's profile name it.
@@ -616,6 +627,10 @@ TEST_F(InstallWindowTest, AnUpgradeOverTheRunningServiceStopsItAtTheCopyingAndSt
     EXPECT_EQ(gw::test::RecordedActions().serviceCommands, expected);
     EXPECT_EQ(boxes.Shown("is not running now: the UPS is not watched. Start it with \"systemctl start gwserver.service\""),
               !yes);
+    // The first client.ini, written when the user left, connects to the port the setup program chose.
+    std::ifstream client(m_target + "/Client/client.ini");
+    const std::string clientIni{std::istreambuf_iterator<char>(client), {}};
+    EXPECT_NE(clientIni.find("[WARDEN1]\nConnect Port=64301\n"), std::string::npos) << clientIni;
   }
 }
 
