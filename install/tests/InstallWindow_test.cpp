@@ -563,15 +563,22 @@ TEST_F(InstallWindowTest, AnUpgradeOverTheRunningServiceStopsItAtTheCopyingAndSt
     const auto commands = gw::test::RecordedActions().serviceCommands;
     return std::find(commands.begin(), commands.end(), stop) != commands.end();
   };
-  // The service's stand-in: the service manager's stop ends the server.
+  // The service's stand-in: the service manager's stop ends the server. What the stop found of
+  // the installed server: the old program, not yet replaced.
+  std::string foundAtStop;
   m_start.endWait.sleep = [&](std::chrono::milliseconds) {
-    if (stopped()) m_proc.Remove(server);
+    if (!stopped() || !fs::exists(m_proc.Dir(server))) return;
+    m_proc.Remove(server);
+    std::ifstream program(m_target + "/Server/gwserver");
+    foundAtStop.assign(std::istreambuf_iterator<char>(program), {});
   };
   fs::create_directories(m_target + "/Server");
   const int closing = IsLargeScreen() ? IDD_CLOSING_LARGE : IDD_CLOSING_SMALL;
   for (const bool yes : {true, false}) {
     SCOPED_TRACE(yes ? "Yes" : "No");
     gw::test::ClearRecordedActions();
+    std::ofstream(m_target + "/Server/gwserver", std::ios::trunc) << "old server";
+    foundAtStop.clear();
     m_proc.Remove(server);
     m_proc.Add(gw::test::FakeProcess(server).Program(m_target + "/Server/gwserver"));
     std::ofstream(m_proc.Dir(server) + "/cgroup") << "0::/system.slice/" << kServerUnitName << "\n";
@@ -620,7 +627,9 @@ TEST_F(InstallWindowTest, AnUpgradeOverTheRunningServiceStopsItAtTheCopyingAndSt
     EXPECT_EQ(RunInstaller(m_start), 0);
     EXPECT_TRUE(script.Finished());
     EXPECT_TRUE(runningUntilTheLastQuestion);
-    EXPECT_EQ(fs::exists(m_target + "/Server/gwserver") ? std::string("installed") : "", "installed");
+    EXPECT_EQ(foundAtStop, "old server");  // stopped before its files were replaced
+    std::ifstream installed(m_target + "/Server/gwserver");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(installed), {}), "server program");
     EXPECT_TRUE(gw::test::RecordedActions().sentSignals.empty());
     std::vector<std::vector<std::string>> expected = {stop, {"daemon-reload"}, {"enable", kServerUnitName}};
     if (yes) expected.push_back({"restart", kServerUnitName});
