@@ -20,7 +20,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -47,18 +46,10 @@ class MediaUpgradeTest : public ::testing::Test {
   int Install(const std::vector<std::string>& args, bool root) {
     std::vector<std::string> all = {"--batch", "--target", m_target};
     all.insert(all.end(), args.begin(), args.end());
-    std::string error;
-    const auto options = ParseBatchArguments(all, error);
-    if (!options) {
-      ADD_FAILURE() << error;
-      return -1;
-    }
-    std::FILE* messages = std::tmpfile();
     BatchEnvironment environment;
     environment.mediaFolder = kMedia;
     environment.procRoot = m_proc.Root();
     environment.self = test::kFirstFakePid + 99;
-    environment.messages = messages;
     environment.wait = {3, std::chrono::milliseconds(1), [this](std::chrono::milliseconds) { ServiceManagerActs(); }};
     environment.finishing.locations = CurrentSystemLocations(root);
     environment.finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
@@ -66,10 +57,9 @@ class MediaUpgradeTest : public ::testing::Test {
       m_started.push_back(command.back());
       return pid_t(4242);
     };
-    const int status = RunBatchInstall(*options, environment);
-    std::rewind(messages);
-    for (int c; (c = std::fgetc(messages)) != EOF;) m_said += static_cast<char>(c);
-    std::fclose(messages);
+    std::string said;
+    const int status = RunBatch(all, std::move(environment), said);
+    m_said += said;
     return status;
   }
 
