@@ -32,6 +32,7 @@
 #include <csignal>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 using namespace gw::install;
@@ -317,19 +318,24 @@ TEST_F(InstallWindowTest, RunningProgramsAreListedSelectedAndNotEndedByOKAlone) 
   fs::create_directories(m_target);
   const pid_t first = gw::test::kFirstFakePid + 1;
   const pid_t second = gw::test::kFirstFakePid + 2;
+  const pid_t server = gw::test::kFirstFakePid + 4;
   m_proc.Add(gw::test::FakeProcess(first).Program(m_target + "/Client/gward"));
   m_proc.Add(gw::test::FakeProcess(second).Program(m_target + "/Client/gward"));
   m_proc.Add(gw::test::FakeProcess(gw::test::kFirstFakePid + 3).Program("/usr/sbin/shutdown"));
+  m_proc.Add(gw::test::FakeProcess(server).Program(m_target + "/Server/gwserver"));  // the service's
+  std::ofstream(m_proc.Dir(server) + "/cgroup") << "0::/system.slice/" << kServerUnitName << "\n";
 
   Script script({
       [] { return Installer().client && gw::PostMsg(Installer().client, gw::WM_COMMAND, gw::MpFrom2Short(IDM_INSTALL, 0)); },
       Script::OnDialog(IDD_RUNNING_PROGRAMS,
                        [&](QWidget* dialog) {
                          QWidget* list = gw::WindowFromId(dialog, ID_RUNNING_LIST);
-                         ASSERT_EQ(gw::ListItemCount(list), 2);
-                         EXPECT_EQ(gw::ListItemText(list, 0), m_target + "/Client/gward");
+                         ASSERT_EQ(gw::ListItemCount(list), 3);
+                         EXPECT_EQ(gw::ListItemText(list, 0), m_target + "/Server/gwserver");
+                         EXPECT_EQ(gw::ListItemText(list, 1), m_target + "/Client/gward");
                          EXPECT_EQ(gw::ListSelection(list), 0);
                          EXPECT_EQ(gw::ListSelection(list, 0), 1);
+                         EXPECT_EQ(gw::ListSelection(list, 1), 2);
                          EXPECT_EQ(gw::QueryWindowText(dialog), "Gridwarden Currently Running Applications");
                          Press(dialog, gw::DID_OK);
                        }),
@@ -342,6 +348,7 @@ TEST_F(InstallWindowTest, RunningProgramsAreListedSelectedAndNotEndedByOKAlone) 
   EXPECT_TRUE(gw::test::RecordedActions().sentSignals.empty());
   EXPECT_TRUE(gw::test::RecordedActions().serviceCommands.empty());
   EXPECT_FALSE(boxes.Shown("has not ended"));
+  EXPECT_FALSE(boxes.Shown("is not running now"));  // nothing was stopped, so nothing is to be told
   EXPECT_TRUE(boxes.Shown("Are you sure you want to exit Gridwarden Installation?"));
 }
 
