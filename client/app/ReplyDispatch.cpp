@@ -196,6 +196,14 @@ bool CApplication::OnRegisterReply(std::string_view body) {
 }
 
 void CApplication::OnRegisterFailed(std::int32_t error) {
+  if (gw::LogInBeforeHello(error, m_bTcpMode, m_bLoggedIn) && m_hooks.loginPrompt) {
+    // Clients without login hold every place their kind may have; an operator must still get
+    // in (to cancel a shutdown, say): the places kept for logged-in users are reached by
+    // logging in before the hello.
+    m_loginBeforeHello = true;
+    m_hooks.loginPrompt(gw::TranslateClientText(gw::kNoRoomLoginPrompt));
+    return;
+  }
   ShowInfo(MainWindow(), "Server Registration Failed: Error " + std::to_string(error), "Gridwarden",
            gw::MB_OK | gw::MB_INFORMATION);
 }
