@@ -11,7 +11,8 @@
 //
 // The dispatcher is not re-entered: text that arrives while a handler's message box or dialog
 // runs is only appended and handled, in order, by the pass that is running. A pass ends when
-// its link was replaced (a connect or disconnect in a handler); both empty the carry-over.
+// its link was replaced (a connect or disconnect in a handler); both empty the carry-over, and
+// what a new link brought while the handler ran is handled by a pass of its own right after.
 //
 // GUI thread only, except where a member says otherwise. Make exactly one, after the Qt
 // application; it is the current application object (CApplicationBase::Current) until it goes.

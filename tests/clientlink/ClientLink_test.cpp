@@ -243,14 +243,20 @@ TEST_F(ClientLink, AnOperatorLogsInWhileMonitoringHellosHoldTheirPlaces) {
   refused.Send("100,10,1,1,SYSTEM,LATE||");
   ASSERT_EQ(refused.ReadMessageStartingWith("10", 10s), "102,87,No room for another monitoring client");
 
+  // The prompt logs in as the Log In dialog does, from inside the handling of the refusal, and
+  // its modal loop goes on until the server's challenge has come.
+  bool loginSent = false;
+  app.LinkHooks().loginPrompt = [&](const std::string& message) {
+    events.push_back("prompt " + message);
+    if (loginSent) return;
+    loginSent = app.Login("operator", "secret");
+    EXPECT_TRUE(PumpUntil([&] { return app.CarryOverSize() > 0; }, 10000));
+  };
   app.m_bTcpMode = true;
   ASSERT_TRUE(app.Connect("127.0.0.1", port));
-  const std::string prompt =
-      "prompt The server has no room for another monitoring client.  Log in to connect as a user";
-  ASSERT_TRUE(PumpUntil([&] { return Has(prompt); }, 30000)) << server->Output();
-  EXPECT_FALSE(Has("first data"));
-  ASSERT_TRUE(app.Login("operator", "secret"));
   ASSERT_TRUE(PumpUntil([&] { return Has("first data") && app.m_bLoggedIn; }, 30000)) << server->Output();
+  EXPECT_EQ(events.front(), "prompt The server has no room for another monitoring client.  Log in to connect as a user");
+  EXPECT_TRUE(loginSent);
   EXPECT_TRUE(boxes.boxes.empty());  // no "Server Registration Failed"
   EXPECT_EQ(app.Tables().status.bLinkDown, 0);
   EXPECT_EQ(app.Tables().server.driverFile, "q1line");
