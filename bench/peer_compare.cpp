@@ -351,7 +351,8 @@ int main(int argc, char** argv) {
     } else {
       // The peer's monitoring is two processes where Gridwarden's is one: both count.
       const double memory = Ratio(static_cast<double>(idle[0]), static_cast<double>(idle[1]));
-      std::printf("    resident with %d idle connections: %.2fx upsd's and its driver's (<= 1.5x)  %s; %.2fx upsd's alone\n",
+      std::printf("    resident with %d idle connections: %.2fx upsd's and its driver's (<= 1.5x)  %s; "
+                  "%.2fx upsd's alone\n",
                   maxClients, memory, verdict(memory <= 1.5, false),
                   Ratio(static_cast<double>(idle[0]), static_cast<double>(idleServerOnly[1])));
     }

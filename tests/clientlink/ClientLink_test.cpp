@@ -255,7 +255,8 @@ TEST_F(ClientLink, AnOperatorLogsInWhileMonitoringHellosHoldTheirPlaces) {
   app.m_bTcpMode = true;
   ASSERT_TRUE(app.Connect("127.0.0.1", port));
   ASSERT_TRUE(PumpUntil([&] { return Has("first data") && app.m_bLoggedIn; }, 30000)) << server->Output();
-  EXPECT_EQ(events.front(), "prompt The server has no room for another monitoring client.  Log in to connect as a user");
+  EXPECT_EQ(events.front(),
+            "prompt The server has no room for another monitoring client.  Log in to connect as a user");
   EXPECT_TRUE(loginSent);
   EXPECT_TRUE(boxes.boxes.empty());  // no "Server Registration Failed"
   EXPECT_EQ(app.Tables().status.bLinkDown, 0);

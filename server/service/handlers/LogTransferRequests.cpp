@@ -138,7 +138,8 @@ int LogTransferRequests::StartFileTransfer(std::string_view fields, RequestConte
   if (file < 0) {
     const std::string text = path + " : Couldn't Open File";
     // The name is the client's: quoted and cut, as its reports are.
-    std::string line = LogQuote(path, kMostLoggedPath) + " : Couldn't Open File (" + context.Asker().Description() + ")";
+    std::string line =
+        LogQuote(path, kMostLoggedPath) + " : Couldn't Open File (" + context.Asker().Description() + ")";
     if (AdmitRefusalLine(context.Asker(), line)) m_host.LogLine(line);
     SendTransferStatus(transferId, 0, context, text);
     return 0;
