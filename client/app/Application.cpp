@@ -98,7 +98,12 @@ void CApplication::RefreshTitle() {
 }
 
 bool CApplication::Connect(const std::string& systemName, std::int32_t port) {
+  return ConnectLink(systemName, port, false);
+}
+
+bool CApplication::ConnectLink(const std::string& systemName, std::int32_t port, bool loginFirst) {
   if (m_link) Disconnect(true);
+  m_loginBeforeHello = loginFirst;
   ++m_linkGeneration;
   m_carryOver.Clear();
   m_registrationRefused = false;
@@ -145,8 +150,8 @@ bool CApplication::Connect(const std::string& systemName, std::int32_t port) {
   m_eventDefinitions = false;
   gw::ForgetDisplayChoices(m_tables);
 
-  // The hello goes straight over the link.
-  SetLinkDown(m_link->Send(gw::TcpHello(systemName, ComputerName())) < 0);
+  // The hello goes straight over the link, unless a login is to come first.
+  if (!loginFirst) SetLinkDown(m_link->Send(gw::TcpHello(systemName, ComputerName())) < 0);
   if (QWidget* window = MainWindow()) {
     gw::SetWindowText(window, gw::TranslateClientText("Gridwarden") + " - " + systemName);
   }
