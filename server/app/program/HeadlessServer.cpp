@@ -43,7 +43,7 @@ int RunHeadlessServer(const std::string& logFile) {
     case gw::SingleInstanceLock::Result::Acquired:
       break;
     case gw::SingleInstanceLock::Result::HeldByAnother:
-      messages.DisplayMessage(kSecondCopyText, MESSAGE_STYLE_ERROR);
+      messages.DisplayMessage(SecondCopyMessage(kSecondCopyText, why), MESSAGE_STYLE_ERROR);
       return EXIT_SERVER_FAILED;
     case gw::SingleInstanceLock::Result::Unusable:
       log.AppendLogText(why);
