@@ -14,6 +14,10 @@
 #include "setup/window/SetupDlg.h"
 #include "setup/window/SetupIds.h"
 
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -347,7 +351,8 @@ TEST_F(SetupWindowTest, AnotherLanguageTranslatesTheDialogAndIsWritten) {
         EXPECT_EQ(gw::QueryWindowText(d), "Réglages serveur Gridwarden");
         EXPECT_EQ(Text(d, ID_DRIVER_GROUP), "Choisir l'onduleur à surveiller");
         EXPECT_EQ(Text(d, ID_POLL_TEXT), "1.50 secondes");
-        EXPECT_EQ(Text(d, DID_CANCEL), "~Annuler");
+        // "Aide" keeps Alt+A for its menu.
+        EXPECT_EQ(Text(d, DID_CANCEL), "Annuler");
         // A date format chosen from the list.
         gw::ListSelectItem(gw::WindowFromId(d, ID_DATE_FORMAT), 5);
         EXPECT_EQ(Self(d)->DateFormatIndex(), 5);
@@ -488,6 +493,36 @@ TEST_F(SetupWindowTest, HelpShowsItsPanelOrSaysItIsNotAvailable) {
   EXPECT_EQ(m_boxes.boxes[0].caption, "Gridwarden");
   std::string error;
   ASSERT_TRUE(gw::LoadProgramResources("svconfig", &error)) << error;
+}
+
+// The menu bar and the buttons share the Alt keys: Alt+O and Alt+H open their menus and press
+// nothing (Enter still presses OK), Alt+C still presses Cancel.
+TEST_F(SetupWindowTest, EachAltKeyHasOneTargetAndTheMenusKeepTheirs) {
+  m_folder.Write("Server/Server.ini", kServerIni);
+  const auto key = [](Qt::Key letter) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : VisibleDialog(IDD_SETUP), letter, Qt::AltModifier);
+  };
+  std::vector<Script::Step> steps{Loaded("velmora"),
+                                  Script::Until([] { return QTest::qWaitForWindowActive(VisibleDialog(IDD_SETUP), 100); })};
+  for (const auto& [letter, menu] : {std::pair{Qt::Key_O, "&Options"}, std::pair{Qt::Key_H, "&Help"}}) {
+    steps.push_back(Script::OnDialog(IDD_SETUP, [key, letter = letter](QWidget*) { key(letter); }));
+    steps.push_back(Script::Until([menu = menu] {
+      auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (open == nullptr) return false;
+      EXPECT_EQ(open->menuAction()->text().toStdString(), menu);
+      open->close();
+      return true;
+    }));
+    steps.push_back(Script::Until([] { return QApplication::activePopupWidget() == nullptr; }));
+  }
+  steps.push_back(Script::OnDialog(IDD_SETUP, [](QWidget* d) {
+    EXPECT_EQ(Text(d, DID_OK), "OK");
+    EXPECT_EQ(Text(d, DID_CANCEL), "~Cancel");
+  }));
+  steps.push_back(Script::OnDialog(IDD_SETUP, [key](QWidget*) { key(Qt::Key_C); }));
+  EXPECT_EQ(Run(std::move(steps)), DID_CANCEL);
+  EXPECT_EQ(m_folder.Read("Server/Server.ini"), kServerIni);
 }
 
 TEST_F(SetupWindowTest, TheAboutBoxOpensFromTheMenu) {
