@@ -368,6 +368,7 @@ MResult ClientWndProc(QWidget* window, Msg msg, MParam mp1, MParam mp2) {
 MResult FileSearchDlgProc(QWidget* dialog, Msg msg, MParam mp1, MParam mp2) {
   switch (msg) {
     case WM_INITDLG:
+      CenterDialogOn(dialog, g_viewer.windows.frame);
       SetTextLimit(WindowFromId(dialog, ID_SEARCH_FOR), 80);
       SetWindowText(WindowFromId(dialog, ID_SEARCH_FOR), g_viewer.lastSearch);
       SetWindowText(WindowFromId(dialog, ID_REPLACE_WITH), g_viewer.lastReplace);

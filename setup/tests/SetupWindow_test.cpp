@@ -414,6 +414,26 @@ TEST_F(SetupWindowTest, WithoutDriverFilesTheStartAndOkSaySoAndOkKeepsTheStoredD
   }
 }
 
+TEST_F(SetupWindowTest, TheModemDialogOpensCentredOnTheMainDialog) {
+  m_folder.Write("Server/Server.ini", kServerIni);
+  QWidget* main = nullptr;
+  const int result = Run({
+      Loaded("velmora"),
+      Script::OnDialog(IDD_SETUP, [&main](QWidget* d) {
+        main = d;
+        ASSERT_TRUE(gw::SetWindowPos(d, {10, 20, 0, 0}, gw::SWP_MOVE));
+        Command(d, IDM_MODEM_SETTINGS, gw::CMDSRC_MENU);
+      }),
+      Script::OnDialog(IDD_MODEM, [&main](QWidget* m) {
+        EXPECT_EQ(gw::test::CentreMismatch(m, main), "");
+        Command(m, DID_CANCEL);
+      }),
+      Script::Until([] { return VisibleDialog(IDD_MODEM) == nullptr; }),
+      Script::OnDialog(IDD_SETUP, [](QWidget* d) { Command(d, DID_CANCEL); }),
+  });
+  EXPECT_EQ(result, DID_CANCEL);
+}
+
 TEST_F(SetupWindowTest, TheModemDialogWritesItsSectionAtOkAndNothingAtCancel) {
   m_folder.Write("Server/Server.ini", "[Driver]\nDriverFile=velmora\n");
   const std::string modem =

@@ -533,6 +533,15 @@ TEST_F(SearchTest, CancelClosesTheDialog) {
   EXPECT_FALSE(search->isVisible());
 }
 
+TEST_F(ViewerWindowTest, TheSearchDialogOpensCentredOnTheViewer) {
+  Start();
+  ASSERT_TRUE(SetWindowPos(windows.frame, {10, 20, 0, 0}, SWP_MOVE | SWP_SHOW));
+  QWidget* search = LoadDialog(nullptr, windows.frame, FileSearchDlgProc, ID_SEARCH_DIALOG);
+  ASSERT_NE(search, nullptr);
+  EXPECT_EQ(test::CentreMismatch(search, windows.frame), "");
+  DestroyWindow(search);
+}
+
 TEST_F(ViewerWindowTest, TheProductInformationDialogIsCentredWithMoveAndClose) {
   Start();
   QWidget* about = LoadDialog(nullptr, windows.frame, ProductInfoDlgProc, ID_PRODUCT_DIALOG);
