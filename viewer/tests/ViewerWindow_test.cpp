@@ -14,6 +14,7 @@
 #include "platform/gui/Resources.h"
 #include "platform/gui/Window.h"
 #include "viewer/EditorSession.h"
+#include "viewer/FontSetting.h"
 #include "viewer/ViewerTexts.h"
 #include "winutil/shcommon.h"
 
@@ -351,6 +352,22 @@ TEST_F(ViewerWindowTest, AFontChosenInTheFontDialogIsUsedAgainAtTheNextStart) {
   Command(IDM_FONT);
   EXPECT_EQ(QueryWindowFont(windows.mle), shown);
   EXPECT_EQ(ProfileReadString(kProfileApp, kFontKey), "12.Helvetica.Bold.Italic");
+}
+
+// A font no profile takes is used for this run, and the user is told that it is not kept.
+TEST_F(ViewerWindowTest, AFontThatCannotBeKeptIsUsedAndSaidSo) {
+  test::ScopedEnv profile("GRIDWARDEN_PROFILE", "/proc/gridwarden-none/profile.ini");
+  test::ScopedEnv config("XDG_CONFIG_HOME", "/proc/gridwarden-none");
+  Start();
+  FontSpec chosen;
+  ASSERT_TRUE(ParseFontSpec("12.Helvetica", chosen));
+  dialogs.fonts = {chosen};
+  Command(IDM_FONT);
+  EXPECT_EQ(QueryWindowFont(windows.mle).substr(0, 3), "12.");
+  ASSERT_EQ(messages.boxes.size(), 1u);
+  EXPECT_EQ(messages.boxes[0].text, FontNotKeptText(CurrentFontProfiles().first));
+  EXPECT_EQ(FontNotKeptText("/p/profile.ini"),
+            "The font cannot be kept: /p/profile.ini cannot be written. It is used until the viewer ends.");
 }
 
 TEST_F(ViewerWindowTest, ABadUserFontGivesTheDefaultFont) {
