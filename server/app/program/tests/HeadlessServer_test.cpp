@@ -171,15 +171,14 @@ TEST_F(HeadlessServer, WithoutServerIniItExitsWithAFailureAndSaysWhy) {
 // user has a runtime folder of their own.
 struct StartPath {
   const char* name;
-  std::vector<std::string> arguments;
   bool service;
 };
 
-// The second copy's refusal, naming the first.
-std::string RefusalNaming(pid_t first, const std::string& firstArguments) {
+// The second copy's refusal, naming the first: its process and command line.
+std::string RefusalNaming(pid_t first, const std::string& firstCommand) {
   return " Another copy of the Gridwarden Server is already running on this machine. "
          "You can only run one copy of the Gridwarden Server at a time. "
-         "The running copy is process " + std::to_string(first) + ": " + GWSERVER_PATH + firstArguments + ".\n";
+         "The running copy is process " + std::to_string(first) + ": " + firstCommand + ".\n";
 }
 
 TEST_F(HeadlessServer, OneServerRunsPerInstallationWhicheverWayEachCopyIsStarted) {
@@ -193,17 +192,20 @@ TEST_F(HeadlessServer, OneServerRunsPerInstallationWhicheverWayEachCopyIsStarted
     return service ? std::vector<std::string>{"RUNTIME_DIRECTORY=" + serviceRuntime}
                    : std::vector<std::string>{"XDG_RUNTIME_DIR=" + userRuntime};
   };
-  const StartPath service{"the service", {"--headless"}, true};
-  const StartPath shell{"a shell in the Server folder", {"--headless"}, false};
+  // The program as installed, in the Server folder.
+  const std::string program = m_server + "/gwserver";
+  fs::copy_file(GWSERVER_PATH, program);
+  const StartPath service{"the service", true};
+  const StartPath shell{"a shell in the Server folder", false};
   for (const auto& [first, second] : {std::pair{service, shell}, std::pair{shell, service}, std::pair{service, service}}) {
     SCOPED_TRACE(std::string(first.name) + ", then " + second.name);
-    gw::test::ServerProcess running(m_server, first.arguments, GWSERVER_PATH, environment(first.service));
+    gw::test::ServerProcess running(m_server, {"--headless"}, program, environment(first.service));
     ASSERT_TRUE(running.WaitForOutput("Gridwarden Server running")) << running.Output();
 
     // The second copy is refused before it opens the UPS port, saying which copy runs.
-    gw::test::ServerProcess refused(m_server, second.arguments, GWSERVER_PATH, environment(second.service));
+    gw::test::ServerProcess refused(m_server, {"--headless"}, program, environment(second.service));
     EXPECT_EQ(refused.WaitForExit(), 1);
-    EXPECT_NE(refused.Output().find(RefusalNaming(running.Pid(), " --headless")), std::string::npos)
+    EXPECT_NE(refused.Output().find(RefusalNaming(running.Pid(), program + " --headless")), std::string::npos)
         << refused.Output();
     EXPECT_EQ(refused.Output().find("UPS port"), std::string::npos) << refused.Output();
 
@@ -216,7 +218,7 @@ TEST_F(HeadlessServer, OneServerRunsPerInstallationWhicheverWayEachCopyIsStarted
   EXPECT_TRUE(fs::is_empty(serviceRuntime));
 
   // Once the running copy has ended, a new one may start.
-  gw::test::ServerProcess next(m_server, {"--headless"}, GWSERVER_PATH, environment(true));
+  gw::test::ServerProcess next(m_server, {"--headless"}, program, environment(true));
   EXPECT_TRUE(next.WaitForOutput("Gridwarden Server running")) << next.Output();
   EXPECT_EQ(next.Stop(), 0);
 }
@@ -244,7 +246,7 @@ TEST_F(HeadlessServer, TheWindowedServerAndTheServiceRefuseEachOther) {
     ASSERT_TRUE(listening) << window.Output();
     gw::test::ServerProcess refused(m_server, {"--headless"}, GWSERVER_PATH, {"RUNTIME_DIRECTORY=" + serviceRuntime});
     EXPECT_EQ(refused.WaitForExit(), 1);
-    EXPECT_NE(refused.Output().find(RefusalNaming(window.Pid(), "")), std::string::npos) << refused.Output();
+    EXPECT_NE(refused.Output().find(RefusalNaming(window.Pid(), GWSERVER_PATH)), std::string::npos) << refused.Output();
     EXPECT_TRUE(window.Running());
     EXPECT_EQ(window.Stop(), 0) << window.Output();
   }
@@ -260,6 +262,27 @@ TEST_F(HeadlessServer, TheWindowedServerAndTheServiceRefuseEachOther) {
   EXPECT_FALSE(HasOpen(window.Pid(), m_pty.Path()));
   EXPECT_EQ(window.Stop(SIGKILL), 128 + SIGKILL);
   EXPECT_EQ(service.Stop(), 0) << service.Output();
+}
+
+// A plain user who starts root's installation (its menu entry) may not open root's lock file, and
+// is told which copy runs rather than that the lock cannot be taken.
+TEST_F(HeadlessServer, AUserWhoMayNotOpenRootsLockIsToldWhichCopyRuns) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root's server and another user: run as root";
+  WriteSettings();
+  gw::test::ServerProcess running(m_server);
+  ASSERT_TRUE(running.WaitForOutput("Gridwarden Server running")) << running.Output();
+  for (const std::string& folder : {m_dir.Path(), m_dir.File("install"), m_server}) {
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+  }
+  gw::test::ServerProcess refused(
+      m_server, {"--reuid=65534", "--regid=65534", "--clear-groups", GWSERVER_PATH, "--headless"}, "/usr/bin/setpriv");
+  EXPECT_EQ(refused.WaitForExit(), 1);
+  EXPECT_NE(refused.Output().find(RefusalNaming(running.Pid(), std::string(GWSERVER_PATH) + " --headless")),
+            std::string::npos)
+      << refused.Output();
+  EXPECT_TRUE(running.Running());
+  EXPECT_EQ(running.Stop(), 0) << running.Output();
 }
 
 TEST_F(HeadlessServer, AnUnusableLockFileIsReportedAsSuchNotAsASecondCopy) {
