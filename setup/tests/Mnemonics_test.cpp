@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 
 namespace gw::setup {
 namespace {
@@ -50,12 +51,10 @@ TEST(OneMnemonicEach, TheMenuTitlesKeepTheirKeysAndAButtonThatNamesOneLosesItsMa
 }
 
 TEST(MnemonicKey, IsTheCharacterAfterTheMarkInLowerCase) {
-  EXPECT_EQ(MnemonicKey("~OK"), "o");
-  EXPECT_EQ(MnemonicKey("E~xit"), "x");
-  EXPECT_EQ(MnemonicKey("Réglages du ~modem..."), "m");
-  EXPECT_EQ(MnemonicKey("~Ämter"), "Ä");
-  EXPECT_EQ(MnemonicKey("OK"), "");
-  EXPECT_EQ(MnemonicKey("OK~"), "");
+  const std::pair<const char*, const char*> cases[] = {
+      {"~OK", "o"}, {"E~xit", "x"}, {"Réglages du ~modem...", "m"}, {"~Ämter", "Ä"}, {"OK", ""}, {"OK~", ""},
+  };
+  for (const auto& [text, key] : cases) EXPECT_EQ(MnemonicKey(text), key) << text;
 }
 
 }  // namespace

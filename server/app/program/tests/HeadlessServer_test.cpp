@@ -62,6 +62,18 @@ void CloseOnExec(const std::string& path) {
 
 using SimulatedUps = gw::test::SimulatedUpsProcess;
 
+// The windowed server gives no sign on its output that it runs: its port opening is the sign.
+// A client connected to `port` once it listens; null when `server` ends or a minute passes first.
+std::unique_ptr<gw::test::LoopbackClient> ConnectOnceListening(gw::test::ServerProcess& server, int port) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (server.Running() && std::chrono::steady_clock::now() < until) {
+    auto attempt = std::make_unique<gw::test::LoopbackClient>(port);
+    if (attempt->Connected()) return attempt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return nullptr;
+}
+
 // The next message from `client` without its "||", or "" when none comes within `limit`.
 std::string NextMessage(gw::test::LoopbackClient& client, std::chrono::seconds limit = std::chrono::seconds(30)) {
   return client.ReadMessage(limit);
@@ -96,10 +108,11 @@ class HeadlessServer : public ::testing::Test {
     for (const char* key : {"NetProgram", "MessageCommand"}) gw::ProfileDeleteKey("Gridwarden LAN", key);
   }
 
-  void WriteSettings() {
-    m_dir.Write("install/Server/Server.ini",
-                "[Driver]\r\nDriverFile=fwline\r\n[Application]\r\nListeningPort=0\r\n"
-                "[Communications]\r\nPort=" + m_pty.Path() + "\r\n");
+  // Server.ini for the fixture's driver and port; clients on TCP port `port` (0: any free one).
+  void WriteSettings(int port = 0) {
+    m_dir.Write("install/Server/Server.ini", "[Driver]\r\nDriverFile=fwline\r\n[Application]\r\nListeningPort=" +
+                                                 std::to_string(port) + "\r\n[Communications]\r\nPort=" +
+                                                 m_pty.Path() + "\r\n");
   }
 
   gw::test::TempDir m_dir;
@@ -228,22 +241,13 @@ TEST_F(HeadlessServer, OneServerRunsPerInstallationWhicheverWayEachCopyIsStarted
 TEST_F(HeadlessServer, TheWindowedServerAndTheServiceRefuseEachOther) {
   const int port = gw::test::FreeTcpPort();
   ASSERT_GT(port, 0);
-  m_dir.Write("install/Server/Server.ini", "[Driver]\r\nDriverFile=fwline\r\n[Application]\r\nListeningPort=" +
-                                               std::to_string(port) + "\r\n[Communications]\r\nPort=" +
-                                               m_pty.Path() + "\r\n");
+  WriteSettings(port);
   ::unsetenv("RUNTIME_DIRECTORY");
   const std::string serviceRuntime = m_dir.File("run/gridwarden");
   fs::create_directories(serviceRuntime);
   {
     gw::test::ServerProcess window(m_server, {});
-    // The window gives no sign on its output that the server runs: its port opening is the sign.
-    bool listening = false;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!listening && window.Running() && std::chrono::steady_clock::now() < until) {
-      listening = gw::test::LoopbackClient(port).Connected();
-      if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_TRUE(listening) << window.Output();
+    ASSERT_TRUE(ConnectOnceListening(window, port)) << window.Output();
     gw::test::ServerProcess refused(m_server, {"--headless"}, GWSERVER_PATH, {"RUNTIME_DIRECTORY=" + serviceRuntime});
     EXPECT_EQ(refused.WaitForExit(), 1);
     EXPECT_NE(refused.Output().find(RefusalNaming(window.Pid(), GWSERVER_PATH)), std::string::npos) << refused.Output();
@@ -355,21 +359,9 @@ TEST_F(HeadlessServer, WithADisplayAFailedStartEndsTheProgramWithAFailureAndSays
 TEST_F(HeadlessServer, WithADisplayTheServerRunsBehindTheWindowOfTheModuleAndStopsInOrderOnSigterm) {
   const int port = gw::test::FreeTcpPort();
   ASSERT_GT(port, 0);
-  m_dir.Write("install/Server/Server.ini", "[Driver]\r\nDriverFile=fwline\r\n[Application]\r\nListeningPort=" +
-                                               std::to_string(port) + "\r\n[Communications]\r\nPort=" +
-                                               m_pty.Path() + "\r\n");
+  WriteSettings(port);
   gw::test::ServerProcess server(m_server, {});
-  // The window gives no sign on its output that the server runs: its port opening is the sign.
-  std::unique_ptr<gw::test::LoopbackClient> client;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!client && server.Running() && std::chrono::steady_clock::now() < until) {
-    auto attempt = std::make_unique<gw::test::LoopbackClient>(port);
-    if (attempt->Connected()) {
-      client = std::move(attempt);
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
+  std::unique_ptr<gw::test::LoopbackClient> client = ConnectOnceListening(server, port);
   ASSERT_TRUE(client) << "the server does not listen on port " << port << ": " << server.Output();
   ASSERT_TRUE(client->Send("100,10,1,1,TEST||"));
   EXPECT_EQ(NextMessage(*client), "101,10,1,0");
