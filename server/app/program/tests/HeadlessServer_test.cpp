@@ -221,6 +221,8 @@ TEST_F(HeadlessServer, OneServerRunsPerInstallationWhicheverWayEachCopyIsStarted
     EXPECT_NE(refused.Output().find(RefusalNaming(running.Pid(), program + " --headless")), std::string::npos)
         << refused.Output();
     EXPECT_EQ(refused.Output().find("UPS port"), std::string::npos) << refused.Output();
+    // Nor does it write to the running copy's log file.
+    EXPECT_EQ(ReadFile(m_server + "/gwserver.log").find("Another copy"), std::string::npos);
 
     EXPECT_TRUE(running.Running());
     EXPECT_TRUE(HasOpen(running.Pid(), m_pty.Path()));
