@@ -74,7 +74,7 @@ std::string ServerInstanceLockPath() {
 gw::SingleInstanceLock::Result AcquireServerInstance(gw::SingleInstanceLock& lock, std::string& why) {
   why.clear();
   const std::string path = ServerInstanceLockPath();
-  gw::SingleInstanceLock::Result result = lock.AcquireFile(path);
+  const gw::SingleInstanceLock::Result result = lock.AcquireFile(path);
   if (result == gw::SingleInstanceLock::Result::Acquired) return result;
   const int error = errno;
   const pid_t holder = gw::FlockHolder(path);
