@@ -163,8 +163,7 @@ bool UpdateProfile(Change change) {
   return UpdateProfileAt(ProfilePath(), 0600, change);
 }
 
-std::optional<std::vector<std::string>> ReadProfileLines() {
-  const std::string path = ProfilePath();
+std::optional<std::vector<std::string>> ReadProfileLinesAt(const std::string& path) {
   if (path.empty()) return std::nullopt;
   std::vector<std::string> lines;
   if (!ReadTextLines(path, lines)) return std::nullopt;
@@ -208,8 +207,13 @@ std::string UserConfigFile(const std::string& fileName) {
 }
 
 std::optional<std::string> ProfileReadString(const std::string& app, const std::string& key) {
+  return ProfileReadStringAt(ProfilePath(), app, key);
+}
+
+std::optional<std::string> ProfileReadStringAt(const std::string& profile, const std::string& app,
+                                               const std::string& key) {
   if (!ValidApp(app) || !ValidKey(key)) return std::nullopt;
-  const auto lines = ReadProfileLines();
+  const auto lines = ReadProfileLinesAt(profile);
   if (!lines) return std::nullopt;
   return FindValue(*lines, app, key);
 }
