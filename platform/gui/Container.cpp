@@ -221,6 +221,15 @@ int Container::ColumnWidth(int column) const {
   return column >= 1 && column <= columnCount() ? columnWidth(column - 1) : 0;
 }
 
+int Container::TextCellWidth(std::string_view text) const {
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.features |= QStyleOptionViewItem::HasDisplay;
+  option.text = detail::ToQt(text);
+  option.rect = QRect();
+  return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width();
+}
+
 bool Container::SetColumnAttributes(int column, unsigned data, unsigned title) {
   if (column < 1 || column > columnCount()) return false;
   const size_t i = static_cast<size_t>(column - 1);

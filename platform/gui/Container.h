@@ -111,6 +111,8 @@ class Container : public QTreeWidget {
   bool SetColumnTitleBitmap(int column, const QPixmap& bitmap);
   bool SetColumnWidth(int column, int pixels);  // 0: as wide as its contents
   int ColumnWidth(int column) const;
+  // The width a column needs to show `text` whole in one of its cells, margins included.
+  int TextCellWidth(std::string_view text) const;
   bool SetColumnAttributes(int column, unsigned data, unsigned title);
   unsigned ColumnDataAttributes(int column) const;
   unsigned ColumnTitleAttributes(int column) const;
