@@ -198,11 +198,20 @@ gw::Point GaugeScaleLabelPoint(const GaugeLayout& layout, int k, int steps) {
 GaugeVerticalColumns GaugeVerticalScaleColumns(const GaugeLayout& layout, int widestLabel) {
   const gw::Rect& a = layout.scaleArea;
   GaugeVerticalColumns columns;
-  columns.tickRight = a.xLeft + a.Width() / 2 - 2;
+  columns.tickRight = layout.valueArea.xLeft - 2;
   columns.tickLeft = std::max(a.xLeft + a.Width() / 3, a.xLeft + std::max(0, widestLabel) + 2);
   columns.tickLeft = std::min(columns.tickLeft, columns.tickRight - 2);
   columns.labelRight = columns.tickLeft - 2;
   return columns;
+}
+
+void GaugeMakeRoomForLabels(GaugeLayout& layout, int widestLabel) {
+  if (!IsVertical(layout)) return;
+  gw::Rect& v = layout.valueArea;
+  // The label, two pixels, a tick of three, two pixels, then the bar.
+  const int needed = layout.scaleArea.xLeft + std::max(0, widestLabel) + 7;
+  const int latest = v.xRight - layout.window.Width() / 3;
+  v.xLeft = std::max(v.xLeft, std::min(needed, latest));
 }
 
 GaugeTick GaugeScaleTick(const GaugeLayout& layout, int k, int steps, const GaugeVerticalColumns& columns) {

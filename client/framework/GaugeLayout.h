@@ -95,6 +95,11 @@ struct GaugeVerticalColumns {
 };
 GaugeVerticalColumns GaugeVerticalScaleColumns(const GaugeLayout& layout, int widestLabel);
 
+// A vertical gauge whose widest scale label (pixels) does not fit left of its middle: the value
+// area then starts right of the label, with room for a short tick between, while the bar keeps
+// at least a third of the window's width. Other forms, and labels that fit, are left as laid out.
+void GaugeMakeRoomForLabels(GaugeLayout& layout, int widestLabel);
+
 // Tick k of `steps`: on a vertical gauge at the height of label k between the columns above;
 // on a horizontal or marker gauge at the x of label k (its centre, which is where its value
 // lies along the bar), from a third to two pixels below the middle of the scale area
