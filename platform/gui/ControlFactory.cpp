@@ -11,6 +11,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QStyleOptionSpinBox>
+#include <QStylePainter>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -23,6 +26,62 @@
 #include <algorithm>
 
 namespace gw::detail {
+
+int SpinBox::ArrowsWidth() const {
+  QStyleOptionSpinBox option;
+  initStyleOption(&option);
+  const QRect up = style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, this);
+  const int frame = style()->pixelMetric(QStyle::PM_SpinBoxFrameWidth, &option, this);
+  return std::min(option.rect.width(), up.width() + 2 * frame);
+}
+
+void SpinBox::paintEvent(QPaintEvent* event) {
+  if (!m_arrowsOnly) {
+    QSpinBox::paintEvent(event);
+    return;
+  }
+  // A spin box just wide enough for its arrows; right of it the dialog shows through.
+  QStyleOptionSpinBox option;
+  initStyleOption(&option);
+  option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+  option.rect.setWidth(ArrowsWidth());
+  QStylePainter painter(this);
+  painter.drawComplexControl(QStyle::CC_SpinBox, option);
+}
+
+QMouseEvent SpinBox::Shifted(const QMouseEvent& event) const {
+  const QPointF shift(width() - ArrowsWidth(), 0);
+  return QMouseEvent(event.type(), event.position() + shift, event.scenePosition() + shift, event.globalPosition(),
+                     event.button(), event.buttons(), event.modifiers(), event.pointingDevice());
+}
+
+void SpinBox::mousePressEvent(QMouseEvent* event) {
+  if (!m_arrowsOnly) return QSpinBox::mousePressEvent(event);
+  QMouseEvent shifted = Shifted(*event);
+  QSpinBox::mousePressEvent(&shifted);
+  event->setAccepted(shifted.isAccepted());
+}
+
+void SpinBox::mouseReleaseEvent(QMouseEvent* event) {
+  if (!m_arrowsOnly) return QSpinBox::mouseReleaseEvent(event);
+  QMouseEvent shifted = Shifted(*event);
+  QSpinBox::mouseReleaseEvent(&shifted);
+  event->setAccepted(shifted.isAccepted());
+}
+
+void SpinBox::mouseMoveEvent(QMouseEvent* event) {
+  if (!m_arrowsOnly) return QSpinBox::mouseMoveEvent(event);
+  QMouseEvent shifted = Shifted(*event);
+  QSpinBox::mouseMoveEvent(&shifted);
+  event->setAccepted(shifted.isAccepted());
+}
+
+bool SpinBox::event(QEvent* event) {
+  // Hovering would light the arrows where they are not drawn.
+  if (m_arrowsOnly && (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverMove)) return true;
+  return QSpinBox::event(event);
+}
+
 namespace {
 
 class FocusNotifier : public QObject {
