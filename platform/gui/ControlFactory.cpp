@@ -49,31 +49,24 @@ void SpinBox::paintEvent(QPaintEvent* event) {
   painter.drawComplexControl(QStyle::CC_SpinBox, option);
 }
 
-QMouseEvent SpinBox::Shifted(const QMouseEvent& event) const {
+void SpinBox::ForwardToArrows(QMouseEvent* event, const std::function<void(QMouseEvent*)>& handle) {
+  if (!m_arrowsOnly) return handle(event);
   const QPointF shift(width() - ArrowsWidth(), 0);
-  return QMouseEvent(event.type(), event.position() + shift, event.scenePosition() + shift, event.globalPosition(),
-                     event.button(), event.buttons(), event.modifiers(), event.pointingDevice());
+  QMouseEvent shifted(event->type(), event->position() + shift, event->scenePosition() + shift,
+                      event->globalPosition(), event->button(), event->buttons(), event->modifiers(),
+                      event->pointingDevice());
+  handle(&shifted);
+  event->setAccepted(shifted.isAccepted());
 }
 
 void SpinBox::mousePressEvent(QMouseEvent* event) {
-  if (!m_arrowsOnly) return QSpinBox::mousePressEvent(event);
-  QMouseEvent shifted = Shifted(*event);
-  QSpinBox::mousePressEvent(&shifted);
-  event->setAccepted(shifted.isAccepted());
+  ForwardToArrows(event, [this](QMouseEvent* e) { QSpinBox::mousePressEvent(e); });
 }
-
 void SpinBox::mouseReleaseEvent(QMouseEvent* event) {
-  if (!m_arrowsOnly) return QSpinBox::mouseReleaseEvent(event);
-  QMouseEvent shifted = Shifted(*event);
-  QSpinBox::mouseReleaseEvent(&shifted);
-  event->setAccepted(shifted.isAccepted());
+  ForwardToArrows(event, [this](QMouseEvent* e) { QSpinBox::mouseReleaseEvent(e); });
 }
-
 void SpinBox::mouseMoveEvent(QMouseEvent* event) {
-  if (!m_arrowsOnly) return QSpinBox::mouseMoveEvent(event);
-  QMouseEvent shifted = Shifted(*event);
-  QSpinBox::mouseMoveEvent(&shifted);
-  event->setAccepted(shifted.isAccepted());
+  ForwardToArrows(event, [this](QMouseEvent* e) { QSpinBox::mouseMoveEvent(e); });
 }
 
 bool SpinBox::event(QEvent* event) {

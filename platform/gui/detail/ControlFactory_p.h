@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 class QAbstractButton;
@@ -87,8 +88,9 @@ class SpinBox : public QSpinBox {
  private:
   // The width of the arrows with their frame.
   int ArrowsWidth() const;
-  // A mouse event moved from the arrows as drawn to the arrows as the spin box places them.
-  QMouseEvent Shifted(const QMouseEvent& event) const;
+  // Hands `handle` the mouse event moved from the arrows as drawn to the arrows as the spin box
+  // places them (as it stands without arrows only).
+  void ForwardToArrows(QMouseEvent* event, const std::function<void(QMouseEvent*)>& handle);
 
   QStringList m_items;
   bool m_arrowsOnly = false;
