@@ -5,6 +5,7 @@
 #include "client/app/ClientTexts.h"
 #include "client/app/KeepAliveTimer.h"
 #include "client/app/LoginSession.h"
+#include "client/app/MessageBoxTexts.h"
 #include "client/app/Registration.h"
 #include "client/app/ServerLink.h"
 #include "client/app/TransferJob.h"
@@ -59,6 +60,8 @@ CApplication::CApplication()
     : m_defaultTarget(std::make_unique<DefaultReplyTarget>(*this)),
       m_computerName([] { return GetLanComputerName().value_or(std::string()); }) {
   SetStatusRecord(&m_tables.status);
+  // Message boxes speak the client's language like its dialogs, buttons included.
+  gw::SetMessageBoxButtonTexts(gw::ClientMessageBoxButtonText);
 }
 
 CApplication::~CApplication() {
@@ -67,6 +70,7 @@ CApplication::~CApplication() {
   m_link.reset();
   if (m_loginWorker.joinable()) m_loginWorker.join();
   if (&StatusRecord() == &m_tables.status) SetStatusRecord(nullptr);
+  gw::SetMessageBoxButtonTexts({});
 }
 
 CApplication* CApplication::Instance() { return dynamic_cast<CApplication*>(CApplicationBase::Current()); }
