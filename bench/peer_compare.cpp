@@ -344,11 +344,18 @@ int main(int argc, char** argv) {
       }
     }
     std::printf("\n");
-    // The peer's monitoring is two processes where Gridwarden's is one: both count.
-    const double memory = Ratio(static_cast<double>(idle[0]), static_cast<double>(idle[1]));
-    std::printf("    resident with %d idle connections: %.2fx upsd's and its driver's (<= 1.5x)  %s; %.2fx upsd's alone\n",
-                maxClients, memory, verdict(memory <= 1.5, idleFailed[0] || idleFailed[1]),
-                Ratio(static_cast<double>(idle[0]), static_cast<double>(idleServerOnly[1])));
+    if (idleFailed[0] || idleFailed[1]) {
+      // No memory was measured on a side whose connections could not all be opened: no ratio.
+      std::printf("    resident with %d idle connections: FAILED (the connections could not all be opened)\n",
+                  maxClients);
+    } else {
+      // The peer's monitoring is two processes where Gridwarden's is one: both count.
+      const double memory = Ratio(static_cast<double>(idle[0]), static_cast<double>(idle[1]));
+      std::printf("    resident with %d idle connections: %.2fx upsd's and its driver's (<= 1.5x)  %s; "
+                  "%.2fx upsd's alone\n",
+                  maxClients, memory, verdict(memory <= 1.5, false),
+                  Ratio(static_cast<double>(idle[0]), static_cast<double>(idleServerOnly[1])));
+    }
   }
   std::printf("  load average at the end: %s\n", LoadAverage().c_str());
   if (failed) std::printf("  FAILED: a load could not be made; the figures marked FAILED are none\n");

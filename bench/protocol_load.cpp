@@ -292,10 +292,12 @@ int main(int argc, char** argv) {
                 idleThreads * 16 / 1024.0, idlePageTables / 1024.0);
   }
   if (!firstReplies.empty()) {
+    // After a failed round these are not the connections the rounds set out to open.
     std::printf("  first reply (connect to the hello's answer) over %zu new connections: median %.3f ms, "
-                "p99 %.3f ms, max %.3f ms\n",
+                "p99 %.3f ms, max %.3f ms%s\n",
                 firstReplies.size(), firstReplies[firstReplies.size() / 2],
-                firstReplies[std::min(firstReplies.size() - 1, firstReplies.size() * 99 / 100)], firstReplies.back());
+                firstReplies[std::min(firstReplies.size() - 1, firstReplies.size() * 99 / 100)], firstReplies.back(),
+                failed ? "  FAILED: a round could not make its load" : "");
   }
   std::printf("  peak resident over the run          %.1f MB\n", hwm / 1024.0);
   const bool noticeMade = hello && notice.reached == maxClients;

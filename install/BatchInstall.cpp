@@ -104,8 +104,9 @@ std::optional<std::string> HelpText(const std::vector<std::string>& args) {
          "  --target DIR        the installation folder, created when missing\n"
          "  --components LIST   what to install, separated by \",\": client, server, shutdown, drivers\n"
          "                      (all that the media holds when not given)\n"
-         "  --end-running       end the running programs of the installation in DIR; without it they\n"
-         "                      end the run\n"
+         "  --end-running       end the running programs of the installation in DIR just before the\n"
+         "                      copying (a server is started again when the run ends); without it\n"
+         "                      they end the run\n"
          "  --start-server      start the server when the installation is done\n"
          "  --take-over         install even when the menu entries or the server's start belong to an\n"
          "                      installation in another folder, which then is no longer started from them\n"
@@ -144,6 +145,7 @@ std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& 
         targetGiven = true;
         continue;
       }
+      options.componentsGiven = true;
       for (int c = 0; c < kChoosableComponents; ++c) options.selection.Set(static_cast<Component>(c), false);
       std::istringstream names(value);
       std::string name;
@@ -203,7 +205,7 @@ int RunBatchInstall(const BatchOptions& options, const BatchEnvironment& environ
     return 1;
   }
   // The one unit and the one set of entries are another installation's: not taken over unasked.
-  if (const auto others = OtherInstallations(target, environment.finishing.locations); !others.empty()) {
+  if (const auto others = OtherInstallations(target, environment.finishing.locations, options.selection); !others.empty()) {
     Say(out, OtherInstallationText(others, target, false));
     if (!options.takeOver) return kExitOtherInstallation;
     Say(out, "--take-over: installing into " + target + " anyway");
@@ -214,17 +216,12 @@ int RunBatchInstall(const BatchOptions& options, const BatchEnvironment& environ
   const std::vector<RunningProgram> running = check.ListAll();
   if (!running.empty()) {
     for (const RunningProgram& program : running)
-      Say(out, "running: " + program.path + " (process " + std::to_string(program.pid) + ")");
+      Say(out, "running: " + program.path + " (process " + std::to_string(program.pid) + ")" +
+                   (program.service ? std::string(", the service ") + kServerUnitName : std::string()));
     if (!options.endRunning) {
       Say(out, "programs of the installation are running; end them or pass --end-running");
       return 1;
     }
-    const auto left = check.EndPrograms(running, actions, environment.wait, [&](const RunningProgram& program) {
-      Say(out, ForceEndQuestion(program) + " Yes.");
-      return true;
-    });
-    for (const RunningProgram& program : left)
-      Say(out, "still running: " + program.path + " (process " + std::to_string(program.pid) + ")");
   }
 
   // Only what the media holds, and only when it fits.
@@ -232,13 +229,16 @@ int RunBatchInstall(const BatchOptions& options, const BatchEnvironment& environ
   InstallProfile profile;
   int profileError = 0;
   if (ReadInstallProfile(source + "/" + kProfileName, profile, profileError)) {
+    // Without --components the run installs what the media holds: a component the build does not
+    // ship (the remote shutdown client) is no news then.
     for (const std::string& title : KeepOnlyComponentsOnMedia(selection, ComponentsOnMedia(profile, source)))
-      Say(out, "the installation media holds no files of \"" + title + "\"; it is not installed");
+      if (options.componentsGiven) Say(out, "the installation media holds no files of \"" + title + "\"; it is not installed");
     if (!selection.AnySelected()) {
       Say(out, "none of the chosen components is on the installation media");
       return 1;
     }
-    const std::uint64_t required = SpaceRequired(selection, MeasureComponentSizes(profile, source));
+    // An upgrade replaces files one at a time: it needs room for what it adds, not for all of it.
+    const std::uint64_t required = SpaceRequiredAt(profile, source, target, selection);
     if (const auto problem = SpaceProblem(target, required, FreeSpace(target))) {
       Say(out, *problem);
       return 1;
@@ -246,6 +246,20 @@ int RunBatchInstall(const BatchOptions& options, const BatchEnvironment& environ
   }
   BatchPrompter prompter(out);
   if (PrepareDestination(target, selection, prompter) != DestinationOutcome::Ready) return 1;
+
+  // Nothing of the installation is ended before the run has passed every check that can refuse
+  // it: a refused run leaves the UPS watched.
+  ServerBefore ended = ServerBefore::None;
+  if (!running.empty()) {
+    ended = EndedServer(running);
+    const auto left = check.EndPrograms(running, actions, environment.wait, [&](const RunningProgram& program) {
+      Say(out, ForceEndQuestion(program) + " Yes.");
+      return true;
+    });
+    if (ended == ServerBefore::Service) Say(out, std::string("stopped the service ") + kServerUnitName);
+    for (const RunningProgram& program : left)
+      Say(out, "still running: " + program.path + " (process " + std::to_string(program.pid) + ")");
+  }
 
   CopyRequest request;
   request.profilePath = source + "/" + kProfileName;
@@ -255,14 +269,17 @@ int RunBatchInstall(const BatchOptions& options, const BatchEnvironment& environ
   FinishingSetup finishingSetup = environment.finishing;
   finishingSetup.startSetupProgram = false;
   if (!finishingSetup.actions) finishingSetup.actions = &actions;
-  BatchFinishingUser user(out, options.startServer);
+  // A server that ran before is started again: the run ended it only to replace its files.
+  BatchFinishingUser user(out, options.startServer || ended != ServerBefore::None);
   InstallFinisher finisher(std::move(finishingSetup), user);
+  finisher.ServerEnded(ended);
   request.finishing = &finisher;
   BatchObserver observer(out);
   const CopyOutcome outcome = CopyInstallFiles(request, observer);
   Say(out, std::to_string(outcome.copied) + " files copied to " + target);
   if (!outcome.Complete()) {
     if (const std::string left = LeftBehindText(outcome, target); !left.empty()) Say(out, left);
+    if (const std::string stopped = finisher.RestoreServer(target); !stopped.empty()) Say(out, stopped);
     return 1;
   }
   finisher.FinishInstallation(target, selection);

@@ -18,9 +18,13 @@
 // container), so the server does not start with the system until the administrator runs
 // "systemctl daemon-reload" and "systemctl enable --now gwserver.service", as the run says.
 // The destination is created when missing. Running programs of the installation end the run
-// unless --end-running asks to end them (and, when they do not go, to kill them). A file that
+// unless --end-running asks to end them (and, when they do not go, to kill them): they are ended
+// only after every check that can refuse the run, just before the copying, the service's server
+// through the service manager ("systemctl stop gwserver.service"). A server ended so is started
+// again when the run ends, whether or not --start-server was given and also when the copying
+// failed; when it cannot be, the run says that the server does not run and how to start it. A file that
 // cannot be copied ends the run; what was copied stays. Components whose files the media lacks
-// are left out with a message; chosen components that do not fit in the free space of the
+// are left out, with a message when --components named them; chosen components that do not fit in the free space of the
 // target end the run (exit code 1) before anything is copied. Exit code 0 only when every file the
 // chosen components need was copied.
 #pragma once
@@ -42,6 +46,7 @@ namespace gw::install {
 struct BatchOptions {
   std::string target;
   ComponentSelection selection;
+  bool componentsGiven = false;  // --components named them; else all that the media holds
   bool endRunning = false;
   bool startServer = false;
   bool takeOver = false;

@@ -25,11 +25,11 @@ std::string Describe(const std::string& what, const std::string& path, const Cop
 }
 
 // Makes `folder` and writes `name` in it; "" or the reason it could not.
-std::string WriteObject(const std::string& what, const std::string& folder, const std::string& name,
-                        const std::string& text, DesktopObjectsOutcome& outcome) {
+std::string WriteObject(const SystemLocations& locations, const std::string& what, const std::string& folder,
+                        const std::string& name, const std::string& text, DesktopObjectsOutcome& outcome) {
   const std::string path = folder + "/" + name;
   if (folder.empty()) return "Gridwarden Installation was unable to create " + what + ": no folder is known for it.";
-  if (const int error = MakeFolders(folder)) return Describe(what, path, {"mkdir", error});
+  if (const int error = MakeLocationFolders(locations, folder)) return Describe(what, path, {"mkdir", error});
   if (const CopyFailure failure = WriteFileReplacing(path, text, 0644)) return Describe(what, path, failure);
   outcome.written.push_back(path);
   return {};
@@ -233,10 +233,10 @@ DesktopObjectsOutcome CreateDesktopObjects(const std::string& target, const Comp
     if (object.component && !selection.Selected(*object.component)) continue;
     std::string& failure = outcome.failure;
     if (object.kind == DesktopObjectKind::Folder) {
-      failure = WriteObject("the menu folder", locations.desktopDirectories, kFolderEntryName, FolderDirectoryText(),
+      failure = WriteObject(locations, "the menu folder", locations.desktopDirectories, kFolderEntryName, FolderDirectoryText(),
                             outcome);
       if (failure.empty())
-        failure = WriteObject("the menu folder", locations.mergedMenus, kMergedMenuName, MergedMenuText(), outcome);
+        failure = WriteObject(locations, "the menu folder", locations.mergedMenus, kMergedMenuName, MergedMenuText(), outcome);
       if (!failure.empty()) return outcome;
       continue;
     }
@@ -246,10 +246,10 @@ DesktopObjectsOutcome CreateDesktopObjects(const std::string& target, const Comp
       continue;
     }
     if (object.kind == DesktopObjectKind::Program) {
-      failure = WriteObject("the menu entry", locations.applications, ProgramEntryName(object),
+      failure = WriteObject(locations, "the menu entry", locations.applications, ProgramEntryName(object),
                             ProgramEntryText(object, target, profile), outcome);
     } else if (!locations.forEveryUser) {
-      failure = WriteObject("the entry that starts the Gridwarden Server", locations.autostart, kAutostartEntryName,
+      failure = WriteObject(locations, "the entry that starts the Gridwarden Server", locations.autostart, kAutostartEntryName,
                             ProgramEntryText(object, target, profile), outcome);
     } else {
       const auto unit = ServerUnitText(ShippedServerUnit(), target);
@@ -257,7 +257,7 @@ DesktopObjectsOutcome CreateDesktopObjects(const std::string& target, const Comp
         failure = "Gridwarden Installation was unable to create the unit of the Gridwarden Server: the shipped unit "
                   "lacks WorkingDirectory=, Environment=GRIDWARDEN_PROFILE= or ExecStart=.";
       } else {
-        failure = WriteObject("the unit of the Gridwarden Server", locations.systemdUnits, kServerUnitName, *unit,
+        failure = WriteObject(locations, "the unit of the Gridwarden Server", locations.systemdUnits, kServerUnitName, *unit,
                               outcome);
       }
       if (failure.empty()) {

@@ -31,6 +31,16 @@ pid_t StartInstalledProgram(const std::vector<std::string>& command) {
   return CollectWhenEnded(SpawnProgram(command.front(), {command.begin() + 1, command.end()}, folder));
 }
 
+// A word of a command as a shell user types it: in '...' unless it is plain.
+std::string ShellWord(const std::string& word) {
+  if (!word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-=+,:@") ==
+                           std::string::npos)
+    return word;
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 }  // namespace
 
 std::string ProposedDestination(const SystemLocations& locations) {
@@ -79,13 +89,17 @@ void InstallFinisher::CreateObjectsAndRunSetup(const std::string& typedTarget, c
   if (!m_objects.failure.empty()) Warning(m_objects.failure);
   if (!m_objects.unitNotRegistered.empty()) m_user.ShowWarning(m_objects.unitNotRegistered);
 
-  // The setup program shows what is installed: the first settings and the profile come first.
-  WriteFirstSettings(target, selection);
-
-  if (!selection.Selected(Component::Server) || !m_setup.startSetupProgram) return;
   const std::string setup = target + "/Server/svconfig";
   struct stat st;
-  if (::stat(setup.c_str(), &st) != 0) {
+  const bool setupRuns =
+      selection.Selected(Component::Server) && m_setup.startSetupProgram && ::stat(setup.c_str(), &st) == 0;
+  // The setup program shows what is installed: the first settings and the profile come first.
+  // The client's file names the port the server listens on, which the setup program may change:
+  // it waits for FinishInstallation then.
+  WriteFirstSettings(target, selection, !setupRuns);
+
+  if (!selection.Selected(Component::Server) || !m_setup.startSetupProgram) return;
+  if (!setupRuns) {
     m_user.Note("The setup program is not part of this installation; it is not started.");
     return;
   }
@@ -96,7 +110,7 @@ bool InstallFinisher::WriteProfileKeys(const std::string& target) {
   if (!m_setup.locations.forEveryUser) {
     // The user's server writes its shutdown state file where that user's clients look.
     const std::string& state = m_setup.locations.stateDirectory;
-    const int error = state.empty() ? 0 : MakeFolders(state);
+    const int error = state.empty() ? 0 : MakeLocationFolders(m_setup.locations, state);
     if (error != 0) {
       Warning("Gridwarden Installation was unable to create the folder " + state +
               " for the shutdown state file. " + DescribeFailure({"mkdir", error}));
@@ -117,9 +131,9 @@ bool InstallFinisher::WriteProfileKeys(const std::string& target) {
   return written;
 }
 
-void InstallFinisher::StartServer(const std::string& target) {
+bool InstallFinisher::StartServer(const std::string& target) {
   bool started = false;
-  if (m_objects.unitEnabled) {
+  if (m_objects.unitEnabled || m_serverBefore == ServerBefore::Service) {
     SystemActions& actions = m_setup.actions ? *m_setup.actions : CurrentSystemActions();
     // "restart": a server of the old installation that was left running gives way to the new one.
     started = actions.ControlService({"restart", kServerUnitName}) == 0;
@@ -127,11 +141,45 @@ void InstallFinisher::StartServer(const std::string& target) {
     started = Start(target, "Server/gwserver") > 0;
   }
   if (!started) Warning(kServerNotStartedText);
+  return started;
 }
 
-void InstallFinisher::WriteFirstSettings(const std::string& target, const ComponentSelection& selection) {
+std::string ServerStoppedText(ServerBefore before, const std::string& target, bool forEveryUser) {
+  std::string how;
+  if (before == ServerBefore::Service) {
+    how = std::string("\"systemctl start ") + kServerUnitName + "\"";
+  } else {
+    std::string command;
+    for (const std::string& word :
+         InstallationProgramCommand(target + "/Server/gwserver", forEveryUser ? InstallationProfilePath(target) : ""))
+      command += (command.empty() ? "" : " ") + ShellWord(word);
+    how = "the menu entry \"Gridwarden Server\" or with " + command;
+  }
+  return "The Gridwarden Server, which was running before the installation, is not running now: the UPS is not "
+         "watched. Start it with " + how + ".";
+}
+
+std::string InstallFinisher::RestoreServer(const std::string& typedTarget) {
+  if (m_serverBefore == ServerBefore::None || m_serverSettled) return {};
+  m_serverSettled = true;
+  const std::string target = AbsoluteInstallationFolder(typedTarget);
+  bool started = false;
+  if (m_serverBefore == ServerBefore::Service) {
+    SystemActions& actions = m_setup.actions ? *m_setup.actions : CurrentSystemActions();
+    started = actions.ControlService({"start", kServerUnitName}) == 0;
+  } else {
+    started = Start(target, "Server/gwserver") > 0;
+  }
+  if (started) return {};
+  m_failed = true;
+  return ServerStoppedText(m_serverBefore, target, m_setup.locations.forEveryUser);
+}
+
+void InstallFinisher::WriteFirstSettings(const std::string& target, const ComponentSelection& selection,
+                                         bool withClient) {
+  const bool first = !m_settingsWritten;
   m_settingsWritten = true;
-  WriteProfileKeys(target);
+  if (first) WriteProfileKeys(target);
 
   auto computerName = [this]() -> std::optional<std::string> {
     return m_setup.computerName ? m_setup.computerName() : GetLanComputerName();
@@ -149,15 +197,24 @@ void InstallFinisher::WriteFirstSettings(const std::string& target, const Compon
       case SettingsWrite::Failed: Warning(SettingsFileFailureText(target, file) + ". " + DescribeFailure(failure)); break;
     }
   };
-  if (selection.Selected(Component::Client)) write(SettingsFile::Client);
-  if (selection.Selected(Component::Shutdown)) write(SettingsFile::Shutdown);
-  if (selection.Selected(Component::Server)) write(SettingsFile::Server);
+  if (first && selection.Selected(Component::Shutdown)) write(SettingsFile::Shutdown);
+  if (first && selection.Selected(Component::Server)) write(SettingsFile::Server);
+  // After Server.ini: the client connects to the port it names.
+  if (withClient && !m_clientSettingsWritten && selection.Selected(Component::Client)) {
+    m_clientSettingsWritten = true;
+    write(SettingsFile::Client);
+  }
 }
 
 void InstallFinisher::FinishInstallation(const std::string& typedTarget, const ComponentSelection& selection) {
   const std::string target = AbsoluteInstallationFolder(typedTarget);
-  if (!m_settingsWritten) WriteFirstSettings(target, selection);
-  if (selection.Selected(Component::Server) && m_user.AskYesNo(kStartServerQuestion)) StartServer(target);
+  WriteFirstSettings(target, selection, true);
+  const bool ranBefore = m_serverBefore != ServerBefore::None;
+  bool running = false;
+  if ((selection.Selected(Component::Server) || ranBefore) && m_user.AskYesNo(kStartServerQuestion))
+    running = StartServer(target);
+  if (ranBefore && !running) m_user.ShowWarning(ServerStoppedText(m_serverBefore, target, m_setup.locations.forEveryUser));
+  m_serverSettled = true;
   m_user.ShowClosing();
 }
 

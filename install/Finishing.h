@@ -4,12 +4,22 @@
 // (DesktopObjects.h); the installation folder, made absolute, as "InstallDirectory"; the first
 // settings files of the chosen components (SettingsFiles.h); then, with the server, the setup
 // program "Server/svconfig" started in its folder with the installation's profile, so that the
-// administrator chooses the UPS driver on the settings that are installed.
+// administrator chooses the UPS driver on the settings that are installed. The client's file,
+// which names the port of the server's Server.ini, waits for FinishInstallation when the setup
+// program runs: the administrator may choose another port there.
 //
 // FinishInstallation (when the user leaves the finished installation): the profile key and the
-// settings files when they were not written yet; with the server, the question whether to start
-// it now (root's registered unit: "systemctl restart", so that a server of the old installation
-// left running gives way to the new one); the closing dialog.
+// settings files when they were not written yet (the client's from Server.ini as it stands
+// then); with the server, or when the installer ended a
+// running server (ServerEnded), the question whether to start it now (root's registered unit,
+// or a server the service manager ran: through the service manager, "systemctl restart", so
+// that a server of the old installation left running gives way to the new one); the closing
+// dialog. A server that ran before and does not run now (No, or its start failed) is told as a
+// warning that says how to start it (ServerStoppedText): the UPS is not watched meanwhile.
+//
+// RestoreServer (when the installer ends without FinishInstallation: a copying that failed or
+// was stopped, a window closed after the copying): a server the installer ended runs again,
+// unasked; the UPS was watched when the installer started and is to be watched when it ends.
 //
 // An installation by root keeps "InstallDirectory" and "InstallDate" in its own profile,
 // "<target>/profile.ini" (0644, readable by every user's programs), which its entries and unit
@@ -24,6 +34,7 @@
 #include "install/DesktopObjects.h"
 #include "install/InstallCopy.h"
 #include "install/OtherInstallation.h"
+#include "install/RunningPrograms.h"
 #include "install/SettingsFiles.h"
 #include "install/SystemLocations.h"
 #include "platform/Process.h"
@@ -66,6 +77,11 @@ struct FinishingSetup {
   std::function<std::optional<std::string>()> computerName;
 };
 
+// What the user is told when the server that ran before the installation does not run at its
+// end: that the UPS is not watched and how to start the server ("systemctl start" for the
+// service, else the menu entry or the program's command).
+std::string ServerStoppedText(ServerBefore before, const std::string& target, bool forEveryUser);
+
 // The LAN library the installer asks for the computer name: the one on the installation media,
 // "<media>/Server/libgwlan.so".
 void UseMediaLanLibrary(const std::string& mediaFolder);
@@ -85,6 +101,13 @@ class InstallFinisher : public FinishingSteps {
   void CreateObjectsAndRunSetup(const std::string& target, const ComponentSelection& selection) override;
   void FinishInstallation(const std::string& target, const ComponentSelection& selection) override;
 
+  // The running programs the installer ended before the copying took this server with them.
+  void ServerEnded(ServerBefore before) { m_serverBefore = before; }
+  // Starts a server ended before the copying again, when FinishInstallation did not deal with
+  // it: "" when it runs again or none was ended, else ServerStoppedText (which the caller shows:
+  // the windows may be gone).
+  std::string RestoreServer(const std::string& target);
+
   // What was done, for the batch mode's exit code and for tests.
   const DesktopObjectsOutcome& Objects() const { return m_objects; }
   const std::vector<std::pair<SettingsFile, SettingsWrite>>& SettingsWrites() const { return m_settings; }
@@ -98,9 +121,10 @@ class InstallFinisher : public FinishingSteps {
   void Critical(const std::string& text);
   void Warning(const std::string& text);
   pid_t Start(const std::string& target, const std::string& program);
-  void WriteFirstSettings(const std::string& target, const ComponentSelection& selection);
+  // The profile keys and the first settings files, once; the client's only `withClient`.
+  void WriteFirstSettings(const std::string& target, const ComponentSelection& selection, bool withClient);
   bool WriteProfileKeys(const std::string& target);
-  void StartServer(const std::string& target);
+  bool StartServer(const std::string& target);
 
   FinishingSetup m_setup;
   FinishingUser& m_user;
@@ -108,6 +132,9 @@ class InstallFinisher : public FinishingSteps {
   std::vector<std::pair<SettingsFile, SettingsWrite>> m_settings;
   bool m_failed = false;
   bool m_settingsWritten = false;
+  bool m_clientSettingsWritten = false;
+  ServerBefore m_serverBefore = ServerBefore::None;
+  bool m_serverSettled = false;  // the server that ran before was started again or the user was told
 };
 
 }  // namespace gw::install

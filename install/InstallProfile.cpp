@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -150,6 +151,26 @@ ComponentSizes MeasureComponentSizes(const InstallProfile& profile, const std::s
     if (!error) sizes[static_cast<std::size_t>(*entry.component)] += size;
   }
   return sizes;
+}
+
+std::uint64_t SpaceRequiredAt(const InstallProfile& profile, const std::string& sourceRoot,
+                              const std::string& targetRoot, const ComponentSelection& selection) {
+  const auto sizeOf = [](const std::string& path) -> std::int64_t {
+    std::error_code error;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<std::int64_t>(size);
+  };
+  std::int64_t growth = 0;  // what the files copied so far added (or, below 0, freed)
+  std::int64_t peak = 0;
+  for (const auto& entry : profile.entries) {
+    if (entry.kind != ProfileEntry::Kind::Copy || !selection.Selected(*entry.component)) continue;
+    const std::int64_t fresh = sizeOf(SourcePathOf(entry, sourceRoot));
+    peak = std::max(peak, growth + fresh);
+    growth += fresh - sizeOf(TargetPathOf(entry, targetRoot));
+  }
+  return kBaseSpaceRequired + static_cast<std::uint64_t>(std::max(peak, growth));
 }
 
 ComponentPresence ComponentsOnMedia(const InstallProfile& profile, const std::string& sourceRoot) {

@@ -69,6 +69,22 @@ std::string TargetPathOf(const ProfileEntry& entry, const std::string& targetRoo
 // media; a file that is missing counts 0 (the copying reports it).
 ComponentSizes MeasureComponentSizes(const InstallProfile& profile, const std::string& sourceRoot);
 
+// The bytes an installation of `selection` from `sourceRoot` into `targetRoot` needs free on the
+// target's disk, kBaseSpaceRequired included. Files are copied one at a time in the profile's
+// order, each through a temporary file beside its target that then replaces it (FileCopy.h), so
+// an upgrade never holds the old and the new installation at once. While file i is in flight the
+// disk holds, beyond what it held before, what the files copied before it grew or shrank by
+// (their new size less the size of the file each replaced) and the whole new file i (its old
+// file goes only with the rename):
+//     need(i) = sum over j < i of (new(j) - old(j)) + new(i)
+// and the installation needs the largest need(i), or the growth of all files when that is more
+// (it is not: the last need(i) already holds it). A file that is not in the target yet has
+// old(j) = 0, so a fresh installation needs the whole size, as SpaceRequired counts it; an
+// upgrade with files of about the same size needs about its largest file. Sizes are the files'
+// lengths, as MeasureComponentSizes counts them; a file missing on the media counts 0.
+std::uint64_t SpaceRequiredAt(const InstallProfile& profile, const std::string& sourceRoot,
+                              const std::string& targetRoot, const ComponentSelection& selection);
+
 // Which choosable components the media holds: at least one of the profile's files of the
 // component is on the media (a link counts: the copying refuses it with a message). Only those
 // are offered.

@@ -16,7 +16,15 @@ namespace gw::install {
 std::string ProfileWriteErrorText() { return "Error Writing Profile Information to " + ProfilePath() + "."; }
 
 std::string InstallerLock::Acquire(const SystemLocations& locations) {
-  if (!m_user.Acquire(kInstanceLockName)) return kSecondCopyText;
+  if (!m_user.Acquire(kInstanceLockName)) {
+    // A runtime folder the lock cannot be kept in (another user's, as "su" without "-" leaves
+    // XDG_RUNTIME_DIR, or a missing one) is no second copy.
+    if (!m_user.Failure().empty())
+      return "Gridwarden Installation cannot take its lock (" + m_user.Failure() +
+             "). Run it in a login session of this user (for root: \"su -\" or \"sudo -i\"), or point "
+             "XDG_RUNTIME_DIR at a folder of this user.";
+    return kSecondCopyText;
+  }
   if (!locations.forEveryUser) return {};
   const std::string path = locations.runtimeFolder + "/" + kInstanceLockName + ".lock";
   const int folderError = MakeFolders(locations.runtimeFolder);
@@ -77,7 +85,9 @@ DestinationOutcome PrepareDestination(const std::string& target, ComponentSelect
       return DestinationOutcome::DirectoryDialogAgain;
     }
   }
-  std::vector<std::string> folders = {"NETCHIME", InfoOf(Component::Document).folder};
+  // NETCHIME takes the server's shutdown notices: a client's installation has no use for it.
+  std::vector<std::string> folders = {InfoOf(Component::Document).folder};
+  if (selection.Selected(Component::Server)) folders.insert(folders.begin(), "NETCHIME");
   for (int i = 0; i < kChoosableComponents; ++i) {
     const auto component = static_cast<Component>(i);
     if (selection.Selected(component)) folders.push_back(InfoOf(component).folder);

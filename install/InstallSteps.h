@@ -86,7 +86,7 @@ enum class DestinationOutcome {
 };
 
 // Makes sure the destination exists (asking before creating it) with the folders the chosen
-// components need: "NETCHIME", "Document" and each selected component's folder. Answering No
+// components need: "NETCHIME" (with the server), "Document" and each selected component's folder. Answering No
 // to the creation selects all four components again. Folders it makes, and the installation's
 // own folders, are 0755 (FileCopy.h). One of those folders that is a link is
 // refused (DirectoryDialogAgain): the installer never writes through a link inside the target.

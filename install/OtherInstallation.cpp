@@ -76,13 +76,13 @@ bool SameFolder(const std::string& a, const std::string& b) {
 
 std::vector<InstallationObject> ObjectsOfInstallations(const SystemLocations& locations) {
   std::vector<InstallationObject> objects;
-  const auto take = [&objects](const std::string& path, const std::string& key, char escape,
-                               const std::string& component) {
-    if (const auto value = LineValue(path, key))
-      if (const auto folder = InstallationOf(Unescaped(*value, escape), component))
-        objects.push_back({path, *folder});
-  };
   for (const DesktopObject& object : DesktopObjectTable()) {
+    const auto take = [&objects, &object](const std::string& path, const std::string& key, char escape,
+                                          const std::string& component) {
+      if (const auto value = LineValue(path, key))
+        if (const auto folder = InstallationOf(Unescaped(*value, escape), component))
+          objects.push_back({path, *folder, object.component});
+    };
     if (object.kind == DesktopObjectKind::Folder) continue;
     if (object.kind == DesktopObjectKind::Program) {
       if (!locations.applications.empty())
@@ -110,9 +110,11 @@ std::optional<std::string> RecordedInstallation(const SystemLocations& locations
   return std::nullopt;
 }
 
-std::vector<OtherInstallation> OtherInstallations(const std::string& target, const SystemLocations& locations) {
+std::vector<OtherInstallation> OtherInstallations(const std::string& target, const SystemLocations& locations,
+                                                  const ComponentSelection& selection) {
   std::vector<OtherInstallation> others;
   for (const InstallationObject& object : ObjectsOfInstallations(locations)) {
+    if (object.component && !selection.Selected(*object.component)) continue;
     if (SameFolder(object.installation, target) || !IsFolder(object.installation)) continue;
     OtherInstallation* found = nullptr;
     for (OtherInstallation& other : others)

@@ -7,6 +7,7 @@
 // Pure functions of the files; any thread.
 #pragma once
 
+#include "install/Components.h"
 #include "install/SystemLocations.h"
 
 #include <optional>
@@ -19,6 +20,7 @@ namespace gw::install {
 struct InstallationObject {
   std::string path;          // the unit or entry
   std::string installation;  // the folder its program's folder lies in
+  std::optional<Component> component;  // the component that makes it; none: every installation
 };
 
 // The objects of `locations` that name an installation, in the order of the object table (the
@@ -38,8 +40,11 @@ struct OtherInstallation {
 };
 
 // The installations, other than `target` (absolute), that objects of `locations` belong to
-// and that still exist as folders; objects of a removed installation are only left-overs.
-std::vector<OtherInstallation> OtherInstallations(const std::string& target, const SystemLocations& locations);
+// and that still exist as folders; objects of a removed installation are only left-overs. Only
+// the objects an installation of `selection` writes count: a client's installation leaves the
+// server's unit and start entry alone.
+std::vector<OtherInstallation> OtherInstallations(const std::string& target, const SystemLocations& locations,
+                                                  const ComponentSelection& selection = {});
 
 // What the user is told about them; `question` ends with the question whether to install
 // anyway, else with how the batch mode is told to go ahead.

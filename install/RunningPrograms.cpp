@@ -1,5 +1,6 @@
 #include "install/RunningPrograms.h"
 
+#include "install/DesktopObjects.h"
 #include "install/InstallProfile.h"
 #include "install/InstallSteps.h"
 #include "platform/Profile.h"
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace gw::install {
@@ -30,7 +32,31 @@ std::string Resolved(const std::string& folder) {
   return text;
 }
 
+// Whether the process runs in the control group of the server's unit: a line of its cgroup file
+// whose path ends in "/gwserver.service" (cgroup v2 "0::/system.slice/gwserver.service", or a
+// v1 hierarchy's line).
+bool InServerUnit(const std::string& procRoot, pid_t pid) {
+  std::ifstream groups(procRoot + "/" + std::to_string(pid) + "/cgroup");
+  const std::string unit = std::string("/") + kServerUnitName;
+  for (std::string line; std::getline(groups, line);) {
+    if (line.size() >= unit.size() && line.compare(line.size() - unit.size(), unit.size(), unit) == 0) return true;
+  }
+  return false;
+}
+
+constexpr std::string_view kServerProgram = "gwserver";
+
 }  // namespace
+
+ServerBefore EndedServer(const std::vector<RunningProgram>& chosen) {
+  ServerBefore before = ServerBefore::None;
+  for (const RunningProgram& program : chosen) {
+    if (ParsePathFromFileName(ProgramPathOf(program.path)).file != kServerProgram) continue;
+    if (program.service) return ServerBefore::Service;
+    before = ServerBefore::Program;
+  }
+  return before;
+}
 
 SplitPath ParsePathFromFileName(std::string_view path) {
   const std::size_t separator = path.find_last_of('/');
@@ -94,7 +120,7 @@ int RunningProgramsCheck::ListRunningProcesses(std::string_view programName, std
     if (process.pid == m_self || process.module == 0 || process.HasEnded()) continue;
     const std::string path = GetProcessNameFromMteHandle(process.module);
     if (!Watched(path, programName)) continue;
-    found.push_back({process.pid, path});
+    found.push_back({process.pid, path, programName == kServerProgram && InServerUnit(m_procRoot, process.pid)});
     ++count;
   }
   return count;
@@ -124,7 +150,15 @@ std::vector<RunningProgram> RunningProgramsCheck::EndPrograms(
   std::vector<RunningProgram> chosen;
   for (const RunningProgram& program : requested)
     if (program.pid > 0 && program.pid != m_self) chosen.push_back(program);
-  for (const RunningProgram& program : chosen) Signal(program, SIGTERM, actions);
+  bool serviceStopped = false;
+  bool stopAsked = false;
+  for (const RunningProgram& program : chosen) {
+    if (!program.service || !StillRuns(program)) continue;
+    if (!stopAsked) serviceStopped = actions.ControlService({"stop", kServerUnitName}) == 0;
+    stopAsked = true;
+  }
+  for (const RunningProgram& program : chosen)
+    if (!program.service || !serviceStopped) Signal(program, SIGTERM, actions);
 
   auto stillRunning = [&] {
     std::vector<RunningProgram> left;

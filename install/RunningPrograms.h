@@ -11,7 +11,16 @@
 // Ending a process is SIGTERM through the platform's one signal seam (gw::SystemActions), then
 // a bounded wait, then one question for each process that still runs (Yes: SIGKILL). Before
 // each signal the process table is read again: a process is signalled only while it still runs
-// the program it was listed with, and the installer never signals itself.
+// the program it was listed with, and the installer never signals itself. The server that the
+// service manager runs (its control group is the server's unit, as /proc/<pid>/cgroup gives it)
+// is stopped as the service manager stops it, "systemctl stop gwserver.service" through the
+// same seam: a SIGTERM would be a clean end, which the unit's Restart=on-failure never undoes,
+// and the manager would count the service as failed or ended by itself. Only when that call
+// fails does the server get the SIGTERM, so that its files can still be replaced.
+//
+// Ending is the last step before the copying, never earlier: the callers list the programs
+// first, and end the chosen ones only once the user has committed to the copy. Who ended a
+// server starts it again afterwards (ServerBefore, Finishing.h).
 //
 // The process table is read from a root laid out like /proc (tests use a fixture tree).
 // Not thread-safe; one object per check.
@@ -47,8 +56,17 @@ SplitPath ParsePathFromFileName(std::string_view path);
 
 struct RunningProgram {
   pid_t pid = 0;
-  std::string path;  // the program's resolved path, as the process table gives it
+  std::string path;      // the program's resolved path, as the process table gives it
+  bool service = false;  // the server run by the service manager as the server's unit
+
+  bool operator==(const RunningProgram&) const = default;
 };
+
+// How the installation's server ran before its programs were ended: not at all (or it was left
+// running), as a program of its own, or as the service manager's unit.
+enum class ServerBefore { None, Program, Service };
+// What ending `chosen` does to the server.
+ServerBefore EndedServer(const std::vector<RunningProgram>& chosen);
 
 // The folders whose programs are checked: the installed directory of the profile (when it
 // names one) and the target, resolved, without repeats.
@@ -75,7 +93,8 @@ class RunningProgramsCheck {
   // Whether the process still runs the program it was listed with (from a fresh read).
   bool StillRuns(const RunningProgram& program);
 
-  // Ends the chosen processes: SIGTERM to each, up to `wait.attempts` pauses of
+  // Ends the chosen processes: the server's unit stopped by the service manager (once), SIGTERM to
+  // each other one (and to the server when the manager could not stop it), up to `wait.attempts` pauses of
   // `wait.interval` for all of them to go, then `confirmKill` for each that still runs; when
   // it answers true, SIGKILL. Returns the processes that still run at the end.
   std::vector<RunningProgram> EndPrograms(const std::vector<RunningProgram>& chosen, SystemActions& actions,

@@ -56,8 +56,15 @@ DriverIdentity InstalledDriverIdentity(const std::string& target) {
   return identity;
 }
 
-std::string ClientIniText(const std::string& n, const DriverIdentity& driver) {
-  std::vector<std::string> system = {"Connect Port=63333"};
+int InstalledListeningPort(const std::string& target) {
+  std::int32_t port = 63333;
+  std::int16_t systemId = 0;
+  ReadApplicationSettings(SettingsFilePath(target, SettingsFile::Server), port, systemId);
+  return port;
+}
+
+std::string ClientIniText(const std::string& n, const DriverIdentity& driver, int port) {
+  std::vector<std::string> system = {"Connect Port=" + std::to_string(port)};
   for (const auto& [key, value] : {std::pair{"Driver=", &driver.driver}, std::pair{"Version=", &driver.version},
                                    std::pair{"Date=", &driver.date}}) {
     // A value is one line: anything after a line break would become a key of its own.
@@ -112,7 +119,9 @@ SettingsWrite CreateSettingsFile(const std::string& target, SettingsFile file,
   if (!computerName || !IsPlainHostName(*computerName)) return SettingsWrite::NoComputerName;
   std::string text;
   switch (file) {
-    case SettingsFile::Client: text = ClientIniText(*computerName, InstalledDriverIdentity(target)); break;
+    case SettingsFile::Client:
+      text = ClientIniText(*computerName, InstalledDriverIdentity(target), InstalledListeningPort(target));
+      break;
     case SettingsFile::Shutdown: text = ShutdownIniText(*computerName); break;
     case SettingsFile::Server: text = ServerIniText(*computerName); break;
   }

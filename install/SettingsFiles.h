@@ -30,11 +30,15 @@ struct DriverIdentity {
 // with the Version and Date of its file in "Drivers/" (empty when that cannot be read).
 DriverIdentity InstalledDriverIdentity(const std::string& target);
 
+// The port the installation's server listens on: "ListeningPort" of its "Server/Server.ini" as
+// the server reads it, 63333 without the file or the key (as the server then listens there).
+int InstalledListeningPort(const std::string& target);
+
 // The files' whole texts for the computer name `n`: lines ended with a line feed, an empty
 // line after every section. The client's file names no meter or reading of its system: the
 // client takes those the server's driver proposes, which fit whatever driver the setup program
-// chooses.
-std::string ClientIniText(const std::string& n, const DriverIdentity& driver = {});
+// chooses; it connects to `port`.
+std::string ClientIniText(const std::string& n, const DriverIdentity& driver = {}, int port = 63333);
 std::string ShutdownIniText(const std::string& n);
 std::string ServerIniText(const std::string& n);
 
@@ -54,7 +58,8 @@ enum class SettingsWrite {
   Failed,          // it could not be created; nothing was written
 };
 // `CreateClientIni`, `CreateShutdownIni` and `CreateServerIni` in one: writes `file` below
-// `target` for the computer name `computerName` (the client's with InstalledDriverIdentity).
+// `target` for the computer name `computerName` (the client's with InstalledDriverIdentity and
+// InstalledListeningPort: the Server.ini there as it stands now).
 // `failure` says why on Failed.
 SettingsWrite CreateSettingsFile(const std::string& target, SettingsFile file,
                                  const std::optional<std::string>& computerName, CopyFailure& failure);

@@ -1,5 +1,8 @@
 #include "install/SystemLocations.h"
 
+#include "install/FileCopy.h"
+#include "platform/PrivateFolder.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -64,6 +67,10 @@ SystemLocations CurrentSystemLocations(bool asRoot) {
 }
 
 SystemLocations CurrentSystemLocations() { return CurrentSystemLocations(::geteuid() == 0); }
+
+int MakeLocationFolders(const SystemLocations& locations, const std::string& folder) {
+  return locations.forEveryUser ? MakeFolders(folder) : MakePrivateFolders(folder);
+}
 
 std::string InstallationProfilePath(const std::string& target) { return target + "/profile.ini"; }
 

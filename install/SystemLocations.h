@@ -38,6 +38,13 @@ SystemLocations CurrentSystemLocations(bool asRoot);
 // The locations for whoever runs the installer (root when the effective user id is 0).
 SystemLocations CurrentSystemLocations();
 
+// Makes `folder` (one of `locations`) with the folders above it that are missing: root's 0755,
+// which every user's menus and the service manager read; a user's 0700 (~/.config,
+// ~/.local/share...), which are that user's alone: another user who could write there could
+// plant an entry that runs as this user at log-in. Whatever the umask; folders that exist stay
+// as they are. 0, or the errno value of what failed.
+int MakeLocationFolders(const SystemLocations& locations, const std::string& folder);
+
 // Root's installation keeps its profile in the installation folder: "<target>/profile.ini".
 std::string InstallationProfilePath(const std::string& target);
 

@@ -32,21 +32,20 @@ bool IsNameInFolder(std::string_view name) {
          name.find('\0') == std::string_view::npos;
 }
 
-// Makes the parents of `path` as needed, 0700 each.
-bool MakeFolders(const std::string& path) {
-  std::string partial;
-  std::size_t at = 0;
-  while (at != std::string::npos) {
-    const std::size_t next = path.find('/', at + 1);
-    partial = path.substr(0, next);
-    at = next;
-    if (partial.empty()) continue;
-    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  return true;
-}
-
 }  // namespace
+
+int MakePrivateFolders(const std::string& path) {
+  if (path.empty()) return 0;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  const std::size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) {
+    if (const int error = MakePrivateFolders(path.substr(0, slash))) return error;
+  }
+  // mkdir's mode passes the umask, which can only take bits away from 0700.
+  if (::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return 0;
+  return errno;
+}
 
 std::string UserCacheDirectory() {
   if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/') {
@@ -73,7 +72,10 @@ bool PrivateFolder::Open(const std::string& base, const std::vector<std::string>
     return false;
   };
   if (base.empty() || base[0] != '/') return fail("no folder for private files");
-  if (!MakeFolders(base)) return fail(Failure("cannot make the folder", base, "mkdir"));
+  if (const int error = MakePrivateFolders(base)) {
+    errno = error;
+    return fail(Failure("cannot make the folder", base, "mkdir"));
+  }
   int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return fail(Failure("cannot open the folder", base, "open"));
   std::string path = base;

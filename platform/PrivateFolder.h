@@ -13,6 +13,12 @@
 
 namespace gw {
 
+// Makes `path` with the folders above it that are missing, each one made here 0700 whatever the
+// umask (a user's configuration folders: ~/.config, ~/.config/gridwarden...); folders that exist
+// are left as they are. 0, or the errno value of what failed (ENOTDIR when something on the way
+// is no folder).
+int MakePrivateFolders(const std::string& path);
+
 // The user's cache folder for the system: $XDG_CACHE_HOME/gridwarden (an absolute
 // XDG_CACHE_HOME), else ~/.cache/gridwarden; empty without a home.
 std::string UserCacheDirectory();

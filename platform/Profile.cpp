@@ -1,13 +1,13 @@
 #include "Profile.h"
 
 #include "Paths.h"
+#include "PrivateFolder.h"
 #include "TextFile.h"
 
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -120,9 +120,10 @@ bool LoadProfile(const std::string& path, std::vector<std::string>& lines) {
 class ProfileWriteLock {
  public:
   explicit ProfileWriteLock(const std::string& profile) {
-    std::error_code ec;
+    // The user's configuration folders it makes (~/.config, ~/.config/gridwarden) are the
+    // user's alone, whatever the umask: others could plant files there that run as the user.
     const std::string directory = SplitDirectory(profile).directory;
-    if (!directory.empty()) std::filesystem::create_directories(directory, ec);
+    if (!directory.empty()) MakePrivateFolders(directory);
     m_fd = ::open((profile + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_fd < 0) return;
     int rc;
@@ -162,8 +163,7 @@ bool UpdateProfile(Change change) {
   return UpdateProfileAt(ProfilePath(), 0600, change);
 }
 
-std::optional<std::vector<std::string>> ReadProfileLines() {
-  const std::string path = ProfilePath();
+std::optional<std::vector<std::string>> ReadProfileLinesAt(const std::string& path) {
   if (path.empty()) return std::nullopt;
   std::vector<std::string> lines;
   if (!ReadTextLines(path, lines)) return std::nullopt;
@@ -207,8 +207,13 @@ std::string UserConfigFile(const std::string& fileName) {
 }
 
 std::optional<std::string> ProfileReadString(const std::string& app, const std::string& key) {
+  return ProfileReadStringAt(ProfilePath(), app, key);
+}
+
+std::optional<std::string> ProfileReadStringAt(const std::string& profile, const std::string& app,
+                                               const std::string& key) {
   if (!ValidApp(app) || !ValidKey(key)) return std::nullopt;
-  const auto lines = ReadProfileLines();
+  const auto lines = ReadProfileLinesAt(profile);
   if (!lines) return std::nullopt;
   return FindValue(*lines, app, key);
 }

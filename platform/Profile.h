@@ -29,6 +29,8 @@ std::string UserConfigFile(const std::string& fileName);
 
 // The value, or nullopt when the application, the key or the file is missing.
 std::optional<std::string> ProfileReadString(const std::string& app, const std::string& key);
+// The same from the profile file `profile` (not the user's).
+std::optional<std::string> ProfileReadStringAt(const std::string& profile, const std::string& app, const std::string& key);
 // The key read as a decimal integer (the whole value, optional "-"), or `defaultValue` when
 // missing, not a number or out of range.
 long ProfileReadInt(const std::string& app, const std::string& key, long defaultValue);

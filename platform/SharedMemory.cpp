@@ -2,17 +2,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/futex.h>
 #include <new>
 #include <string>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -43,6 +46,23 @@ bool ProcessRuns(std::int32_t pid) {
   struct stat info;
   return ::stat(("/proc/" + std::to_string(pid)).c_str(), &info) == 0;
 }
+
+// Whether `thread` is a thread of process `pid`.
+bool ThreadOfProcess(std::int32_t pid, std::int32_t thread) {
+  struct stat info;
+  return ::stat(("/proc/" + std::to_string(pid) + "/task/" + std::to_string(thread)).c_str(), &info) == 0;
+}
+
+// The thread that a robust mutex's lock word names as its holder, 0 when it is free: the system
+// keeps the holder's thread id in the word's low bits, which it reads when the holder dies.
+std::int32_t LockWordThread(pthread_mutex_t& mutex) {
+  return __atomic_load_n(&mutex.__data.__lock, __ATOMIC_ACQUIRE) & FUTEX_TID_MASK;
+}
+
+// How long a mutex may name a thread of no recorded holder before it counts as damaged: a
+// locker records its process right after it takes the mutex and clears it right before it lets
+// go, so only a locker stopped between the two ever shows so, and only for a moment.
+constexpr auto kHolderSettle = std::chrono::milliseconds(50);
 
 bool ValidName(const std::string& name) {
   return !name.empty() && name.size() < 250 && name.find('/') == std::string::npos &&
@@ -233,12 +253,24 @@ SharedMemoryBlock::LockResult SharedMemoryBlock::Lock(int timeoutMs) {
       return LockResult::LockedAfterOwnerDied;
     case ETIMEDOUT: {
       const std::int32_t holder = m_header->holder.load();
-      return holder > 0 && !ProcessRuns(holder) ? LockResult::Abandoned : LockResult::TimedOut;
+      if (holder > 0 && !ProcessRuns(holder)) return LockResult::Abandoned;
+      return HeldByNoLocker() ? LockResult::Failed : LockResult::TimedOut;
     }
     case ENOTRECOVERABLE:
       return LockResult::Abandoned;
     default:
       return LockResult::Failed;  // EDEADLK (already ours), EINVAL
+  }
+}
+
+bool SharedMemoryBlock::HeldByNoLocker() {
+  const auto settle = std::chrono::steady_clock::now() + kHolderSettle;
+  for (;;) {
+    const std::int32_t thread = LockWordThread(m_header->mutex);
+    const std::int32_t holder = m_header->holder.load();
+    if (thread == 0 || (holder > 0 && ThreadOfProcess(holder, thread))) return false;
+    if (std::chrono::steady_clock::now() >= settle) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 

@@ -44,7 +44,9 @@ class SharedMemoryBlock {
   SharedMemoryBlock& operator=(const SharedMemoryBlock&) = delete;
 
   // Waits at most `timeoutMs` (negative: forever) for the block's mutex. Failed also when
-  // this thread holds it already. After LockedAfterOwnerDied the mutex is held and usable again.
+  // this thread holds it already, and when the mutex stays held by a thread that is none of the
+  // process recorded as its holder (its bytes were overwritten: nobody will ever let it go).
+  // After LockedAfterOwnerDied the mutex is held and usable again.
   LockResult Lock(int timeoutMs = -1);
   void Unlock();
 
@@ -59,6 +61,9 @@ class SharedMemoryBlock {
 
  private:
   SharedMemoryBlock() = default;
+  // After a wait that ran out: whether the mutex names, for longer than a locker needs between
+  // taking it and recording itself, a holder thread that is no thread of the recorded holder.
+  bool HeldByNoLocker();
   // Creates a block that must not exist yet (errno EEXIST when it does); `owner`: the
   // destructor removes it.
   static std::unique_ptr<SharedMemoryBlock> MakeNew(const std::string& name, std::size_t size, unsigned mode,

@@ -1,7 +1,9 @@
 #include "viewer/ViewerFiles.h"
 
 #include "platform/PrivateFolder.h"
+#include "viewer/SaveWay.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace gw::viewer {
 namespace {
@@ -95,7 +98,18 @@ std::optional<std::string> KeepCopy(PrivateFolder& folder, const std::string& ta
   return name;
 }
 
-// The file is written where it stands: its folder has no room for a temporary file of ours.
+// Whether the user may give a file the group `group`: the effective group or a supplementary one.
+bool InGroup(gid_t group) {
+  if (::getegid() == group) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+// The file is written where it stands: its folder has no room for a temporary file of ours, or
+// a new file there could not be its owner's.
 SaveResult WriteInPlace(const std::string& target, std::string_view bytes) {
   const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Failure(SaveStage::Copy, errno);
@@ -174,11 +188,24 @@ SaveResult ReplaceFileContents(const std::string& path, std::string_view bytes) 
     return Failure(SaveStage::Open, S_ISDIR(existing.st_mode) ? EISDIR : EINVAL);
   }
 
+  SaveFacts facts;
+  int openError = 0;
   if (hadFile) {
     // A file its user may not write is refused, though its folder would let it be replaced.
     const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-    if (probe < 0) return Failure(SaveStage::Open, errno);
-    ::close(probe);
+    if (probe < 0) openError = errno;
+    else ::close(probe);
+    facts.fileExists = true;
+    facts.fileWritable = probe >= 0;
+    facts.fileOwner = existing.st_uid;
+    facts.userInFileGroup = InGroup(existing.st_gid);
+  }
+  facts.folderWritable = ::faccessat(AT_FDCWD, DirectoryOf(target).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  facts.user = ::geteuid();
+  switch (ChooseSaveWay(facts)) {
+    case SaveWay::Refuse: return Failure(SaveStage::Open, openError);
+    case SaveWay::InPlace: return WriteInPlace(target, bytes);
+    case SaveWay::Replace: break;
   }
 
   std::string temporary = DirectoryOf(target) + "/.vledit-XXXXXX";

@@ -2,9 +2,11 @@
 // whole file, learning whether a path names an existing file without creating it, and replacing
 // a file's contents atomically (a temporary file beside it, synced and renamed over it, with
 // the old file's permissions), so a failed save leaves the old file whole. A file its user may
-// not write is never replaced. A file the user may write in a folder the user may not is
-// written in place, once a copy of its old contents is safe in the user's cache folder
-// ($XDG_CACHE_HOME/gridwarden/vledit, 0600); the copy goes when the new contents are in place.
+// not write is never replaced. A file the user may write but not replace as its owner would
+// (SaveWay.h: a folder the user may not write, a file of another owner or of a group the user
+// is not in, as in a sticky /tmp) is written in place, keeping its owner, group and inode, once
+// a copy of its old contents is safe in the user's cache folder ($XDG_CACHE_HOME/gridwarden/vledit,
+// 0600); the copy goes when the new contents are in place.
 // No function throws.
 #pragma once
 
@@ -40,7 +42,8 @@ struct SaveResult {
 // one keeps its permissions; a symbolic link is kept and the file it names replaced. A path
 // that names a folder or another non-file fails at the Open stage with EISDIR or EINVAL; a file
 // the user may not write, with the error of opening it for writing (EACCES). In a folder the
-// user may not write, an existing file is written in place (Copy: no copy of its old contents
+// user may not write, or where a new file would not be the owner's, an existing file is written
+// in place (Copy: no copy of its old contents
 // could be kept, and the file was not touched; Write: the write failed, and the old contents
 // were put back, or else stay in `keptCopy`).
 SaveResult ReplaceFileContents(const std::string& path, std::string_view bytes);

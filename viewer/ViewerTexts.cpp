@@ -27,6 +27,9 @@ std::string SaveAsErrorText(int error) {
   return "Error Saving File As, stat failed with rc = " + std::to_string(error);
 }
 std::string SavingAsStatus(std::string_view path) { return "Saving File As " + std::string(path); }
+std::string FontNotKeptText(std::string_view profile) {
+  return "The font cannot be kept: " + std::string(profile) + " cannot be written. It is used until the viewer ends.";
+}
 
 TitleTexts TitleFor(std::string_view text) {
   if (text == kWindowTitle) return {std::string(text), std::string(text)};

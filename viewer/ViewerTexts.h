@@ -51,6 +51,8 @@ std::string SaveCopyErrorText(int error);
 std::string KeptCopyText(std::string_view copy);
 std::string SaveAsErrorText(int error);    // "Error Saving File As, stat failed with rc = %d"
 std::string SavingAsStatus(std::string_view path);  // "Saving File As %s"
+// A font chosen that no profile took (FontSetting.h): `profile` is where it was to be kept.
+std::string FontNotKeptText(std::string_view profile);
 
 // The frame's title and the task-list entry for a text: "VLEDIT - " + text, unless the text is
 // the window title itself; the task list shows the bare text.

@@ -1,6 +1,5 @@
 #include "viewer/ViewerWindow.h"
 
-#include "platform/Profile.h"
 #include "platform/gui/Colours.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Dialog.h"
@@ -10,6 +9,7 @@
 #include "platform/gui/Resources.h"
 #include "platform/gui/Window.h"
 #include "viewer/EditorSession.h"
+#include "viewer/FontSetting.h"
 #include "viewer/TextSearch.h"
 #include "viewer/ViewerTexts.h"
 #include "winutil/shcommon.h"
@@ -368,6 +368,7 @@ MResult ClientWndProc(QWidget* window, Msg msg, MParam mp1, MParam mp2) {
 MResult FileSearchDlgProc(QWidget* dialog, Msg msg, MParam mp1, MParam mp2) {
   switch (msg) {
     case WM_INITDLG:
+      CenterDialogOn(dialog, g_viewer.windows.frame);
       SetTextLimit(WindowFromId(dialog, ID_SEARCH_FOR), 80);
       SetWindowText(WindowFromId(dialog, ID_SEARCH_FOR), g_viewer.lastSearch);
       SetWindowText(WindowFromId(dialog, ID_REPLACE_WITH), g_viewer.lastReplace);
@@ -415,7 +416,7 @@ void UpdateStatusWindow(std::string_view text) {
 }
 
 void SetDefaultFont() {
-  SetWindowFont(g_viewer.windows.mle, StartFontText(ProfileReadString(kProfileApp, kFontKey)));
+  SetWindowFont(g_viewer.windows.mle, StartFontText(ReadUserFont()));
 }
 
 void SelectFont() {
@@ -429,8 +430,8 @@ void SelectFont() {
   if (!chosen) return;
   const std::string text = FontSpecText(*chosen);
   SetWindowFont(mle, text);
-  // A profile that cannot be written leaves the font for this run only; the text is unharmed.
-  static_cast<void>(ProfileWriteString(kProfileApp, kFontKey, text));
+  // A font no profile takes is this run's only: the user hears so rather than find it gone.
+  if (!KeepUserFont(text)) DisplayMessages(0, FontNotKeptText(CurrentFontProfiles().first).c_str(), kStyleWarning);
 }
 
 }  // namespace gw::viewer

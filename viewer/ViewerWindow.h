@@ -94,9 +94,10 @@ MResult ProductInfoDlgProc(QWidget* dialog, Msg msg, MParam mp1, MParam mp2);
 // The status line: "Line %d of %d" when the cursor moved to another line.
 void UpdateLineNumbers();
 void UpdateStatusWindow(std::string_view text);
-// The edit window's font from the profile's "User Font", else "8.Courier".
+// The edit window's font from the stored "User Font" (FontSetting.h), else "8.Courier".
 void SetDefaultFont();
-// The font dialog; the choice becomes the edit window's font and the profile's "User Font".
+// The font dialog; the choice becomes the edit window's font and the stored "User Font", or a
+// warning says that it cannot be kept.
 void SelectFont();
 
 }  // namespace gw::viewer

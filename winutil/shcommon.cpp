@@ -6,9 +6,11 @@
 #include "platform/gui/Resources.h"
 #include "platform/gui/Window.h"
 
+#include <QRect>
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -67,6 +69,22 @@ bool CenterDialog(QWidget* window) {
   const gw::WindowPos pos = gw::QueryWindowPos(window);
   const int x = (gw::ScreenWidth() - pos.cx) / 2;
   const int y = (gw::ScreenHeight() - pos.cy) / 2;
+  return gw::SetWindowPos(window, {x, y, pos.cx, pos.cy}, gw::SWP_MOVE);
+}
+
+bool CenterDialogOn(QWidget* window, const QWidget* owner) {
+  if (!gw::IsWindow(window)) return false;
+  const QWidget* ownerWindow = owner != nullptr ? owner->window() : nullptr;
+  if (ownerWindow == nullptr || ownerWindow == window || !gw::IsWindow(ownerWindow) || !ownerWindow->isVisible()) {
+    return CenterDialog(window);
+  }
+  // The owner's inside, without its frame: a frame window's position is its frame's.
+  const QRect around = ownerWindow->geometry();
+  const gw::WindowPos pos = gw::QueryWindowPos(window);
+  const auto onScreen = [](int at, int size, int screen) { return std::max(0, std::min(at, screen - size)); };
+  const int x = onScreen(around.x() + (around.width() - pos.cx) / 2, pos.cx, gw::ScreenWidth());
+  const int top = around.y() + (around.height() - pos.cy) / 2;
+  const int y = onScreen(gw::ScreenHeight() - top - pos.cy, pos.cy, gw::ScreenHeight());
   return gw::SetWindowPos(window, {x, y, pos.cx, pos.cy}, gw::SWP_MOVE);
 }
 

@@ -1,5 +1,5 @@
 // The window utilities every program links: message boxes by style code from a text or the
-// program's string table, centring a window on the screen, cutting a system menu down, and
+// program's string table, centring a window on the screen or its owner, cutting a system menu down, and
 // taking a frame's controls away and back. The programs' copies differ in their caption and in
 // a few details; a program picks its copy once at start-up with SelectUtilityCopy (the
 // server's is the default). GUI thread only, like the windows they work on.
@@ -33,6 +33,9 @@ std::uint16_t DisplayMessages(QWidget* owner, std::uint32_t stringId, const char
 
 // Moves the window, keeping its size, to x = (W - cx) / 2, y = (H - cy) / 2 of a W x H screen.
 bool CenterDialog(QWidget* window);
+// Moves the window, keeping its size, to the centre of `owner`'s window (the top-level window
+// that holds `owner`), as far as the screen lets it; CenterDialog when there is no visible owner.
+bool CenterDialogOn(QWidget* window, const QWidget* owner);
 
 // Cuts the system menu of a frame or dialog down to Move and Close (Move alone in the
 // installer's copy), in their old order; with a new Close text, the Close item takes it.

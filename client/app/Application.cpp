@@ -5,6 +5,7 @@
 #include "client/app/ClientTexts.h"
 #include "client/app/KeepAliveTimer.h"
 #include "client/app/LoginSession.h"
+#include "client/app/MessageBoxTexts.h"
 #include "client/app/Registration.h"
 #include "client/app/ServerLink.h"
 #include "client/app/TransferJob.h"
@@ -59,6 +60,8 @@ CApplication::CApplication()
     : m_defaultTarget(std::make_unique<DefaultReplyTarget>(*this)),
       m_computerName([] { return GetLanComputerName().value_or(std::string()); }) {
   SetStatusRecord(&m_tables.status);
+  // Message boxes speak the client's language like its dialogs, buttons included.
+  gw::SetMessageBoxButtonTexts(gw::ClientMessageBoxButtonText);
 }
 
 CApplication::~CApplication() {
@@ -67,6 +70,7 @@ CApplication::~CApplication() {
   m_link.reset();
   if (m_loginWorker.joinable()) m_loginWorker.join();
   if (&StatusRecord() == &m_tables.status) SetStatusRecord(nullptr);
+  gw::SetMessageBoxButtonTexts({});
 }
 
 CApplication* CApplication::Instance() { return dynamic_cast<CApplication*>(CApplicationBase::Current()); }
@@ -98,7 +102,12 @@ void CApplication::RefreshTitle() {
 }
 
 bool CApplication::Connect(const std::string& systemName, std::int32_t port) {
+  return ConnectLink(systemName, port, false);
+}
+
+bool CApplication::ConnectLink(const std::string& systemName, std::int32_t port, bool loginFirst) {
   if (m_link) Disconnect(true);
+  m_loginBeforeHello = loginFirst;
   ++m_linkGeneration;
   m_carryOver.Clear();
   m_registrationRefused = false;
@@ -137,9 +146,16 @@ bool CApplication::Connect(const std::string& systemName, std::int32_t port) {
   SetSystemName(systemName);
   m_nPort = port;
   if (!m_tables.settingsFile.empty()) gw::WriteConnectionSettings(m_tables.settingsFile, systemName, port);
+  // This server's definitions make the pages anew (its driver may name other variables and
+  // events), and its own display settings choose their rows: until they come, nothing of the
+  // previous system's choices is shown.
+  m_bFirstData = true;
+  m_variableDefinitions = false;
+  m_eventDefinitions = false;
+  gw::ForgetDisplayChoices(m_tables);
 
-  // The hello goes straight over the link.
-  SetLinkDown(m_link->Send(gw::TcpHello(systemName, ComputerName())) < 0);
+  // The hello goes straight over the link, unless a login is to come first.
+  if (!loginFirst) SetLinkDown(m_link->Send(gw::TcpHello(systemName, ComputerName())) < 0);
   if (QWidget* window = MainWindow()) {
     gw::SetWindowText(window, gw::TranslateClientText("Gridwarden") + " - " + systemName);
   }

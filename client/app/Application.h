@@ -11,7 +11,8 @@
 //
 // The dispatcher is not re-entered: text that arrives while a handler's message box or dialog
 // runs is only appended and handled, in order, by the pass that is running. A pass ends when
-// its link was replaced (a connect or disconnect in a handler); both empty the carry-over.
+// its link was replaced (a connect or disconnect in a handler); both empty the carry-over, and
+// what a new link brought while the handler ran is handled by a pass of its own right after.
 //
 // GUI thread only, except where a member says otherwise. Make exactly one, after the Qt
 // application; it is the current application object (CApplicationBase::Current) until it goes.
@@ -59,8 +60,8 @@ class CApplication : public CApplicationBase {
   // What the program's windows do for the link. Each runs on the GUI thread and may run a
   // modal loop; an empty one does nothing.
   struct Hooks {
-    // Both the variable and the event definitions have arrived for the first time: make the
-    // notebook pages and show page 0.
+    // Both the variable and the event definitions of the server connected have arrived (at
+    // start, and again after each new connection): make the notebook pages and show page 0.
     std::function<void()> firstData;
     // A login was refused: run the Log In prompt with this (translated) message.
     std::function<void(const std::string& message)> loginPrompt;
@@ -117,7 +118,9 @@ class CApplication : public CApplicationBase {
   // Reply 101 with `body`: true when the server is accepted (the seven registration requests
   // went out and the keep-alive runs).
   bool OnRegisterReply(std::string_view body);
-  // Reply 102 with the error number.
+  // Reply 102 with the error number. When the server had no room for the hello of a client
+  // without login (87), the Log In prompt asks for a login instead: the login connects anew
+  // and says the hello once it is accepted, so it takes a place kept for users who logged in.
   void OnRegisterFailed(std::int32_t error);
   // The server exited or went silent: drop the link, mark it down, then the serverLost hook.
   void OnServerLost();
@@ -128,7 +131,8 @@ class CApplication : public CApplicationBase {
 
   // Starts a login as `name` with `password`: sends "104,n,,n=...,r=...". The proof follows
   // the server's challenge (108), derived on a worker; the password is dropped once the proof
-  // is made. False when the request could not be sent.
+  // is made. After a hello refused for want of room it first connects to the same server anew
+  // (the hello follows the accepted login). False when the request could not be sent.
   bool Login(const std::string& name, std::string password);
   // Logs out: "107" to the server (on either link), the flag off, the menu and status bar.
   void LogOut();
@@ -219,7 +223,7 @@ class CApplication : public CApplicationBase {
   CDialog* m_pMainDlg = nullptr;
   std::int32_t m_nPort = 63333;
   bool m_bTcpMode = false;
-  bool m_bFirstData = true;  // until the notebook pages have been made
+  bool m_bFirstData = true;  // until the notebook pages have been made for the server connected
   bool m_bLoggedIn = false;
   bool m_bDemo = false;
   bool m_bSystemGiven = false;  // SYSTEM= on the command line
@@ -239,6 +243,8 @@ class CApplication : public CApplicationBase {
   void OnLoginAccepted(std::string_view body);
   void OnLoginRefused();
   void SetLinkDown(bool down);
+  // Connect; `loginFirst`: no hello until a login is accepted on the new connection.
+  bool ConnectLink(const std::string& systemName, std::int32_t port, bool loginFirst);
   void RefreshTitle();
   void ShowInfo(QWidget* owner, const std::string& text, const std::string& caption, unsigned style);
 
@@ -266,6 +272,7 @@ class CApplication : public CApplicationBase {
   gw::MessageStream m_carryOver;
   bool m_dispatching = false;
   bool m_registrationRefused = false;  // the server was refused: its further text is dropped
+  bool m_loginBeforeHello = false;     // the hello waits for a login (OnRegisterFailed)
   bool m_variableDefinitions = false;  // reply 204 has arrived
   bool m_eventDefinitions = false;     // reply 401 has arrived
 

@@ -2,6 +2,7 @@
 #include "client/app/Application.h"
 
 #include "client/app/LoginSession.h"
+#include "client/app/Registration.h"
 #include "client/app/Translate.h"
 #include "client/framework/Dialog.h"
 #include "platform/gui/Window.h"
@@ -30,6 +31,9 @@ bool CApplication::Login(const std::string& name, std::string password) {
   auto session = std::make_shared<gw::LoginSession>(name, std::move(password));
   const std::string first = session->Start();
   if (first.empty()) return false;
+  // The connection whose hello found no room is closed; a new one logs in before its hello
+  // (the server gives it no more time for the login than for a hello).
+  if (m_bTcpMode && m_loginBeforeHello && !ConnectLink(SystemName(), m_nPort, true)) return false;
   m_login = std::move(session);
   ++m_loginSerial;
   return SendRequest(first) >= 0;
@@ -92,6 +96,11 @@ void CApplication::OnLoginAccepted(std::string_view body) {
   }
   m_bLoggedIn = true;
   m_tables.status.bLoggedIn = 1;
+  if (m_bTcpMode && m_loginBeforeHello) {
+    // Logged in: the hello now asks for a place kept for users who logged in.
+    m_loginBeforeHello = false;
+    SendRequest(gw::TcpHello(SystemName(), ComputerName()));
+  }
   ReplyTarget().UpdateMenu();
   if (m_hooks.loggedIn) m_hooks.loggedIn();
   ReplyTarget().RefreshStatusBar(0);

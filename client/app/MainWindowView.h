@@ -19,7 +19,8 @@ class MainWindowView {
   virtual void TranslatePages() = 0;
   // The menu's texts in the user's language and its enabled states.
   virtual void UpdateMenu() = 0;
-  // Makes the notebook's pages (once both kinds of definitions have arrived).
+  // Makes the notebook's pages (once both kinds of definitions have arrived); pages made for
+  // an earlier server are dropped and made anew for the tables as they are now.
   virtual void CreatePages() = 0;
   // The Alarms page, if made, empties itself.
   virtual void ClearAlarmsPage() = 0;

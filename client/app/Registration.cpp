@@ -24,6 +24,10 @@ RegisterAnswer ReadRegisterReply(std::string_view body) {
   return answer;
 }
 
+bool LogInBeforeHello(std::int32_t error, bool tcp, bool loggedIn) {
+  return error == kNoRoomForHello && tcp && !loggedIn;
+}
+
 std::string VersionMismatchText(std::int32_t major, std::int32_t minor) {
   return "Gridwarden Client 10.1 cannot connect to Server " + std::to_string(major) + "." + std::to_string(minor);
 }

@@ -32,6 +32,16 @@ struct RegisterAnswer {
 // The body of reply 101: "<major>,<minor>,<mode>".
 RegisterAnswer ReadRegisterReply(std::string_view body);
 
+// Reply 102's error when the places the hello's kind may hold are taken (a flood of clients
+// without login may hold them all); the places kept for users who logged in stay open.
+inline constexpr std::int32_t kNoRoomForHello = 87;
+// The Log In prompt's message then: a login before the hello, on a new connection, reaches them.
+inline constexpr char kNoRoomLoginPrompt[] =
+    "The server has no room for another monitoring client.  Log in to connect as a user";
+// Whether a hello refused with `error` is answered by logging in first: over TCP, by a client
+// not logged in (a logged-in client was refused the users' places themselves).
+bool LogInBeforeHello(std::int32_t error, bool tcp, bool loggedIn);
+
 // "Gridwarden Client 10.1 cannot connect to Server <major>.<minor>"
 std::string VersionMismatchText(std::int32_t major, std::int32_t minor);
 

@@ -60,20 +60,27 @@ void CApplication::RunPass() {
   // Called again from a handler's modal loop: the running pass takes the new text in turn.
   if (m_dispatching) return;
 
-  const std::uint32_t generation = m_linkGeneration;
-  m_dispatching = true;
-  bool passEnded = false;
-  std::string message;
-  while (m_carryOver.Next(message)) {
-    if (message.empty()) continue;  // "||||": nothing to handle, and no reason to wait
-    const gw::MessageParts parts = gw::SplitMessage(message);
-    if (!HandleMessage(parts.code, parts.body) || m_linkGeneration != generation) {
-      passEnded = true;  // a refused registration, or the link was replaced meanwhile
-      break;
+  for (;;) {
+    const std::uint32_t generation = m_linkGeneration;
+    m_dispatching = true;
+    bool refused = false;
+    bool replaced = false;
+    std::string message;
+    while (m_carryOver.Next(message)) {
+      if (message.empty()) continue;  // "||||": nothing to handle, and no reason to wait
+      const gw::MessageParts parts = gw::SplitMessage(message);
+      refused = !HandleMessage(parts.code, parts.body);
+      replaced = m_linkGeneration != generation;
+      if (refused || replaced) break;
     }
+    m_dispatching = false;
+    if (refused) return;
+    if (!replaced) break;
+    // A handler connected anew (a login after a hello refused for room). What the new link
+    // brought while the handler's dialog ran waits here, and the server may send nothing more
+    // until it is answered: a pass of its own handles it now.
+    if (m_carryOver.Size() == 0) return;
   }
-  m_dispatching = false;
-  if (passEnded) return;
 
   if (m_variableDefinitions && m_eventDefinitions && m_bFirstData) {
     m_bFirstData = false;  // before the hook: its modal loop may bring a nested pass
@@ -196,6 +203,14 @@ bool CApplication::OnRegisterReply(std::string_view body) {
 }
 
 void CApplication::OnRegisterFailed(std::int32_t error) {
+  if (gw::LogInBeforeHello(error, m_bTcpMode, m_bLoggedIn) && m_hooks.loginPrompt) {
+    // Clients without login hold every place their kind may have; an operator must still get
+    // in (to cancel a shutdown, say): the places kept for logged-in users are reached by
+    // logging in before the hello.
+    m_loginBeforeHello = true;
+    m_hooks.loginPrompt(gw::TranslateClientText(gw::kNoRoomLoginPrompt));
+    return;
+  }
   ShowInfo(MainWindow(), "Server Registration Failed: Error " + std::to_string(error), "Gridwarden",
            gw::MB_OK | gw::MB_INFORMATION);
 }

@@ -7,6 +7,7 @@
 #include "common/ProtocolFields.h"
 
 #include <algorithm>
+#include <vector>
 #include <charconv>
 #include <cstdio>
 
@@ -343,8 +344,7 @@ void OnServerInfoReply(ClientTables& tables, ClientReplyTarget& target, std::str
   if (server.mode != oldMode) target.UpdateMenu();
 }
 
-void OnDisplayConfigReply(ClientTables& tables, ClientReplyTarget& target, std::string_view body,
-                          const std::string& systemName) {
+void ForgetDisplayChoices(ClientTables& tables) {
   for (std::size_t m = 0; m < tables.meters.size(); ++m) {
     tables.meters[m].m_nVariable = -1;
     tables.meters[m].m_bMinimumSet = false;
@@ -352,6 +352,11 @@ void OnDisplayConfigReply(ClientTables& tables, ClientReplyTarget& target, std::
     tables.serverRanges[m] = ServerMeterRange{};
   }
   tables.textVariables.fill(-1);
+}
+
+void OnDisplayConfigReply(ClientTables& tables, ClientReplyTarget& target, std::string_view body,
+                          const std::string& systemName) {
+  ForgetDisplayChoices(tables);
 
   FieldReader reader(body);
   bool more = !body.empty();
@@ -378,6 +383,14 @@ void OnDisplayConfigReply(ClientTables& tables, ClientReplyTarget& target, std::
   }
   for (const CMeterSettings& meter : tables.meters) {
     if (meter.m_nVariable != -1) target.SendRequest("202," + std::to_string(meter.m_nVariable));
+  }
+  if (target.PageShown() != ShownPage::Summary) return;
+  std::vector<std::int32_t> chosen(tables.textVariables.begin(), tables.textVariables.end());
+  for (const CMeterSettings& meter : tables.meters) chosen.push_back(meter.m_nVariable);
+  std::sort(chosen.begin(), chosen.end());
+  chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+  for (const std::int32_t variable : chosen) {
+    if (variable != -1) target.UpdateVariable(variable, 0);
   }
 }
 

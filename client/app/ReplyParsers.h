@@ -89,8 +89,12 @@ void ParseVariableDetail(ClientTables& tables, ClientReplyTarget& target, std::s
 void ParseStatus(ClientTables& tables, ClientReplyTarget& target, std::string_view body);
 // 311: server mode, date, version, driver file[, system ID, manufacturer, model].
 void OnServerInfoReply(ClientTables& tables, ClientReplyTarget& target, std::string_view body);
+// No meter or reading shows a variable, and no server range is known: the state before a
+// server's reply 321.
+void ForgetDisplayChoices(ClientTables& tables);
 // 321: the variables of Meter1..Meter4 and Text1..Text7; the current system's choices of
-// client.ini win; then requests 202 for the meters.
+// client.ini win; then requests 202 for the meters, and a Summary page shown draws the rows
+// chosen (it may have been made before this reply came).
 void OnDisplayConfigReply(ClientTables& tables, ClientReplyTarget& target, std::string_view body,
                           const std::string& systemName);
 // 351: the user controls.

@@ -2,6 +2,7 @@
 
 #include "ClientSettings.h"
 #include "platform/Paths.h"
+#include "platform/PrivateFolder.h"
 #include "platform/Profile.h"
 #include "platform/TextFile.h"
 
@@ -13,18 +14,6 @@
 #include <vector>
 
 namespace gw {
-namespace {
-
-// Creates `folder` and the folders above it; the ones made here are private to the user.
-bool MakeFolder(const std::string& folder) {
-  if (folder.empty()) return true;
-  struct stat st;
-  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-  if (!MakeFolder(SplitDirectory(folder).directory)) return false;
-  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-}  // namespace
 
 std::string GetIniPath() {
   if (const char* explicitPath = std::getenv("GRIDWARDEN_CLIENT_INI"); explicitPath && explicitPath[0]) {
@@ -57,7 +46,7 @@ bool PrepareClientIni(const std::string& programFolder) {
   if (programFolder.empty() || !ReadTextFile(programFolder + "/client.ini", content)) {
     content = DefaultClientIniText();
   }
-  if (!MakeFolder(SplitDirectory(path).directory)) return false;
+  if (MakePrivateFolders(SplitDirectory(path).directory) != 0) return false;
   return ReplaceFileAtomically(path, content, 0600);
 }
 

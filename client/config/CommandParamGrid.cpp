@@ -77,6 +77,9 @@ void CCommandParamGrid::SetupColumns() {
   SetColumnWidth(kDescription, kDescription, description);
   SetColumnWidth(kValue, kValue, rest - description - 1);
   SetColumnWidth(kMinimum, kMaximum, 100);
+  // The description of a choice lists what each number means, the only place that says so:
+  // it wraps and its row grows rather than cutting it.
+  SetColumnWrapping(kDescription, true);
 }
 
 MResult CCommandParamGrid::OnEditNotify(std::uint16_t code, NotifyEdit* edit) {

@@ -123,7 +123,7 @@ void CDisplayOptionsDlg::SaveOptions(const DisplayOptions& chosen) {
     app->ReplyTarget().RefreshStatusBar(0);
     if (QWidget* main = app->MainWindow()) {
       SetWindowText(main, TranslateClientText("Gridwarden") + " - ");
-      SetWindowTitle(main, app->m_bTcpMode, app->Link() != nullptr, app->SystemName());
+      SetWindowTitle(main, app->m_bTcpMode, app->LinkConnected(), app->SystemName());
     }
   }
   if (change.redrawPage) {

@@ -158,9 +158,7 @@ void CChart::OnPaint() {
 }
 
 void CChart::PrintPage(gw::PresentationSpace& ps, const gw::Rect& page) {
-  gw::Rect rect = page;
-  rect.xRight -= 1;
-  rect.yTop -= 1;
+  const gw::Rect rect = ChartPrintRect(page, ps.Width(), ps.Height());
   gw::FontSpec helvetica;
   helvetica.points = 10;
   helvetica.face = "Helvetica";

@@ -8,6 +8,12 @@
 #include <iterator>
 #include <cstdio>
 
+gw::Rect ChartPrintRect(const gw::Rect& window, int spaceWidth, int spaceHeight) {
+  const int width = std::max(window.Width(), spaceWidth);
+  const int height = std::max(window.Height(), spaceHeight);
+  return {0, 0, width - 1, height - 1};
+}
+
 gw::Rect ChartPlotRect(const gw::Rect& inside, const gw::FontMetrics& metrics, int widestYLabel) {
   const int L = metrics.externalLeading;
   const int B = metrics.maxBaselineExt;

@@ -25,6 +25,13 @@ inline constexpr double kChartDateLabelRange = 172800.0;
 // them, so that no label runs into the frame.
 gw::Rect ChartPlotRect(const gw::Rect& inside, const gw::FontMetrics& metrics, int widestYLabel = 0);
 
+// Where a printed chart is drawn: the whole printable area of the page's space
+// (`spaceWidth` x `spaceHeight` units from its bottom-left corner), never less than the chart
+// window's rectangle `window` that set the units. The window's proportions rarely match the
+// sheet's, and drawn in its own rectangle the chart would fill one side of the sheet and leave
+// the rest blank; less its right and top edge, which lie outside the area.
+gw::Rect ChartPrintRect(const gw::Rect& window, int spaceWidth, int spaceHeight);
+
 // Pixels per unit of the displayed range; 0 when the range is empty.
 double ChartScale(int pixels, double minimum, double maximum);
 

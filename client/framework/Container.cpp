@@ -115,6 +115,15 @@ void CContainer::SetColumnWidth(int first, int last, int width) {
   for (int column = from; column <= to; ++column) c->SetColumnWidth(column, width);
 }
 
+void CContainer::SetColumnWrapping(int column, bool wrap) {
+  if (Container* c = Control()) c->SetColumnWrapping(column, wrap);
+}
+
+int CContainer::TextCellWidth(const std::string& text) const {
+  const Container* c = Control();
+  return c ? c->TextCellWidth(text) : 0;
+}
+
 void CContainer::SetAttributes(int column, unsigned flags, int on, bool title) {
   Container* c = Control();
   if (!c || column < 1 || column > m_columns) return;

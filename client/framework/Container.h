@@ -54,6 +54,10 @@ class CContainer : public CPrintable {
   void SetColumnTitle(int column, const std::string& text);
   // Every column from the smaller to the larger of first and last (0: automatic width).
   void SetColumnWidth(int first, int last, int width);
+  // Whether a column breaks its cells' texts into lines at its width, its rows growing to hold them.
+  void SetColumnWrapping(int column, bool wrap);
+  // The width a column needs to show `text` whole in a cell (0 until attached).
+  int TextCellWidth(const std::string& text) const;
   // Sets (on nonzero) or clears the CFA_* bits of a column's data or title attributes.
   void SetColumnDataAttributes(int column, unsigned flags, int on);
   void SetColumnTitleAttributes(int column, unsigned flags, int on);

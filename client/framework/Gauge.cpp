@@ -62,9 +62,7 @@ void CGauge::SetValue(int value) {
   const GaugeForm form = Form();
   if (form == GaugeForm::None || GaugeRangeIsEmpty(minimum, maximum)) return;
   const std::unique_ptr<gw::PresentationSpace> ps = gw::GetPS(m_window);
-  const gw::Rect window = gw::QueryWindowRect(m_window);
-  const int lines = static_cast<int>(LabelLines(m_label, window, *ps).size());
-  const GaugeLayout layout = ComputeGaugeLayout(form, window, ps->QueryFontMetrics(), lines);
+  const GaugeLayout layout = Layout(*ps);
   const std::vector<gw::Rect> rects = GaugeValueChangeRects(layout, minimum, maximum, m_value, value);
   m_value = value;
   for (const gw::Rect& rect : rects) gw::InvalidateRect(m_window, &rect, false);
@@ -94,72 +92,120 @@ int CGauge::SetLabel(const std::string& text) {
   return 1;
 }
 
-void CGauge::Draw(gw::PresentationSpace& ps) {
-  if (!m_window) return;
+// The layout of the gauge in `window` and the texts it draws there, each with its alignment.
+struct CGauge::Picture {
+  GaugeLayout layout;
+  struct Text {
+    std::string text;
+    gw::Point at;
+    int alignH = gw::TA_CENTER;
+    int alignV = gw::TA_STANDARD_VERT;
+    bool label = false;  // the label under the gauge (else a scale label)
+  };
+  std::vector<Text> texts;
+  std::vector<GaugeTick> ticks;
+  bool numericMarker = false;
+};
+
+CGauge::Picture CGauge::Compose(gw::PresentationSpace& ps) const {
+  Picture picture;
   const GaugeForm form = Form();
   const gw::Rect window = gw::QueryWindowRect(m_window);
   const std::vector<std::string> labelLines = LabelLines(m_label, window, ps);
-  const GaugeLayout layout =
-      ComputeGaugeLayout(form, window, ps.QueryFontMetrics(), static_cast<int>(labelLines.size()));
+  GaugeLayout& layout = picture.layout;
+  layout = ComputeGaugeLayout(form, window, ps.QueryFontMetrics(), static_cast<int>(labelLines.size()));
   const bool vertical = form == GaugeForm::VerticalBar;
+  const auto textWidth = [&ps](std::string_view text) { return ps.TextWidth(text); };
 
-  if (vertical) {
-    ps.SetTextAlignment(gw::TA_RIGHT, gw::TA_HALF);
-  } else if (form != GaugeForm::None) {
-    ps.SetTextAlignment(gw::TA_CENTER, gw::TA_STANDARD_VERT);
-  }
-  ps.SetLineWidth(1.0);
   if (layout.labelShown) {
-    ps.SetColor(gw::CLR_DEFAULT);
     const int lines = static_cast<int>(labelLines.size());
     for (int i = 0; i < lines; ++i) {
-      ps.CharStringAt({layout.labelAt.x, layout.labelAt.y + (lines - 1 - i) * layout.baselineExtent},
-                      labelLines[static_cast<std::size_t>(i)]);
+      picture.texts.push_back({labelLines[static_cast<std::size_t>(i)],
+                               {layout.labelAt.x, layout.labelAt.y + (lines - 1 - i) * layout.baselineExtent},
+                               gw::TA_CENTER, gw::TA_STANDARD_VERT, true});
     }
   }
 
   const int scaleRange = GaugeScaleRange(scaleMinimum, scaleMaximum);
   if (form == GaugeForm::Marker && customLabels.empty() && scaleRange > 0) {
     // Numbers on round steps, as many as the width holds.
-    ps.SetTextAlignment(gw::TA_CENTER, gw::TA_TOP);
-    const auto textWidth = [&ps](std::string_view text) { return ps.TextWidth(text); };
+    picture.numericMarker = true;
     for (const GaugeScaleMark& mark : GaugeMarkerScale(layout, scaleMinimum, scaleMaximum, textWidth)) {
-      ps.SetColor(gw::CLR_BLACK);
-      ps.CharStringAt(mark.at, mark.text);
-      ps.SetColor(gw::CLR_DARKGRAY);
-      ps.Move(mark.tick.from);
-      ps.Line(mark.tick.to);
+      picture.texts.push_back({mark.text, mark.at, gw::TA_CENTER, gw::TA_TOP});
+      picture.ticks.push_back(mark.tick);
     }
-    DrawValue(ps, layout);
-    return;
+    return picture;
   }
   const int steps = GaugeScaleSteps(layout, labelCount, scaleRange);
-  const std::vector<std::string> texts = GaugeScaleTexts(layout, customLabels, steps, scaleMinimum, scaleRange);
+  std::vector<std::string> shown = GaugeScaleTexts(layout, customLabels, steps, scaleMinimum, scaleRange);
   // A vertical scale's labels are right-aligned before their ticks (the blanks of "%3d" only
-  // pad); the others are centred on their ticks.
+  // pad), the bar giving way to the widest; the others are centred on their ticks.
   GaugeVerticalColumns columns;
-  std::vector<std::string> shown = texts;
   if (vertical) {
     int widest = 0;
     for (std::string& text : shown) {
       text.erase(0, std::min(text.size(), text.find_first_not_of(' ')));
       widest = std::max(widest, ps.TextWidth(text));
     }
+    GaugeMakeRoomForLabels(layout, widest);
     columns = GaugeVerticalScaleColumns(layout, widest);
   }
-  if (form == GaugeForm::Marker) ps.SetTextAlignment(gw::TA_CENTER, gw::TA_TOP);
   for (int k = 0; k < static_cast<int>(shown.size()); ++k) {
     gw::Point at = GaugeScaleLabelPoint(layout, k, steps);
     if (vertical) at.x = columns.labelRight;
-    ps.SetColor(gw::CLR_BLACK);
-    ps.CharStringAt(at, shown[k]);
-    const GaugeTick tick = GaugeScaleTick(layout, k, steps, columns);
-    ps.SetColor(gw::CLR_DARKGRAY);
-    ps.Move(tick.from);
-    ps.Line(tick.to);
+    picture.texts.push_back({shown[static_cast<std::size_t>(k)], at, vertical ? gw::TA_RIGHT : gw::TA_CENTER,
+                             vertical ? gw::TA_HALF : form == GaugeForm::Marker ? gw::TA_TOP : gw::TA_STANDARD_VERT});
+    picture.ticks.push_back(GaugeScaleTick(layout, k, steps, columns));
   }
+  return picture;
+}
 
-  DrawValue(ps, layout);
+GaugeLayout CGauge::Layout(gw::PresentationSpace& ps) const { return Compose(ps).layout; }
+
+void CGauge::Draw(gw::PresentationSpace& ps) {
+  if (!m_window) return;
+  const Picture picture = Compose(ps);
+  ps.SetLineWidth(1.0);
+  for (const Picture::Text& text : picture.texts) {
+    if (!text.label) continue;
+    ps.SetTextAlignment(text.alignH, text.alignV);
+    ps.SetColor(gw::CLR_DEFAULT);
+    ps.CharStringAt(text.at, text.text);
+  }
+  std::size_t tick = 0;
+  for (const Picture::Text& text : picture.texts) {
+    if (text.label) continue;
+    ps.SetTextAlignment(text.alignH, text.alignV);
+    ps.SetColor(gw::CLR_BLACK);
+    ps.CharStringAt(text.at, text.text);
+    if (tick < picture.ticks.size()) {
+      ps.SetColor(gw::CLR_DARKGRAY);
+      ps.Move(picture.ticks[tick].from);
+      ps.Line(picture.ticks[tick].to);
+      ++tick;
+    }
+  }
+  DrawValue(ps, picture.layout);
+}
+
+std::vector<gw::Rect> CGauge::TextBoxes(gw::PresentationSpace& ps) const {
+  std::vector<gw::Rect> boxes;
+  if (!m_window) return boxes;
+  const gw::FontMetrics metrics = ps.QueryFontMetrics();
+  const int height = metrics.maxBaselineExt;
+  const int descender = std::clamp(metrics.maxDescender, 0, height);
+  for (const Picture::Text& text : Compose(ps).texts) {
+    if (text.text.empty()) continue;
+    const int width = ps.TextWidth(text.text);
+    int left = text.at.x;
+    if (text.alignH == gw::TA_RIGHT) left -= width;
+    if (text.alignH == gw::TA_CENTER) left -= width / 2;
+    int bottom = text.at.y - descender;
+    if (text.alignV == gw::TA_HALF) bottom = text.at.y - height / 2;
+    if (text.alignV == gw::TA_TOP) bottom = text.at.y - height;
+    boxes.push_back({left, bottom, left + width, bottom + height});
+  }
+  return boxes;
 }
 
 void CGauge::DrawValue(gw::PresentationSpace& ps, const GaugeLayout& layout) {

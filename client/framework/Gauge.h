@@ -9,10 +9,12 @@
 // GUI thread only; no locks.
 #pragma once
 
+#include "platform/gui/Geometry.h"
 #include "platform/gui/Message.h"
 
 #include <array>
 #include <string>
+#include <vector>
 
 class QWidget;
 namespace gw {
@@ -55,6 +57,9 @@ class CGauge {
   GaugeForm Form() const;
   // The whole gauge through the presentation space of its window.
   void Draw(gw::PresentationSpace& ps);
+  // The boxes (window coordinates) of the texts Draw draws: its scale labels and its label, so
+  // that a check can see each lies inside the window. Nothing without a window.
+  std::vector<gw::Rect> TextBoxes(gw::PresentationSpace& ps) const;
 
   // The range that positions the value and the zones.
   double minimum = 0.0;
@@ -72,6 +77,10 @@ class CGauge {
  private:
   friend gw::MResult GaugeWndProc(QWidget*, gw::Msg, gw::MParam, gw::MParam);
 
+  struct Picture;
+  // The layout in the window and the texts and ticks drawn in it.
+  Picture Compose(gw::PresentationSpace& ps) const;
+  GaugeLayout Layout(gw::PresentationSpace& ps) const;
   // The zones, the bar or marker, and the border.
   void DrawValue(gw::PresentationSpace& ps, const GaugeLayout& layout);
 

@@ -131,8 +131,19 @@ int GaugeScaleSteps(const GaugeLayout& layout, int labelCount, int scaleRange) {
       if (n > scaleRange) n = scaleRange;
       // The most steps that room allows whose size is round (160, 180, ... rather than 160,
       // 172, ...); a range that no round step divides keeps the most steps that divide it.
+      const auto isRound = [scaleRange](int steps) {
+        return scaleRange % steps == 0 && RoundStepAtLeast(scaleRange / steps) == scaleRange / steps;
+      };
       for (int round = n; round > 1; --round) {
-        if (scaleRange % round == 0 && RoundStepAtLeast(scaleRange / round) == scaleRange / round) return round;
+        if (isRound(round)) return round;
+      }
+      // A vertical scale's labels may stand a line and a half apart when only that puts them on
+      // round values (150, 170, ... 290 rather than 150, 178, ...): the fewest such steps.
+      if (IsVertical(layout)) {
+        const int dense = std::min(scaleRange, layout.heightRoom / std::max(1, 3 * layout.baselineExtent / 2));
+        for (int more = std::max(n + 1, 2); more <= dense; ++more) {
+          if (isRound(more)) return more;
+        }
       }
       break;
     }
@@ -187,11 +198,20 @@ gw::Point GaugeScaleLabelPoint(const GaugeLayout& layout, int k, int steps) {
 GaugeVerticalColumns GaugeVerticalScaleColumns(const GaugeLayout& layout, int widestLabel) {
   const gw::Rect& a = layout.scaleArea;
   GaugeVerticalColumns columns;
-  columns.tickRight = a.xLeft + a.Width() / 2 - 2;
+  columns.tickRight = layout.valueArea.xLeft - 2;
   columns.tickLeft = std::max(a.xLeft + a.Width() / 3, a.xLeft + std::max(0, widestLabel) + 2);
   columns.tickLeft = std::min(columns.tickLeft, columns.tickRight - 2);
   columns.labelRight = columns.tickLeft - 2;
   return columns;
+}
+
+void GaugeMakeRoomForLabels(GaugeLayout& layout, int widestLabel) {
+  if (!IsVertical(layout)) return;
+  gw::Rect& v = layout.valueArea;
+  // The label, two pixels, a tick of three, two pixels, then the bar.
+  const int needed = layout.scaleArea.xLeft + std::max(0, widestLabel) + 7;
+  const int latest = v.xRight - layout.window.Width() / 3;
+  v.xLeft = std::max(v.xLeft, std::min(needed, latest));
 }
 
 GaugeTick GaugeScaleTick(const GaugeLayout& layout, int k, int steps, const GaugeVerticalColumns& columns) {

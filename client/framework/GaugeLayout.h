@@ -61,8 +61,12 @@ using GaugeTextWidth = std::function<int(std::string_view)>;
 // blank stays one line. An empty label has no lines.
 std::vector<std::string> GaugeLabelLines(const std::string& label, int width, const GaugeTextWidth& textWidth);
 
-// The number of scale steps n (n + 1 labels); 0 or less draws no scale. (A marker gauge's
-// numeric scale uses GaugeMarkerScale instead.)
+// The number of scale steps n (n + 1 labels); 0 or less draws no scale. A label count decides
+// when given; else a bar's scale takes the most round steps (1, 2 or 5 times a power of ten)
+// that its room holds at a label every two lines (vertical) or four characters (horizontal), a
+// vertical one else the fewest round steps whose labels stand a line and a half apart, and
+// else the most steps that divide the range. (A marker gauge's numeric scale uses
+// GaugeMarkerScale instead.)
 int GaugeScaleSteps(const GaugeLayout& layout, int labelCount, int scaleRange);
 // The n + 1 label texts: items of the "|"-separated custom list in turn (the last item repeats;
 // an exhausted list gives empty texts), or the values scale minimum + k * (range / n) as "%3d"
@@ -90,6 +94,11 @@ struct GaugeVerticalColumns {
   int tickRight = 0;
 };
 GaugeVerticalColumns GaugeVerticalScaleColumns(const GaugeLayout& layout, int widestLabel);
+
+// A vertical gauge whose widest scale label (pixels) does not fit left of its middle: the value
+// area then starts right of the label, with room for a short tick between, while the bar keeps
+// at least a third of the window's width. Other forms, and labels that fit, are left as laid out.
+void GaugeMakeRoomForLabels(GaugeLayout& layout, int widestLabel);
 
 // Tick k of `steps`: on a vertical gauge at the height of label k between the columns above;
 // on a horizontal or marker gauge at the x of label k (its centre, which is where its value

@@ -1,11 +1,13 @@
 // The Printer Setup dialog (700) of a print job: the queues by their comments, the job's
-// chosen queue selected. Ok takes the selection, Job Properties edits the selected queue's job
+// chosen queue selected, centred on the window it was opened from. Ok takes the selection, Job Properties edits the selected queue's job
 // properties, Cancel cancels the print.
 #include "client/framework/ControlBinding.h"
 #include "client/framework/PrintJob.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Dialog.h"
+#include "winutil/shcommon.h"
 
+#include <QApplication>
 #include <QPrinter>
 
 using namespace gw;
@@ -20,6 +22,8 @@ constexpr int kJobProperties = 702;
 MResult PrinterSetupDlgProc(QWidget* dialog, Msg msg, MParam mp1, MParam mp2) {
   auto* job = ControlObject<CPrintJob>(dialog);
   if (msg == WM_INITDLG) {
+    // The job has no window of its own: the window whose Print opened the dialog is the active one.
+    CenterDialogOn(dialog, QApplication::activeWindow());
     job = PtrFromMp<CPrintJob>(mp2);
     BindControlObject(dialog, job);
     if (!job) return 0;

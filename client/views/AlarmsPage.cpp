@@ -5,6 +5,7 @@
 #include "client/framework/ClientState.h"
 #include "client/views/PageColumns.h"
 #include "client/views/PageContainer.h"
+#include "client/views/TimeColumn.h"
 #include "client/views/ViewHost.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Window.h"
@@ -30,7 +31,7 @@ MResult CAlarmsPage::OnInitDialog(QWidget*, void*) {
   SetColumnTitles();
   Rect viewport;
   m_container.QueryViewportRect(viewport);
-  const std::array<int, 5> widths = AlarmColumns(ScreenWidth(), viewport.Width());
+  const std::array<int, 5> widths = AlarmColumns(ScreenWidth(), viewport.Width(), TimeColumnWidth(m_container, 70));
   for (int c = 0; c < 5; ++c) m_container.SetColumnWidth(c + 1, c + 1, widths[static_cast<std::size_t>(c)]);
   FillAll();
   return 1;

@@ -15,7 +15,7 @@ OpenDialogTable* OpenDialogs() {
 void SetClientWindowTitle(QWidget* window) {
   CApplication* app = CApplication::Instance();
   if (!app) return;
-  SetWindowTitle(window, app->m_bTcpMode, app->Link() != nullptr, app->SystemName());
+  SetWindowTitle(window, app->m_bTcpMode, app->LinkConnected(), app->SystemName());
 }
 
 int ShowClientMessage(QWidget* owner, const std::string& englishText, unsigned style, bool translateCaption) {

@@ -25,7 +25,8 @@ enum ClientDialogId : int {
 OpenDialogTable* OpenDialogs();
 
 // The window's title up to its first " - ", then " - " and the system in use, the translated
-// "(Local System)" or "(Not Connected)" (the application's link decides).
+// "(Local System)" or "(Not Connected)": the latter whenever no link is connected, a link
+// left over from a failed attempt included.
 void SetClientWindowTitle(QWidget* window);
 
 // A movable message box captioned "Gridwarden" (translated unless `translateCaption` is false)

@@ -8,6 +8,7 @@
 #include "client/views/ClientWindows.h"
 #include "client/views/LogRetrievalOutcome.h"
 #include "client/views/PageContainer.h"
+#include "client/views/TimeColumn.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/Window.h"
@@ -149,7 +150,7 @@ void CEventCalendarDlg::SetUpDayList() {
   m_dayList.SetColumnTitle(4, TranslateClientText("Category"));
   Rect viewport;
   m_dayList.QueryViewportRect(viewport);
-  const std::array<int, 4> widths = DayListWidths(viewport.Width(), ScreenWidth());
+  const std::array<int, 4> widths = DayListWidths(viewport.Width(), ScreenWidth(), TimeColumnWidth(m_dayList, 75));
   for (int c = 1; c <= 4; ++c) m_dayList.SetColumnWidth(c, c, widths[static_cast<std::size_t>(c - 1)]);
 }
 

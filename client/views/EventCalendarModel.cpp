@@ -102,11 +102,11 @@ DayFiles DayFileNames(std::string_view dayKey) {
   return files;
 }
 
-std::array<int, 4> DayListWidths(int viewportWidth, int screenWidth) {
-  int rest = viewportWidth - 163;
+std::array<int, 4> DayListWidths(int viewportWidth, int screenWidth, int timeWidth) {
+  int rest = viewportWidth - 88 - timeWidth;
   if (screenWidth <= 800) rest += 24;
   const int event = static_cast<int>(rest * 0.7);
-  return {20, 75, event, rest - event - 1};
+  return {20, timeWidth, event, rest - event - 1};
 }
 
 int DayToSelect(int monthShown, int yearShown, std::chrono::year_month_day today) {

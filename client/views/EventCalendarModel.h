@@ -65,10 +65,11 @@ struct DayFiles {
 };
 DayFiles DayFileNames(std::string_view dayKey);
 
-// The widths of the day list's four columns: the picture 20, the time 75, then the rest R
-// (the viewport less 163, 24 more on a screen of at most 800 pixels) shared by the event
-// (70 % of R, cut to a whole number) and the category (R less that, less 1).
-std::array<int, 4> DayListWidths(int viewportWidth, int screenWidth);
+// The widths of the day list's four columns: the picture 20, the time `timeWidth` (75, more
+// for a wider time text), then the rest R (the viewport less 88 less the time, 24 more on a
+// screen of at most 800 pixels) shared by the event (70 % of R, cut to a whole number) and the
+// category (R less that, less 1).
+std::array<int, 4> DayListWidths(int viewportWidth, int screenWidth, int timeWidth = 75);
 
 // The day the calendar selects once the month has loaded: today in the current month, else
 // the 1st.

@@ -8,6 +8,7 @@
 #include "client/views/LogRowOrder.h"
 #include "client/views/LogViewerControls.h"
 #include "client/views/PageContainer.h"
+#include "client/views/TimeColumn.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Window.h"
@@ -76,10 +77,11 @@ bool CEventLogDlg::SetupColumns() {
   m_container.SetColumnTitle(kCategoryColumn, TranslateClientText("Category"));
   Rect viewport;
   m_container.QueryViewportRect(viewport);
-  const EventLogWidths widths = EventLogColumnWidths(ScreenWidth(), viewport.Width());
+  const int timeWidth = TimeColumnWidth(m_container, kEventTimeWidth);
+  const EventLogWidths widths = EventLogColumnWidths(ScreenWidth(), viewport.Width(), timeWidth);
   m_container.SetColumnWidth(kLampColumn, kLampColumn, kEventLampWidth);
   m_container.SetColumnWidth(kDateColumn, kDateColumn, kEventDateWidth);
-  m_container.SetColumnWidth(kTimeColumn, kTimeColumn, kEventTimeWidth);
+  m_container.SetColumnWidth(kTimeColumn, kTimeColumn, timeWidth);
   m_container.SetColumnWidth(kEventsColumn, kEventsColumn, widths.events);
   m_container.SetColumnWidth(kCategoryColumn, kCategoryColumn, widths.category);
   m_container.SetColumnWidth(kKeyColumn, kKeyColumn, kEventKeyWidth);

@@ -18,11 +18,11 @@ bool* EventCategorySwitches::ForBox(int boxId) {
 
 bool IsEventCategoryBox(int controlId) { return EventCategorySwitches{}.ForBox(controlId) != nullptr; }
 
-EventLogWidths EventLogColumnWidths(int screenWidth, int viewportWidth) {
-  const int room = viewportWidth - (screenWidth <= 800 ? 55 : 85);
+EventLogWidths EventLogColumnWidths(int screenWidth, int viewportWidth, int timeWidth) {
+  const int room = viewportWidth - (screenWidth <= 800 ? 55 : 85) - 90 - timeWidth;
   EventLogWidths widths;
-  widths.events = std::max(0, static_cast<int>((room - 160) * 0.7));
-  widths.category = std::max(0, room - widths.events - 161);
+  widths.events = std::max(0, static_cast<int>(room * 0.7));
+  widths.category = std::max(0, room - widths.events - 1);
   return widths;
 }
 

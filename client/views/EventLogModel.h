@@ -34,15 +34,15 @@ struct EventCategorySwitches {
 bool IsEventCategoryBox(int controlId);
 
 // The widths of the Events and Category columns: with V the viewport's width less 85 (less 55
-// on a screen at most 800 pixels wide), E = (V - 160) x 0.7 cut to a whole number and
-// C = V - E - 161; neither below 0.
+// on a screen at most 800 pixels wide) less the lamp, date and time columns (90 and the time's
+// `timeWidth`), E = V x 0.7 cut to a whole number and C = V - E - 1; neither below 0.
 struct EventLogWidths {
   int events = 0;
   int category = 0;
 };
-EventLogWidths EventLogColumnWidths(int screenWidth, int viewportWidth);
+EventLogWidths EventLogColumnWidths(int screenWidth, int viewportWidth, int timeWidth = 70);
 
-// The fixed widths: lamp 20, date 70, time 70, hidden key 70.
+// The fixed widths: lamp 20, date 70, time 70 (more for a wider time text), hidden key 70.
 inline constexpr int kEventLampWidth = 20;
 inline constexpr int kEventDateWidth = 70;
 inline constexpr int kEventTimeWidth = 70;

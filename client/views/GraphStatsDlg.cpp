@@ -18,7 +18,6 @@ namespace {
 constexpr int kStatsDialog = 184;
 constexpr int kTable = 525;
 constexpr int kRangeLine = 538;
-constexpr int kPrintButton = 2;
 
 }  // namespace
 
@@ -71,16 +70,17 @@ void CGraphStatsDlg::Fill() {
 }
 
 MResult CGraphStatsDlg::OnCommand(std::uint16_t command, std::uint16_t source, std::uint16_t pointerFlag) {
-  switch (command) {
-    case DID_OK:
+  switch (GraphStatsActionOf(command, source)) {
+    case GraphStatsAction::End:
       OnOK();
       return 0;
-    case kPrintButton:
+    case GraphStatsAction::Print:
       Print();
       return 0;
-    default:
-      return CDialog::OnCommand(command, source, pointerFlag);
+    case GraphStatsAction::PassOn:
+      break;
   }
+  return CDialog::OnCommand(command, source, pointerFlag);
 }
 
 void CGraphStatsDlg::OnOK() {

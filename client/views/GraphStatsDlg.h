@@ -1,7 +1,9 @@
 // The Graph Statistics dialog (184): for each plotted variable of the graph the figures of the
 // last retrieval (points, minimum, maximum, mean) in container 525, above them the range line
-// (538) with the times of the first and last point, and Print for the table. It reads the
-// graph dialog and changes nothing in it; what it shows comes from GraphStatsModel.h.
+// (538) with the times of the first and last point, and Print for the table. Escape and the
+// window's Close end it as OK does (Print carries Cancel's id; GraphStatsActionOf tells them
+// apart). It reads the graph dialog and changes nothing in it; what it shows comes from
+// GraphStatsModel.h.
 //
 // The graph dialog runs it modally and outlives it; the dialog's end waits for its print job.
 // GUI thread only.

@@ -1,6 +1,7 @@
 #include "client/views/GraphStatsModel.h"
 
 #include "client/views/GraphModel.h"
+#include "platform/gui/Message.h"
 
 #include <cstdio>
 
@@ -60,6 +61,12 @@ int GraphStatsNameWidth(int viewportWidth, int screenWidth) {
   if (screenWidth <= 800) width += 30;
   // A viewport too narrow for the figures leaves the names' width to the container.
   return width > 0 ? width : 0;
+}
+
+GraphStatsAction GraphStatsActionOf(std::uint16_t command, std::uint16_t source) {
+  if (command == DID_OK) return GraphStatsAction::End;
+  if (command != kGraphStatsPrint) return GraphStatsAction::PassOn;
+  return source == CMDSRC_PUSHBUTTON ? GraphStatsAction::Print : GraphStatsAction::End;
 }
 
 }  // namespace gw

@@ -7,6 +7,7 @@
 #include "client/app/GraphSeries.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,5 +39,13 @@ std::string GraphStatsRangeLine(const std::string& label, const CTimeStamp& firs
 
 // The width of column 1: the viewport less 446, 30 more on a screen at most 800 pixels wide.
 int GraphStatsNameWidth(int viewportWidth, int screenWidth);
+
+// What a command to the dialog does. Print has the id the window system gives Cancel, so the
+// Escape key and the window's Close (title bar, Alt+F4, system menu) arrive as that same id:
+// only a press of the button itself (`source` a push button) prints; the others end the
+// dialog as OK does. Ids other than OK and Print go on to the dialog base.
+inline constexpr std::uint16_t kGraphStatsPrint = 2;
+enum class GraphStatsAction { End, Print, PassOn };
+GraphStatsAction GraphStatsActionOf(std::uint16_t command, std::uint16_t source);
 
 }  // namespace gw

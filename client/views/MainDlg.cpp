@@ -189,13 +189,15 @@ CNotebookPage* CMainDlg::Page(PageKind kind) const {
 void CMainDlg::CreatePages() {
   Notebook* notebook = NotebookControl();
   CApplication* app = CApplication::Instance();
-  if (!notebook || !app || m_state.PagesMade()) return;
+  if (!notebook || !app) return;
   const FontMetrics metrics = GetPS(m_hwndNotebook)->QueryFontMetrics();
   const TabSize tab = MajorTabSize(metrics.averageCharWidth, metrics.externalLeading, metrics.maxBaselineExt);
   notebook->SetMajorTabSize(tab.width, tab.height);
   const int mode = app->Tables().server.mode;
   m_state.SetPagesMade(mode);
   m_bTurning = true;
+  // Pages of an earlier server show its rows and layout: every page is made again.
+  for (PageKind kind : {PageKind::Variables, PageKind::Events, PageKind::Alarms}) DeletePage(kind);
   BuildSummarySection(mode);
   for (const PageSpec& spec : ListPages()) InsertPage(spec, 0);
   m_bTurning = false;

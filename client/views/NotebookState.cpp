@@ -30,6 +30,7 @@ NotebookState::NotebookState(int summaryLayout) : m_layout(summaryLayout >= 1 &&
 void NotebookState::SetPagesMade(int serverMode) {
   m_pagesMade = true;
   m_builtMode = serverMode;
+  m_current = NO_PAGE_INDEX;
 }
 
 NotebookState::ShowPlan NotebookState::ShowPage(int page, int serverMode) {

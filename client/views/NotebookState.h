@@ -50,7 +50,7 @@ class NotebookState {
   int BuiltMode() const { return m_builtMode; }
   bool PagesMade() const { return m_pagesMade; }
 
-  // The pages were made for `serverMode`.
+  // The pages were made (again) for `serverMode`; none of them is shown yet.
   void SetPagesMade(int serverMode);
 
   struct ShowPlan {

@@ -11,8 +11,9 @@ namespace gw {
 // rest, W = the viewport less 51 (33 on a screen of 800 pixels or less).
 std::array<int, 3> LampAndTwoTextColumns(int screenWidth, int viewportWidth);
 
-// The Alarms page: lamp 20, date 70, time 70, then the event 60 % and the category the rest of
-// W - 160 (less one), W = the viewport less 85 (55 on a screen of 800 pixels or less).
-std::array<int, 5> AlarmColumns(int screenWidth, int viewportWidth);
+// The Alarms page: lamp 20, date 70, time `timeWidth` (70, more for a wider time text), then
+// the event 60 % and the category the rest of W - 90 - time (less one), W = the viewport less
+// 85 (55 on a screen of 800 pixels or less).
+std::array<int, 5> AlarmColumns(int screenWidth, int viewportWidth, int timeWidth = 70);
 
 }  // namespace gw

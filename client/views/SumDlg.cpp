@@ -3,14 +3,33 @@
 #include "client/framework/Application.h"
 #include "client/framework/ClientState.h"
 #include "client/views/IndexCheck.h"
+#include "client/views/MeterTitle.h"
 #include "client/views/VariableTexts.h"
 #include "client/views/ViewHost.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Menu.h"
+#include "platform/gui/PresentationSpace.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/Window.h"
 
+#include <memory>
+#include <string>
+#include <string_view>
+
 using namespace gw;
+
+namespace {
+
+// A meter's title broken where the title control, which wraps only at blanks, needs it.
+std::string FittedTitle(QWidget* control, const std::string& title) {
+  if (!IsWindow(control)) return title;
+  const std::unique_ptr<PresentationSpace> ps = GetPS(control);
+  if (!ps) return title;
+  return MeterTitleText(title, QueryWindowRect(control).Width(),
+                        [&ps](std::string_view text) { return ps->TextWidth(text); });
+}
+
+}  // namespace
 
 CSumDlg::CSumDlg(ViewHost& host, int layout, const char* module)
     : m_host(host),
@@ -66,7 +85,7 @@ int CSumDlg::UpdateMeter(int nMeter) {
   }
   const MeterControls& c = controls[static_cast<std::size_t>(nMeter)];
   if (c.title != 0) {
-    SetItemString(c.title, meter->title);
+    SetItemString(c.title, FittedTitle(WindowFromId(m_hWnd, c.title), meter->title));
     SetItemString(c.value, meter->valueText);
   } else {
     gauge->SetLabel(meter->label);

@@ -6,8 +6,10 @@ namespace gw {
 
 std::string VariableValueText(const CVariable& variable) {
   // An enumerated variable's units are its value names and a date has none: the display text
-  // already says everything.
-  if (variable.Type == VALUE_TYPE_ENUM || variable.Type == VALUE_TYPE_DATE) return variable.DisplayText;
+  // already says everything. A reading the UPS has not given ("NA") has no unit to go with.
+  if (!variable.Available || variable.Type == VALUE_TYPE_ENUM || variable.Type == VALUE_TYPE_DATE) {
+    return variable.DisplayText;
+  }
   return variable.DisplayText + " " + variable.Units;
 }
 

@@ -9,8 +9,8 @@
 namespace gw {
 
 // The value as the pages show it: the display text (an enumerated value's name, a formatted
-// date) alone for an enumerated or date variable; otherwise the display text, one blank and
-// the units.
+// date) alone for an enumerated or date variable and for a reading not given ("NA");
+// otherwise the display text, one blank and the units.
 std::string VariableValueText(const CVariable& variable);
 
 // The lamp bitmaps of the summary readings (10 x 10 in the page's resources).

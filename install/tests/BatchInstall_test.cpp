@@ -18,9 +18,11 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -189,10 +191,11 @@ TEST_F(BatchInstallTest, InstallsEveryFileIntoAMissingTarget) {
   EXPECT_NE(Messages().find("Gridwarden Installation is complete."), std::string::npos);
 }
 
+// A client's installation makes no NETCHIME, where only the server puts its shutdown notices.
 TEST_F(BatchInstallTest, OnlyTheChosenComponentsAreInstalled) {
   EXPECT_EQ(Run({"--batch", "--target", m_target, "--components", "client"}), 0) << Messages();
   EXPECT_EQ(InstalledFiles(), (std::vector<std::string>{"Client/", "Client/Help/", "Client/Help/gward.hlp",
-                                                        "Client/gward", "Document/", "Document/README", "NETCHIME/"}));
+                                                        "Client/gward", "Document/", "Document/README"}));
 }
 
 TEST_F(BatchInstallTest, AMissingSourceEndsTheRunWithAFailure) {
@@ -218,6 +221,33 @@ TEST_F(BatchInstallTest, StartChecksEndTheRunBeforeAnythingIsTouched) {
     ASSERT_TRUE(other.Acquire(kInstanceLockName));
     EXPECT_EQ(Run({"--batch", "--target", m_target}), 1);
     EXPECT_NE(Messages().find("another copy of the installation program is already running"), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(m_target));
+  // A runtime folder the lock cannot be kept in is told as what it is, not as a second copy:
+  // one that is missing, and one of another user (as "su" without "-" leaves it).
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  ASSERT_NE(runtime, nullptr);
+  struct Folder {
+    std::string path;
+    std::string told;
+  };
+  std::vector<Folder> folders = {{m_dir.File("no such runtime folder"), "No such file or directory"}};
+  if (::geteuid() == 0) {
+    // Root owns whatever it makes: another user's folder is one handed to nobody.
+    fs::create_directories(m_dir.File("someone's runtime/gridwarden"));
+    ASSERT_EQ(::chown(m_dir.File("someone's runtime/gridwarden").c_str(), 65534, 65534), 0);
+    folders.push_back({m_dir.File("someone's runtime"), "belongs to another user"});
+  }
+  for (const Folder& folder : folders) {
+    SCOPED_TRACE(folder.path);
+    test::ScopedEnv elsewhere("XDG_RUNTIME_DIR", folder.path);
+    const std::size_t said = Messages().size();
+    EXPECT_EQ(Run({"--batch", "--target", m_target}), 1);
+    const std::string told = Messages().substr(said);
+    EXPECT_EQ(told.find("another copy"), std::string::npos) << told;
+    EXPECT_NE(told.find("cannot take its lock"), std::string::npos) << told;
+    EXPECT_NE(told.find(folder.told), std::string::npos) << told;
+    EXPECT_NE(told.find(folder.path), std::string::npos) << told;
   }
   EXPECT_FALSE(fs::exists(m_target));
   fs::remove(m_media.File("INSTALL.PRO"));
@@ -293,6 +323,92 @@ TEST_F(BatchInstallTest, EndRunningEndsEveryProgramTheMediaInstall) {
   EXPECT_EQ(Installed("Document/vledit"), "viewer");
 }
 
+// --end-running over root's running service. A run refused before the copying ends nothing; a
+// run that copies stops the service through the service manager just before the copying (no
+// signal) and starts it again at the end, without --start-server; a copying that fails starts it
+// again too; and a server that cannot be started again is told, with how to start it.
+TEST_F(BatchInstallTest, EndRunningStopsTheServiceOnlyForTheCopyingAndStartsItAgain) {
+  m_env.finishing.locations = CurrentSystemLocations(true);
+  m_env.finishing.startProgram = [](const std::vector<std::string>&) { return pid_t(4242); };
+  ASSERT_EQ(Run({"--batch", "--target", m_target}), 0) << Messages();
+  const pid_t server = test::kFirstFakePid + 1;
+  const std::vector<std::string> stop = {"stop", kServerUnitName};
+  // The service's stand-in: the service manager's stop, or a signal, ends the server.
+  m_env.wait.sleep = [&](std::chrono::milliseconds) {
+    const auto actions = test::RecordedActions();
+    if (std::find(actions.serviceCommands.begin(), actions.serviceCommands.end(), stop) !=
+            actions.serviceCommands.end() ||
+        !actions.sentSignals.empty())
+      m_proc.Remove(server);
+  };
+  auto serviceRuns = [&] {
+    m_proc.Remove(server);
+    m_proc.Add(test::FakeProcess(server).Program(m_target + "/Server/gwserver"));
+    std::ofstream(m_proc.Dir(server) + "/cgroup") << "0::/system.slice/" << kServerUnitName << "\n";
+    test::ClearRecordedActions();
+    return Messages().size();
+  };
+  using Commands = std::vector<std::vector<std::string>>;
+
+  // Refused before the copying (the chosen component is not on the media): the service runs on.
+  serviceRuns();
+  fs::remove_all(m_media.File("Shutdown"));
+  EXPECT_EQ(Run({"--batch", "--target", m_target, "--end-running", "--components", "shutdown"}), 1);
+  EXPECT_TRUE(test::RecordedActions().serviceCommands.empty());
+  EXPECT_TRUE(test::RecordedActions().sentSignals.empty());
+  EXPECT_TRUE(fs::exists(m_proc.Dir(server)));
+
+  // The upgrade: stopped just before the copying, started again at the end.
+  std::size_t said = serviceRuns();
+  EXPECT_EQ(Run({"--batch", "--target", m_target, "--end-running"}), 0) << Messages();
+  EXPECT_EQ(test::RecordedActions().serviceCommands,
+            (Commands{stop, {"daemon-reload"}, {"enable", kServerUnitName}, {"restart", kServerUnitName}}));
+  EXPECT_TRUE(test::RecordedActions().sentSignals.empty());
+  std::string told = Messages().substr(said);
+  EXPECT_NE(told.find(", the service gwserver.service"), std::string::npos) << told;
+  EXPECT_NE(told.find("stopped the service gwserver.service"), std::string::npos) << told;
+  EXPECT_NE(told.find(std::string(kStartServerQuestion) + " Yes."), std::string::npos) << told;
+  EXPECT_EQ(told.find("is not running now"), std::string::npos) << told;
+
+  // A copying that fails: the server is started again all the same, and the run fails.
+  said = serviceRuns();
+  fs::rename(m_media.File("SERVER/svconfig"), m_media.File("svconfig.away"));
+  EXPECT_EQ(Run({"--batch", "--target", m_target, "--end-running"}), 1);
+  fs::rename(m_media.File("svconfig.away"), m_media.File("SERVER/svconfig"));
+  EXPECT_EQ(test::RecordedActions().serviceCommands, (Commands{stop, {"start", kServerUnitName}}));
+  EXPECT_EQ(Messages().find("is not running now", said), std::string::npos) << Messages().substr(said);
+
+  // The service manager refuses everything: the server gets its SIGTERM so that its files can be
+  // replaced, and the run says that it does not run and how to start it.
+  said = serviceRuns();
+  test::SetServiceAnswer(1);
+  EXPECT_NE(Run({"--batch", "--target", m_target, "--end-running"}), 0);
+  test::SetServiceAnswer(0);
+  EXPECT_EQ(test::RecordedActions().sentSignals, (std::vector<std::pair<pid_t, int>>{{server, SIGTERM}}));
+  told = Messages().substr(said);
+  EXPECT_NE(told.find("The Gridwarden Server, which was running before the installation, is not running now: the UPS "
+                      "is not watched. Start it with \"systemctl start gwserver.service\"."),
+            std::string::npos) << told;
+}
+
+// A user's server, ended with --end-running, is started again as the program it was; the run
+// does so without --start-server.
+TEST_F(BatchInstallTest, EndRunningStartsAUsersServerAgain) {
+  std::vector<std::string> started;
+  m_env.finishing.startProgram = [&](const std::vector<std::string>& command) {
+    started.push_back(command.back());
+    return pid_t(4242);
+  };
+  ASSERT_EQ(Run({"--batch", "--target", m_target}), 0) << Messages();
+  const pid_t server = test::kFirstFakePid + 1;
+  m_proc.Add(test::FakeProcess(server).Program(m_target + "/Server/gwserver"));
+  m_env.wait.sleep = [&](std::chrono::milliseconds) { m_proc.Remove(server); };
+  EXPECT_EQ(Run({"--batch", "--target", m_target, "--end-running"}), 0) << Messages();
+  EXPECT_EQ(test::RecordedActions().sentSignals, (std::vector<std::pair<pid_t, int>>{{server, SIGTERM}}));
+  EXPECT_EQ(started, std::vector<std::string>{m_target + "/Server/gwserver"});
+  EXPECT_TRUE(test::RecordedActions().serviceCommands.empty());
+}
+
 TEST_F(BatchInstallTest, ATargetThatCannotBeCreatedFailsCleanly) {
   m_dir.Write("file", "a file, not a folder");  // even root cannot make a folder below it
   EXPECT_EQ(Run({"--batch", "--target", m_dir.File("file/inst")}), 1);
@@ -347,15 +463,18 @@ TEST_F(BatchInstallTest, ObjectsThatCannotBeWrittenMakeTheRunFail) {
 
 // Components whose files the media lacks are not installed (no empty "Shutdown" folder, no
 // shutdown.ini); naming only such a component installs nothing.
+// Without --components the run installs what the media holds, and says nothing of the rest.
 TEST_F(BatchInstallTest, OnlyComponentsOnTheMediaAreInstalled) {
   fs::remove_all(m_media.File("Shutdown"));
   m_env.finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
+  const std::string absent = "the installation media holds no files of \"Gridwarden Shutdown Client\"";
   EXPECT_EQ(Run({"--batch", "--target", m_target}), 0) << Messages();
-  EXPECT_NE(Messages().find("the installation media holds no files of \"Gridwarden Shutdown Client\"; it is not "
-                            "installed"),
-            std::string::npos) << Messages();
+  EXPECT_EQ(Messages().find(absent), std::string::npos) << Messages();
   EXPECT_FALSE(fs::exists(m_target + "/Shutdown"));
   EXPECT_TRUE(fs::exists(m_target + "/Server/gwserver"));
+  EXPECT_EQ(Run({"--batch", "--target", m_target, "--components", "client,shutdown"}), 0) << Messages();
+  EXPECT_NE(Messages().find(absent + "; it is not installed"), std::string::npos) << Messages();
+  EXPECT_FALSE(fs::exists(m_target + "/Shutdown"));
   EXPECT_EQ(Run({"--batch", "--target", m_dir.File("second"), "--components", "shutdown", "--take-over"}), 1);
   EXPECT_NE(Messages().find("none of the chosen components is on the installation media"), std::string::npos);
   EXPECT_FALSE(fs::exists(m_dir.File("second")));
@@ -390,6 +509,14 @@ TEST_F(BatchInstallTest, ObjectsOfAnotherInstallationAreNotTakenOverUnasked) {
     EXPECT_FALSE(fs::exists(second));
     EXPECT_EQ(test::ReadWholeFile(entry), entryBefore);
     EXPECT_EQ(test::ReadWholeFile(start), startBefore);
+
+    // A client's installation would not touch the server's start: it is not named.
+    said = Messages().size();
+    EXPECT_EQ(Run({"--batch", "--target", second, "--components", "client"}), kExitOtherInstallation);
+    const std::string clientRefusal = Messages().substr(said);
+    EXPECT_NE(clientRefusal.find("  " + entry), std::string::npos) << clientRefusal;
+    EXPECT_EQ(clientRefusal.find(start), std::string::npos) << clientRefusal;
+    EXPECT_FALSE(fs::exists(second));
 
     said = Messages().size();
     EXPECT_EQ(Run({"--batch", "--target", first}), 0) << Messages();

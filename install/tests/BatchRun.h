@@ -15,6 +15,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace gw::install {
 
@@ -54,25 +55,17 @@ inline void AdaptInstalledServerIni(const std::string& target, const std::string
   std::ofstream(path, std::ios::trunc) << settings;
 }
 
-// Installs `components` (as --components takes them) from the media folder `media` into
-// `target`; returns the installer's exit status (-1 when the arguments are refused) and puts
-// what it said into `said`. `computerName` stands in for the media's LAN library when given.
-inline int InstallFromMedia(const std::string& media, const std::string& target, const std::string& components,
-                            std::string& said,
-                            std::function<std::optional<std::string>()> computerName = {}) {
+// One batch run with the arguments `args` in `environment` (its messages taken over); the
+// installer's exit status (-1 when the arguments are refused), what it said put into `said`.
+inline int RunBatch(const std::vector<std::string>& args, BatchEnvironment environment, std::string& said) {
   std::string error;
-  const auto options = ParseBatchArguments({"--batch", "--target", target, "--components", components}, error);
+  const auto options = ParseBatchArguments(args, error);
   if (!options) {
     ADD_FAILURE() << error;
     return -1;
   }
   std::FILE* messages = std::tmpfile();
-  BatchEnvironment environment;
-  environment.mediaFolder = media;
-  environment.procRoot = (std::filesystem::path(target).parent_path() / "no-proc").string();
   environment.messages = messages;
-  environment.finishing.locations = CurrentSystemLocations(false);
-  environment.finishing.computerName = std::move(computerName);
   const int status = RunBatchInstall(*options, environment);
   std::fflush(messages);
   std::rewind(messages);
@@ -80,6 +73,20 @@ inline int InstallFromMedia(const std::string& media, const std::string& target,
   for (int c; (c = std::fgetc(messages)) != EOF;) said += static_cast<char>(c);
   std::fclose(messages);
   return status;
+}
+
+// Installs `components` (as --components takes them) from the media folder `media` into
+// `target`; returns the installer's exit status (-1 when the arguments are refused) and puts
+// what it said into `said`. `computerName` stands in for the media's LAN library when given.
+inline int InstallFromMedia(const std::string& media, const std::string& target, const std::string& components,
+                            std::string& said,
+                            std::function<std::optional<std::string>()> computerName = {}) {
+  BatchEnvironment environment;
+  environment.mediaFolder = media;
+  environment.procRoot = (std::filesystem::path(target).parent_path() / "no-proc").string();
+  environment.finishing.locations = CurrentSystemLocations(false);
+  environment.finishing.computerName = std::move(computerName);
+  return RunBatch({"--batch", "--target", target, "--components", components}, std::move(environment), said);
 }
 
 }  // namespace gw::install

@@ -438,9 +438,9 @@ TEST_F(FinishingTest, ASecondInstallationKeepsEverySettingsFile) {
   EXPECT_EQ(ReadFile(m_target + "/Client/client.ini"), "[Application]\nLanguage=FR\n");
   EXPECT_EQ(ReadFile(m_target + "/Shutdown/shutdown.ini"), ShutdownIniText("WARDEN1"));
   EXPECT_EQ(finisher.SettingsWrites(),
-            (std::vector<std::pair<SettingsFile, SettingsWrite>>{{SettingsFile::Client, SettingsWrite::Kept},
-                                                                 {SettingsFile::Shutdown, SettingsWrite::Written},
-                                                                 {SettingsFile::Server, SettingsWrite::Kept}}));
+            (std::vector<std::pair<SettingsFile, SettingsWrite>>{{SettingsFile::Shutdown, SettingsWrite::Written},
+                                                                 {SettingsFile::Server, SettingsWrite::Kept},
+                                                                 {SettingsFile::Client, SettingsWrite::Kept}}));
   EXPECT_FALSE(finisher.Failed());
 }
 

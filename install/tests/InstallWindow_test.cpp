@@ -28,9 +28,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 using namespace gw::install;
@@ -273,7 +275,7 @@ TEST_F(InstallWindowTest, TheMainWindowIsLaidOutAndLeavingAtOnceStillRewritesThe
     QTest::keyClick(state.frame, Qt::Key_F3);
     return true;
   }});
-  EXPECT_EQ(RunInstaller(m_start), 0);
+  EXPECT_EQ(RunInstaller(m_start), 1);
   EXPECT_TRUE(script.Finished());
   const std::time_t now = std::time(nullptr);
   std::tm today{};
@@ -302,31 +304,38 @@ TEST_F(InstallWindowTest, EnterAndKeypadEnterStartTheInstallation) {
           Press(dialog, gw::DID_CANCEL);
         }),
     });
-    EXPECT_EQ(RunInstaller(m_start), 0);
+    EXPECT_EQ(RunInstaller(m_start), 1);
     EXPECT_TRUE(script.Finished());
   }
 }
 
-TEST_F(InstallWindowTest, RunningProgramsOfTheInstallationAreListedSelectedAndEndedWithOK) {
+// OK only says which programs to end: they are ended when the copying starts, and an
+// installation left before that (Cancel in the next dialog) leaves them running and ends with 1.
+TEST_F(InstallWindowTest, RunningProgramsAreListedSelectedAndNotEndedByOKAlone) {
   MessageBoxes boxes;
   boxes.answers = {{"Are you sure you want to exit", gw::MBID_YES}, {"has not ended", gw::MBID_YES}};
   ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "InstallDirectory", m_target));
   fs::create_directories(m_target);
   const pid_t first = gw::test::kFirstFakePid + 1;
   const pid_t second = gw::test::kFirstFakePid + 2;
+  const pid_t server = gw::test::kFirstFakePid + 4;
   m_proc.Add(gw::test::FakeProcess(first).Program(m_target + "/Client/gward"));
   m_proc.Add(gw::test::FakeProcess(second).Program(m_target + "/Client/gward"));
   m_proc.Add(gw::test::FakeProcess(gw::test::kFirstFakePid + 3).Program("/usr/sbin/shutdown"));
+  m_proc.Add(gw::test::FakeProcess(server).Program(m_target + "/Server/gwserver"));  // the service's
+  std::ofstream(m_proc.Dir(server) + "/cgroup") << "0::/system.slice/" << kServerUnitName << "\n";
 
   Script script({
       [] { return Installer().client && gw::PostMsg(Installer().client, gw::WM_COMMAND, gw::MpFrom2Short(IDM_INSTALL, 0)); },
       Script::OnDialog(IDD_RUNNING_PROGRAMS,
                        [&](QWidget* dialog) {
                          QWidget* list = gw::WindowFromId(dialog, ID_RUNNING_LIST);
-                         ASSERT_EQ(gw::ListItemCount(list), 2);
-                         EXPECT_EQ(gw::ListItemText(list, 0), m_target + "/Client/gward");
+                         ASSERT_EQ(gw::ListItemCount(list), 3);
+                         EXPECT_EQ(gw::ListItemText(list, 0), m_target + "/Server/gwserver");
+                         EXPECT_EQ(gw::ListItemText(list, 1), m_target + "/Client/gward");
                          EXPECT_EQ(gw::ListSelection(list), 0);
                          EXPECT_EQ(gw::ListSelection(list, 0), 1);
+                         EXPECT_EQ(gw::ListSelection(list, 1), 2);
                          EXPECT_EQ(gw::QueryWindowText(dialog), "Gridwarden Currently Running Applications");
                          Press(dialog, gw::DID_OK);
                        }),
@@ -334,11 +343,12 @@ TEST_F(InstallWindowTest, RunningProgramsOfTheInstallationAreListedSelectedAndEn
       Script::OnDialog(IsLargeScreen() ? IDD_WELCOME_LARGE : IDD_WELCOME_SMALL,
                        [](QWidget* dialog) { Press(dialog, gw::DID_CANCEL); }),
   });
-  EXPECT_EQ(RunInstaller(m_start), 0);
+  EXPECT_EQ(RunInstaller(m_start), 1);
   EXPECT_TRUE(script.Finished());
-  // Both signalled, the one elsewhere never; neither went, so each was asked about and killed.
-  EXPECT_EQ(gw::test::RecordedActions().sentSignals,
-            (std::vector<std::pair<pid_t, int>>{{first, SIGTERM}, {second, SIGTERM}, {first, SIGKILL}, {second, SIGKILL}}));
+  EXPECT_TRUE(gw::test::RecordedActions().sentSignals.empty());
+  EXPECT_TRUE(gw::test::RecordedActions().serviceCommands.empty());
+  EXPECT_FALSE(boxes.Shown("has not ended"));
+  EXPECT_FALSE(boxes.Shown("is not running now"));  // nothing was stopped, so nothing is to be told
   EXPECT_TRUE(boxes.Shown("Are you sure you want to exit Gridwarden Installation?"));
 }
 
@@ -363,7 +373,7 @@ TEST_F(InstallWindowTest, WithNothingRunningTheDialogNeverShowsAndExitLeavesFrom
         return true;
       },
   });
-  EXPECT_EQ(RunInstaller(m_start), 0);
+  EXPECT_EQ(RunInstaller(m_start), 1);
   EXPECT_TRUE(script.Finished());
   EXPECT_FALSE(runningShown);
   EXPECT_TRUE(gw::test::RecordedActions().sentSignals.empty());
@@ -467,7 +477,7 @@ TEST_F(InstallWindowTest, AnInstallationThroughTheDialogs) {
       },
   });
   boxes.answers = {{"does not exist", gw::MBID_NO}};
-  EXPECT_EQ(RunInstaller(m_start), 0);
+  EXPECT_EQ(RunInstaller(m_start), 1);
   EXPECT_TRUE(script.Finished());
   EXPECT_FALSE(boxes.Shown("Are you sure you want to exit"));
   EXPECT_FALSE(fs::exists(m_target + "/Client/gward"));  // deselected
@@ -548,6 +558,98 @@ TEST_F(InstallWindowTest, AReinstallOverARunningInstallationListsItsServerBefore
   EXPECT_TRUE(fs::exists(m_target + "/Server/gwserver"));
 }
 
+// An upgrade of root's installation over its running service. The server is listed at the start;
+// OK there ends nothing: until the last question is answered the service runs. Then the service
+// manager stops it (no signal: a clean SIGTERM would keep Restart=on-failure from ever starting
+// it again), the files are replaced, and Exit asks whether to start the server: Yes starts the
+// unit again; No leaves it stopped with a warning that says so and how to start it.
+TEST_F(InstallWindowTest, AnUpgradeOverTheRunningServiceStopsItAtTheCopyingAndStartsItAgainUnlessDeclined) {
+  const pid_t server = gw::test::kFirstFakePid + 7;
+  const std::vector<std::string> stop = {"stop", kServerUnitName};
+  auto stopped = [&stop] {
+    const auto commands = gw::test::RecordedActions().serviceCommands;
+    return std::find(commands.begin(), commands.end(), stop) != commands.end();
+  };
+  // The service's stand-in: the service manager's stop ends the server. What the stop found of
+  // the installed server: the old program, not yet replaced.
+  std::string foundAtStop;
+  m_start.endWait.sleep = [&](std::chrono::milliseconds) {
+    if (!stopped() || !fs::exists(m_proc.Dir(server))) return;
+    m_proc.Remove(server);
+    std::ifstream program(m_target + "/Server/gwserver");
+    foundAtStop.assign(std::istreambuf_iterator<char>(program), {});
+  };
+  fs::create_directories(m_target + "/Server");
+  const int closing = IsLargeScreen() ? IDD_CLOSING_LARGE : IDD_CLOSING_SMALL;
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    gw::test::ClearRecordedActions();
+    std::ofstream(m_target + "/Server/gwserver", std::ios::trunc) << "old server";
+    foundAtStop.clear();
+    m_proc.Remove(server);
+    m_proc.Add(gw::test::FakeProcess(server).Program(m_target + "/Server/gwserver"));
+    std::ofstream(m_proc.Dir(server) + "/cgroup") << "0::/system.slice/" << kServerUnitName << "\n";
+    MessageBoxes boxes;
+    boxes.answers = {{kStartServerQuestion, yes ? gw::MBID_YES : gw::MBID_NO}};
+    FinishingSetup finishing;
+    finishing.locations = CurrentSystemLocations(true);
+    // The setup program's stand-in: the administrator makes the server listen on 64301.
+    finishing.startProgram = [this](const std::vector<std::string>& command) {
+      const std::string serverIni = m_target + "/Server/Server.ini";
+      if (command.back() == m_target + "/Server/svconfig") {
+        std::ifstream in(serverIni);
+        std::string text{std::istreambuf_iterator<char>(in), {}};
+        const auto at = text.find("ListeningPort=63333");
+        if (at != std::string::npos) text.replace(at, 19, "ListeningPort=64301");
+        std::ofstream(serverIni, std::ios::trunc) << text;
+      }
+      return pid_t(4242);
+    };
+    finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
+    m_start.finishing = finishing;
+    // Installed before: the unit and the installation's profile name it.
+    fs::create_directories(finishing.locations.systemdUnits);
+    std::ofstream(finishing.locations.systemdUnits + "/" + kServerUnitName)
+        << ServerUnitText(ShippedServerUnit(), m_target).value_or("");
+    std::ofstream(m_target + "/profile.ini") << "[Gridwarden]\nInstallDirectory=" << m_target << "\n";
+    bool runningUntilTheLastQuestion = false;
+    std::vector<Script::Step> steps = {
+        [] { return Installer().client && gw::PostMsg(Installer().client, gw::WM_COMMAND, gw::MpFrom2Short(IDM_INSTALL, 0)); },
+        Script::OnDialog(IDD_RUNNING_PROGRAMS, [&](QWidget* dialog) {
+          QWidget* list = gw::WindowFromId(dialog, ID_RUNNING_LIST);
+          ASSERT_EQ(gw::ListItemCount(list), 1);
+          EXPECT_EQ(gw::ListItemText(list, 0), m_target + "/Server/gwserver");
+          Press(dialog, gw::DID_OK);
+        }),
+    };
+    std::vector<Script::Step> toCopying = ToTheCopying(m_target, Script::OnDialog(IDD_COMPONENTS, [&](QWidget* dialog) {
+      runningUntilTheLastQuestion = fs::exists(m_proc.Dir(server)) && gw::test::RecordedActions().serviceCommands.empty() &&
+                                    gw::test::RecordedActions().sentSignals.empty();
+      Press(dialog, DID_FORWARD);
+    }));
+    steps.insert(steps.end(), toCopying.begin() + 1, toCopying.end());  // OK itself leads to the welcome
+    steps.push_back(ExitWhenCopied());
+    steps.push_back(PressOn(closing, gw::DID_OK));
+    Script script(steps);
+    EXPECT_EQ(RunInstaller(m_start), 0);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_TRUE(runningUntilTheLastQuestion);
+    EXPECT_EQ(foundAtStop, "old server");  // stopped before its files were replaced
+    std::ifstream installed(m_target + "/Server/gwserver");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(installed), {}), "server program");
+    EXPECT_TRUE(gw::test::RecordedActions().sentSignals.empty());
+    std::vector<std::vector<std::string>> expected = {stop, {"daemon-reload"}, {"enable", kServerUnitName}};
+    if (yes) expected.push_back({"restart", kServerUnitName});
+    EXPECT_EQ(gw::test::RecordedActions().serviceCommands, expected);
+    EXPECT_EQ(boxes.Shown("is not running now: the UPS is not watched. Start it with \"systemctl start gwserver.service\""),
+              !yes);
+    // The first client.ini, written when the user left, connects to the port the setup program chose.
+    std::ifstream client(m_target + "/Client/client.ini");
+    const std::string clientIni{std::istreambuf_iterator<char>(client), {}};
+    EXPECT_NE(clientIni.find("[WARDEN1]\nConnect Port=64301\n"), std::string::npos) << clientIni;
+  }
+}
+
 // A copy that fails, answered with Exit: the installer ends at once, then says what it left in
 // the target and what is not installed.
 TEST_F(InstallWindowTest, ExitAfterAFailedCopySaysWhatWasLeftAndWhere) {
@@ -555,7 +657,7 @@ TEST_F(InstallWindowTest, ExitAfterAFailedCopySaysWhatWasLeftAndWhere) {
   fs::create_directories(m_target);
   fs::remove(m_media.File("Server/svconfig"));
   Script script(Then(ToTheCopying(m_target), {PressOn(IDD_COPY_ERROR, DID_EXIT)}));
-  EXPECT_EQ(RunInstaller(m_start), 0);
+  EXPECT_EQ(RunInstaller(m_start), 1);
   EXPECT_TRUE(script.Finished());
   EXPECT_TRUE(boxes.Shown("Gridwarden is not completely installed in " + m_target +
                           ". 2 files were copied there and are left in place: Client/gward, Server/gwserver. 4 files "
@@ -571,7 +673,7 @@ TEST_F(InstallWindowTest, ExitInTheRunningProgramsDialogBeforeCopyingLeavesTheTa
   fs::create_directories(m_target + "/Server");
   m_proc.Add(gw::test::FakeProcess(gw::test::kFirstFakePid + 7).Program(m_target + "/Server/gwserver"));
   Script script(Then(ToTheCopying(m_target), {PressOn(IDD_RUNNING_PROGRAMS, DID_EXIT)}));
-  EXPECT_EQ(RunInstaller(m_start), 0);
+  EXPECT_EQ(RunInstaller(m_start), 1);
   EXPECT_TRUE(script.Finished());
   EXPECT_TRUE(gw::test::RecordedActions().sentSignals.empty());
   EXPECT_FALSE(fs::exists(m_target + "/Client"));
@@ -609,7 +711,7 @@ TEST_F(InstallWindowTest, TheDirectoryPageProposesTheExistingInstallation) {
       Press(dialog, gw::DID_CANCEL);
     }));
     Script script(steps);
-    EXPECT_EQ(RunInstaller(m_start), 0);
+    EXPECT_EQ(RunInstaller(m_start), 1);
     EXPECT_TRUE(script.Finished());
     EXPECT_EQ(proposed, existing);
     fs::remove_all(finishing.locations.systemdUnits);
@@ -661,7 +763,7 @@ TEST_F(InstallWindowTest, AnotherInstallationsEntriesAreTakenOverOnlyWhenTheUser
       steps.push_back(PressOn(IDD_DIRECTORY, gw::DID_CANCEL));  // the directory dialog again
     }
     Script script(steps);
-    EXPECT_EQ(RunInstaller(m_start), 0);
+    EXPECT_EQ(RunInstaller(m_start), yes ? 0 : 1);
     gw::SetMessageBoxSink(answer);
     EXPECT_TRUE(script.Finished());
     EXPECT_TRUE(askedBeforeCopying);

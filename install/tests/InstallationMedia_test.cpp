@@ -146,6 +146,31 @@ class InstallationMediaTest : public ::testing::Test {
     return loader.Output();
   }
 
+  // Runs the shell `commands` in `folder` with a file system of `disk` bytes mounted at "$0", in
+  // a user and mount namespace of its own, which no one else sees and which ends with it: their
+  // exit status and output, or nullopt (with `output` saying why) without such a namespace.
+  std::optional<int> RunOnADiskOfItsOwn(const std::string& folder, std::uint64_t disk, const std::string& commands,
+                                        std::string& output) {
+    const char* unshare = "/usr/bin/unshare";
+    if (::access(unshare, X_OK) != 0) {
+      output = std::string("no ") + unshare;
+      return std::nullopt;
+    }
+    const std::string mount = m_dir.File("disk");
+    fs::create_directories(mount);
+    const std::string script =
+        "mount -t tmpfs -o size=" + std::to_string(disk) + " gwtest \"$0\" || exit 99\n" + commands;
+    test::ServerProcess shell(folder, {"--user", "--map-root-user", "--mount", "/bin/sh", "-c", script, mount},
+                              unshare);
+    const int status = shell.WaitForExit(std::chrono::seconds(120));
+    output = shell.Output();
+    if (status == 99 || output.find("unshare: ") != std::string::npos) {
+      output = "no namespace of its own for the test's disk: " + output;
+      return std::nullopt;
+    }
+    return status;
+  }
+
   test::TempDir m_dir;
 };
 
@@ -233,8 +258,6 @@ TEST_F(InstallationMediaTest, ModesOnTheMediaDoNotReachTheInstallation) {
 // is refused before anything is copied. The disk is a small file system mounted in a user and
 // mount namespace of the installer's own, which no one else sees and which ends with it.
 TEST_F(InstallationMediaTest, ADiskTooSmallForTheDocumentationIsRefusedBeforeCopying) {
-  const char* unshare = "/usr/bin/unshare";
-  if (::access(unshare, X_OK) != 0) GTEST_SKIP() << "no " << unshare;
   InstallProfile profile;
   int error = 0;
   ASSERT_TRUE(ReadInstallProfile(kMedia + "/" + kProfileName, profile, error)) << error;
@@ -249,26 +272,52 @@ TEST_F(InstallationMediaTest, ADiskTooSmallForTheDocumentationIsRefusedBeforeCop
   ASSERT_GT(documentation, 100000u);
   const std::uint64_t disk = (withoutDocumentation + documentation / 2 + 4095) / 4096 * 4096;
 
-  const std::string mount = m_dir.File("disk");
-  fs::create_directories(mount);
-  const std::string script =
-      "mount -t tmpfs -o size=" + std::to_string(disk) + " gwtest \"$0\" || exit 99\n"
-      "./install --batch --target \"$0/gridwarden\" --components drivers\n"
-      "status=$?\n"
-      "cd \"$0\" && find . -type f | sed 's/^/on the disk: /'\n"
-      "exit $status\n";
-  test::ServerProcess installer(kMedia, {"--user", "--map-root-user", "--mount", "/bin/sh", "-c", script, mount},
-                                unshare);
-  const int status = installer.WaitForExit(std::chrono::seconds(120));
-  const std::string output = installer.Output();
-  if (status == 99 || output.find("unshare: ") != std::string::npos)
-    GTEST_SKIP() << "no namespace of its own for the test's disk: " << output;
-  EXPECT_EQ(status, 1) << output;
+  std::string output;
+  const auto status = RunOnADiskOfItsOwn(kMedia, disk,
+                                         "./install --batch --target \"$0/gridwarden\" --components drivers\n"
+                                         "status=$?\n"
+                                         "cd \"$0\" && find . -type f | sed 's/^/on the disk: /'\n"
+                                         "exit $status\n",
+                                         output);
+  if (!status) GTEST_SKIP() << output;
+  EXPECT_EQ(*status, 1) << output;
   EXPECT_NE(output.find("The components you have chosen need " + FormatBytes(withoutDocumentation + documentation)),
             std::string::npos)
       << output;
   EXPECT_EQ(output.find("on the disk: "), std::string::npos) << output;  // nothing was copied
   EXPECT_EQ(output.find("errno 28"), std::string::npos) << output;
+}
+
+// An upgrade on a nearly full disk: the files are replaced one at a time, so it needs room for
+// the largest file in flight, not for a second installation. On a disk of the test's own (as
+// above) that holds an installation of three 2 MB files with room for about one more, the
+// reinstall goes through and replaces every file.
+TEST_F(InstallationMediaTest, AnUpgradeOnANearlyFullDiskNeedsRoomForWhatItAddsOnly) {
+  const std::string media = m_dir.File("media");
+  fs::create_directories(media + "/Document");
+  fs::create_directories(media + "/Drivers");
+  fs::copy_file(kMedia + "/install", media + "/install");
+  fs::copy_file(kMedia + "/Drivers/q1line.drv", media + "/Drivers/q1line.drv");
+  constexpr std::uint64_t kFile = 2 << 20;
+  for (const char* name : {"part1", "part2", "part3"}) std::ofstream(media + "/Document/" + name) << std::string(kFile, 'x');
+  std::ofstream(media + "/INSTALL.PRO") << "q1line.drv /%Drivers\npart1 /%Document\npart2 /%Document\npart3 /%Document\n";
+  // Room for the installation and one more file, far from room for two installations.
+  const std::uint64_t disk = (kBaseSpaceRequired + 4 * kFile + (1 << 20)) / 4096 * 4096;
+
+  std::string output;
+  const auto status = RunOnADiskOfItsOwn(media, disk,
+                                         "./install --batch --target \"$0/gridwarden\" --components drivers || exit 98\n"
+                                         "echo 'first installation done'\n"
+                                         "./install --batch --target \"$0/gridwarden\" --components drivers\n"
+                                         "status=$?\n"
+                                         "wc -c < \"$0/gridwarden/Document/part2\" | sed 's/^/part2 on the disk: /'\n"
+                                         "exit $status\n",
+                                         output);
+  if (!status) GTEST_SKIP() << output;
+  ASSERT_NE(output.find("first installation done"), std::string::npos) << output;
+  EXPECT_EQ(*status, 0) << output;
+  EXPECT_EQ(output.find("The components you have chosen need"), std::string::npos) << output;
+  EXPECT_NE(output.find("part2 on the disk: " + std::to_string(kFile)), std::string::npos) << output;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -102,6 +103,55 @@ TEST_F(RunningProgramsTest, TwoClientsUnderTheInstallationAreListedAndBothSignal
   EXPECT_EQ(sleeps, 1);
   EXPECT_EQ(questions, 0);
   EXPECT_EQ(Signals(), (std::vector<std::pair<pid_t, int>>{{kFirstFakePid + 1, SIGTERM}, {kFirstFakePid + 2, SIGTERM}}));
+}
+
+// The server that the service manager runs is known by its control group (cgroup v2, or a line
+// of a v1 hierarchy); it is stopped through the service manager, once, and gets no signal. Only
+// when the service manager cannot stop it does it get the SIGTERM, so its files can be replaced.
+TEST_F(RunningProgramsTest, TheServicesServerIsStoppedThroughTheServiceManager) {
+  struct Case {
+    const char* cgroup;  // nullptr: no cgroup file
+    bool service;
+  };
+  const Case cases[] = {
+      {"0::/system.slice/gwserver.service\n", true},
+      {"12:pids:/system.slice/gwserver.service\n1:name=systemd:/system.slice/gwserver.service\n", true},
+      {"0::/user.slice/user-1000.slice/session-2.scope\n", false},
+      {"0::/system.slice/gwserver.service.d\n", false},
+      {nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cgroup ? c.cgroup : "(none)");
+    for (const int answer : {0, 1}) {
+      test::ClearRecordedActions();
+      test::SetServiceAnswer(answer);
+      const pid_t server = kFirstFakePid + 1;
+      Add(server, m_install + "/Server/gwserver");
+      Add(kFirstFakePid + 2, m_install + "/Server/gwserver");  // a second copy, started by hand
+      if (c.cgroup) std::ofstream(m_proc.Dir(server) + "/cgroup") << c.cgroup;
+      RunningProgramsCheck check = Check();
+      const auto listed = check.ListAll();
+      ASSERT_EQ(listed.size(), 2u);
+      EXPECT_EQ(listed[0].service, c.service);
+      EXPECT_FALSE(listed[1].service);
+      EXPECT_EQ(EndedServer(listed), c.service ? ServerBefore::Service : ServerBefore::Program);
+      EXPECT_EQ(EndedServer({listed[1]}), ServerBefore::Program);
+      EXPECT_EQ(EndedServer({}), ServerBefore::None);
+      EndWait wait{1, std::chrono::milliseconds(1), [&](std::chrono::milliseconds) {
+                     m_proc.Remove(kFirstFakePid + 1);
+                     m_proc.Remove(kFirstFakePid + 2);
+                   }};
+      EXPECT_TRUE(check.EndPrograms(listed, CurrentSystemActions(), wait, [](const RunningProgram&) { return true; })
+                      .empty());
+      std::vector<std::pair<pid_t, int>> signals;
+      if (!c.service || answer != 0) signals.emplace_back(server, SIGTERM);
+      signals.emplace_back(kFirstFakePid + 2, SIGTERM);
+      EXPECT_EQ(Signals(), signals);
+      using Commands = std::vector<std::vector<std::string>>;
+      EXPECT_EQ(test::RecordedActions().serviceCommands, (c.service ? Commands{{"stop", "gwserver.service"}} : Commands{}));
+    }
+  }
+  test::SetServiceAnswer(0);
 }
 
 TEST_F(RunningProgramsTest, AProgramThatStaysIsKilledOnlyWhenTheUserSaysYes) {

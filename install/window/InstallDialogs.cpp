@@ -23,6 +23,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -66,16 +67,25 @@ RunningProgramsCheck MakeCheck() {
                               WatchedPrograms(state.mediaFolder));
 }
 
-void EndSelectedPrograms(QWidget* dialog) {
+bool Contains(const std::vector<RunningProgram>& programs, const RunningProgram& program) {
+  return std::find(programs.begin(), programs.end(), program) != programs.end();
+}
+
+// OK: the selected programs are to be ended, the others left running.
+void RecordSelectedPrograms(QWidget* dialog) {
+  InstallerState& state = Installer();
   QWidget* list = Control(dialog, ID_RUNNING_LIST);
-  std::vector<RunningProgram> chosen;
-  for (int index = gw::ListSelection(list); index != gw::LIT_NONE; index = gw::ListSelection(list, index)) {
-    if (index >= 0 && index < static_cast<int>(g_listed.size())) chosen.push_back(g_listed[static_cast<std::size_t>(index)]);
+  std::vector<bool> selected(g_listed.size(), false);
+  for (int index = gw::ListSelection(list); index != gw::LIT_NONE; index = gw::ListSelection(list, index))
+    if (index >= 0 && index < static_cast<int>(selected.size())) selected[static_cast<std::size_t>(index)] = true;
+  for (std::size_t index = 0; index < g_listed.size(); ++index) {
+    const RunningProgram& program = g_listed[index];
+    const bool chosen = selected[index];
+    auto& ended = state.chosenToEnd;
+    if (chosen && !Contains(ended, program)) ended.push_back(program);
+    if (!chosen) ended.erase(std::remove(ended.begin(), ended.end(), program), ended.end());
+    if (!Contains(state.seenRunning, program)) state.seenRunning.push_back(program);
   }
-  RunningProgramsCheck check = MakeCheck();
-  check.EndPrograms(chosen, gw::CurrentSystemActions(), Installer().endWait, [dialog](const RunningProgram& program) {
-    return DisplayMessages(dialog, 0, ForceEndQuestion(program).c_str(), kStyleQuestion) == gw::MBID_YES;
-  });
 }
 
 // ---- Leaving ----------------------------------------------------------------------------------
@@ -186,6 +196,7 @@ void StartCopying(QWidget* dialog) {
     state.worker = std::thread([request, dialog, &state] {
       DialogObserver observer(dialog, state.stop);
       const CopyOutcome outcome = CopyInstallFiles(request, observer);
+      state.complete = outcome.Complete();
       if (outcome.done) state.done = true;
       if (!outcome.done) state.leftBehind = LeftBehindText(outcome, request.target);
       OnGuiThread([] { QApplication::restoreOverrideCursor(); });
@@ -232,7 +243,7 @@ void OnDirectoryNext(QWidget* dialog) {
   // The finishing steps would point the unit and the entries of another installation at this
   // one: only when the user says so. No: another folder.
   if (state.finishing) {
-    const auto others = OtherInstallations(target, state.locations);
+    const auto others = OtherInstallations(target, state.locations, state.selection);
     if (!others.empty() && !prompter.AskYesNo(OtherInstallationText(others, target, true))) {
       gw::SetWindowPos(dialog, {}, gw::SWP_SHOW | gw::SWP_ACTIVATE);
       return;
@@ -243,6 +254,8 @@ void OnDirectoryNext(QWidget* dialog) {
   if (state.quitting) return;
   switch (PrepareDestination(state.target, state.selection, prompter)) {
     case DestinationOutcome::Ready:
+      // No question is left: what the user chose to end goes now, and not before.
+      EndChosenPrograms(dialog);
       StartCopying(dialog);
       break;
     case DestinationOutcome::FreshDirectoryDialog:
@@ -294,7 +307,13 @@ void ShowComponent(QWidget* dialog, std::optional<Component> component) {
 // Next in the component dialog: refused with a message when the choice does not fit.
 bool ChoiceFits(QWidget* dialog) {
   const InstallerState& state = Installer();
-  const auto problem = SpaceProblem(state.target, SpaceRequired(state.selection, g_sizes), FreeSpace(state.target));
+  // An upgrade replaces files one at a time: it needs room for what it adds, not for all of it.
+  std::uint64_t required = SpaceRequired(state.selection, g_sizes);
+  InstallProfile profile;
+  int error = 0;
+  if (ReadInstallProfile(state.mediaFolder + "/" + kProfileName, profile, error))
+    required = SpaceRequiredAt(profile, state.source, AbsoluteInstallationFolder(state.target), state.selection);
+  const auto problem = SpaceProblem(state.target, required, FreeSpace(state.target));
   if (problem) DisplayMessages(dialog, 0, problem->c_str(), kStyleWarning);
   return !problem;
 }
@@ -334,6 +353,21 @@ void InitComponents(QWidget* dialog) {
 
 }  // namespace
 
+void EndChosenPrograms(QWidget* owner) {
+  InstallerState& state = Installer();
+  if (state.chosenToEnd.empty()) return;
+  const std::vector<RunningProgram> chosen = std::move(state.chosenToEnd);
+  state.chosenToEnd.clear();
+  RunningProgramsCheck check = MakeCheck();
+  std::vector<RunningProgram> running;
+  for (const RunningProgram& program : chosen)
+    if (check.StillRuns(program)) running.push_back(program);
+  if (state.finisher) state.finisher->ServerEnded(EndedServer(running));
+  check.EndPrograms(running, gw::CurrentSystemActions(), state.endWait, [owner](const RunningProgram& program) {
+    return DisplayMessages(owner, 0, ForceEndQuestion(program).c_str(), kStyleQuestion) == gw::MBID_YES;
+  });
+}
+
 void CheckRunningPrograms() {
   InstallerState& state = Installer();
   QWidget* dialog = gw::LoadDialog(nullptr, state.frame, RunningProgramsDlgProc, IDD_RUNNING_PROGRAMS);
@@ -351,16 +385,23 @@ gw::MResult RunningProgramsDlgProc(QWidget* dialog, gw::Msg msg, gw::MParam mp1,
       RunningProgramsCheck check = MakeCheck();
       g_listed = check.ListAll();
       QWidget* list = Control(dialog, ID_RUNNING_LIST);
-      for (const RunningProgram& program : g_listed) gw::ListInsertItem(list, gw::LIT_END, program.path);
-      for (int i = 0; i < gw::ListItemCount(list); ++i) gw::ListSelectItem(list, i);
-      Installer().runningListed = static_cast<int>(g_listed.size());
-      if (!g_listed.empty()) gw::Beep(1000, 100);
+      // A program listed before keeps the user's answer; a new one comes selected.
+      const InstallerState& state = Installer();
+      int fresh = 0;
+      for (const RunningProgram& program : g_listed) {
+        const int index = gw::ListInsertItem(list, gw::LIT_END, program.path);
+        const bool seen = Contains(state.seenRunning, program);
+        if (!seen) ++fresh;
+        if (!seen || Contains(state.chosenToEnd, program)) gw::ListSelectItem(list, index);
+      }
+      Installer().runningListed = fresh;
+      if (fresh > 0) gw::Beep(1000, 100);
       return 0;
     }
     case gw::WM_COMMAND:
       switch (gw::Short1FromMp(mp1)) {
         case gw::DID_OK:
-          EndSelectedPrograms(dialog);
+          RecordSelectedPrograms(dialog);
           gw::DismissDialog(dialog, gw::DID_OK);
           return 0;
         case DID_EXIT:
@@ -596,6 +637,7 @@ bool FinishInstallation(QWidget* dialog) {
     if (state.finishingUser) state.finishingUser->caller = dialog;
     state.finishing->FinishInstallation(state.target, state.selection);
   }
+  state.finishingRan = true;
   QuitInstaller();
   return true;
 }

@@ -148,6 +148,7 @@ int RunInstaller(const InstallerStart& start) {
     UseMediaLanLibrary(state.mediaFolder);
     finisher.emplace(*start.finishing, finishingUser);
     state.finishing = &*finisher;
+    state.finisher = &*finisher;
     state.finishingUser = &finishingUser;
   }
 
@@ -173,11 +174,17 @@ int RunInstaller(const InstallerStart& start) {
       break;
   }
 
-  const int code = gw::RunMessageLoop();
+  gw::RunMessageLoop();
   // The copying ends after the file it copies; its queued calls find the windows gone.
   state.stop = true;
   if (state.worker.joinable()) state.worker.join();
   if (!state.leftBehind.empty()) DisplayMessages(nullptr, 0, state.leftBehind.c_str(), kStyleWarning);
+  // A server ended for a copying that did not get to its finishing steps runs again.
+  if (finisher) {
+    if (const std::string stopped = finisher->RestoreServer(state.target); !stopped.empty())
+      DisplayMessages(nullptr, 0, stopped.c_str(), kStyleWarning);
+  }
   gw::DestroyWindow(state.frame);
-  return code;
+  const bool installed = state.done && state.complete && state.finishingRan && !(finisher && finisher->Failed());
+  return installed ? 0 : 1;
 }

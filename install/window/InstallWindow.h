@@ -12,6 +12,7 @@
 #include "install/Components.h"
 #include "install/Finishing.h"
 #include "install/InstallCopy.h"
+#include "install/RunningPrograms.h"
 #include "platform/gui/Message.h"
 #include "procinfo/TextModePrograms.h"
 
@@ -86,15 +87,22 @@ struct InstallerState {
   pid_t self = 0;
   gw::EndWait endWait{50, std::chrono::milliseconds(100), {}};
   gw::install::FinishingSteps* finishing = nullptr;  // none: the installation ends with the files
+  gw::install::InstallFinisher* finisher = nullptr;   // the same object, for the server ended before copying
   gw::install::SystemLocations locations;            // where the finishing steps put the objects
   class WindowFinishingUser* finishingUser = nullptr;  // what `finishing` asks and shows
 
   gw::install::ComponentSelection selection;
   std::string source;  // the directory dialog's fields
   std::string target;
-  int runningListed = 0;          // what the running-programs dialog listed
+  int runningListed = 0;          // what the running-programs dialog listed that it had not listed before
+  // The running programs listed so far, and those the user chose to end: they are ended only when
+  // the copying starts, after the last question.
+  std::vector<gw::install::RunningProgram> seenRunning;
+  std::vector<gw::install::RunningProgram> chosenToEnd;
   bool quitting = false;          // WM_QUIT is on its way
   std::atomic<bool> done{false};  // the copying has finished
+  std::atomic<bool> complete{false};  // ... with every file copied
+  bool finishingRan = false;          // the user left the finished installation through its steps
   std::atomic<bool> stop{false};  // ends the copying after the current file
   std::thread worker;
   // What a copying run that ended early left, and where; told when the installer ends (set by
@@ -115,7 +123,9 @@ struct InstallerStart {
 
 // The installer with its windows: the start checks, the main window, the message loop, and
 // the end of the copying thread. Needs the QApplication and the program's resources; returns
-// the exit code.
+// the exit code: 0 only when every file was copied and the finishing steps worked, else 1 (the
+// user left before or during the copying, a file could not be copied, a step failed). A server
+// ended before a copying that did not finish is started again, or the user is told how.
 int RunInstaller(const InstallerStart& start);
 
 // 1 when the screen is wider than 640 and taller than 480 pixels.
@@ -131,9 +141,15 @@ gw::MResult CopyErrorDlgProc(QWidget* dialog, gw::Msg msg, gw::MParam mp1, gw::M
 gw::MResult ClosingDlgProc(QWidget* dialog, gw::Msg msg, gw::MParam mp1, gw::MParam mp2);
 
 // The running-programs dialog 160 on the installation folders of the current target (and the
-// one the profile names); shown only when one of their programs runs. At the start and again,
-// for the folder chosen in the directory dialog, before anything is copied.
+// one the profile names); shown only when one of their programs runs that it has not listed
+// before. At the start and again, for the folder chosen in the directory dialog, before anything
+// is copied. OK records the selected programs for ending; nothing is ended here.
 void CheckRunningPrograms();
+
+// Ends the programs chosen in dialog 160 that still run: called when the user has answered the
+// last question, just before the copying starts. The server's end is told to the finishing
+// steps, which start it again.
+void EndChosenPrograms(QWidget* owner);
 
 // The welcome, licence and directory dialogs in turn, from the welcome dialog on, until the
 // user leaves or the directory dialog ends (the main window's WM_USER).

@@ -110,6 +110,7 @@ class Container::Delegate : public QStyledItemDelegate {
   // with the highlight colour, as if the bitmap itself had changed).
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
+    if (m_container->IsColumnWrapping(index.column() + 1)) option->features |= QStyleOptionViewItem::WrapText;
     const QVariant decoration = index.data(Qt::DecorationRole);
     if (decoration.userType() != QMetaType::QPixmap) return;
     const QPixmap pixmap = decoration.value<QPixmap>();
@@ -117,6 +118,24 @@ class Container::Delegate : public QStyledItemDelegate {
     icon.addPixmap(pixmap, QIcon::Normal);
     icon.addPixmap(pixmap, QIcon::Selected);
     option->icon = icon;
+  }
+
+  // A wrapping column's cell is as high as its text's lines at the column's width.
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (!m_container->IsColumnWrapping(index.column() + 1)) return size;
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QStyle* style = m_container->style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &cell, m_container) + 1;
+    const int width = m_container->columnWidth(index.column());
+    const QRect lines = cell.fontMetrics.boundingRect(QRect(0, 0, std::max(1, width - 2 * margin), 1 << 20),
+                                                      static_cast<int>(Qt::TextWordWrap | cell.displayAlignment),
+                                                      cell.text);
+    // The lines beyond the first, on the height the style gives a cell of one.
+    size.setHeight(size.height() + std::max(0, lines.height() - cell.fontMetrics.height()));
+    size.setWidth(width);
+    return size;
   }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -214,11 +233,32 @@ bool Container::SetColumnWidth(int column, int pixels) {
   if (column < 1 || column > columnCount() || pixels < 0) return false;
   if (pixels == 0) resizeColumnToContents(column - 1);
   else setColumnWidth(column - 1, pixels);
+  if (!m_wrapping.empty()) scheduleDelayedItemsLayout();  // the rows' heights follow the widths
   return true;
 }
 
+bool Container::SetColumnWrapping(int column, bool wrap) {
+  if (column < 1 || column > columnCount()) return false;
+  if (wrap) m_wrapping.insert(column);
+  else m_wrapping.erase(column);
+  setUniformRowHeights(m_wrapping.empty());
+  scheduleDelayedItemsLayout();
+  return true;
+}
+
+bool Container::IsColumnWrapping(int column) const { return m_wrapping.count(column) != 0; }
+
 int Container::ColumnWidth(int column) const {
   return column >= 1 && column <= columnCount() ? columnWidth(column - 1) : 0;
+}
+
+int Container::TextCellWidth(std::string_view text) const {
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.features |= QStyleOptionViewItem::HasDisplay;
+  option.text = detail::ToQt(text);
+  option.rect = QRect();
+  return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width();
 }
 
 bool Container::SetColumnAttributes(int column, unsigned data, unsigned title) {

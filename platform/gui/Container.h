@@ -111,6 +111,12 @@ class Container : public QTreeWidget {
   bool SetColumnTitleBitmap(int column, const QPixmap& bitmap);
   bool SetColumnWidth(int column, int pixels);  // 0: as wide as its contents
   int ColumnWidth(int column) const;
+  // A wrapping column breaks the texts of its cells into lines at its width, and each row grows
+  // to hold its cells' lines (rows are one line high while no column wraps).
+  bool SetColumnWrapping(int column, bool wrap);
+  bool IsColumnWrapping(int column) const;
+  // The width a column needs to show `text` whole in one of its cells, margins included.
+  int TextCellWidth(std::string_view text) const;
   bool SetColumnAttributes(int column, unsigned data, unsigned title);
   unsigned ColumnDataAttributes(int column) const;
   unsigned ColumnTitleAttributes(int column) const;
@@ -203,6 +209,7 @@ class Container : public QTreeWidget {
   QPointer<QWidget> m_editor;
   std::string m_editOldText;
   std::unordered_set<const ContainerRecord*> m_records;  // every live record, for Contains
+  std::unordered_set<int> m_wrapping;                    // 1-based numbers of wrapping columns
 };
 
 }  // namespace gw

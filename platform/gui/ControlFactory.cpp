@@ -11,6 +11,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QStyleOptionSpinBox>
+#include <QStylePainter>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -23,6 +26,55 @@
 #include <algorithm>
 
 namespace gw::detail {
+
+int SpinBox::ArrowsWidth() const {
+  QStyleOptionSpinBox option;
+  initStyleOption(&option);
+  const QRect up = style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, this);
+  const int frame = style()->pixelMetric(QStyle::PM_SpinBoxFrameWidth, &option, this);
+  return std::min(option.rect.width(), up.width() + 2 * frame);
+}
+
+void SpinBox::paintEvent(QPaintEvent* event) {
+  if (!m_arrowsOnly) {
+    QSpinBox::paintEvent(event);
+    return;
+  }
+  // A spin box just wide enough for its arrows; right of it the dialog shows through.
+  QStyleOptionSpinBox option;
+  initStyleOption(&option);
+  option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+  option.rect.setWidth(ArrowsWidth());
+  QStylePainter painter(this);
+  painter.drawComplexControl(QStyle::CC_SpinBox, option);
+}
+
+void SpinBox::ForwardToArrows(QMouseEvent* event, const std::function<void(QMouseEvent*)>& handle) {
+  if (!m_arrowsOnly) return handle(event);
+  const QPointF shift(width() - ArrowsWidth(), 0);
+  QMouseEvent shifted(event->type(), event->position() + shift, event->scenePosition() + shift,
+                      event->globalPosition(), event->button(), event->buttons(), event->modifiers(),
+                      event->pointingDevice());
+  handle(&shifted);
+  event->setAccepted(shifted.isAccepted());
+}
+
+void SpinBox::mousePressEvent(QMouseEvent* event) {
+  ForwardToArrows(event, [this](QMouseEvent* e) { QSpinBox::mousePressEvent(e); });
+}
+void SpinBox::mouseReleaseEvent(QMouseEvent* event) {
+  ForwardToArrows(event, [this](QMouseEvent* e) { QSpinBox::mouseReleaseEvent(e); });
+}
+void SpinBox::mouseMoveEvent(QMouseEvent* event) {
+  ForwardToArrows(event, [this](QMouseEvent* e) { QSpinBox::mouseMoveEvent(e); });
+}
+
+bool SpinBox::event(QEvent* event) {
+  // Hovering would light the arrows where they are not drawn.
+  if (m_arrowsOnly && (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverMove)) return true;
+  return QSpinBox::event(event);
+}
+
 namespace {
 
 class FocusNotifier : public QObject {

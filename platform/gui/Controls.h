@@ -20,7 +20,8 @@
 //                                  "dropdownlist" (choose only), "dropdown" (default), "simple"
 //   spinbutton       QSpinBox      SPBN_CHANGE (525), SPBN_UPARROW/DOWNARROW; numeric limits or a
 //                                  text array; wraps at its limits; "readonly" arrows only change it;
-//                                  "arrows" shows no value (a text beside it says what the value means)
+//                                  "arrows" shows only its arrows, at its left edge, and no field (the
+//                                  text before it says what the value means)
 //   slider           QSlider       SLN_CHANGE, SLN_SLIDERTRACK
 //   progressbar      QProgressBar
 //   mle              QPlainTextEdit MLN_CHANGE, MLN_SETFOCUS, MLN_KILLFOCUS

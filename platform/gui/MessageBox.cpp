@@ -43,7 +43,35 @@ QMessageBox::StandardButton QtButton(int id) {
   }
 }
 
+std::mutex& SinkMutex() {
+  static std::mutex m;
+  return m;
+}
+MessageBoxButtonTexts& CurrentButtonTexts() {
+  static MessageBoxButtonTexts texts;
+  return texts;
+}
+
+// The program's text of a button, "~" turned into Qt's mnemonic mark ("&" itself doubled).
+void ApplyButtonText(QAbstractButton* button, int id, const MessageBoxButtonTexts& texts) {
+  if (!button || !texts) return;
+  const std::string text = texts(id);
+  if (text.empty()) return;
+  QString shown;
+  for (const QChar c : detail::ToQt(text)) {
+    if (c == u'~') shown += u'&';
+    else if (c == u'&') shown += QStringLiteral("&&");
+    else shown += c;
+  }
+  button->setText(shown);
+}
+
 int ShowQtBox(const MessageBoxRequest& request) {
+  MessageBoxButtonTexts texts;
+  {
+    std::lock_guard lock(SinkMutex());
+    texts = CurrentButtonTexts();
+  }
   QMessageBox box(IsWindow(request.owner) ? request.owner->window() : nullptr);
   box.setWindowTitle(detail::ToQt(request.caption));
   box.setText(detail::ToQt(request.text));
@@ -60,9 +88,14 @@ int ShowQtBox(const MessageBoxRequest& request) {
   for (int id : ids) {
     QAbstractButton* b = id == MBID_ENTER ? box.addButton(QStringLiteral("Enter"), QMessageBox::AcceptRole)
                                           : box.addButton(QtButton(id));
+    ApplyButtonText(b, id, texts);
     buttons.emplace_back(b, id);
   }
-  if ((request.style & MB_HELP) != 0) buttons.emplace_back(box.addButton(QMessageBox::Help), MBID_HELP);
+  if ((request.style & MB_HELP) != 0) {
+    QAbstractButton* help = box.addButton(QMessageBox::Help);
+    ApplyButtonText(help, MBID_HELP, texts);
+    buttons.emplace_back(help, MBID_HELP);
+  }
   const size_t def = std::min<size_t>((request.style & 0x0F00) >> 8, ids.size() - 1);
   box.setDefaultButton(static_cast<QPushButton*>(buttons[def].first));
   // System-modal boxes hold the whole program; others their owner's window only.
@@ -88,10 +121,6 @@ int StandardSink(const MessageBoxRequest& request) {
   return answer;
 }
 
-std::mutex& SinkMutex() {
-  static std::mutex m;
-  return m;
-}
 MessageBoxSink& CurrentSink() {
   static MessageBoxSink sink = StandardSink;
   return sink;
@@ -119,6 +148,11 @@ MessageBoxSink SetMessageBoxSink(MessageBoxSink sink) {
   MessageBoxSink previous = std::move(CurrentSink());
   CurrentSink() = sink ? std::move(sink) : MessageBoxSink(StandardSink);
   return previous;
+}
+
+void SetMessageBoxButtonTexts(MessageBoxButtonTexts texts) {
+  std::lock_guard lock(SinkMutex());
+  CurrentButtonTexts() = std::move(texts);
 }
 
 int DefaultMessageBoxAnswer(unsigned style) {

@@ -76,4 +76,10 @@ MessageBoxSink SetMessageBoxSink(MessageBoxSink sink);
 // The answer of the style's default button: what a box answers when nobody is there to choose.
 int DefaultMessageBoxAnswer(unsigned style);
 
+// The text of a box's button (MBID_*) in the program's language, "~" before its mnemonic; an
+// empty text keeps the standard one. The standard sink asks for every button it shows.
+using MessageBoxButtonTexts = std::function<std::string(int buttonId)>;
+// Installs `texts` (an empty one restores the standard texts) for every box shown after it.
+void SetMessageBoxButtonTexts(MessageBoxButtonTexts texts);
+
 }  // namespace gw

@@ -59,6 +59,16 @@ TEST_F(ProfileTest, WritesAndReadsStringsIntegersAndBinary) {
             "Font=10.Courier\n");
 }
 
+TEST_F(ProfileTest, AnotherProfileFileIsReadAndWrittenByItsPath) {
+  const std::string other = m_dir.File("installation/profile.ini");
+  ASSERT_TRUE(gw::ProfileWriteStringAt(other, "Gridwarden Editor", "User Font", "10.Times"));
+  ASSERT_TRUE(gw::ProfileWriteString("Gridwarden Editor", "User Font", "12.Courier"));
+  EXPECT_EQ(gw::ProfileReadStringAt(other, "Gridwarden Editor", "User Font"), "10.Times");
+  EXPECT_EQ(gw::ProfileReadStringAt(m_dir.File("profile.ini"), "Gridwarden Editor", "User Font"), "12.Courier");
+  EXPECT_EQ(gw::ProfileReadStringAt(m_dir.File("missing.ini"), "Gridwarden Editor", "User Font"), std::nullopt);
+  EXPECT_EQ(gw::ProfileReadStringAt(other, "Gridwarden Editor", "Bad=Key"), std::nullopt);
+}
+
 TEST_F(ProfileTest, ChangesOneKeyAndKeepsTheRestOfAHandWrittenFile) {
   m_dir.Write("profile.ini",
               "; written by hand\r\n"

@@ -23,7 +23,7 @@ struct ClientSession {
   int minor = 0;
   std::string userName;      // who logged in, for the log
   std::unique_ptr<CLoginExchange> login;  // a login exchange waiting for its proof
-  RefusalLogBudget refusalLog;            // how many refusals may still be logged
+  RefusalLogBudget refusalLog;            // the local client's budget of refusal lines
 
   // After a failed login, or a request refused for want of room, the asker's answer and the rest
   // of its buffer wait until `resumeAt`; the caller waits without the server lock and then calls
@@ -97,6 +97,9 @@ class ClientAsker {
   // Who the asker is for limits that count per client machine: the peer's address without its
   // port for a connection.
   virtual std::string Address() const { return Description(); }
+  // Under the server lock: how many lines about its refused requests may still be logged
+  // (RefusalLog.h): a connection shares the budget of its address, the local client has its own.
+  virtual RefusalLogBudget& RefusalBudget() { return m_session.refusalLog; }
 
   ClientSession& Session() { return m_session; }
   const ClientSession& Session() const { return m_session; }

@@ -367,6 +367,8 @@ std::string CClientConnection::PeerHost() const {
   return colon == std::string::npos ? m_peer : m_peer.substr(0, colon);
 }
 
+RefusalLogBudget& CClientConnection::RefusalBudget() { return m_server.RefusalBudgetOf(PeerHost()); }
+
 std::string CClientConnection::Description() const { return m_peer.empty() ? "(unknown address)" : m_peer; }
 
 void CClientConnection::StopAndJoin(std::chrono::steady_clock::time_point lastWrites) {

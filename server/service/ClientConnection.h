@@ -86,6 +86,7 @@ class CClientConnection : public CSocket, public ClientAsker {
   void Leave() override;
   std::string Description() const override;
   std::string Address() const override { return PeerHost(); }
+  RefusalLogBudget& RefusalBudget() override;
   bool HasRoomForHello(int clientClass, std::string_view name) override;
 
   // The parker's call when a parked client has sent something or closed: starts the receive

@@ -4,7 +4,6 @@
 #include "ListenSocket.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -225,16 +224,6 @@ void CClientService::NoteSilentConnectionClosed() {
   m_evictedSinceLog = 0;
 }
 
-namespace {
-
-bool SameHostName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-}  // namespace
-
 bool CClientService::HasRoomForHello(const CClientConnection* asking, int clientClass, std::string_view name) {
   const HelloPlace place = HelloPlaceOf(clientClass, asking->LoggedIn() != 0);
   const std::string address = asking->PeerHost();
@@ -253,7 +242,9 @@ bool CClientService::HasRoomForHello(const CClientConnection* asking, int client
         ++held.shutdownClients;
         if (client->PeerHost() != address) break;
         ++held.shutdownClientsFromAddress;
-        if (!sameMachine && SameHostName(client->ClientName(), name)) sameMachine = client;
+        // Exactly the name it registered with: request 121 lists the names to anyone, and a
+        // match in any case would let another client on the address close this one.
+        if (!sameMachine && client->ClientName() == name) sameMachine = client;
         break;
     }
   }

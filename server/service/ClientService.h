@@ -89,6 +89,8 @@ class CClientService : public ClientNotifier {
   const std::vector<CClientConnection*>& Clients() const { return m_clients; }
   ClientAsker& LocalClient() { return m_localClient; }
   bool LocalClientAttached() const { return m_localClient.attached; }
+  // The budget of lines about refused requests that the connections from `address` share.
+  RefusalLogBudget& RefusalBudgetOf(const std::string& address) { return m_refusalBudgets.Of(address); }
 
   int ListeningPort() const { return m_listeningPort; }
   ClientServiceHost& Host() { return m_host; }
@@ -171,6 +173,7 @@ class CClientService : public ClientNotifier {
   CountedLogLine m_silentLog;
   int m_evictedSinceLog = 0;
   CountedLogLine m_helloRefusedLog[3];  // by HelloPlace
+  RefusalLogBudgets m_refusalBudgets;
 
   CSmallStackThread m_selfTest;
 

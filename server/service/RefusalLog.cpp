@@ -4,8 +4,25 @@
 
 #include <algorithm>
 
+namespace {
+
+// Beyond this many addresses, those whose budget is whole again are forgotten.
+constexpr std::size_t kKeptAddresses = 256;
+
+}  // namespace
+
+RefusalLogBudget& RefusalLogBudgets::Of(const std::string& address, std::chrono::steady_clock::time_point now) {
+  if (m_budgets.size() >= kKeptAddresses && m_budgets.find(address) == m_budgets.end()) {
+    std::erase_if(m_budgets, [now](const auto& entry) {
+      const RefusalLogBudget& budget = entry.second;
+      return budget.lines < 0 || now - budget.refilledAt >= kRefusalBurst * kRefusalRefill;
+    });
+  }
+  return m_budgets[address];
+}
+
 bool AdmitRefusalLine(ClientAsker& asker, std::string& line, std::chrono::steady_clock::time_point now) {
-  RefusalLogBudget& budget = asker.Session().refusalLog;
+  RefusalLogBudget& budget = asker.RefusalBudget();
   if (budget.lines < 0) {
     budget.lines = kRefusalBurst;
     budget.refilledAt = now;

@@ -3,6 +3,7 @@
 
 #include "ClientPlaces.h"
 #include "RequestTable.h"
+#include "handlers/ProtocolValues.h"
 
 #include <algorithm>
 #include "server/model/IniSectionReader.h"
@@ -16,6 +17,10 @@ constexpr int kServerMinor = 1;
 constexpr char kLoginRefused[] = "106,Invalid username/password";
 // The longest host name (a fully qualified one).
 constexpr std::size_t kMaxClientName = 253;
+
+// A user name for the log: the client's text, quoted (a refused login's name is whatever the
+// client sent).
+std::string LoggedUserName(std::string_view name) { return LogQuote(name, kMostLoggedUserName); }
 
 }  // namespace
 
@@ -114,7 +119,9 @@ void CRequestDispatcher::DispatchMessage(ClientAsker& asker, std::string_view me
       OnLogin(asker, fields);
       return;
     case gw::protocol::kLogout:
-      if (session.loggedIn) m_host.LogLine("User \"" + session.userName + "\" logged out (" + asker.Description() + ")");
+      if (session.loggedIn) {
+        m_host.LogLine("User \"" + LoggedUserName(session.userName) + "\" logged out (" + asker.Description() + ")");
+      }
       session.loggedIn = 0;
       session.userName.clear();
       session.login.reset();
@@ -216,12 +223,12 @@ void CRequestDispatcher::OnLogin(ClientAsker& asker, std::string_view token) {
       return;
     }
     if (exchange->Finish(token, reply) != CLoginExchange::Result::Accepted) {
-      RefuseLogin(asker, "user \"" + exchange->UserName() + "\"");
+      RefuseLogin(asker, "user \"" + LoggedUserName(exchange->UserName()) + "\"");
       return;
     }
     session.loggedIn = 1;
     session.userName = exchange->UserName();
-    m_host.LogLine("User \"" + session.userName + "\" logged in (" + asker.Description() + ")");
+    m_host.LogLine("User \"" + LoggedUserName(session.userName) + "\" logged in (" + asker.Description() + ")");
     asker.SendReply("105," + reply);
     return;
   }

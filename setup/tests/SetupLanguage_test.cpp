@@ -35,6 +35,13 @@ bool ShowsFixedText(const std::string& cls) {
          cls == "radiobutton" || cls == "checkbox" || cls == "autocheckbox";
 }
 
+// The text without its mnemonic mark: the main dialog moves marks so that its menu bar and its
+// buttons share no Alt key.
+std::string Unmarked(std::string text) {
+  if (const std::size_t tilde = text.find('~'); tilde != std::string::npos) text.erase(tilde, 1);
+  return text;
+}
+
 bool HasLetters(const std::string& text) {
   return std::any_of(text.begin(), text.end(), [](unsigned char c) { return std::isalpha(c) != 0; });
 }
@@ -97,7 +104,7 @@ void ExpectTranslatedAndNotCut(QWidget* dialog, int templateId) {
     if (control.text.empty()) continue;  // a text the dialog fills itself
     SCOPED_TRACE(control.text);
     const std::string shown = gw::QueryWindowText(windows[i]);
-    EXPECT_EQ(shown, TranslateText(control.text, TRANSLATE_SERVER));
+    EXPECT_EQ(Unmarked(shown), Unmarked(TranslateText(control.text, TRANSLATE_SERVER)));
     if (HasLetters(control.text) && control.text.find("Copyright") == std::string::npos) {
       EXPECT_TRUE(ServerFileHolds(control.text));
       EXPECT_NE(shown, control.text == "~OK" || control.text == "OK" || control.text == "Port" ? "" : control.text);
@@ -122,7 +129,7 @@ void ExpectMenuTranslated(QWidget* dialog) {
     if (item->kind == MenuItemTemplate::Kind::Separator) continue;
     SCOPED_TRACE(item->text);
     EXPECT_TRUE(ServerFileHolds(item->text));
-    EXPECT_EQ(gw::QueryMenuItemText(bar, item->id), TranslateText(item->text, TRANSLATE_SERVER));
+    EXPECT_EQ(Unmarked(gw::QueryMenuItemText(bar, item->id)), Unmarked(TranslateText(item->text, TRANSLATE_SERVER)));
   }
 }
 
@@ -157,7 +164,7 @@ TEST_F(SetupLanguageTest, InFrenchEveryDialogTheMenuAndTheTreeAreTranslatedAndNo
       Script::OnDialog(IDD_SETUP, [](QWidget* d) {
         ExpectTranslatedAndNotCut(d, IDD_SETUP);
         ExpectMenuTranslated(d);
-        EXPECT_EQ(Text(d, DID_CANCEL), "~Annuler");
+        EXPECT_EQ(Text(d, DID_CANCEL), "Annuler");  // Alt+A opens "Aide"
         Container* tree = TreeOf(d);
         EXPECT_EQ(Texts(tree, nullptr), (std::vector<std::string>{"Générique", "Velmora"}));
         // Back to English and again to French: the menu, the buttons and the tree follow.

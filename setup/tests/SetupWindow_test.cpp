@@ -14,6 +14,10 @@
 #include "setup/window/SetupDlg.h"
 #include "setup/window/SetupIds.h"
 
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -347,7 +351,8 @@ TEST_F(SetupWindowTest, AnotherLanguageTranslatesTheDialogAndIsWritten) {
         EXPECT_EQ(gw::QueryWindowText(d), "Réglages serveur Gridwarden");
         EXPECT_EQ(Text(d, ID_DRIVER_GROUP), "Choisir l'onduleur à surveiller");
         EXPECT_EQ(Text(d, ID_POLL_TEXT), "1.50 secondes");
-        EXPECT_EQ(Text(d, DID_CANCEL), "~Annuler");
+        // "Aide" keeps Alt+A for its menu.
+        EXPECT_EQ(Text(d, DID_CANCEL), "Annuler");
         // A date format chosen from the list.
         gw::ListSelectItem(gw::WindowFromId(d, ID_DATE_FORMAT), 5);
         EXPECT_EQ(Self(d)->DateFormatIndex(), 5);
@@ -407,6 +412,26 @@ TEST_F(SetupWindowTest, WithoutDriverFilesTheStartAndOkSaySoAndOkKeepsTheStoredD
     EXPECT_NE(m_folder.Read("Server/Server.ini").find("DriverFile=q1line\n"), std::string::npos);
     EXPECT_FALSE(fs::exists(m_folder.File("Server/q1line")));
   }
+}
+
+TEST_F(SetupWindowTest, TheModemDialogOpensCentredOnTheMainDialog) {
+  m_folder.Write("Server/Server.ini", kServerIni);
+  QWidget* main = nullptr;
+  const int result = Run({
+      Loaded("velmora"),
+      Script::OnDialog(IDD_SETUP, [&main](QWidget* d) {
+        main = d;
+        ASSERT_TRUE(gw::SetWindowPos(d, {10, 20, 0, 0}, gw::SWP_MOVE));
+        Command(d, IDM_MODEM_SETTINGS, gw::CMDSRC_MENU);
+      }),
+      Script::OnDialog(IDD_MODEM, [&main](QWidget* m) {
+        EXPECT_EQ(gw::test::CentreMismatch(m, main), "");
+        Command(m, DID_CANCEL);
+      }),
+      Script::Until([] { return VisibleDialog(IDD_MODEM) == nullptr; }),
+      Script::OnDialog(IDD_SETUP, [](QWidget* d) { Command(d, DID_CANCEL); }),
+  });
+  EXPECT_EQ(result, DID_CANCEL);
 }
 
 TEST_F(SetupWindowTest, TheModemDialogWritesItsSectionAtOkAndNothingAtCancel) {
@@ -488,6 +513,36 @@ TEST_F(SetupWindowTest, HelpShowsItsPanelOrSaysItIsNotAvailable) {
   EXPECT_EQ(m_boxes.boxes[0].caption, "Gridwarden");
   std::string error;
   ASSERT_TRUE(gw::LoadProgramResources("svconfig", &error)) << error;
+}
+
+// The menu bar and the buttons share the Alt keys: Alt+O and Alt+H open their menus and press
+// nothing (Enter still presses OK), Alt+C still presses Cancel.
+TEST_F(SetupWindowTest, EachAltKeyHasOneTargetAndTheMenusKeepTheirs) {
+  m_folder.Write("Server/Server.ini", kServerIni);
+  const auto key = [](Qt::Key letter) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : VisibleDialog(IDD_SETUP), letter, Qt::AltModifier);
+  };
+  std::vector<Script::Step> steps{Loaded("velmora"),
+                                  Script::Until([] { return QTest::qWaitForWindowActive(VisibleDialog(IDD_SETUP), 100); })};
+  for (const auto& [letter, menu] : {std::pair{Qt::Key_O, "&Options"}, std::pair{Qt::Key_H, "&Help"}}) {
+    steps.push_back(Script::OnDialog(IDD_SETUP, [key, letter = letter](QWidget*) { key(letter); }));
+    steps.push_back(Script::Until([menu = menu] {
+      auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (open == nullptr) return false;
+      EXPECT_EQ(open->menuAction()->text().toStdString(), menu);
+      open->close();
+      return true;
+    }));
+    steps.push_back(Script::Until([] { return QApplication::activePopupWidget() == nullptr; }));
+  }
+  steps.push_back(Script::OnDialog(IDD_SETUP, [](QWidget* d) {
+    EXPECT_EQ(Text(d, DID_OK), "OK");
+    EXPECT_EQ(Text(d, DID_CANCEL), "~Cancel");
+  }));
+  steps.push_back(Script::OnDialog(IDD_SETUP, [key](QWidget*) { key(Qt::Key_C); }));
+  EXPECT_EQ(Run(std::move(steps)), DID_CANCEL);
+  EXPECT_EQ(m_folder.Read("Server/Server.ini"), kServerIni);
 }
 
 TEST_F(SetupWindowTest, TheAboutBoxOpensFromTheMenu) {

@@ -9,6 +9,7 @@
 #include "setup/ServerIniReaders.h"
 #include "setup/window/SetupCommon.h"
 #include "setup/window/SetupIds.h"
+#include "winutil/shcommon.h"
 
 using namespace gw;
 using namespace gw::setup;
@@ -35,6 +36,7 @@ void CModemDlg::DataExchange(int flag) {
 }
 
 MResult CModemDlg::OnInitDialog() {
+  CenterDialogOn(m_hWnd, m_owner);
   DataExchange(0);
   SetTextLimit(m_prefixField, kDialPrefixLimit);
   SetTextLimit(m_initField, kInitStringLimit);

@@ -9,6 +9,7 @@
 #include "server/model/DriverRefresh.h"
 #include "setup/DialogChoices.h"
 #include "setup/DriverChoice.h"
+#include "setup/Mnemonics.h"
 #include "setup/PollRate.h"
 #include "setup/ServerIniReaders.h"
 #include "setup/ServerSettingsWrite.h"
@@ -20,6 +21,7 @@
 #include "setup/window/SetupTranslation.h"
 #include "winutil/shcommon.h"
 
+#include <QMenuBar>
 #include <QString>
 #include <QWidget>
 
@@ -218,6 +220,16 @@ void CSetupDlg::TranslateTexts() {
   SetButtonIconText(m_hWnd, DID_OK, ICON_OK, Translated("~OK", TRANSLATE_SERVER));
   SetButtonIconText(m_hWnd, DID_CANCEL, ICON_CANCEL, Translated("~Cancel", TRANSLATE_SERVER));
   TranslateMenuBar(m_hWnd, IDM_SETUP_MENU);
+  // The menu bar and the buttons share the window's Alt keys: the menus keep theirs.
+  if (QMenuBar* bar = QueryMenuBar(m_hWnd)) {
+    const MnemonicTexts texts =
+        OneMnemonicEach({QueryMenuItemText(bar, IDM_OPTIONS), QueryMenuItemText(bar, IDM_HELP)},
+                        {QueryWindowText(Item(DID_OK)), QueryWindowText(Item(DID_CANCEL))});
+    SetMenuItemText(bar, IDM_OPTIONS, texts.menuTitles[0]);
+    SetMenuItemText(bar, IDM_HELP, texts.menuTitles[1]);
+    SetWindowText(Item(DID_OK), texts.buttons[0]);
+    SetWindowText(Item(DID_CANCEL), texts.buttons[1]);
+  }
   TranslateDriverTree();
   static const std::pair<int, const char*> kLabels[] = {
       {ID_DRIVER_GROUP, "Select UPS To Monitor"}, {ID_SETTINGS_GROUP, "UPS Settings"},

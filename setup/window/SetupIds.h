@@ -14,7 +14,9 @@ inline constexpr int ICON_ADD = 2004;
 inline constexpr int ICON_DELETE = 2005;
 inline constexpr int HELP_PANEL_SETUP = 100;
 
-// Menu commands of the main dialog.
+// The menu bar's two submenus, then the commands of the main dialog.
+inline constexpr int IDM_OPTIONS = 0x8001;
+inline constexpr int IDM_HELP = 0x8002;
 inline constexpr int IDM_EXIT = 0x8003;
 inline constexpr int IDM_USER_MANAGER = 0x8005;
 inline constexpr int IDM_MODEM_SETTINGS = 0x8006;

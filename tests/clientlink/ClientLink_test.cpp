@@ -6,6 +6,7 @@
 #include "client/app/ServerLink.h"
 #include "client/app/tests/LinkTestSupport.h"
 #include "server/model/AuthFile.h"
+#include "server/service/tests/LoopbackClient.h"
 
 #include "EndToEndSupport.h"
 #include "ServerProcess.h"
@@ -217,6 +218,52 @@ TEST_F(ClientLink, LoginWithTheRightPasswordIsVerifiedAndAWrongOneIsRefused) {
   ASSERT_TRUE(PumpUntil([&] { return Has(prompt); }, 30000)) << server->Output();
   EXPECT_FALSE(app.m_bLoggedIn);
   EXPECT_EQ(app.Tables().status.bLoggedIn, 0);
+}
+
+// Monitoring clients without login from four addresses hold every place their kind may have:
+// the client's hello is refused for want of room, and the Log In prompt asks for a login, which
+// reaches a place kept for users who logged in.
+TEST_F(ClientLink, AnOperatorLogsInWhileMonitoringHellosHoldTheirPlaces) {
+  std::ofstream(install.ServerDirectory() + "/AuthFile.dat") << gw::MakeAuthLine("operator", "secret", 4096) << "\n";
+  server = std::make_unique<gw::test::ServerProcess>(install.ServerDirectory());
+  const int port = gw::test::ClientPort(*server);
+  ASSERT_GT(port, 0) << server->Output();
+  std::vector<std::unique_ptr<gw::test::LoopbackClient>> flood;
+  for (int address = 2; address <= 5; ++address) {
+    const std::string from = "127.0.0." + std::to_string(address);
+    for (int i = 0; i < 32; ++i) {
+      auto client = std::make_unique<gw::test::LoopbackClient>(port, 0, from.c_str());
+      ASSERT_TRUE(client->Connected()) << from;
+      client->Send("100,10,1,1,SYSTEM,FLOOD" + std::to_string(i) + "||");
+      ASSERT_EQ(client->ReadMessageStartingWith("10", 10s), "101,10,1,0") << from << " " << i;
+      flood.push_back(std::move(client));
+    }
+  }
+  gw::test::LoopbackClient refused(port);
+  refused.Send("100,10,1,1,SYSTEM,LATE||");
+  ASSERT_EQ(refused.ReadMessageStartingWith("10", 10s), "102,87,No room for another monitoring client");
+
+  // The prompt logs in as the Log In dialog does, from inside the handling of the refusal, and
+  // its modal loop goes on until the server's challenge has come.
+  bool loginSent = false;
+  app.LinkHooks().loginPrompt = [&](const std::string& message) {
+    events.push_back("prompt " + message);
+    if (loginSent) return;
+    loginSent = app.Login("operator", "secret");
+    EXPECT_TRUE(PumpUntil([&] { return app.CarryOverSize() > 0; }, 10000));
+  };
+  app.m_bTcpMode = true;
+  ASSERT_TRUE(app.Connect("127.0.0.1", port));
+  ASSERT_TRUE(PumpUntil([&] { return Has("first data") && app.m_bLoggedIn; }, 30000)) << server->Output();
+  EXPECT_EQ(events.front(),
+            "prompt The server has no room for another monitoring client.  Log in to connect as a user");
+  EXPECT_TRUE(loginSent);
+  EXPECT_TRUE(boxes.boxes.empty());  // no "Server Registration Failed"
+  EXPECT_EQ(app.Tables().status.bLinkDown, 0);
+  EXPECT_EQ(app.Tables().server.driverFile, "q1line");
+  // The flood still holds its places.
+  flood.front()->Send("190||");
+  EXPECT_EQ(flood.front()->ReadMessageStartingWith("191", 10s), "191");
 }
 
 TEST_F(ClientLink, AServerThatStopsSaysSoAndIsLost) {

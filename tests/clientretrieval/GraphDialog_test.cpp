@@ -230,6 +230,10 @@ TEST_F(GraphDialog, OpeningPlotsInputVoltageForTodayWithItsStatisticsAndPrintsTh
   EXPECT_EQ(graph->RunningPrint(), nullptr);
   EXPECT_EQ(graph->Chart().printing.load(), 0);
   EXPECT_NE(PdfText(pdf).find("GRAPHSRV"), std::string::npos);
+  // The chart fills the sheet's printable area, top to bottom, whatever the window's shape.
+  const gw::test::InkRows ink = gw::test::PageInkRows(pdf, ArtefactPath("graph-printed.png"));
+  EXPECT_LT(ink.first, 0.15) << "the page's top is blank";
+  EXPECT_GT(ink.last, 0.85);
 }
 
 TEST_F(GraphDialog, AThreeDayRangeTakesTheWeekAndTheMonthFile) {

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QImage>
 #include <QTimer>
 
 #include <algorithm>
@@ -83,6 +84,40 @@ inline std::string PdfText(const std::string& pdf) {
     return {};
   }
   return dir.Read("text.txt");
+}
+
+// Where the first page of a printed PDF carries ink: its first and last inked rows, as
+// fractions of the page's height from the top ({1, 0} on a blank page). The page's picture is
+// kept as `picture` when one is named.
+struct InkRows {
+  double first = 1;
+  double last = 0;
+};
+inline InkRows PageInkRows(const std::string& pdf, const std::string& picture = {}) {
+  TempDir dir;
+  const pid_t pid = SpawnProgram("/usr/bin/pdftoppm", {"-r", "40", "-f", "1", "-l", "1", "-singlefile", "-png", pdf,
+                                                       dir.File("page")});
+  if (pid <= 0 || WaitForProgram(pid) != 0) {
+    ADD_FAILURE() << "pdftoppm could not read " << pdf;
+    return {};
+  }
+  const QImage page(QString::fromStdString(dir.File("page.png")));
+  if (page.isNull()) {
+    ADD_FAILURE() << "no picture of " << pdf;
+    return {};
+  }
+  if (!picture.empty()) page.save(QString::fromStdString(picture));
+  InkRows rows;
+  for (int y = 0; y < page.height(); ++y) {
+    for (int x = 0; x < page.width(); ++x) {
+      if (page.pixelColor(x, y).lightness() < 200) {
+        rows.first = std::min(rows.first, static_cast<double>(y) / page.height());
+        rows.last = std::max(rows.last, static_cast<double>(y + 1) / page.height());
+        break;
+      }
+    }
+  }
+  return rows;
 }
 
 // A test of a viewer against a live server: the client's application object with a main window,

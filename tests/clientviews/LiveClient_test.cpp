@@ -8,6 +8,7 @@
 #include "SimulatedUpsProcess.h"
 #include "client/app/Application.h"
 #include "client/app/MainMenu.h"
+#include "client/app/Translate.h"
 #include "client/app/program/ClientProgram.h"
 #include "client/config/EventManagerDlg.h"
 #include "client/framework/ClientState.h"
@@ -41,7 +42,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -100,18 +103,19 @@ class LiveClient : public ::testing::Test {
     return ClientPort(*server);
   }
 
-  // The client program's windows on the server at `port`, up to the first page shown.
-  void StartClient(int port) {
+  // The client program's windows on the server `system` at `port`, up to the first page shown.
+  // The settings file is made at the first start and kept by later ones.
+  void StartClient(int port, const std::string& system = "127.0.0.1") {
     UseClientResources();
     RegisterGaugeClass();
     static_cast<void>(RegisterStatusBarClasses());
-    ini = dir.Write("client.ini", "\n[Display]\nSummary=1\n\n[Application]\nLanguage=EN\n");
+    if (ini.empty()) ini = dir.Write("client.ini", "\n[Display]\nSummary=1\n\n[Application]\nLanguage=EN\n");
     app = std::make_unique<CApplication>();
     app->Tables().settingsFile = ini;
     app->SetComputerNameSource([] { return std::string("VIEWHOST"); });
     app->m_bTcpMode = true;
     app->m_bSystemGiven = true;
-    app->SetSystemName("127.0.0.1");
+    app->SetSystemName(system);
     app->m_bPortGiven = true;
     app->m_nPort = port;
     pages = MakeNotebookPageFactory();
@@ -124,6 +128,16 @@ class LiveClient : public ::testing::Test {
     SetWindowPos(main->Handle(), {}, SWP_SHOW);
     main->UpdateMenu();
     ASSERT_TRUE(PumpUntil([&] { return main->GetCurrentPage() == 0; }, 30000)) << server->Output();
+  }
+
+  // Ends the client program's windows and its link, as the program's end does.
+  void StopClient() {
+    DisconnectProgram(*app);
+    app->Disconnect(true);
+    main.reset();
+    pages.reset();
+    app.reset();
+    AlarmList().RemoveAll();
   }
 
   template <class Page>
@@ -140,6 +154,7 @@ class LiveClient : public ::testing::Test {
 
   TestInstallation install;
   std::unique_ptr<ServerProcess> server;
+  std::unique_ptr<ServerProcess> secondServer;
   TempDir dir;
   std::string ini;
   MessageBoxRecorder boxes;
@@ -410,6 +425,135 @@ TEST_F(LiveClient, TheEventSummaryFillsFromTheServerFollowsChangedEventsAndOpens
             std::to_string(changed) + "," + newMask);
   EXPECT_EQ(monitor.Ask("516," + std::to_string(managed), "515,").substr(4, 2 + saved.size()),
             std::to_string(managed) + "," + saved);
+}
+
+// What the pages show of a system, whatever its readings' values: the Summary page's reading
+// names, its meters' titles and ranges, the Variables page's names and the Events page's row
+// count.
+struct PagesShown {
+  std::vector<std::string> readings;
+  std::vector<std::string> meters;
+  std::vector<std::string> variables;
+  int events = 0;
+  bool operator==(const PagesShown&) const = default;
+};
+
+std::string Joined(const std::vector<std::string>& texts) {
+  std::string joined;
+  for (const std::string& text : texts) joined += "[" + text + "]";
+  return joined;
+}
+
+void PrintTo(const PagesShown& shown, std::ostream* out) {
+  *out << "readings " << Joined(shown.readings) << "\n meters " << Joined(shown.meters) << "\n variables "
+       << Joined(shown.variables) << "\n events " << shown.events;
+}
+
+// The vertical Summary page's reading names and meter titles.
+PagesShown SummaryShown(CMainDlg& main) {
+  PagesShown shown;
+  auto* summary = dynamic_cast<CSumDlg*>(main.Page(PageKind::SummaryVertical));
+  if (!summary) return shown;
+  for (const int id : {301, 616, 320, 325, 335, 338, 341}) {
+    shown.readings.push_back(QueryWindowText(WindowFromId(summary->Handle(), id)));
+  }
+  for (const int id : {294, 328, 332}) shown.meters.push_back(QueryWindowText(WindowFromId(summary->Handle(), id)));
+  for (int m = 0; m < 3; ++m) {
+    const CGauge* gauge = summary->Gauge(m);
+    if (gauge) shown.meters.push_back(std::to_string(gauge->minimum) + ".." + std::to_string(gauge->maximum));
+  }
+  return shown;
+}
+
+PagesShown SummaryShown(const PagesShown& shown) { return {shown.readings, shown.meters, {}, 0}; }
+
+// SummaryShown with the Variables and Events pages, each turned to (and Summary shown again).
+PagesShown PagesOf(CMainDlg& main) {
+  PagesShown shown = SummaryShown(main);
+  main.ShowPage(1);
+  if (auto* variables = dynamic_cast<CVariablesPage*>(main.Page(PageKind::Variables))) {
+    for (int row = 1; row <= variables->Container().GetRecordCount(); ++row) {
+      shown.variables.push_back(variables->Container().GetCellText(row, 2));
+    }
+  }
+  main.ShowPage(2);
+  if (auto* events = dynamic_cast<CEventsPage*>(main.Page(PageKind::Events))) {
+    shown.events = events->Container().GetRecordCount();
+  }
+  main.ShowPage(0);
+  return shown;
+}
+
+// The rows the tables name for the readings and the meters: what a settled Summary page shows.
+bool SummaryMatchesTables(CMainDlg& main, const ClientTables& tables) {
+  const PagesShown shown = SummaryShown(main);
+  if (shown.readings.size() != 7) return false;
+  const auto nameOf = [&tables](std::int32_t variable) {
+    return tables.variables.IsVariable(variable)
+               ? TranslateClientText(tables.variables.Variables[static_cast<std::size_t>(variable)].Name)
+               : std::string();
+  };
+  for (std::size_t n = 0; n < 7; ++n) {
+    if (shown.readings[n] != nameOf(tables.textVariables[n])) return false;
+  }
+  for (std::size_t m = 0; m < 3; ++m) {
+    if (tables.meters[m].m_nVariable >= 0 && shown.meters[m] != nameOf(tables.meters[m].m_nVariable)) return false;
+  }
+  return !shown.readings[0].empty();
+}
+
+// The server's range of every meter shown has come (reply 203).
+bool MeterRangesKnown(const ClientTables& tables) {
+  for (std::size_t m = 0; m < 3; ++m) {
+    const ServerMeterRange& range = tables.serverRanges[m];
+    if (tables.meters[m].m_nVariable >= 0 && !(range.minimumKnown && range.maximumKnown)) return false;
+  }
+  return true;
+}
+
+TEST_F(LiveClient, SelectSystemToAServerOfAnotherDriverShowsItsPagesAsAStartOnItDoes) {
+  SimulatedUpsProcess q1Ups("q1");
+  SimulatedUpsProcess smartUps("smart");
+  const int q1Port = StartServer("q1line", q1Ups.Port());
+  ASSERT_GT(q1Port, 0) << server->Output();
+  install.AddShippedDriver("smartsig");
+  install.WriteSettings("smartsig", smartUps.Port(), 250, "Server2");
+  secondServer = std::make_unique<ServerProcess>(install.ServerDirectory("Server2"));
+  const int smartPort = ClientPort(*secondServer);
+  ASSERT_GT(smartPort, 0) << secondServer->Output();
+
+  // What a start on each system shows: the smart server as "localhost", the Q1 one as
+  // "127.0.0.1", each with its own section of client.ini.
+  std::map<std::string, PagesShown> atStart;
+  for (const auto& [system, port] : {std::pair<std::string, int>{"localhost", smartPort}, {"127.0.0.1", q1Port}}) {
+    StartClient(port, system);
+    ASSERT_TRUE(PumpUntil([&] { return SummaryMatchesTables(*main, app->Tables()) && MeterRangesKnown(app->Tables()); },
+                          30000))
+        << system << "\n" << ::testing::PrintToString(SummaryShown(*main));
+    atStart[system] = PagesOf(*main);
+    if (system == "localhost") StopClient();
+  }
+  ASSERT_NE(atStart["localhost"].readings, atStart["127.0.0.1"].readings) << "the drivers' defaults differ";
+  ASSERT_NE(atStart["localhost"].variables, atStart["127.0.0.1"].variables);
+  PictureOnFailure picture([this] { return main ? main->Handle() : nullptr; });
+
+  // Select System through its dialog, there and back.
+  for (const std::string system : {"localhost", "127.0.0.1"}) {
+    SCOPED_TRACE(system);
+    WhenDialogShown(173, [&](QWidget* dialog) {
+      SetText(dialog, 445, system);
+      EXPECT_TRUE(Click(dialog, DID_OK));
+    });
+    SendMsg(main->Handle(), WM_COMMAND, MpFrom2Short(IDM_SELECT_SYSTEM, 0), MpFrom2Short(CMDSRC_MENU, 0));
+    ASSERT_EQ(app->SystemName(), system);
+    EXPECT_TRUE(PumpUntil([&] { return SummaryShown(*main) == SummaryShown(atStart[system]); }, 20000))
+        << ::testing::PrintToString(SummaryShown(*main)) << "\nat start:\n"
+        << ::testing::PrintToString(atStart[system]);
+    EXPECT_EQ(main->GetCurrentPage(), 0);
+    SavePicture(main->Handle(), "summary-after-select-system-" + system);
+    EXPECT_EQ(PagesOf(*main), atStart[system]);
+  }
+  EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
 }
 
 TEST_F(LiveClient, AContactClosureUpsSwitchesThePicture) {

@@ -54,7 +54,8 @@ class TestInstallation {
   TestInstallation(const TestInstallation&) = delete;
   TestInstallation& operator=(const TestInstallation&) = delete;
 
-  std::string ServerDirectory() const { return m_dir.File("install/Server"); }
+  // A second server of the same installation runs in a folder of its own (`folder`).
+  std::string ServerDirectory(const std::string& folder = "Server") const { return m_dir.File("install/" + folder); }
   std::string File(const std::string& relative) const { return m_dir.File(relative); }
 
   // Copies the shipped driver file <stem>.drv into Drivers/, changed by `edit` when one is given.
@@ -65,10 +66,11 @@ class TestInstallation {
     m_dir.Write("install/Drivers/" + stem + ".drv", text);
   }
 
-  // Server.ini: the driver, clients on a free TCP port, the UPS on `port`, a poll step every
-  // `pollMilliseconds`.
-  void WriteSettings(const std::string& driver, const std::string& port, int pollMilliseconds) {
-    m_dir.Write("install/Server/Server.ini",
+  // Server.ini in `folder`: the driver, clients on a free TCP port, the UPS on `port`, a poll
+  // step every `pollMilliseconds`.
+  void WriteSettings(const std::string& driver, const std::string& port, int pollMilliseconds,
+                     const std::string& folder = "Server") {
+    m_dir.Write("install/" + folder + "/Server.ini",
                 "[Driver]\r\nDriverFile=" + driver + "\r\n\r\n[Application]\r\nListeningPort=0\r\n\r\n"
                 "[Communications]\r\nPort=" + port + "\r\nPollInterval=" + std::to_string(pollMilliseconds) +
                     "\r\n\r\n");

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QWidget>
 #include <cstdlib>
 
 namespace gw::test {
@@ -24,6 +25,19 @@ bool PumpUntil(const std::function<bool()>& done, int limitMs) {
     QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
   }
   return true;
+}
+
+std::string CentreMismatch(const QWidget* window, const QWidget* owner) {
+  if (window == nullptr || owner == nullptr) return "no window";
+  const QRect inner = window->geometry();
+  const QRect around = owner->window()->geometry();
+  const QPoint gap = inner.center() - around.center();
+  if (std::abs(gap.x()) <= 1 && std::abs(gap.y()) <= 1) return {};
+  const auto text = [](const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+  };
+  return "the window at " + text(inner) + ", its owner at " + text(around);
 }
 
 }  // namespace gw::test

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # tools/run.sh ends with the server's exit status. Runs the demo on an existing build folder
-# (GW_RUN_NO_BUILD) in a scratch folder, with a lock folder (the unit's runtime directory) that is missing, so the
+# (GW_RUN_NO_BUILD) in a scratch folder, with a folder where the server's lock file belongs, so the
 # server refuses to start; everything the demo would do to the machine is its recorder anyway.
 # Usage: run_sh_test.sh <build folder>
 set -uo pipefail
@@ -9,9 +9,10 @@ build="$1"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
+mkdir -p "$scratch/demo/Server/GwardServer.lock"
 status=0
 GW_RUN_BUILD_DIR="$build" GW_RUN_NO_BUILD=1 GW_DEMO_DIR="$scratch/demo" GW_DEMO_HEADLESS=1 \
-  RUNTIME_DIRECTORY="$scratch/missing" "$root/tools/run.sh" </dev/null >"$scratch/output" 2>&1 || status=$?
+  "$root/tools/run.sh" </dev/null >"$scratch/output" 2>&1 || status=$?
 
 failed=0
 if [[ $status -ne 1 ]]; then

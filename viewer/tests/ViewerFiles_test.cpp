@@ -1,6 +1,8 @@
 // Reading, probing and atomically replacing the viewer's files, with their error numbers.
 #include "viewer/ViewerFiles.h"
+#include "viewer/SaveWay.h"
 
+#include "AsUser.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -36,36 +38,6 @@ ino_t InodeOf(const std::string& path) {
   struct stat info {};
   ::stat(path.c_str(), &info);
   return info.st_ino;
-}
-
-// Access rights hold for root only through its powers: run as root, a test acts as the user
-// nobody (65534) and hands that user the files it prepares.
-constexpr uid_t kNobody = 65534;
-bool AsRoot() { return ::geteuid() == 0; }
-
-void GiveToUser(const std::string& path, mode_t mode) {
-  if (AsRoot()) {
-    ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0) << path;
-  }
-  ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
-}
-
-// Runs `act` with the user's rights: on a thread of its own whose effective user and group
-// become nobody's when the tests run as root (the raw system calls change that one thread
-// alone; the C library's wrappers would change every thread of the process).
-template <typename Act>
-void AsUser(Act act) {
-  if (!AsRoot()) {
-    act();
-    return;
-  }
-  std::thread([&] {
-    ASSERT_EQ(::syscall(SYS_setresgid, -1, kNobody, -1), 0);
-    ASSERT_EQ(::syscall(SYS_setresuid, -1, kNobody, -1), 0);
-    act();
-    ::syscall(SYS_setresuid, -1, 0, -1);
-    ::syscall(SYS_setresgid, -1, 0, -1);
-  }).join();
 }
 
 // A scratch folder the user may enter, with a cache folder of the user's own for the copies of
@@ -256,6 +228,73 @@ TEST(ViewerFiles, AWritableFileInAFolderThatCannotBeWrittenIsWrittenInPlaceAfter
   EXPECT_EQ(result.stage, SaveStage::Open);
   EXPECT_EQ(result.error, EACCES);
   GiveToUser(folders.dir.File("locked"), 0755);  // so the scratch folder can be removed
+}
+
+// Where the user may write the file but not replace it as its owner would, it is written in
+// place as in a folder the user may not write: another user's file in a sticky folder (/tmp),
+// whose rename is refused, and another user's file in a folder anyone may write, which a new
+// file would take from its owner. The user's own file there is still replaced.
+TEST(ViewerFiles, AFileTheUserMayWriteButNotReplaceAsItsOwnerWouldIsWrittenInPlace) {
+  if (!AsRoot()) GTEST_SKIP() << "needs a file of another user: run as root";
+  UserFolders folders;
+  const struct {
+    const char* what;
+    mode_t folderMode;
+    uid_t fileOwner;
+    bool inPlace;
+  } cases[] = {
+      {"another's file in a sticky folder", 01777, 0, true},
+      {"another's file in a folder anyone may write", 0777, 0, true},
+      {"the user's own file in a sticky folder", 01777, kNobody, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = folders.dir.File("shared");
+    fs::remove_all(folder);
+    const std::string path = folders.dir.Write("shared/notes.txt", "the old contents\n");
+    ASSERT_EQ(::chown(path.c_str(), c.fileOwner, c.fileOwner), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+    const ino_t inode = InodeOf(path);
+    SaveResult result;
+    AsUser([&] { result = ReplaceFileContents(path, "new\n"); });
+    ASSERT_TRUE(result.Ok()) << int(result.stage) << " " << result.error;
+    EXPECT_EQ(folders.dir.Read("shared/notes.txt"), "new\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, c.fileOwner);
+    EXPECT_EQ(info.st_gid, c.fileOwner);
+    EXPECT_EQ(info.st_mode & 07777, 0666u);
+    EXPECT_EQ(info.st_ino == inode, c.inPlace);
+    EXPECT_EQ(EntriesIn(folder), 1);  // no temporary file left
+    EXPECT_EQ(EntriesIn(folders.Copies()), 0);
+  }
+}
+
+TEST(ChooseSaveWay, ReplacesOnlyWhereTheNewFileWouldBeTheOwnersAndTheRenameAllowed) {
+  constexpr uid_t kUser = 1000, kOther = 1001;
+  const struct {
+    const char* what;
+    SaveFacts facts;
+    SaveWay way;
+  } cases[] = {
+      // exists, writable, folder writable, user, owner, in the file's group
+      {"a new file", {false, false, true, kUser, 0, false}, SaveWay::Replace},
+      {"a new file in a folder the user may not write (the make fails and says so)",
+       {false, false, false, kUser, 0, false}, SaveWay::Replace},
+      {"the user's own file", {true, true, true, kUser, kUser, true}, SaveWay::Replace},
+      {"a file the user may not write", {true, false, true, kUser, kUser, true}, SaveWay::Refuse},
+      {"nor may another user's", {true, false, false, kUser, kOther, false}, SaveWay::Refuse},
+      {"a folder the user may not write", {true, true, false, kUser, kUser, true}, SaveWay::InPlace},
+      {"another's file in a sticky or open folder", {true, true, true, kUser, kOther, true}, SaveWay::InPlace},
+      {"the user's file of a group the user is not in", {true, true, true, kUser, kUser, false}, SaveWay::InPlace},
+      {"root replaces and gives the owner back", {true, true, true, 0, kOther, false}, SaveWay::Replace},
+      {"root in a folder it may not write (read-only)", {true, true, false, 0, kOther, false}, SaveWay::InPlace},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ChooseSaveWay(c.facts), c.way);
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/gui/Resources.h"
 #include "platform/gui/Window.h"
 #include "viewer/EditorSession.h"
+#include "viewer/FontSetting.h"
 #include "viewer/ViewerTexts.h"
 #include "winutil/shcommon.h"
 
@@ -353,6 +354,22 @@ TEST_F(ViewerWindowTest, AFontChosenInTheFontDialogIsUsedAgainAtTheNextStart) {
   EXPECT_EQ(ProfileReadString(kProfileApp, kFontKey), "12.Helvetica.Bold.Italic");
 }
 
+// A font no profile takes is used for this run, and the user is told that it is not kept.
+TEST_F(ViewerWindowTest, AFontThatCannotBeKeptIsUsedAndSaidSo) {
+  test::ScopedEnv profile("GRIDWARDEN_PROFILE", "/proc/gridwarden-none/profile.ini");
+  test::ScopedEnv config("XDG_CONFIG_HOME", "/proc/gridwarden-none");
+  Start();
+  FontSpec chosen;
+  ASSERT_TRUE(ParseFontSpec("12.Helvetica", chosen));
+  dialogs.fonts = {chosen};
+  Command(IDM_FONT);
+  EXPECT_EQ(QueryWindowFont(windows.mle).substr(0, 3), "12.");
+  ASSERT_EQ(messages.boxes.size(), 1u);
+  EXPECT_EQ(messages.boxes[0].text, FontNotKeptText(CurrentFontProfiles().first));
+  EXPECT_EQ(FontNotKeptText("/p/profile.ini"),
+            "The font cannot be kept: /p/profile.ini cannot be written. It is used until the viewer ends.");
+}
+
 TEST_F(ViewerWindowTest, ABadUserFontGivesTheDefaultFont) {
   for (const char* stored : {"", "big.Courier", "10.Courier.Bold.Shiny", "0.Courier"}) {
     SCOPED_TRACE(stored);
@@ -531,6 +548,15 @@ TEST_F(SearchTest, ReplaceChangesTheNextMatchUnlessReplaceAllIsChecked) {
 TEST_F(SearchTest, CancelClosesTheDialog) {
   SendMsg(search, WM_COMMAND, MpFrom2Short(ID_CANCEL, CMDSRC_PUSHBUTTON));
   EXPECT_FALSE(search->isVisible());
+}
+
+TEST_F(ViewerWindowTest, TheSearchDialogOpensCentredOnTheViewer) {
+  Start();
+  ASSERT_TRUE(SetWindowPos(windows.frame, {10, 20, 0, 0}, SWP_MOVE | SWP_SHOW));
+  QWidget* search = LoadDialog(nullptr, windows.frame, FileSearchDlgProc, ID_SEARCH_DIALOG);
+  ASSERT_NE(search, nullptr);
+  EXPECT_EQ(test::CentreMismatch(search, windows.frame), "");
+  DestroyWindow(search);
 }
 
 TEST_F(ViewerWindowTest, TheProductInformationDialogIsCentredWithMoveAndClose) {

@@ -165,6 +165,47 @@ TEST_F(WinUtilTest, CenterDialogMovesWithoutResizing) {
   EXPECT_FALSE(CenterDialog(nullptr));
 }
 
+TEST_F(WinUtilTest, CenterDialogOnCentresOnTheOwnersWindowAndKeepsToTheScreen) {
+  const auto window = [this](int cx, int cy) {
+    QWidget* w = gw::CreateWindow(nullptr, nullptr, "WC_TESTCLIENT", 1, "", {0, 0, cx, cy});
+    if (w) m_windows.push_back(w);
+    return w;
+  };
+  QWidget* owner = window(300, 200);
+  QWidget* dialog = window(100, 50);
+  ASSERT_NE(owner, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  owner->show();
+  const int width = gw::ScreenWidth(), height = gw::ScreenHeight();
+  const struct {
+    const char* where;
+    gw::Point at;
+    gw::Point expected;
+  } cases[] = {
+      {"away from the middle", {20, 30}, {20 + (300 - 100) / 2, 30 + (200 - 50) / 2}},
+      {"partly off the screen's left and bottom", {-250, -180}, {0, 0}},
+      {"partly off its right and top", {width - 60, height - 40}, {width - 100, height - 50}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    ASSERT_TRUE(gw::SetWindowPos(owner, {c.at.x, c.at.y, 0, 0}, gw::SWP_MOVE));
+    ASSERT_TRUE(CenterDialogOn(dialog, owner));
+    const gw::WindowPos pos = gw::QueryWindowPos(dialog);
+    EXPECT_EQ(pos.x, c.expected.x);
+    EXPECT_EQ(pos.y, c.expected.y);
+    EXPECT_EQ(pos.cx, 100);
+    EXPECT_EQ(pos.cy, 50);
+  }
+  // A hidden owner or none: the middle of the screen.
+  owner->hide();
+  for (QWidget* none : {owner, static_cast<QWidget*>(nullptr)}) {
+    ASSERT_TRUE(CenterDialogOn(dialog, none));
+    EXPECT_EQ(gw::QueryWindowPos(dialog).x, (width - 100) / 2);
+    EXPECT_EQ(gw::QueryWindowPos(dialog).y, (height - 50) / 2);
+  }
+  EXPECT_FALSE(CenterDialogOn(nullptr, owner));
+}
+
 TEST_F(WinUtilTest, CenteringUsesIntegerDivisionForOddSizes) {
   QWidget* window = gw::CreateWindow(nullptr, nullptr, "WC_TESTCLIENT", 1, "", {0, 0, 201, 101});
   ASSERT_NE(window, nullptr);

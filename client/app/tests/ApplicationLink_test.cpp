@@ -265,7 +265,7 @@ TEST_F(ApplicationLink, RegistrationFailedNamesTheError) {
   EXPECT_EQ(boxes.boxes[0].owner, main->Handle());
 }
 
-TEST_F(ApplicationLink, ThePagesAreMadeOnlyWhenBothDefinitionsHaveArrivedAndOnlyOnce) {
+TEST_F(ApplicationLink, ThePagesAreMadeOnlyWhenBothDefinitionsHaveArrivedAndOnceForEachServer) {
   ConnectToScript(server);
   // "Reply 204 arriving before reply 401: the pages are made only when 401 has arrived too"
   Deliver("204,0||");
@@ -276,6 +276,23 @@ TEST_F(ApplicationLink, ThePagesAreMadeOnlyWhenBothDefinitionsHaveArrivedAndOnly
   EXPECT_FALSE(app.m_bFirstData);
   Deliver("204,0||401,0||");
   EXPECT_EQ(events, (std::vector<std::string>{"first data"}));
+
+  // Another server (Select System): its own definitions make the pages again, and the first
+  // system's reading and meter choices are gone until its own display settings come.
+  app.Tables().textVariables[0] = 0;
+  app.Tables().meters[1].m_nVariable = 0;
+  gw::test::ScriptedServer second;
+  ConnectToScript(second);
+  EXPECT_TRUE(app.m_bFirstData);
+  EXPECT_EQ(app.Tables().textVariables, (gw::TextVariableArray{-1, -1, -1, -1, -1, -1, -1}));
+  EXPECT_EQ(app.Tables().meters[1].m_nVariable, -1);
+  const auto pagesMade = [&] { return std::count(events.begin(), events.end(), "first data"); };
+  ASSERT_TRUE(second.SendRaw("401,0||121,events||"));
+  ASSERT_TRUE(PumpUntil([&] { return std::count(events.begin(), events.end(), "dialog 14 121 events") == 1; }));
+  EXPECT_EQ(pagesMade(), 1) << "the events alone make no pages";
+  ASSERT_TRUE(second.SendRaw("204,0||"));
+  EXPECT_TRUE(PumpUntil([&] { return pagesMade() == 2; }));
+  EXPECT_FALSE(app.m_bFirstData);
 }
 
 TEST_F(ApplicationLink, TheServersExitNoticeLosesTheServer) {

@@ -13,6 +13,25 @@ TEST(Registration, HelloOnEachLink) {
   EXPECT_EQ(gw::LocalHello(""), "100,10,1,1,");
 }
 
+TEST(Registration, OnlyAHelloWithoutLoginRefusedForRoomOverTcpLogsInFirst) {
+  const struct {
+    int error;
+    bool tcp;
+    bool loggedIn;
+    bool loginFirst;
+  } cases[] = {
+      {87, true, false, true},    // the places without login are taken: the users' are open
+      {87, true, true, false},    // a logged-in user's hello was refused: nothing more to reach
+      {87, false, false, false},  // the local link has no places to share
+      {100, true, false, false},  // a version or name the server refuses
+      {0, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.error) + (c.tcp ? " tcp" : " local") + (c.loggedIn ? " logged in" : ""));
+    EXPECT_EQ(gw::LogInBeforeHello(c.error, c.tcp, c.loggedIn), c.loginFirst);
+  }
+}
+
 TEST(Registration, ReplyBodyDecidesAcceptance) {
   using V = gw::RegisterVerdict;
   const struct {

@@ -491,6 +491,24 @@ TEST_F(ParsersTest, Reply321WithMeter1Is3AndText2Is5SendsRequest202For3Only) {
   EXPECT_EQ(tables.textVariables[1], 5);
 }
 
+// A Summary page made before reply 321 came (a pass that ended between the definitions and
+// it) draws the rows the reply chose: each variable chosen once, none for an empty slot.
+TEST_F(ParsersTest, Reply321HasTheSummaryShownDrawTheRowsItChose) {
+  std::vector<std::string> records;
+  for (int i = 0; i < 6; ++i) records.push_back(Definition(i, "V" + std::to_string(i), 0));
+  Define(records);
+  for (const auto page : {gw::ShownPage::None, gw::ShownPage::Variables}) {
+    target.page = page;
+    target.calls.clear();
+    gw::OnDisplayConfigReply(tables, target, "3,-1,-1,-1,4,3,-1,-1,-1,-1,-1", "ALPHA");
+    EXPECT_EQ(target.calls, (Calls{"SendRequest 202,3"}));
+  }
+  target.page = gw::ShownPage::Summary;
+  target.calls.clear();
+  gw::OnDisplayConfigReply(tables, target, "3,-1,-1,-1,4,3,-1,-1,-1,-1,-1", "ALPHA");
+  EXPECT_EQ(target.calls, (Calls{"SendRequest 202,3", "UpdateVariable 3 0", "UpdateVariable 4 0"}));
+}
+
 TEST_F(ParsersTest, Reply321ChecksEveryIndexAndLetsTheFilesChoicesWin) {
   gw::test::TempDir dir;
   tables.settingsFile = dir.Write("client.ini", "[ALPHA]\nMeter3=B\nMeter3Max=70\nText7=C\nMeter4=Nowhere\n");

@@ -7,6 +7,8 @@
 #include "platform/gui/Controls.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QKeyEvent>
 
 namespace gw::test {
@@ -63,6 +65,38 @@ TEST_F(ExecuteCommandDialog, InitiatingAShutdownSendsTypeAndDelay) {
   EXPECT_EQ(boxes.Boxes()[0].text, "Do you wish to execute the specified UPS command?");
   EXPECT_EQ(boxes.Boxes()[0].style, static_cast<unsigned>(MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION | MB_MOVEABLE));
   EXPECT_EQ(Sent("600,"), (std::vector<std::string>{"600,-1,0,1,0,10"}));
+}
+
+// A description that lists what each number of a choice means is shown whole: it wraps onto
+// lines of its own and its row grows to hold them.
+TEST_F(ExecuteCommandDialog, AChoicesDescriptionShowsWholeOnLinesOfItsOwn) {
+  UserControlTable& controls = app->Tables().controls;
+  controls.Count = 3;
+  CUserControl& test = controls.Controls[2];
+  test.Name = "Battery Test";
+  test.DataDesc[0] = "Test length";
+  test.DataType[0] = VALUE_TYPE_ENUM;
+  test.Data[0] = "0";
+  test.EnumValues[0] = "10 seconds,Until battery low,1 minute,2 minutes,5 minutes,10 minutes";
+  WhenDialogShown(143, [&](QWidget* d) {
+    PictureOnFailure picture([d] { return d; });
+    Select(d, 4);
+    Container* grid = Grid(d);
+    ASSERT_EQ(grid->RowCount(), 1);
+    const std::string text = grid->CellText(grid->RowRecord(1), 1);
+    EXPECT_EQ(text, "Test length (0 = 10 seconds, 1 = Until battery low, 2 = 1 minute, 3 = 2 minutes, "
+                    "4 = 5 minutes, 5 = 10 minutes)");
+    const QRect row = grid->visualItemRect(grid->RowRecord(1));
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    const QFontMetrics metrics(grid->font());
+    const QRect lines = metrics.boundingRect(QRect(0, 0, grid->ColumnWidth(1) - 2 * margin, 1 << 20),
+                                             Qt::TextWordWrap, QString::fromStdString(text));
+    EXPECT_GT(lines.height(), 2 * metrics.height());  // it does take several lines
+    EXPECT_GE(row.height(), lines.height()) << "the description is cut";
+    EXPECT_TRUE(Click(d, 2));
+  });
+  CExecuteCommandDlg dialog(nullptr);
+  EXPECT_EQ(dialog.Process(), DID_CANCEL);
 }
 
 TEST_F(ExecuteCommandDialog, AValueOutsideItsLimitsIsRefusedAndNoSendsNothing) {

@@ -46,6 +46,26 @@ TEST(ChartLayout, PlotRectKeepsRoomForLegendAndLabels) {
   }
 }
 
+TEST(ChartLayout, APrintedChartTakesTheWholePrintableArea) {
+  struct Case {
+    gw::Rect window;
+    int spaceWidth;
+    int spaceHeight;
+    gw::Rect expected;
+  };
+  const Case cases[] = {
+      // A wide window on a portrait sheet: the units fit the width, the height is the sheet's.
+      {{0, 0, 600, 300}, 600, 820, {0, 0, 599, 819}},
+      // A tall window on a landscape sheet: the other way round.
+      {{0, 0, 300, 600}, 750, 600, {0, 0, 749, 599}},
+      {{0, 0, 600, 300}, 600, 300, {0, 0, 599, 299}},  // the same proportions
+      {{0, 0, 600, 300}, 0, 0, {0, 0, 599, 299}},      // no space reported: the window's rectangle
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChartPrintRect(c.window, c.spaceWidth, c.spaceHeight), c.expected) << c.spaceWidth << "x" << c.spaceHeight;
+  }
+}
+
 TEST(ChartLayout, Scales) {
   EXPECT_DOUBLE_EQ(ChartScale(800, 0.0, 400.0), 2.0);
   EXPECT_DOUBLE_EQ(ChartScale(800, 100.0, 500.0), 2.0);

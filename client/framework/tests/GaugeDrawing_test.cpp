@@ -95,7 +95,7 @@ class GaugeTest : public ::testing::Test {
 };
 
 TEST_F(GaugeTest, AVerticalBarShowsItsZonesAndValue) {
-  CGauge& g = Make(1, 40, 214);
+  CGauge& g = Make(1, 60, 214);
   g.SetValue(70);
   EXPECT_EQ(g.Value(), 70);
   const QImage shot = Shot();
@@ -103,21 +103,22 @@ TEST_F(GaugeTest, AVerticalBarShowsItsZonesAndValue) {
   const int bottom = B / 2, top = 214 - B / 2;
   const double s = (214 - B) / 100.0;
   auto pos = [&](double v) { return bottom + static_cast<int>(v * s); };
-  // The value area is the right half; its border takes columns 20 and 21.
-  EXPECT_EQ(At(shot, 20, pos(50)), kGrey);
-  EXPECT_EQ(At(shot, 21, pos(50)), kGrey);
-  EXPECT_EQ(At(shot, 22, pos(10)), kRed);
-  EXPECT_EQ(At(shot, 22, pos(30)), kYellow);
-  EXPECT_EQ(At(shot, 22, pos(90)), kGreen);
-  EXPECT_EQ(At(shot, 38, pos(30)), kYellow);
-  // The bar: columns 25 to 35, from the bottom up to the value.
-  for (int x = 25; x <= 35; ++x) EXPECT_EQ(At(shot, x, pos(70)), kBlack) << x;
-  EXPECT_EQ(At(shot, 24, pos(60)), kGreen);
+  // The value area is the right half (the labels fit the left); its border takes columns 30
+  // and 31.
+  EXPECT_EQ(At(shot, 30, pos(50)), kGrey);
+  EXPECT_EQ(At(shot, 31, pos(50)), kGrey);
+  EXPECT_EQ(At(shot, 32, pos(10)), kRed);
+  EXPECT_EQ(At(shot, 32, pos(30)), kYellow);
+  EXPECT_EQ(At(shot, 32, pos(90)), kGreen);
+  EXPECT_EQ(At(shot, 58, pos(30)), kYellow);
+  // The bar: columns 37 to 52, from the bottom up to the value.
+  for (int x = 37; x <= 52; ++x) EXPECT_EQ(At(shot, x, pos(70)), kBlack) << x;
   EXPECT_EQ(At(shot, 36, pos(60)), kGreen);
-  EXPECT_EQ(At(shot, 30, pos(70) + 1), kGreen);
-  EXPECT_EQ(At(shot, 30, pos(5)), kBlack);
+  EXPECT_EQ(At(shot, 53, pos(60)), kGreen);
+  EXPECT_EQ(At(shot, 45, pos(70) + 1), kGreen);
+  EXPECT_EQ(At(shot, 45, pos(5)), kBlack);
   // The top border row sits one row above the value area.
-  EXPECT_EQ(At(shot, 30, top), kGrey);
+  EXPECT_EQ(At(shot, 45, top), kGrey);
 }
 
 TEST_F(GaugeTest, ANegativeValueStandsBelowZeroNotAtTheTop) {
@@ -292,7 +293,8 @@ TEST_F(GaugeTest, ANarrowMarkerKeepsItsNumbersApartAndItsReadingWhole) {
   EXPECT_GT(rowsWithText, m.maxBaselineExt) << "the reading takes more than one line's rows";
 }
 
-// Four-digit labels of a vertical scale end before their ticks, and their right edges line up.
+// Four-digit labels of a vertical scale end before their ticks, whole inside the window, and
+// their right edges line up.
 TEST_F(GaugeTest, AVerticalScaleKeepsFourDigitLabelsClearOfItsTicks) {
   CGauge& g = Make(1, 66, 214);
   g.minimum = g.scaleMinimum = 0;
@@ -302,21 +304,30 @@ TEST_F(GaugeTest, AVerticalScaleKeepsFourDigitLabelsClearOfItsTicks) {
   const int steps = GaugeScaleSteps(layout, 0, 1500);
   ASSERT_GT(steps, 1);
   const int B = Metrics().maxBaselineExt;
+  const QColor background = At(shot, 0, 213);
   int commonRight = -1;
   for (int k = 0; k <= steps; ++k) {
     const int y = GaugeScaleLabelPoint(layout, k, steps).y;
-    int tickLeft = -1, textRight = -1;
-    for (int x = 0; x < 33; ++x) {
-      if (At(shot, x, y) == kGrey && tickLeft < 0) tickLeft = x;
+    int tickLeft = -1;
+    for (int x = 0; x < 66 && tickLeft < 0; ++x) {
+      if (At(shot, x, y) == kGrey) tickLeft = x;
     }
+    ASSERT_GT(tickLeft, 0) << k;
+    int textLeft = 66, textRight = -1;
     for (int row = std::max(0, y - B / 2); row <= std::min(213, y + B / 2); ++row) {
-      for (int x = 0; x < 33; ++x) {
-        if (At(shot, x, row).lightness() < 100 && At(shot, x, row) != kGrey) textRight = std::max(textRight, x);
+      for (int x = 0; x < tickLeft; ++x) {
+        if (At(shot, x, row).lightness() < 100 && At(shot, x, row) != kGrey) {
+          textLeft = std::min(textLeft, x);
+          textRight = std::max(textRight, x);
+        }
       }
     }
-    ASSERT_GE(tickLeft, 0) << k;
     ASSERT_GE(textRight, 0) << k;
     EXPECT_LT(textRight, tickLeft - 1) << "label " << k << " runs into its tick";
+    EXPECT_EQ(At(shot, tickLeft - 1, y), background) << "label " << k << " touches its tick";
+    if (k == steps) {
+      EXPECT_GT(textLeft, 0) << "the label \"1500\" is cut at the window's edge";
+    }
     if (commonRight < 0) commonRight = textRight;
     EXPECT_NEAR(textRight, commonRight, 1) << "label " << k;
   }
@@ -337,7 +348,7 @@ TEST_F(GaugeTest, AValueChangeRepaintsEverythingItChanges) {
     int style, width, height;
     const char* label;
   };
-  const Form forms[] = {{1, 40, 214, ""}, {2, 200, 61, "Load"}, {2, 180, 46, ""}, {4, 172, 134, "Hz"}};
+  const Form forms[] = {{1, 60, 214, ""}, {2, 200, 61, "Load"}, {2, 180, 46, ""}, {4, 172, 134, "Hz"}};
   const int values[][2] = {{0, 70}, {70, 30}, {30, 31}, {31, 150}, {150, 100}, {100, 0}, {0, 250}, {250, 5}};
   for (const Form& f : forms) {
     CGauge& g = Make(f.style, f.width, f.height);
@@ -370,7 +381,7 @@ TEST_F(GaugeTest, AValueChangeRepaintsEverythingItChanges) {
 }
 
 TEST_F(GaugeTest, OnlyARealChangeRepaints) {
-  CGauge& g = Make(1, 40, 214, "SpyGauge");
+  CGauge& g = Make(1, 60, 214, "SpyGauge");
   Flush();
   g_paints.clear();
 
@@ -380,7 +391,7 @@ TEST_F(GaugeTest, OnlyARealChangeRepaints) {
 
   g.SetValue(40);
   ASSERT_TRUE(WaitForPaint());
-  const GaugeLayout layout = ComputeGaugeLayout(GaugeForm::VerticalBar, {0, 0, 40, 214}, Metrics(), false);
+  const GaugeLayout layout = ComputeGaugeLayout(GaugeForm::VerticalBar, {0, 0, 60, 214}, Metrics(), false);
   ASSERT_EQ(g_paints.size(), 1u);
   EXPECT_EQ(g_paints[0], GaugeValueChangeRects(layout, 0, 100, 0, 40)[0]);
   g_paints.clear();

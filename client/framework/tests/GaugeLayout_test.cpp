@@ -110,6 +110,37 @@ TEST(GaugeLayout, ScaleSteps) {
   EXPECT_EQ(GaugeScaleSteps(degenerate, 0, 100), 0);
 }
 
+// A vertical scale steps on round values as a horizontal one does, its labels a line and a half
+// apart when two lines' room has no round step: 150 to 290 reads 150, 170, ..., 290.
+TEST(GaugeLayout, VerticalScalesStepOnRoundValues) {
+  struct Case {
+    int height;  // of a window 40 wide; B = 14
+    int scaleRange;
+    int expected;
+  };
+  const Case cases[] = {
+      {186, 140, 7},  // room for 6 at two lines, for 8 at a line and a half: steps of 20
+      {186, 100, 5},  // steps of 20 at two lines already
+      {186, 60, 6},   // steps of 10
+      {186, 160, 8},  // neither 32 nor 40 is round, 20 is
+      {186, 130, 5},  // no round step divides 130 in 8: the most steps that divide it (26)
+      {186, 13, 1},   // a prime
+      {130, 140, 4},  // room for 4 at two lines, 5 at a line and a half: no round step, 35
+      {214, 140, 7},  // room for 7 at two lines
+      {60, 140, 1},   // room for one step only
+  };
+  for (const Case& c : cases) {
+    const GaugeLayout layout = ComputeGaugeLayout(GaugeForm::VerticalBar, {0, 0, 40, c.height}, kFont, false);
+    EXPECT_EQ(GaugeScaleSteps(layout, 0, c.scaleRange), c.expected) << c.height << " range " << c.scaleRange;
+  }
+  // The horizontal scale of the same range, for comparison: steps of 20.
+  const GaugeLayout wide = ComputeGaugeLayout(GaugeForm::HorizontalBar, {0, 0, 200, 60}, kFont, false);
+  EXPECT_EQ(GaugeScaleSteps(wide, 0, 140), 7);
+  const GaugeLayout tall = ComputeGaugeLayout(GaugeForm::VerticalBar, {0, 0, 40, 186}, kFont, false);
+  EXPECT_EQ(GaugeScaleTexts(tall, "", 7, 150.0, 140),
+            (std::vector<std::string>{"150", "170", "190", "210", "230", "250", "270", "290"}));
+}
+
 TEST(GaugeLayout, NumericAndCustomLabels) {
   const GaugeLayout v = ComputeGaugeLayout(GaugeForm::VerticalBar, {0, 0, 40, 214}, kFont, false);
   const GaugeLayout h = ComputeGaugeLayout(GaugeForm::HorizontalBar, {0, 0, 200, 60}, kFont, false);

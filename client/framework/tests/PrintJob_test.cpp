@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -238,6 +239,30 @@ TEST_F(PrintJobTest, CancelInPrinterSetupCancelsThePrintAndStillReportsDone) {
   EXPECT_EQ(printable.pagesCalls, 0);
   EXPECT_EQ(printable.snapshotThread, nullptr);
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(documents.File("Test Report.pdf"))));
+}
+
+// The job has no window: the dialog opens centred on the window whose Print started it.
+TEST_F(PrintJobTest, PrinterSetupOpensCentredOnTheWindowThatPrints) {
+  RegisterWindowClass("WC_PRINTING", [](QWidget* w, Msg msg, MParam mp1, MParam mp2) { return DefWindowProc(w, msg, mp1, mp2); });
+  QWidget* printing = CreateWindow(nullptr, nullptr, "WC_PRINTING", 1, "", {20, 30, 400, 300});
+  ASSERT_NE(printing, nullptr);
+  printing->show();
+  printing->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(printing));
+  std::string mismatch = "not shown";
+  AnswerWhen([&mismatch, printing] {
+    QWidget* dialog = ShownPrinterSetup();
+    if (!dialog) return false;
+    mismatch = test::CentreMismatch(dialog, printing);
+    SendMsg(dialog, WM_COMMAND, MpFrom2Short(DID_CANCEL, 0), MpFrom2Short(CMDSRC_PUSHBUTTON, 0));
+    return true;
+  });
+  TestPrintable printable;
+  auto job = std::make_unique<CPrintJob>(&printable, nullptr);
+  ASSERT_TRUE(test::PumpUntil([&] { return printable.doneCalls.load() > 0; }));
+  job.reset();
+  EXPECT_EQ(mismatch, "");
+  DestroyWindow(printing);
 }
 
 TEST_F(PrintJobTest, CancelInTheFileDialogCancelsThePrint) {

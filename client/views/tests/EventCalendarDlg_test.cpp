@@ -6,6 +6,7 @@
 #include "client/views/EventCalendarDlg.h"
 
 #include "ClientWindowTest.h"
+#include "TimeColumnCheck.h"
 #include "client/app/CalendarParsers.h"
 #include "client/app/TransferJob.h"
 #include "platform/gui/Resources.h"
@@ -142,6 +143,24 @@ TEST_F(EventCalendarTest, OpensOnTodaysMonthWithItsStylesNamesAndRangeAndFetches
   EXPECT_EQ(dialog.DayList().GetColumnCount(), 4);
   EXPECT_EQ(dialog.DayList().GetRecordCount(), 0);
   for (int day = 1; day <= 31; ++day) EXPECT_EQ(calendar.GetDay(day)->GetStyleKey(), "StyleClr") << day;
+}
+
+// On the 12-hour clock the day list's time column holds the afternoon's "05:41:56 nachm."
+// whole in every language; the event and category columns give up the room it takes.
+TEST_F(EventCalendarTest, TheDayListsTimeColumnFitsEveryTimeInEveryLanguage) {
+  test::TwelveHourClockInLanguages clock;
+  for (const char* language : clock.kLanguages) {
+    SetClientLanguage(language);
+    CEventCalendarDlg dialog(nullptr, March15());
+    ASSERT_NE(dialog.Handle(), nullptr);
+    SetWindowPos(dialog.Handle(), {}, SWP_SHOW);
+    CContainer& list = const_cast<CContainer&>(dialog.DayList());
+    list.SetRecordCount(1);
+    list.SetCellText(2, 1, FormatTimeText(std::chrono::seconds(17 * 3600 + 41 * 60 + 56)));
+    list.SetCellText(3, 1, "On Battery");
+    test::ExpectEveryTimeFits(dialog.DayList(), 2, std::string("event calendar ") + language);
+    test::SaveTimeColumnPicture(dialog.Handle(), "eventcalendar", language);
+  }
 }
 
 TEST_F(EventCalendarTest, TheMonthsEndMarksTheDaysThenListsToday) {

@@ -4,11 +4,17 @@
 
 #include "ClientWindowTest.h"
 #include "client/framework/Chart.h"
+#include "client/views/GraphStatsDlg.h"
+#include "client/views/GraphStatsModel.h"
+
+#include <QTimer>
 
 namespace gw::test {
 namespace {
 
 constexpr int kGraphDialog = 134;
+constexpr int kGraphStatsDialog = 184;
+constexpr int kPrinterSetupDialog = 700;
 
 class GraphDlgTest : public ClientWindowTest {
  protected:
@@ -34,6 +40,52 @@ TEST_F(GraphDlgTest, EscapeAltF4AndTheCloseButtonEndItAsCancel) {
   }
   EXPECT_EQ(app->OpenDialogTable.Get(SLOT_GRAPH), nullptr);
   EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// Graph Statistics' Print has the id the window system gives Cancel: Escape and the window's
+// Close must end the dialog as OK does and never print; only the button prints.
+TEST_F(GraphDlgTest, GraphStatisticsEndsByEscapeAndCloseWithoutPrintingAndPrintsByItsButton) {
+  CGraphDlg graph(nullptr);
+  ASSERT_NE(graph.Handle(), nullptr);
+  // Every Printer Setup that comes up is counted and cancelled.
+  int printerSetups = 0;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (QWidget* setup = FindDialog(kPrinterSetupDialog)) {
+      if (++printerSetups == 1) PictureOnFailure::Save(setup, "printer-setup-from-graph-statistics");
+      Click(setup, DID_CANCEL);
+    }
+  });
+  watch.start(10);
+  for (const CloseGesture& gesture : CloseGestures()) {
+    SCOPED_TRACE(gesture.name);
+    WhenDialogShown(kGraphStatsDialog, [&](QWidget* d) {
+      PictureOnFailure::Save(d, std::string("graph-statistics-before-") + gesture.name);
+      gesture.close(d);
+      if (!PumpUntil([] { return FindDialog(kGraphStatsDialog) == nullptr; }, 3000)) {
+        ADD_FAILURE() << "still open";
+        PictureOnFailure::Save(d, std::string("graph-statistics-still-open-after-") + gesture.name);
+        PumpUntil([&] { return printerSetups > 0; }, 3000);
+        EXPECT_TRUE(Click(d, DID_OK));
+      }
+    });
+    CGraphStatsDlg stats(graph.Handle(), graph);
+    ASSERT_NE(stats.Handle(), nullptr);
+    EXPECT_EQ(stats.Process(), DID_OK);
+    EXPECT_EQ(printerSetups, 0);
+    EXPECT_EQ(FindDialog(kGraphStatsDialog), nullptr);
+    PictureOnFailure::Save(graph.Handle(), std::string("graph-after-statistics-ended-by-") + gesture.name);
+  }
+  // The button itself still prints.
+  WhenDialogShown(kGraphStatsDialog, [&](QWidget* d) {
+    EXPECT_TRUE(Click(d, kGraphStatsPrint));
+    EXPECT_TRUE(PumpUntil([&] { return printerSetups == 1; }, 10000));
+    EXPECT_NE(FindDialog(kGraphStatsDialog), nullptr);
+    EXPECT_TRUE(Click(d, DID_OK));
+  });
+  CGraphStatsDlg stats(graph.Handle(), graph);
+  EXPECT_EQ(stats.Process(), DID_OK);
+  EXPECT_EQ(printerSetups, 1);
 }
 
 }  // namespace

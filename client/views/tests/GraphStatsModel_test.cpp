@@ -1,6 +1,8 @@
 // The graph statistics' rows, range line and name column.
 #include "client/views/GraphStatsModel.h"
 
+#include "platform/gui/Message.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -58,6 +60,26 @@ TEST(GraphStatsModel, TheNameColumnTakesTheViewportLessTheFigures) {
   EXPECT_EQ(GraphStatsNameWidth(600, 1024), 154);
   EXPECT_EQ(GraphStatsNameWidth(600, 800), 184);
   EXPECT_EQ(GraphStatsNameWidth(400, 1024), 0);  // too narrow: the container decides
+}
+
+TEST(GraphStatsModel, OnlyThePrintButtonPrintsEscapeAndCloseEndTheDialog) {
+  const struct {
+    std::uint16_t command;
+    std::uint16_t source;
+    GraphStatsAction action;
+  } cases[] = {
+      {DID_OK, CMDSRC_PUSHBUTTON, GraphStatsAction::End},
+      {DID_OK, CMDSRC_ACCELERATOR, GraphStatsAction::End},         // Enter on the default button
+      {kGraphStatsPrint, CMDSRC_PUSHBUTTON, GraphStatsAction::Print},
+      {kGraphStatsPrint, CMDSRC_ACCELERATOR, GraphStatsAction::End},  // the Escape key
+      {kGraphStatsPrint, CMDSRC_OTHER, GraphStatsAction::End},        // the window's Close
+      {kGraphStatsPrint, CMDSRC_MENU, GraphStatsAction::End},
+      {3, CMDSRC_PUSHBUTTON, GraphStatsAction::PassOn},
+      {0, CMDSRC_MENU, GraphStatsAction::PassOn},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GraphStatsActionOf(c.command, c.source), c.action) << c.command << " from " << c.source;
+  }
 }
 
 }  // namespace

@@ -54,6 +54,24 @@ TEST(VariableRows, NameValueAndLampOfEachVariable) {
   EXPECT_FALSE(gw::VariableRowOf(tables, -1));
 }
 
+// A reading the UPS has not given yet reads "NA" in every type, never "NA Hz".
+TEST(VariableRows, AValueNotGivenShowsNaWithoutItsUnits) {
+  gw::ClientTables tables;
+  const struct {
+    std::int32_t type;
+    const char* units;
+  } kinds[] = {{VALUE_TYPE_FLOAT, "Hz"}, {VALUE_TYPE_INTEGER, "C"}, {VALUE_TYPE_ENUM, "Utility,Battery"},
+               {VALUE_TYPE_DATE, ""}, {VALUE_TYPE_TEXT, ""}};
+  for (const auto& kind : kinds) {
+    gw::test::AddVariable(tables, "Reading", kind.type, kind.units, "NA", "NA").Available = false;
+  }
+  for (int i = 0; i < tables.variables.Count; ++i) {
+    const std::optional<gw::VariableRow> row = gw::VariableRowOf(tables, i);
+    ASSERT_TRUE(row) << i;
+    EXPECT_EQ(row->value, "NA") << kinds[i].units;
+  }
+}
+
 TEST(EventRows, SetClearedAndUnreportedEvents) {
   gw::ClientTables tables;
   gw::test::AddEvent(tables, "On Battery", "On Utility", 2, 1, 3, 1);

@@ -2,6 +2,7 @@
 // the refused ranges' messages, the shared-memory link, and retrievals that a scripted server
 // answers with a bad list, an empty list or not at all.
 #include "ClientWindowTest.h"
+#include "TimeColumnCheck.h"
 
 #include "client/app/DateRange.h"
 #include "client/app/DateTime.h"
@@ -154,6 +155,23 @@ TEST_F(LogViewerDialogs, TheDataLogOnTheLocalLinkSaysLogsNeedTcpAndChecksTheType
   });
   EXPECT_EQ(dialog.Process(), DID_CANCEL);
   EXPECT_EQ(app->OpenDialogTable.Get(SLOT_DATA_LOG), &dialog);  // until the object goes
+}
+
+// On the 12-hour clock the time column holds the afternoon's "05:41:56 p. m." whole in every
+// language; the Events and Category columns give up the room it takes.
+TEST_F(LogViewerDialogs, TheEventLogsTimeColumnFitsEveryTimeInEveryLanguage) {
+  test::TwelveHourClockInLanguages clock;
+  for (const char* language : clock.kLanguages) {
+    SetClientLanguage(language);
+    CEventLogDlg dialog;
+    WhenDialogShown(kEventLog, [&](QWidget* d) {
+      dialog.List().SetCellText(3, 1, FormatTimeText(std::chrono::seconds(17 * 3600 + 41 * 60 + 56)));
+      test::ExpectEveryTimeFits(dialog.List(), 3, std::string("event log ") + language);
+      test::SaveTimeColumnPicture(d, "eventlog", language);
+      EXPECT_TRUE(Click(d, 273));
+    });
+    EXPECT_EQ(dialog.Process(), DID_CANCEL);
+  }
 }
 
 TEST_F(LogViewerDialogs, TheEventLogsColumnsSwitchesAndApply) {

@@ -68,9 +68,19 @@ TEST_F(MainDialog, PagesForAUpsThatReportsValues) {
   EXPECT_EQ(PageOrder(), (std::vector<std::string>{"vertical", "horizontal", "analog", "variables", "events", "alarms"}));
   EXPECT_EQ(Tabs(), (std::vector<std::string>{"Summary", "Variables", "Events", "Alarms"}));
   EXPECT_EQ(main->GetCurrentPage(), -1) << "made, none shown yet";
+  EXPECT_TRUE(main->ShowPage(1));
   TakeLog();
+  // The definitions of another server (after Select System): every page is made again, and
+  // none is shown until the next ShowPage.
   main->CreatePages();
-  EXPECT_TRUE(TakeLog().empty()) << "the pages are made once";
+  std::vector<std::string> log = TakeLog();
+  std::sort(log.begin(), log.end());
+  EXPECT_EQ(log, (std::vector<std::string>{"alarms gone", "analog gone", "events gone", "horizontal gone",
+                                           "make alarms", "make analog", "make events", "make horizontal",
+                                           "make variables", "make vertical", "variables gone", "vertical gone"}));
+  EXPECT_EQ(PageOrder(), (std::vector<std::string>{"vertical", "horizontal", "analog", "variables", "events", "alarms"}));
+  EXPECT_EQ(Tabs(), (std::vector<std::string>{"Summary", "Variables", "Events", "Alarms"}));
+  EXPECT_EQ(main->GetCurrentPage(), -1);
 
   EXPECT_TRUE(main->ShowPage(0));
   EXPECT_EQ(TakeLog(), std::vector<std::string>{"vertical Refresh"});

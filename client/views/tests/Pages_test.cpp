@@ -5,6 +5,7 @@
 #include "client/views/VariablesPage.h"
 
 #include "PageFixture.h"
+#include "TimeColumnCheck.h"
 #include "client/app/DateTime.h"
 #include "client/views/ListRowsModel.h"
 #include "client/views/MonitorPageFactory.h"
@@ -219,6 +220,21 @@ TEST_F(AlarmsPageTest, HidingThresholdAlarmsKeepsThemInTheListAndShowingPutsThem
   EXPECT_EQ(host.alarms.GetCount(), 3);
   box->click();
   EXPECT_EQ(Column(page.Container(), 4), (std::vector<std::string>{"On Utility", "Input Voltage = High", "On Battery"}));
+}
+
+// On the 12-hour clock the time column holds "05:41:56 nachm." and "05:41:56 p. m." whole, as
+// it holds "17:41:56", and the event and category columns give up the room it takes.
+TEST_F(AlarmsPageTest, TheTimeColumnFitsEveryTimeInEveryLanguage) {
+  gw::test::TwelveHourClockInLanguages clock;
+  for (const char* language : clock.kLanguages) {
+    gw::SetClientLanguage(language);
+    CAlarmsPage page(host, notebook);
+    Place(page.Handle());
+    seconds = 17 * 3600 + 41 * 60 + 56;
+    Notice(&page, 1, "On Battery", 2);
+    gw::test::ExpectEveryTimeFits(page.Container(), 3, std::string("alarms ") + language);
+    gw::test::SaveTimeColumnPicture(page.Handle(), "alarms", language);
+  }
 }
 
 TEST_F(AlarmsPageTest, ClearAllAlarmsEmptiesThePageAndTheListAndLowersTheFlag) {

@@ -113,6 +113,21 @@ TEST_F(SummaryModel, AVariableNamedTemperatureFLabelsAHorizontalOrAnalogMeterWit
   EXPECT_EQ(gw::MeterLabelName("A (b) (c)"), "A ");
 }
 
+TEST_F(SummaryModel, AReadingOrMeterNotGivenYetShowsNaWithoutItsUnits) {
+  for (const int v : {0, 1}) {
+    tables.variables.Variables[static_cast<std::size_t>(v)].ValueText = "NA";
+    tables.variables.Variables[static_cast<std::size_t>(v)].DisplayText = "NA";
+    tables.variables.Variables[static_cast<std::size_t>(v)].Available = false;
+  }
+  tables.textVariables[0] = 0;
+  EXPECT_EQ(gw::SummaryReadingOf(tables, 0).value, "NA");
+  tables.meters[1].m_nVariable = 1;
+  const std::optional<gw::SummaryMeter> meter = gw::SummaryMeterOf(tables, 1);
+  ASSERT_TRUE(meter);
+  EXPECT_EQ(meter->valueText, "NA");
+  EXPECT_EQ(meter->label, "Temperature  - NA");
+}
+
 TEST_F(SummaryModel, AMeterWithoutAVariableOrOutOfRangeIsNotDrawn) {
   tables.meters[2].m_nVariable = -1;
   EXPECT_FALSE(gw::SummaryMeterOf(tables, 2));

@@ -2,11 +2,13 @@
 #include "ClientWindowTest.h"
 
 #include "client/app/KeepAliveTimer.h"
+#include "client/app/Translate.h"
 #include "client/config/ClientSettings.h"
 #include "client/config/IniFile.h"
 #include "client/views/MainDlg.h"
 #include "client/views/SelectSystemDlg.h"
 #include "client/views/SystemListDlg.h"
+#include "common/TranslateText.h"
 #include "platform/gui/Container.h"
 #include "platform/gui/ListControls.h"
 
@@ -213,6 +215,43 @@ TEST_F(SystemDialogs, SelectSystemConnectsAtTheChosenSystemsOwnPortAndWritesItOn
   EXPECT_EQ(app->m_nPort, chosen.Port());
   EXPECT_EQ(ReadIniInt("127.0.0.1", "Connect Port", 0, IniPath()), chosen.Port());
   EXPECT_EQ(ReadIniInt("ALPHA", "Connect Port", 0, IniPath()), inUse.Port());
+}
+
+TEST_F(SystemDialogs, AFailedSelectSystemTitlesTheMainWindowNotConnectedInTheUsersLanguage) {
+  ScriptedPeer peer;
+  int closedPort = 0;
+  {
+    ScriptedPeer gone;
+    closedPort = gone.Port();
+  }
+  const std::string folder = TranslationFolder();
+  SetTranslationFolder(std::string(GW_RESOURCES_DIR) + "/gward");
+  ASSERT_EQ(WriteIniString("Application", "Language", "FR", IniPath()), 1);
+  ASSERT_EQ(WriteIniString("127.0.0.1", "Connect Port", std::to_string(peer.Port()), IniPath()), 1);
+  ASSERT_EQ(WriteIniString("localhost", "Connect Port", std::to_string(closedPort), IniPath()), 1);
+  app->m_bTcpMode = true;
+  app->m_bSystemGiven = true;
+  app->SetSystemName("127.0.0.1");
+  CMainDlg main(nullptr);
+  ASSERT_TRUE(peer.WaitForMessage("100,10,1,1,127.0.0.1,HOST"));
+  EXPECT_EQ(QueryWindowText(main.Handle()), "Gridwarden - 127.0.0.1");
+  std::vector<std::string> titles;  // the main window's title after each attempt
+  WhenDialogShown(173, [&](QWidget* d) {
+    SetText(d, 445, "localhost");
+    EXPECT_TRUE(Click(d, 1));  // nobody listens there
+    titles.push_back(QueryWindowText(main.Handle()));
+    SetText(d, 445, "127.0.0.1");
+    EXPECT_TRUE(Click(d, 1));
+    titles.push_back(QueryWindowText(main.Handle()));
+  });
+  {
+    CSelectSystemDlg select(main.Handle());
+    EXPECT_EQ(select.Process(), 1);
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"Gridwarden - (Non connecté)", "Gridwarden - 127.0.0.1"}));
+  EXPECT_EQ(boxes.Boxes().size(), 1u);
+  SetClientLanguage("EN");
+  SetTranslationFolder(folder);
 }
 
 TEST_F(SystemDialogs, SelectSystemCancelWithoutALinkAsksAndNoKeepsItOpen) {

@@ -9,10 +9,12 @@
 #include "platform/gui/detail/Window_p.h"
 
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSpinBox>
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 class QAbstractButton;
@@ -36,11 +38,16 @@ class SpinBox : public QSpinBox {
     lineEdit()->setText(textFromValue(value()));
   }
   bool HasArray() const { return !m_items.isEmpty(); }
-  // Arrows only: the field stays empty, the value is kept and stepped all the same.
+  // Arrows only: no field is shown (an empty one would look like a value missing; the text
+  // before the arrows says what the value means), only the arrows at the control's left edge,
+  // beside that text; the value is kept and stepped all the same.
   void SetArrowsOnly(bool on) {
     m_arrowsOnly = on;
     lineEdit()->setText(textFromValue(value()));
+    lineEdit()->setVisible(!on);
+    update();
   }
+  bool IsArrowsOnly() const { return m_arrowsOnly; }
   const QStringList& Items() const { return m_items; }
   QString TypedText() const { return lineEdit()->text(); }
   void SetFieldReadOnly(bool readOnly) { lineEdit()->setReadOnly(readOnly); }
@@ -50,6 +57,13 @@ class SpinBox : public QSpinBox {
   }
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
+  // Arrows only: the mouse on the arrows drawn at the left reaches them where the spin box
+  // looks for them, at its right edge.
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
   QString textFromValue(int v) const override {
     if (m_arrowsOnly) return QString();
     if (m_items.isEmpty()) return QSpinBox::textFromValue(v);
@@ -72,6 +86,12 @@ class SpinBox : public QSpinBox {
   }
 
  private:
+  // The width of the arrows with their frame.
+  int ArrowsWidth() const;
+  // Hands `handle` the mouse event moved from the arrows as drawn to the arrows as the spin box
+  // places them (as it stands without arrows only).
+  void ForwardToArrows(QMouseEvent* event, const std::function<void(QMouseEvent*)>& handle);
+
   QStringList m_items;
   bool m_arrowsOnly = false;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/gui/Container.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -40,6 +41,36 @@ class ContainerTest : public ::testing::Test {
   Container* details = nullptr;
   Container* tree = nullptr;
 };
+
+// A wrapping column's long text takes lines of its own and its row grows to hold them; a short
+// text's row stays one line, and a column that stops wrapping gives every row one line again.
+// A cell's width for a text is what shows that text whole.
+TEST_F(ContainerTest, AWrappingColumnsRowsGrowToHoldTheirLines) {
+  ASSERT_TRUE(details->SetColumnCount(2));
+  ASSERT_TRUE(details->SetColumnWidth(1, 90));
+  ASSERT_TRUE(details->SetColumnWidth(2, 40));
+  ContainerRecord* first = details->InsertRows(2, 1);
+  ASSERT_NE(first, nullptr);
+  const std::string longText = "Test length (0 = 10 seconds, 1 = Until battery low, 2 = 1 minute)";
+  ASSERT_TRUE(details->SetCell(first, 1, longText));
+  ASSERT_TRUE(details->SetCell(details->RowRecord(2), 1, std::string("Delay")));
+  const int oneLine = details->visualItemRect(details->RowRecord(2)).height();
+  EXPECT_EQ(details->visualItemRect(first).height(), oneLine);
+  EXPECT_FALSE(details->IsColumnWrapping(1));
+
+  ASSERT_TRUE(details->SetColumnWrapping(1, true));
+  EXPECT_TRUE(details->IsColumnWrapping(1));
+  const QFontMetrics metrics(details->font());
+  EXPECT_GE(details->visualItemRect(first).height(), 3 * metrics.height());
+  EXPECT_LT(details->visualItemRect(details->RowRecord(2)).height(), 2 * metrics.height());
+
+  ASSERT_TRUE(details->SetColumnWrapping(1, false));
+  EXPECT_EQ(details->visualItemRect(first).height(), oneLine);
+  EXPECT_FALSE(details->SetColumnWrapping(3, true));
+
+  EXPECT_GT(details->TextCellWidth(longText), metrics.horizontalAdvance(QString::fromStdString(longText)));
+  EXPECT_LT(details->TextCellWidth("Delay"), details->TextCellWidth(longText));
+}
 
 TEST_F(ContainerTest, CellsAreAddressedByOneBasedColumnAndRow) {
   ASSERT_TRUE(details->SetColumnCount(3));

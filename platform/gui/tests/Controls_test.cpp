@@ -7,10 +7,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 
 #include <list>
 
@@ -166,6 +168,40 @@ TEST_F(ControlsTest, ComboBoxesKeepTheirEntryText) {
   EXPECT_EQ(ListSelection(choose), LIT_NONE);
   EXPECT_EQ(QueryWindowText(choose), "ELSEWHERE");
   EXPECT_EQ(choose->y(), host->height() - (100 + 80));  // at the top of its rectangle
+}
+
+// A spin button of arrows only shows its arrows at its left, beside the text before it that
+// names the value, and no empty field; the arrows step the value where they are drawn.
+TEST_F(ControlsTest, AnArrowsOnlySpinButtonShowsItsArrowsAndNoEmptyField) {
+  QWidget* spin = Make("spinbutton", 600, "", {10, 10, 60, 24}, "numeric readonly min=1 max=75 arrows");
+  ASSERT_NE(spin, nullptr);
+  ASSERT_TRUE(SpinSetValue(spin, 5));
+  auto* box = qobject_cast<QSpinBox*>(spin);
+  ASSERT_NE(box, nullptr);
+  auto* field = box->findChild<QLineEdit*>();
+  ASSERT_NE(field, nullptr);
+  EXPECT_FALSE(field->isVisible());
+  const QImage shot = host->grab().toImage();
+  const QPoint origin = spin->mapTo(host, QPoint(0, 0));
+  const QColor ground = host->palette().color(QPalette::Window);
+  for (int x = 36; x < 60; ++x) {
+    EXPECT_EQ(shot.pixelColor(origin + QPoint(x, 12)), ground) << "an empty field at x " << x;
+  }
+  EXPECT_NE(shot.pixelColor(origin + QPoint(4, 12)), ground);  // the arrows' frame and buttons
+  const auto press = [spin](QPoint at) {
+    QMouseEvent down(QEvent::MouseButtonPress, at, spin->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(spin, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, spin->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(spin, &up);
+  };
+  const int before = recorder.Notifications(600, SPBN_UPARROW);
+  press({7, 5});
+  EXPECT_EQ(SpinQueryValue(spin, false), 6);
+  EXPECT_EQ(recorder.Notifications(600, SPBN_UPARROW), before + 1);
+  press({7, 19});
+  EXPECT_EQ(SpinQueryValue(spin, false), 5);
+  press({50, 5});  // right of the arrows: nothing
+  EXPECT_EQ(SpinQueryValue(spin, false), 5);
 }
 
 TEST_F(ControlsTest, UnreadableFieldsHideWhatIsTyped) {

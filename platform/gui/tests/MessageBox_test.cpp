@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <thread>
@@ -16,7 +17,10 @@ namespace {
 class MessageBoxTest : public ::testing::Test {
  protected:
   void SetUp() override { test::UseTestResources(); }
-  void TearDown() override { SetMessageBoxSink({}); }
+  void TearDown() override {
+    SetMessageBoxSink({});
+    SetMessageBoxButtonTexts({});
+  }
 };
 
 TEST_F(MessageBoxTest, TheSinkReceivesEveryBoxAndItsAnswerIsReturned) {
@@ -83,6 +87,32 @@ TEST_F(MessageBoxTest, TheStandardSinkShowsAQtBoxAndReturnsTheButtonPressed) {
   EXPECT_EQ(title, "Gridwarden Server");
   EXPECT_EQ(icon, QMessageBox::Question);
   EXPECT_EQ(buttons, 2);
+}
+
+// The program's button texts replace the standard ones: "~" marks the mnemonic, an "&" of the
+// text stays a character, and a button the program has no text for keeps its standard one.
+TEST_F(MessageBoxTest, TheProgramsButtonTextsReplaceTheStandardOnes) {
+  SetMessageBoxButtonTexts([](int id) -> std::string {
+    switch (id) {
+      case MBID_YES: return "~Oui";
+      case MBID_NO: return "Non & ~jamais";
+      default: return "";
+    }
+  });
+  QStringList texts;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    for (QAbstractButton* button : box->buttons()) texts << button->text();
+    box->button(QMessageBox::Cancel)->click();
+  });
+  EXPECT_EQ(MessageBox(nullptr, "Apply changes?", "Gridwarden", 0, MB_YESNOCANCEL | MB_QUERY), MBID_CANCEL);
+  texts.sort();
+  QMessageBox standard;
+  const QString cancel = standard.addButton(QMessageBox::Cancel)->text();
+  QStringList expected{"&Oui", "Non && &jamais", cancel};
+  expected.sort();
+  EXPECT_EQ(texts, expected);
 }
 
 }  // namespace

@@ -31,6 +31,17 @@ std::string RunningLine(CServer& server) {
 int RunHeadlessServer(const std::string& logFile) {
   CStopSignals stopSignals;  // first, so a stop asked for during the start is kept
   gw::SingleInstanceLock instance;  // held until the very end
+  std::string why;
+  if (const auto acquired = AcquireServerInstance(instance, why); acquired != gw::SingleInstanceLock::Result::Acquired) {
+    // The log file is the running copy's: a copy that may not run says why on its output alone.
+    CConsoleLog output(STDOUT_FILENO, "", {}, 0);
+    if (acquired == gw::SingleInstanceLock::Result::HeldByAnother) {
+      CLoggedMessageDisplay(output).DisplayMessage(SecondCopyMessage(kSecondCopyText, why), MESSAGE_STYLE_ERROR);
+    } else {
+      output.AppendLogText(why);
+    }
+    return EXIT_SERVER_FAILED;
+  }
   CServerLimits limits;
   ReadServerLimits(SERVER_SETTINGS_FILE, limits);
   CConsoleLog log(STDOUT_FILENO, logFile, {}, static_cast<std::uint64_t>(limits.serverLogSizeKiB) * 1024);
@@ -38,17 +49,6 @@ int RunHeadlessServer(const std::string& logFile) {
   CLoggedMessageDisplay messages(log);
   CServerApp app;  // ends before the log it writes to
 
-  std::string why;
-  switch (AcquireServerInstance(instance, why)) {
-    case gw::SingleInstanceLock::Result::Acquired:
-      break;
-    case gw::SingleInstanceLock::Result::HeldByAnother:
-      messages.DisplayMessage(kSecondCopyText, MESSAGE_STYLE_ERROR);
-      return EXIT_SERVER_FAILED;
-    case gw::SingleInstanceLock::Result::Unusable:
-      log.AppendLogText(why);
-      return EXIT_SERVER_FAILED;
-  }
   if (!stopSignals.Installed()) {
     log.AppendLogText("Gridwarden Server cannot start: the stop signals cannot be caught.");
     return EXIT_SERVER_FAILED;

@@ -6,7 +6,7 @@
 
 std::string AuditWho(RequestContext& context) {
   const ClientSession& session = context.Asker().Session();
-  const std::string who =
-      session.loggedIn ? "User \"" + LogQuote(session.userName, 64) + "\"" : std::string("Client (not logged in)");
+  const std::string who = session.loggedIn ? "User \"" + LogQuote(session.userName, kMostLoggedUserName) + "\""
+                                           : std::string("Client (not logged in)");
   return who + " (" + context.Asker().Description() + "), ";
 }

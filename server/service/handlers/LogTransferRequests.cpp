@@ -18,8 +18,6 @@ namespace {
 constexpr int kListRequest = gw::protocol::kLogFileList;
 constexpr int kTransferRequest = gw::protocol::kLogFileTransfer;
 constexpr int kTransferReport = gw::protocol::kLogFileTransferReport;
-// The most of a client's report text that goes into the log (a path, as the client keeps it).
-constexpr std::size_t kMostReportText = 256;
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view ending) {
   if (text.size() < ending.size()) return false;
@@ -139,7 +137,9 @@ int LogTransferRequests::StartFileTransfer(std::string_view fields, RequestConte
   const int file = OpenLogFileForSending(m_folders.Resolve(path));
   if (file < 0) {
     const std::string text = path + " : Couldn't Open File";
-    std::string line = text + " (" + context.Asker().Description() + ")";
+    // The name is the client's: quoted and cut, as its reports are.
+    std::string line =
+        LogQuote(path, kMostLoggedPath) + " : Couldn't Open File (" + context.Asker().Description() + ")";
     if (AdmitRefusalLine(context.Asker(), line)) m_host.LogLine(line);
     SendTransferStatus(transferId, 0, context, text);
     return 0;
@@ -207,7 +207,7 @@ void LogTransferRequests::OnTransferReport(std::string_view fields, RequestConte
   // The text is the client's: quoted, so that it cannot split or forge a line of the log.
   std::string line = std::string(LenientInt(resultText) == 1 ? "Successful" : "Unsuccessful") + " File " +
                      (*direction == CFileSendSocket::kDirectionPut ? "Put" : "Get") +
-                     " from Server: " + LogQuote(reader.Rest(), kMostReportText) + " (" +
+                     " from Server: " + LogQuote(reader.Rest(), kMostLoggedPath) + " (" +
                      context.Asker().Description() + ")";
   if (AdmitRefusalLine(context.Asker(), line)) m_host.LogLine(line);
 }

@@ -2,6 +2,7 @@
 
 #include "HandlerFixture.h"
 #include "TransferPorts.h"
+#include "server/service/handlers/ProtocolValues.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -511,6 +512,44 @@ TEST_F(LateRefusals, ARefusalWhoseClientHasClosedEndsItsConnectionAtOnce) {
   ASSERT_TRUE(service->WaitForClientCount(1, 5s));
   client->Close();
   EXPECT_TRUE(service->WaitForClientCount(0, 5s));
+}
+
+// A refused transfer's line quotes the name the client asked for, cut as its reports are, and
+// the connections of one address share one budget of such lines: opening more connections
+// writes no more of them.
+TEST_F(LogTransferTest, RefusedNamesAreQuotedAndOneAddressSharesOneBudgetOfLines) {
+  const std::string name = std::string(60000, 'n') + "\xc2\x9b" "2J\xe2\x80\xae" ".DAT";
+  const std::string request = "801,1,7," + name + ",0";
+  constexpr int kConnections = 30;  // within the address's share of places
+  std::vector<std::unique_ptr<LoopbackClient>> clients;
+  for (int i = 0; i < kConnections; ++i) clients.push_back(Connect(-1));
+  for (auto& each : clients) EXPECT_EQ(Ask(*each, request), "803,7,0,Q1UPS/Data/" + name + " : Couldn't Open File");
+  auto refusalLines = [&] {
+    std::vector<std::string> lines;
+    for (const std::string& line : host.Log()) {
+      if (line.find("Couldn't Open File") != std::string::npos) lines.push_back(line);
+    }
+    return lines;
+  };
+  const std::vector<std::string> lines = refusalLines();
+  // The burst, and at most one line refilled while the test ran.
+  EXPECT_GE(lines.size(), static_cast<std::size_t>(kRefusalBurst));
+  EXPECT_LE(lines.size(), static_cast<std::size_t>(kRefusalBurst + 1));
+  for (const std::string& line : lines) {
+    EXPECT_LT(line.size(), kMostLoggedPath + 64);
+    EXPECT_EQ(line.find('\x1b'), std::string::npos);
+    EXPECT_EQ(line.find("\xc2\x9b"), std::string::npos);
+    EXPECT_EQ(line.find("\xe2\x80\xae"), std::string::npos);
+    EXPECT_EQ(line.rfind("Q1UPS/Data/nnn", 0), 0u) << line.substr(0, 40);
+    EXPECT_NE(line.find("... : Couldn't Open File (127.0.0.1:"), std::string::npos) << line.substr(line.size() - 60);
+  }
+
+  // Another address has a budget of its own, and its line quotes the marks of a short name.
+  auto elsewhere = Connect(-1, "TEST", "127.0.0.9");
+  EXPECT_EQ(Ask(*elsewhere, "801,1,8,a\xc2\x9b" "b\xe2\x80\xae" "c.DAT,0"),
+            "803,8,0,Q1UPS/Data/a\xc2\x9b" "b\xe2\x80\xae" "c.DAT : Couldn't Open File");
+  EXPECT_TRUE(host.LogContains("Q1UPS/Data/a?b?c.DAT : Couldn't Open File (127.0.0.9:"));
+  EXPECT_EQ(refusalLines().size(), lines.size() + 1);
 }
 
 // Stopping the transfers ends those waiting for their clients at once, and none reports after.

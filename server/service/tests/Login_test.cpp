@@ -152,6 +152,20 @@ TEST_F(LoginTest, UnknownUserGetsAChallengeLikeAnyOther) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+// The user name of a refused login is whatever the client sent (C0 controls are refused with
+// the message): the log quotes its C1 controls and direction marks and cuts it.
+TEST_F(LoginTest, ARefusedNameIsQuotedAndCutInTheLog) {
+  FakeAsker asker;
+  const std::string name = "\xe2\x80\xae" "ecilA\xc2\x9b" "2K\xc2\x9d" "0;x" + std::string(200, 'n');
+  EXPECT_EQ(Login(asker, name, "guess").second, "106,Invalid username/password||");
+  std::string refused;
+  for (const std::string& line : host.Log()) {
+    if (line.rfind("Login refused", 0) == 0) refused = line;
+  }
+  EXPECT_EQ(refused, "Login refused (" + asker.Description() + "): user \"?ecilA?2K?0;x" + std::string(47, 'n') +
+                         "...\"");
+}
+
 TEST_F(LoginTest, ReplayedExchangeFailsOnANewConnection) {
   FakeAsker first;
   const auto [captured, answer] = Login(first, "bob", "hunter2");

@@ -252,7 +252,7 @@ TEST_F(SharedMemoryLinkTest, ClientDyingHoldingABlockAfterUnmappingItDoesNotEndT
 // Blocks whose headers or locks are overwritten while the server runs are made anew at the next
 // take or append, and a client started afterwards talks through the new ones. A lock
 // overwritten so (its header's mark, version and size left as they were) fails every take with
-// EINVAL.
+// EINVAL, or waits in vain for a holder that is not there.
 TEST_F(SharedMemoryLinkTest, BlocksWithAnOverwrittenHeaderOrLockAreMadeAnew) {
   const struct {
     const char* what;
@@ -264,6 +264,10 @@ TEST_F(SharedMemoryLinkTest, BlocksWithAnOverwrittenHeaderOrLockAreMadeAnew) {
       {"header zeroed", 0, 64, 0x00, "its header was overwritten; made anew"},
       {"header filled", 0, 64, 0xff, "its header was overwritten; made anew"},
       {"lock filled", gw::test::kSharedMemoryLockOffset, sizeof(pthread_mutex_t), 0xff, "its lock was overwritten; made anew"},
+      // The lock word of a free mutex made to name thread 1, which holds no block: every take
+      // waits for a holder that never lets go, and no process is recorded as holding it.
+      {"lock held by thread 1, no holder", gw::test::kSharedMemoryLockOffset, 1, 0x01,
+       "its lock was overwritten; made anew"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

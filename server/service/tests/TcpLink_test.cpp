@@ -326,8 +326,20 @@ TEST_F(TcpLinkTest, ShutdownClientsWithoutLoginHoldTwoPlacesAnAddress) {
   elsewhere.Send("100,10,1,3,GAMMA||");
   EXPECT_EQ(elsewhere.ReadMessage(5s), "101,10,1,0");
 
+  // The name in other letter case is another name (reply 121 lists the names to anyone): it
+  // takes no place over, and the client of that name stays.
+  for (const char* other : {"alpha", "Alpha", "ALPHA.", "ALPH"}) {
+    SCOPED_TRACE(other);
+    LoopbackClient impostor(port, 0, from);
+    impostor.Send(std::string("100,10,1,3,") + other + "||");
+    EXPECT_EQ(impostor.ReadMessage(5s), "102,87,No room for another shutdown client");
+    EXPECT_TRUE(impostor.ClosedByPeer());
+  }
+  held.front()->Send("190||");
+  EXPECT_EQ(held.front()->ReadMessage(5s), "191");
+
   LoopbackClient again(port, 0, from);
-  again.Send("100,10,1,3,alpha||");  // host names are the same in any case
+  again.Send("100,10,1,3,ALPHA||");
   EXPECT_EQ(again.ReadMessage(5s), "101,10,1,0");
   EXPECT_TRUE(held.front()->ClosedByPeer());
   Notify("0", 122, CLIENT_CLASS_SHUTDOWN);
@@ -336,9 +348,10 @@ TEST_F(TcpLinkTest, ShutdownClientsWithoutLoginHoldTwoPlacesAnAddress) {
   const auto log = host.Log();
   EXPECT_EQ(std::count_if(log.begin(), log.end(),
                           [](const std::string& line) {
-                            return line ==
-                                   "Shutdown client refused: 2 shutdown clients without login from 127.0.0.21 are the "
-                                   "most allowed (1 refused)";
+                            return line.rfind(
+                                       "Shutdown client refused: 2 shutdown clients without login from 127.0.0.21 are "
+                                       "the most allowed (1 refused)",
+                                       0) == 0;
                           }),
             1);
 }

@@ -164,12 +164,16 @@ TEST_F(UpsControlTest, AFloodOfRefusedRequestsWritesABoundedLog) {
   EXPECT_GE(refusals, 1u);
   EXPECT_LE(refusals, static_cast<std::size_t>(kRefusalBurst) + 1);  // one more may have been refilled
   EXPECT_LT(bytes, 4096u);
-  // Another client's refusals have a budget of their own.
+  // A second connection from the same address shares its budget; another address has its own.
   const std::size_t before = host.Log().size();
-  auto other = Connect();
-  EXPECT_EQ(Ask(*other, "600,3"), "904");
+  auto sameAddress = Connect();
+  EXPECT_EQ(Ask(*sameAddress, "600,3"), "904");
+  EXPECT_FALSE(host.LogContains("command 3: refused, not logged in"));
+  auto otherAddress = Connect(1, "TEST", "127.0.0.7");
+  EXPECT_EQ(Ask(*otherAddress, "600,4"), "904");
   ASSERT_GT(host.Log().size(), before);
-  EXPECT_NE(host.Log().back().find("command 3: refused, not logged in"), std::string::npos);
+  EXPECT_NE(host.Log().back().find("command 4: refused, not logged in"), std::string::npos);
+  EXPECT_NE(host.Log().back().find("(127.0.0.7:"), std::string::npos);
 }
 
 TEST_F(UpsControlTest, UserControlIsLoggedAndRequestedWithoutReply) {

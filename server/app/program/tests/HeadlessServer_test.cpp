@@ -49,7 +49,30 @@ bool HasOpen(pid_t pid, const std::string& path) {
   return false;
 }
 
+// Keeps the descriptors of this process that name `path` from the programs it starts, so that
+// a child holds the path only when it opened it.
+void CloseOnExec(const std::string& path) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", error)) {
+    if (fs::read_symlink(entry.path(), error) != path) continue;
+    const int fd = std::atoi(entry.path().filename().c_str());
+    ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+  }
+}
+
 using SimulatedUps = gw::test::SimulatedUpsProcess;
+
+// The windowed server gives no sign on its output that it runs: its port opening is the sign.
+// A client connected to `port` once it listens; null when `server` ends or a minute passes first.
+std::unique_ptr<gw::test::LoopbackClient> ConnectOnceListening(gw::test::ServerProcess& server, int port) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (server.Running() && std::chrono::steady_clock::now() < until) {
+    auto attempt = std::make_unique<gw::test::LoopbackClient>(port);
+    if (attempt->Connected()) return attempt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return nullptr;
+}
 
 // The next message from `client` without its "||", or "" when none comes within `limit`.
 std::string NextMessage(gw::test::LoopbackClient& client, std::chrono::seconds limit = std::chrono::seconds(30)) {
@@ -67,6 +90,7 @@ std::string MessageStartingWith(gw::test::LoopbackClient& client, const std::str
 class HeadlessServer : public ::testing::Test {
  protected:
   void SetUp() override {
+    CloseOnExec(m_pty.Path());
     m_server = m_dir.File("install/Server");
     fs::create_directories(m_server);
     fs::create_directories(m_dir.File("install/NETCHIME"));
@@ -84,10 +108,11 @@ class HeadlessServer : public ::testing::Test {
     for (const char* key : {"NetProgram", "MessageCommand"}) gw::ProfileDeleteKey("Gridwarden LAN", key);
   }
 
-  void WriteSettings() {
-    m_dir.Write("install/Server/Server.ini",
-                "[Driver]\r\nDriverFile=fwline\r\n[Application]\r\nListeningPort=0\r\n"
-                "[Communications]\r\nPort=" + m_pty.Path() + "\r\n");
+  // Server.ini for the fixture's driver and port; clients on TCP port `port` (0: any free one).
+  void WriteSettings(int port = 0) {
+    m_dir.Write("install/Server/Server.ini", "[Driver]\r\nDriverFile=fwline\r\n[Application]\r\nListeningPort=" +
+                                                 std::to_string(port) + "\r\n[Communications]\r\nPort=" +
+                                                 m_pty.Path() + "\r\n");
   }
 
   gw::test::TempDir m_dir;
@@ -154,40 +179,125 @@ TEST_F(HeadlessServer, WithoutServerIniItExitsWithAFailureAndSaysWhy) {
   EXPECT_FALSE(fs::exists(m_server + "/fwline"));
 }
 
-TEST_F(HeadlessServer, ASecondCopyIsRefusedAndTheFirstRunsOn) {
-  WriteSettings();
-  gw::test::ServerProcess first(m_server);
-  ASSERT_TRUE(first.WaitForOutput("Gridwarden Server running")) << first.Output();
+// How the installation's server is started: the unit gives the service a runtime folder of its
+// own (RUNTIME_DIRECTORY); a menu entry or a shell in the Server folder gives none, and each
+// user has a runtime folder of their own.
+struct StartPath {
+  const char* name;
+  bool service;
+};
 
-  // The second copy of the installation is refused before it touches anything, whatever its
-  // runtime folder.
-  const std::string otherRuntime = m_dir.File("other-runtime");
-  fs::create_directories(otherRuntime);
-  gw::test::ServerProcess second(m_server, {"--headless"}, GWSERVER_PATH, {"XDG_RUNTIME_DIR=" + otherRuntime});
-  EXPECT_EQ(second.WaitForExit(), 1);
-  EXPECT_NE(second.Output().find(
-                " Another copy of the Gridwarden Server is already running on this machine. "
-                "You can only run one copy of the Gridwarden Server at a time.\n"),
-            std::string::npos)
-      << second.Output();
-  EXPECT_EQ(second.Output().find("running ("), std::string::npos);
-
-  EXPECT_TRUE(first.Running());
-  EXPECT_EQ(first.Stop(), 0);
-
-  // Once the first has ended, a new copy may start.
-  gw::test::ServerProcess third(m_server);
-  EXPECT_TRUE(third.WaitForOutput("Gridwarden Server running")) << third.Output();
-  EXPECT_EQ(third.Stop(), 0);
+// The second copy's refusal, naming the first: its process and command line.
+std::string RefusalNaming(pid_t first, const std::string& firstCommand) {
+  return " Another copy of the Gridwarden Server is already running on this machine. "
+         "You can only run one copy of the Gridwarden Server at a time. "
+         "The running copy is process " + std::to_string(first) + ": " + firstCommand + ".\n";
 }
 
-TEST_F(HeadlessServer, AnUnusableLockFolderIsReportedAsSuchNotAsASecondCopy) {
+TEST_F(HeadlessServer, OneServerRunsPerInstallationWhicheverWayEachCopyIsStarted) {
   WriteSettings();
-  const std::string missing = m_dir.File("no-such-folder");
-  gw::test::ServerProcess server(m_server, {"--headless"}, GWSERVER_PATH, {"RUNTIME_DIRECTORY=" + missing});
+  ::unsetenv("RUNTIME_DIRECTORY");
+  const std::string serviceRuntime = m_dir.File("run/gridwarden");
+  const std::string userRuntime = m_dir.File("run/user");
+  fs::create_directories(serviceRuntime);
+  fs::create_directories(userRuntime);
+  const auto environment = [&](bool service) {
+    return service ? std::vector<std::string>{"RUNTIME_DIRECTORY=" + serviceRuntime}
+                   : std::vector<std::string>{"XDG_RUNTIME_DIR=" + userRuntime};
+  };
+  // The program as installed, in the Server folder.
+  const std::string program = m_server + "/gwserver";
+  fs::copy_file(GWSERVER_PATH, program);
+  const StartPath service{"the service", true};
+  const StartPath shell{"a shell in the Server folder", false};
+  for (const auto& [first, second] : {std::pair{service, shell}, std::pair{shell, service}, std::pair{service, service}}) {
+    SCOPED_TRACE(std::string(first.name) + ", then " + second.name);
+    gw::test::ServerProcess running(m_server, {"--headless"}, program, environment(first.service));
+    ASSERT_TRUE(running.WaitForOutput("Gridwarden Server running")) << running.Output();
+
+    // The second copy is refused before it opens the UPS port, saying which copy runs.
+    gw::test::ServerProcess refused(m_server, {"--headless"}, program, environment(second.service));
+    EXPECT_EQ(refused.WaitForExit(), 1);
+    EXPECT_NE(refused.Output().find(RefusalNaming(running.Pid(), program + " --headless")), std::string::npos)
+        << refused.Output();
+    EXPECT_EQ(refused.Output().find("UPS port"), std::string::npos) << refused.Output();
+    // Nor does it write to the running copy's log file.
+    EXPECT_EQ(ReadFile(m_server + "/gwserver.log").find("Another copy"), std::string::npos);
+
+    EXPECT_TRUE(running.Running());
+    EXPECT_TRUE(HasOpen(running.Pid(), m_pty.Path()));
+    EXPECT_EQ(running.Stop(), 0) << running.Output();
+  }
+  // One lock for every start path: beside Server.ini, none in a runtime folder.
+  EXPECT_TRUE(fs::exists(m_server + "/GwardServer.lock"));
+  EXPECT_TRUE(fs::is_empty(serviceRuntime));
+
+  // Once the running copy has ended, a new one may start.
+  gw::test::ServerProcess next(m_server, {"--headless"}, program, environment(true));
+  EXPECT_TRUE(next.WaitForOutput("Gridwarden Server running")) << next.Output();
+  EXPECT_EQ(next.Stop(), 0);
+}
+
+// The menu entry starts the server with its window; a service started meanwhile is refused, and
+// a windowed copy started while the service runs shows the refusal without opening the port.
+TEST_F(HeadlessServer, TheWindowedServerAndTheServiceRefuseEachOther) {
+  const int port = gw::test::FreeTcpPort();
+  ASSERT_GT(port, 0);
+  WriteSettings(port);
+  ::unsetenv("RUNTIME_DIRECTORY");
+  const std::string serviceRuntime = m_dir.File("run/gridwarden");
+  fs::create_directories(serviceRuntime);
+  {
+    gw::test::ServerProcess window(m_server, {});
+    ASSERT_TRUE(ConnectOnceListening(window, port)) << window.Output();
+    gw::test::ServerProcess refused(m_server, {"--headless"}, GWSERVER_PATH, {"RUNTIME_DIRECTORY=" + serviceRuntime});
+    EXPECT_EQ(refused.WaitForExit(), 1);
+    EXPECT_NE(refused.Output().find(RefusalNaming(window.Pid(), GWSERVER_PATH)), std::string::npos) << refused.Output();
+    EXPECT_TRUE(window.Running());
+    EXPECT_EQ(window.Stop(), 0) << window.Output();
+  }
+
+  gw::test::ServerProcess service(m_server, {"--headless"}, GWSERVER_PATH, {"RUNTIME_DIRECTORY=" + serviceRuntime});
+  ASSERT_TRUE(service.WaitForOutput("Gridwarden Server running")) << service.Output();
+  gw::test::ServerProcess window(m_server, {});
+  // Its box waits for the operator; the same words go where it was started from.
+  EXPECT_TRUE(window.WaitForOutput("The running copy is process " + std::to_string(service.Pid()) + ": " +
+                                   GWSERVER_PATH + " --headless.\n"))
+      << window.Output();
+  EXPECT_TRUE(window.Running());
+  EXPECT_FALSE(HasOpen(window.Pid(), m_pty.Path()));
+  EXPECT_EQ(window.Stop(SIGKILL), 128 + SIGKILL);
+  EXPECT_EQ(service.Stop(), 0) << service.Output();
+}
+
+// A plain user who starts root's installation (its menu entry) may not open root's lock file, and
+// is told which copy runs rather than that the lock cannot be taken.
+TEST_F(HeadlessServer, AUserWhoMayNotOpenRootsLockIsToldWhichCopyRuns) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root's server and another user: run as root";
+  WriteSettings();
+  gw::test::ServerProcess running(m_server);
+  ASSERT_TRUE(running.WaitForOutput("Gridwarden Server running")) << running.Output();
+  for (const std::string& folder : {m_dir.Path(), m_dir.File("install"), m_server}) {
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+  }
+  gw::test::ServerProcess refused(
+      m_server, {"--reuid=65534", "--regid=65534", "--clear-groups", GWSERVER_PATH, "--headless"}, "/usr/bin/setpriv");
+  EXPECT_EQ(refused.WaitForExit(), 1);
+  EXPECT_NE(refused.Output().find(RefusalNaming(running.Pid(), std::string(GWSERVER_PATH) + " --headless")),
+            std::string::npos)
+      << refused.Output();
+  EXPECT_TRUE(running.Running());
+  EXPECT_EQ(running.Stop(), 0) << running.Output();
+}
+
+TEST_F(HeadlessServer, AnUnusableLockFileIsReportedAsSuchNotAsASecondCopy) {
+  WriteSettings();
+  fs::create_directories(m_server + "/GwardServer.lock");  // a folder where the lock file belongs
+  gw::test::ServerProcess server(m_server);
   EXPECT_EQ(server.WaitForExit(), 1);
   EXPECT_NE(server.Output().find("Gridwarden Server cannot start: its single-copy lock cannot be taken: the lock file " +
-                                 missing + "/GwardServer.lock (open: No such file or directory)."),
+                                 fs::canonical(m_server).string() + "/GwardServer.lock (open: Is a directory)."),
             std::string::npos)
       << server.Output();
   EXPECT_EQ(server.Output().find("Another copy"), std::string::npos) << server.Output();
@@ -203,12 +313,10 @@ TEST_F(HeadlessServer, ARuntimeFolderOthersControlCannotKeepTheServerFromStartin
   EXPECT_TRUE(fs::exists(m_server + "/GwardServer.lock"));
   EXPECT_EQ(server.Stop(), 0);
 
-  // Under the systemd unit the lock lies in the runtime directory the unit is given.
-  const std::string unitRuntime = m_dir.File("run-gridwarden");
-  fs::create_directories(unitRuntime);
-  gw::test::ServerProcess unit(m_server, {"--headless"}, GWSERVER_PATH, {"RUNTIME_DIRECTORY=" + unitRuntime});
+  // Nor can a missing runtime folder of the unit: the lock is not there.
+  gw::test::ServerProcess unit(m_server, {"--headless"}, GWSERVER_PATH,
+                               {"RUNTIME_DIRECTORY=" + m_dir.File("no-such-folder")});
   ASSERT_TRUE(unit.WaitForOutput("Gridwarden Server running")) << unit.Output();
-  EXPECT_TRUE(fs::exists(unitRuntime + "/GwardServer.lock"));
   EXPECT_EQ(unit.Stop(), 0);
 }
 
@@ -253,21 +361,9 @@ TEST_F(HeadlessServer, WithADisplayAFailedStartEndsTheProgramWithAFailureAndSays
 TEST_F(HeadlessServer, WithADisplayTheServerRunsBehindTheWindowOfTheModuleAndStopsInOrderOnSigterm) {
   const int port = gw::test::FreeTcpPort();
   ASSERT_GT(port, 0);
-  m_dir.Write("install/Server/Server.ini", "[Driver]\r\nDriverFile=fwline\r\n[Application]\r\nListeningPort=" +
-                                               std::to_string(port) + "\r\n[Communications]\r\nPort=" +
-                                               m_pty.Path() + "\r\n");
+  WriteSettings(port);
   gw::test::ServerProcess server(m_server, {});
-  // The window gives no sign on its output that the server runs: its port opening is the sign.
-  std::unique_ptr<gw::test::LoopbackClient> client;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!client && server.Running() && std::chrono::steady_clock::now() < until) {
-    auto attempt = std::make_unique<gw::test::LoopbackClient>(port);
-    if (attempt->Connected()) {
-      client = std::move(attempt);
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
+  std::unique_ptr<gw::test::LoopbackClient> client = ConnectOnceListening(server, port);
   ASSERT_TRUE(client) << "the server does not listen on port " << port << ": " << server.Output();
   ASSERT_TRUE(client->Send("100,10,1,1,TEST||"));
   EXPECT_EQ(NextMessage(*client), "101,10,1,0");

@@ -67,7 +67,9 @@ class TransferReports : public ::testing::Test {
   // the server logged before is then all in Output().
   void ReadLogSoFar() {
     const std::string name = "1900010" + std::to_string(++m_sentinels) + ".EVT";
-    gw::test::LoopbackClient sentinel(m_port);
+    // From an address of its own: the log's budget of refusal lines is kept per address.
+    const std::string from = "127.0.0." + std::to_string(20 + m_sentinels);
+    gw::test::LoopbackClient sentinel(m_port, 0, from.c_str());
     ASSERT_TRUE(sentinel.Send("801," + std::to_string(m_blackhole.Port()) + ",1," + name + ",1||"));
     ASSERT_TRUE(m_server->WaitForOutput(name + " : Couldn't Open File")) << m_server->Output();
   }

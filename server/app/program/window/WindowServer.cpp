@@ -45,7 +45,11 @@ int RunWindowServer(int argc, char** argv) {
   std::string why;
   const gw::SingleInstanceLock::Result acquired = AcquireServerInstance(instance, why);
   if (acquired == gw::SingleInstanceLock::Result::HeldByAnother) {
-    DisplayMessages(STRING_SECOND_COPY, nullptr, MESSAGE_STYLE_ERROR);
+    // The box, and the same words where the program was started from.
+    const std::string text = SecondCopyMessage(
+        gw::ProgramResources().String(STRING_SECOND_COPY).value_or(kSecondCopyText), why);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    DisplayMessages(0, text.c_str(), MESSAGE_STYLE_ERROR);
     return EXIT_SERVER_FAILED;
   }
   if (acquired != gw::SingleInstanceLock::Result::Acquired) {

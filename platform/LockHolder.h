@@ -1,0 +1,17 @@
+// Which process holds the exclusive flock on a file, as the kernel's lock table tells it: a
+// program refused by another copy's lock can then name that copy. Any thread; no function throws.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace gw {
+
+// The process id of the holder of an exclusive flock on the file `path` (matched by device and
+// inode, so any path to the file will do, and no right to open it is needed); 0 when none is
+// seen: no holder, no such file, or a holder whose id this process cannot see. `locksTable` is
+// the kernel's table (tests give a file laid out like it).
+pid_t FlockHolder(const std::string& path, const std::string& locksTable = "/proc/locks");
+
+}  // namespace gw

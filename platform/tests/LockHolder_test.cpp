@@ -1,0 +1,91 @@
+#include "platform/LockHolder.h"
+#include "platform/Process.h"
+#include "platform/SingleInstance.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// "maj:min:inode" of `path` as the kernel's lock table writes it.
+std::string TableFileField(const std::string& path) {
+  struct stat file {};
+  if (::stat(path.c_str(), &file) != 0) return "?";
+  char field[64];
+  std::snprintf(field, sizeof field, "%02x:%02x:%llu", ::major(file.st_dev), ::minor(file.st_dev),
+                static_cast<unsigned long long>(file.st_ino));
+  return field;
+}
+
+TEST(FlockHolder, NamesTheProcessHoldingTheLockUntilItEnds) {
+  gw::test::TempDir dir;
+  const std::string path = dir.Write("GwardServer.lock", "");
+  EXPECT_EQ(gw::FlockHolder(path), 0);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    gw::SingleInstanceLock lock;
+    const char answer = lock.AcquireFile(path) == gw::SingleInstanceLock::Result::Acquired ? 'Y' : 'N';
+    if (write(ready[1], &answer, 1) != 1) _exit(2);
+    pause();
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  close(ready[1]);
+  char answer = 'N';
+  ASSERT_EQ(read(ready[0], &answer, 1), 1);
+  close(ready[0]);
+  ASSERT_EQ(answer, 'Y');
+
+  EXPECT_EQ(gw::FlockHolder(path), child);
+  // Another path to the same file finds the same holder.
+  EXPECT_EQ(gw::FlockHolder(dir.Path() + "/./GwardServer.lock"), child);
+  EXPECT_EQ(gw::FlockHolder(dir.Write("other.lock", "")), 0);
+
+  ASSERT_EQ(gw::CurrentSystemActions().SendSignal(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(gw::FlockHolder(path), 0);
+}
+
+TEST(FlockHolder, ReadsOnlyAHeldExclusiveFlockOfThatVeryFile) {
+  gw::test::TempDir dir;
+  const std::string path = dir.Write("GwardServer.lock", "");
+  const std::string other = dir.Write("other.lock", "");
+  const std::string file = TableFileField(path);
+  const struct {
+    const char* what;
+    std::string table;
+    pid_t holder;
+  } cases[] = {
+      {"an exclusive flock", "1: FLOCK  ADVISORY  WRITE 4321 " + file + " 0 EOF\n", 4321},
+      {"after other files' locks",
+       "1: POSIX  ADVISORY  WRITE 77 " + file + " 0 EOF\n2: FLOCK  ADVISORY  WRITE 78 " + TableFileField(other) +
+           " 0 EOF\n3: FLOCK  ADVISORY  WRITE 79 " + file + " 0 EOF\n",
+       79},
+      {"a waiter is no holder",
+       "1: FLOCK  ADVISORY  WRITE 10 " + file + " 0 EOF\n1: -> FLOCK  ADVISORY  WRITE 11 " + file + " 0 EOF\n", 10},
+      {"only a waiter", "1: -> FLOCK  ADVISORY  WRITE 11 " + file + " 0 EOF\n", 0},
+      {"a shared lock", "1: FLOCK  ADVISORY  READ 12 " + file + " 0 EOF\n", 0},
+      {"a holder this process cannot see", "1: FLOCK  ADVISORY  WRITE 0 " + file + " 0 EOF\n", 0},
+      {"a broken line", "1: FLOCK  ADVISORY  WRITE 13x " + file + " 0 EOF\n1: FLOCK ADVISORY WRITE\n", 0},
+      {"an empty table", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string table = dir.Write("locks", c.table);
+    EXPECT_EQ(gw::FlockHolder(path, table), c.holder);
+  }
+  EXPECT_EQ(gw::FlockHolder(dir.File("missing.lock"), dir.File("locks")), 0);
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#include "server/service/handlers/ProtocolValues.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(LogQuote, ShowsEveryControlAndDirectionMarkAsAQuestionMark) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::string quoted;
+  } cases[] = {
+      {"plain text", "operator", "operator"},
+      {"C0 controls and DEL", std::string("a\r\nb\x1b[31mc\x7f\0d", 13), "a??b?[31mc??d"},
+      {"CSI as a UTF-8 character", "x\xc2\x9b" "31mred", "x?31mred"},
+      {"OSC as a UTF-8 character, ended by ST", "\xc2\x9d" "0;title\xc2\x9c", "?0;title?"},
+      {"every C1 control as a UTF-8 character", "\xc2\x80\xc2\x85\xc2\x9f", "???"},
+      {"C1 controls as raw bytes", "a\x9b" "b\x9d" "c\x80\x9f", "a?b?c??"},
+      {"right-to-left override", "user\xe2\x80\xae" "txt.exe", "user?txt.exe"},
+      {"left-to-right and right-to-left embeddings and overrides",
+       "\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad", "????"},
+      {"isolates", "\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "????"},
+      {"direction marks", "\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "???"},
+      {"letters beyond ASCII stay", "J\xc3\xbcrgen \xe2\x82\xac \xf0\x9f\x94\x8b",
+       "J\xc3\xbcrgen \xe2\x82\xac \xf0\x9f\x94\x8b"},
+      {"a no-break space (U+00A0) stays", "a\xc2\xa0" "b", "a\xc2\xa0" "b"},
+      {"a stray byte above the C1 range stays", "caf\xe9", "caf\xe9"},
+      {"an overlong CSI is no character: its bytes are judged alone", "\xc0\x9b", "\xc0?"},
+      {"a cut sequence: its C1 byte is judged alone", "\xe2\x9b", "\xe2?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(LogQuote(c.text), c.quoted);
+  }
+}
+
+TEST(LogQuote, CutsAtTheLimitWithoutSplittingACharacter) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::size_t limit;
+    std::string quoted;
+  } cases[] = {
+      {"shorter than the limit", "abc", 3, "abc"},
+      {"longer than the limit", "abcdef", 4, "abcd..."},
+      {"a two-byte letter across the limit", "ab\xc3\xbc" "c", 3, "ab..."},
+      {"a quoted mark across the limit", "ab\xe2\x80\xae", 4, "ab..."},
+      {"a quoted mark within the limit", "ab\xe2\x80\xae" "c", 5, "ab?..."},
+      {"a long name", std::string(64000, 'n'), 256, std::string(256, 'n') + "..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(LogQuote(c.text, c.limit), c.quoted);
+  }
+}
+
+}  // namespace
