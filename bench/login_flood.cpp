@@ -53,22 +53,6 @@ Usage UsageOf(pid_t pid) {
   return {EntriesOf(proc + "/fd"), EntriesOf(proc + "/task")};
 }
 
-// The answer to a hello on `fd` without its "||", waiting at most `limit`; "" when none came.
-std::string Answer(int fd, std::chrono::milliseconds limit) {
-  const auto until = Clock::now() + limit;
-  std::string received;
-  char buffer[256];
-  while (received.find("||") == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-    pollfd ready{fd, POLLIN, 0};
-    if (left <= 0 || ::poll(&ready, 1, static_cast<int>(left)) <= 0) return {};
-    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-    if (got <= 0) return {};
-    received.append(buffer, static_cast<std::size_t>(got));
-  }
-  return received.substr(0, received.find("||"));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,7 +107,7 @@ int main(int argc, char** argv) {
   const auto connecting = Clock::now();
   const int machine = gw::bench::ConnectLoopback(server.Port(), "127.0.5.2");
   const bool sent = machine >= 0 && gw::bench::SendAll(machine, "100,10,1,3,REBOOTED||");
-  const std::string answer = sent ? Answer(machine, std::chrono::seconds(60)) : std::string();
+  const std::string answer = sent ? gw::bench::FirstMessageWithin(machine, std::chrono::seconds(60)) : "";
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - connecting).count();
   if (machine >= 0) ::close(machine);
   const Usage after = UsageOf(server.ServerPid());

@@ -5,12 +5,12 @@
 // reset by the storm 20 ms later (so the server makes room for each new one by closing the oldest
 // that has said nothing), while 1,000 real shutdown clients from one more address connect one
 // after another and say hello at once. Printed: the storm's connects per second, and how many real
-// shutdown clients were answered 101, refused, or closed without an answer, with the longest
-// answer time.
+// shutdown clients were answered 101, refused, or closed (or not answered within 10 s), with the
+// longest answer time.
 //
 //   silent_storm [--clients N]     (default 1,000 real shutdown clients)
 //
-// Exits 1 when the server did not start or a real shutdown client had no answer. Say the
+// Exits 1 when the server did not start or a real shutdown client had no 101. Say the
 // machine's load (uptime) with the figures.
 #include "DemoServer.h"
 #include "LoadClient.h"
@@ -34,20 +34,7 @@
 namespace {
 
 using gw::bench::Clock;
-
-// The answer on `fd` without its "||", waiting at most 10 s; "" when the server closed first.
-std::string Answer(int fd) {
-  std::string received;
-  char buffer[256];
-  while (received.find("||") == std::string::npos) {
-    pollfd ready{fd, POLLIN, 0};
-    if (::poll(&ready, 1, 10000) <= 0) return "(no answer within 10 s)";
-    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-    if (got <= 0) return {};
-    received.append(buffer, static_cast<std::size_t>(got));
-  }
-  return received.substr(0, received.find("||"));
-}
+constexpr std::chrono::seconds kAnswerWait{10};
 
 }  // namespace
 
@@ -73,7 +60,7 @@ int main(int argc, char** argv) {
       if (fd < 0) continue;
       const std::string hello = i % 2 == 0 ? "100,10,1,3,HOLDER" + std::to_string(i) + "||"
                                            : "100,10,1,1,HOLDER,PC" + std::to_string(i) + "||";
-      const std::string answer = gw::bench::SendAll(fd, hello) ? Answer(fd) : "";
+      const std::string answer = gw::bench::SendAll(fd, hello) ? gw::bench::FirstMessageWithin(fd, kAnswerWait) : "";
       if (answer.starts_with("101,")) {
         held.push_back(fd);
       } else {
@@ -117,7 +104,7 @@ int main(int argc, char** argv) {
     const auto connecting = Clock::now();
     const int fd = gw::bench::ConnectLoopback(server.Port(), "127.0.8.1");
     const std::string answer =
-        fd >= 0 && gw::bench::SendAll(fd, std::string("100,10,1,3,REALMACHINE||")) ? Answer(fd) : "";
+        fd >= 0 && gw::bench::SendAll(fd, "100,10,1,3,REALMACHINE||") ? gw::bench::FirstMessageWithin(fd, kAnswerWait) : "";
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - connecting).count();
     if (answer.starts_with("101,")) {
       ++answered;
@@ -142,7 +129,8 @@ int main(int argc, char** argv) {
   std::printf("silent_storm: headless gwserver at its default limits, %zu places held by hellos; silent "
               "connections from 40 addresses at %.0f a second for %.1f s\n",
               places, static_cast<double>(connects.load()) / seconds, seconds);
-  std::printf("  real shutdown clients: %d answered 101 (longest %.1f ms), %d refused, %d closed without an answer\n",
+  std::printf("  real shutdown clients: %d answered 101 (longest %.1f ms), %d refused, %d closed or not answered "
+              "within 10 s\n",
               answered, longestMs, refused, closed);
   return answered == clients ? 0 : 1;
 }
