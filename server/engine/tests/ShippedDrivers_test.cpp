@@ -646,6 +646,52 @@ TEST_F(SimulatedUps, SmartShutdownRequestsTakeAStarAsTheyTakeOk) {
   }
 }
 
+// A shutdown a client asks for, answered with a text the driver does not know, may have been
+// carried out: the unit's output goes off all the same. It is logged with the answer as taken,
+// never as refused, and the client that asked hears of no refusal ("NA" still refuses it:
+// SmartGracePeriodShutdownRefusedLikeTheOthers).
+TEST_F(SimulatedUps, SmartShutdownsAnsweredUnknownAreTakenNeverRefused) {
+  constexpr std::uint64_t kAsker = 17;
+  for (const char* control : {"Shutdown With Grace Period", "Shutdown and Return"}) {
+    SCOPED_TRACE(control);
+    ResetDriverTables();
+    eventLog.lines.clear();
+    notices.toAskers.clear();
+    UpsVariant variant;
+    variant.shutdownAnswer = ShutdownAnswer::Unknown;
+    Start("smartsig", UpsProtocol::Smart, variant);
+    Steps(11);
+    Request(control, "", kAsker);
+    Steps(5);
+    EXPECT_EQ(DriverTables.WaitingUserControls, 0);
+    EXPECT_TRUE(simulator->Readings().shutdownActive);
+    EXPECT_TRUE(Logged(std::string(control) + " taken as set on an unknown answer from the UPS: ERR"));
+    EXPECT_FALSE(ToldAsker(kAsker, 902));
+    for (const EventLine& logged : eventLog.lines) {
+      EXPECT_EQ(logged.text.find("refused"), std::string::npos) << logged.text;
+    }
+  }
+}
+
+// Every shipped control that switches the output off is marked so, and nothing else is.
+TEST(ShippedDriverControls, TheShutdownsAndOnlyTheyTurnTheOutputOff) {
+  const std::pair<const char*, std::vector<std::string>> drivers[] = {
+      {"smartsig", {"Soft Shutdown", "Shutdown With Grace Period", "Shutdown and Return"}},
+      {"q1line", {"Shutdown UPS", "Shutdown and Restore"}},
+  };
+  for (const auto& [stem, shutdowns] : drivers) {
+    SCOPED_TRACE(stem);
+    DriverRunState run;
+    std::lock_guard guard(run.lock);
+    ASSERT_EQ(LoadShippedDriver(stem, run.variables), UPS_MODE_SMART);
+    std::vector<std::string> marked;
+    for (int i = 0; i < DriverTables.UserControlCount; ++i) {
+      if (TurnsOutputOff(i)) marked.push_back(DriverTables.UserControls[static_cast<std::size_t>(i)].Name);
+    }
+    EXPECT_EQ(marked, shutdowns);
+  }
+}
+
 // A smart unit that dropped out of smart mode answers nothing until it gets "Y" again: the lost
 // communications send it again, and the readings come back without a restart.
 TEST_F(SimulatedUps, SmartUnitThatLeftSmartModeIsPutBackByTheInitCommands) {

@@ -8,7 +8,9 @@
 #include "SimulatedUpsProcess.h"
 
 #include "TestSupport.h"
+#include "common/Scram.h"
 #include "platform/DirtyShutdownState.h"
+#include "server/model/AuthFile.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
 
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -27,15 +30,15 @@ namespace {
 using gw::test::MonitorClient;
 using gw::test::ServerProcess;
 
-// The shipped q1line driver with the shutdown action turned on for its Battery Low event,
-// `seconds` before the shutdown, and with `upsDelay` (unless -1) the UPS's shutdown that many
-// seconds after it. As shipped, that event only broadcasts.
-std::string WithShutdownOnBatteryLow(std::string driver, int seconds, int upsDelay = -1) {
-  const auto event = driver.find("NameSet=Battery Low\n");
-  const auto mask = driver.find("ActionMask=10000000\n", event);
-  EXPECT_NE(event, std::string::npos);
+// The shipped driver with the shutdown action turned on for its event `event` (Battery Low unless
+// given), `seconds` before the shutdown, and with `upsDelay` (unless -1) the UPS's shutdown that
+// many seconds after it. As shipped, those events only broadcast.
+std::string WithShutdownOnEvent(std::string driver, int seconds, int upsDelay, const std::string& event) {
+  const auto entry = driver.find("NameSet=" + event + "\n");
+  const auto mask = driver.find("ActionMask=10000000\n", entry);
+  EXPECT_NE(entry, std::string::npos);
   EXPECT_NE(mask, std::string::npos);
-  if (event == std::string::npos || mask == std::string::npos) return driver;
+  if (entry == std::string::npos || mask == std::string::npos) return driver;
   const std::string actions = upsDelay == -1 ? "ActionMask=10010000\n"
                                              : "ActionMask=10011000\nUPSDelay=" + std::to_string(upsDelay) + "\n";
   return driver.replace(mask, std::string("ActionMask=10000000\n").size(),
@@ -50,19 +53,40 @@ class ShutdownRun : public ::testing::Test {
       : m_driver(std::move(driver)), m_ups(protocol, options) {}
 
   // Starts gwserver on the simulated UPS with the driver shutting down `seconds` after a low
-  // battery, and a monitoring client on it.
+  // battery (or the event `m_event`), and a monitoring client on it; the operator may log in.
   void Start(int seconds, int upsDelay = -1) {
     ASSERT_FALSE(m_ups.Port().empty());
-    m_install.AddShippedDriver(m_driver, [seconds, upsDelay](std::string text) {
-      return WithShutdownOnBatteryLow(std::move(text), seconds, upsDelay);
+    m_install.AddShippedDriver(m_driver, [this, seconds, upsDelay](std::string text) {
+      return WithShutdownOnEvent(std::move(text), seconds, upsDelay, m_event);
     });
-    m_install.WriteSettings(m_driver, m_ups.Port(), 100);
+    m_install.WriteSettings(m_driver, m_ups.Port(), m_pollMilliseconds);
+    ASSERT_TRUE(gw::WriteAuthFile(m_install.ServerDirectory() + "/AuthFile.dat",
+                                  {gw::MakeAuthLine("operator", "battery backup", gw::scram::kMinIterations)}));
     m_server = std::make_unique<ServerProcess>(m_install.ServerDirectory());
     const int port = gw::test::ClientPort(*m_server);
     ASSERT_GT(port, 0) << m_server->Output();
     m_monitor = std::make_unique<MonitorClient>(port);
     ASSERT_TRUE(m_monitor->Connected());
     ASSERT_EQ(m_monitor->Hello(), "101,10,1,0");
+  }
+
+  void LogIn() {
+    gw::scram::ClientExchange exchange("operator", "battery backup");
+    const std::string challenge = m_monitor->Ask("104," + exchange.Start(), "108,");
+    ASSERT_FALSE(challenge.empty());
+    const auto final = exchange.Finish(challenge.substr(4));
+    ASSERT_TRUE(final.has_value());
+    ASSERT_FALSE(m_monitor->Ask("104," + *final, "105,").empty());
+  }
+
+  // Waits until the simulated UPS holds a shutdown (it takes one as the request arrives, before
+  // the server has its answer, or none); false when it does not within 10 seconds.
+  bool UpsHoldsItsShutdown() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (m_ups.Command("status").find(" shutdown=1 ") == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+    }
+    return true;
   }
 
   void Command(const std::string& command) {
@@ -103,6 +127,8 @@ class ShutdownRun : public ::testing::Test {
   }
 
   std::string m_driver;
+  std::string m_event = "Battery Low";
+  int m_pollMilliseconds = 100;
   gw::test::TestInstallation m_install;
   gw::test::SimulatedUpsProcess m_ups;
   std::unique_ptr<ServerProcess> m_server;
@@ -223,6 +249,74 @@ TEST_F(ShutdownRun, ACancelledCountdownTakesBackTheUpsShutdown) {
   ASSERT_NE(cancelling, std::string::npos) << events;
   EXPECT_NE(events.find(",UPS shutdown cancelled\r\n", cancelling), std::string::npos) << events;
   EXPECT_EQ(events.find("Operating system shutdown"), std::string::npos) << events;
+  EXPECT_EQ(m_install.RecorderLog("gwsd.log"), "");
+  ExpectMachineUntouched();
+}
+
+// A Q1 unit that answers no control and shows its shutdown in the status bit, at the poll rate
+// of the field: a client cancels the countdown 0.2, 1 and 2 seconds after the UPS received the
+// countdown's shutdown, while the server still waits out the silence after it. The cancel waits
+// for a status reading showing the shutdown set, and the reading after the silent cancel shows it
+// taken back: the machine runs on and the UPS's output stays on.
+class SilentUnitClientCancel : public ShutdownRun, public ::testing::WithParamInterface<int> {
+ protected:
+  SilentUnitClientCancel() : ShutdownRun("q1line", "q1", {"--controls", "silent", "--hold-shutdown"}) {
+    m_pollMilliseconds = 1000;
+  }
+};
+
+TEST_P(SilentUnitClientCancel, ACancelRightAfterTheShutdownIsJudgedByTheStatus) {
+  ASSERT_NO_FATAL_FAILURE(Start(10, 60));
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+
+  Command("utility-fail");
+  EXPECT_EQ(WaitFor("402,0,"), "402,0,1");
+  Command("battery-low on");
+  EXPECT_EQ(WaitFor("402,1,"), "402,1,1");
+  EXPECT_EQ(WaitForStatus("0,1", "00:05"), "301,0,1,%,00:05");  // the UPS's shutdown is asked for
+  ASSERT_TRUE(UpsHoldsItsShutdown());
+  std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
+  m_monitor->Mark();
+  m_monitor->Ask("600,-2||190", "191");
+
+  EXPECT_EQ(WaitForStatus("0,1", "NA"), "301,0,1,%,NA") << m_monitor->Transcript();
+  EXPECT_NE(m_ups.Command("status").find(" shutdown=0 "), std::string::npos) << "the UPS's shutdown was cancelled";
+  EXPECT_EQ(m_server->Stop(), 0) << m_server->Output();
+  const std::string events = m_install.EventLog("q1line");
+  const auto cancelling = events.find(",Cancelling the UPS shutdown\r\n");
+  ASSERT_NE(cancelling, std::string::npos) << events;
+  EXPECT_NE(events.find(",UPS shutdown cancelled\r\n", cancelling), std::string::npos) << events;
+  EXPECT_EQ(events.find("Operating system shutdown"), std::string::npos) << events;
+  EXPECT_EQ(m_install.RecorderLog("gwsd.log"), "");
+  ExpectMachineUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(MillisecondsAfterTheShutdown, SilentUnitClientCancel, ::testing::Values(200, 1000, 2000),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "ms"; });
+
+// A smart unit's own self-test holds On Battery (here with a shutdown after 20 seconds); the
+// utility then fails during the test, and the event sets at the next reading. The countdown
+// that starts with it reaches the clients at once, as a plain power failure's does, not only at
+// its first tick.
+class SelfTestThenPowerFailure : public ShutdownRun {
+ protected:
+  SelfTestThenPowerFailure() : ShutdownRun("smartsig", "smart", {"--self-test-transfer"}) { m_event = "On Battery"; }
+};
+
+TEST_F(SelfTestThenPowerFailure, TheCountdownIsAnnouncedWithTheEvent) {
+  ASSERT_NO_FATAL_FAILURE(Start(20));
+
+  Command("self-test");
+  EXPECT_EQ(WaitForStatus("0,1", "NA"), "301,0,1,%,NA");  // on battery for the test, no countdown
+  Command("utility-fail");
+  EXPECT_EQ(WaitFor("402,0,"), "402,0,1");
+  EXPECT_EQ(WaitForStatus("0,1", "00:"), "301,0,1,%,00:20") << m_monitor->Transcript();
+
+  Command("utility-return");
+  EXPECT_EQ(WaitFor("402,0,"), "402,0,0");
+  EXPECT_NE(WaitForStatus("0,0", "NA"), "");
+  EXPECT_EQ(m_server->Stop(), 0) << m_server->Output();
+  EXPECT_EQ(m_install.EventLog("smartsig").find("Operating system shutdown"), std::string::npos);
   EXPECT_EQ(m_install.RecorderLog("gwsd.log"), "");
   ExpectMachineUntouched();
 }
