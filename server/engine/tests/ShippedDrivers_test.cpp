@@ -673,6 +673,44 @@ TEST_F(SimulatedUps, SmartShutdownsAnsweredUnknownAreTakenNeverRefused) {
   }
 }
 
+// A power failure whose event starts the shutdown countdown tells the clients at once (notice 301
+// with the countdown), also when it sets after the unit's self-test held it: the status fields
+// then already showed the battery, and nothing else would send the notice before the
+// countdown's first tick.
+TEST_F(SimulatedUps, ACountdownStartedAfterASelfTestHoldIsAnnouncedAtOnce) {
+  events.onChange = [this](const std::string& name, int state) {
+    if (name != "On Battery") return;
+    status.ShutdownSecondsLeft = state == 1 ? 20 : -1;  // as the event's shutdown action does
+    host.statusText = "countdown " + std::to_string(status.ShutdownSecondsLeft);
+  };
+  for (const bool heldFirst : {false, true}) {
+    SCOPED_TRACE(heldFirst ? "after a self-test hold" : "plain failure");
+    ResetDriverTables();
+    status.ShutdownSecondsLeft = -1;
+    host.statusText = "countdown -1";
+    UpsVariant variant;
+    variant.selfTestTransfer = true;
+    Start("smartsig", UpsProtocol::Smart, variant);
+    PollFor(10);
+    if (heldFirst) {
+      simulator->Receive("W");
+      simulator->TakeOutput();
+      PollFor(2);
+      ASSERT_EQ(EventState("On Battery"), 0);
+      ASSERT_EQ(status.PowerSource, "1") << "the status shows the battery already";
+    }
+    simulator->FailUtility();
+    for (int i = 0; i < 4 && EventState("On Battery") != 1; ++i) {
+      notices.sent.clear();
+      Step(0.1);
+    }
+    ASSERT_EQ(EventState("On Battery"), 1);
+    const std::vector<Notice> told = notices.OfCode(301);
+    ASSERT_FALSE(told.empty()) << "the step that set the event told no status";
+    EXPECT_EQ(told.back().text, "countdown 20");
+  }
+}
+
 // Every shipped control that switches the output off is marked so, and nothing else is.
 TEST(ShippedDriverControls, TheShutdownsAndOnlyTheyTurnTheOutputOff) {
   const std::pair<const char*, std::vector<std::string>> drivers[] = {

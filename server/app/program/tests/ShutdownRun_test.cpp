@@ -30,15 +30,15 @@ namespace {
 using gw::test::MonitorClient;
 using gw::test::ServerProcess;
 
-// The shipped driver with the shutdown action turned on for its event `event` (Battery Low unless
-// given), `seconds` before the shutdown, and with `upsDelay` (unless -1) the UPS's shutdown that
-// many seconds after it. As shipped, those events only broadcast.
-std::string WithShutdownOnEvent(std::string driver, int seconds, int upsDelay, const std::string& event) {
-  const auto entry = driver.find("NameSet=" + event + "\n");
-  const auto mask = driver.find("ActionMask=10000000\n", entry);
-  EXPECT_NE(entry, std::string::npos);
+// The shipped q1line driver with the shutdown action turned on for its Battery Low event,
+// `seconds` before the shutdown, and with `upsDelay` (unless -1) the UPS's shutdown that many
+// seconds after it. As shipped, that event only broadcasts.
+std::string WithShutdownOnBatteryLow(std::string driver, int seconds, int upsDelay = -1) {
+  const auto event = driver.find("NameSet=Battery Low\n");
+  const auto mask = driver.find("ActionMask=10000000\n", event);
+  EXPECT_NE(event, std::string::npos);
   EXPECT_NE(mask, std::string::npos);
-  if (entry == std::string::npos || mask == std::string::npos) return driver;
+  if (event == std::string::npos || mask == std::string::npos) return driver;
   const std::string actions = upsDelay == -1 ? "ActionMask=10010000\n"
                                              : "ActionMask=10011000\nUPSDelay=" + std::to_string(upsDelay) + "\n";
   return driver.replace(mask, std::string("ActionMask=10000000\n").size(),
@@ -53,11 +53,11 @@ class ShutdownRun : public ::testing::Test {
       : m_driver(std::move(driver)), m_ups(protocol, options) {}
 
   // Starts gwserver on the simulated UPS with the driver shutting down `seconds` after a low
-  // battery (or the event `m_event`), and a monitoring client on it; the operator may log in.
+  // battery, and a monitoring client on it; the operator may log in.
   void Start(int seconds, int upsDelay = -1) {
     ASSERT_FALSE(m_ups.Port().empty());
-    m_install.AddShippedDriver(m_driver, [this, seconds, upsDelay](std::string text) {
-      return WithShutdownOnEvent(std::move(text), seconds, upsDelay, m_event);
+    m_install.AddShippedDriver(m_driver, [seconds, upsDelay](std::string text) {
+      return WithShutdownOnBatteryLow(std::move(text), seconds, upsDelay);
     });
     m_install.WriteSettings(m_driver, m_ups.Port(), m_pollMilliseconds);
     ASSERT_TRUE(gw::WriteAuthFile(m_install.ServerDirectory() + "/AuthFile.dat",
@@ -127,7 +127,6 @@ class ShutdownRun : public ::testing::Test {
   }
 
   std::string m_driver;
-  std::string m_event = "Battery Low";
   int m_pollMilliseconds = 100;
   gw::test::TestInstallation m_install;
   gw::test::SimulatedUpsProcess m_ups;
@@ -294,30 +293,39 @@ TEST_P(SilentUnitClientCancel, ACancelRightAfterTheShutdownIsJudgedByTheStatus) 
 INSTANTIATE_TEST_SUITE_P(MillisecondsAfterTheShutdown, SilentUnitClientCancel, ::testing::Values(200, 1000, 2000),
                          [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "ms"; });
 
-// A smart unit's own self-test holds On Battery (here with a shutdown after 20 seconds); the
-// utility then fails during the test, and the event sets at the next reading. The countdown
-// that starts with it reaches the clients at once, as a plain power failure's does, not only at
-// its first tick.
-class SelfTestThenPowerFailure : public ShutdownRun {
+// A smart unit that carries out a client's Shutdown and Return but answers it with a text the
+// driver does not know ("ERR"): the output goes off, so the client hears of no refusal, and the
+// event log tells the answer as taken.
+class UnknownShutdownAnswer : public ShutdownRun {
  protected:
-  SelfTestThenPowerFailure() : ShutdownRun("smartsig", "smart", {"--self-test-transfer"}) { m_event = "On Battery"; }
+  UnknownShutdownAnswer() : ShutdownRun("smartsig", "smart", {"--shutdown-answer", "unknown"}) {}
+
+  // Whether the event log holds `text` within 10 seconds.
+  bool EventLogged(const std::string& text) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (m_install.EventLog("smartsig").find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
 };
 
-TEST_F(SelfTestThenPowerFailure, TheCountdownIsAnnouncedWithTheEvent) {
-  ASSERT_NO_FATAL_FAILURE(Start(20));
+TEST_F(UnknownShutdownAnswer, AClientsShutdownAndReturnIsTakenNotRefused) {
+  constexpr int kShutdownAndReturn = 3;  // smartsig's user control
+  ASSERT_NO_FATAL_FAILURE(Start(60));
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  m_monitor->Mark();
+  m_monitor->Ask("600," + std::to_string(kShutdownAndReturn) + ",0,1||190", "191");
+  ASSERT_TRUE(UpsHoldsItsShutdown());
+  EXPECT_TRUE(EventLogged(",Shutdown and Return taken as set on an unknown answer from the UPS: ERR\r\n"))
+      << m_install.EventLog("smartsig");
+  // A refusal would have gone out under the same hold of the server lock as the line.
+  m_monitor->Ask("190", "191");
+  EXPECT_TRUE(m_monitor->Received("902,").empty()) << m_monitor->Transcript();
 
-  Command("self-test");
-  EXPECT_EQ(WaitForStatus("0,1", "NA"), "301,0,1,%,NA");  // on battery for the test, no countdown
-  Command("utility-fail");
-  EXPECT_EQ(WaitFor("402,0,"), "402,0,1");
-  EXPECT_EQ(WaitForStatus("0,1", "00:"), "301,0,1,%,00:20") << m_monitor->Transcript();
-
-  Command("utility-return");
-  EXPECT_EQ(WaitFor("402,0,"), "402,0,0");
-  EXPECT_NE(WaitForStatus("0,0", "NA"), "");
   EXPECT_EQ(m_server->Stop(), 0) << m_server->Output();
-  EXPECT_EQ(m_install.EventLog("smartsig").find("Operating system shutdown"), std::string::npos);
-  EXPECT_EQ(m_install.RecorderLog("gwsd.log"), "");
+  EXPECT_EQ(m_install.EventLog("smartsig").find("refused"), std::string::npos) << m_install.EventLog("smartsig");
   ExpectMachineUntouched();
 }
 
@@ -338,10 +346,7 @@ TEST_F(StarShutdownRun, ACancelledCountdownLetsTheShutdownTheUpsHoldsGoAhead) {
   EXPECT_EQ(WaitFor("402,1,"), "402,1,1");
   EXPECT_EQ(WaitForStatus("0,1", "00:05"), "301,0,1,%,00:05");  // the UPS's shutdown is asked for
   // The driver reads no shutdown status: the simulated UPS is asked until it holds the shutdown.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (m_ups.Command("status").find(" shutdown=1 ") == std::string::npos && std::chrono::steady_clock::now() < until) {
-  }
-  ASSERT_NE(m_ups.Command("status").find(" shutdown=1 "), std::string::npos) << "the UPS took it";
+  ASSERT_TRUE(UpsHoldsItsShutdown()) << "the UPS took it";
 
   Command("battery-low off");  // the last requester withdraws
   EXPECT_EQ(WaitFor("402,1,"), "402,1,0");
