@@ -97,8 +97,8 @@ TEST_F(DriverRun, IdentityOfEachDriver) {
     EXPECT_FALSE(model.empty()) << stem;
     // The drivers with variables set in the setup program were raised when they gained them;
     // q1line again when its status answer lost its fixed length, both when their shutdown
-    // answers changed.
-    const char* expected = stem == "q1line" ? "1.3" : stem == "smartsig" ? "1.3" : "1.0";
+    // answers changed and when their client shutdowns were marked OutputOff.
+    const char* expected = stem == "q1line" ? "1.4" : stem == "smartsig" ? "1.4" : "1.0";
     EXPECT_EQ(version, expected) << stem;
     EXPECT_EQ(date.size(), 10u) << stem;
     CIniSection ups;
