@@ -8,11 +8,10 @@
 #include "SimulatedUpsProcess.h"
 
 #include "TestSupport.h"
-#include "common/Scram.h"
 #include "platform/DirtyShutdownState.h"
-#include "server/model/AuthFile.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
+#include "server/model/AuthFile.h"
 
 #include <gtest/gtest.h>
 
@@ -70,15 +69,6 @@ class ShutdownRun : public ::testing::Test {
     ASSERT_EQ(m_monitor->Hello(), "101,10,1,0");
   }
 
-  void LogIn() {
-    gw::scram::ClientExchange exchange("operator", "battery backup");
-    const std::string challenge = m_monitor->Ask("104," + exchange.Start(), "108,");
-    ASSERT_FALSE(challenge.empty());
-    const auto final = exchange.Finish(challenge.substr(4));
-    ASSERT_TRUE(final.has_value());
-    ASSERT_FALSE(m_monitor->Ask("104," + *final, "105,").empty());
-  }
-
   // Waits until the simulated UPS holds a shutdown (it takes one as the request arrives, before
   // the server has its answer, or none); false when it does not within 10 seconds.
   bool UpsHoldsItsShutdown() {
@@ -117,6 +107,20 @@ class ShutdownRun : public ::testing::Test {
       const std::string notice = m_monitor->WaitForNext("301,");
       if (notice.empty() || fits(notice)) return notice.empty() ? notice : shown(notice);
     }
+  }
+
+  // The countdown ended with the UPS's shutdown cancelled (its simulator holds none, the event
+  // log says so) and the machine running on; stops the server.
+  void ExpectTheUpsShutdownTakenBack() {
+    EXPECT_NE(m_ups.Command("status").find(" shutdown=0 "), std::string::npos) << "the UPS's shutdown was cancelled";
+    EXPECT_EQ(m_server->Stop(), 0) << m_server->Output();
+    const std::string events = m_install.EventLog("q1line");
+    const auto cancelling = events.find(",Cancelling the UPS shutdown\r\n");
+    ASSERT_NE(cancelling, std::string::npos) << events;
+    EXPECT_NE(events.find(",UPS shutdown cancelled\r\n", cancelling), std::string::npos) << events;
+    EXPECT_EQ(events.find("Operating system shutdown"), std::string::npos) << events;
+    EXPECT_EQ(m_install.RecorderLog("gwsd.log"), "");
+    ExpectMachineUntouched();
   }
 
   // Nothing reached beyond the test: the shutdown command was never needed, and none of the
@@ -240,16 +244,7 @@ TEST_F(ShutdownRun, ACancelledCountdownTakesBackTheUpsShutdown) {
   EXPECT_EQ(WaitFor("402,1,"), "402,1,0");
   EXPECT_EQ(WaitFor("402," + std::to_string(kUpsShutdownActive) + ","), "402,6,0");
   EXPECT_EQ(WaitForStatus("0,1", "NA"), "301,0,1,%,NA");
-  EXPECT_NE(m_ups.Command("status").find(" shutdown=0 "), std::string::npos) << "the UPS's shutdown was cancelled";
-
-  EXPECT_EQ(m_server->Stop(), 0) << m_server->Output();
-  const std::string events = m_install.EventLog("q1line");
-  const auto cancelling = events.find(",Cancelling the UPS shutdown\r\n");
-  ASSERT_NE(cancelling, std::string::npos) << events;
-  EXPECT_NE(events.find(",UPS shutdown cancelled\r\n", cancelling), std::string::npos) << events;
-  EXPECT_EQ(events.find("Operating system shutdown"), std::string::npos) << events;
-  EXPECT_EQ(m_install.RecorderLog("gwsd.log"), "");
-  ExpectMachineUntouched();
+  ExpectTheUpsShutdownTakenBack();
 }
 
 // A Q1 unit that answers no control and shows its shutdown in the status bit, at the poll rate
@@ -266,7 +261,7 @@ class SilentUnitClientCancel : public ShutdownRun, public ::testing::WithParamIn
 
 TEST_P(SilentUnitClientCancel, ACancelRightAfterTheShutdownIsJudgedByTheStatus) {
   ASSERT_NO_FATAL_FAILURE(Start(10, 60));
-  ASSERT_NO_FATAL_FAILURE(LogIn());
+  ASSERT_TRUE(m_monitor->LogIn("operator", "battery backup"));
 
   Command("utility-fail");
   EXPECT_EQ(WaitFor("402,0,"), "402,0,1");
@@ -279,15 +274,7 @@ TEST_P(SilentUnitClientCancel, ACancelRightAfterTheShutdownIsJudgedByTheStatus) 
   m_monitor->Ask("600,-2||190", "191");
 
   EXPECT_EQ(WaitForStatus("0,1", "NA"), "301,0,1,%,NA") << m_monitor->Transcript();
-  EXPECT_NE(m_ups.Command("status").find(" shutdown=0 "), std::string::npos) << "the UPS's shutdown was cancelled";
-  EXPECT_EQ(m_server->Stop(), 0) << m_server->Output();
-  const std::string events = m_install.EventLog("q1line");
-  const auto cancelling = events.find(",Cancelling the UPS shutdown\r\n");
-  ASSERT_NE(cancelling, std::string::npos) << events;
-  EXPECT_NE(events.find(",UPS shutdown cancelled\r\n", cancelling), std::string::npos) << events;
-  EXPECT_EQ(events.find("Operating system shutdown"), std::string::npos) << events;
-  EXPECT_EQ(m_install.RecorderLog("gwsd.log"), "");
-  ExpectMachineUntouched();
+  ExpectTheUpsShutdownTakenBack();
 }
 
 INSTANTIATE_TEST_SUITE_P(MillisecondsAfterTheShutdown, SilentUnitClientCancel, ::testing::Values(200, 1000, 2000),
@@ -314,7 +301,7 @@ class UnknownShutdownAnswer : public ShutdownRun {
 TEST_F(UnknownShutdownAnswer, AClientsShutdownAndReturnIsTakenNotRefused) {
   constexpr int kShutdownAndReturn = 3;  // smartsig's user control
   ASSERT_NO_FATAL_FAILURE(Start(60));
-  ASSERT_NO_FATAL_FAILURE(LogIn());
+  ASSERT_TRUE(m_monitor->LogIn("operator", "battery backup"));
   m_monitor->Mark();
   m_monitor->Ask("600," + std::to_string(kShutdownAndReturn) + ",0,1||190", "191");
   ASSERT_TRUE(UpsHoldsItsShutdown());
