@@ -155,7 +155,12 @@ std::int32_t CPollCycle::PollSmart(CCommandSelection& selection) {
   }
   m_previousFitted = true;
   NoteSuccess();
+  const std::int32_t countdownBefore = m_status.ShutdownSecondsLeft;
+  m_statusSent = false;
   BookAndFeed(selection, response, answer);
+  // A countdown this answer's events started is told at once, also when the status fields did
+  // not change with it (a power failure set after the unit's self-test was held on battery).
+  if (countdownBefore == -1 && m_status.ShutdownSecondsLeft != -1 && !m_statusSent) SendStatus();
   return 0;
 }
 
@@ -248,8 +253,9 @@ void CPollCycle::BookFailure(const CCommandSelection& selection, const std::stri
       }
       if (answer.empty()) {
         CompleteUserStep(selection.tableIndex, false);
-      } else if (selection.tableIndex == DriverTables.ShutdownControl && !IsExplicitRefusal(answer)) {
-        // The UPS may have taken its shutdown all the same: only a plain refusal says it did not.
+      } else if (TurnsOutputOff(selection.tableIndex) && !IsExplicitRefusal(answer)) {
+        // The UPS may have switched its output off all the same: only a plain refusal says it
+        // did not, and a user told "refused" would count on power that is about to go.
         TakeShutdownAsSet(selection.tableIndex, answer);
       } else {
         RefuseUserControl(selection.tableIndex, answer);
@@ -357,6 +363,7 @@ void CPollCycle::SetCommunicationsEvent(std::int32_t state) {
 }
 
 void CPollCycle::SendStatus() {
+  m_statusSent = true;
   m_notices.NotifyClients(m_host.BuildStatusSummary(), kNoticeStatus, CLIENT_CLASS_ALL);
 }
 

@@ -7,7 +7,8 @@
 // of at most 80 bytes is read and matched against the command's expected response; a fitting
 // answer feeds the command's variables (VariableUpdate.h) and events (EventFeed.h), and what the
 // feed changed is reported: notice 201 to the monitoring clients, notice 301 to all when a
-// status variable changed, one data-log record when a variable changed band. A data command
+// status variable changed or the events started the shutdown countdown, one data-log record
+// when a variable changed band. A data command
 // that repeats an earlier one's text feeds that one's variables and events, so a driver can
 // ask for its status between its other readings.
 //
@@ -32,9 +33,10 @@
 //   without a value (a self-test result request answered "NA"), is a refusal: the event log gets
 //   "{control} refused by the UPS" with the answer, each client that asked for the control gets
 //   the same text as error reply 902, and the control ends there (a refused self-test never
-//   reads a result). The driver's shutdown control is the exception: only a plain refusal ("NA",
-//   "(NAK") refuses it; any other answer is logged ("{control} taken as set on an unknown answer
-//   from the UPS") and counts as silence does, since the UPS may have taken its shutdown. A step
+//   reads a result). A control that switches the UPS's output off (the driver's shutdown control,
+//   or one marked OutputOff) is the exception: only a plain refusal ("NA", "(NAK") refuses it;
+//   any other answer is logged ("{control} taken as set on an unknown answer from the UPS") and
+//   counts as silence does, since the UPS may have carried it out; the asker hears of no refusal. A step
 //   that reads something and gets no usable answer leaves those readings showing
 //   kUnavailableText, and its events are not evaluated.
 // - a pause step of a user control (a self-test's wait for its result) sends nothing and holds
@@ -165,8 +167,9 @@ class CPollCycle {
   // The UPS refused a step of user control `control` with `answer`: the event-log line, error
   // reply 902 to each client that asked for the control, and the control ends.
   void RefuseUserControl(int control, const std::string& answer);
-  // The driver's shutdown control `control` got `answer`, neither fitting nor a plain refusal:
-  // the event-log line, and the control goes on as after silence (the shutdown may be set).
+  // A control that switches the output off, `control`, got `answer`, neither fitting nor a plain
+  // refusal: the event-log line, and the control goes on as after silence (the UPS may have
+  // carried it out).
   void TakeShutdownAsSet(int control, const std::string& answer);
   // A step of user control `control` is done (`answered`: with a fitting answer, not silence);
   // after its last step the outcome is told.
@@ -222,6 +225,8 @@ class CPollCycle {
   std::array<bool, MAX_INIT_COMMANDS> m_initDeferred{};
   // Whether the last exchange's answer fitted (the UPS answers).
   bool m_previousFitted = false;
+  // Whether notice 301 went out since the answer began to be fed.
+  bool m_statusSent = false;
   // Whether the power-failure event is held for the unit's self-test, and until when on the
   // clock at the latest.
   bool m_transferHeld = false;

@@ -155,6 +155,9 @@ struct CDriverTableBlock {
   std::int32_t ShutdownControl = -1;    // user control that shuts the UPS down
   std::int32_t ShutdownDelayData = -1;  // 0-based parameter slot of that control for the delay
   std::int32_t ShutdownCancelControl = -1;  // user control that cancels the UPS's shutdown
+  // Per user control: it switches the UPS's output off ("OutputOff=1"), as the shutdown control
+  // does, so an answer the driver does not know may come from a unit that carried it out.
+  std::array<bool, MAX_USER_CONTROLS> OutputOffControls{};
   CSelfTestTransfer SelfTestTransfer;
 
   // The scheduler's lists of due actions ("None" or decimal indexes joined by ",").
@@ -175,6 +178,10 @@ CUpsCommand* CommandRecord(int commandType, int index);
 
 // Whether `index` names one of the driver's user controls (0 .. count - 1, within the table).
 bool IsUserControlIndex(int index);
+
+// Whether user control `index` switches the UPS's output off: the shutdown control, or one the
+// driver marks so.
+bool TurnsOutputOff(int index);
 
 // Asks for the user control `index` to run from its first step. Returns 1 when it now waits,
 // 0 when it was already waiting (it is not counted twice), -1 when the index names no control.

@@ -97,8 +97,8 @@ TEST_F(DriverRun, IdentityOfEachDriver) {
     EXPECT_FALSE(model.empty()) << stem;
     // The drivers with variables set in the setup program were raised when they gained them;
     // q1line again when its status answer lost its fixed length, both when their shutdown
-    // answers changed.
-    const char* expected = stem == "q1line" ? "1.3" : stem == "smartsig" ? "1.3" : "1.0";
+    // answers changed and when their client shutdowns were marked OutputOff.
+    const char* expected = stem == "q1line" ? "1.4" : stem == "smartsig" ? "1.4" : "1.0";
     EXPECT_EQ(version, expected) << stem;
     EXPECT_EQ(date.size(), 10u) << stem;
     CIniSection ups;
@@ -643,6 +643,90 @@ TEST_F(SimulatedUps, SmartShutdownRequestsTakeAStarAsTheyTakeOk) {
         EXPECT_EQ(logged.text.find(control), std::string::npos) << logged.text;
       }
     }
+  }
+}
+
+// A shutdown a client asks for, answered with a text the driver does not know, may have been
+// carried out: the unit's output goes off all the same. It is logged with the answer as taken,
+// never as refused, and the client that asked hears of no refusal ("NA" still refuses it:
+// SmartGracePeriodShutdownRefusedLikeTheOthers).
+TEST_F(SimulatedUps, SmartShutdownsAnsweredUnknownAreTakenNeverRefused) {
+  constexpr std::uint64_t kAsker = 17;
+  for (const char* control : {"Shutdown With Grace Period", "Shutdown and Return"}) {
+    SCOPED_TRACE(control);
+    ResetDriverTables();
+    eventLog.lines.clear();
+    notices.toAskers.clear();
+    UpsVariant variant;
+    variant.shutdownAnswer = ShutdownAnswer::Unknown;
+    Start("smartsig", UpsProtocol::Smart, variant);
+    Steps(11);
+    Request(control, "", kAsker);
+    Steps(5);
+    EXPECT_EQ(DriverTables.WaitingUserControls, 0);
+    EXPECT_TRUE(simulator->Readings().shutdownActive);
+    EXPECT_TRUE(Logged(std::string(control) + " taken as set on an unknown answer from the UPS: ERR"));
+    EXPECT_FALSE(ToldAsker(kAsker, 902));
+    for (const EventLine& logged : eventLog.lines) {
+      EXPECT_EQ(logged.text.find("refused"), std::string::npos) << logged.text;
+    }
+  }
+}
+
+// A power failure whose event starts the shutdown countdown tells the clients at once (notice 301
+// with the countdown), also when it sets after the unit's self-test held it: the status fields
+// then already showed the battery, and nothing else would send the notice before the
+// countdown's first tick.
+TEST_F(SimulatedUps, ACountdownStartedAfterASelfTestHoldIsAnnouncedAtOnce) {
+  events.onChange = [this](const std::string& name, int state) {
+    if (name != "On Battery") return;
+    status.ShutdownSecondsLeft = state == 1 ? 20 : -1;  // as the event's shutdown action does
+    host.statusText = "countdown " + std::to_string(status.ShutdownSecondsLeft);
+  };
+  for (const bool heldFirst : {false, true}) {
+    SCOPED_TRACE(heldFirst ? "after a self-test hold" : "plain failure");
+    ResetDriverTables();
+    status.ShutdownSecondsLeft = -1;
+    host.statusText = "countdown -1";
+    UpsVariant variant;
+    variant.selfTestTransfer = true;
+    Start("smartsig", UpsProtocol::Smart, variant);
+    PollFor(10);
+    if (heldFirst) {
+      simulator->Receive("W");
+      simulator->TakeOutput();
+      PollFor(2);
+      ASSERT_EQ(EventState("On Battery"), 0);
+      ASSERT_EQ(status.PowerSource, "1") << "the status shows the battery already";
+    }
+    simulator->FailUtility();
+    for (int i = 0; i < 4 && EventState("On Battery") != 1; ++i) {
+      notices.sent.clear();
+      Step(0.1);
+    }
+    ASSERT_EQ(EventState("On Battery"), 1);
+    const std::vector<Notice> told = notices.OfCode(301);
+    ASSERT_FALSE(told.empty()) << "the step that set the event told no status";
+    EXPECT_EQ(told.back().text, "countdown 20");
+  }
+}
+
+// Every shipped control that switches the output off is marked so, and nothing else is.
+TEST(ShippedDriverControls, TheShutdownsAndOnlyTheyTurnTheOutputOff) {
+  const std::pair<const char*, std::vector<std::string>> drivers[] = {
+      {"smartsig", {"Soft Shutdown", "Shutdown With Grace Period", "Shutdown and Return"}},
+      {"q1line", {"Shutdown UPS", "Shutdown and Restore"}},
+  };
+  for (const auto& [stem, shutdowns] : drivers) {
+    SCOPED_TRACE(stem);
+    DriverRunState run;
+    std::lock_guard guard(run.lock);
+    ASSERT_EQ(LoadShippedDriver(stem, run.variables), UPS_MODE_SMART);
+    std::vector<std::string> marked;
+    for (int i = 0; i < DriverTables.UserControlCount; ++i) {
+      if (TurnsOutputOff(i)) marked.push_back(DriverTables.UserControls[static_cast<std::size_t>(i)].Name);
+    }
+    EXPECT_EQ(marked, shutdowns);
   }
 }
 

@@ -54,12 +54,7 @@ class SelfTestTransferRun : public ::testing::TestWithParam<Firmware> {
     m_monitor = std::make_unique<MonitorClient>(port);
     ASSERT_TRUE(m_monitor->Connected());
     ASSERT_EQ(m_monitor->Hello(), "101,10,1,0");
-    gw::scram::ClientExchange exchange("operator", "battery backup");
-    const std::string challenge = m_monitor->Ask("104," + exchange.Start(), "108,");
-    ASSERT_FALSE(challenge.empty());
-    const auto final = exchange.Finish(challenge.substr(4));
-    ASSERT_TRUE(final.has_value());
-    ASSERT_FALSE(m_monitor->Ask("104," + *final, "105,").empty());
+    ASSERT_TRUE(m_monitor->LogIn("operator", "battery backup"));
     ASSERT_TRUE(PowerSourceShown("0")) << "on the utility first";
   }
 
