@@ -75,6 +75,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CControlOutcomes;
 class CEventFeed;
@@ -104,6 +105,7 @@ class CPollCycle {
   static constexpr std::int32_t kWriteTimeout = 100;       // ms, handed to the line
   static constexpr std::int32_t kFailuresTolerated = 10;   // the next one loses the UPS
   static constexpr int kInitAttempts = 3;                  // unusable answers before giving up
+  static constexpr int kSilentRequestsBeforeInit = 2;      // unanswered in a row: the init commands again
 
   explicit CPollCycle(const CPollParts& parts);
   CPollCycle(const CPollCycle&) = delete;
@@ -172,21 +174,36 @@ class CPollCycle {
   // after its last step the outcome is told.
   void CompleteUserStep(int control, bool answered);
   void CountFailure();
-  // Every init command is due again, with its tries counted afresh.
+  // Every init command is due again, with its tries counted afresh, and the follow-up requests
+  // given up are asked again.
   void ResendInitCommands();
+  // The init commands not given up are due again (a unit that stopped answering).
+  void RependInitCommands();
+  // The driver's shutdown control `control` met silence: the event-log line (it counts as set).
+  void LogShutdownTakenInSilence(int control);
   // The events of one answered command; a reading of the shutdown-active status is also told
   // to the control outcomes.
   void EvaluateEvents(const std::string& response, int recordIndex, int commandType);
   // The event a reading of the command must pass over: the power-failure event while the set it
   // would get comes from the unit's own self-test; -1 otherwise. May talk to the UPS.
   int HeldTransferEvent(const std::string& response, int recordIndex, int commandType);
-  // Whether the UPS names its self-test as the cause of its transfer while the line is present.
+  // Whether the UPS names its self-test as the cause of its transfer (or, where it names no
+  // cause, the server's own self-test is under way) while the line is present: above the
+  // line minimum, and above the unit's low transfer point where it reports one.
   bool OnBatteryForItsSelfTest();
   // One exchange of the driver's command `text` within the step, its fitting answer's capture;
-  // nothing when the driver has no such command or no fitting answer came.
+  // nothing when the driver has no such command or no fitting answer came. A request left
+  // without any answer is not asked again (until the communications are lost).
   std::optional<std::string> AskFollowUp(const std::string& text);
-  // A self-test's result was read while the hold lasts: the test is over.
-  void EndHoldAtTestResult(int recordIndex, int commandType);
+  // The follow-up `text`'s answer as a number; nothing without one.
+  std::optional<double> AskNumber(const std::string& text);
+  // The user control that runs the self-test (one of its steps reads the self-test event's
+  // command); -1 when there is none.
+  int SelfTestControl() const;
+  // A step of user control `control` goes out: the first one of the self-test control starts it.
+  void NoteSelfTestSending(int control);
+  // Whether the self-test the server started is at most the longest test ago.
+  bool OwnSelfTestUnderWay(const CSelfTestTransfer& transfer) const;
   void NoteSuccess();
   void SetCommunicationsEvent(std::int32_t state);
   // Updates the variables, then evaluates the events of one answered command; returns whether
@@ -226,4 +243,13 @@ class CPollCycle {
   // clock at the latest.
   bool m_transferHeld = false;
   std::int64_t m_heldUntil = 0;
+  // Unanswered exchanges in a row (silence, not a device error).
+  int m_silentRun = 0;
+  // The next poll step comes at once (a request the unit does not know took the read time-out).
+  bool m_nextStepAtOnce = false;
+  // Follow-up requests (the transfer's cause, the line) the unit left without any answer.
+  std::vector<std::string> m_unansweredFollowUps;
+  // Whether the server's self-test control went out, and when on the clock.
+  bool m_ownTestSent = false;
+  std::int64_t m_ownTestSentAt = 0;
 };
