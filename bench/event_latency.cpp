@@ -18,6 +18,13 @@
 // through; once with firmware that names the line as the cause then, once with firmware that
 // keeps naming the self-test (--test-cause-kept).
 //
+// Two more cases run units that leave a request without any answer, as older units do with one
+// they do not know: a Q1 unit silent to the ratings request F, which the server asks after each
+// start and each communications restore (the failure comes 0 to 5 seconds after a restore, while
+// the init requests go out), and a smart unit silent to G, the cause of a transfer, asked when the
+// status turns to battery (the first failure after the start, which asks it once, is shown on
+// its own).
+//
 // Target: at most two poll intervals plus the line time (the request and the status answer at
 // 2400 bit/s, ten bits a character); for the smart driver also its follow-up requests when the
 // status turns to battery (the cause and the input line, 1 + 3 and 1 + 7 characters).
@@ -236,6 +243,64 @@ bool PowerFailsDuringSelfTestTransfer(int pollMillis, int samples, std::mt19937&
   return Report(name, latencies, 2.0 * pollMillis + (1 + 4 + 1 + 3 + 1 + 7) * 10.0 * 1000.0 / 2400.0);
 }
 
+// A Q1 unit silent to F: the communications are lost (the unit stops answering) and come back,
+// and the utility fails 0 to 5 seconds after the unit answers again.
+bool PowerFailsAfterRestoreSilentToF(int pollMillis, int samples, std::mt19937& random) {
+  constexpr char kCommLost[] = "402,7,1";  // q1line's Communications Lost
+  constexpr char kCommBack[] = "402,7,0";
+  gw::bench::DemoServer server;
+  if (!server.Start(pollMillis, std::string(), "q1line", "q1", {"--ratings", "silent"})) return false;
+  Monitor monitor(server.Port());
+  if (!monitor.Send("100,10,1,1,LATENCY||")) {
+    std::fprintf(stderr, "cannot reach the server\n");
+    return false;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(5 * pollMillis));
+  std::vector<double> latencies;
+  std::uniform_int_distribution<int> afterRestore(0, 5000);
+  for (int i = 0; i < samples; ++i) {
+    Clock::time_point seen;
+    if (server.UpsCommand("stop-answering").rfind("OK", 0) != 0 ||
+        !monitor.WaitFor(kCommLost, Clock::now() + std::chrono::seconds(120), seen)) {
+      std::fprintf(stderr, "q1line silent to F: the communications were not declared lost\n");
+      return false;
+    }
+    server.UpsCommand("resume");
+    if (!monitor.WaitFor(kCommBack, Clock::now() + std::chrono::seconds(60), seen)) {
+      std::fprintf(stderr, "q1line silent to F: the communications did not come back\n");
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(afterRestore(random)));
+    if (!FailAndRestore(server, monitor, "q1line silent to F", latencies)) return false;
+  }
+  server.Stop();
+  return Report("q1line, silent to F", latencies, 2.0 * pollMillis + (3 + 47) * 10.0 * 1000.0 / 2400.0);
+}
+
+// A smart unit silent to G: the failures after the first one, at a random moment of the poll cycle.
+bool PowerFailsSilentToG(int pollMillis, int samples, std::mt19937& random) {
+  gw::bench::DemoServer server;
+  if (!server.Start(pollMillis, std::string(), "smartsig", "smart", {"--silent", "G"})) return false;
+  Monitor monitor(server.Port());
+  if (!monitor.Send("100,10,1,1,LATENCY||")) {
+    std::fprintf(stderr, "cannot reach the server\n");
+    return false;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20 * pollMillis));
+  std::vector<double> first;
+  if (!FailAndRestore(server, monitor, "smartsig silent to G", first)) return false;
+  std::printf("  %-22s the first failure, which asks G once: %6.0f ms\n", "smartsig, silent to G", first.front());
+  std::vector<double> latencies;
+  std::uniform_int_distribution<int> phase(0, pollMillis);
+  for (int i = 0; i < samples; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(phase(random)));
+    if (!FailAndRestore(server, monitor, "smartsig silent to G", latencies)) return false;
+  }
+  server.Stop();
+  // The smart driver's own target, its G request counted as for any other unit.
+  return Report("smartsig, silent to G", latencies, 2.0 * pollMillis + (1 + 4 + 1 + 3) * 10.0 * 1000.0 / 2400.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -291,5 +356,8 @@ int main(int argc, char** argv) {
   allMet = PowerFailsDuringSelfTestTransfer(pollMillis, selfTestSamples, random, "cause kept at S",
                                             {"--self-test-transfer", "--test-cause-kept"}) &&
            allMet;
+  std::printf("units that leave a request unanswered, %d samples\n", selfTestSamples);
+  allMet = PowerFailsAfterRestoreSilentToF(pollMillis, selfTestSamples, random) && allMet;
+  allMet = PowerFailsSilentToG(pollMillis, samples, random) && allMet;
   return allMet ? 0 : 1;
 }
