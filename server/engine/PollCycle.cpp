@@ -162,9 +162,10 @@ std::int32_t CPollCycle::PollSmart(CCommandSelection& selection) {
     BookFailure(selection, exchanged ? answer : std::string(), !exchanged, previousFitted);
     CountFailure();
     // A unit out of its protocol mode (its own power cycle) answers nothing until the init
-    // commands put it back: they go out from the second unanswered request on, not only once
-    // the communications are declared lost.
-    if (m_silentRun >= kSilentRequestsBeforeInit && selection.code != SELECT_INIT && !m_status.CommunicationsLost) {
+    // commands put it back: they go out from the second unanswered request on, a reading among
+    // them (a control that goes unanswered is no sign), not only once the communications are
+    // declared lost.
+    if (m_silentRun >= kSilentRequestsBeforeInit && selection.code == SELECT_DATA && !m_status.CommunicationsLost) {
       RependInitCommands();
     }
     return 1;
@@ -375,7 +376,9 @@ void CPollCycle::ResendInitCommands() {
 }
 
 void CPollCycle::RependInitCommands() {
-  // Those already given up stay so; one waiting for the data commands' round goes now.
+  // Those already given up stay so; one waiting for the data commands' round goes now. The unit
+  // may have been power-cycled: the follow-up requests are tried afresh.
+  m_unansweredFollowUps.clear();
   auto& tables = DriverTables;
   const int count = std::clamp<int>(tables.InitCommandCount, 0, MAX_INIT_COMMANDS);
   for (int i = 0; i < count; ++i) {

@@ -18,15 +18,21 @@
 // row marks the communications lost (notice 301 and the communications event, the line told so
 // that it reopens its device) and makes every init command due again, so that a unit that lost
 // its protocol mode is put back in it by the first request after the reopening; the next
-// fitting answer restores them. One failing command never holds up the others:
+// fitting answer restores them. Such a unit is put back sooner: when a reading is the second
+// request in a row that gets no answer at all, the init commands not given up are due again
+// (without a word to the clients), so a unit that left its protocol mode answers again long
+// before the loss would be declared; the failures count on as before. One failing command
+// never holds up the others:
 // - a data command is asked again only in its turn: the circle goes on at the next step. When
 //   the UPS answered it with something unusable (a refusal such as "NA", an answer outside the
 //   mask), its variables show kUnavailableText: at once while they never had an answer, else at
 //   the second such answer in a row;
 // - an init command waits for the data commands' next round before it is asked again; after
 //   kInitAttempts unusable answers it is given up, and its variables show kUnavailableText.
-//   No answer at all counts as an unusable one when the request before was answered (a unit
-//   that does not know the request and stays silent), not while the UPS answers nothing;
+//   No answer at all while the request before was answered (a unit that does not know the
+//   request and stays silent) gives it up at once, since each try costs the read time-out, and
+//   the next step follows without the poll interval, so the status reading is not put off;
+//   silence while the UPS answers nothing gives nothing up;
 // - a step of a user control is sent once. No answer (a device error aside) lets the control go
 //   on; an answer that does not fit, or one that fits but leaves every reading the step feeds
 //   without a value (a self-test result request answered "NA"), is a refusal: the event log gets
@@ -34,7 +40,8 @@
 //   the same text as error reply 902, and the control ends there (a refused self-test never
 //   reads a result). The driver's shutdown control is the exception: only a plain refusal ("NA",
 //   "(NAK") refuses it; any other answer is logged ("{control} taken as set on an unknown answer
-//   from the UPS") and counts as silence does, since the UPS may have taken its shutdown. A step
+//   from the UPS") and counts as silence does, since the UPS may have taken its shutdown; its
+//   silence is logged too ("{control} taken as set without an answer from the UPS"). A step
 //   that reads something and gets no usable answer leaves those readings showing
 //   kUnavailableText, and its events are not evaluated.
 // - a pause step of a user control (a self-test's wait for its result) sends nothing and holds
@@ -44,13 +51,20 @@
 // A unit's own self-test (smart units go to battery for it): when a reading would set the
 // driver's power-failure event (SelfTestTransfer) and the driver names a request for the cause
 // of the last transfer, the same step asks it, and reads the input line when the driver names a
-// line request. The self-test's answer with the line above its minimum holds the set, with one
-// event-log line ("{event} not taken as a power failure: the UPS is on battery for its
-// self-test"); each later reading that would set it asks again. Another cause, no usable answer,
-// the line gone, the longest self-test passed (SelfTestLength, 30 seconds when not given) or
-// the result of a self-test read while the unit stays on battery ends the hold, and the event
-// sets at that reading or the next one: a transfer that outlasts the test is a power failure.
-// A reading on the utility ends the hold without a word.
+// line request, and the unit's low transfer point when it names that request
+// (LowTransferCommand). The self-test's answer with the line above its minimum, and above the
+// transfer point where the unit gives one, holds the set, with one event-log line ("{event} not
+// taken as a power failure: the UPS is on battery for its self-test"); each later reading that
+// would set it asks again. The hold lasts past the result of the self-test (a test can outlast
+// the control's pause). Another cause, no usable answer, the line gone or below the transfer
+// point (a brownout during the test, on firmware that keeps naming the test), or the longest
+// self-test passed (SelfTestLength, 30 seconds when not given) ends the hold, and the event sets
+// at that reading or the next one: a transfer that outlasts the test is a power failure. A
+// reading on the utility ends the hold without a word. A follow-up request left without any
+// answer is not asked again until the communications are lost (each try costs the read
+// time-out); where the unit gives no cause, only the self-test the server's own control started
+// (its self-test control: a step reads the self-test event's command) is held, by the same rules
+// of the line, for at most the longest test from its start.
 //
 // A contact-closure UPS (modes 1 to 4): clear to send is the on-battery contact and carrier
 // detect the battery-low contact, each normally open or normally closed by the mode; their
@@ -177,7 +191,8 @@ class CPollCycle {
   // Every init command is due again, with its tries counted afresh, and the follow-up requests
   // given up are asked again.
   void ResendInitCommands();
-  // The init commands not given up are due again (a unit that stopped answering).
+  // The init commands not given up are due again, and the follow-up requests given up are
+  // asked again (a unit that stopped answering).
   void RependInitCommands();
   // The driver's shutdown control `control` met silence: the event-log line (it counts as set).
   void LogShutdownTakenInSilence(int control);
