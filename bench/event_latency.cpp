@@ -39,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -148,6 +149,15 @@ bool Report(const char* name, const std::vector<double>& latencies, double targe
   return met;
 }
 
+// A monitoring client of `server`, past its hello; null, with a line on standard error, when the
+// server cannot be reached.
+std::unique_ptr<Monitor> ConnectMonitor(const gw::bench::DemoServer& server) {
+  auto monitor = std::make_unique<Monitor>(server.Port());
+  if (monitor->Send("100,10,1,1,LATENCY||")) return monitor;
+  std::fprintf(stderr, "cannot reach the server\n");
+  return nullptr;
+}
+
 constexpr char kUser[] = "latency";
 constexpr char kPassword[] = "bench only";
 
@@ -222,11 +232,9 @@ bool PowerFailsDuringSelfTestTransfer(int pollMillis, int samples, std::mt19937&
                                       const std::vector<std::string>& upsOptions) {
   gw::bench::DemoServer server;
   if (!server.Start(pollMillis, std::string(), "smartsig", "smart", upsOptions)) return false;
-  Monitor monitor(server.Port());
-  if (!monitor.Send("100,10,1,1,LATENCY||")) {
-    std::fprintf(stderr, "cannot reach the server\n");
-    return false;
-  }
+  const std::unique_ptr<Monitor> connected = ConnectMonitor(server);
+  if (!connected) return false;
+  Monitor& monitor = *connected;
   std::this_thread::sleep_for(std::chrono::milliseconds(20 * pollMillis));
 
   std::vector<double> latencies;
@@ -250,11 +258,9 @@ bool PowerFailsAfterRestoreSilentToF(int pollMillis, int samples, std::mt19937& 
   constexpr char kCommBack[] = "402,7,0";
   gw::bench::DemoServer server;
   if (!server.Start(pollMillis, std::string(), "q1line", "q1", {"--ratings", "silent"})) return false;
-  Monitor monitor(server.Port());
-  if (!monitor.Send("100,10,1,1,LATENCY||")) {
-    std::fprintf(stderr, "cannot reach the server\n");
-    return false;
-  }
+  const std::unique_ptr<Monitor> connected = ConnectMonitor(server);
+  if (!connected) return false;
+  Monitor& monitor = *connected;
   std::this_thread::sleep_for(std::chrono::milliseconds(5 * pollMillis));
   std::vector<double> latencies;
   std::uniform_int_distribution<int> afterRestore(0, 5000);
@@ -281,11 +287,9 @@ bool PowerFailsAfterRestoreSilentToF(int pollMillis, int samples, std::mt19937& 
 bool PowerFailsSilentToG(int pollMillis, int samples, std::mt19937& random) {
   gw::bench::DemoServer server;
   if (!server.Start(pollMillis, std::string(), "smartsig", "smart", {"--silent", "G"})) return false;
-  Monitor monitor(server.Port());
-  if (!monitor.Send("100,10,1,1,LATENCY||")) {
-    std::fprintf(stderr, "cannot reach the server\n");
-    return false;
-  }
+  const std::unique_ptr<Monitor> connected = ConnectMonitor(server);
+  if (!connected) return false;
+  Monitor& monitor = *connected;
   std::this_thread::sleep_for(std::chrono::milliseconds(20 * pollMillis));
   std::vector<double> first;
   if (!FailAndRestore(server, monitor, "smartsig silent to G", first)) return false;
@@ -328,11 +332,9 @@ int main(int argc, char** argv) {
   for (const Driver& driver : drivers) {
     gw::bench::DemoServer server;
     if (!server.Start(pollMillis, std::string(), driver.stem, driver.protocol)) return 1;
-    Monitor monitor(server.Port());
-    if (!monitor.Send("100,10,1,1,LATENCY||")) {
-      std::fprintf(stderr, "cannot reach the server\n");
-      return 1;
-    }
+    const std::unique_ptr<Monitor> connected = ConnectMonitor(server);
+    if (!connected) return 1;
+    Monitor& monitor = *connected;
     // Past the start-up requests: a whole round of readings.
     std::this_thread::sleep_for(std::chrono::milliseconds(20 * pollMillis));
 

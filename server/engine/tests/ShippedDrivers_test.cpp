@@ -268,6 +268,16 @@ class SimulatedUps : public DriverRun {
     }
   }
   void PollFor(double total, double seconds = 0.5) { PollFor(total, seconds, seconds); }
+  // Afresh: the smart driver on a unit of `variant` that has just started its own self-test.
+  void StartInOwnSelfTest(const UpsVariant& variant) {
+    ResetDriverTables();
+    events.changes.clear();
+    eventLog.lines.clear();
+    Start("smartsig", UpsProtocol::Smart, variant);
+    PollFor(10);
+    simulator->Receive("W");
+    simulator->TakeOutput();
+  }
   // Steps until On Battery is set, at most `limit`; how many it took, or -1.
   int StepsUntilOnBattery(int limit) {
     for (int taken = 1; taken <= limit; ++taken) {
@@ -737,17 +747,11 @@ TEST_F(SimulatedUps, OnBatteryDuringASelfTestIsHeldOnlyForTheSelfTestsCauseWithT
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetDriverTables();
-    events.changes.clear();
-    eventLog.lines.clear();
     UpsVariant variant;
     variant.selfTestTransfer = true;
     variant.testCauseKept = c.causeKept;
     variant.notAvailable = c.notAvailable;
-    Start("smartsig", UpsProtocol::Smart, variant);
-    PollFor(10);
-    simulator->Receive("W");
-    simulator->TakeOutput();
+    StartInOwnSelfTest(variant);
     if (c.utilityFails) {
       PollFor(2);  // held first
       ASSERT_EQ(EventState("On Battery"), 0);
@@ -766,10 +770,7 @@ TEST_F(SimulatedUps, OnBatteryDuringASelfTestIsHeldOnlyForTheSelfTestsCauseWithT
 TEST_F(SimulatedUps, ATransferThatOutlastsTheSelfTestIsAPowerFailure) {
   UpsVariant variant;
   variant.selfTestTransfer = true;
-  Start("smartsig", UpsProtocol::Smart, variant);
-  PollFor(10);
-  simulator->Receive("W");
-  simulator->TakeOutput();
+  StartInOwnSelfTest(variant);
   PollFor(29, 0.5, 0.0);  // the unit's test stands still while the clock runs on
   EXPECT_EQ(EventState("On Battery"), 0);
   EXPECT_EQ(TimesLogged(kHeldForSelfTest), 1u);
@@ -826,17 +827,12 @@ TEST_F(SimulatedUps, ABrownoutDuringASelfTestIsAPowerFailureBelowTheLowTransferP
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetDriverTables();
-    eventLog.lines.clear();
     UpsVariant variant;
     variant.selfTestTransfer = true;
     variant.testCauseKept = true;
     variant.notAvailable = c.notAvailable;
     variant.silentTo = c.silentTo;
-    Start("smartsig", UpsProtocol::Smart, variant);
-    PollFor(10);
-    simulator->Receive("W");
-    simulator->TakeOutput();
+    StartInOwnSelfTest(variant);
     PollFor(2);
     ASSERT_EQ(EventState("On Battery"), 0) << "held for the test first";
     ASSERT_TRUE(simulator->Brownout(c.volts));
