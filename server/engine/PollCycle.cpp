@@ -502,7 +502,8 @@ int CPollCycle::SelfTestControl() const {
     const CUserControl& control = DriverTables.UserControls[static_cast<std::size_t>(i)];
     for (int k = 0; k < std::clamp<int>(control.CommandCount, 0, MAX_CONTROL_PARAMETERS); ++k) {
       const auto slot = static_cast<std::size_t>(k);
-      const CUpsCommand* command = CommandRecord(control.CommandType[slot], FindCommand(control.CommandType[slot], control.Command[slot]));
+      const int type = control.CommandType[slot];
+      const CUpsCommand* command = CommandRecord(type, FindCommand(type, control.Command[slot]));
       if (command != nullptr && IndexListHolds(command->EventList, event)) return i;
     }
   }
