@@ -5,7 +5,8 @@
 // clear before the next sample.
 //
 //   event_latency [--samples N] [--poll MS]     (defaults 20 and 1000; the self-test case takes
-//                                                at most 8 samples, each waits out its pause)
+//                 [--unanswered]                 at most 8 samples, each waits out its pause;
+//                                                --unanswered runs only the last two cases)
 //
 // A second case runs the smart driver's self-test (its result is read after a pause of 12
 // seconds) and lets the utility fail at a random moment of that pause: the pause holds only the
@@ -311,14 +312,17 @@ int main(int argc, char** argv) {
   int samples = 20;
   int selfTestSamples = 8;
   int pollMillis = 1000;
+  bool unansweredOnly = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--samples") == 0 && i + 1 < argc) {
       samples = std::max(1, std::atoi(argv[++i]));
       selfTestSamples = std::min(selfTestSamples, samples);
     } else if (std::strcmp(argv[i], "--poll") == 0 && i + 1 < argc) {
       pollMillis = std::max(50, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--unanswered") == 0) {
+      unansweredOnly = true;
     } else {
-      std::fprintf(stderr, "usage: %s [--samples N] [--poll MS]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--samples N] [--poll MS] [--unanswered]\n", argv[0]);
       return 2;
     }
   }
@@ -330,6 +334,7 @@ int main(int argc, char** argv) {
   std::printf("event_latency: utility failure at the simulated UPS to notice 402 at a monitoring client,\n"
               "headless gwserver, poll interval %d ms, %d samples per driver\n", pollMillis, samples);
   for (const Driver& driver : drivers) {
+    if (unansweredOnly) break;
     gw::bench::DemoServer server;
     if (!server.Start(pollMillis, std::string(), driver.stem, driver.protocol)) return 1;
     const std::unique_ptr<Monitor> connected = ConnectMonitor(server);
@@ -349,15 +354,17 @@ int main(int argc, char** argv) {
     const double lineMs = driver.statusAnswerBytes * 10.0 * 1000.0 / 2400.0;
     allMet = Report(driver.stem, latencies, 2.0 * pollMillis + lineMs) && allMet;
   }
-  std::printf("power fails during a self-test (smartsig, pause 12 s), %d samples\n", selfTestSamples);
-  allMet = PowerFailsDuringSelfTest(pollMillis, selfTestSamples, random) && allMet;
-  std::printf("power fails during the unit's own self-test on battery (smartsig), %d samples\n", selfTestSamples);
-  allMet = PowerFailsDuringSelfTestTransfer(pollMillis, selfTestSamples, random, "cause moves to L",
-                                            {"--self-test-transfer"}) &&
-           allMet;
-  allMet = PowerFailsDuringSelfTestTransfer(pollMillis, selfTestSamples, random, "cause kept at S",
-                                            {"--self-test-transfer", "--test-cause-kept"}) &&
-           allMet;
+  if (!unansweredOnly) {
+    std::printf("power fails during a self-test (smartsig, pause 12 s), %d samples\n", selfTestSamples);
+    allMet = PowerFailsDuringSelfTest(pollMillis, selfTestSamples, random) && allMet;
+    std::printf("power fails during the unit's own self-test on battery (smartsig), %d samples\n", selfTestSamples);
+    allMet = PowerFailsDuringSelfTestTransfer(pollMillis, selfTestSamples, random, "cause moves to L",
+                                              {"--self-test-transfer"}) &&
+             allMet;
+    allMet = PowerFailsDuringSelfTestTransfer(pollMillis, selfTestSamples, random, "cause kept at S",
+                                              {"--self-test-transfer", "--test-cause-kept"}) &&
+             allMet;
+  }
   std::printf("units that leave a request unanswered, %d samples\n", selfTestSamples);
   allMet = PowerFailsAfterRestoreSilentToF(pollMillis, selfTestSamples, random) && allMet;
   allMet = PowerFailsSilentToG(pollMillis, samples, random) && allMet;
