@@ -104,11 +104,15 @@ struct CSelfTestTransfer {
   std::string SelfTestCause;    // that request's answer for a self-test ("S")
   std::string LineCommand;      // reads the input line ("L"), expanded; empty: not read
   double LineMinimum = 0.0;     // the line counts as present above this reading
+  // Reads the unit's low transfer point ("l"), expanded; empty: not read. The line counts as
+  // present only above it too.
+  std::string LowTransferCommand;
   std::int32_t LongestTest = 0; // seconds the unit's longest self-test lasts
   // The entry's texts as written, for writing the entry back.
   std::string CauseCommandText;
   std::string LineCommandText;
   std::string LineMinimumText;
+  std::string LowTransferCommandText;
 };
 
 // The one global block. All counters are signed 32-bit.

@@ -268,6 +268,16 @@ class SimulatedUps : public DriverRun {
     }
   }
   void PollFor(double total, double seconds = 0.5) { PollFor(total, seconds, seconds); }
+  // Afresh: the smart driver on a unit of `variant` that has just started its own self-test.
+  void StartInOwnSelfTest(const UpsVariant& variant) {
+    ResetDriverTables();
+    events.changes.clear();
+    eventLog.lines.clear();
+    Start("smartsig", UpsProtocol::Smart, variant);
+    PollFor(10);
+    simulator->Receive("W");
+    simulator->TakeOutput();
+  }
   // Steps until On Battery is set, at most `limit`; how many it took, or -1.
   int StepsUntilOnBattery(int limit) {
     for (int taken = 1; taken <= limit; ++taken) {
@@ -730,26 +740,45 @@ TEST(ShippedDriverControls, TheShutdownsAndOnlyTheyTurnTheOutputOff) {
   }
 }
 
-// A smart unit that dropped out of smart mode answers nothing until it gets "Y" again: the lost
-// communications send it again, and the readings come back without a restart.
+// A smart unit that dropped out of smart mode answers nothing until it gets "Y" again: "Y" goes
+// out from the second unanswered request on, and the unit is back before the communications
+// would be declared lost. A Soft Shutdown that meets the silence is logged.
 TEST_F(SimulatedUps, SmartUnitThatLeftSmartModeIsPutBackByTheInitCommands) {
   Start("smartsig", UpsProtocol::Smart);
   Steps(15);
   ASSERT_EQ(status.CommunicationsLost, 0);
   ASSERT_TRUE(simulator->LeaveProtocolMode());
-  int steps = 0;
-  while (status.CommunicationsLost == 0 && steps++ < 20) Step();
-  ASSERT_EQ(status.CommunicationsLost, 1);
   const std::size_t sentBefore = line->written.size();
-  Step();
-  EXPECT_EQ(line->written.at(sentBefore), "Y") << "the first request after the loss";
-  steps = 0;
-  while (status.CommunicationsLost == 1 && steps++ < 20) Step();
+  Request("Soft Shutdown");
+  Steps(3);
+  ASSERT_EQ(line->written.size(), sentBefore + 3);
+  EXPECT_EQ(line->written[sentBefore], "S");
+  EXPECT_TRUE(Logged("Soft Shutdown taken as set without an answer from the UPS"));
+  EXPECT_EQ(line->written[sentBefore + 2], "Y") << "after the second unanswered request";
+  EXPECT_EQ(poll->FailureCount(), 0) << "the unit answers again";
+  Steps(3);
   EXPECT_EQ(status.CommunicationsLost, 0);
-  EXPECT_TRUE(events.Saw("Communications Lost", 0));
+  EXPECT_FALSE(events.Saw("Communications Lost", 1));
   simulator->FailUtility();
   Steps(3);
   EXPECT_EQ(EventState("On Battery"), 1) << "the readings flow again";
+
+  // A unit that answers nothing at all is lost after as many requests as before, "Y" among them,
+  // and "Y" is the first request after the loss.
+  simulator->RestoreUtility();
+  Steps(3);
+  simulator->SetAnswerMode(AnswerMode::Silent);
+  const std::size_t silentFrom = line->written.size();
+  Steps(CPollCycle::kFailuresTolerated);
+  EXPECT_EQ(status.CommunicationsLost, 0);
+  EXPECT_GT(std::count(line->written.begin() + static_cast<std::ptrdiff_t>(silentFrom), line->written.end(), "Y"), 0);
+  Step();
+  EXPECT_EQ(status.CommunicationsLost, 1);
+  const std::size_t afterLoss = line->written.size();
+  simulator->SetAnswerMode(AnswerMode::Normal);
+  Step();
+  EXPECT_EQ(line->written.at(afterLoss), "Y");
+  EXPECT_EQ(status.CommunicationsLost, 0);
 }
 
 // A smart unit's own self-test moves it to battery with "S" as the cause of the transfer. While
@@ -802,17 +831,11 @@ TEST_F(SimulatedUps, OnBatteryDuringASelfTestIsHeldOnlyForTheSelfTestsCauseWithT
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetDriverTables();
-    events.changes.clear();
-    eventLog.lines.clear();
     UpsVariant variant;
     variant.selfTestTransfer = true;
     variant.testCauseKept = c.causeKept;
     variant.notAvailable = c.notAvailable;
-    Start("smartsig", UpsProtocol::Smart, variant);
-    PollFor(10);
-    simulator->Receive("W");
-    simulator->TakeOutput();
+    StartInOwnSelfTest(variant);
     if (c.utilityFails) {
       PollFor(2);  // held first
       ASSERT_EQ(EventState("On Battery"), 0);
@@ -827,33 +850,107 @@ TEST_F(SimulatedUps, OnBatteryDuringASelfTestIsHeldOnlyForTheSelfTestsCauseWithT
 }
 
 // A transfer that outlasts the test is a power failure: the longest self-test (30 seconds) has
-// passed, or the result of the self-test the server ran was read with the unit still on battery.
+// passed.
 TEST_F(SimulatedUps, ATransferThatOutlastsTheSelfTestIsAPowerFailure) {
   UpsVariant variant;
   variant.selfTestTransfer = true;
-  Start("smartsig", UpsProtocol::Smart, variant);
-  PollFor(10);
-  simulator->Receive("W");
-  simulator->TakeOutput();
+  StartInOwnSelfTest(variant);
   PollFor(29, 0.5, 0.0);  // the unit's test stands still while the clock runs on
   EXPECT_EQ(EventState("On Battery"), 0);
   EXPECT_EQ(TimesLogged(kHeldForSelfTest), 1u);
   PollFor(1.5, 0.5, 0.0);
   EXPECT_EQ(EventState("On Battery"), 1) << "past 30 seconds";
+}
+
+// The server's Self Test on a unit whose test lasts longer than the control's pause (20 s against
+// 15 s): the result read at the end of the pause does not end the hold while the unit still names
+// its self-test with the line present; the longest test still bounds it.
+TEST_F(SimulatedUps, ASelfTestLongerThanThePauseIsHeldPastItsResult) {
+  UpsVariant variant;
+  variant.selfTestTransfer = true;
+  variant.selfTestSeconds = 20;
+  Start("smartsig", UpsProtocol::Smart, variant);
+  PollFor(10);
+  events.changes.clear();
+  Request("Self Test");
+  PollFor(25);
+  EXPECT_NE(std::find(line->written.begin(), line->written.end(), "X"), line->written.end());
+  EXPECT_FALSE(events.Saw("On Battery", 1));
+  EXPECT_EQ(TimesLogged(kHeldForSelfTest), 1u);
+  EXPECT_EQ(DriverTables.WaitingUserControls, 0);
+  EXPECT_EQ(EventState("On Battery"), 0);
 
   ResetDriverTables();
-  events.changes.clear();
   eventLog.lines.clear();
   Start("smartsig", UpsProtocol::Smart, variant);
   PollFor(10);
   Request("Self Test");
-  PollFor(14.5, 0.5, 0.0);
-  ASSERT_EQ(EventState("On Battery"), 0);
-  const std::size_t sent = line->written.size();
-  PollFor(3, 0.5, 0.0);  // past the pause: X, then a status reading still on battery
-  ASSERT_NE(std::find(line->written.begin() + static_cast<std::ptrdiff_t>(sent), line->written.end(), "X"),
-            line->written.end());
-  EXPECT_EQ(EventState("On Battery"), 1) << "the test's result was read and the unit stays on battery";
+  PollFor(29, 0.5, 0.0);  // the unit's test stands still: past the pause, the result read
+  EXPECT_EQ(EventState("On Battery"), 0);
+  PollFor(3, 0.5, 0.0);
+  EXPECT_EQ(EventState("On Battery"), 1) << "past 30 seconds";
+}
+
+// A brownout during the unit's own test, on firmware that keeps naming the test as the cause: the
+// line still reads above the driver's 80 V, but below the unit's low transfer point it is no line
+// that carries the load, and the failure is one at once. A model without the transfer point is
+// judged by the 80 V alone.
+TEST_F(SimulatedUps, ABrownoutDuringASelfTestIsAPowerFailureBelowTheLowTransferPoint) {
+  struct Case {
+    const char* name;
+    const char* notAvailable;
+    const char* silentTo;
+    double volts;
+    bool held;
+  } cases[] = {
+      {"brownout below the transfer point", "", "", 170, false},
+      {"deep brownout", "", "", 95, false},
+      {"no transfer point (NA)", "l", "", 170, true},
+      {"no transfer point (silent)", "", "l", 170, true},
+      {"line gone", "", "", 60, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpsVariant variant;
+    variant.selfTestTransfer = true;
+    variant.testCauseKept = true;
+    variant.notAvailable = c.notAvailable;
+    variant.silentTo = c.silentTo;
+    StartInOwnSelfTest(variant);
+    PollFor(2);
+    ASSERT_EQ(EventState("On Battery"), 0) << "held for the test first";
+    ASSERT_TRUE(simulator->Brownout(c.volts));
+    const int steps = StepsUntilOnBattery(4);
+    EXPECT_EQ(steps < 0, c.held) << "set after " << steps << " steps";
+  }
+}
+
+// A smart unit that leaves G without any answer (instead of "NA"): G is asked once, never again at
+// each failure; the Self Test the server runs is still no power failure.
+TEST_F(SimulatedUps, SmartUnitSilentToTheCauseRequestIsNotAskedAgain) {
+  UpsVariant variant;
+  variant.selfTestTransfer = true;
+  variant.silentTo = "G";
+  Start("smartsig", UpsProtocol::Smart, variant);
+  PollFor(10);
+  for (int failure = 0; failure < 3; ++failure) {
+    simulator->FailUtility();
+    EXPECT_GT(StepsUntilOnBattery(3), 0) << "at the first status reading";
+    simulator->RestoreUtility();
+    PollFor(3);
+  }
+  EXPECT_EQ(std::count(line->written.begin(), line->written.end(), "G"), 1);
+
+  events.changes.clear();
+  eventLog.lines.clear();
+  Request("Self Test");
+  PollFor(20);
+  EXPECT_FALSE(events.Saw("On Battery", 1));
+  EXPECT_EQ(TimesLogged(kHeldForSelfTest), 1u);
+  EXPECT_EQ(Variable("Self-Test Result").NewValue, "Passed");
+  // A real failure afterwards is one.
+  simulator->FailUtility();
+  EXPECT_GT(StepsUntilOnBattery(3), 0);
 }
 
 // ---------------------------------------------------------------------------------------------
