@@ -7,7 +7,9 @@
 // only requester: that is the cancel. The outcome is either the notice 301 at a monitoring client
 // that shows the countdown gone ("NA": the machine runs on) or the shutdown program started (the
 // demo's stand-in records "gwsd SHUTDOWN": the operating-system shutdown goes ahead, since the
-// UPS may hold its shutdown), as seen every 10 ms.
+// UPS may hold its shutdown), as seen every 10 ms. Then a logged-in client's cancel 200, 1000
+// and 2000 ms after a Q1 unit silent to controls received the shutdown (it shows it in its
+// status bit).
 //
 //   cancel_outcome [--samples N] [--poll MS]     (defaults 3 and 1000)
 //
@@ -30,6 +32,8 @@
 
 #include "DemoServer.h"
 #include "LoadClient.h"
+#include "common/Scram.h"
+#include "server/model/AuthFile.h"
 
 namespace {
 
@@ -59,38 +63,77 @@ std::string CountdownField(const std::string& notice) {
   return at == std::string::npos ? std::string() : notice.substr(at + 1);
 }
 
-// Reads notices until a 301 whose countdown field begins with one of `wanted`; that field, or ""
+// The next whole message (without its "||"), read from `fd` as needed into `received`; false
 // when none came before `until` (or, with `stop`, once it says so; it is asked every 10 ms).
-std::string WaitForCountdown(int fd, std::string& received, const std::vector<std::string>& wanted,
-                             Clock::time_point until, Clock::time_point& arrived,
-                             const std::function<bool()>& stop = {}) {
+// `arrived` is when the last bytes came.
+bool NextMessage(int fd, std::string& received, Clock::time_point until, Clock::time_point& arrived,
+                 std::string& message, const std::function<bool()>& stop = {}) {
   for (;;) {
-    for (auto end = received.find("||"); end != std::string::npos; end = received.find("||")) {
-      const std::string message = received.substr(0, end);
+    if (const auto end = received.find("||"); end != std::string::npos) {
+      message = received.substr(0, end);
       received.erase(0, end + 2);
-      if (message.rfind("301,", 0) != 0) continue;
-      const std::string countdown = CountdownField(message);
-      for (const std::string& w : wanted) {
-        if (countdown.rfind(w, 0) == 0) return countdown;
-      }
+      return true;
     }
-    if (stop && stop()) return std::string();
+    if (stop && stop()) return false;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-    if (left <= 0) return std::string();
+    if (left <= 0) return false;
     pollfd ready{fd, POLLIN, 0};
     const int polled = ::poll(&ready, 1, static_cast<int>(std::min<long long>(left, 10)));
-    if (polled < 0) return std::string();
+    if (polled < 0) return false;
     if (polled == 0) continue;
     char buffer[4096];
     const ssize_t count = ::recv(fd, buffer, sizeof buffer, 0);
-    if (count <= 0) return std::string();
+    if (count <= 0) return false;
     arrived = Clock::now();
     received.append(buffer, static_cast<std::size_t>(count));
   }
 }
 
+// Reads notices until a 301 whose countdown field begins with one of `wanted`; that field, or ""
+// when none came before `until` (or `stop` said so).
+std::string WaitForCountdown(int fd, std::string& received, const std::vector<std::string>& wanted,
+                             Clock::time_point until, Clock::time_point& arrived,
+                             const std::function<bool()>& stop = {}) {
+  for (std::string message; NextMessage(fd, received, until, arrived, message, stop);) {
+    if (message.rfind("301,", 0) != 0) continue;
+    const std::string countdown = CountdownField(message);
+    for (const std::string& w : wanted) {
+      if (countdown.rfind(w, 0) == 0) return countdown;
+    }
+  }
+  return std::string();
+}
+
+constexpr char kUser[] = "cancel";
+constexpr char kPassword[] = "bench only";
+
+// Logs the connection in as the demo's operator (written to its AuthFile.dat first).
+bool LogIn(const gw::bench::DemoServer& server, int fd, std::string& received) {
+  if (!gw::WriteAuthFile(server.Folder() + "/Server/AuthFile.dat",
+                         {gw::MakeAuthLine(kUser, kPassword, gw::scram::kMinIterations)})) {
+    return false;
+  }
+  gw::scram::ClientExchange exchange(kUser, kPassword);
+  const auto until = Clock::now() + std::chrono::seconds(10);
+  Clock::time_point arrived;
+  auto answer = [&](const char* prefix) {
+    for (std::string message; NextMessage(fd, received, until, arrived, message);) {
+      if (message.rfind(prefix, 0) == 0) return message;
+    }
+    return std::string();
+  };
+  if (!gw::bench::SendAll(fd, "104," + exchange.Start() + "||")) return false;
+  const std::string challenge = answer("108,");
+  if (challenge.empty()) return false;
+  const auto final = exchange.Finish(challenge.substr(4));
+  return final && gw::bench::SendAll(fd, "104," + *final + "||") && !answer("105,").empty();
+}
+
 // One sample: milliseconds from the cancel to the outcome, and the outcome; false on a failure.
-bool Sample(const AnswerForm& form, int pollMillis, double& milliseconds, std::string& outcome) {
+// With `clientCancelMillis` at 0 or more, a logged-in client cancels the countdown (600,-2) that
+// long after the UPS received its shutdown, in place of the battery's recovery.
+bool Sample(const AnswerForm& form, int pollMillis, double& milliseconds, std::string& outcome,
+            int clientCancelMillis = -1) {
   gw::bench::DemoServer server;
   if (!server.Start(pollMillis, std::string(), form.driver, form.protocol, form.upsOptions, WithShutdownOnBatteryLow)) {
     return false;
@@ -103,6 +146,11 @@ bool Sample(const AnswerForm& form, int pollMillis, double& milliseconds, std::s
   }
   std::string received;
   Clock::time_point arrived;
+  if (clientCancelMillis >= 0 && !LogIn(server, fd, received)) {
+    std::fprintf(stderr, "%s: cannot log in\n", form.name);
+    ::close(fd);
+    return false;
+  }
   server.UpsCommand("utility-fail");
   server.UpsCommand("battery-low on");
   if (WaitForCountdown(fd, received, {"00:05"}, Clock::now() + std::chrono::seconds(60), arrived).empty()) {
@@ -112,11 +160,17 @@ bool Sample(const AnswerForm& form, int pollMillis, double& milliseconds, std::s
   }
   // The shutdown control goes out at the next poll step; its answer may take the read time-out.
   const auto answered = Clock::now() + std::chrono::seconds(3);
+  const auto step = std::chrono::milliseconds(clientCancelMillis >= 0 ? 2 : 20);
   while (Clock::now() < answered && (!form.upsTakesIt || server.UpsCommand("status").find(" shutdown=1 ") == std::string::npos)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(step);
   }
+  if (clientCancelMillis >= 0) std::this_thread::sleep_for(std::chrono::milliseconds(clientCancelMillis));
   const Clock::time_point cancelled = Clock::now();
-  server.UpsCommand("battery-low off");
+  if (clientCancelMillis >= 0) {
+    gw::bench::SendAll(fd, "600,-2||");
+  } else {
+    server.UpsCommand("battery-low off");
+  }
   const std::string actions = server.Folder() + "/actions.log";
   Clock::time_point shutdownSeen;
   const auto shutdownStarted = [&] {
@@ -177,20 +231,33 @@ int main(int argc, char** argv) {
   std::printf("cancel_outcome: from the cancel of a countdown whose UPS shutdown was sent to its outcome at a\n"
               "monitoring client, headless gwserver, poll interval %d ms, %d samples per answer form\n",
               pollMillis, samples);
-  for (const AnswerForm& form : forms) {
+  auto measure = [&](const AnswerForm& form, const char* name, int clientCancelMillis) {
     std::vector<double> times;
     std::string outcome;
     for (int i = 0; i < samples; ++i) {
       double milliseconds = 0;
       std::string sampleOutcome;
-      if (!Sample(form, pollMillis, milliseconds, sampleOutcome)) return 1;
+      if (!Sample(form, pollMillis, milliseconds, sampleOutcome, clientCancelMillis)) return false;
       if (!outcome.empty() && outcome != sampleOutcome) outcome = "MIXED: " + outcome + " / " + sampleOutcome;
       if (outcome.empty()) outcome = sampleOutcome;
       times.push_back(milliseconds);
     }
     std::sort(times.begin(), times.end());
-    std::printf("  %-22s min %6.0f ms  median %6.0f ms  max %6.0f ms   %s\n", form.name, times.front(),
+    std::printf("  %-22s min %6.0f ms  median %6.0f ms  max %6.0f ms   %s\n", name, times.front(),
                 times[times.size() / 2], times.back(), outcome.c_str());
+    return true;
+  };
+  for (const AnswerForm& form : forms) {
+    if (!measure(form, form.name, -1)) return 1;
+  }
+  // A unit silent to controls, cancelled by a client while the server still waits out the
+  // silence after the shutdown or has not read the status since.
+  std::printf("a client's cancel (600,-2) that long after the UPS received the countdown's shutdown, q1 silent "
+              "with the status bit:\n");
+  const AnswerForm silent = {"q1 silent, status bit", "q1line", "q1", with({"--controls", "silent"}), true};
+  for (const int millis : {200, 1000, 2000}) {
+    const std::string name = "cancel at " + std::to_string(millis) + " ms";
+    if (!measure(silent, name.c_str(), millis)) return 1;
   }
   return 0;
 }

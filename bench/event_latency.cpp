@@ -5,7 +5,8 @@
 // clear before the next sample.
 //
 //   event_latency [--samples N] [--poll MS]     (defaults 20 and 1000; the self-test case takes
-//                                                at most 8 samples, each waits out its pause)
+//                 [--unanswered]                 at most 8 samples, each waits out its pause;
+//                                                --unanswered runs only the last two cases)
 //
 // A second case runs the smart driver's self-test (its result is read after a pause of 12
 // seconds) and lets the utility fail at a random moment of that pause: the pause holds only the
@@ -17,6 +18,13 @@
 // server holds On Battery for the test, so this measures how fast the hold lets a real failure
 // through; once with firmware that names the line as the cause then, once with firmware that
 // keeps naming the self-test (--test-cause-kept).
+//
+// Two more cases run units that leave a request without any answer, as older units do with one
+// they do not know: a Q1 unit silent to the ratings request F, which the server asks after each
+// start and each communications restore (the failure comes 0 to 5 seconds after a restore, while
+// the init requests go out), and a smart unit silent to G, the cause of a transfer, asked when the
+// status turns to battery (the first failure after the start, which asks it once, is shown on
+// its own).
 //
 // Target: at most two poll intervals plus the line time (the request and the status answer at
 // 2400 bit/s, ten bits a character); for the smart driver also its follow-up requests when the
@@ -32,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -141,6 +150,15 @@ bool Report(const char* name, const std::vector<double>& latencies, double targe
   return met;
 }
 
+// A monitoring client of `server`, past its hello; null, with a line on standard error, when the
+// server cannot be reached.
+std::unique_ptr<Monitor> ConnectMonitor(const gw::bench::DemoServer& server) {
+  auto monitor = std::make_unique<Monitor>(server.Port());
+  if (monitor->Send("100,10,1,1,LATENCY||")) return monitor;
+  std::fprintf(stderr, "cannot reach the server\n");
+  return nullptr;
+}
+
 constexpr char kUser[] = "latency";
 constexpr char kPassword[] = "bench only";
 
@@ -215,11 +233,9 @@ bool PowerFailsDuringSelfTestTransfer(int pollMillis, int samples, std::mt19937&
                                       const std::vector<std::string>& upsOptions) {
   gw::bench::DemoServer server;
   if (!server.Start(pollMillis, std::string(), "smartsig", "smart", upsOptions)) return false;
-  Monitor monitor(server.Port());
-  if (!monitor.Send("100,10,1,1,LATENCY||")) {
-    std::fprintf(stderr, "cannot reach the server\n");
-    return false;
-  }
+  const std::unique_ptr<Monitor> connected = ConnectMonitor(server);
+  if (!connected) return false;
+  Monitor& monitor = *connected;
   std::this_thread::sleep_for(std::chrono::milliseconds(20 * pollMillis));
 
   std::vector<double> latencies;
@@ -236,20 +252,77 @@ bool PowerFailsDuringSelfTestTransfer(int pollMillis, int samples, std::mt19937&
   return Report(name, latencies, 2.0 * pollMillis + (1 + 4 + 1 + 3 + 1 + 7) * 10.0 * 1000.0 / 2400.0);
 }
 
+// A Q1 unit silent to F: the communications are lost (the unit stops answering) and come back,
+// and the utility fails 0 to 5 seconds after the unit answers again.
+bool PowerFailsAfterRestoreSilentToF(int pollMillis, int samples, std::mt19937& random) {
+  constexpr char kCommLost[] = "402,7,1";  // q1line's Communications Lost
+  constexpr char kCommBack[] = "402,7,0";
+  gw::bench::DemoServer server;
+  if (!server.Start(pollMillis, std::string(), "q1line", "q1", {"--ratings", "silent"})) return false;
+  const std::unique_ptr<Monitor> connected = ConnectMonitor(server);
+  if (!connected) return false;
+  Monitor& monitor = *connected;
+  std::this_thread::sleep_for(std::chrono::milliseconds(5 * pollMillis));
+  std::vector<double> latencies;
+  std::uniform_int_distribution<int> afterRestore(0, 5000);
+  for (int i = 0; i < samples; ++i) {
+    Clock::time_point seen;
+    if (server.UpsCommand("stop-answering").rfind("OK", 0) != 0 ||
+        !monitor.WaitFor(kCommLost, Clock::now() + std::chrono::seconds(120), seen)) {
+      std::fprintf(stderr, "q1line silent to F: the communications were not declared lost\n");
+      return false;
+    }
+    server.UpsCommand("resume");
+    if (!monitor.WaitFor(kCommBack, Clock::now() + std::chrono::seconds(60), seen)) {
+      std::fprintf(stderr, "q1line silent to F: the communications did not come back\n");
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(afterRestore(random)));
+    if (!FailAndRestore(server, monitor, "q1line silent to F", latencies)) return false;
+  }
+  server.Stop();
+  return Report("q1line, silent to F", latencies, 2.0 * pollMillis + (3 + 47) * 10.0 * 1000.0 / 2400.0);
+}
+
+// A smart unit silent to G: the failures after the first one, at a random moment of the poll cycle.
+bool PowerFailsSilentToG(int pollMillis, int samples, std::mt19937& random) {
+  gw::bench::DemoServer server;
+  if (!server.Start(pollMillis, std::string(), "smartsig", "smart", {"--silent", "G"})) return false;
+  const std::unique_ptr<Monitor> connected = ConnectMonitor(server);
+  if (!connected) return false;
+  Monitor& monitor = *connected;
+  std::this_thread::sleep_for(std::chrono::milliseconds(20 * pollMillis));
+  std::vector<double> first;
+  if (!FailAndRestore(server, monitor, "smartsig silent to G", first)) return false;
+  std::printf("  %-22s the first failure, which asks G once: %6.0f ms\n", "smartsig, silent to G", first.front());
+  std::vector<double> latencies;
+  std::uniform_int_distribution<int> phase(0, pollMillis);
+  for (int i = 0; i < samples; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(phase(random)));
+    if (!FailAndRestore(server, monitor, "smartsig silent to G", latencies)) return false;
+  }
+  server.Stop();
+  // The smart driver's own target, its G request counted as for any other unit.
+  return Report("smartsig, silent to G", latencies, 2.0 * pollMillis + (1 + 4 + 1 + 3) * 10.0 * 1000.0 / 2400.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int samples = 20;
   int selfTestSamples = 8;
   int pollMillis = 1000;
+  bool unansweredOnly = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--samples") == 0 && i + 1 < argc) {
       samples = std::max(1, std::atoi(argv[++i]));
       selfTestSamples = std::min(selfTestSamples, samples);
     } else if (std::strcmp(argv[i], "--poll") == 0 && i + 1 < argc) {
       pollMillis = std::max(50, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--unanswered") == 0) {
+      unansweredOnly = true;
     } else {
-      std::fprintf(stderr, "usage: %s [--samples N] [--poll MS]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--samples N] [--poll MS] [--unanswered]\n", argv[0]);
       return 2;
     }
   }
@@ -261,13 +334,12 @@ int main(int argc, char** argv) {
   std::printf("event_latency: utility failure at the simulated UPS to notice 402 at a monitoring client,\n"
               "headless gwserver, poll interval %d ms, %d samples per driver\n", pollMillis, samples);
   for (const Driver& driver : drivers) {
+    if (unansweredOnly) break;
     gw::bench::DemoServer server;
     if (!server.Start(pollMillis, std::string(), driver.stem, driver.protocol)) return 1;
-    Monitor monitor(server.Port());
-    if (!monitor.Send("100,10,1,1,LATENCY||")) {
-      std::fprintf(stderr, "cannot reach the server\n");
-      return 1;
-    }
+    const std::unique_ptr<Monitor> connected = ConnectMonitor(server);
+    if (!connected) return 1;
+    Monitor& monitor = *connected;
     // Past the start-up requests: a whole round of readings.
     std::this_thread::sleep_for(std::chrono::milliseconds(20 * pollMillis));
 
@@ -282,14 +354,19 @@ int main(int argc, char** argv) {
     const double lineMs = driver.statusAnswerBytes * 10.0 * 1000.0 / 2400.0;
     allMet = Report(driver.stem, latencies, 2.0 * pollMillis + lineMs) && allMet;
   }
-  std::printf("power fails during a self-test (smartsig, pause 12 s), %d samples\n", selfTestSamples);
-  allMet = PowerFailsDuringSelfTest(pollMillis, selfTestSamples, random) && allMet;
-  std::printf("power fails during the unit's own self-test on battery (smartsig), %d samples\n", selfTestSamples);
-  allMet = PowerFailsDuringSelfTestTransfer(pollMillis, selfTestSamples, random, "cause moves to L",
-                                            {"--self-test-transfer"}) &&
-           allMet;
-  allMet = PowerFailsDuringSelfTestTransfer(pollMillis, selfTestSamples, random, "cause kept at S",
-                                            {"--self-test-transfer", "--test-cause-kept"}) &&
-           allMet;
+  if (!unansweredOnly) {
+    std::printf("power fails during a self-test (smartsig, pause 12 s), %d samples\n", selfTestSamples);
+    allMet = PowerFailsDuringSelfTest(pollMillis, selfTestSamples, random) && allMet;
+    std::printf("power fails during the unit's own self-test on battery (smartsig), %d samples\n", selfTestSamples);
+    allMet = PowerFailsDuringSelfTestTransfer(pollMillis, selfTestSamples, random, "cause moves to L",
+                                              {"--self-test-transfer"}) &&
+             allMet;
+    allMet = PowerFailsDuringSelfTestTransfer(pollMillis, selfTestSamples, random, "cause kept at S",
+                                              {"--self-test-transfer", "--test-cause-kept"}) &&
+             allMet;
+  }
+  std::printf("units that leave a request unanswered, %d samples\n", selfTestSamples);
+  allMet = PowerFailsAfterRestoreSilentToF(pollMillis, selfTestSamples, random) && allMet;
+  allMet = PowerFailsSilentToG(pollMillis, samples, random) && allMet;
   return allMet ? 0 : 1;
 }

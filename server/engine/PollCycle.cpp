@@ -116,6 +116,12 @@ std::int32_t CPollCycle::PollStep() {
   std::lock_guard<CRecursiveLock> lock(m_serverLock);
   CCommandSelection selection;
   PollUps(selection);
+  // The read time-out of a request the unit does not know has taken the time: the status
+  // reading that follows keeps its pace.
+  if (m_nextStepAtOnce) {
+    m_nextStepAtOnce = false;
+    return 0;
+  }
   // A pause holds only its own control: the status goes on being read.
   return m_pollInterval;
 }
@@ -142,6 +148,7 @@ std::int32_t CPollCycle::PollSmart(CCommandSelection& selection) {
   }
 
   if (code >= SELECT_USER_STEP && m_outcomes != nullptr) m_outcomes->OnControlSending(selection.tableIndex);
+  if (code >= SELECT_USER_STEP) NoteSelfTestSending(selection.tableIndex);
 
   std::string response;
   const bool exchanged = ExchangeUnlocked(selection, response);
@@ -149,13 +156,29 @@ std::int32_t CPollCycle::PollSmart(CCommandSelection& selection) {
   const bool previousFitted = m_previousFitted;
   if (!exchanged || !MatchSelection(selection, response)) {
     m_previousFitted = false;
-    CountFailure();
+    m_silentRun = exchanged && answer.empty() ? m_silentRun + 1 : 0;
+    // Booked before it is counted: the failure that loses the UPS makes every init command due
+    // again, also the one that just failed.
     BookFailure(selection, exchanged ? answer : std::string(), !exchanged, previousFitted);
+    CountFailure();
+    // A unit out of its protocol mode (its own power cycle) answers nothing until the init
+    // commands put it back: they go out from the second unanswered request on, a reading among
+    // them (a control that goes unanswered is no sign), not only once the communications are
+    // declared lost.
+    if (m_silentRun >= kSilentRequestsBeforeInit && selection.code == SELECT_DATA && !m_status.CommunicationsLost) {
+      RependInitCommands();
+    }
     return 1;
   }
+  m_silentRun = 0;
   m_previousFitted = true;
   NoteSuccess();
+  const std::int32_t countdownBefore = m_status.ShutdownSecondsLeft;
+  m_statusSent = false;
   BookAndFeed(selection, response, answer);
+  // A countdown this answer's events started is told at once, also when the status fields did
+  // not change with it (a power failure set after the unit's self-test was held on battery).
+  if (countdownBefore == -1 && m_status.ShutdownSecondsLeft != -1 && !m_statusSent) SendStatus();
   return 0;
 }
 
@@ -217,7 +240,14 @@ void CPollCycle::BookFailure(const CCommandSelection& selection, const std::stri
       // (a unit without that request). Silence of a UPS that answers nothing (off, its cable
       // out) tells nothing about the request and gives nothing up.
       const bool tried = !answer.empty() || (!deviceFailed && previousFitted);
-      if (tried && ++m_initUnusable[index] >= kInitAttempts) {
+      // Silence costs the read time-out each time: a request the unit does not answer at all is
+      // not asked again, and the status reading follows at once.
+      const bool unknown = answer.empty() && tried;
+      if (unknown) {
+        m_initUnusable[index] = kInitAttempts;
+        m_nextStepAtOnce = true;
+      }
+      if (tried && (unknown || ++m_initUnusable[index] >= kInitAttempts)) {
         tables.InitCommands[index].Pending = 0;
         --tables.InitPendingCount;
       } else {
@@ -247,9 +277,11 @@ void CPollCycle::BookFailure(const CCommandSelection& selection, const std::stri
         MarkUnavailable(selection.subIndex, type);
       }
       if (answer.empty()) {
+        if (selection.tableIndex == DriverTables.ShutdownControl) LogShutdownTakenInSilence(selection.tableIndex);
         CompleteUserStep(selection.tableIndex, false);
-      } else if (selection.tableIndex == DriverTables.ShutdownControl && !IsExplicitRefusal(answer)) {
-        // The UPS may have taken its shutdown all the same: only a plain refusal says it did not.
+      } else if (TurnsOutputOff(selection.tableIndex) && !IsExplicitRefusal(answer)) {
+        // The UPS may have switched its output off all the same: only a plain refusal says it
+        // did not, and a user told "refused" would count on power that is about to go.
         TakeShutdownAsSet(selection.tableIndex, answer);
       } else {
         RefuseUserControl(selection.tableIndex, answer);
@@ -289,8 +321,17 @@ void CPollCycle::TakeShutdownAsSet(int control, const std::string& answer) {
   CompleteUserStep(control, false);
 }
 
+void CPollCycle::LogShutdownTakenInSilence(int control) {
+  if (!IsUserControlIndex(control)) return;
+  const std::string& name = DriverTables.UserControls[static_cast<std::size_t>(control)].Name;
+  const std::string text = TranslateText(name, TRANSLATE_DRIVER) + " " +
+                           TranslateText("taken as set without an answer from the UPS", TRANSLATE_SERVER);
+  m_variables.EventLog().WriteEventLog(text, kRefusalCategory, 0.0f, kRefusalColour);
+}
+
 void CPollCycle::RefuseUserControl(int control, const std::string& answer) {
   if (!IsUserControlIndex(control)) return;
+  if (control == SelfTestControl()) m_ownTestSent = false;  // the test never started
   const std::string shown = ShownAnswer(answer);
   const auto slot = static_cast<std::size_t>(control);
   const std::string& name = DriverTables.UserControls[slot].Name;
@@ -337,6 +378,23 @@ void CPollCycle::ResendInitCommands() {
     m_initDeferred[index] = false;
   }
   tables.InitPendingCount = count;
+  m_unansweredFollowUps.clear();
+}
+
+void CPollCycle::RependInitCommands() {
+  // Those already given up stay so; one waiting for the data commands' round goes now. The unit
+  // may have been power-cycled: the follow-up requests are tried afresh.
+  m_unansweredFollowUps.clear();
+  auto& tables = DriverTables;
+  const int count = std::clamp<int>(tables.InitCommandCount, 0, MAX_INIT_COMMANDS);
+  for (int i = 0; i < count; ++i) {
+    const auto index = static_cast<std::size_t>(i);
+    CInitCommand& command = tables.InitCommands[index];
+    if (m_initUnusable[index] >= kInitAttempts || command.Pending) continue;
+    if (!m_initDeferred[index]) ++tables.InitPendingCount;
+    m_initDeferred[index] = false;
+    command.Pending = 1;
+  }
 }
 
 void CPollCycle::NoteSuccess() {
@@ -357,6 +415,7 @@ void CPollCycle::SetCommunicationsEvent(std::int32_t state) {
 }
 
 void CPollCycle::SendStatus() {
+  m_statusSent = true;
   m_notices.NotifyClients(m_host.BuildStatusSummary(), kNoticeStatus, CLIENT_CLASS_ALL);
 }
 
@@ -369,7 +428,6 @@ bool CPollCycle::Feed(const std::string& response, int recordIndex, int commandT
 void CPollCycle::EvaluateEvents(const std::string& response, int recordIndex, int commandType) {
   const int held = HeldTransferEvent(response, recordIndex, commandType);
   m_events.EvaluateEvents(response, recordIndex, commandType, held);
-  EndHoldAtTestResult(recordIndex, commandType);
   const int event = DriverTables.ShutdownActiveEvent;
   if (m_outcomes == nullptr || event < 0 || event >= std::min<int>(DriverTables.EventCount, MAX_EVENTS)) return;
   const CUpsCommand* command = CommandRecord(commandType, recordIndex);
@@ -416,32 +474,74 @@ bool CPollCycle::OnBatteryForItsSelfTest() {
   // A copy: the lock is given up while the UPS answers.
   const CSelfTestTransfer transfer = DriverTables.SelfTestTransfer;
   const std::optional<std::string> cause = AskFollowUp(transfer.CauseCommand);
-  if (!cause || Trimmed(*cause) != transfer.SelfTestCause) return false;
+  if (cause) {
+    if (Trimmed(*cause) != transfer.SelfTestCause) return false;
+  } else if (!OwnSelfTestUnderWay(transfer)) {
+    // A unit that names no cause: only the self-test the server itself started is known as one.
+    return false;
+  }
   if (transfer.LineCommand.empty()) return true;
-  const std::optional<std::string> line = AskFollowUp(transfer.LineCommand);
-  if (!line) return false;
-  const std::string reading = Trimmed(*line);
+  const std::optional<double> volts = AskNumber(transfer.LineCommand);
+  if (!volts || *volts <= transfer.LineMinimum) return false;
+  // Below the unit's own low transfer point the line is too weak to carry the load (a brownout):
+  // the unit would be on battery without its test.
+  if (transfer.LowTransferCommand.empty()) return true;
+  const std::optional<double> lowTransfer = AskNumber(transfer.LowTransferCommand);
+  return !lowTransfer || *volts > *lowTransfer;
+}
+
+std::optional<double> CPollCycle::AskNumber(const std::string& text) {
+  const std::optional<std::string> answer = AskFollowUp(text);
+  if (!answer) return std::nullopt;
+  const std::string reading = Trimmed(*answer);
   char* end = nullptr;
-  const double volts = std::strtod(reading.c_str(), &end);
-  if (reading.empty() || end != reading.c_str() + reading.size()) return false;
-  return volts > transfer.LineMinimum;
+  const double number = std::strtod(reading.c_str(), &end);
+  if (reading.empty() || end != reading.c_str() + reading.size()) return std::nullopt;
+  return number;
+}
+
+int CPollCycle::SelfTestControl() const {
+  // The control one of whose steps reads the self-test's result.
+  const int event = DriverTables.SelfTestEvent;
+  if (event < 0) return -1;
+  const int count = std::clamp<int>(DriverTables.UserControlCount, 0, MAX_USER_CONTROLS);
+  for (int i = 0; i < count; ++i) {
+    const CUserControl& control = DriverTables.UserControls[static_cast<std::size_t>(i)];
+    for (int k = 0; k < std::clamp<int>(control.CommandCount, 0, MAX_CONTROL_PARAMETERS); ++k) {
+      const auto slot = static_cast<std::size_t>(k);
+      const int type = control.CommandType[slot];
+      const CUpsCommand* command = CommandRecord(type, FindCommand(type, control.Command[slot]));
+      if (command != nullptr && IndexListHolds(command->EventList, event)) return i;
+    }
+  }
+  return -1;
+}
+
+void CPollCycle::NoteSelfTestSending(int control) {
+  if (!IsUserControlIndex(control) || DriverTables.UserControls[static_cast<std::size_t>(control)].Step != 0) return;
+  if (control != SelfTestControl()) return;
+  m_ownTestSent = true;
+  m_ownTestSentAt = m_clock->Now().count();
+}
+
+bool CPollCycle::OwnSelfTestUnderWay(const CSelfTestTransfer& transfer) const {
+  const std::int64_t seconds = transfer.LongestTest > 0 ? transfer.LongestTest : kDefaultLongestTestSeconds;
+  return m_ownTestSent && m_clock->Now().count() < m_ownTestSentAt + seconds * 1000;
 }
 
 std::optional<std::string> CPollCycle::AskFollowUp(const std::string& text) {
   CCommandSelection selection;
   if (!SelectCommandByText(text, selection)) return std::nullopt;
+  if (std::find(m_unansweredFollowUps.begin(), m_unansweredFollowUps.end(), text) != m_unansweredFollowUps.end()) {
+    return std::nullopt;
+  }
   std::string response;
-  if (!ExchangeUnlocked(selection, response) || !MatchSelection(selection, response)) return std::nullopt;
+  const bool exchanged = ExchangeUnlocked(selection, response);
+  // The step's own request was answered: silence now is a request the unit does not know, and
+  // asking it again would cost the read time-out at every power failure.
+  if (exchanged && response.empty()) m_unansweredFollowUps.push_back(text);
+  if (!exchanged || !MatchSelection(selection, response)) return std::nullopt;
   return response;
-}
-
-void CPollCycle::EndHoldAtTestResult(int recordIndex, int commandType) {
-  const int selfTest = DriverTables.SelfTestEvent;
-  if (!m_transferHeld || selfTest < 0) return;
-  const CUpsCommand* command = CommandRecord(commandType, recordIndex);
-  if (command == nullptr || !IndexListHolds(command->EventList, selfTest)) return;
-  // The next reading that still finds the unit on battery sets the event.
-  m_heldUntil = m_clock->Now().count();
 }
 
 void CPollCycle::BookAndFeed(const CCommandSelection& selection, const std::string& response,

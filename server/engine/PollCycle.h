@@ -7,7 +7,8 @@
 // of at most 80 bytes is read and matched against the command's expected response; a fitting
 // answer feeds the command's variables (VariableUpdate.h) and events (EventFeed.h), and what the
 // feed changed is reported: notice 201 to the monitoring clients, notice 301 to all when a
-// status variable changed, one data-log record when a variable changed band. A data command
+// status variable changed or the events started the shutdown countdown, one data-log record
+// when a variable changed band. A data command
 // that repeats an earlier one's text feeds that one's variables and events, so a driver can
 // ask for its status between its other readings.
 //
@@ -18,23 +19,32 @@
 // row marks the communications lost (notice 301 and the communications event, the line told so
 // that it reopens its device) and makes every init command due again, so that a unit that lost
 // its protocol mode is put back in it by the first request after the reopening; the next
-// fitting answer restores them. One failing command never holds up the others:
+// fitting answer restores them. Such a unit is put back sooner: when a reading is the second
+// request in a row that gets no answer at all, the init commands not given up are due again
+// (without a word to the clients), so a unit that left its protocol mode answers again long
+// before the loss would be declared; the failures count on as before. One failing command
+// never holds up the others:
 // - a data command is asked again only in its turn: the circle goes on at the next step. When
 //   the UPS answered it with something unusable (a refusal such as "NA", an answer outside the
 //   mask), its variables show kUnavailableText: at once while they never had an answer, else at
 //   the second such answer in a row;
 // - an init command waits for the data commands' next round before it is asked again; after
 //   kInitAttempts unusable answers it is given up, and its variables show kUnavailableText.
-//   No answer at all counts as an unusable one when the request before was answered (a unit
-//   that does not know the request and stays silent), not while the UPS answers nothing;
+//   No answer at all while the request before was answered (a unit that does not know the
+//   request and stays silent) gives it up at once, since each try costs the read time-out, and
+//   the next step follows without the poll interval, so the status reading is not put off;
+//   silence while the UPS answers nothing gives nothing up;
 // - a step of a user control is sent once. No answer (a device error aside) lets the control go
 //   on; an answer that does not fit, or one that fits but leaves every reading the step feeds
 //   without a value (a self-test result request answered "NA"), is a refusal: the event log gets
 //   "{control} refused by the UPS" with the answer, each client that asked for the control gets
 //   the same text as error reply 902, and the control ends there (a refused self-test never
-//   reads a result). The driver's shutdown control is the exception: only a plain refusal ("NA",
-//   "(NAK") refuses it; any other answer is logged ("{control} taken as set on an unknown answer
-//   from the UPS") and counts as silence does, since the UPS may have taken its shutdown. A step
+//   reads a result). A control that switches the UPS's output off (the driver's shutdown control,
+//   or one marked OutputOff) is the exception: only a plain refusal ("NA", "(NAK") refuses it;
+//   any other answer is logged ("{control} taken as set on an unknown answer from the UPS") and
+//   counts as silence does, since the UPS may have carried it out; the asker hears of no refusal.
+//   The silence of the driver's shutdown control is logged too ("{control} taken as set without
+//   an answer from the UPS"). A step
 //   that reads something and gets no usable answer leaves those readings showing
 //   kUnavailableText, and its events are not evaluated.
 // - a pause step of a user control (a self-test's wait for its result) sends nothing and holds
@@ -44,13 +54,20 @@
 // A unit's own self-test (smart units go to battery for it): when a reading would set the
 // driver's power-failure event (SelfTestTransfer) and the driver names a request for the cause
 // of the last transfer, the same step asks it, and reads the input line when the driver names a
-// line request. The self-test's answer with the line above its minimum holds the set, with one
-// event-log line ("{event} not taken as a power failure: the UPS is on battery for its
-// self-test"); each later reading that would set it asks again. Another cause, no usable answer,
-// the line gone, the longest self-test passed (SelfTestLength, 30 seconds when not given) or
-// the result of a self-test read while the unit stays on battery ends the hold, and the event
-// sets at that reading or the next one: a transfer that outlasts the test is a power failure.
-// A reading on the utility ends the hold without a word.
+// line request, and the unit's low transfer point when it names that request
+// (LowTransferCommand). The self-test's answer with the line above its minimum, and above the
+// transfer point where the unit gives one, holds the set, with one event-log line ("{event} not
+// taken as a power failure: the UPS is on battery for its self-test"); each later reading that
+// would set it asks again. The hold lasts past the result of the self-test (a test can outlast
+// the control's pause). Another cause, no usable answer, the line gone or below the transfer
+// point (a brownout during the test, on firmware that keeps naming the test), or the longest
+// self-test passed (SelfTestLength, 30 seconds when not given) ends the hold, and the event sets
+// at that reading or the next one: a transfer that outlasts the test is a power failure. A
+// reading on the utility ends the hold without a word. A follow-up request left without any
+// answer is not asked again until the communications are lost (each try costs the read
+// time-out); where the unit gives no cause, only the self-test the server's own control started
+// (its self-test control: a step reads the self-test event's command) is held, by the same rules
+// of the line, for at most the longest test from its start.
 //
 // A contact-closure UPS (modes 1 to 4): clear to send is the on-battery contact and carrier
 // detect the battery-low contact, each normally open or normally closed by the mode; their
@@ -75,6 +92,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CControlOutcomes;
 class CEventFeed;
@@ -104,6 +122,7 @@ class CPollCycle {
   static constexpr std::int32_t kWriteTimeout = 100;       // ms, handed to the line
   static constexpr std::int32_t kFailuresTolerated = 10;   // the next one loses the UPS
   static constexpr int kInitAttempts = 3;                  // unusable answers before giving up
+  static constexpr int kSilentRequestsBeforeInit = 2;      // unanswered in a row: the init commands again
 
   explicit CPollCycle(const CPollParts& parts);
   CPollCycle(const CPollCycle&) = delete;
@@ -165,28 +184,45 @@ class CPollCycle {
   // The UPS refused a step of user control `control` with `answer`: the event-log line, error
   // reply 902 to each client that asked for the control, and the control ends.
   void RefuseUserControl(int control, const std::string& answer);
-  // The driver's shutdown control `control` got `answer`, neither fitting nor a plain refusal:
-  // the event-log line, and the control goes on as after silence (the shutdown may be set).
+  // A control that switches the output off, `control`, got `answer`, neither fitting nor a plain
+  // refusal: the event-log line, and the control goes on as after silence (the UPS may have
+  // carried it out).
   void TakeShutdownAsSet(int control, const std::string& answer);
   // A step of user control `control` is done (`answered`: with a fitting answer, not silence);
   // after its last step the outcome is told.
   void CompleteUserStep(int control, bool answered);
   void CountFailure();
-  // Every init command is due again, with its tries counted afresh.
+  // Every init command is due again, with its tries counted afresh, and the follow-up requests
+  // given up are asked again.
   void ResendInitCommands();
+  // The init commands not given up are due again, and the follow-up requests given up are
+  // asked again (a unit that stopped answering).
+  void RependInitCommands();
+  // The driver's shutdown control `control` met silence: the event-log line (it counts as set).
+  void LogShutdownTakenInSilence(int control);
   // The events of one answered command; a reading of the shutdown-active status is also told
   // to the control outcomes.
   void EvaluateEvents(const std::string& response, int recordIndex, int commandType);
   // The event a reading of the command must pass over: the power-failure event while the set it
   // would get comes from the unit's own self-test; -1 otherwise. May talk to the UPS.
   int HeldTransferEvent(const std::string& response, int recordIndex, int commandType);
-  // Whether the UPS names its self-test as the cause of its transfer while the line is present.
+  // Whether the UPS names its self-test as the cause of its transfer (or, where it names no
+  // cause, the server's own self-test is under way) while the line is present: above the
+  // line minimum, and above the unit's low transfer point where it reports one.
   bool OnBatteryForItsSelfTest();
   // One exchange of the driver's command `text` within the step, its fitting answer's capture;
-  // nothing when the driver has no such command or no fitting answer came.
+  // nothing when the driver has no such command or no fitting answer came. A request left
+  // without any answer is not asked again (until the communications are lost).
   std::optional<std::string> AskFollowUp(const std::string& text);
-  // A self-test's result was read while the hold lasts: the test is over.
-  void EndHoldAtTestResult(int recordIndex, int commandType);
+  // The follow-up `text`'s answer as a number; nothing without one.
+  std::optional<double> AskNumber(const std::string& text);
+  // The user control that runs the self-test (one of its steps reads the self-test event's
+  // command); -1 when there is none.
+  int SelfTestControl() const;
+  // A step of user control `control` goes out: the first one of the self-test control starts it.
+  void NoteSelfTestSending(int control);
+  // Whether the self-test the server started is at most the longest test ago.
+  bool OwnSelfTestUnderWay(const CSelfTestTransfer& transfer) const;
   void NoteSuccess();
   void SetCommunicationsEvent(std::int32_t state);
   // Updates the variables, then evaluates the events of one answered command; returns whether
@@ -222,8 +258,19 @@ class CPollCycle {
   std::array<bool, MAX_INIT_COMMANDS> m_initDeferred{};
   // Whether the last exchange's answer fitted (the UPS answers).
   bool m_previousFitted = false;
+  // Whether notice 301 went out since the answer began to be fed.
+  bool m_statusSent = false;
   // Whether the power-failure event is held for the unit's self-test, and until when on the
   // clock at the latest.
   bool m_transferHeld = false;
   std::int64_t m_heldUntil = 0;
+  // Unanswered exchanges in a row (silence, not a device error).
+  int m_silentRun = 0;
+  // The next poll step comes at once (a request the unit does not know took the read time-out).
+  bool m_nextStepAtOnce = false;
+  // Follow-up requests (the transfer's cause, the line) the unit left without any answer.
+  std::vector<std::string> m_unansweredFollowUps;
+  // Whether the server's self-test control went out, and when on the clock.
+  bool m_ownTestSent = false;
+  std::int64_t m_ownTestSentAt = 0;
 };

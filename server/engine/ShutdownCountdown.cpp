@@ -20,6 +20,11 @@ constexpr std::int32_t kAttentionColour = 1;
 
 }  // namespace
 
+bool DriverReadsShutdownStatus() {
+  const std::int32_t event = DriverTables.ShutdownActiveEvent;
+  return event >= 0 && event < std::min<std::int32_t>(DriverTables.EventCount, MAX_EVENTS);
+}
+
 bool ShutdownControlSlot(std::int32_t& control, std::int32_t& slot) {
   control = DriverTables.ShutdownControl;
   slot = DriverTables.ShutdownDelayData;
@@ -73,6 +78,7 @@ void CShutdownCountdown::EndCountdown(bool broadcast) {
   m_cancelWanted = false;
   m_cancelBroadcast = false;
   m_cancelAwaitsStatus = false;
+  m_cancelAwaitsReading = false;
   m_ticksPastEnd = 0;
   NotifyStatus();
 }
@@ -113,7 +119,14 @@ void CShutdownCountdown::StartUpsCancel() {
     return;
   }
   m_ups = UpsShutdown::Cancelling;
-  RequestUserControl(cancel);
+  // A unit that answers no control tells only by its status whether the cancel took, and that
+  // needs a reading after the shutdown went out as well as one after the cancel: a cancel that
+  // came at once waits for the first.
+  if (DriverReadsShutdownStatus() && !m_statusSinceShutdown) {
+    m_cancelAwaitsReading = true;
+  } else {
+    RequestUserControl(cancel);
+  }
   m_logs.WriteEventAndNetworkCopy(Server("Cancelling the UPS shutdown"), kLineCategory, kLineValue, kLineColour);
   NotifyStatus();
 }
@@ -133,6 +146,7 @@ void CShutdownCountdown::DropCancel(const char* reason) {
   m_cancelBroadcast = false;
   m_cancelNoticeOwed = false;
   m_cancelAwaitsStatus = false;
+  m_cancelAwaitsReading = false;
 }
 
 void CShutdownCountdown::Begin() {
@@ -163,6 +177,7 @@ bool CShutdownCountdown::RequestUpsShutdownControl() {
   m_ups = UpsShutdown::Requested;
   m_upsShutdownSent = false;
   m_shutdownSeenActive = false;
+  m_statusSinceShutdown = false;
   return true;
 }
 
@@ -175,6 +190,16 @@ void CShutdownCountdown::OnUpsShutdownStatus(bool active) {
                     (m_ups == UpsShutdown::Requested && m_upsShutdownSent);
   if (!m_cancelAwaitsStatus) {
     if (active && sent) m_shutdownSeenActive = true;
+    if (sent) m_statusSinceShutdown = true;
+    if (m_cancelAwaitsReading) {
+      m_cancelAwaitsReading = false;
+      // A requester that came back meanwhile keeps the shutdown: there is nothing to cancel.
+      if (m_cancelWanted) {
+        RequestUserControl(DriverTables.ShutdownCancelControl);
+      } else {
+        m_ups = UpsShutdown::Set;
+      }
+    }
     return;
   }
   m_cancelAwaitsStatus = false;
@@ -337,7 +362,8 @@ std::int32_t CShutdownCountdown::OnShutdownCountdown(CThreadTimer& timer) {
   // The end: this timer goes when the callback returns; the server no longer refers to it.
   std::unique_ptr<CThreadTimer> ending = std::move(m_state.countdownTimer);
   if (m_cancelWanted) {
-    DropCancel(m_cancelAwaitsStatus ? "no status of the UPS came after the unanswered cancel of its shutdown"
+    DropCancel(m_cancelAwaitsStatus    ? "no status of the UPS came after the unanswered cancel of its shutdown"
+               : m_cancelAwaitsReading ? "no status of the UPS came after its shutdown was sent"
                : m_ups == UpsShutdown::Cancelling ? "the UPS did not answer the cancel of its shutdown"
                                                   : "the UPS did not answer its shutdown request");
   }

@@ -18,7 +18,9 @@
 //   is logged and the countdown ends. A cancel the UPS does not answer is judged by the UPS's
 //   shutdown-active status where the driver reads one (its ShutdownActiveEvent): when a reading
 //   showed the shutdown set after it was sent, the next reading after the cancel decides: clear,
-//   the cancel took (as above); still set, the shutdown goes ahead. When the driver has no
+//   the cancel took (as above); still set, the shutdown goes ahead. So that a reading between the
+//   two is never missing, the cancel control waits for the first reading after the shutdown went
+//   out (a cancel right after it comes before any). When the driver has no
 //   cancel control, or the UPS refuses it, or does not answer it and no status shows it taken,
 //   or no outcome has come kCancelWaitTicks ticks after the countdown ran out, the
 //   operating-system shutdown goes ahead at once, and the event log says why ("Operating system
@@ -188,8 +190,13 @@ class CShutdownCountdown final : public ShutdownCountdownControl, public CContro
   bool m_cancelNoticeOwed = false;  // a client's cancel is told to shutdown clients when it ends
   bool m_shutdownSeenActive = false;  // a status reading showed the sent UPS shutdown set
   bool m_cancelAwaitsStatus = false;  // a silent cancel waits for the next status reading
+  bool m_statusSinceShutdown = false;  // a status reading came after the shutdown went out
+  bool m_cancelAwaitsReading = false;  // the cancel control waits for that reading to go out
   std::int32_t m_ticksPastEnd = 0;
 };
+
+// Whether the driver reads the UPS's shutdown-active status (its ShutdownActiveEvent).
+bool DriverReadsShutdownStatus();
 
 // The shutdown control and its delay slot, when the driver names them; -1 for the slot when
 // the control has none (or names one out of range). False when there is no shutdown control.

@@ -29,6 +29,11 @@ bool IsUserControlIndex(int index) {
   return index >= 0 && index < std::min<int>(DriverTables.UserControlCount, MAX_USER_CONTROLS);
 }
 
+bool TurnsOutputOff(int index) {
+  if (!IsUserControlIndex(index)) return false;
+  return index == DriverTables.ShutdownControl || DriverTables.OutputOffControls[static_cast<std::size_t>(index)];
+}
+
 int RequestUserControl(int index, std::uint64_t asker) {
   if (!IsUserControlIndex(index)) return -1;
   std::vector<std::uint64_t>& askers = DriverTables.UserControlAskers[static_cast<std::size_t>(index)];

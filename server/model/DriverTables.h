@@ -104,11 +104,15 @@ struct CSelfTestTransfer {
   std::string SelfTestCause;    // that request's answer for a self-test ("S")
   std::string LineCommand;      // reads the input line ("L"), expanded; empty: not read
   double LineMinimum = 0.0;     // the line counts as present above this reading
+  // Reads the unit's low transfer point ("l"), expanded; empty: not read. The line counts as
+  // present only above it too.
+  std::string LowTransferCommand;
   std::int32_t LongestTest = 0; // seconds the unit's longest self-test lasts
   // The entry's texts as written, for writing the entry back.
   std::string CauseCommandText;
   std::string LineCommandText;
   std::string LineMinimumText;
+  std::string LowTransferCommandText;
 };
 
 // The one global block. All counters are signed 32-bit.
@@ -155,6 +159,9 @@ struct CDriverTableBlock {
   std::int32_t ShutdownControl = -1;    // user control that shuts the UPS down
   std::int32_t ShutdownDelayData = -1;  // 0-based parameter slot of that control for the delay
   std::int32_t ShutdownCancelControl = -1;  // user control that cancels the UPS's shutdown
+  // Per user control: it switches the UPS's output off ("OutputOff=1"), as the shutdown control
+  // does, so an answer the driver does not know may come from a unit that carried it out.
+  std::array<bool, MAX_USER_CONTROLS> OutputOffControls{};
   CSelfTestTransfer SelfTestTransfer;
 
   // The scheduler's lists of due actions ("None" or decimal indexes joined by ",").
@@ -175,6 +182,10 @@ CUpsCommand* CommandRecord(int commandType, int index);
 
 // Whether `index` names one of the driver's user controls (0 .. count - 1, within the table).
 bool IsUserControlIndex(int index);
+
+// Whether user control `index` switches the UPS's output off: the shutdown control, or one the
+// driver marks so.
+bool TurnsOutputOff(int index);
 
 // Asks for the user control `index` to run from its first step. Returns 1 when it now waits,
 // 0 when it was already waiting (it is not counted twice), -1 when the index names no control.

@@ -72,6 +72,9 @@ void ApplySelfTestTransferKey(int index, const std::string& key, const std::stri
   } else if (key == "LINECOMMAND") {
     transfer.LineCommandText = value;
     transfer.LineCommand = expanded;
+  } else if (key == "LOWTRANSFERCOMMAND") {
+    transfer.LowTransferCommandText = value;
+    transfer.LowTransferCommand = expanded;
   } else if (key == "LINEMINIMUM") {
     transfer.LineMinimumText = value;
     transfer.LineMinimum = LenientDouble(value);

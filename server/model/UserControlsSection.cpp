@@ -101,6 +101,7 @@ int ReadUserControls(const std::vector<std::string>& lines) {
   DriverTables.ShutdownControl = -1;
   DriverTables.ShutdownDelayData = -1;
   DriverTables.ShutdownCancelControl = -1;
+  DriverTables.OutputOffControls.fill(false);
   CIniSection section;
   if (!section.Load(lines, "UserControls")) return 0;
 
@@ -130,6 +131,9 @@ int ReadUserControls(const std::vector<std::string>& lines) {
       if (LenientInt(entry.Value) == 1) DriverTables.ShutdownControl = DriverTables.UserControlCount - 1;
     } else if (entry.Key == "SHUTDOWNCANCEL") {
       if (LenientInt(entry.Value) == 1) DriverTables.ShutdownCancelControl = DriverTables.UserControlCount - 1;
+    } else if (entry.Key == "OUTPUTOFF") {
+      DriverTables.OutputOffControls[static_cast<std::size_t>(DriverTables.UserControlCount - 1)] =
+          LenientInt(entry.Value) == 1;
     } else if (ParseParameterKey(entry.Key, which, slot)) {
       ApplyParameterKey(*control, which, slot, entry.Value);
     }

@@ -6,6 +6,7 @@
 #include "ServerProcess.h"
 
 #include "TestSupport.h"
+#include "common/Scram.h"
 #include "platform/Profile.h"
 #include "server/service/tests/LoopbackClient.h"
 
@@ -126,6 +127,15 @@ class MonitorClient {
     const std::size_t from = m_messages.size();
     m_client.Send("100,10,1,1,END-TO-END||");
     return WaitFrom(from, "10", Seconds(30));
+  }
+
+  // Logs in as `user` (request 104: challenge 108, then 105); false when no acceptance came.
+  bool LogIn(const std::string& user, const std::string& password) {
+    gw::scram::ClientExchange exchange(user, password);
+    const std::string challenge = Ask("104," + exchange.Start(), "108,");
+    if (challenge.empty()) return false;
+    const auto final = exchange.Finish(challenge.substr(4));
+    return final.has_value() && !Ask("104," + *final, "105,").empty();
   }
 
   void Mark() { m_from = m_messages.size(); }

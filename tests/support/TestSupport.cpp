@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -78,20 +79,45 @@ ScopedFileSizeLimit::~ScopedFileSizeLimit() {
   std::signal(SIGXFSZ, m_oldHandler);
 }
 
-int FreeTcpPort() {
+namespace {
+
+// The range the kernel hands out to sockets bound to port 0 and to outgoing connections.
+std::pair<int, int> EphemeralPorts() {
+  int low = 32768, high = 60999;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low >> high;
+  return {low, high};
+}
+
+bool Bindable(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
+  if (fd < 0) return false;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   ::close(fd);
-  return port;
+  return bound;
+}
+
+}  // namespace
+
+// The port is taken below the ephemeral range: a port from that range, free when asked, can be
+// taken by any of the thousands of outgoing connections the tests running beside make before the
+// server binds it. Each process walks its own sequence, so two tests rarely try the same port.
+int FreeTcpPort() {
+  constexpr int kLowest = 10000;
+  const auto [ephemeralLow, ephemeralHigh] = EphemeralPorts();
+  const int highest = ephemeralLow > kLowest + 1000 ? ephemeralLow - 1 : 65535;
+  static unsigned next = static_cast<unsigned>(::getpid()) * 2654435761u;
+  const unsigned span = static_cast<unsigned>(highest - kLowest + 1);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    next = next * 1103515245u + 12345u;
+    const int port = kLowest + static_cast<int>((next >> 8) % span);
+    if (port >= ephemeralLow && port <= ephemeralHigh) continue;
+    if (Bindable(port)) return port;
+  }
+  return 0;
 }
 
 bool OverwriteSharedMemory(const std::string& name, std::size_t offset, std::size_t length, unsigned char fill) {

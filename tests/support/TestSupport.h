@@ -82,8 +82,8 @@ void SetServiceAnswer(int status);
 // The folder that holds the test process's private profile and runtime directory.
 const std::string& PrivateRoot();
 
-// A loopback TCP port nobody listens on at the moment (the one the system gives a socket bound
-// to 0); 0 when none could be had.
+// A loopback TCP port nobody listens on at the moment, outside the range the system gives
+// outgoing connections; 0 when none could be had.
 int FreeTcpPort();
 
 // Overwrites `length` bytes of the shared-memory block `name` from `offset` with `fill`, as a

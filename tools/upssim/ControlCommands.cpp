@@ -1,12 +1,13 @@
 #include "ControlCommands.h"
 
+#include <charconv>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
 constexpr const char* kUsage =
-    "commands: utility-fail, utility-return, battery-low [on|off], overload [on|off], "
+    "commands: utility-fail, utility-return, brownout VOLTS, battery-low [on|off], overload [on|off], "
     "stop-answering, answer-garbage, resume, leave-smart-mode, self-test, status, quit";
 
 std::vector<std::string_view> Words(std::string_view line) {
@@ -33,6 +34,19 @@ const char* ModeName(AnswerMode mode) {
   return "normal";
 }
 
+// "brownout VOLTS": a whole number of volts below the unit's low transfer point.
+ControlReply Brownout(UpsSimulator& simulator, const std::vector<std::string_view>& words) {
+  if (words.size() != 2) return {Error("brownout takes the line's voltage in volts")};
+  int volts = 0;
+  const std::string_view text = words[1];
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), volts);
+  if (ec != std::errc() || end != text.data() + text.size() || volts <= 0 || !simulator.Brownout(volts)) {
+    return {Error("brownout needs a voltage from 1 to below the low transfer point of " +
+                  std::to_string(static_cast<int>(UpsModel::kLowTransferVoltage)) + " V")};
+  }
+  return {"OK"};
+}
+
 }  // namespace
 
 std::string FormatSimulatorState(const UpsSimulator& simulator) {
@@ -55,6 +69,7 @@ ControlReply RunControlCommand(UpsSimulator& simulator, std::string_view line) {
   const std::string_view command = words[0];
 
   const bool switchable = command == "battery-low" || command == "overload";
+  if (command == "brownout") return Brownout(simulator, words);
   if (words.size() > (switchable ? 2u : 1u)) return {Error("too many words for " + std::string(command))};
   bool on = true;
   if (switchable && words.size() == 2) {

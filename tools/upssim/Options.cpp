@@ -35,7 +35,7 @@ bool IsFlag(const std::string& name) {
 bool TakesValue(const std::string& name) {
   return name == "--protocol" || name == "--seed" || name == "--control" || name == "--na" ||
          name == "--controls" || name == "--battery" || name == "--shutdown-answer" || name == "--late" ||
-         name == "--pause";
+         name == "--pause" || name == "--silent" || name == "--self-test-seconds";
 }
 
 // The options of the answers' line forms. Returns 1 when `name` is one of them and was read, 0
@@ -86,7 +86,7 @@ const char* const kUpsSimUsage =
     "usage: upssim [--protocol q1|smart] [--seed N] [--control SOCKET-PATH] [variant options]\n"
     "Opens a pseudo-terminal that answers like a UPS on a serial line and prints its path on the\n"
     "first line of standard output. Commands, one per line, on standard input or the socket:\n"
-    "  utility-fail, utility-return, battery-low [on|off], overload [on|off],\n"
+    "  utility-fail, utility-return, brownout VOLTS, battery-low [on|off], overload [on|off],\n"
     "  stop-answering, answer-garbage, resume, leave-smart-mode, self-test, status, quit\n"
     "Variant options, answering as some real units do:\n"
     "  --three-decimals        smart: numbers as \"120.000\"\n"
@@ -107,7 +107,9 @@ const char* const kUpsSimUsage =
     "  --shutdown-answer ok|star|bare-star|unknown  smart: a shutdown carried out answers \"OK\",\n"
     "                          \"*\" with or without a line end, or \"ERR\"\n"
     "  --self-test-transfer    smart: the self-test moves the unit to battery (G answers S)\n"
-    "  --test-cause-kept       smart: G keeps answering S when the utility fails during that test\n";
+    "  --test-cause-kept       smart: G keeps answering S when the utility fails during that test\n"
+    "  --self-test-seconds N   smart: a self-test lasts N seconds (1 to 600; 10 unless given)\n"
+    "  --silent CHARACTERS     smart: these requests get no answer at all (e.g. G)\n";
 
 bool ParseUpsSimOptions(const std::vector<std::string>& args, UpsSimOptions& options, std::string& error) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -179,6 +181,18 @@ bool ParseUpsSimOptions(const std::vector<std::string>& args, UpsSimOptions& opt
         return false;
       }
       options.variant.notAvailable = value;
+    } else if (name == "--silent") {
+      if (value.empty()) {
+        error = "--silent needs the request characters to leave unanswered";
+        return false;
+      }
+      options.variant.silentTo = value;
+    } else if (name == "--self-test-seconds") {
+      if (!ReadWhole(value, 1, 600, number)) {
+        error = "--self-test-seconds must be a whole number from 1 to 600, not '" + value + "'";
+        return false;
+      }
+      options.variant.selfTestSeconds = static_cast<int>(number);
     } else if (name == "--controls") {
       if (!ReadChoice(value,
                       {{"silent", ControlAnswer::Silent},

@@ -69,6 +69,9 @@ std::string SmartProtocol::Reply(std::string_view request) {
   if (request.size() == 1 && request[0] != 'Y' && m_variant.notAvailable.find(request[0]) != std::string::npos) {
     return "NA";
   }
+  if (request.size() == 1 && request[0] != 'Y' && m_variant.silentTo.find(request[0]) != std::string::npos) {
+    return {};
+  }
   if (request.size() > 1) {  // "@nnn" or "@" cut short
     if (request.size() != 4) return "NA";
     const int tenthsOfHour = (request[1] - '0') * 100 + (request[2] - '0') * 10 + (request[3] - '0');
@@ -85,6 +88,7 @@ std::string SmartProtocol::Reply(std::string_view request) {
     case 'F': return Number(r.frequency, 5, 2);
     case 'G': return std::string(1, m_model.LastTransferCause());
     case 'L': return Number(r.inputVoltage, 5, 1);
+    case 'l': return FixedField(UpsModel::kLowTransferVoltage, 3, 0);
     case 'M': return Number(m_model.TakeHighestInput(), 5, 1);
     case 'N': return Number(m_model.TakeLowestInput(), 5, 1);
     case 'O': return Number(r.outputVoltage, 5, 1);
@@ -93,7 +97,9 @@ std::string SmartProtocol::Reply(std::string_view request) {
     case 'f': return Number(r.batteryCapacity, 5, 1);
     case 'j': return FixedField(r.runtimeMinutes, 4, 0) + ":";
     case 'X': return TestResultText(m_model.LastTestResult());
-    case 'W': return m_model.StartTest(kSelfTestSeconds, m_variant.selfTestTransfer, m_variant.testCauseKept) ? "OK" : "NA";
+    case 'W':
+      return m_model.StartTest(m_variant.selfTestSeconds, m_variant.selfTestTransfer, m_variant.testCauseKept) ? "OK"
+                                                                                                               : "NA";
     case 'A': return "OK";
     case 'S':
       // Only while the battery carries the load; the output returns with the utility.

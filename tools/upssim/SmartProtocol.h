@@ -8,8 +8,8 @@
 //
 // The variant (UpsVariant.h) may print numbers with three decimals ("120.000"), without leading
 // zeros ("30.000"), answer "NA" to chosen requests, as a model without them does, answer the
-// shutdown requests with "*" (with or without a line end) or an unknown text, and go to battery
-// for its self-test.
+// shutdown requests with "*" (with or without a line end) or an unknown text, go to battery
+// for its self-test, test for longer than usual, and leave chosen requests without any answer.
 #pragma once
 
 #include "ProtocolEngine.h"
@@ -25,6 +25,7 @@ class SmartProtocol : public ProtocolEngine {
  public:
   // Grace period between a shutdown request and the output going off.
   static constexpr double kGraceSeconds = 20.0;
+  // A self-test's length unless the variant gives another.
   static constexpr double kSelfTestSeconds = 10.0;
   static constexpr double kSimulatedFailureSeconds = 2.0;
   // The two "K" of a shutdown must be more than this apart.

@@ -122,7 +122,7 @@ void UpsModel::NoticeChanges() {
       m_events.push_back(UpsEvent::UtilityRestored);
     } else {
       const bool causeKept = m_testRunning && m_keepTestCause;
-      if (!causeKept) m_transferCause = m_utilityConnected ? 'S' : 'L';
+      if (!causeKept) m_transferCause = m_utilityConnected && m_brownoutVolts <= 0 ? 'S' : 'L';
       m_events.push_back(UpsEvent::UtilityFailed);
     }
   }
@@ -145,7 +145,7 @@ UpsReadings UpsModel::Readings() const {
   const bool onInverter = BatteryCarriesLoad();
   r.utilityPresent = utility;
   r.outputOn = !m_outputOff;
-  r.inputVoltage = utility ? m_lineVoltage : 0.0;
+  r.inputVoltage = utility ? m_lineVoltage : (m_utilityConnected ? m_brownoutVolts : 0.0);
   r.frequency = utility ? m_lineFrequency : 0.0;
   r.outputVoltage = m_outputOff ? 0.0 : (onInverter ? m_inverterVoltage : m_lineVoltage);
   r.loadPercent = m_outputOff ? 0.0 : ShownLoad();
@@ -173,6 +173,17 @@ void UpsModel::SetUtilityConnected(bool connected) {
   UpdateTest();
   TrackInput();
   NoticeChanges();
+}
+
+bool UpsModel::SetBrownout(double volts) {
+  if (volts < 0 || volts >= kLowTransferVoltage) return false;
+  m_brownoutVolts = volts;
+  NoticeChanges();
+  UpdateOutputSwitch();
+  UpdateTest();
+  TrackInput();
+  NoticeChanges();
+  return true;
 }
 
 void UpsModel::ForceBatteryLow(bool on) {

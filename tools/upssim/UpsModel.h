@@ -57,6 +57,8 @@ class UpsModel {
   static constexpr double kForcedLowCapacity = 15.0;
   // The output returns this long after the utility does, when a shutdown waits for it.
   static constexpr double kRestoreDelaySeconds = 10.0;
+  // Below this input voltage the unit goes to battery (its low transfer point).
+  static constexpr double kLowTransferVoltage = 196.0;
 
   explicit UpsModel(std::uint32_t seed);
 
@@ -71,6 +73,10 @@ class UpsModel {
   void SetUtilityConnected(bool connected);
   void ForceBatteryLow(bool on);
   void ForceOverload(bool on);
+  // A brownout: the line sags to `volts`, below the low transfer point, and the UPS goes to
+  // battery while its input reads `volts`; 0 ends it. False (nothing changes) for a reading at or
+  // above the transfer point or below 0.
+  bool SetBrownout(double volts);
   // The UPS goes to battery for `seconds` as if the utility had failed.
   void SimulatePowerFailure(double seconds);
 
@@ -98,8 +104,8 @@ class UpsModel {
   double TakeLowestInput();
   double TakeHighestInput();
 
-  // Why the UPS last went to battery: 'O' never, 'L' the line failed, 'S' a simulated failure or
-  // a self-test.
+  // Why the UPS last went to battery: 'O' never, 'L' the line failed or sagged below the low
+  // transfer point, 'S' a simulated failure or a self-test.
   char LastTransferCause() const { return m_transferCause; }
 
   // The events raised since the last call, oldest first.
@@ -121,7 +127,7 @@ class UpsModel {
   void NoticeChanges();
   void TrackInput();
 
-  bool UtilityPresent() const { return m_utilityConnected && m_simulatedFailureLeft <= 0; }
+  bool UtilityPresent() const { return m_utilityConnected && m_brownoutVolts <= 0 && m_simulatedFailureLeft <= 0; }
   bool BatteryCarriesLoad() const;
   double ShownCapacity() const;
   double ShownLoad() const;
@@ -135,6 +141,7 @@ class UpsModel {
   double m_lineVoltage = kNominalVoltage;
   double m_lineFrequency = kNominalFrequency;
   bool m_utilityConnected = true;
+  double m_brownoutVolts = 0;  // the sagging line's voltage during a brownout, else 0
   double m_simulatedFailureLeft = 0;
   double m_utilitySince = 0;  // when the utility was last present again
 

@@ -20,7 +20,7 @@ void UpsSimulator::Advance(double seconds) {
 
 bool UpsSimulator::StartOwnSelfTest() {
   if (m_protocol == UpsProtocol::Smart) {
-    return m_model.StartTest(SmartProtocol::kSelfTestSeconds, m_variant.selfTestTransfer, m_variant.testCauseKept);
+    return m_model.StartTest(m_variant.selfTestSeconds, m_variant.selfTestTransfer, m_variant.testCauseKept);
   }
   return m_model.StartTest(10);
 }
@@ -30,7 +30,14 @@ void UpsSimulator::FailUtility() {
   m_engine->Pump();
 }
 
+bool UpsSimulator::Brownout(double volts) {
+  if (volts <= 0 || !m_model.SetBrownout(volts)) return false;
+  m_engine->Pump();
+  return true;
+}
+
 void UpsSimulator::RestoreUtility() {
+  m_model.SetBrownout(0);
   m_model.SetUtilityConnected(true);
   m_engine->Pump();
 }

@@ -27,8 +27,13 @@ class UpsSimulator {
   void Advance(double seconds);
 
   void FailUtility();
+  // The line sags to `volts`, below the unit's low transfer point: the unit goes to battery
+  // while its input reads `volts`, until RestoreUtility. False for a reading of 0 or below, or
+  // at or above the transfer point.
+  bool Brownout(double volts);
   void RestoreUtility();
-  // The unit starts its own ten-second self-test, as from its front panel or its schedule
+  // The unit starts its own self-test (ten seconds, or the variant's length), as from its front
+  // panel or its schedule
   // (a smart unit with the self-test-transfer variant goes to battery for it); false when it
   // cannot (on battery, output off).
   bool StartOwnSelfTest();

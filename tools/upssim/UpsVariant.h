@@ -72,4 +72,9 @@ struct UpsVariant {
   // Smart protocol, with selfTestTransfer: "G" keeps answering "S" when the utility fails during
   // the test (some firmware names only the first cause of a stay on battery).
   bool testCauseKept = false;
+  // Smart protocol: seconds a self-test lasts (some models test for 20 s or more).
+  int selfTestSeconds = 10;
+  // Smart protocol: the request characters the unit leaves without any answer, as older units do
+  // with a request they do not know ("G", "F").
+  std::string silentTo;
 };

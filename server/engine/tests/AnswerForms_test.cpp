@@ -231,7 +231,9 @@ TEST_F(AnswerForms, Q1UnitWithoutRatingsGivesFUpAndShowsWhatItCannotKnowAsNA) {
     Start("q1line", UpsProtocol::Q1, variant);
     Steps(12);
     const auto& written = simulated->written;
-    EXPECT_EQ(std::count(written.begin(), written.end(), "F\r"), CPollCycle::kInitAttempts);
+    // Silence costs the read time-out at each try: one is enough.
+    EXPECT_EQ(std::count(written.begin(), written.end(), "F\r"),
+              c.ratings == RatingsAnswer::Silent ? 1 : CPollCycle::kInitAttempts);
     EXPECT_TRUE(std::all_of(written.end() - 5, written.end(), [](const std::string& w) { return w == "Q1\r"; }))
         << "Q1 at every step once F is given up";
     EXPECT_EQ(Variable("Rated Battery Voltage").NewValue, kUnavailableText);
@@ -250,6 +252,32 @@ TEST_F(AnswerForms, Q1UnitWithoutRatingsGivesFUpAndShowsWhatItCannotKnowAsNA) {
     EXPECT_EQ(status.CommunicationsLost, 0);
     // The whole battery's voltage itself is still read.
     EXPECT_NE(Variable("Battery Voltage").NewValue, kUnavailableText);
+  }
+}
+
+// A request the unit leaves unanswered takes the read time-out: the status reading comes right
+// after it, not a poll interval later, at the start and after the communications come back.
+TEST_F(AnswerForms, Q1StatusFollowsAtOnceAfterTheUnansweredRatingsRequest) {
+  UpsVariant variant;
+  variant.ratings = RatingsAnswer::Silent;
+  Start("q1line", UpsProtocol::Q1, variant);
+  poll->SetPollInterval(1000);
+  const auto& written = simulated->written;
+  // The step, what it sent, and the milliseconds to the next one.
+  const auto pollStep = [&]() {
+    const std::int32_t next = poll->PollStep();
+    simulator->Advance(1);
+    return std::pair{written.back(), next};
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "at the start" : "after the communications came back");
+    EXPECT_EQ(pollStep(), (std::pair<std::string, std::int32_t>{"I\r", 1000}));
+    EXPECT_EQ(pollStep(), (std::pair<std::string, std::int32_t>{"F\r", 0}));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(pollStep(), (std::pair<std::string, std::int32_t>{"Q1\r", 1000}));
+    simulator->SetAnswerMode(AnswerMode::Silent);
+    while (status.CommunicationsLost == 0 && written.size() < 100) pollStep();
+    ASSERT_EQ(status.CommunicationsLost, 1);
+    simulator->SetAnswerMode(AnswerMode::Normal);
   }
 }
 

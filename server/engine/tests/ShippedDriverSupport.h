@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,7 @@ class ConditionEventFeed : public CEventFeed {
     const CUpsEvent& event = DriverTables.Events[static_cast<std::size_t>(eventIndex)];
     if (event.State == 1 && previousState != 1) changes.push_back({event.NameSet, 1});
     if (event.State != 1 && previousState == 1) changes.push_back({event.NameSet, 0});
+    if (onChange && (event.State == 1) != (previousState == 1)) onChange(event.NameSet, event.State == 1 ? 1 : 0);
   }
 
   static std::int32_t Condition(const std::string& response, const std::string& formula) {
@@ -121,6 +123,8 @@ class ConditionEventFeed : public CEventFeed {
   }
 
   std::vector<Change> changes;
+  // Told of each set and clear, as the event's actions would be (may be empty).
+  std::function<void(const std::string& name, int state)> onChange;
 };
 
 // The serial line to a simulated UPS: written bytes go to its protocol engine, a read takes

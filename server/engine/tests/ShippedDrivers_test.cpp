@@ -97,8 +97,8 @@ TEST_F(DriverRun, IdentityOfEachDriver) {
     EXPECT_FALSE(model.empty()) << stem;
     // The drivers with variables set in the setup program were raised when they gained them;
     // q1line again when its status answer lost its fixed length, both when their shutdown
-    // answers changed.
-    const char* expected = stem == "q1line" ? "1.3" : stem == "smartsig" ? "1.3" : "1.0";
+    // answers changed and when their client shutdowns were marked OutputOff.
+    const char* expected = stem == "q1line" ? "1.4" : stem == "smartsig" ? "1.4" : "1.0";
     EXPECT_EQ(version, expected) << stem;
     EXPECT_EQ(date.size(), 10u) << stem;
     CIniSection ups;
@@ -268,6 +268,16 @@ class SimulatedUps : public DriverRun {
     }
   }
   void PollFor(double total, double seconds = 0.5) { PollFor(total, seconds, seconds); }
+  // Afresh: the smart driver on a unit of `variant` that has just started its own self-test.
+  void StartInOwnSelfTest(const UpsVariant& variant) {
+    ResetDriverTables();
+    events.changes.clear();
+    eventLog.lines.clear();
+    Start("smartsig", UpsProtocol::Smart, variant);
+    PollFor(10);
+    simulator->Receive("W");
+    simulator->TakeOutput();
+  }
   // Steps until On Battery is set, at most `limit`; how many it took, or -1.
   int StepsUntilOnBattery(int limit) {
     for (int taken = 1; taken <= limit; ++taken) {
@@ -646,26 +656,129 @@ TEST_F(SimulatedUps, SmartShutdownRequestsTakeAStarAsTheyTakeOk) {
   }
 }
 
-// A smart unit that dropped out of smart mode answers nothing until it gets "Y" again: the lost
-// communications send it again, and the readings come back without a restart.
+// A shutdown a client asks for, answered with a text the driver does not know, may have been
+// carried out: the unit's output goes off all the same. It is logged with the answer as taken,
+// never as refused, and the client that asked hears of no refusal ("NA" still refuses it:
+// SmartGracePeriodShutdownRefusedLikeTheOthers).
+TEST_F(SimulatedUps, SmartShutdownsAnsweredUnknownAreTakenNeverRefused) {
+  constexpr std::uint64_t kAsker = 17;
+  for (const char* control : {"Shutdown With Grace Period", "Shutdown and Return"}) {
+    SCOPED_TRACE(control);
+    ResetDriverTables();
+    eventLog.lines.clear();
+    notices.toAskers.clear();
+    UpsVariant variant;
+    variant.shutdownAnswer = ShutdownAnswer::Unknown;
+    Start("smartsig", UpsProtocol::Smart, variant);
+    Steps(11);
+    Request(control, "", kAsker);
+    Steps(5);
+    EXPECT_EQ(DriverTables.WaitingUserControls, 0);
+    EXPECT_TRUE(simulator->Readings().shutdownActive);
+    EXPECT_TRUE(Logged(std::string(control) + " taken as set on an unknown answer from the UPS: ERR"));
+    EXPECT_FALSE(ToldAsker(kAsker, 902));
+    for (const EventLine& logged : eventLog.lines) {
+      EXPECT_EQ(logged.text.find("refused"), std::string::npos) << logged.text;
+    }
+  }
+}
+
+// A power failure whose event starts the shutdown countdown tells the clients at once (notice 301
+// with the countdown), also when it sets after the unit's self-test held it: the status fields
+// then already showed the battery, and nothing else would send the notice before the
+// countdown's first tick.
+TEST_F(SimulatedUps, ACountdownStartedAfterASelfTestHoldIsAnnouncedAtOnce) {
+  events.onChange = [this](const std::string& name, int state) {
+    if (name != "On Battery") return;
+    status.ShutdownSecondsLeft = state == 1 ? 20 : -1;  // as the event's shutdown action does
+    host.statusText = "countdown " + std::to_string(status.ShutdownSecondsLeft);
+  };
+  for (const bool heldFirst : {false, true}) {
+    SCOPED_TRACE(heldFirst ? "after a self-test hold" : "plain failure");
+    ResetDriverTables();
+    status.ShutdownSecondsLeft = -1;
+    host.statusText = "countdown -1";
+    UpsVariant variant;
+    variant.selfTestTransfer = true;
+    Start("smartsig", UpsProtocol::Smart, variant);
+    PollFor(10);
+    if (heldFirst) {
+      simulator->Receive("W");
+      simulator->TakeOutput();
+      PollFor(2);
+      ASSERT_EQ(EventState("On Battery"), 0);
+      ASSERT_EQ(status.PowerSource, "1") << "the status shows the battery already";
+    }
+    simulator->FailUtility();
+    for (int i = 0; i < 4 && EventState("On Battery") != 1; ++i) {
+      notices.sent.clear();
+      Step(0.1);
+    }
+    ASSERT_EQ(EventState("On Battery"), 1);
+    const std::vector<Notice> told = notices.OfCode(301);
+    ASSERT_FALSE(told.empty()) << "the step that set the event told no status";
+    EXPECT_EQ(told.back().text, "countdown 20");
+  }
+}
+
+// Every shipped control that switches the output off is marked so, and nothing else is.
+TEST(ShippedDriverControls, TheShutdownsAndOnlyTheyTurnTheOutputOff) {
+  const std::pair<const char*, std::vector<std::string>> drivers[] = {
+      {"smartsig", {"Soft Shutdown", "Shutdown With Grace Period", "Shutdown and Return"}},
+      {"q1line", {"Shutdown UPS", "Shutdown and Restore"}},
+  };
+  for (const auto& [stem, shutdowns] : drivers) {
+    SCOPED_TRACE(stem);
+    DriverRunState run;
+    std::lock_guard guard(run.lock);
+    ASSERT_EQ(LoadShippedDriver(stem, run.variables), UPS_MODE_SMART);
+    std::vector<std::string> marked;
+    for (int i = 0; i < DriverTables.UserControlCount; ++i) {
+      if (TurnsOutputOff(i)) marked.push_back(DriverTables.UserControls[static_cast<std::size_t>(i)].Name);
+    }
+    EXPECT_EQ(marked, shutdowns);
+  }
+}
+
+// A smart unit that dropped out of smart mode answers nothing until it gets "Y" again: "Y" goes
+// out from the second unanswered request on, and the unit is back before the communications
+// would be declared lost. A Soft Shutdown that meets the silence is logged.
 TEST_F(SimulatedUps, SmartUnitThatLeftSmartModeIsPutBackByTheInitCommands) {
   Start("smartsig", UpsProtocol::Smart);
   Steps(15);
   ASSERT_EQ(status.CommunicationsLost, 0);
   ASSERT_TRUE(simulator->LeaveProtocolMode());
-  int steps = 0;
-  while (status.CommunicationsLost == 0 && steps++ < 20) Step();
-  ASSERT_EQ(status.CommunicationsLost, 1);
   const std::size_t sentBefore = line->written.size();
-  Step();
-  EXPECT_EQ(line->written.at(sentBefore), "Y") << "the first request after the loss";
-  steps = 0;
-  while (status.CommunicationsLost == 1 && steps++ < 20) Step();
+  Request("Soft Shutdown");
+  Steps(3);
+  ASSERT_EQ(line->written.size(), sentBefore + 3);
+  EXPECT_EQ(line->written[sentBefore], "S");
+  EXPECT_TRUE(Logged("Soft Shutdown taken as set without an answer from the UPS"));
+  EXPECT_EQ(line->written[sentBefore + 2], "Y") << "after the second unanswered request";
+  EXPECT_EQ(poll->FailureCount(), 0) << "the unit answers again";
+  Steps(3);
   EXPECT_EQ(status.CommunicationsLost, 0);
-  EXPECT_TRUE(events.Saw("Communications Lost", 0));
+  EXPECT_FALSE(events.Saw("Communications Lost", 1));
   simulator->FailUtility();
   Steps(3);
   EXPECT_EQ(EventState("On Battery"), 1) << "the readings flow again";
+
+  // A unit that answers nothing at all is lost after as many requests as before, "Y" among them,
+  // and "Y" is the first request after the loss.
+  simulator->RestoreUtility();
+  Steps(3);
+  simulator->SetAnswerMode(AnswerMode::Silent);
+  const std::size_t silentFrom = line->written.size();
+  Steps(CPollCycle::kFailuresTolerated);
+  EXPECT_EQ(status.CommunicationsLost, 0);
+  EXPECT_GT(std::count(line->written.begin() + static_cast<std::ptrdiff_t>(silentFrom), line->written.end(), "Y"), 0);
+  Step();
+  EXPECT_EQ(status.CommunicationsLost, 1);
+  const std::size_t afterLoss = line->written.size();
+  simulator->SetAnswerMode(AnswerMode::Normal);
+  Step();
+  EXPECT_EQ(line->written.at(afterLoss), "Y");
+  EXPECT_EQ(status.CommunicationsLost, 0);
 }
 
 // A smart unit's own self-test moves it to battery with "S" as the cause of the transfer. While
@@ -718,17 +831,11 @@ TEST_F(SimulatedUps, OnBatteryDuringASelfTestIsHeldOnlyForTheSelfTestsCauseWithT
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetDriverTables();
-    events.changes.clear();
-    eventLog.lines.clear();
     UpsVariant variant;
     variant.selfTestTransfer = true;
     variant.testCauseKept = c.causeKept;
     variant.notAvailable = c.notAvailable;
-    Start("smartsig", UpsProtocol::Smart, variant);
-    PollFor(10);
-    simulator->Receive("W");
-    simulator->TakeOutput();
+    StartInOwnSelfTest(variant);
     if (c.utilityFails) {
       PollFor(2);  // held first
       ASSERT_EQ(EventState("On Battery"), 0);
@@ -743,33 +850,107 @@ TEST_F(SimulatedUps, OnBatteryDuringASelfTestIsHeldOnlyForTheSelfTestsCauseWithT
 }
 
 // A transfer that outlasts the test is a power failure: the longest self-test (30 seconds) has
-// passed, or the result of the self-test the server ran was read with the unit still on battery.
+// passed.
 TEST_F(SimulatedUps, ATransferThatOutlastsTheSelfTestIsAPowerFailure) {
   UpsVariant variant;
   variant.selfTestTransfer = true;
-  Start("smartsig", UpsProtocol::Smart, variant);
-  PollFor(10);
-  simulator->Receive("W");
-  simulator->TakeOutput();
+  StartInOwnSelfTest(variant);
   PollFor(29, 0.5, 0.0);  // the unit's test stands still while the clock runs on
   EXPECT_EQ(EventState("On Battery"), 0);
   EXPECT_EQ(TimesLogged(kHeldForSelfTest), 1u);
   PollFor(1.5, 0.5, 0.0);
   EXPECT_EQ(EventState("On Battery"), 1) << "past 30 seconds";
+}
+
+// The server's Self Test on a unit whose test lasts longer than the control's pause (20 s against
+// 15 s): the result read at the end of the pause does not end the hold while the unit still names
+// its self-test with the line present; the longest test still bounds it.
+TEST_F(SimulatedUps, ASelfTestLongerThanThePauseIsHeldPastItsResult) {
+  UpsVariant variant;
+  variant.selfTestTransfer = true;
+  variant.selfTestSeconds = 20;
+  Start("smartsig", UpsProtocol::Smart, variant);
+  PollFor(10);
+  events.changes.clear();
+  Request("Self Test");
+  PollFor(25);
+  EXPECT_NE(std::find(line->written.begin(), line->written.end(), "X"), line->written.end());
+  EXPECT_FALSE(events.Saw("On Battery", 1));
+  EXPECT_EQ(TimesLogged(kHeldForSelfTest), 1u);
+  EXPECT_EQ(DriverTables.WaitingUserControls, 0);
+  EXPECT_EQ(EventState("On Battery"), 0);
 
   ResetDriverTables();
-  events.changes.clear();
   eventLog.lines.clear();
   Start("smartsig", UpsProtocol::Smart, variant);
   PollFor(10);
   Request("Self Test");
-  PollFor(14.5, 0.5, 0.0);
-  ASSERT_EQ(EventState("On Battery"), 0);
-  const std::size_t sent = line->written.size();
-  PollFor(3, 0.5, 0.0);  // past the pause: X, then a status reading still on battery
-  ASSERT_NE(std::find(line->written.begin() + static_cast<std::ptrdiff_t>(sent), line->written.end(), "X"),
-            line->written.end());
-  EXPECT_EQ(EventState("On Battery"), 1) << "the test's result was read and the unit stays on battery";
+  PollFor(29, 0.5, 0.0);  // the unit's test stands still: past the pause, the result read
+  EXPECT_EQ(EventState("On Battery"), 0);
+  PollFor(3, 0.5, 0.0);
+  EXPECT_EQ(EventState("On Battery"), 1) << "past 30 seconds";
+}
+
+// A brownout during the unit's own test, on firmware that keeps naming the test as the cause: the
+// line still reads above the driver's 80 V, but below the unit's low transfer point it is no line
+// that carries the load, and the failure is one at once. A model without the transfer point is
+// judged by the 80 V alone.
+TEST_F(SimulatedUps, ABrownoutDuringASelfTestIsAPowerFailureBelowTheLowTransferPoint) {
+  struct Case {
+    const char* name;
+    const char* notAvailable;
+    const char* silentTo;
+    double volts;
+    bool held;
+  } cases[] = {
+      {"brownout below the transfer point", "", "", 170, false},
+      {"deep brownout", "", "", 95, false},
+      {"no transfer point (NA)", "l", "", 170, true},
+      {"no transfer point (silent)", "", "l", 170, true},
+      {"line gone", "", "", 60, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpsVariant variant;
+    variant.selfTestTransfer = true;
+    variant.testCauseKept = true;
+    variant.notAvailable = c.notAvailable;
+    variant.silentTo = c.silentTo;
+    StartInOwnSelfTest(variant);
+    PollFor(2);
+    ASSERT_EQ(EventState("On Battery"), 0) << "held for the test first";
+    ASSERT_TRUE(simulator->Brownout(c.volts));
+    const int steps = StepsUntilOnBattery(4);
+    EXPECT_EQ(steps < 0, c.held) << "set after " << steps << " steps";
+  }
+}
+
+// A smart unit that leaves G without any answer (instead of "NA"): G is asked once, never again at
+// each failure; the Self Test the server runs is still no power failure.
+TEST_F(SimulatedUps, SmartUnitSilentToTheCauseRequestIsNotAskedAgain) {
+  UpsVariant variant;
+  variant.selfTestTransfer = true;
+  variant.silentTo = "G";
+  Start("smartsig", UpsProtocol::Smart, variant);
+  PollFor(10);
+  for (int failure = 0; failure < 3; ++failure) {
+    simulator->FailUtility();
+    EXPECT_GT(StepsUntilOnBattery(3), 0) << "at the first status reading";
+    simulator->RestoreUtility();
+    PollFor(3);
+  }
+  EXPECT_EQ(std::count(line->written.begin(), line->written.end(), "G"), 1);
+
+  events.changes.clear();
+  eventLog.lines.clear();
+  Request("Self Test");
+  PollFor(20);
+  EXPECT_FALSE(events.Saw("On Battery", 1));
+  EXPECT_EQ(TimesLogged(kHeldForSelfTest), 1u);
+  EXPECT_EQ(Variable("Self-Test Result").NewValue, "Passed");
+  // A real failure afterwards is one.
+  simulator->FailUtility();
+  EXPECT_GT(StepsUntilOnBattery(3), 0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -655,6 +655,53 @@ INSTANTIATE_TEST_SUITE_P(
                    "its shutdown"}),
     [](const testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
 
+// A driver that reads the shutdown-active status: a cancel that comes before any reading after the
+// shutdown went out holds its control until one has come, so that the silent cancel is judged by
+// a reading on each side of it; without any reading, the shutdown goes ahead at the end.
+TEST_F(UpsShutdownCancelTest, ACancelRightAfterTheShutdownWaitsForAStatusReading) {
+  DriverTables.EventCount = 1;
+  DriverTables.ShutdownActiveEvent = 0;
+  for (const bool reading : {true, false}) {
+    SCOPED_TRACE(reading ? "a reading comes" : "no reading comes");
+    ArmedCountdown();
+    {
+      std::lock_guard guard(*lock);
+      countdown.OnUpsShutdownStatus(false);  // from before: the shutdown has not gone out yet
+    }
+    Run(kShutdown, Outcome::Silent);
+    Withdraw();
+    EXPECT_EQ(DriverTables.UserControls[kCancel].Requested, 0) << "the cancel waits for a reading";
+    EXPECT_TRUE(Logged("Cancelling the UPS shutdown"));
+    EXPECT_TRUE(countdown.CountdownRunning());
+    if (!reading) {
+      for (int tick = 0; tick <= CShutdownCountdown::kCancelWaitTicks + 1 && countdown.CountdownRunning(); ++tick) {
+        CountdownTick();
+      }
+      EXPECT_TRUE(Logged("Operating system shutdown goes ahead: no status of the UPS came after its shutdown was sent"));
+      EXPECT_TRUE(countdown.ShutdownBegun());
+      EXPECT_EQ(DriverTables.UserControls[kCancel].Requested, 0);
+      osShutdown.WaitFinished();
+      continue;
+    }
+    {
+      std::lock_guard guard(*lock);
+      countdown.OnUpsShutdownStatus(true);
+    }
+    EXPECT_EQ(DriverTables.UserControls[kCancel].Requested, 1) << "the reading sends the cancel";
+    Run(kCancel, Outcome::Silent);
+    EXPECT_FALSE(countdown.ShutdownBegun()) << "the next reading decides";
+    {
+      std::lock_guard guard(*lock);
+      countdown.OnUpsShutdownStatus(false);
+    }
+    EXPECT_TRUE(Logged("UPS shutdown cancelled"));
+    EXPECT_FALSE(countdown.CountdownRunning());
+    EXPECT_EQ(State(), CShutdownCountdown::UpsShutdown::None);
+    clock->Advance(std::chrono::milliseconds(60000));
+    EXPECT_FALSE(osShutdown.Started());
+  }
+}
+
 // A cancel the UPS never answers (a dead line) holds the end a few ticks, then the shutdown goes on.
 TEST_F(UpsShutdownCancelTest, ACancelWithoutAnyOutcomeEndsInTheShutdown) {
   ArmedCountdown();

@@ -146,20 +146,31 @@ TEST_F(UpsShutdownCancelRun, Q1UpsThatStaysSilentIsJudgedByItsShutdownStatus) {
   }
 }
 
-// The cancel comes before any status reading showed the shutdown set: the silence tells
-// nothing, and the shutdown goes ahead.
-TEST_F(UpsShutdownCancelRun, Q1UpsThatStaysSilentBeforeItsStatusShowedTheShutdownLetsItGoAhead) {
+// The cancel comes right after the shutdown went out, before any status reading: the cancel
+// control waits for one, which shows the shutdown set, and the reading after the silent cancel
+// shows it taken back; the machine runs on.
+TEST_F(UpsShutdownCancelRun, Q1UpsThatStaysSilentRightAfterItsShutdownIsJudgedByTheNextReadings) {
   Start("q1line", UpsProtocol::Q1, UpsVariant{});
   ASSERT_NO_FATAL_FAILURE(CountdownAsksForTheUpsShutdown());
+  ASSERT_EQ(line->written.back().substr(0, 1), "S") << "the shutdown went out last";
   simulator->RestoreUtility();
   {
     std::lock_guard guard(*lock);
     countdown.WithdrawRequester();
   }
-  RunControl("Cancel Shutdown");
-  EXPECT_TRUE(countdown.ShutdownBegun());
-  EXPECT_TRUE(Logged("Operating system shutdown goes ahead: the UPS did not answer the cancel of its shutdown"));
-  osShutdown.WaitFinished();
+  const std::size_t sent = line->written.size();
+  for (int i = 0; i < 10 && line->written.back() != "C\r"; ++i) Steps(1);
+  ASSERT_GE(line->written.size(), sent + 2);
+  EXPECT_EQ(line->written[sent], "Q1\r") << "a status reading before the cancel";
+  EXPECT_EQ(line->written.back(), "C\r");
+  EXPECT_FALSE(countdown.ShutdownBegun()) << "the next status reading decides";
+  Steps(1);
+  EXPECT_FALSE(simulator->Readings().shutdownActive);
+  EXPECT_TRUE(Logged("UPS shutdown cancelled"));
+  EXPECT_FALSE(countdown.CountdownRunning());
+  clock->Advance(std::chrono::milliseconds(60000));
+  EXPECT_FALSE(countdown.ShutdownBegun());
+  EXPECT_FALSE(osShutdown.Started());
 }
 
 // A smart unit answering its soft shutdown with "*" (with or without a line end) or with an

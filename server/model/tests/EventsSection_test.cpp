@@ -129,7 +129,7 @@ TEST_F(EventsTest, FlaggedEvents) {
 // escapes of the requests are expanded, the texts kept as written for the rewrite.
 TEST_F(EventsTest, SelfTestTransferKeys) {
   ASSERT_EQ(Read("NameSet=A\nNameSet=On Battery\nTransferCauseCommand=G[CR]\nSelfTestCause=S\n"
-                 "LineCommand=L\nLineMinimum=80.5\nSelfTestLength=25\nNameSet=C\n"), 1);
+                 "LineCommand=L\nLineMinimum=80.5\nLowTransferCommand=l[CR]\nSelfTestLength=25\nNameSet=C\n"), 1);
   const CSelfTestTransfer& transfer = DriverTables.SelfTestTransfer;
   EXPECT_EQ(transfer.Event, 1);
   EXPECT_EQ(transfer.CauseCommand, "G\r");
@@ -138,12 +138,15 @@ TEST_F(EventsTest, SelfTestTransferKeys) {
   EXPECT_EQ(transfer.LineCommand, "L");
   EXPECT_DOUBLE_EQ(transfer.LineMinimum, 80.5);
   EXPECT_EQ(transfer.LineMinimumText, "80.5");
+  EXPECT_EQ(transfer.LowTransferCommand, "l\r");
+  EXPECT_EQ(transfer.LowTransferCommandText, "l[CR]");
   EXPECT_EQ(transfer.LongestTest, 25);
 
   // None of them: no event is checked, also after a file that had them.
   ASSERT_EQ(Read("NameSet=A\nNameSet=B\n"), 1);
   EXPECT_EQ(DriverTables.SelfTestTransfer.Event, -1);
   EXPECT_TRUE(DriverTables.SelfTestTransfer.CauseCommand.empty());
+  EXPECT_TRUE(DriverTables.SelfTestTransfer.LowTransferCommand.empty());
 }
 
 TEST_F(EventsTest, TheTwentyFirstEventEndsTheSection) {

@@ -131,6 +131,27 @@ TEST_F(UserControlsTest, ShutdownCancelNamesItsControl) {
   }
 }
 
+// The controls that switch the output off, beside the shutdown control: each marks itself, a
+// mark before any control marks none, and every read starts with none marked.
+TEST_F(UserControlsTest, OutputOffMarksItsOwnControl) {
+  const std::pair<const char*, std::vector<int>> cases[] = {
+      {"Name=S\nShutdownControl=1\nName=K\nOutputOff=1\nName=R\nOutputOff=1\nName=T\n", {0, 1, 2}},
+      {"Name=S\nOutputOff=0\nName=K\n", {}},
+      {"OutputOff=1\nName=S\n", {}},
+      {"Name=S\nShutdownControl=1\n", {0}},  // the shutdown control turns it off without a mark
+  };
+  for (const auto& [text, marked] : cases) {
+    SCOPED_TRACE(text);
+    DriverTables.OutputOffControls.fill(true);
+    ASSERT_EQ(ReadUserControls(SplitLines(std::string("[UserControls]\n") + text)), 1);
+    std::vector<int> found;
+    for (int i = 0; i < MAX_USER_CONTROLS; ++i) {
+      if (TurnsOutputOff(i)) found.push_back(i);
+    }
+    EXPECT_EQ(found, marked);
+  }
+}
+
 TEST_F(UserControlsTest, TheTwentyFirstControlEndsTheSection) {
   std::string text = "[UserControls]\n";
   for (int i = 0; i < MAX_USER_CONTROLS + 1; ++i) {

@@ -62,6 +62,7 @@ void AppendEntryBody(const CUpsEvent& e, int index, std::vector<std::string>& li
     if (!transfer.SelfTestCause.empty()) lines.push_back("SelfTestCause=" + transfer.SelfTestCause);
     if (!transfer.LineCommandText.empty()) lines.push_back("LineCommand=" + transfer.LineCommandText);
     if (!transfer.LineMinimumText.empty()) lines.push_back("LineMinimum=" + transfer.LineMinimumText);
+    if (!transfer.LowTransferCommandText.empty()) lines.push_back("LowTransferCommand=" + transfer.LowTransferCommandText);
     if (transfer.LongestTest != 0) lines.push_back("SelfTestLength=" + to_string(transfer.LongestTest));
   }
   lines.emplace_back();

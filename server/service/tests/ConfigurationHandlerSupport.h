@@ -125,6 +125,7 @@ inline constexpr char kHandlerDriverConfiguration[] =
     "SelfTestCause=S\r\n"
     "LineCommand=L[CR]\r\n"
     "LineMinimum=80.5\r\n"
+    "LowTransferCommand=l[CR]\r\n"
     "SelfTestLength=25\r\n"
     "NameSet=Overload\r\n"
     "NameClear=Load Normal\r\n"
@@ -319,6 +320,8 @@ inline void ExpectSameEvents(const CDriverTableBlock& a, const CDriverTableBlock
   EXPECT_EQ(a.SelfTestTransfer.SelfTestCause, b.SelfTestTransfer.SelfTestCause);
   EXPECT_EQ(a.SelfTestTransfer.LineCommand, b.SelfTestTransfer.LineCommand);
   EXPECT_EQ(a.SelfTestTransfer.LineMinimum, b.SelfTestTransfer.LineMinimum);
+  EXPECT_EQ(a.SelfTestTransfer.LowTransferCommand, b.SelfTestTransfer.LowTransferCommand);
+  EXPECT_EQ(a.SelfTestTransfer.LowTransferCommandText, b.SelfTestTransfer.LowTransferCommandText);
   EXPECT_EQ(a.SelfTestTransfer.LongestTest, b.SelfTestTransfer.LongestTest);
   for (int i = 0; i < a.EventCount; ++i) {
     const CUpsEvent& x = a.Events[i];

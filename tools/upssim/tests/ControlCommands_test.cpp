@@ -105,6 +105,22 @@ TEST(ControlCommands, SelfTestStartsTheUnitsOwnTest) {
   EXPECT_FALSE(q1.Readings().testOnBattery);
 }
 
+// A brownout below the low transfer point puts the unit on battery with its input reading the
+// sagging line; the utility's return ends it.
+TEST(ControlCommands, BrownoutGoesToBatteryWithTheLineStillReading) {
+  UpsSimulator ups(UpsProtocol::Q1, kSeed);
+  EXPECT_EQ(RunControlCommand(ups, "brownout 170").text, "OK");
+  EXPECT_FALSE(ups.Readings().utilityPresent);
+  EXPECT_DOUBLE_EQ(ups.Readings().inputVoltage, 170.0);
+  EXPECT_EQ(RunControlCommand(ups, "utility-return").text, "OK");
+  EXPECT_TRUE(ups.Readings().utilityPresent);
+  EXPECT_GT(ups.Readings().inputVoltage, 200.0);
+  for (const char* line : {"brownout", "brownout 0", "brownout 196", "brownout 17O", "brownout -5", "brownout 90 V"}) {
+    EXPECT_EQ(RunControlCommand(ups, line).text.rfind("ERROR ", 0), 0u) << line;
+    EXPECT_TRUE(ups.Readings().utilityPresent) << line;
+  }
+}
+
 TEST(ControlCommands, AUpsThatStopsAnsweringIgnoresRequestsUntilResumed) {
   UpsSimulator ups(UpsProtocol::Smart, kSeed);
   ups.Receive("Y");

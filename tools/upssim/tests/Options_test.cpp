@@ -68,6 +68,10 @@ TEST(UpsSimOptions, ReadsTheVariantOptions) {
   EXPECT_TRUE(hold.variant.holdShutdown);
   EXPECT_TRUE(hold.variant.selfTestTransfer);
   EXPECT_TRUE(hold.variant.testCauseKept);
+  UpsSimOptions longer;
+  ASSERT_TRUE(ParseUpsSimOptions({"--self-test-seconds", "20", "--silent=GF"}, longer, error)) << error;
+  EXPECT_EQ(longer.variant.selfTestSeconds, 20);
+  EXPECT_EQ(longer.variant.silentTo, "GF");
   const std::pair<std::string, ShutdownAnswer> shutdownAnswers[] = {{"ok", ShutdownAnswer::Ok},
                                                                     {"star", ShutdownAnswer::Star},
                                                                     {"bare-star", ShutdownAnswer::BareStar},
@@ -93,6 +97,8 @@ TEST(UpsSimOptions, ReadsTheVariantOptions) {
   EXPECT_EQ(plain.variant.shutdownAnswer, ShutdownAnswer::Ok);
   EXPECT_FALSE(plain.variant.selfTestTransfer);
   EXPECT_FALSE(plain.variant.testCauseKept);
+  EXPECT_EQ(plain.variant.selfTestSeconds, 10);
+  EXPECT_TRUE(plain.variant.silentTo.empty());
 }
 
 TEST(UpsSimOptions, RefusesWhatItCannotUse) {
@@ -104,6 +110,8 @@ TEST(UpsSimOptions, RefusesWhatItCannotUse) {
       {"--late", "-1"},      {"--late", "10001"},  {"--pause=1s"},        {"--unmeasured=1"},
       {"--three-decimals=yes"}, {"--hold-shutdown=1"}, {"--controls", "OK"},
       {"--shutdown-answer", "*"}, {"--shutdown-answer"}, {"--self-test-transfer=1"},
+      {"--self-test-seconds", "0"}, {"--self-test-seconds=601"}, {"--self-test-seconds", "20s"},
+      {"--silent="}, {"--silent"},
   };
   for (const auto& args : cases) {
     UpsSimOptions options;

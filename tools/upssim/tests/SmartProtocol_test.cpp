@@ -336,6 +336,46 @@ TEST(SmartProtocol, SelfTestTransferShowsOnBatteryForTheTestAlone) {
   EXPECT_EQ(Ask(kept, "G"), "L\r\n");
 }
 
+// Some models test for longer than usual, some leave a request they do not know unanswered,
+// and a brownout during a test is a stay on battery with the line still reading.
+TEST(SmartProtocol, LongSelfTestsSilentRequestsAndABrownoutDuringTheTest) {
+  UpsVariant variant;
+  variant.selfTestTransfer = true;
+  variant.testCauseKept = true;
+  variant.selfTestSeconds = 20;
+  variant.silentTo = "F";
+  UpsSimulator ups(UpsProtocol::Smart, kSeed, variant);
+  ASSERT_EQ(Ask(ups, "Y"), "SM\r\n");
+  EXPECT_EQ(Ask(ups, "F"), "");
+  EXPECT_EQ(Ask(ups, "l"), "196\r\n") << "the low transfer point";
+  EXPECT_EQ(Ask(ups, "W"), "OK\r\n");
+  ups.Advance(15);
+  EXPECT_EQ(Ask(ups, "Q"), "10\r\n") << "still testing after 15 seconds";
+  EXPECT_EQ(Ask(ups, "G"), "S\r\n");
+  ups.Advance(5);
+  EXPECT_EQ(Ask(ups, "Q"), "08\r\n");
+  EXPECT_EQ(Ask(ups, "X"), "OK\r\n");
+
+  EXPECT_EQ(Ask(ups, "W"), "OK\r\n");
+  EXPECT_FALSE(ups.Brownout(UpsModel::kLowTransferVoltage)) << "at the transfer point the unit stays on line";
+  ASSERT_TRUE(ups.Brownout(95));
+  EXPECT_EQ(ups.TakeOutput(), "!");
+  ups.Advance(30);
+  EXPECT_EQ(Ask(ups, "Q"), "10\r\n");
+  EXPECT_EQ(Ask(ups, "G"), "S\r\n") << "this firmware keeps the test's cause";
+  EXPECT_EQ(Ask(ups, "L"), "095.0\r\n");
+  ups.RestoreUtility();
+  EXPECT_EQ(ups.TakeOutput(), "$");
+  EXPECT_EQ(Ask(ups, "Q"), "08\r\n");
+
+  UpsSimulator plain(UpsProtocol::Smart, kSeed);
+  ASSERT_EQ(Ask(plain, "Y"), "SM\r\n");
+  ASSERT_TRUE(plain.Brownout(150));
+  plain.TakeOutput();
+  EXPECT_EQ(Ask(plain, "G"), "L\r\n") << "a brownout is a low line";
+  EXPECT_EQ(Ask(plain, "L"), "150.0\r\n");
+}
+
 TEST(SmartProtocol, UnpaddedNumbersLoseTheirLeadingZeros) {
   UpsVariant unpadded;
   unpadded.unpaddedNumbers = true;

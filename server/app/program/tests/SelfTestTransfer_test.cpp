@@ -2,7 +2,9 @@
 // and the simulated UPS (upssim --self-test-transfer): the self-test a client runs and the one the
 // unit starts itself reach no client as a power failure, while a utility failure during the test
 // does, at once; with firmware that keeps naming the self-test as the cause through the failure
-// (--test-cause-kept) too.
+// (--test-cause-kept) too, also when the failure is a brownout the line still reads through;
+// and a test that lasts longer than the client's pause (--self-test-seconds 20) is held past its
+// result.
 #include "EndToEndSupport.h"
 #include "ServerProcess.h"
 #include "SimulatedUpsProcess.h"
@@ -36,6 +38,10 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
 struct Firmware {
   const char* name;
   std::vector<std::string> options;
+  // The self-test result shown after the client's test ("0" passed, "3" none: read while the
+  // test still ran), and the simulator's command that fails the utility.
+  const char* result = "0";
+  const char* failure = "utility-fail";
 };
 
 void PrintTo(const Firmware& firmware, std::ostream* out) { *out << firmware.name; }
@@ -54,12 +60,7 @@ class SelfTestTransferRun : public ::testing::TestWithParam<Firmware> {
     m_monitor = std::make_unique<MonitorClient>(port);
     ASSERT_TRUE(m_monitor->Connected());
     ASSERT_EQ(m_monitor->Hello(), "101,10,1,0");
-    gw::scram::ClientExchange exchange("operator", "battery backup");
-    const std::string challenge = m_monitor->Ask("104," + exchange.Start(), "108,");
-    ASSERT_FALSE(challenge.empty());
-    const auto final = exchange.Finish(challenge.substr(4));
-    ASSERT_TRUE(final.has_value());
-    ASSERT_FALSE(m_monitor->Ask("104," + *final, "105,").empty());
+    ASSERT_TRUE(m_monitor->LogIn("operator", "battery backup"));
     ASSERT_TRUE(PowerSourceShown("0")) << "on the utility first";
   }
 
@@ -115,7 +116,7 @@ TEST_P(SelfTestTransferRun, TheSelfTestIsNoPowerFailureAndAFailureDuringItIsOne)
   EXPECT_TRUE(PowerSourceShown("1")) << "the status shows the test's transfer";
   m_monitor->Mark();
   EXPECT_TRUE(PowerSourceShown("0")) << m_monitor->Transcript();
-  EXPECT_TRUE(ShownValueBecomes("Self-Test Result", "0")) << "passed";
+  EXPECT_TRUE(ShownValueBecomes("Self-Test Result", GetParam().result));
   EXPECT_TRUE(m_monitor->Received("402,0,").empty()) << m_monitor->Transcript();
 
   // The unit's own test, then the utility fails while it runs: On Battery at once.
@@ -124,7 +125,7 @@ TEST_P(SelfTestTransferRun, TheSelfTestIsNoPowerFailureAndAFailureDuringItIsOne)
   ASSERT_TRUE(PowerSourceShown("1"));
   EXPECT_TRUE(m_monitor->Received("402,0,").empty()) << m_monitor->Transcript();
   const auto failed = std::chrono::steady_clock::now();
-  Command("utility-fail");
+  Command(GetParam().failure);
   EXPECT_EQ(m_monitor->WaitFor("402,0,", std::chrono::seconds(10)), "402,0,1");
   EXPECT_LT(std::chrono::steady_clock::now() - failed, std::chrono::seconds(5)) << "within a few status readings";
   m_monitor->Mark();
@@ -140,7 +141,10 @@ TEST_P(SelfTestTransferRun, TheSelfTestIsNoPowerFailureAndAFailureDuringItIsOne)
 
 INSTANTIATE_TEST_SUITE_P(Firmware, SelfTestTransferRun,
                          ::testing::Values(Firmware{"cause_moves_to_the_line", {}},
-                                           Firmware{"cause_kept_through_the_failure", {"--test-cause-kept"}}),
+                                           Firmware{"cause_kept_through_the_failure", {"--test-cause-kept"}},
+                                           Firmware{"cause_kept_through_a_brownout", {"--test-cause-kept"}, "0",
+                                                    "brownout 170"},
+                                           Firmware{"test_longer_than_the_pause", {"--self-test-seconds", "20"}, "3"}),
                          [](const ::testing::TestParamInfo<Firmware>& info) { return std::string(info.param.name); });
 
 }  // namespace

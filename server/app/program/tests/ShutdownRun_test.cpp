@@ -11,6 +11,7 @@
 #include "platform/DirtyShutdownState.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
+#include "server/model/AuthFile.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -50,19 +52,31 @@ class ShutdownRun : public ::testing::Test {
       : m_driver(std::move(driver)), m_ups(protocol, options) {}
 
   // Starts gwserver on the simulated UPS with the driver shutting down `seconds` after a low
-  // battery, and a monitoring client on it.
+  // battery, and a monitoring client on it; the operator may log in.
   void Start(int seconds, int upsDelay = -1) {
     ASSERT_FALSE(m_ups.Port().empty());
     m_install.AddShippedDriver(m_driver, [seconds, upsDelay](std::string text) {
       return WithShutdownOnBatteryLow(std::move(text), seconds, upsDelay);
     });
-    m_install.WriteSettings(m_driver, m_ups.Port(), 100);
+    m_install.WriteSettings(m_driver, m_ups.Port(), m_pollMilliseconds);
+    ASSERT_TRUE(gw::WriteAuthFile(m_install.ServerDirectory() + "/AuthFile.dat",
+                                  {gw::MakeAuthLine("operator", "battery backup", gw::scram::kMinIterations)}));
     m_server = std::make_unique<ServerProcess>(m_install.ServerDirectory());
     const int port = gw::test::ClientPort(*m_server);
     ASSERT_GT(port, 0) << m_server->Output();
     m_monitor = std::make_unique<MonitorClient>(port);
     ASSERT_TRUE(m_monitor->Connected());
     ASSERT_EQ(m_monitor->Hello(), "101,10,1,0");
+  }
+
+  // Waits until the simulated UPS holds a shutdown (it takes one as the request arrives, before
+  // the server has its answer, or none); false when it does not within 10 seconds.
+  bool UpsHoldsItsShutdown() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (m_ups.Command("status").find(" shutdown=1 ") == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+    }
+    return true;
   }
 
   void Command(const std::string& command) {
@@ -95,6 +109,20 @@ class ShutdownRun : public ::testing::Test {
     }
   }
 
+  // The countdown ended with the UPS's shutdown cancelled (its simulator holds none, the event
+  // log says so) and the machine running on; stops the server.
+  void ExpectTheUpsShutdownTakenBack() {
+    EXPECT_NE(m_ups.Command("status").find(" shutdown=0 "), std::string::npos) << "the UPS's shutdown was cancelled";
+    EXPECT_EQ(m_server->Stop(), 0) << m_server->Output();
+    const std::string events = m_install.EventLog("q1line");
+    const auto cancelling = events.find(",Cancelling the UPS shutdown\r\n");
+    ASSERT_NE(cancelling, std::string::npos) << events;
+    EXPECT_NE(events.find(",UPS shutdown cancelled\r\n", cancelling), std::string::npos) << events;
+    EXPECT_EQ(events.find("Operating system shutdown"), std::string::npos) << events;
+    EXPECT_EQ(m_install.RecorderLog("gwsd.log"), "");
+    ExpectMachineUntouched();
+  }
+
   // Nothing reached beyond the test: the shutdown command was never needed, and none of the
   // machine's own commands was called.
   void ExpectMachineUntouched() {
@@ -103,6 +131,7 @@ class ShutdownRun : public ::testing::Test {
   }
 
   std::string m_driver;
+  int m_pollMilliseconds = 100;
   gw::test::TestInstallation m_install;
   gw::test::SimulatedUpsProcess m_ups;
   std::unique_ptr<ServerProcess> m_server;
@@ -215,15 +244,75 @@ TEST_F(ShutdownRun, ACancelledCountdownTakesBackTheUpsShutdown) {
   EXPECT_EQ(WaitFor("402,1,"), "402,1,0");
   EXPECT_EQ(WaitFor("402," + std::to_string(kUpsShutdownActive) + ","), "402,6,0");
   EXPECT_EQ(WaitForStatus("0,1", "NA"), "301,0,1,%,NA");
-  EXPECT_NE(m_ups.Command("status").find(" shutdown=0 "), std::string::npos) << "the UPS's shutdown was cancelled";
+  ExpectTheUpsShutdownTakenBack();
+}
+
+// A Q1 unit that answers no control and shows its shutdown in the status bit, at the poll rate
+// of the field: a client cancels the countdown 0.2, 1 and 2 seconds after the UPS received the
+// countdown's shutdown, while the server still waits out the silence after it. The cancel waits
+// for a status reading showing the shutdown set, and the reading after the silent cancel shows it
+// taken back: the machine runs on and the UPS's output stays on.
+class SilentUnitClientCancel : public ShutdownRun, public ::testing::WithParamInterface<int> {
+ protected:
+  SilentUnitClientCancel() : ShutdownRun("q1line", "q1", {"--controls", "silent", "--hold-shutdown"}) {
+    m_pollMilliseconds = 1000;
+  }
+};
+
+TEST_P(SilentUnitClientCancel, ACancelRightAfterTheShutdownIsJudgedByTheStatus) {
+  ASSERT_NO_FATAL_FAILURE(Start(10, 60));
+  ASSERT_TRUE(m_monitor->LogIn("operator", "battery backup"));
+
+  Command("utility-fail");
+  EXPECT_EQ(WaitFor("402,0,"), "402,0,1");
+  Command("battery-low on");
+  EXPECT_EQ(WaitFor("402,1,"), "402,1,1");
+  EXPECT_EQ(WaitForStatus("0,1", "00:05"), "301,0,1,%,00:05");  // the UPS's shutdown is asked for
+  ASSERT_TRUE(UpsHoldsItsShutdown());
+  std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
+  m_monitor->Mark();
+  m_monitor->Ask("600,-2||190", "191");
+
+  EXPECT_EQ(WaitForStatus("0,1", "NA"), "301,0,1,%,NA") << m_monitor->Transcript();
+  ExpectTheUpsShutdownTakenBack();
+}
+
+INSTANTIATE_TEST_SUITE_P(MillisecondsAfterTheShutdown, SilentUnitClientCancel, ::testing::Values(200, 1000, 2000),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "ms"; });
+
+// A smart unit that carries out a client's Shutdown and Return but answers it with a text the
+// driver does not know ("ERR"): the output goes off, so the client hears of no refusal, and the
+// event log tells the answer as taken.
+class UnknownShutdownAnswer : public ShutdownRun {
+ protected:
+  UnknownShutdownAnswer() : ShutdownRun("smartsig", "smart", {"--shutdown-answer", "unknown"}) {}
+
+  // Whether the event log holds `text` within 10 seconds.
+  bool EventLogged(const std::string& text) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (m_install.EventLog("smartsig").find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+};
+
+TEST_F(UnknownShutdownAnswer, AClientsShutdownAndReturnIsTakenNotRefused) {
+  constexpr int kShutdownAndReturn = 3;  // smartsig's user control
+  ASSERT_NO_FATAL_FAILURE(Start(60));
+  ASSERT_TRUE(m_monitor->LogIn("operator", "battery backup"));
+  m_monitor->Mark();
+  m_monitor->Ask("600," + std::to_string(kShutdownAndReturn) + ",0,1||190", "191");
+  ASSERT_TRUE(UpsHoldsItsShutdown());
+  EXPECT_TRUE(EventLogged(",Shutdown and Return taken as set on an unknown answer from the UPS: ERR\r\n"))
+      << m_install.EventLog("smartsig");
+  // A refusal would have gone out under the same hold of the server lock as the line.
+  m_monitor->Ask("190", "191");
+  EXPECT_TRUE(m_monitor->Received("902,").empty()) << m_monitor->Transcript();
 
   EXPECT_EQ(m_server->Stop(), 0) << m_server->Output();
-  const std::string events = m_install.EventLog("q1line");
-  const auto cancelling = events.find(",Cancelling the UPS shutdown\r\n");
-  ASSERT_NE(cancelling, std::string::npos) << events;
-  EXPECT_NE(events.find(",UPS shutdown cancelled\r\n", cancelling), std::string::npos) << events;
-  EXPECT_EQ(events.find("Operating system shutdown"), std::string::npos) << events;
-  EXPECT_EQ(m_install.RecorderLog("gwsd.log"), "");
+  EXPECT_EQ(m_install.EventLog("smartsig").find("refused"), std::string::npos) << m_install.EventLog("smartsig");
   ExpectMachineUntouched();
 }
 
@@ -244,10 +333,7 @@ TEST_F(StarShutdownRun, ACancelledCountdownLetsTheShutdownTheUpsHoldsGoAhead) {
   EXPECT_EQ(WaitFor("402,1,"), "402,1,1");
   EXPECT_EQ(WaitForStatus("0,1", "00:05"), "301,0,1,%,00:05");  // the UPS's shutdown is asked for
   // The driver reads no shutdown status: the simulated UPS is asked until it holds the shutdown.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (m_ups.Command("status").find(" shutdown=1 ") == std::string::npos && std::chrono::steady_clock::now() < until) {
-  }
-  ASSERT_NE(m_ups.Command("status").find(" shutdown=1 "), std::string::npos) << "the UPS took it";
+  ASSERT_TRUE(UpsHoldsItsShutdown()) << "the UPS took it";
 
   Command("battery-low off");  // the last requester withdraws
   EXPECT_EQ(WaitFor("402,1,"), "402,1,0");

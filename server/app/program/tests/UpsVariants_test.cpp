@@ -147,15 +147,6 @@ class UpsVariantRun : public ::testing::TestWithParam<Variant> {
     ASSERT_EQ(m_monitor->Hello(), "101,10,1,0");
   }
 
-  void LogIn() {
-    gw::scram::ClientExchange exchange("operator", "battery backup");
-    const std::string challenge = m_monitor->Ask("104," + exchange.Start(), "108,");
-    ASSERT_FALSE(challenge.empty());
-    const auto final = exchange.Finish(challenge.substr(4));
-    ASSERT_TRUE(final.has_value());
-    ASSERT_FALSE(m_monitor->Ask("104," + *final, "105,").empty());
-  }
-
   void Command(const std::string& command) { EXPECT_EQ(m_ups.Command(command), "OK") << command; }
 
   // Waits until the readings the variant gives agree with the simulated UPS's own and those it
@@ -231,7 +222,7 @@ TEST_P(UpsVariantRun, ReadingsEventsControlsAndCommunications) {
   ExpectReadings("on the utility again");
 
   // A control goes out once: the beeper toggled once stays toggled; a refusal is logged.
-  ASSERT_NO_FATAL_FAILURE(LogIn());
+  ASSERT_TRUE(m_monitor->LogIn("operator", "battery backup"));
   const std::string beeperBefore = SimulatorState(m_ups.Command("status")).at("beeper");
   m_monitor->Mark();
   m_monitor->Ask("600," + std::to_string(v.control) + v.parameters + "||190", "191");
