@@ -58,6 +58,9 @@ struct RoundFigures {
 // the loopback address `from` when one is given ("127.0.3.10"); -1 on failure.
 int ConnectLoopback(int port, const char* from = nullptr);
 bool SendAll(int fd, std::string_view text);
+// The first message that comes on `fd`, without its "||", waiting at most `limit`; "" when the
+// peer closed first or nothing whole came in time.
+std::string FirstMessageWithin(int fd, std::chrono::milliseconds limit);
 void CloseAll(std::vector<int>& fds);
 
 // Drives `fds` for `seconds`: every connection sends its first request at once and each next

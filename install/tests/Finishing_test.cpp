@@ -100,6 +100,19 @@ TEST(DesktopObjectsText, EveryEntryTheMenuFilesAndTheUnitMatchTheirGoldenFiles) 
   EXPECT_EQ(ServerUnitText(ShippedServerUnit(), target).value_or(""), Golden(std::string("root/") + kServerUnitName));
 }
 
+// The system's default of 1,024 descriptors is what a flood of connections used up, leaving the
+// server none for its logs and the shutdown program: the unit raises it well past the default
+// MaxConnections (256), the connections that linger until their threads end, and the server's
+// reserve of 128.
+TEST(DesktopObjectsText, TheUnitRaisesTheDescriptorLimitPastTheSystemDefault) {
+  const std::string unit = ServerUnitText(ShippedServerUnit(), "/opt/g").value_or("");
+  const std::size_t at = unit.find("\nLimitNOFILE=");
+  ASSERT_NE(at, std::string::npos) << unit;
+  const long limit = std::stol(unit.substr(at + 13));
+  EXPECT_GT(limit, 1024);
+  EXPECT_GE(limit, 2 * 256 + 128);
+}
+
 TEST(DesktopObjectsText, AShippedUnitWithoutTheLinesToChangeGivesNoUnit) {
   EXPECT_FALSE(ServerUnitText("[Service]\nExecStart=/x\n", "/opt/g").has_value());
   EXPECT_FALSE(ServerUnitText("", "/opt/g").has_value());

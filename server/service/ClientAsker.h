@@ -40,6 +40,10 @@ struct ClientSession {
     heldReply = std::move(reply);
     heldRest.clear();
   }
+
+  // A request that may not even wait for its answer (its address has the most answers waiting
+  // already): the asker leaves at once, and the rest of its buffer is not handled.
+  bool closeAtOnce = false;
 };
 
 class ClientAsker;

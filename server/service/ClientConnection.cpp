@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <string_view>
 #include <thread>
 
 CClientConnection::CClientConnection(CClientService& server) : m_server(server) {}
@@ -38,7 +39,7 @@ constexpr int kIdle = -3;
 
 }  // namespace
 
-int CClientConnection::ReceiveNext() {
+int CClientConnection::ReceiveNext(std::unique_lock<std::mutex>& intake) {
   // The thread sleeps in the receive between requests. Looking for the client's next request for
   // a moment before sleeping was measured: it cost more processor time per reply than it saved
   // in wake-ups, and served one busy client no faster.
@@ -53,9 +54,12 @@ int CClientConnection::ReceiveNext() {
       polled = ::poll(&ready, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 3600000)));
     } while (polled < 0 && errno == EINTR);
     if (polled == 0) return kHelloTimedOut;
+    // From the read until the hello it may bring is marked, an eviction waits (EvictSilent).
+    intake.lock();
+    if (m_evicted.load()) return 0;
   }
   for (;;) {
-    const int count = Receive(m_buffer, kReceiveSize, 0);
+    const int count = Receive(m_buffer, kReceiveSize, m_registered ? 0 : MSG_DONTWAIT);
     if (count >= 0 || errno != EINTR) return count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? kIdle : count;
   }
 }
@@ -93,7 +97,8 @@ void CClientConnection::Resume() {
 
 void CClientConnection::ReceiveThread() {
   for (;;) {
-    const int count = ReceiveNext();
+    std::unique_lock intake(m_intakeMutex, std::defer_lock);
+    const int count = ReceiveNext(intake);
     if (count == kIdle) {
       // Parked, this thread ends here and touches the connection no more: the parker starts a
       // new one when the client sends again.
@@ -102,7 +107,7 @@ void CClientConnection::ReceiveThread() {
     }
     if (count == kHelloTimedOut) m_server.NoteSilentConnectionClosed();
     if (count <= 0) break;
-    OnReceive(count);
+    OnReceive(count, intake);
     FlushOutbox();
     if (m_held && !WaitOutHeldLogin()) break;
     if (m_leaving || m_stop.load()) break;
@@ -113,11 +118,27 @@ void CClientConnection::ReceiveThread() {
   m_server.OnReceiveLoopEnded(this);
 }
 
-bool CClientConnection::OnReceive(int count) {
+namespace {
+
+// Whether `text`, what a connection has sent and the server not yet handled, begins with a
+// whole hello of the hello's form.
+bool BeginsWithValidHello(std::string_view text) {
+  const std::size_t end = text.find("||");
+  return end != std::string_view::npos && CRequestDispatcher::IsValidHello(text.substr(0, end));
+}
+
+}  // namespace
+
+bool CClientConnection::OnReceive(int count, std::unique_lock<std::mutex>& intake) {
   if (count < 1) return false;
   m_buffer[count] = '\0';
   std::string complete;
-  switch (m_assembler.Append(m_buffer, static_cast<std::size_t>(count), complete)) {
+  const CMessageAssembler::Result assembled = m_assembler.Append(m_buffer, static_cast<std::size_t>(count), complete);
+  if (intake.owns_lock()) {
+    m_helloWaits = assembled == CMessageAssembler::Result::Ready && BeginsWithValidHello(complete);
+    intake.unlock();
+  }
+  switch (assembled) {
     case CMessageAssembler::Result::Waiting:
       return false;
     case CMessageAssembler::Result::Overflow:
@@ -132,6 +153,8 @@ bool CClientConnection::OnReceive(int count) {
       m_deferSends = false;
       m_held = Session().held;
       m_registered = Session().helloReceived != 0;
+      std::lock_guard handled(m_intakeMutex);
+      m_helloWaits = false;  // registered now, or refused
       return true;
     }
   }
@@ -147,10 +170,7 @@ bool CClientConnection::WaitOutHeldLogin() {
       if (!m_held) return true;
       resumeAt = Session().resumeAt;
     }
-    {
-      std::unique_lock lock(m_stopMutex);
-      if (m_stopSignal.wait_until(lock, resumeAt, [this] { return m_stop.load(); })) return false;
-    }
+    if (!PeerStaysUntil(resumeAt)) return false;
     {
       // The parked answer and the replies to the rest of the buffer are this thread's to write.
       ServerLockGuard lock(m_server.Host());
@@ -159,6 +179,22 @@ bool CClientConnection::WaitOutHeldLogin() {
       m_deferSends = false;
     }
     FlushOutbox();
+  }
+}
+
+bool CClientConnection::PeerStaysUntil(std::chrono::steady_clock::time_point until) {
+  // A held answer keeps this thread and the socket: a peer that has gone meanwhile (closed or
+  // reset its end) frees both at once instead of when the answer falls due. The socket is
+  // watched for the peer's end only, so requests sent behind the held one wait unread; the
+  // service's stop and an eviction shut the socket down, which ends the wait too.
+  for (;;) {
+    if (m_stop.load()) return false;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return true;
+    pollfd watch{m_handle, POLLRDHUP, 0};
+    const int polled = ::poll(&watch, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 3600000)));
+    if (polled > 0) return false;
+    if (polled < 0 && errno != EINTR) return false;
   }
 }
 
@@ -311,6 +347,21 @@ void CClientConnection::Evict() {
   ShutDown();
 }
 
+bool CClientConnection::EvictSilent() {
+  std::lock_guard intake(m_intakeMutex);
+  if (m_helloWaits) return false;
+  // A hello may still wait in the socket, or be completed there after the part already read.
+  char next[512];
+  const ssize_t peeked = m_handle < 0 ? -1 : ::recv(m_handle, next, sizeof next, MSG_PEEK | MSG_DONTWAIT);
+  if (peeked > 0) {
+    std::string text(m_assembler.Pending());
+    text.append(next, static_cast<std::size_t>(peeked));
+    if (BeginsWithValidHello(text)) return false;
+  }
+  Evict();
+  return true;
+}
+
 std::string CClientConnection::PeerHost() const {
   const std::size_t colon = m_peer.rfind(':');
   return colon == std::string::npos ? m_peer : m_peer.substr(0, colon);
@@ -325,7 +376,6 @@ void CClientConnection::StopAndJoin(std::chrono::steady_clock::time_point lastWr
     std::lock_guard lock(m_stopMutex);
     m_stop = true;
   }
-  m_stopSignal.notify_all();
   m_server.Parker().Forget(this);  // a parked connection has no thread to stop
   // What was queued last (the server's exit notice) may wait behind a write still under way on
   // the receive thread: until `lastWrites` that write may end and the rest follow it. A client

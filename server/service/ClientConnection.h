@@ -2,9 +2,10 @@
 // thread. The receive thread reads up to 1024 bytes at a time without the server lock, joins
 // them into whole messages (CMessageAssembler) and hands each run of whole messages to the
 // dispatcher, which takes the server lock. After a failed login it waits out the delay without
-// the lock, then resumes. A client that has said hello and then sends nothing for the service's
-// park time (ClientServiceSettings::parkAfter) is parked (ConnectionParker.h): its thread ends,
-// and a new one starts when the client sends again. The loop ends when the peer closes, on an
+// the lock, then resumes; a peer that has gone meanwhile ends the connection at once. A client
+// that has said hello and then sends nothing for the service's park time
+// (ClientServiceSettings::parkAfter) is parked (ConnectionParker.h): its thread ends, and a new
+// one starts when the client sends again. The loop ends when the peer closes, on an
 // error, after request 103,
 // after 64 KiB without a terminator, when no hello was completed within the service's hello
 // time-out, or when the service stops (or evicts) the connection; it then tells
@@ -28,7 +29,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -49,8 +49,9 @@ class CClientConnection : public CSocket, public ClientAsker {
   // waiting for an acknowledgement) and starts the receive thread. 1 on success.
   int StartReceiving();
   // Handles `count` bytes just received into the buffer; true when whole messages were handed
-  // to the dispatcher.
-  bool OnReceive(int count);
+  // to the dispatcher. `intake`, when held (the read of a connection without a hello), is let go
+  // once the bytes are joined and a hello among them is marked.
+  bool OnReceive(int count, std::unique_lock<std::mutex>& intake);
 
   // Queues `text` + "||" and, unless the receive thread is dispatching this connection's own
   // requests, hands the connection to the outbox writer. A client that does not take its
@@ -103,6 +104,11 @@ class CClientConnection : public CSocket, public ClientAsker {
   // for a new one. Its receive loop then ends as for a peer that closed; it no longer counts
   // against the connection caps.
   void Evict();
+  // Under the server lock: evicts the connection (as Evict) to make room for one that has said
+  // nothing yet, unless it has sent a whole hello of the hello's form that waits for its
+  // dispatch (read, or still in the socket): a client that has said hello is never pushed out
+  // for a silent one. False when it was kept.
+  bool EvictSilent();
   bool Evicted() const { return m_evicted.load(); }
   // The peer's address without its port ("127.0.0.1"); fixed once receiving has started.
   std::string PeerHost() const;
@@ -114,14 +120,19 @@ class CClientConnection : public CSocket, public ClientAsker {
  private:
   void ReceiveThread();
   // The next receive into the buffer (waiting at most until the hello time-out for a
-  // connection that has not said hello).
-  int ReceiveNext();
+  // connection that has not said hello; such a connection's read takes `intake`, and returns
+  // holding it, so that no eviction comes between the read and the mark of its hello).
+  int ReceiveNext(std::unique_lock<std::mutex>& intake);
   // The receive thread's end when its client is idle: hands the connection to the parker.
   // False, the thread going on, when the connection may not park (not registered, a login
   // parked, leaving or stopping) or the parker cannot take it.
   bool Park();
-  // Waits out a parked failed login and resumes it, repeatedly; false when stopped meanwhile.
+  // Waits out a parked failed login and resumes it, repeatedly; false when stopped meanwhile
+  // or the peer has gone.
   bool WaitOutHeldLogin();
+  // Waits until `until` unless the peer closes or resets its end, or the connection is stopped
+  // or evicted (then false).
+  bool PeerStaysUntil(std::chrono::steady_clock::time_point until);
   // Writes what the outbox holds, unless another thread is writing it already (that thread
   // then writes what was added too). Without the server lock or with it.
   void FlushOutbox();
@@ -155,8 +166,9 @@ class CClientConnection : public CSocket, public ClientAsker {
   std::string m_sending;     // taken from the outbox, written up to m_sent
   std::size_t m_sent = 0;
 
+  std::mutex m_intakeMutex;  // guards m_helloWaits, and m_assembler against EvictSilent
+  bool m_helloWaits = false;  // a hello of the hello's form has been read and not yet handled
   std::mutex m_stopMutex;  // also guards m_parked
-  std::condition_variable m_stopSignal;
   std::atomic<bool> m_stop{false};
   bool m_parked = false;  // the receive thread has ended, the parker watches the socket
 };

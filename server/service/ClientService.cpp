@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 
@@ -24,6 +25,19 @@ constexpr char kSharedMemoryMessage[] = "TCPIP port test failed.  TCPIP may not 
 constexpr auto kRefusalLogInterval = std::chrono::seconds(10);
 // From this many receivers on, a notice is written on several threads at once.
 constexpr std::size_t kParallelNoticeWrites = 32;
+// Descriptors no connection may take: what the server opens for itself must still open when a
+// flood of connections has taken all the others (during a power failure: the event and data
+// logs, the profile and the DirtyShutdown state, the process-info library, the shutdown program
+// with its pipes; at any time the log-file transfers, up to 34 files and 34 sockets).
+constexpr rlim_t kDescriptorReserve = 128;
+
+// The lowest descriptor a connection may not hold. The system gives the lowest free descriptor
+// first, so a connection whose descriptor lies below it leaves the reserve above it free.
+rlim_t DescriptorCeiling() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return RLIM_INFINITY;
+  return limit.rlim_cur > 2 * kDescriptorReserve ? limit.rlim_cur - kDescriptorReserve : limit.rlim_cur / 2;
+}
 
 int NoticeWriterHelpers() {
   const unsigned cores = std::thread::hardware_concurrency();
@@ -146,32 +160,44 @@ void CClientService::NotifyAsker(std::uint64_t asker, const std::string& text, i
 void CClientService::AddConnection(std::unique_ptr<CClientConnection> connection) {
   ServerLockGuard lock(m_host);
   if (m_stopping || !m_tcpMode) return;  // the connection closes as it is freed
+  if (static_cast<rlim_t>(connection->Handle()) >= DescriptorCeiling()) {
+    if (m_descriptorsLog.CountAndDue()) {
+      m_host.LogLine("Connection refused: the remaining descriptors are kept for the server's own files (" +
+                     std::to_string(m_descriptorsLog.count) + " refused)");
+      m_descriptorsLog.Written();
+    }
+    return;
+  }
   // Places are counted per address and in all; a connection already evicted no longer counts.
   const std::string peer = connection->PeerAddress();
   const std::string host = peer.substr(0, peer.rfind(':'));
   std::size_t total = 0;
   std::size_t fromHost = 0;
-  CClientConnection* oldestSilent = nullptr;
-  CClientConnection* oldestSilentFromHost = nullptr;
+  std::vector<CClientConnection*> silent;  // without a hello, oldest first
   for (const auto& live : m_connections) {
     if (live->Evicted()) continue;
     ++total;
     const bool sameHost = live->PeerHost() == host;
     if (sameHost) ++fromHost;
-    if (live->Session().helloReceived) continue;
-    if (!oldestSilent) oldestSilent = live.get();
-    if (sameHost && !oldestSilentFromHost) oldestSilentFromHost = live.get();
+    if (!live->Session().helloReceived) silent.push_back(live.get());
   }
-  CClientConnection* evict = nullptr;
   std::string full;
+  bool sameHostOnly = false;
   if (fromHost >= static_cast<std::size_t>(std::max(1, m_settings.maxConnectionsPerAddress))) {
-    evict = oldestSilentFromHost;
     full = std::to_string(m_settings.maxConnectionsPerAddress) + " connections from " + host;
+    sameHostOnly = true;
   } else if (total >= static_cast<std::size_t>(std::max(1, m_settings.maxConnections))) {
-    evict = oldestSilent;
     full = std::to_string(m_settings.maxConnections) + " connections";
   }
-  if (!full.empty() && !evict) {
+  // A client that said hello is never pushed out, nor one whose hello waits for its dispatch;
+  // the oldest that has said nothing yet makes room.
+  bool room = full.empty();
+  for (CClientConnection* candidate : silent) {
+    if (room) break;
+    if (sameHostOnly && candidate->PeerHost() != host) continue;
+    room = candidate->EvictSilent();
+  }
+  if (!room) {
     if (m_refusedLog.CountAndDue()) {
       m_host.LogLine("Connection refused: " + full + " are the most allowed (" + std::to_string(m_refusedLog.count) +
                      " refused)");
@@ -179,14 +205,10 @@ void CClientService::AddConnection(std::unique_ptr<CClientConnection> connection
     }
     return;
   }
+  if (!full.empty()) ++m_evictedSinceLog;
   if (!connection->StartReceiving()) {
     m_host.LogLine("Connection refused: no receive thread could be started");
     return;
-  }
-  // A client that said hello is never pushed out; one that has not yet makes room.
-  if (evict) {
-    evict->Evict();
-    ++m_evictedSinceLog;
   }
   m_clients.push_back(connection.get());
   m_connections.push_back(std::move(connection));

@@ -101,7 +101,8 @@ class CClientService : public ClientNotifier {
   // Watches idle connections that have no thread.
   CConnectionParker& Parker() { return m_parker; }
 
-  // For the listener and the connections.
+  // For the listener and the connections. AddConnection closes a connection at once whose
+  // descriptor lies in the reserve kept for the server's own files and programs.
   void AddConnection(std::unique_ptr<CClientConnection> connection);
   void RemoveClient(CClientConnection* connection);
   void OnReceiveLoopEnded(CClientConnection* connection);
@@ -168,6 +169,7 @@ class CClientService : public ClientNotifier {
     void Written();
   };
   CountedLogLine m_refusedLog;
+  CountedLogLine m_descriptorsLog;  // refused to keep the descriptors' reserve
   CountedLogLine m_silentLog;
   int m_evictedSinceLog = 0;
   CountedLogLine m_helloRefusedLog[3];  // by HelloPlace

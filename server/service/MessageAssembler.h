@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 class CMessageAssembler {
  public:
@@ -19,6 +20,8 @@ class CMessageAssembler {
   Result Append(const char* data, std::size_t size, std::string& complete);
 
   std::size_t PendingSize() const { return m_pending.size(); }
+  // The bytes kept of a message not yet whole.
+  std::string_view Pending() const { return m_pending; }
 
  private:
   std::string m_pending;

@@ -73,6 +73,11 @@ void CRequestDispatcher::RunBuffer(ClientAsker& asker, std::string_view buffer, 
       end != std::string_view::npos ? buffer.substr(0, end) : (continuation ? std::string_view() : buffer);
   while (!message.empty()) {
     DispatchMessage(asker, message, buffer.substr(start));
+    if (asker.Session().closeAtOnce) {
+      asker.Session().closeAtOnce = false;
+      asker.Leave();
+      return;
+    }
     if (asker.Session().held) {
       asker.Session().heldRest = end == std::string_view::npos ? std::string() : std::string(buffer.substr(end + 2));
       return;
@@ -138,21 +143,37 @@ void CRequestDispatcher::DispatchMessage(ClientAsker& asker, std::string_view me
   if (!asker.IsLocal()) asker.SendReply("900," + std::string(rest));
 }
 
-std::string CRequestDispatcher::OnHello(std::string_view fields, ClientAsker& asker) {
+std::optional<CRequestDispatcher::HelloRequest> CRequestDispatcher::ParseHello(std::string_view fields) {
   const std::size_t majorEnd = fields.find(',');
   const std::size_t minorEnd = majorEnd == std::string_view::npos ? majorEnd : fields.find(',', majorEnd + 1);
-  if (minorEnd == std::string_view::npos) return "102,100";  // fewer than three fields
-  const int major = LenientInt(fields.substr(0, majorEnd));
-  if (major < kServerMajor) return "102,100";
+  if (minorEnd == std::string_view::npos) return std::nullopt;  // fewer than three fields
+  HelloRequest hello;
+  hello.major = LenientInt(fields.substr(0, majorEnd));
+  if (hello.major < kServerMajor) return std::nullopt;
+  hello.minor = LenientInt(fields.substr(majorEnd + 1, minorEnd - majorEnd - 1));
   const std::size_t classEnd = fields.find(',', minorEnd + 1);
-  const int clientClass = LenientInt(fields.substr(minorEnd + 1, classEnd - (minorEnd + 1)));
-  if (classEnd != std::string_view::npos && !IsClientName(fields.substr(classEnd + 1), clientClass)) return "102,100";
+  hello.clientClass = LenientInt(fields.substr(minorEnd + 1, classEnd - (minorEnd + 1)));
+  if (classEnd != std::string_view::npos) {
+    hello.name = fields.substr(classEnd + 1);
+    if (!IsClientName(*hello.name, hello.clientClass)) return std::nullopt;
+  }
+  return hello;
+}
+
+bool CRequestDispatcher::IsValidHello(std::string_view message) {
+  const std::size_t comma = message.find(',');
+  return comma != std::string_view::npos && LenientInt(message.substr(0, comma)) == gw::protocol::kHello &&
+         ParseHello(message.substr(comma + 1)).has_value();
+}
+
+std::string CRequestDispatcher::OnHello(std::string_view fields, ClientAsker& asker) {
+  const std::optional<HelloRequest> hello = ParseHello(fields);
+  if (!hello) return "102,100";
   // No class may take the places kept for the others: a hello beyond its share is refused, and
   // the connection closes after this buffer.
-  if (!asker.HasRoomForHello(clientClass, classEnd == std::string_view::npos ? std::string_view()
-                                                                              : fields.substr(classEnd + 1))) {
+  if (!asker.HasRoomForHello(hello->clientClass, hello->name.value_or(std::string_view()))) {
     asker.Leave();
-    return NoRoomReply(HelloPlaceOf(clientClass, asker.Session().loggedIn != 0));
+    return NoRoomReply(HelloPlaceOf(hello->clientClass, asker.Session().loggedIn != 0));
   }
 
   if (asker.IsLocal()) {
@@ -160,10 +181,10 @@ std::string CRequestDispatcher::OnHello(std::string_view fields, ClientAsker& as
   } else {
     ClientSession& session = asker.Session();
     session.helloReceived = 1;
-    session.major = major;
-    session.minor = LenientInt(fields.substr(majorEnd + 1, minorEnd - majorEnd - 1));
-    session.clientClass = clientClass;
-    if (classEnd != std::string_view::npos) session.name = std::string(fields.substr(classEnd + 1));
+    session.major = hello->major;
+    session.minor = hello->minor;
+    session.clientClass = hello->clientClass;
+    if (hello->name) session.name = std::string(*hello->name);
   }
   return "101," + std::to_string(kServerMajor) + "," + std::to_string(kServerMinor) + "," +
          std::to_string(m_host.ServerMode());
@@ -225,5 +246,10 @@ void CRequestDispatcher::OnLogin(ClientAsker& asker, std::string_view token) {
 void CRequestDispatcher::RefuseLogin(ClientAsker& asker, const std::string& why) {
   std::string line = "Login refused (" + asker.Description() + "): " + why;
   if (AdmitRefusalLine(asker, line)) m_host.LogLine(line);
-  asker.Session().HoldAnswer(kLoginRefused, m_throttle.FailureAnswerTime(asker.Address(), std::chrono::steady_clock::now()));
+  const auto answerAt = m_throttle.FailureAnswerTime(asker.Address(), std::chrono::steady_clock::now());
+  if (answerAt) {
+    asker.Session().HoldAnswer(kLoginRefused, *answerAt);
+  } else {
+    asker.Session().closeAtOnce = true;
+  }
 }

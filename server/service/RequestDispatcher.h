@@ -14,7 +14,9 @@
 // A failed login is answered after a delay without holding the server lock (CLoginThrottle: one
 // second after the previous failure of the same address, and failures of all addresses at
 // least 100 ms apart, by default): the dispatcher parks the asker (ClientSession::held) with its answer and the rest of its
-// buffer, and the caller, after waiting outside the lock, calls ResumeHeld.
+// buffer, and the caller, after waiting outside the lock, calls ResumeHeld. An address that has
+// its most failure answers waiting already gets none: the asker leaves at once
+// (ClientSession::closeAtOnce), the rest of its buffer unhandled.
 //
 // Owned by the client service; every call takes the (recursive) server lock itself.
 #pragma once
@@ -26,6 +28,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,6 +58,19 @@ class CRequestDispatcher {
   // The hello's reply text ("101,10,1,{mode}" or "102,100"); stores the hello data in the
   // asker's session when accepted. A client name that IsClientName refuses refuses the hello.
   std::string OnHello(std::string_view fields, ClientAsker& asker);
+
+  // The fields of a hello ("{major},{minor},{class}[,{name}]") when it is of the hello's form:
+  // three fields at least, a major version of 10 or more, and a name IsClientName takes.
+  struct HelloRequest {
+    int major = 0;
+    int minor = 0;
+    int clientClass = 0;
+    std::optional<std::string_view> name;  // a view into the fields
+  };
+  static std::optional<HelloRequest> ParseHello(std::string_view fields);
+  // Whether `message` (without its "||") is a hello of that form, which only the room for its
+  // class could refuse.
+  static bool IsValidHello(std::string_view message);
 
   // The server has begun to stop: from now on every request that would change something (those
   // that need a login, but the login tests 500 and 501) is answered like an unknown code, with

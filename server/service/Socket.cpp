@@ -14,16 +14,30 @@ int InitSockets() {
   return 1;
 }
 
+namespace {
+
+std::string AddressText(const sockaddr_in& address) {
+  char text[INET_ADDRSTRLEN] = {};
+  if (!::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text)) return {};
+  return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
+}
+
+}  // namespace
+
 CSocket::~CSocket() { CSocket::Close(); }
 
 int CSocket::Accept(CSocket& target) {
   if (target.m_handle != -1 || m_handle < 0) return 0;
   int handle;
+  sockaddr_in peer{};
+  socklen_t length;
   do {
-    handle = ::accept4(m_handle, nullptr, nullptr, SOCK_CLOEXEC);
+    length = sizeof peer;
+    handle = ::accept4(m_handle, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
   } while (handle < 0 && errno == EINTR);
   if (handle < 0) return 0;
   target.m_handle = handle;
+  target.m_acceptedPeer = length >= sizeof peer && peer.sin_family == AF_INET ? AddressText(peer) : std::string();
   return 1;
 }
 
@@ -111,17 +125,11 @@ int CSocket::LocalPort() const {
   return ntohs(address.sin_port);
 }
 
-namespace {
-
-std::string AddressText(const sockaddr_in& address) {
-  char text[INET_ADDRSTRLEN] = {};
-  if (!::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text)) return {};
-  return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
-}
-
-}  // namespace
 
 std::string CSocket::PeerAddress() const {
+  // A connection reset before its accept has no peer any more, but the accept still told who
+  // it was: that address is kept, so that its requests count against its own address.
+  if (!m_acceptedPeer.empty()) return m_acceptedPeer;
   sockaddr_in address{};
   socklen_t length = sizeof address;
   if (m_handle < 0 || ::getpeername(m_handle, reinterpret_cast<sockaddr*>(&address), &length) != 0) return {};

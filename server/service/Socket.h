@@ -43,7 +43,8 @@ class CSocket {
   int Handle() const { return m_handle; }
   // The local port (after Bind, or after Listen on an unbound socket); 0 when unknown.
   int LocalPort() const;
-  // "address:port" of the peer, or "" when unknown.
+  // "address:port" of the peer, or "" when unknown. For an accepted connection: the peer the
+  // accept named, also after the peer has reset the connection.
   std::string PeerAddress() const;
   // "address:port" of this end (for an accepted connection: the address the peer reached), or
   // "" when unknown.
@@ -51,4 +52,7 @@ class CSocket {
 
  protected:
   int m_handle = -1;
+
+ private:
+  std::string m_acceptedPeer;  // "address:port" the accept named; "" when not accepted
 };

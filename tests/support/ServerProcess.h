@@ -114,6 +114,13 @@ class ServerProcess {
     }
   }
 
+  // Reads what the output holds now, waiting for no more: a test that makes the server log a
+  // lot keeps it from filling the pipe and stalling.
+  void ReadAvailable() {
+    while (ReadSome(std::chrono::steady_clock::now() + std::chrono::milliseconds(2))) {
+    }
+  }
+
   // Reads the output up to its end: true when every process that shares it has closed it,
   // false when the time is up first. Collects nothing.
   bool ReadToEnd(std::chrono::seconds limit = std::chrono::seconds(60)) {

@@ -64,8 +64,7 @@ CFileSendSocket::~CFileSendSocket() {
   Close();
 }
 
-int CFileSendSocket::ConnectWithin(const std::string& address, int port, std::chrono::milliseconds timeout, int& error,
-                                   const std::string& localAddress) {
+int CFileSendSocket::StartConnect(const std::string& address, int port, int& error, const std::string& localAddress) {
   error = 0;
   sockaddr_in target{};
   target.sin_family = AF_INET;
@@ -93,14 +92,28 @@ int CFileSendSocket::ConnectWithin(const std::string& address, int port, std::ch
     error = errno;
     return 0;
   }
-  if (::connect(m_handle, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) return 1;
+  if (::connect(m_handle, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) {
+    m_connected = true;
+    return 1;
+  }
   if (errno != EINPROGRESS && errno != EINTR) {
     error = errno;
     return 0;
   }
+  return 1;
+}
+
+int CFileSendSocket::FinishConnect(std::chrono::steady_clock::time_point deadline, int& error) {
+  error = 0;
+  if (m_connected) return 1;
+  if (m_handle < 0) {
+    error = ENOTCONN;
+    return 0;
+  }
   Clock::duration waited{};
   bool stopped = false;
-  if (!WaitWritable(m_handle, m_stopSignal, timeout, waited, stopped)) {
+  if (!WaitWritable(m_handle, m_stopSignal, std::max<Clock::duration>(deadline - Clock::now(), Clock::duration::zero()),
+                    waited, stopped)) {
     error = stopped ? ECANCELED : ETIMEDOUT;
     return 0;
   }
@@ -111,6 +124,7 @@ int CFileSendSocket::ConnectWithin(const std::string& address, int port, std::ch
     error = result;
     return 0;
   }
+  m_connected = true;
   return 1;
 }
 

@@ -1,9 +1,9 @@
 // CFileSendSocket: the connect-back socket of one log-file transfer. It owns the open log file
 // and its socket.
 //
-// Both network waits are bounded: the connect back waits at most its connect time-out, and the
-// sending waits for the client to take data at most its send time-out in all (the time spent
-// moving data does not count). Both also end at once, with ECANCELED, when the stop signal (a
+// Both network waits are bounded: the connect back ends at its deadline, and the sending waits
+// for the client to take data at most its send time-out in all (the time spent moving data does
+// not count). Both also end at once, with ECANCELED, when the stop signal (a
 // descriptor that becomes readable when the server stops) is set and becomes readable.
 //
 // Used by one thread at a time (the transfer's); not copyable.
@@ -24,13 +24,15 @@ class CFileSendSocket : public CSocket {
   CFileSendSocket(int transferId, std::string path, int direction, int file);
   ~CFileSendSocket() override;
 
-  // Opens a stream socket and connects it to `address` (dotted IPv4) at `port`, waiting at most
-  // `timeout`. A `localAddress` (dotted IPv4) is bound first, so the connection comes from the
-  // address the client asked on and the client can tell it from any other caller. 1 on
-  // success; else 0 with the error number in `error` (ETIMEDOUT when the time ran out,
-  // ECANCELED when stopped).
-  [[nodiscard]] int ConnectWithin(const std::string& address, int port, std::chrono::milliseconds timeout, int& error,
-                                  const std::string& localAddress = {});
+  // Opens a stream socket and starts connecting it to `address` (dotted IPv4) at `port`,
+  // without waiting. A `localAddress` (dotted IPv4) is bound first, so the connection comes from
+  // the address the client asked on and the client can tell it from any other caller. 1 when
+  // the connect is under way (or done); else 0 with the error number in `error`.
+  [[nodiscard]] int StartConnect(const std::string& address, int port, int& error, const std::string& localAddress = {});
+  // Waits until `deadline` at the latest for the connect StartConnect began. 1 when connected;
+  // else 0 with the error number in `error` (ETIMEDOUT when the time ran out, ECANCELED when
+  // stopped).
+  [[nodiscard]] int FinishConnect(std::chrono::steady_clock::time_point deadline, int& error);
 
   // Sends the file line by line, each line without its line end ("\n" or "\r\n") followed by
   // "\n". 1 when every line went out (also for an empty file); else 0 with the failure text:
@@ -54,6 +56,7 @@ class CFileSendSocket : public CSocket {
   int m_direction;
   int m_file;
   int m_stopSignal = -1;
+  bool m_connected = false;
 };
 
 // Opens the regular file `path` for reading; -1 when it does not exist, cannot be read or is

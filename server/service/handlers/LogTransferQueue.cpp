@@ -49,6 +49,13 @@ bool CLogTransferQueue::Post(Job job) {
   const bool full = m_running + m_waitingCount >= m_limits.mostRunning + m_limits.mostWaiting;
   Job displaced;
   if (full && !TakeDisplaced(job.address, displaced)) return false;
+  // The connect back begins now, beside the transfers ahead: a client that answers is connected
+  // when its turn comes, and one that never answers has used up its time by then, so it holds
+  // the sending places no longer than the time-out counted from its request.
+  job.connectBy = std::chrono::steady_clock::now() + m_limits.connectTimeout;
+  if (!job.transfer->StartConnect(job.address, job.port, job.connectError, job.localAddress) && job.connectError == 0) {
+    job.connectError = ECONNREFUSED;
+  }
   ++m_perAsker[job.asker];
   ++m_perAddress[job.address];
   auto& waiting = m_waiting[job.address];
@@ -148,10 +155,8 @@ CLogTransferQueue::Job CLogTransferQueue::TakeNextInTurn() {
 void CLogTransferQueue::Run(Job& job) {
   Outcome outcome;
   job.transfer->SetStopSignal(m_stopSignal);
-  int error = 0;
-  if (!job.transfer->ConnectWithin(job.address, job.port, m_limits.connectTimeout, error, job.localAddress) && error == 0) {
-    error = ECONNREFUSED;
-  }
+  int error = job.connectError;
+  if (error == 0 && !job.transfer->FinishConnect(job.connectBy, error) && error == 0) error = ECONNREFUSED;
   if (error != 0) {
     job.transfer.reset();  // the socket and the file go before the report
     outcome.text = ConnectErrorText(error);

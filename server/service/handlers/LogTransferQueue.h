@@ -4,6 +4,11 @@
 // `mostWaiting` more wait for a thread. One asker may have at most `mostPerAsker` transfers
 // queued or running, and one client address `mostPerAddress`.
 //
+// The connect back to the client starts when the transfer is queued, and it must be made within
+// the connect time-out of that moment: a transfer waits for its turn beside its connect, so
+// transfers to ports that never accept cost the ones behind them at most that time-out in all,
+// not one time-out each.
+//
 // Fair between client addresses, so that machines that keep the queue busy (with transfers to a
 // port that never accepts) cannot starve another: the free threads go round the addresses that
 // have transfers waiting, taking the oldest transfer of each in turn, and an address that comes
@@ -62,6 +67,9 @@ class CLogTransferQueue {
     std::string address;                        // dotted IPv4 address of the client
     std::string localAddress;                   // the server's address the request reached, bound first
     int port = 0;
+    // Set by Post: the connect back starts as the transfer is queued and must be made by then.
+    std::chrono::steady_clock::time_point connectBy{};
+    int connectError = 0;  // the connect failed at its start
     // Called once when the transfer has ended, before its socket is closed (a connect that
     // failed has closed it, and the file, already).
     std::function<void(const Outcome&)> done;

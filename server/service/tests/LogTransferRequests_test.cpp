@@ -69,6 +69,15 @@ class LogTransferTest : public gw::test::HandlerFixture {
     HandlerFixture::TearDown();
   }
   virtual void AdjustSettings(LogTransferRequests::Settings&) {}
+  // Has the client's connection take its share of two transfers of a data log to `blackhole`;
+  // returns the start of a further such request, up to its id.
+  std::string TakeTheShare(const NeverAcceptingPort& blackhole) {
+    WriteLog("Q1UPS/Data/19980408.DAT", "x\r\n");
+    const std::string request = "801," + std::to_string(blackhole.Port()) + ",";
+    EXPECT_EQ(Ask(*client, request + "1,19980408.DAT,0"), "");
+    EXPECT_EQ(Ask(*client, request + "2,19980408.DAT,0"), "");
+    return request;
+  }
   std::string WriteLog(const std::string& relative, const std::string& content) {
     return dir.Write("Server/" + relative, content);
   }
@@ -401,27 +410,59 @@ TEST_F(FairTransfers, TheThreadGoesRoundTheAddressesAndAFullQueueMakesRoomForANe
   };
   // The first address asks for three; the thread takes the first before the others ask.
   for (int id = 1; id <= 3; ++id) EXPECT_EQ(post(addresses[0], id), "191");
+  // Every connection back is made as its transfer is queued (the displaced one's is closed
+  // again); the data shows whose turn it is.
+  struct Back {
+    char address;
+    int fd;
+  };
+  std::vector<Back> backs;
+  const auto acceptBack = [&](std::size_t i) {
+    const int fd = ::accept4(addresses[i].listener->Handle(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) backs.push_back({addresses[i].at[8], fd});
+  };
   ASSERT_TRUE(addresses[0].listener->ConnectionWaiting(10s));
+  acceptBack(0);
+  pollfd first{backs.at(0).fd, POLLIN, 0};
+  ASSERT_EQ(::poll(&first, 1, 10000), 1) << "the first transfer never began";
   EXPECT_EQ(post(addresses[1], 1), "191");
   EXPECT_EQ(post(addresses[1], 2), "191");  // one running, four waiting: full
   EXPECT_EQ(post(addresses[2], 1), "191");
   // The first address's newest made room for the last address.
   EXPECT_EQ(ReadMessage(*addresses[0].asker), "803,3,0,Error on connect - " + std::to_string(EAGAIN));
 
-  // The order in which the addresses are served: each connection back is read to its end.
+  // The order in which the addresses are served: each transfer is read to its end.
   std::string order;
-  for (int served = 0; served < 5; ++served) {
-    pollfd waiting[3];
-    for (int i = 0; i < 3; ++i) waiting[i] = {addresses[i].listener->Handle(), POLLIN, 0};
-    ASSERT_EQ(::poll(waiting, 3, 30000), 1) << "one transfer at a time, served so far: " << order;
-    for (int i = 0; i < 3; ++i) {
-      if (!(waiting[i].revents & POLLIN)) continue;
-      order += addresses[i].at[8];
-      TransferListener& listener = *addresses[i].listener;
-      ASSERT_TRUE(listener.Accept());
-      EXPECT_EQ(listener.ReadUntilClosed().size(), sent);
+  while (order.size() < 5) {
+    std::vector<pollfd> ready;
+    for (const Address& address : addresses) ready.push_back({address.listener->Handle(), POLLIN, 0});
+    for (const Back& back : backs) ready.push_back({back.fd, POLLIN, 0});
+    ASSERT_GT(::poll(ready.data(), ready.size(), 30000), 0) << "served so far: " << order;
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (ready[i].revents & POLLIN) acceptBack(i);
     }
+    int sending = 0;
+    for (std::size_t i = 3; i < ready.size(); ++i) {
+      char peek;
+      if ((ready[i].revents & POLLIN) && ::recv(ready[i].fd, &peek, 1, MSG_PEEK | MSG_DONTWAIT) > 0) ++sending;
+    }
+    ASSERT_LE(sending, 1) << "one transfer at a time, served so far: " << order;
+    for (std::size_t i = 3; i < ready.size(); ++i) {
+      if (!(ready[i].revents & POLLIN)) continue;
+      Back& back = backs[i - 3];
+      std::size_t received = 0;
+      char buffer[65536];
+      for (ssize_t count; (count = ::recv(back.fd, buffer, sizeof buffer, 0)) > 0;) received += static_cast<std::size_t>(count);
+      if (received > 0) {
+        EXPECT_EQ(received, sent);
+        order += back.address;
+      }
+      ::close(back.fd);
+      back.fd = -1;
+    }
+    std::erase_if(backs, [](const Back& back) { return back.fd < 0; });
   }
+  for (const Back& back : backs) ::close(back.fd);
   // 127.0.0.1 twice (its first was running), then 127.0.0.8, 127.0.0.7 and 127.0.0.8 again.
   EXPECT_EQ(order, "11878");
 }
@@ -438,13 +479,10 @@ class PacedRefusals : public LogTransferTest {
 };
 
 TEST_F(PacedRefusals, RefusalsToOneAddressComeOneSpacingApart) {
-  WriteLog("Q1UPS/Data/19980408.DAT", "x\r\n");
   NeverAcceptingPort blackhole;
   ASSERT_TRUE(blackhole.Full());
-  const std::string request = "801," + std::to_string(blackhole.Port()) + ",";
   // Its share of two is queued; the next three are refused.
-  EXPECT_EQ(Ask(*client, request + "1,19980408.DAT,0"), "");
-  EXPECT_EQ(Ask(*client, request + "2,19980408.DAT,0"), "");
+  const std::string request = TakeTheShare(blackhole);
   const auto start = std::chrono::steady_clock::now();
   std::string burst;
   for (int id = 3; id <= 5; ++id) burst += request + std::to_string(id) + ",19980408.DAT,0||";
@@ -454,6 +492,26 @@ TEST_F(PacedRefusals, RefusalsToOneAddressComeOneSpacingApart) {
   }
   EXPECT_EQ(ReadMessage(*client), "191");  // behind the refusals
   EXPECT_GE(std::chrono::steady_clock::now() - start, 2 * kSpacing);
+}
+
+// A refusal waits with its connection: a client that closes meanwhile ends it at once, not when
+// the refusal falls due.
+class LateRefusals : public LogTransferTest {
+ protected:
+  void AdjustSettings(LogTransferRequests::Settings& adjusted) override {
+    adjusted.connectTimeout = 60s;
+    adjusted.refusalSpacing = 1h;
+  }
+};
+
+TEST_F(LateRefusals, ARefusalWhoseClientHasClosedEndsItsConnectionAtOnce) {
+  NeverAcceptingPort blackhole;
+  ASSERT_TRUE(blackhole.Full());
+  const std::string request = TakeTheShare(blackhole);
+  client->Send(request + "3,19980408.DAT,0||");  // refused, the refusal due in an hour
+  ASSERT_TRUE(service->WaitForClientCount(1, 5s));
+  client->Close();
+  EXPECT_TRUE(service->WaitForClientCount(0, 5s));
 }
 
 // A refused transfer's line quotes the name the client asked for, cut as its reports are, and

@@ -26,7 +26,8 @@ TEST(LoginThrottle, FailuresQueuePerAddressAndAreSpacedOverall) {
   };
   for (const Step& step : steps) {
     const auto answer = throttle.FailureAnswerTime(step.address, t0 + step.at);
-    EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(answer - t0), step.answer)
+    ASSERT_TRUE(answer.has_value()) << step.address << " at " << step.at.count();
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(*answer - t0), step.answer)
         << step.address << " at " << step.at.count();
   }
 }
@@ -35,9 +36,29 @@ TEST(LoginThrottle, ManyAddressesAtOnceAreHeldToTheOverallRate) {
   const Clock::time_point t0 = Clock::now();
   CLoginThrottle throttle(10ms, 100ms);
   Clock::time_point last{};
-  for (int i = 0; i < 50; ++i) last = throttle.FailureAnswerTime("10.1.0." + std::to_string(i), t0);
+  for (int i = 0; i < 50; ++i) last = throttle.FailureAnswerTime("10.1.0." + std::to_string(i), t0).value();
   // 50 failures from 50 addresses at one moment: the last one waits for 49 overall slots.
   EXPECT_GE(last - t0, 4900ms);
+}
+
+// Each waiting answer holds its connection: an address gets no more waiting answers than its
+// bound, another address is not held to it, and an answer that has come due frees a place.
+TEST(LoginThrottle, AnAddressHasAtMostItsBoundOfAnswersWaiting) {
+  const Clock::time_point t0 = Clock::now();
+  CLoginThrottle throttle(1000ms, 10ms, 3);
+  for (int i = 1; i <= 3; ++i) {
+    const auto answer = throttle.FailureAnswerTime("10.2.0.1", t0);
+    ASSERT_TRUE(answer.has_value()) << i;
+    EXPECT_EQ(*answer - t0, i * 1000ms);
+  }
+  EXPECT_FALSE(throttle.FailureAnswerTime("10.2.0.1", t0).has_value());
+  EXPECT_FALSE(throttle.FailureAnswerTime("10.2.0.1", t0 + 999ms).has_value());
+  EXPECT_TRUE(throttle.FailureAnswerTime("10.2.0.2", t0).has_value());
+  // The first answer has gone at 1 s: one more is booked behind the last.
+  const auto next = throttle.FailureAnswerTime("10.2.0.1", t0 + 1000ms);
+  ASSERT_TRUE(next.has_value());
+  EXPECT_EQ(*next - t0, 4000ms);
+  EXPECT_FALSE(throttle.FailureAnswerTime("10.2.0.1", t0 + 1000ms).has_value());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "server/service/ClientConnection.h"
 #include "server/service/ClientPlaces.h"
 #include "server/service/ClientService.h"
+#include "server/service/LoginThrottle.h"
 
 #include "LoopbackClient.h"
 #include "ServiceTestDoubles.h"
@@ -66,6 +67,14 @@ class TcpLinkTest : public ::testing::Test {
     ASSERT_GT(port, 0);
   }
   void SetUp() override { Open(TestSettings(dir)); }
+  // Opens the link anew with the test settings as `adjust` changes them.
+  template <typename Adjust>
+  void Reopen(Adjust adjust) {
+    service->Stop();
+    ClientServiceSettings settings = TestSettings(dir);
+    adjust(settings);
+    Open(settings);
+  }
   void TearDown() override {
     if (service) service->Stop();
   }
@@ -109,7 +118,6 @@ TEST_F(TcpLinkTest, AnswersOverLoopback) {
       {"100,9,9,1||", "102,100||"},
       {"100,10,1,1||", "101,10,1,0||"},
       {"517,5||", "904||"},
-      {"104,||", kRefused},
       {"||190||", ""},  // nothing: the empty first message ends the buffer
   };
   for (const auto& c : cases) {
@@ -119,6 +127,10 @@ TEST_F(TcpLinkTest, AnswersOverLoopback) {
     client->FinishSending();
     EXPECT_EQ(client->ReadUntilClosed(), c.answer) << c.request;
   }
+  // A failed login is answered later, to a client that is still there.
+  auto client = Connect();
+  client->Send("104,||");
+  EXPECT_EQ(client->Expect(kRefused), kRefused);
 }
 
 TEST_F(TcpLinkTest, RequestSplitOverReceivesIsKeptUntilItsTerminator) {
@@ -393,15 +405,91 @@ TEST_F(TcpLinkTest, AConnectionWithoutHelloIsClosedAfterTheHelloTimeOut) {
 
 TEST_F(TcpLinkTest, ParallelWrongLoginsFromOneAddressAreAnsweredOneAfterAnother) {
   // 50 ms per failure of one address (TestSettings): on 50 connections at once, the guesses
-  // still come back no faster than on one.
+  // still come back no faster than on one. Each waiting answer holds its connection, so the
+  // address gets no more than its bound of them; the connections beyond it are closed at once.
   std::vector<std::unique_ptr<LoopbackClient>> clients;
   for (int i = 0; i < 50; ++i) clients.push_back(Connect());
   const auto start = std::chrono::steady_clock::now();
   for (auto& client : clients) client->Send("104,n,,n=alice,r=abcdefgh||104,c=biws,r=x,p=AAAA||");
+  int answered = 0;
   for (auto& client : clients) {
-    EXPECT_EQ(client->ReadMessageStartingWith("106", 30s), "106,Invalid username/password");
+    std::string reply = client->ReadMessage(10s);  // the challenge
+    EXPECT_EQ(reply.rfind("108,", 0), 0u) << reply;
+    reply = client->ReadMessage(10s);
+    if (reply == "106,Invalid username/password") {
+      ++answered;
+    } else {
+      EXPECT_EQ(reply, "");
+      EXPECT_TRUE(client->ClosedByPeer(0ms));
+    }
   }
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 49 * 50ms);
+  EXPECT_EQ(answered, CLoginThrottle::kMostHeldPerAddress);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, (CLoginThrottle::kMostHeldPerAddress - 1) * 50ms);
+}
+
+// A failed login's answer waits with its connection, the socket and the receive thread: a peer
+// that closes or resets its end meanwhile ends the connection at once, not when the answer falls
+// due, whether it had said hello or not.
+TEST_F(TcpLinkTest, AHeldLoginAnswerWhosePeerHasGoneEndsItsConnectionAtOnce) {
+  Reopen([](ClientServiceSettings& settings) { settings.loginFailureDelay = 1h; });
+  for (const bool reset : {false, true}) {
+    for (const char* hello : {"", "100,10,1,1||"}) {
+      SCOPED_TRACE(std::string(reset ? "reset" : "closed") + " after \"" + hello + "\"");
+      auto client = Connect();
+      client->Send(std::string(hello) + "104,c=biws,r=x,p=AAAA||");
+      ASSERT_TRUE(Eventually([&] { return host.LogContains("a proof without a challenge"); }));
+      if (reset) {
+        client->Abort();
+      } else {
+        client->Close();
+      }
+      EXPECT_TRUE(service->WaitForClientCount(0, 5s));
+    }
+  }
+}
+
+// A connection reset before the server accepted it still counts against its own address, not
+// against one "(unknown address)" that every such connection would share: the accept names the
+// peer even when the peer can no longer be asked.
+TEST_F(TcpLinkTest, AConnectionResetBeforeItsAcceptKeepsItsAddress) {
+  std::unique_ptr<LoopbackClient> first;
+  {
+    // The accept thread waits for the lock with the first connection, the next one waits in the
+    // listening socket's queue, where it sends a bad proof and resets.
+    std::lock_guard busy(host.Lock());
+    first = std::make_unique<LoopbackClient>(port);
+    LoopbackClient reset(port, 0, "127.0.0.9");
+    ASSERT_TRUE(reset.Send("104,c=biws,r=x,p=AAAA||"));
+    reset.Abort();
+  }
+  EXPECT_TRUE(Eventually([&] { return host.LogContains("Login refused (127.0.0.9:"); }));
+  EXPECT_FALSE(host.LogContains("(unknown address)"));
+}
+
+// A connection that has sent a whole hello is never closed to make room for one that has said
+// nothing, even while its hello waits for the server lock: the oldest silent one goes instead.
+TEST_F(TcpLinkTest, AConnectionWhoseHelloWaitsIsNeverEvictedForASilentOne) {
+  Reopen([](ClientServiceSettings& settings) { settings.maxConnections = 3; });
+  auto registered = Connect("100,10,1,1||");
+  auto hello = Connect();
+  auto silent = Connect();
+  CSocket listener;
+  ASSERT_TRUE(listener.Create(0) && listener.Listen(4));
+  LoopbackClient newcomer(listener.LocalPort());
+  ASSERT_TRUE(newcomer.Connected());
+  auto accepted = std::make_unique<CClientConnection>(*service);
+  ASSERT_TRUE(listener.Accept(*accepted));
+  {
+    // The hello arrives while the server is busy: it waits in the socket or in the receive
+    // thread for the lock when the new connection needs a place.
+    std::lock_guard busy(host.Lock());
+    ASSERT_TRUE(hello->Send("100,10,1,3,MACHINE||"));
+    service->AddConnection(std::move(accepted));
+  }
+  EXPECT_EQ(hello->Expect("101,10,1,0||"), "101,10,1,0||");
+  EXPECT_TRUE(silent->ClosedByPeer());
+  registered->Send("190||");
+  EXPECT_EQ(registered->Expect("191||"), "191||");
 }
 
 TEST_F(TcpLinkTest, ClientThatConnectsAndClosesLeavesNoConnection) {

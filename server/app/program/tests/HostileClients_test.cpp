@@ -1,8 +1,7 @@
 // Clients that make the server wait for them (log-file requests to a port that never accepts)
 // hold up neither the UPS's news to the other clients nor the server's stop, and their transfer
 // reports cannot forge or flood the server's log: the whole gwserver on the simulated UPS.
-#include "EndToEndSupport.h"
-#include "SimulatedUpsProcess.h"
+#include "Q1ServerRun.h"
 
 #include "platform/Process.h"
 #include "server/service/tests/TransferPorts.h"
@@ -142,14 +141,10 @@ TEST_F(TransferReports, AClientsReportsAreLoggedWithinItsBudgetOfLines) {
 // connect gives up); meanwhile a utility failure reaches the monitoring client in time, and
 // SIGTERM then ends the server within five seconds.
 TEST(HostileClients, LogFileRequestsToAPortThatNeverAcceptsHoldUpNeitherEventsNorTheStop) {
-  gw::test::TestInstallation install;
-  install.AddShippedDriver("q1line");
-  gw::test::SimulatedUpsProcess ups;
-  ASSERT_FALSE(ups.Port().empty());
-  install.WriteSettings("q1line", ups.Port(), 100);
-  gw::test::ServerProcess server(install.ServerDirectory());
-  const int port = gw::test::ClientPort(server);
-  ASSERT_GT(port, 0) << server.Output();
+  gw::test::Q1ServerRun run;
+  ASSERT_GT(run.port, 0) << run.Output();
+  gw::test::ServerProcess& server = *run.server;
+  const int port = run.port;
 
   gw::test::MonitorClient monitor(port);
   ASSERT_EQ(monitor.Hello(), "101,10,1,0");
@@ -173,7 +168,7 @@ TEST(HostileClients, LogFileRequestsToAPortThatNeverAcceptsHoldUpNeitherEventsNo
   ASSERT_EQ(asker.ReadMessageStartingWith("191"), "191");  // every 801 has been dispatched
 
   monitor.Mark();
-  ASSERT_EQ(ups.Command("utility-fail").rfind("OK", 0), 0u);
+  ASSERT_EQ(run.ups.Command("utility-fail").rfind("OK", 0), 0u);
   // A step or two of polling, far below the thirty seconds the waiting transfers add up to.
   EXPECT_EQ(monitor.WaitFor("402,", std::chrono::seconds(10)), "402,0,1") << monitor.Transcript();
 

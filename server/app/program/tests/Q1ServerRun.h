@@ -1,0 +1,29 @@
+// The whole gwserver on the simulated UPS with the shipped q1line driver at a 100 ms poll, in a
+// test installation of its own. `port` is its clients' TCP port, 0 when it did not start (its
+// output then says why).
+#pragma once
+
+#include "EndToEndSupport.h"
+#include "SimulatedUpsProcess.h"
+
+#include <memory>
+
+namespace gw::test {
+
+struct Q1ServerRun {
+  Q1ServerRun() {
+    install.AddShippedDriver("q1line");
+    if (ups.Port().empty()) return;
+    install.WriteSettings("q1line", ups.Port(), 100);
+    server = std::make_unique<ServerProcess>(install.ServerDirectory());
+    port = ClientPort(*server);
+  }
+  std::string Output() const { return server ? server->Output() : "the simulated UPS did not start"; }
+
+  TestInstallation install;
+  SimulatedUpsProcess ups;
+  std::unique_ptr<ServerProcess> server;
+  int port = 0;
+};
+
+}  // namespace gw::test
