@@ -162,7 +162,7 @@ TEST_F(NetworkAlertLogViewer, ListsTheRangeNewestFirstFiltersBySystemAndPrintsIt
   test::PictureOnFailure picture([this] { return viewer ? viewer->Handle() : nullptr; });
 
   // Opened: the server's logging settings start a retrieval of today, which finds nothing.
-  ASSERT_TRUE(PumpUntil([&] { return viewer->Job() != nullptr; }, 30000)) << "no reply 151";
+  ASSERT_TRUE(PumpUntil([&] { return viewer->Job() != nullptr; }, 30000)) << "no reply 151; the server said:\n" << s_logs->Output();
   ASSERT_TRUE(PumpUntil([&] { return RetrievalEnded(*viewer); }, 60000));
   EXPECT_EQ(viewer->List().GetRecordCount(), 0);
   QWidget* systems = test::Control(window, kAlertLogSystems);

@@ -56,7 +56,8 @@ TEST_F(TransferTurns, AClientGetsItsFileWhileFiveAddressesKeepTheQueueFull) {
     for (int c = 0; c < kConnections; ++c) {
       auto& attacker = *attackers.emplace_back(std::make_unique<gw::test::LoopbackClient>(port, 0, at.c_str()));
       ASSERT_TRUE(attacker.Send("100,10,1,1,ATTACKER||"));
-      ASSERT_EQ(attacker.ReadMessage(), "101,10,1,0") << at;
+      // A notice may come before the answer to the hello: it goes to every connection.
+      ASSERT_EQ(attacker.ReadMessageStartingWith("10"), "101,10,1,0") << at;
       for (int t = 0; t < 2; ++t) {
         ASSERT_TRUE(attacker.Send("801," + std::to_string(blackhole.Port()) + "," + std::to_string(++id) + "," +
                                   file + ",1||"));
