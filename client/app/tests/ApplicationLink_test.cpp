@@ -14,8 +14,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -419,6 +423,90 @@ TEST_F(ApplicationLink, ANotificationForAnEarlierLinkIsDropped) {
   ASSERT_TRUE(PumpUntil([&] { return main->notifications > before; }));
   EXPECT_TRUE(events.empty());
   EXPECT_EQ(app.Link(), nullptr);
+}
+
+// A server that writes to each connection the moment it accepts it, as a server writes its
+// notices to every connection it holds, one whose hello has not come yet too; then it answers
+// the hello and the request for the logging settings. It runs on a thread of its own, so that
+// its first notice can come while the client is still connecting.
+class NoticeFirstServer {
+ public:
+  explicit NoticeFirstServer(std::string notice)
+      : m_notice(std::move(notice)), m_listen(gw::test::ListenOnLoopback(m_port)) {
+    if (m_listen >= 0) m_thread = std::thread([this] { Serve(); });
+  }
+  ~NoticeFirstServer() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+    if (m_listen >= 0) ::close(m_listen);
+  }
+  NoticeFirstServer(const NoticeFirstServer&) = delete;
+  NoticeFirstServer& operator=(const NoticeFirstServer&) = delete;
+
+  int Port() const { return m_port; }
+
+ private:
+  // Waits up to 20 ms for `socket` to be readable; false when the server is to stop.
+  bool WaitReadable(int socket) {
+    for (;;) {
+      if (m_stop) return false;
+      pollfd ready{socket, POLLIN, 0};
+      if (::poll(&ready, 1, 20) == 1) return true;
+    }
+  }
+  static void SendAll(int socket, const std::string& text) {
+    static_cast<void>(::send(socket, text.data(), text.size(), MSG_NOSIGNAL));
+  }
+  void Serve() {
+    while (WaitReadable(m_listen)) {
+      const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      SendAll(client, m_notice);
+      Answer(client);
+      ::close(client);
+    }
+  }
+  // Until the client closes: 101 to its hello, 151 to its request 150.
+  void Answer(int client) {
+    std::string pending;
+    char buffer[1024];
+    while (WaitReadable(client)) {
+      const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+      if (n <= 0) return;
+      pending.append(buffer, static_cast<std::size_t>(n));
+      for (std::size_t at; (at = pending.find("||")) != std::string::npos; pending.erase(0, at + 2)) {
+        const std::string message = pending.substr(0, at);
+        if (message.rfind("100,", 0) == 0) SendAll(client, "101,10,1,0||");
+        if (message == "150") SendAll(client, "151,1,120,0,2,ALERTSRV||");
+      }
+    }
+  }
+
+  std::string m_notice;
+  int m_port = 0;  // before m_listen, whose initializer sets it
+  int m_listen = -1;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
+// What the server writes before the hello's answer (a status notice, here) is handled, and so
+// are the hello's answer and every reply after it. Whether the notice comes before the link is
+// the application's current one depends on the threads' timing: the client connects anew many
+// times.
+TEST_F(ApplicationLink, ANoticeWrittenAsTheServerAcceptsIsHandledAndSoIsEveryReplyAfterIt) {
+  NoticeFirstServer eager("301,0,1,57,||");
+  const std::string settings = "dialog 8 151 1,120,0,2,ALERTSRV";
+  for (int round = 0; round < 100; ++round) {
+    events.clear();
+    app.Tables().status.bOnBattery = 0;
+    ASSERT_TRUE(app.Connect("127.0.0.1", eager.Port()));
+    ASSERT_TRUE(PumpUntil([&] { return std::find(events.begin(), events.end(), settings) != events.end(); }, 5000))
+        << "connection " << round << ": the hello's answer or the logging settings were never handled";
+    EXPECT_EQ(events.front(), "clear alarms") << round;
+    EXPECT_EQ(app.Tables().status.bOnBattery, 1) << "the notice before the hello's answer, connection " << round;
+    EXPECT_EQ(app.Tables().status.nBattery, 57) << round;
+    app.Disconnect(false);
+  }
 }
 
 TEST_F(ApplicationLink, WorkersRequestsNeverInterleaveWithOthers) {
