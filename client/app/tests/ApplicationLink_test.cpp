@@ -10,10 +10,14 @@
 #include "client/app/ServerLink.h"
 #include "platform/gui/WindowText.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
 #include <QWidget>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -428,7 +432,7 @@ TEST_F(ApplicationLink, ANotificationForAnEarlierLinkIsDropped) {
 // A server that writes to each connection the moment it accepts it, as a server writes its
 // notices to every connection it holds, one whose hello has not come yet too; then it answers
 // the hello and the request for the logging settings. It runs on a thread of its own, so that
-// its first notice can come while the client is still connecting.
+// its first notice comes while the client is still connecting.
 class NoticeFirstServer {
  public:
   explicit NoticeFirstServer(std::string notice)
@@ -444,6 +448,7 @@ class NoticeFirstServer {
   NoticeFirstServer& operator=(const NoticeFirstServer&) = delete;
 
   int Port() const { return m_port; }
+  int NoticesSent() const { return m_noticesSent.load(); }
 
  private:
   // Waits up to 20 ms for `socket` to be readable; false when the server is to stop.
@@ -462,6 +467,7 @@ class NoticeFirstServer {
       const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
       if (client < 0) continue;
       SendAll(client, m_notice);
+      ++m_noticesSent;
       Answer(client);
       ::close(client);
     }
@@ -486,27 +492,49 @@ class NoticeFirstServer {
   int m_port = 0;  // before m_listen, whose initializer sets it
   int m_listen = -1;
   std::atomic<bool> m_stop{false};
+  std::atomic<int> m_noticesSent{0};
   std::thread m_thread;
 };
 
+// Holds back the end of a connect's wait (the call its worker queues to the waiting loop) until
+// `done` answers true, for a second at most: what the link's reader posts meanwhile is handled
+// while the connect still runs, whatever the threads' timing.
+class HoldConnectEnd : public QObject {
+ public:
+  explicit HoldConnectEnd(std::function<bool()> done) : m_done(std::move(done)) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~HoldConnectEnd() override { QCoreApplication::instance()->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (m_holding || event->type() != QEvent::MetaCall || !qobject_cast<QEventLoop*>(watched)) return false;
+    m_holding = true;
+    PumpUntil(m_done, 1000);
+    m_holding = false;
+    return false;
+  }
+
+ private:
+  std::function<bool()> m_done;
+  bool m_holding = false;
+};
+
 // What the server writes before the hello's answer (a status notice, here) is handled, and so
-// are the hello's answer and every reply after it. Whether the notice comes before the link is
-// the application's current one depends on the threads' timing: the client connects anew many
-// times.
+// are the hello's answer and every reply after it, however early it comes: the connect is held
+// until the notice has come and the link's reader has reported it, or for a second when it
+// reports nothing before the link is the application's current one.
 TEST_F(ApplicationLink, ANoticeWrittenAsTheServerAcceptsIsHandledAndSoIsEveryReplyAfterIt) {
   NoticeFirstServer eager("301,0,1,57,||");
-  const std::string settings = "dialog 8 151 1,120,0,2,ALERTSRV";
-  for (int round = 0; round < 100; ++round) {
-    events.clear();
-    app.Tables().status.bOnBattery = 0;
+  const int before = main->notifications;
+  {
+    HoldConnectEnd hold([&] { return eager.NoticesSent() > 0 && main->notifications > before; });
     ASSERT_TRUE(app.Connect("127.0.0.1", eager.Port()));
-    ASSERT_TRUE(PumpUntil([&] { return std::find(events.begin(), events.end(), settings) != events.end(); }, 5000))
-        << "connection " << round << ": the hello's answer or the logging settings were never handled";
-    EXPECT_EQ(events.front(), "clear alarms") << round;
-    EXPECT_EQ(app.Tables().status.bOnBattery, 1) << "the notice before the hello's answer, connection " << round;
-    EXPECT_EQ(app.Tables().status.nBattery, 57) << round;
-    app.Disconnect(false);
   }
+  const std::string settings = "dialog 8 151 1,120,0,2,ALERTSRV";
+  ASSERT_TRUE(PumpUntil([&] { return std::find(events.begin(), events.end(), settings) != events.end(); }))
+      << "the hello's answer or the logging settings were never handled";
+  EXPECT_EQ(events.front(), "clear alarms");
+  EXPECT_EQ(app.Tables().status.bOnBattery, 1) << "the notice before the hello's answer";
+  EXPECT_EQ(app.Tables().status.nBattery, 57);
 }
 
 TEST_F(ApplicationLink, WorkersRequestsNeverInterleaveWithOthers) {
