@@ -142,6 +142,9 @@ bool CApplication::ConnectLink(const std::string& systemName, std::int32_t port,
              "Gridwarden", gw::MB_OK | gw::MB_INFORMATION);
     return false;
   }
+  // Watched only now that its notifications reach it: what the server wrote meanwhile (a notice
+  // before the hello's answer) is there for the reader's first look.
+  m_link->StartReader();
 
   SetSystemName(systemName);
   m_nPort = port;

@@ -210,7 +210,6 @@ bool CServerLink::Connect(const std::string& name, int port) {
     m_lastError = errno;
     return false;
   }
-  StartReader();
   return true;
 }
 

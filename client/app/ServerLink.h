@@ -56,9 +56,14 @@ class CServerLink : public CNotifyObject {
   // system chose. False on failure, with the error number in LastError().
   bool Create();
   // Connects to `name` (a dotted address, else the first IPv4 address of a host name) and
-  // `port`, within kConnectTimeoutMs in all, then starts the reader. Blocks: the GUI thread
-  // runs it on a worker (CApplication::Connect). False on failure, with LastError() set.
+  // `port`, within kConnectTimeoutMs in all. Blocks: the GUI thread runs it on a worker
+  // (CApplication::Connect). False on failure, with LastError() set.
   bool Connect(const std::string& name, int port);
+  // Starts the reader on a connected socket. Called once the link is the application's current
+  // one: a notification for a link not yet current is dropped, and the reader, which waits for
+  // a receive after each one, would then never watch again (a server may write before the
+  // hello's answer, and what it writes must reach the client).
+  void StartReader();
   // Sends `text` followed by "||" whole; the number of bytes sent, -1 on failure. Never raises
   // SIGPIPE; gives up after kSendTimeoutMs without progress.
   int Send(std::string_view text);
@@ -90,7 +95,6 @@ class CServerLink : public CNotifyObject {
   static int NotificationResult(gw::MParam value);
 
  private:
-  void StartReader();
   void StopReader();
   void ReaderLoop();
   void CloseSocket();

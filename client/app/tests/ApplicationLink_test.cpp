@@ -10,12 +10,20 @@
 #include "client/app/ServerLink.h"
 #include "platform/gui/WindowText.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
 #include <QWidget>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -419,6 +427,114 @@ TEST_F(ApplicationLink, ANotificationForAnEarlierLinkIsDropped) {
   ASSERT_TRUE(PumpUntil([&] { return main->notifications > before; }));
   EXPECT_TRUE(events.empty());
   EXPECT_EQ(app.Link(), nullptr);
+}
+
+// A server that writes to each connection the moment it accepts it, as a server writes its
+// notices to every connection it holds, one whose hello has not come yet too; then it answers
+// the hello and the request for the logging settings. It runs on a thread of its own, so that
+// its first notice comes while the client is still connecting.
+class NoticeFirstServer {
+ public:
+  explicit NoticeFirstServer(std::string notice)
+      : m_notice(std::move(notice)), m_listen(gw::test::ListenOnLoopback(m_port)) {
+    if (m_listen >= 0) m_thread = std::thread([this] { Serve(); });
+  }
+  ~NoticeFirstServer() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+    if (m_listen >= 0) ::close(m_listen);
+  }
+  NoticeFirstServer(const NoticeFirstServer&) = delete;
+  NoticeFirstServer& operator=(const NoticeFirstServer&) = delete;
+
+  int Port() const { return m_port; }
+  int NoticesSent() const { return m_noticesSent.load(); }
+
+ private:
+  // Waits up to 20 ms for `socket` to be readable; false when the server is to stop.
+  bool WaitReadable(int socket) {
+    for (;;) {
+      if (m_stop) return false;
+      pollfd ready{socket, POLLIN, 0};
+      if (::poll(&ready, 1, 20) == 1) return true;
+    }
+  }
+  static void SendAll(int socket, const std::string& text) {
+    static_cast<void>(::send(socket, text.data(), text.size(), MSG_NOSIGNAL));
+  }
+  void Serve() {
+    while (WaitReadable(m_listen)) {
+      const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      SendAll(client, m_notice);
+      ++m_noticesSent;
+      Answer(client);
+      ::close(client);
+    }
+  }
+  // Until the client closes: 101 to its hello, 151 to its request 150.
+  void Answer(int client) {
+    std::string pending;
+    char buffer[1024];
+    while (WaitReadable(client)) {
+      const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+      if (n <= 0) return;
+      pending.append(buffer, static_cast<std::size_t>(n));
+      for (std::size_t at; (at = pending.find("||")) != std::string::npos; pending.erase(0, at + 2)) {
+        const std::string message = pending.substr(0, at);
+        if (message.rfind("100,", 0) == 0) SendAll(client, "101,10,1,0||");
+        if (message == "150") SendAll(client, "151,1,120,0,2,ALERTSRV||");
+      }
+    }
+  }
+
+  std::string m_notice;
+  int m_port = 0;  // before m_listen, whose initializer sets it
+  int m_listen = -1;
+  std::atomic<bool> m_stop{false};
+  std::atomic<int> m_noticesSent{0};
+  std::thread m_thread;
+};
+
+// Holds back the end of a connect's wait (the call its worker queues to the waiting loop) until
+// `done` answers true, for a second at most: what the link's reader posts meanwhile is handled
+// while the connect still runs, whatever the threads' timing.
+class HoldConnectEnd : public QObject {
+ public:
+  explicit HoldConnectEnd(std::function<bool()> done) : m_done(std::move(done)) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~HoldConnectEnd() override { QCoreApplication::instance()->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (m_holding || event->type() != QEvent::MetaCall || !qobject_cast<QEventLoop*>(watched)) return false;
+    m_holding = true;
+    PumpUntil(m_done, 1000);
+    m_holding = false;
+    return false;
+  }
+
+ private:
+  std::function<bool()> m_done;
+  bool m_holding = false;
+};
+
+// What the server writes before the hello's answer (a status notice, here) is handled, and so
+// are the hello's answer and every reply after it, however early it comes: the connect is held
+// until the notice has come and the link's reader has reported it, or for a second when it
+// reports nothing before the link is the application's current one.
+TEST_F(ApplicationLink, ANoticeWrittenAsTheServerAcceptsIsHandledAndSoIsEveryReplyAfterIt) {
+  NoticeFirstServer eager("301,0,1,57,||");
+  const int before = main->notifications;
+  {
+    HoldConnectEnd hold([&] { return eager.NoticesSent() > 0 && main->notifications > before; });
+    ASSERT_TRUE(app.Connect("127.0.0.1", eager.Port()));
+  }
+  const std::string settings = "dialog 8 151 1,120,0,2,ALERTSRV";
+  ASSERT_TRUE(PumpUntil([&] { return std::find(events.begin(), events.end(), settings) != events.end(); }))
+      << "the hello's answer or the logging settings were never handled";
+  EXPECT_EQ(events.front(), "clear alarms");
+  EXPECT_EQ(app.Tables().status.bOnBattery, 1) << "the notice before the hello's answer";
+  EXPECT_EQ(app.Tables().status.nBattery, 57);
 }
 
 TEST_F(ApplicationLink, WorkersRequestsNeverInterleaveWithOthers) {

@@ -91,23 +91,29 @@ class MessageBoxRecorder {
   MessageBoxSink m_previous;
 };
 
+// A socket listening on 127.0.0.1 at a port the system chooses, which goes to `port`; -1 (and a
+// failure of the test) when there is none.
+inline int ListenOnLoopback(int& port) {
+  const int listening = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (listening < 0 || ::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listening, 4) != 0 || ::getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ADD_FAILURE() << "no listening socket: " << errno;
+    if (listening >= 0) ::close(listening);
+    return -1;
+  }
+  port = ntohs(address.sin_port);
+  return listening;
+}
+
 // One client connection to a listening socket on 127.0.0.1. Never blocks the GUI thread: the
 // test pumps events while it waits (WaitFor).
 class ScriptedServer {
  public:
-  ScriptedServer() {
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_listen, 4) != 0 || ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      ADD_FAILURE() << "no listening socket: " << errno;
-      return;
-    }
-    m_port = ntohs(address.sin_port);
-  }
+  ScriptedServer() : m_listen(ListenOnLoopback(m_port)) {}
   ~ScriptedServer() {
     CloseClient();
     if (m_listen >= 0) ::close(m_listen);
@@ -199,9 +205,9 @@ class ScriptedServer {
   std::vector<std::string> messages;  // received, without their "||"
 
  private:
+  int m_port = 0;  // before m_listen, whose initializer sets it
   int m_listen = -1;
   int m_client = -1;
-  int m_port = 0;
   bool m_peerClosed = false;
   std::string m_pending;
 };

@@ -24,6 +24,10 @@ TEST(ServerLink, ListenAcceptConnectSendReceiveClose) {
   connecting.join();
   ASSERT_TRUE(connected);
   EXPECT_GE(accepted.Socket(), 0);
+  // Nothing watches the connected socket until its owner starts the reader.
+  EXPECT_FALSE(client.ReaderRunning());
+  client.StartReader();
+  EXPECT_TRUE(client.ReaderRunning());
 
   // An object that holds a socket takes no second connection.
   EXPECT_FALSE(listener.Accept(client));
