@@ -123,7 +123,11 @@ finish() {
     server_status=0
     wait "$server_pid" || server_status=$?
   fi
-  [[ -n "$ups_pid" ]] && kill "$ups_pid" 2>/dev/null || true
+  if [[ -n "$ups_pid" ]]; then
+    # Waited for, so that the script ends only after everything it started has.
+    kill "$ups_pid" 2>/dev/null || true
+    wait "$ups_pid" 2>/dev/null || true
+  fi
 }
 trap finish EXIT
 trap 'finish; exit "${server_status:-1}"' INT TERM
