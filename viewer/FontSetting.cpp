@@ -1,6 +1,7 @@
 #include "viewer/FontSetting.h"
 
 #include "platform/Profile.h"
+#include "viewer/ViewerFiles.h"
 #include "viewer/ViewerTexts.h"
 
 #include <cerrno>
@@ -10,20 +11,14 @@
 namespace gw::viewer {
 namespace {
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // A profile write makes its folder, a lock file beside the profile and a new file renamed over
 // it: the folder (or the nearest one above it that exists) must let the user make entries.
 bool MayWriteProfile(const std::string& profile) {
-  std::string folder = FolderOf(profile);
+  std::string folder = DirectoryOf(profile);
   for (;;) {
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return true;
     if (errno != ENOENT || folder == "/" || folder == ".") return false;
-    folder = FolderOf(folder);
+    folder = DirectoryOf(folder);
   }
 }
 

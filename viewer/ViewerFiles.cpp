@@ -32,12 +32,6 @@ std::string ReplacementTarget(const std::string& path) {
   return resolved;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
@@ -142,6 +136,12 @@ SaveResult WriteInPlace(const std::string& target, std::string_view bytes) {
 }
 
 }  // namespace
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 int ReadWholeFile(const std::string& path, std::string& bytes) {
   // Without O_NONBLOCK a FIFO without a writer would block the open for ever.

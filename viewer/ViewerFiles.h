@@ -15,6 +15,9 @@
 
 namespace gw::viewer {
 
+// The folder `path` lies in: "." for a bare name, "/" for an entry of the root.
+std::string DirectoryOf(const std::string& path);
+
 // Reads the whole file into `bytes`; 0, or the errno of the call that failed (EISDIR for a
 // folder, EINVAL at once for a FIFO, a socket or a device, which are never waited on).
 // `bytes` is untouched on failure.

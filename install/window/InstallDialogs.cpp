@@ -28,6 +28,8 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 using namespace gw::install;
@@ -270,6 +272,7 @@ void OnDirectoryNext(QWidget* dialog) {
 // ---- Components --------------------------------------------------------------------------------
 
 ComponentSizes g_sizes{};
+std::optional<InstallProfile> g_profile;  // the media's, as the component dialog read it
 
 void ShowSpaceRequired(QWidget* dialog) {
   gw::SetWindowText(Control(dialog, ID_SPACE_REQUIRED), FormatBytes(SpaceRequired(Installer().selection, g_sizes)));
@@ -308,11 +311,9 @@ void ShowComponent(QWidget* dialog, std::optional<Component> component) {
 bool ChoiceFits(QWidget* dialog) {
   const InstallerState& state = Installer();
   // An upgrade replaces files one at a time: it needs room for what it adds, not for all of it.
-  std::uint64_t required = SpaceRequired(state.selection, g_sizes);
-  InstallProfile profile;
-  int error = 0;
-  if (ReadInstallProfile(state.mediaFolder + "/" + kProfileName, profile, error))
-    required = SpaceRequiredAt(profile, state.source, AbsoluteInstallationFolder(state.target), state.selection);
+  const std::uint64_t required =
+      g_profile ? SpaceRequiredAt(*g_profile, state.source, AbsoluteInstallationFolder(state.target), state.selection)
+                : SpaceRequired(state.selection, g_sizes);
   const auto problem = SpaceProblem(state.target, required, FreeSpace(state.target));
   if (problem) DisplayMessages(dialog, 0, problem->c_str(), kStyleWarning);
   return !problem;
@@ -324,9 +325,11 @@ void InitComponents(QWidget* dialog) {
   int error = 0;
   ComponentPresence present{};
   g_sizes = ComponentSizes{};
+  g_profile.reset();
   if (ReadInstallProfile(state.mediaFolder + "/" + kProfileName, profile, error)) {
     g_sizes = MeasureComponentSizes(profile, state.source);
     present = ComponentsOnMedia(profile, state.source);
+    g_profile = std::move(profile);
   }
   // A component without files on the media is not offered.
   KeepOnlyComponentsOnMedia(state.selection, present);
