@@ -49,8 +49,8 @@ struct Usage {
 };
 
 Usage UsageOf(pid_t pid) {
-  const std::string proc = "/proc/" + std::to_string(pid);
-  return {EntriesOf(proc + "/fd"), EntriesOf(proc + "/task")};
+  const long threads = gw::bench::ProcessStatusField(pid, "Threads");
+  return {EntriesOf("/proc/" + std::to_string(pid) + "/fd"), static_cast<std::size_t>(std::max(0L, threads))};
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,16 +34,22 @@ struct ClientSession {
   std::string heldReply;
   std::string heldRest;
 
-  // Holds `reply`, and what the asker sent after the request it answers, until `at`.
-  void HoldAnswer(std::string reply, std::chrono::steady_clock::time_point at) {
+  // Holds `reply`, and what the asker sent after the request it answers, until `at`; without
+  // `at` (its address has the most answers waiting already: CLoginThrottle) the asker gets no
+  // answer and is closed at once (closeAtOnce).
+  void HoldAnswer(std::string reply, std::optional<std::chrono::steady_clock::time_point> at) {
+    if (!at) {
+      closeAtOnce = true;
+      return;
+    }
     held = true;
-    resumeAt = at;
+    resumeAt = *at;
     heldReply = std::move(reply);
     heldRest.clear();
   }
 
-  // A request that may not even wait for its answer (its address has the most answers waiting
-  // already): the asker leaves at once, and the rest of its buffer is not handled.
+  // A request that may not even wait for its answer: the asker leaves at once, and the rest of
+  // its buffer is not handled.
   bool closeAtOnce = false;
 };
 

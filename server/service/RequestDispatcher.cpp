@@ -246,10 +246,5 @@ void CRequestDispatcher::OnLogin(ClientAsker& asker, std::string_view token) {
 void CRequestDispatcher::RefuseLogin(ClientAsker& asker, const std::string& why) {
   std::string line = "Login refused (" + asker.Description() + "): " + why;
   if (AdmitRefusalLine(asker, line)) m_host.LogLine(line);
-  const auto answerAt = m_throttle.FailureAnswerTime(asker.Address(), std::chrono::steady_clock::now());
-  if (answerAt) {
-    asker.Session().HoldAnswer(kLoginRefused, *answerAt);
-  } else {
-    asker.Session().closeAtOnce = true;
-  }
+  asker.Session().HoldAnswer(kLoginRefused, m_throttle.FailureAnswerTime(asker.Address(), std::chrono::steady_clock::now()));
 }

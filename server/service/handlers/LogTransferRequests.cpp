@@ -173,12 +173,8 @@ int LogTransferRequests::StartFileTransfer(std::string_view fields, RequestConte
     // A client that asks again at once after each refusal would keep the server busy refusing:
     // the refusal, and the client's requests behind it, wait their turn (CLoginThrottle).
     ClientAsker& asker = context.Asker();
-    const auto answerAt = m_refusalPacing.FailureAnswerTime(asker.Address(), std::chrono::steady_clock::now());
-    if (answerAt) {
-      asker.Session().HoldAnswer(TransferStatusText(transferId, 0, CLogTransferQueue::ConnectErrorText(EAGAIN)), *answerAt);
-    } else {
-      asker.Session().closeAtOnce = true;
-    }
+    asker.Session().HoldAnswer(TransferStatusText(transferId, 0, CLogTransferQueue::ConnectErrorText(EAGAIN)),
+                               m_refusalPacing.FailureAnswerTime(asker.Address(), std::chrono::steady_clock::now()));
     return 0;
   }
   return 1;
