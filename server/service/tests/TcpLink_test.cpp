@@ -580,6 +580,9 @@ TEST_F(TcpLinkTest, ClientThatNeverReadsDelaysNeitherNoticesNorAnotherClientsKee
   LoopbackClient stalled(port, 4096);
   ASSERT_TRUE(service->WaitForClientCount(1, 5s));
   stalled.Send("100,10,1,1||");
+  // Registered before the notices start (its hello is handled on a thread of its own), and
+  // nothing read from it after the answer.
+  ASSERT_EQ(stalled.ReadMessageStartingWith("10").rfind("101,", 0), 0u);
   auto keeper = Connect("100,10,1,0||");  // class 0: no monitoring notices
   const std::string bulk(64 * 1024, 'v');
   int notices = 0;
