@@ -59,6 +59,11 @@ constexpr std::int32_t kHeldTransferColour = 2;
 // How long a unit's self-test may keep it on battery when its driver does not say.
 constexpr std::int64_t kDefaultLongestTestSeconds = 30;
 
+// The longest a unit's self-test keeps it on battery, in milliseconds on the clock.
+std::int64_t LongestTestMs(const CSelfTestTransfer& transfer) {
+  return (transfer.LongestTest > 0 ? transfer.LongestTest : kDefaultLongestTestSeconds) * 1000;
+}
+
 std::string Trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(' ');
   if (first == std::string::npos) return std::string();
@@ -460,8 +465,7 @@ int CPollCycle::HeldTransferEvent(const std::string& response, int recordIndex, 
   }
   if (!m_transferHeld) {
     m_transferHeld = true;
-    const std::int64_t seconds = transfer.LongestTest > 0 ? transfer.LongestTest : kDefaultLongestTestSeconds;
-    m_heldUntil = now + seconds * 1000;
+    m_heldUntil = now + LongestTestMs(transfer);
     const std::string text =
         record.NameSet + " " +
         TranslateText("not taken as a power failure: the UPS is on battery for its self-test", TRANSLATE_SERVER);
@@ -525,8 +529,7 @@ void CPollCycle::NoteSelfTestSending(int control) {
 }
 
 bool CPollCycle::OwnSelfTestUnderWay(const CSelfTestTransfer& transfer) const {
-  const std::int64_t seconds = transfer.LongestTest > 0 ? transfer.LongestTest : kDefaultLongestTestSeconds;
-  return m_ownTestSent && m_clock->Now().count() < m_ownTestSentAt + seconds * 1000;
+  return m_ownTestSent && m_clock->Now().count() < m_ownTestSentAt + LongestTestMs(transfer);
 }
 
 std::optional<std::string> CPollCycle::AskFollowUp(const std::string& text) {
