@@ -59,6 +59,11 @@ constexpr std::int32_t kHeldTransferColour = 2;
 // How long a unit's self-test may keep it on battery when its driver does not say.
 constexpr std::int64_t kDefaultLongestTestSeconds = 30;
 
+// The longest a unit's self-test keeps it on battery, in milliseconds on the clock.
+std::int64_t LongestTestMs(const CSelfTestTransfer& transfer) {
+  return (transfer.LongestTest > 0 ? transfer.LongestTest : kDefaultLongestTestSeconds) * 1000;
+}
+
 std::string Trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(' ');
   if (first == std::string::npos) return std::string();
@@ -311,34 +316,30 @@ void CPollCycle::MarkUnavailable(int recordIndex, int commandType) {
   if (m_variables.MarkCommandUnavailable(recordIndex, commandType)) ReportChanges();
 }
 
-void CPollCycle::TakeShutdownAsSet(int control, const std::string& answer) {
-  if (!IsUserControlIndex(control)) return;
+std::string CPollCycle::LogControlAnswer(int control, const char* phrase, const std::string& answer) {
   const std::string& name = DriverTables.UserControls[static_cast<std::size_t>(control)].Name;
-  std::string text = TranslateText(name, TRANSLATE_DRIVER) + " " +
-                     TranslateText("taken as set on an unknown answer from the UPS", TRANSLATE_SERVER);
+  std::string text = TranslateText(name, TRANSLATE_DRIVER) + " " + TranslateText(phrase, TRANSLATE_SERVER);
   if (const std::string shown = ShownAnswer(answer); !shown.empty()) text += ": " + shown;
   m_variables.EventLog().WriteEventLog(text, kRefusalCategory, 0.0f, kRefusalColour);
+  return text;
+}
+
+void CPollCycle::TakeShutdownAsSet(int control, const std::string& answer) {
+  if (!IsUserControlIndex(control)) return;
+  LogControlAnswer(control, "taken as set on an unknown answer from the UPS", answer);
   CompleteUserStep(control, false);
 }
 
 void CPollCycle::LogShutdownTakenInSilence(int control) {
   if (!IsUserControlIndex(control)) return;
-  const std::string& name = DriverTables.UserControls[static_cast<std::size_t>(control)].Name;
-  const std::string text = TranslateText(name, TRANSLATE_DRIVER) + " " +
-                           TranslateText("taken as set without an answer from the UPS", TRANSLATE_SERVER);
-  m_variables.EventLog().WriteEventLog(text, kRefusalCategory, 0.0f, kRefusalColour);
+  LogControlAnswer(control, "taken as set without an answer from the UPS", std::string());
 }
 
 void CPollCycle::RefuseUserControl(int control, const std::string& answer) {
   if (!IsUserControlIndex(control)) return;
   if (control == SelfTestControl()) m_ownTestSent = false;  // the test never started
-  const std::string shown = ShownAnswer(answer);
   const auto slot = static_cast<std::size_t>(control);
-  const std::string& name = DriverTables.UserControls[slot].Name;
-  std::string text = TranslateText(name, TRANSLATE_DRIVER) + " " +
-                     TranslateText("refused by the UPS", TRANSLATE_SERVER);
-  if (!shown.empty()) text += ": " + shown;
-  m_variables.EventLog().WriteEventLog(text, kRefusalCategory, 0.0f, kRefusalColour);
+  const std::string text = LogControlAnswer(control, "refused by the UPS", answer);
   // The clients that asked for it learn it from the error reply of their request; a run of the
   // schedule or the shutdown countdown has no asker.
   const std::vector<std::uint64_t> askers = DriverTables.UserControlAskers[slot];
@@ -460,8 +461,7 @@ int CPollCycle::HeldTransferEvent(const std::string& response, int recordIndex, 
   }
   if (!m_transferHeld) {
     m_transferHeld = true;
-    const std::int64_t seconds = transfer.LongestTest > 0 ? transfer.LongestTest : kDefaultLongestTestSeconds;
-    m_heldUntil = now + seconds * 1000;
+    m_heldUntil = now + LongestTestMs(transfer);
     const std::string text =
         record.NameSet + " " +
         TranslateText("not taken as a power failure: the UPS is on battery for its self-test", TRANSLATE_SERVER);
@@ -525,8 +525,7 @@ void CPollCycle::NoteSelfTestSending(int control) {
 }
 
 bool CPollCycle::OwnSelfTestUnderWay(const CSelfTestTransfer& transfer) const {
-  const std::int64_t seconds = transfer.LongestTest > 0 ? transfer.LongestTest : kDefaultLongestTestSeconds;
-  return m_ownTestSent && m_clock->Now().count() < m_ownTestSentAt + seconds * 1000;
+  return m_ownTestSent && m_clock->Now().count() < m_ownTestSentAt + LongestTestMs(transfer);
 }
 
 std::optional<std::string> CPollCycle::AskFollowUp(const std::string& text) {

@@ -184,6 +184,9 @@ class CPollCycle {
   // The UPS refused a step of user control `control` with `answer`: the event-log line, error
   // reply 902 to each client that asked for the control, and the control ends.
   void RefuseUserControl(int control, const std::string& answer);
+  // The event-log line "{control} {phrase}", with the shown `answer` when there is one; returns
+  // the line. `control` must name a user control.
+  std::string LogControlAnswer(int control, const char* phrase, const std::string& answer);
   // A control that switches the output off, `control`, got `answer`, neither fitting nor a plain
   // refusal: the event-log line, and the control goes on as after silence (the UPS may have
   // carried it out).

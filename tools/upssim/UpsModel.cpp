@@ -168,22 +168,22 @@ UpsReadings UpsModel::Readings() const {
 
 void UpsModel::SetUtilityConnected(bool connected) {
   m_utilityConnected = connected;
-  NoticeChanges();
-  UpdateOutputSwitch();
-  UpdateTest();
-  TrackInput();
-  NoticeChanges();
+  LineChanged();
 }
 
 bool UpsModel::SetBrownout(double volts) {
   if (volts < 0 || volts >= kLowTransferVoltage) return false;
   m_brownoutVolts = volts;
+  LineChanged();
+  return true;
+}
+
+void UpsModel::LineChanged() {
   NoticeChanges();
   UpdateOutputSwitch();
   UpdateTest();
   TrackInput();
   NoticeChanges();
-  return true;
 }
 
 void UpsModel::ForceBatteryLow(bool on) {

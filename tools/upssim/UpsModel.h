@@ -126,6 +126,9 @@ class UpsModel {
   // Compares the derived flags with those last seen and raises events for each change.
   void NoticeChanges();
   void TrackInput();
+  // The line came, went or sagged: the transfer, the output, a running test and the input's
+  // extremes follow it.
+  void LineChanged();
 
   bool UtilityPresent() const { return m_utilityConnected && m_brownoutVolts <= 0 && m_simulatedFailureLeft <= 0; }
   bool BatteryCarriesLoad() const;

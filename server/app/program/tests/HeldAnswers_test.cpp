@@ -2,7 +2,7 @@
 // connection: peers that send a bad proof and close at once cost the whole gwserver nothing, with
 // the system's default of 1,024 descriptors, and a shutdown client that connects after a flood of
 // them (a machine that has rebooted) is answered at once.
-#include "Q1ServerRun.h"
+#include "ServerRun.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ std::size_t OpenDescriptors(pid_t pid) {
 }
 
 TEST(HeldAnswers, AShutdownClientIsAnsweredAfterAFloodOfFailedLoginsThatClosed) {
-  gw::test::Q1ServerRun run;
+  gw::test::ServerRun run;
   ASSERT_GT(run.port, 0) << run.Output();
   gw::test::ServerProcess& server = *run.server;
   const int port = run.port;

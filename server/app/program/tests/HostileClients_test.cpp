@@ -1,7 +1,7 @@
 // Clients that make the server wait for them (log-file requests to a port that never accepts)
 // hold up neither the UPS's news to the other clients nor the server's stop, and their transfer
 // reports cannot forge or flood the server's log: the whole gwserver on the simulated UPS.
-#include "Q1ServerRun.h"
+#include "ServerRun.h"
 
 #include "platform/Process.h"
 #include "server/service/tests/TransferPorts.h"
@@ -141,7 +141,7 @@ TEST_F(TransferReports, AClientsReportsAreLoggedWithinItsBudgetOfLines) {
 // connect gives up); meanwhile a utility failure reaches the monitoring client in time, and
 // SIGTERM then ends the server within five seconds.
 TEST(HostileClients, LogFileRequestsToAPortThatNeverAcceptsHoldUpNeitherEventsNorTheStop) {
-  gw::test::Q1ServerRun run;
+  gw::test::ServerRun run;
   ASSERT_GT(run.port, 0) << run.Output();
   gw::test::ServerProcess& server = *run.server;
   const int port = run.port;

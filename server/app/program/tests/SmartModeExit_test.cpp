@@ -2,35 +2,25 @@
 // gwserver and the simulated UPS: the server sends "Y" again as soon as the unit stops answering,
 // so a utility failure right after it reaches the clients within a few seconds, and the
 // communications are never declared lost.
-#include "EndToEndSupport.h"
-#include "ServerProcess.h"
-#include "SimulatedUpsProcess.h"
+#include "ServerRun.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <memory>
 #include <string>
 
 namespace {
 
 using gw::test::MonitorClient;
-using gw::test::ServerProcess;
-using gw::test::TestInstallation;
 
 // The smart driver's Communications Lost event (its sixth).
 constexpr char kCommunicationsEvent[] = "402,5,";
 
 TEST(SmartModeExit, AUnitOutOfSmartModeIsPutBackBeforeTheLossAndAFailureComesThrough) {
-  gw::test::SimulatedUpsProcess ups("smart");
-  ASSERT_FALSE(ups.Port().empty());
-  TestInstallation install;
-  install.AddShippedDriver("smartsig");
-  install.WriteSettings("smartsig", ups.Port(), 100);
-  ServerProcess server(install.ServerDirectory());
-  const int port = gw::test::ClientPort(server);
-  ASSERT_GT(port, 0) << server.Output();
-  MonitorClient monitor(port);
+  gw::test::ServerRun run("smartsig", "smart");
+  ASSERT_GT(run.port, 0) << run.Output();
+  gw::test::SimulatedUpsProcess& ups = run.ups;
+  MonitorClient monitor(run.port);
   ASSERT_TRUE(monitor.Connected());
   ASSERT_EQ(monitor.Hello(), "101,10,1,0");
   ASSERT_FALSE(monitor.WaitFor("201,").empty()) << "the readings flow";
@@ -47,9 +37,9 @@ TEST(SmartModeExit, AUnitOutOfSmartModeIsPutBackBeforeTheLossAndAFailureComesThr
   ASSERT_EQ(ups.Command("utility-return"), "OK");
   EXPECT_EQ(monitor.WaitFor("402,0,"), "402,0,0");
 
-  EXPECT_EQ(server.Stop(), 0) << server.Output();
-  EXPECT_EQ(install.EventLog("smartsig").find("Communications Lost"), std::string::npos);
-  EXPECT_EQ(install.RecorderLog("gwsd.log"), "");
+  EXPECT_EQ(run.server->Stop(), 0) << run.Output();
+  EXPECT_EQ(run.install.EventLog("smartsig").find("Communications Lost"), std::string::npos);
+  EXPECT_EQ(run.install.RecorderLog("gwsd.log"), "");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Log-file transfers are shared fairly between client addresses: machines that keep the server's
 // transfer queue full with requests to ports that never accept cannot keep another client from
 // its file. The whole gwserver on the simulated UPS, with clients at several loopback addresses.
-#include "Q1ServerRun.h"
+#include "ServerRun.h"
 
 #include "server/service/tests/TransferPorts.h"
 
@@ -31,7 +31,7 @@ class TransferTurns : public ::testing::Test {
     file = list[1];
   }
 
-  gw::test::Q1ServerRun run;
+  gw::test::ServerRun run;
   const int port = run.port;
   gw::test::LoopbackClient victim{port, 0, "127.0.0.20"};
   std::string file;

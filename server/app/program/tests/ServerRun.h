@@ -1,20 +1,21 @@
-// The whole gwserver on the simulated UPS with the shipped q1line driver at a 100 ms poll, in a
-// test installation of its own. `port` is its clients' TCP port, 0 when it did not start (its
-// output then says why).
+// The whole gwserver on the simulated UPS with a shipped driver (q1line unless given) at a
+// 100 ms poll, in a test installation of its own. `port` is its clients' TCP port, 0 when it did
+// not start (its output then says why).
 #pragma once
 
 #include "EndToEndSupport.h"
 #include "SimulatedUpsProcess.h"
 
 #include <memory>
+#include <string>
 
 namespace gw::test {
 
-struct Q1ServerRun {
-  Q1ServerRun() {
-    install.AddShippedDriver("q1line");
+struct ServerRun {
+  explicit ServerRun(const std::string& driver = "q1line", const std::string& protocol = "q1") : ups(protocol) {
+    install.AddShippedDriver(driver);
     if (ups.Port().empty()) return;
-    install.WriteSettings("q1line", ups.Port(), 100);
+    install.WriteSettings(driver, ups.Port(), 100);
     server = std::make_unique<ServerProcess>(install.ServerDirectory());
     port = ClientPort(*server);
   }
