@@ -104,7 +104,6 @@ struct CGauge::Picture {
   };
   std::vector<Text> texts;
   std::vector<GaugeTick> ticks;
-  bool numericMarker = false;
 };
 
 CGauge::Picture CGauge::Compose(gw::PresentationSpace& ps) const {
@@ -129,7 +128,6 @@ CGauge::Picture CGauge::Compose(gw::PresentationSpace& ps) const {
   const int scaleRange = GaugeScaleRange(scaleMinimum, scaleMaximum);
   if (form == GaugeForm::Marker && customLabels.empty() && scaleRange > 0) {
     // Numbers on round steps, as many as the width holds.
-    picture.numericMarker = true;
     for (const GaugeScaleMark& mark : GaugeMarkerScale(layout, scaleMinimum, scaleMaximum, textWidth)) {
       picture.texts.push_back({mark.text, mark.at, gw::TA_CENTER, gw::TA_TOP});
       picture.ticks.push_back(mark.tick);

@@ -38,17 +38,8 @@ using gw::test::PumpUntil;
 class RecordingRelay {
  public:
   explicit RecordingRelay(int serverPort) : m_serverPort(serverPort) {
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_listen, 1) != 0 || ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      ADD_FAILURE() << "relay: no listening socket";
-      return;
-    }
-    m_port = ntohs(address.sin_port);
+    m_listen = gw::test::ListenOnLoopback(m_port);
+    if (m_listen < 0) return;
     ::pipe2(m_stop, O_CLOEXEC);
     m_thread = std::thread([this] { Run(); });
   }
@@ -119,7 +110,7 @@ class RecordingRelay {
 
   int m_serverPort;
   int m_listen = -1;
-  int m_port = 0;
+  int m_port = 0;  // set with m_listen
   int m_stop[2] = {-1, -1};
   std::thread m_thread;
   mutable std::mutex m_mutex;

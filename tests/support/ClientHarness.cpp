@@ -1,6 +1,7 @@
 #include "ClientHarness.h"
 
 #include "QtTestApp.h"
+#include "TestSupport.h"
 #include "platform/gui/Grab.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/Window.h"
@@ -199,18 +200,12 @@ bool PictureOnFailure::Save(QWidget* window, const std::string& name) {
 }
 
 ScriptedPeer::ScriptedPeer() {
-  m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(m_listen, 4) != 0 || ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-      ::pipe2(m_wake, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "the scripted peer cannot listen: " << errno;
+  m_listen = ListenOnLoopback(m_port);
+  if (m_listen < 0) return;
+  if (::pipe2(m_wake, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "the scripted peer has no wake-up pipe: " << errno;
     return;
   }
-  m_port = ntohs(address.sin_port);
   m_thread = std::thread([this] { Run(); });
 }
 

@@ -7,6 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <cstdlib>
@@ -118,6 +121,22 @@ int FreeTcpPort() {
     if (Bindable(port)) return port;
   }
   return 0;
+}
+
+int ListenOnLoopback(int& port) {
+  const int listening = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (listening < 0 || ::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listening, 4) != 0 || ::getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ADD_FAILURE() << "no listening socket: " << errno;
+    if (listening >= 0) ::close(listening);
+    return -1;
+  }
+  port = ntohs(address.sin_port);
+  return listening;
 }
 
 bool OverwriteSharedMemory(const std::string& name, std::size_t offset, std::size_t length, unsigned char fill) {

@@ -86,6 +86,10 @@ const std::string& PrivateRoot();
 // outgoing connections; 0 when none could be had.
 int FreeTcpPort();
 
+// A socket listening on 127.0.0.1 at a port the system chooses, which goes to `port`; -1 (and a
+// failure of the test) when there is none.
+int ListenOnLoopback(int& port);
+
 // Overwrites `length` bytes of the shared-memory block `name` from `offset` with `fill`, as a
 // process with access to it might. True when they were written.
 bool OverwriteSharedMemory(const std::string& name, std::size_t offset, std::size_t length, unsigned char fill);

@@ -12,6 +12,7 @@
 #include "platform/gui/Window.h"
 
 #include "QtTestApp.h"
+#include "TestSupport.h"
 
 #include <QApplication>
 
@@ -90,24 +91,6 @@ class MessageBoxRecorder {
  private:
   MessageBoxSink m_previous;
 };
-
-// A socket listening on 127.0.0.1 at a port the system chooses, which goes to `port`; -1 (and a
-// failure of the test) when there is none.
-inline int ListenOnLoopback(int& port) {
-  const int listening = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (listening < 0 || ::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listening, 4) != 0 || ::getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    ADD_FAILURE() << "no listening socket: " << errno;
-    if (listening >= 0) ::close(listening);
-    return -1;
-  }
-  port = ntohs(address.sin_port);
-  return listening;
-}
 
 // One client connection to a listening socket on 127.0.0.1. Never blocks the GUI thread: the
 // test pumps events while it waits (WaitFor).
