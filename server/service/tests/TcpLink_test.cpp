@@ -404,9 +404,12 @@ TEST_F(TcpLinkTest, AConnectionWithoutHelloIsClosedAfterTheHelloTimeOut) {
 }
 
 TEST_F(TcpLinkTest, ParallelWrongLoginsFromOneAddressAreAnsweredOneAfterAnother) {
-  // 50 ms per failure of one address (TestSettings): on 50 connections at once, the guesses
-  // still come back no faster than on one. Each waiting answer holds its connection, so the
-  // address gets no more than its bound of them; the connections beyond it are closed at once.
+  // On 50 connections at once, one address's guesses still come back no faster than on one.
+  // Each waiting answer holds its connection, so the address gets no more than its bound of
+  // them; the connections beyond it are closed at once. The spacing outlasts the sending of all
+  // 50 guesses on a loaded machine, so that no answer has gone out to make room meanwhile.
+  constexpr auto kSpacing = 300ms;
+  Reopen([&](ClientServiceSettings& settings) { settings.loginFailureDelay = kSpacing; });
   std::vector<std::unique_ptr<LoopbackClient>> clients;
   for (int i = 0; i < 50; ++i) clients.push_back(Connect());
   const auto start = std::chrono::steady_clock::now();
@@ -424,7 +427,7 @@ TEST_F(TcpLinkTest, ParallelWrongLoginsFromOneAddressAreAnsweredOneAfterAnother)
     }
   }
   EXPECT_EQ(answered, CLoginThrottle::kMostHeldPerAddress);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, (CLoginThrottle::kMostHeldPerAddress - 1) * 50ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, (CLoginThrottle::kMostHeldPerAddress - 1) * kSpacing);
 }
 
 // A failed login's answer waits with its connection, the socket and the receive thread: a peer
