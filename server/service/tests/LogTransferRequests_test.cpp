@@ -1,6 +1,7 @@
 #include "server/service/handlers/LogTransferRequests.h"
 
 #include "HandlerFixture.h"
+#include "RefusalLines.h"
 #include "TransferPorts.h"
 #include "server/service/handlers/ProtocolValues.h"
 
@@ -528,7 +529,7 @@ TEST_F(LogTransferTest, RefusedNamesAreQuotedAndOneAddressSharesOneBudgetOfLines
   // time it took, and no more.
   const auto asking = std::chrono::steady_clock::now();
   for (auto& each : clients) EXPECT_EQ(Ask(*each, request), "803,7,0,Q1UPS/Data/" + name + " : Couldn't Open File");
-  const auto refills = static_cast<std::size_t>((std::chrono::steady_clock::now() - asking) / kRefusalRefill);
+  const std::size_t mostLines = gw::test::MostRefusalLinesWithin(std::chrono::steady_clock::now() - asking);
   auto refusalLines = [&] {
     std::vector<std::string> lines;
     for (const std::string& line : host.Log()) {
@@ -538,7 +539,7 @@ TEST_F(LogTransferTest, RefusedNamesAreQuotedAndOneAddressSharesOneBudgetOfLines
   };
   const std::vector<std::string> lines = refusalLines();
   EXPECT_GE(lines.size(), std::min<std::size_t>(kConnections, kRefusalBurst));
-  EXPECT_LE(lines.size(), std::min<std::size_t>(kConnections, kRefusalBurst + refills));
+  EXPECT_LE(lines.size(), std::min<std::size_t>(kConnections, mostLines));
   // A refilled line says how many were left out before it; written and left out, no refusal is
   // counted twice.
   const std::regex leftOut(R"( \((\d+) more such lines of this client were left out\)$)");
