@@ -29,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <csignal>
 #include <deque>
 #include <filesystem>
@@ -331,8 +333,12 @@ TEST_F(InstallWindowTest, RunningProgramsAreListedSelectedAndNotEndedByOKAlone) 
                        [&](QWidget* dialog) {
                          QWidget* list = gw::WindowFromId(dialog, ID_RUNNING_LIST);
                          ASSERT_EQ(gw::ListItemCount(list), 3);
-                         EXPECT_EQ(gw::ListItemText(list, 0), m_target + "/Server/gwserver");
-                         EXPECT_EQ(gw::ListItemText(list, 1), m_target + "/Client/gward");
+                         // The server says that it is the service, as the batch mode does.
+                         EXPECT_EQ(gw::ListItemText(list, 0), m_target + "/Server/gwserver (process " +
+                                                                  std::to_string(server) + "), the service " +
+                                                                  kServerUnitName);
+                         EXPECT_EQ(gw::ListItemText(list, 1),
+                                   m_target + "/Client/gward (process " + std::to_string(first) + ")");
                          EXPECT_EQ(gw::ListSelection(list), 0);
                          EXPECT_EQ(gw::ListSelection(list, 0), 1);
                          EXPECT_EQ(gw::ListSelection(list, 1), 2);
@@ -544,7 +550,8 @@ TEST_F(InstallWindowTest, AReinstallOverARunningInstallationListsItsServerBefore
                                        [&](QWidget* dialog) {
                                          QWidget* list = gw::WindowFromId(dialog, ID_RUNNING_LIST);
                                          ASSERT_EQ(gw::ListItemCount(list), 1);
-                                         EXPECT_EQ(gw::ListItemText(list, 0), m_target + "/Server/gwserver");
+                                         EXPECT_EQ(gw::ListItemText(list, 0), m_target + "/Server/gwserver (process " +
+                                                                                  std::to_string(server) + ")");
                                          listedBeforeCopying = !fs::exists(m_target + "/Client/gward");
                                          Press(dialog, gw::DID_OK);
                                        }),
@@ -618,7 +625,8 @@ TEST_F(InstallWindowTest, AnUpgradeOverTheRunningServiceStopsItAtTheCopyingAndSt
         Script::OnDialog(IDD_RUNNING_PROGRAMS, [&](QWidget* dialog) {
           QWidget* list = gw::WindowFromId(dialog, ID_RUNNING_LIST);
           ASSERT_EQ(gw::ListItemCount(list), 1);
-          EXPECT_EQ(gw::ListItemText(list, 0), m_target + "/Server/gwserver");
+          EXPECT_EQ(gw::ListItemText(list, 0), m_target + "/Server/gwserver (process " + std::to_string(server) +
+                                                   "), the service " + kServerUnitName);
           Press(dialog, gw::DID_OK);
         }),
     };
@@ -771,6 +779,46 @@ TEST_F(InstallWindowTest, AnotherInstallationsEntriesAreTakenOverOnlyWhenTheUser
     std::ifstream file(entry);
     const std::string now{std::istreambuf_iterator<char>(file), {}};
     EXPECT_NE(now.find("Path=" + (yes ? m_target : other) + "/Client\n"), std::string::npos) << now;
+  }
+}
+
+// Over an installation of the same media the component dialog shows as required what the
+// upgrade needs (files are replaced one at a time: about its largest file), not the size of
+// everything; Cancel then leaves with nothing copied.
+TEST_F(InstallWindowTest, OverAnInstallationTheComponentDialogShowsWhatTheUpgradeNeeds) {
+  MessageBoxes boxes;
+  boxes.answers = {{"Are you sure you want to exit", gw::MBID_YES}};
+  for (const char* file : {"Client/gward", "Server/gwserver", "Server/svconfig", "Shutdown/shutdown",
+                           "Drivers/q1line.drv", "Document/README"}) {
+    fs::create_directories(fs::path(m_target + "/" + file).parent_path());
+    fs::copy_file(m_media.File(file), m_target + "/" + file);
+  }
+  std::string shown;
+  auto components = Script::OnDialog(IDD_COMPONENTS, [&](QWidget* dialog) {
+    shown = gw::QueryWindowText(gw::WindowFromId(dialog, ID_SPACE_REQUIRED));
+    Press(dialog, gw::DID_CANCEL);
+  });
+  Script script(ToTheCopying(m_target, components));
+  EXPECT_EQ(RunInstaller(m_start), 1);
+  EXPECT_TRUE(script.Finished());
+  // 300,000 and the largest file, "shutdown client"; a fresh installation shows 300,068 bytes.
+  EXPECT_EQ(shown, "300,015 bytes");
+}
+
+// Each Alt key of a dialog has one target: a letter marked twice would press only one of its
+// controls.
+TEST_F(InstallWindowTest, EveryAltKeyOfADialogHasOneTarget) {
+  const auto& dialogs = gw::ProgramResources().Script().dialogs;
+  ASSERT_TRUE(dialogs.count(IDD_DIRECTORY));
+  for (const auto& [id, dialog] : dialogs) {
+    std::map<char, std::string> keys;
+    for (const auto& control : dialog.controls) {
+      const std::size_t tilde = control.text.find('~');
+      if (tilde == std::string::npos || tilde + 1 >= control.text.size()) continue;
+      const char key = static_cast<char>(std::tolower(static_cast<unsigned char>(control.text[tilde + 1])));
+      const auto [at, fresh] = keys.emplace(key, control.text);
+      EXPECT_TRUE(fresh) << "dialog " << id << ": \"" << at->second << "\" and \"" << control.text << "\"";
+    }
   }
 }
 
