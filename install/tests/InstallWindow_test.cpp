@@ -822,6 +822,48 @@ TEST_F(InstallWindowTest, EveryAltKeyOfADialogHasOneTarget) {
   }
 }
 
+// Root's unit belongs to another installation whose service runs: the window does not offer to
+// take it over. It says which server runs and how to stop it, and the directory dialog comes
+// back with nothing copied, the unit as it was and the service left running.
+TEST_F(InstallWindowTest, AnotherInstallationWhoseServiceRunsIsNotTakenOver) {
+  FinishingSetup finishing;
+  finishing.locations = CurrentSystemLocations(true);
+  finishing.startProgram = [](const std::vector<std::string>&) { return pid_t(4242); };
+  finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
+  m_start.finishing = finishing;
+  const std::string other = m_dir.File("other installation");
+  fs::create_directories(other + "/Server");
+  fs::create_directories(finishing.locations.systemdUnits);
+  const std::string unit = finishing.locations.systemdUnits + "/" + kServerUnitName;
+  const std::string unitText = ServerUnitText(ShippedServerUnit(), other).value_or("");
+  std::ofstream(unit) << unitText;
+  const pid_t server = gw::test::kFirstFakePid + 8;
+  m_proc.Add(gw::test::FakeProcess(server).Program(other + "/Server/gwserver"));
+  std::ofstream(m_proc.Dir(server) + "/cgroup") << "0::/system.slice/" << kServerUnitName << "\n";
+
+  MessageBoxes boxes;
+  boxes.answers = {{"does not exist", gw::MBID_YES}, {"anyway?", gw::MBID_YES}, {"Are you sure you want to exit", gw::MBID_YES}};
+  bool directoryAgain = false;
+  std::vector<Script::Step> steps = ToTheCopying(m_target);
+  steps.push_back(Script::OnDialog(IDD_DIRECTORY, [&](QWidget* dialog) {
+    directoryAgain = !fs::exists(m_target + "/Server/gwserver");
+    Press(dialog, gw::DID_CANCEL);
+  }));
+  Script script(steps);
+  EXPECT_EQ(RunInstaller(m_start), 1);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_TRUE(directoryAgain);
+  EXPECT_TRUE(boxes.Shown("The server of the Gridwarden installation in " + other + " is running: " + other +
+                          "/Server/gwserver (process " + std::to_string(server) + "), the service " + kServerUnitName +
+                          ".\nStop it first with \"systemctl stop " + kServerUnitName + "\"."));
+  EXPECT_FALSE(boxes.Shown("anyway?"));
+  EXPECT_FALSE(fs::exists(m_target + "/Server/gwserver"));
+  std::ifstream file(unit);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), unitText);
+  EXPECT_TRUE(gw::test::RecordedActions().serviceCommands.empty());
+  EXPECT_TRUE(gw::test::RecordedActions().sentSignals.empty());
+}
+
 // Only components whose files are on the media are offered; a choice that does not fit in the
 // free space is refused at Next, with a message, and nothing is copied.
 TEST_F(InstallWindowTest, OnlyComponentsOnTheMediaAreOfferedAndAChoiceThatDoesNotFitIsRefused) {
