@@ -224,6 +224,17 @@ class InstallWindowTest : public ::testing::Test {
     QApplication::processEvents();
   }
 
+  // The finishing steps for root's or a user's locations, with stand-ins for the program start
+  // and the computer name; the installer runs with them.
+  FinishingSetup UseFinishingSteps(bool root) {
+    FinishingSetup finishing;
+    finishing.locations = CurrentSystemLocations(root);
+    finishing.startProgram = [](const std::vector<std::string>&) { return pid_t(4242); };
+    finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
+    m_start.finishing = finishing;
+    return finishing;
+  }
+
   gw::test::TempDir m_media;
   gw::test::TempDir m_dir;
   gw::test::ProcFixture m_proc{m_dir.File("proc")};
@@ -732,11 +743,7 @@ TEST_F(InstallWindowTest, TheDirectoryPageProposesTheExistingInstallation) {
 // asks. No brings the directory dialog back with nothing copied and the entry as it was; Yes
 // installs, and the entry then names the new folder.
 TEST_F(InstallWindowTest, AnotherInstallationsEntriesAreTakenOverOnlyWhenTheUserSaysSo) {
-  FinishingSetup finishing;
-  finishing.locations = CurrentSystemLocations(false);
-  finishing.startProgram = [](const std::vector<std::string>&) { return pid_t(4242); };
-  finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
-  m_start.finishing = finishing;
+  const FinishingSetup finishing = UseFinishingSteps(false);
   const std::string other = m_dir.File("other installation");
   fs::create_directories(other + "/Client");
   const DesktopObject* client = nullptr;
@@ -826,11 +833,7 @@ TEST_F(InstallWindowTest, EveryAltKeyOfADialogHasOneTarget) {
 // take it over. It says which server runs and how to stop it, and the directory dialog comes
 // back with nothing copied, the unit as it was and the service left running.
 TEST_F(InstallWindowTest, AnotherInstallationWhoseServiceRunsIsNotTakenOver) {
-  FinishingSetup finishing;
-  finishing.locations = CurrentSystemLocations(true);
-  finishing.startProgram = [](const std::vector<std::string>&) { return pid_t(4242); };
-  finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
-  m_start.finishing = finishing;
+  const FinishingSetup finishing = UseFinishingSteps(true);
   const std::string other = m_dir.File("other installation");
   fs::create_directories(other + "/Server");
   fs::create_directories(finishing.locations.systemdUnits);
