@@ -208,6 +208,11 @@ int RunBatchInstall(const BatchOptions& options, const BatchEnvironment& environ
   if (const auto others = OtherInstallations(target, environment.finishing.locations, options.selection); !others.empty()) {
     Say(out, OtherInstallationText(others, target, false));
     if (!options.takeOver) return kExitOtherInstallation;
+    const std::string running = RunningOtherServerText(others, options.selection, environment.procRoot, environment.self);
+    if (!running.empty()) {
+      Say(out, running);
+      return 1;
+    }
     Say(out, "--take-over: installing into " + target + " anyway");
   }
 
@@ -216,8 +221,7 @@ int RunBatchInstall(const BatchOptions& options, const BatchEnvironment& environ
   const std::vector<RunningProgram> running = check.ListAll();
   if (!running.empty()) {
     for (const RunningProgram& program : running)
-      Say(out, "running: " + program.path + " (process " + std::to_string(program.pid) + ")" +
-                   (program.service ? std::string(", the service ") + kServerUnitName : std::string()));
+      Say(out, "running: " + RunningProgramText(program));
     if (!options.endRunning) {
       Say(out, "programs of the installation are running; end them or pass --end-running");
       return 1;

@@ -29,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <csignal>
 #include <deque>
 #include <filesystem>
@@ -222,6 +224,17 @@ class InstallWindowTest : public ::testing::Test {
     QApplication::processEvents();
   }
 
+  // The finishing steps for root's or a user's locations, with stand-ins for the program start
+  // and the computer name; the installer runs with them.
+  FinishingSetup UseFinishingSteps(bool root) {
+    FinishingSetup finishing;
+    finishing.locations = CurrentSystemLocations(root);
+    finishing.startProgram = [](const std::vector<std::string>&) { return pid_t(4242); };
+    finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
+    m_start.finishing = finishing;
+    return finishing;
+  }
+
   gw::test::TempDir m_media;
   gw::test::TempDir m_dir;
   gw::test::ProcFixture m_proc{m_dir.File("proc")};
@@ -331,8 +344,12 @@ TEST_F(InstallWindowTest, RunningProgramsAreListedSelectedAndNotEndedByOKAlone) 
                        [&](QWidget* dialog) {
                          QWidget* list = gw::WindowFromId(dialog, ID_RUNNING_LIST);
                          ASSERT_EQ(gw::ListItemCount(list), 3);
-                         EXPECT_EQ(gw::ListItemText(list, 0), m_target + "/Server/gwserver");
-                         EXPECT_EQ(gw::ListItemText(list, 1), m_target + "/Client/gward");
+                         // The server says that it is the service, as the batch mode does.
+                         EXPECT_EQ(gw::ListItemText(list, 0), m_target + "/Server/gwserver (process " +
+                                                                  std::to_string(server) + "), the service " +
+                                                                  kServerUnitName);
+                         EXPECT_EQ(gw::ListItemText(list, 1),
+                                   m_target + "/Client/gward (process " + std::to_string(first) + ")");
                          EXPECT_EQ(gw::ListSelection(list), 0);
                          EXPECT_EQ(gw::ListSelection(list, 0), 1);
                          EXPECT_EQ(gw::ListSelection(list, 1), 2);
@@ -544,7 +561,8 @@ TEST_F(InstallWindowTest, AReinstallOverARunningInstallationListsItsServerBefore
                                        [&](QWidget* dialog) {
                                          QWidget* list = gw::WindowFromId(dialog, ID_RUNNING_LIST);
                                          ASSERT_EQ(gw::ListItemCount(list), 1);
-                                         EXPECT_EQ(gw::ListItemText(list, 0), m_target + "/Server/gwserver");
+                                         EXPECT_EQ(gw::ListItemText(list, 0), m_target + "/Server/gwserver (process " +
+                                                                                  std::to_string(server) + ")");
                                          listedBeforeCopying = !fs::exists(m_target + "/Client/gward");
                                          Press(dialog, gw::DID_OK);
                                        }),
@@ -618,7 +636,8 @@ TEST_F(InstallWindowTest, AnUpgradeOverTheRunningServiceStopsItAtTheCopyingAndSt
         Script::OnDialog(IDD_RUNNING_PROGRAMS, [&](QWidget* dialog) {
           QWidget* list = gw::WindowFromId(dialog, ID_RUNNING_LIST);
           ASSERT_EQ(gw::ListItemCount(list), 1);
-          EXPECT_EQ(gw::ListItemText(list, 0), m_target + "/Server/gwserver");
+          EXPECT_EQ(gw::ListItemText(list, 0), m_target + "/Server/gwserver (process " + std::to_string(server) +
+                                                   "), the service " + kServerUnitName);
           Press(dialog, gw::DID_OK);
         }),
     };
@@ -724,11 +743,7 @@ TEST_F(InstallWindowTest, TheDirectoryPageProposesTheExistingInstallation) {
 // asks. No brings the directory dialog back with nothing copied and the entry as it was; Yes
 // installs, and the entry then names the new folder.
 TEST_F(InstallWindowTest, AnotherInstallationsEntriesAreTakenOverOnlyWhenTheUserSaysSo) {
-  FinishingSetup finishing;
-  finishing.locations = CurrentSystemLocations(false);
-  finishing.startProgram = [](const std::vector<std::string>&) { return pid_t(4242); };
-  finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
-  m_start.finishing = finishing;
+  const FinishingSetup finishing = UseFinishingSteps(false);
   const std::string other = m_dir.File("other installation");
   fs::create_directories(other + "/Client");
   const DesktopObject* client = nullptr;
@@ -772,6 +787,84 @@ TEST_F(InstallWindowTest, AnotherInstallationsEntriesAreTakenOverOnlyWhenTheUser
     const std::string now{std::istreambuf_iterator<char>(file), {}};
     EXPECT_NE(now.find("Path=" + (yes ? m_target : other) + "/Client\n"), std::string::npos) << now;
   }
+}
+
+// Over an installation of the same media the component dialog shows as required what the
+// upgrade needs (files are replaced one at a time: about its largest file), not the size of
+// everything; Cancel then leaves with nothing copied.
+TEST_F(InstallWindowTest, OverAnInstallationTheComponentDialogShowsWhatTheUpgradeNeeds) {
+  MessageBoxes boxes;
+  boxes.answers = {{"Are you sure you want to exit", gw::MBID_YES}};
+  for (const char* file : {"Client/gward", "Server/gwserver", "Server/svconfig", "Shutdown/shutdown",
+                           "Drivers/q1line.drv", "Document/README"}) {
+    fs::create_directories(fs::path(m_target + "/" + file).parent_path());
+    fs::copy_file(m_media.File(file), m_target + "/" + file);
+  }
+  std::string shown;
+  auto components = Script::OnDialog(IDD_COMPONENTS, [&](QWidget* dialog) {
+    shown = gw::QueryWindowText(gw::WindowFromId(dialog, ID_SPACE_REQUIRED));
+    Press(dialog, gw::DID_CANCEL);
+  });
+  Script script(ToTheCopying(m_target, components));
+  EXPECT_EQ(RunInstaller(m_start), 1);
+  EXPECT_TRUE(script.Finished());
+  // 300,000 and the largest file, "shutdown client"; a fresh installation shows 300,068 bytes.
+  EXPECT_EQ(shown, "300,015 bytes");
+}
+
+// Each Alt key of a dialog has one target: a letter marked twice would press only one of its
+// controls.
+TEST_F(InstallWindowTest, EveryAltKeyOfADialogHasOneTarget) {
+  const auto& dialogs = gw::ProgramResources().Script().dialogs;
+  ASSERT_TRUE(dialogs.count(IDD_DIRECTORY));
+  for (const auto& [id, dialog] : dialogs) {
+    std::map<char, std::string> keys;
+    for (const auto& control : dialog.controls) {
+      const std::size_t tilde = control.text.find('~');
+      if (tilde == std::string::npos || tilde + 1 >= control.text.size()) continue;
+      const char key = static_cast<char>(std::tolower(static_cast<unsigned char>(control.text[tilde + 1])));
+      const auto [at, fresh] = keys.emplace(key, control.text);
+      EXPECT_TRUE(fresh) << "dialog " << id << ": \"" << at->second << "\" and \"" << control.text << "\"";
+    }
+  }
+}
+
+// Root's unit belongs to another installation whose service runs: the window does not offer to
+// take it over. It says which server runs and how to stop it, and the directory dialog comes
+// back with nothing copied, the unit as it was and the service left running.
+TEST_F(InstallWindowTest, AnotherInstallationWhoseServiceRunsIsNotTakenOver) {
+  const FinishingSetup finishing = UseFinishingSteps(true);
+  const std::string other = m_dir.File("other installation");
+  fs::create_directories(other + "/Server");
+  fs::create_directories(finishing.locations.systemdUnits);
+  const std::string unit = finishing.locations.systemdUnits + "/" + kServerUnitName;
+  const std::string unitText = ServerUnitText(ShippedServerUnit(), other).value_or("");
+  std::ofstream(unit) << unitText;
+  const pid_t server = gw::test::kFirstFakePid + 8;
+  m_proc.Add(gw::test::FakeProcess(server).Program(other + "/Server/gwserver"));
+  std::ofstream(m_proc.Dir(server) + "/cgroup") << "0::/system.slice/" << kServerUnitName << "\n";
+
+  MessageBoxes boxes;
+  boxes.answers = {{"does not exist", gw::MBID_YES}, {"anyway?", gw::MBID_YES}, {"Are you sure you want to exit", gw::MBID_YES}};
+  bool directoryAgain = false;
+  std::vector<Script::Step> steps = ToTheCopying(m_target);
+  steps.push_back(Script::OnDialog(IDD_DIRECTORY, [&](QWidget* dialog) {
+    directoryAgain = !fs::exists(m_target + "/Server/gwserver");
+    Press(dialog, gw::DID_CANCEL);
+  }));
+  Script script(steps);
+  EXPECT_EQ(RunInstaller(m_start), 1);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_TRUE(directoryAgain);
+  EXPECT_TRUE(boxes.Shown("The server of the Gridwarden installation in " + other + " is running: " + other +
+                          "/Server/gwserver (process " + std::to_string(server) + "), the service " + kServerUnitName +
+                          ".\nStop it first with \"systemctl stop " + kServerUnitName + "\"."));
+  EXPECT_FALSE(boxes.Shown("anyway?"));
+  EXPECT_FALSE(fs::exists(m_target + "/Server/gwserver"));
+  std::ifstream file(unit);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), unitText);
+  EXPECT_TRUE(gw::test::RecordedActions().serviceCommands.empty());
+  EXPECT_TRUE(gw::test::RecordedActions().sentSignals.empty());
 }
 
 // Only components whose files are on the media are offered; a choice that does not fit in the
