@@ -129,6 +129,7 @@ TEST(InstallProgram, ASignalWhileTheServiceIsStoppedLeavesTheServiceStartedAgain
     fs::create_directories(dir.File("bin"));
     const std::string standIn = dir.File("bin/systemctl");
     std::ofstream(standIn) << "#!/bin/sh\n"
+                           << "exec >/dev/null 2>&1\n"  // the installer's output ends with the installer
                            << "echo \"$*\" >> '" << calls << "'\n"
                            << "if [ \"$1\" = stop ]; then\n"
                            << "  rm -rf '" << proc.Dir(server) << "'\n"
@@ -421,7 +422,8 @@ TEST_F(BatchInstallTest, EndRunningStopsTheServiceOnlyForTheCopyingAndStartsItAg
   EXPECT_TRUE(test::RecordedActions().sentSignals.empty());
   EXPECT_TRUE(fs::exists(m_proc.Dir(server)));
 
-  // The upgrade: stopped just before the copying, started again at the end.
+  // The upgrade: stopped just before the copying, started again as soon as the copying ends;
+  // nobody is asked whether to start a server that runs.
   std::size_t said = serviceRuns();
   EXPECT_EQ(Run({"--batch", "--target", m_target, "--end-running"}), 0) << Messages();
   EXPECT_EQ(test::RecordedActions().serviceCommands,
@@ -430,7 +432,7 @@ TEST_F(BatchInstallTest, EndRunningStopsTheServiceOnlyForTheCopyingAndStartsItAg
   std::string told = Messages().substr(said);
   EXPECT_NE(told.find(", the service gwserver.service"), std::string::npos) << told;
   EXPECT_NE(told.find("stopped the service gwserver.service"), std::string::npos) << told;
-  EXPECT_NE(told.find(std::string(kStartServerQuestion) + " Yes."), std::string::npos) << told;
+  EXPECT_EQ(told.find(kStartServerQuestion), std::string::npos) << told;
   EXPECT_EQ(told.find("is not running now"), std::string::npos) << told;
 
   // A copying that fails: the server is started again all the same, and the run fails.
