@@ -233,17 +233,19 @@ bool InstallFinisher::WriteProfileKeys(const std::string& target) {
   return written;
 }
 
-bool InstallFinisher::StartServer(const std::string& target) {
-  bool started = false;
+bool InstallFinisher::LaunchServer(const std::string& target) {
   m_serverThroughService = m_objects.unitEnabled || m_serverBefore == ServerBefore::Service;
   if (m_serverThroughService) {
     SystemActions& actions = m_setup.actions ? *m_setup.actions : CurrentSystemActions();
     // "restart": a server of the old installation that was left running gives way to the new one.
-    started = actions.ControlService({"restart", kServerUnitName}) == 0;
-  } else {
-    m_serverPid = Start(target, "Server/gwserver");
-    started = m_serverPid > 0;
+    return actions.ControlService({"restart", kServerUnitName}) == 0;
   }
+  m_serverPid = Start(target, "Server/gwserver");
+  return m_serverPid > 0;
+}
+
+bool InstallFinisher::StartServer(const std::string& target) {
+  const bool started = LaunchServer(target);
   if (!started) Warning(kServerNotStartedText);
   return started;
 }
@@ -251,14 +253,7 @@ bool InstallFinisher::StartServer(const std::string& target) {
 void InstallFinisher::StartServerAgain(const std::string& target) {
   if (m_serverBefore == ServerBefore::None || m_serverRunsAgain) return;
   m_settingsAtStart = ServerSettingsSnapshot(target);
-  m_serverThroughService = m_objects.unitEnabled || m_serverBefore == ServerBefore::Service;
-  if (m_serverThroughService) {
-    SystemActions& actions = m_setup.actions ? *m_setup.actions : CurrentSystemActions();
-    m_serverRunsAgain = actions.ControlService({"restart", kServerUnitName}) == 0;
-  } else {
-    m_serverPid = Start(target, "Server/gwserver");
-    m_serverRunsAgain = m_serverPid > 0;
-  }
+  m_serverRunsAgain = LaunchServer(target);
   // Not started: the guard stays; leaving asks whether to start it and says how.
   if (m_serverRunsAgain) Disarm();
 }

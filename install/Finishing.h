@@ -155,6 +155,8 @@ class InstallFinisher : public FinishingSteps {
   // The profile keys and the first settings files, once; the client's only `withClient`.
   void WriteFirstSettings(const std::string& target, const ComponentSelection& selection, bool withClient);
   bool WriteProfileKeys(const std::string& target);
+  // The server started, through the service manager or as the installed program: true when it runs.
+  bool LaunchServer(const std::string& target);
   bool StartServer(const std::string& target);
   // Starts the ended server again after the copying, unasked; the guard is disarmed once it runs.
   void StartServerAgain(const std::string& target);
