@@ -169,6 +169,8 @@ void OnExit() {
 bool StartOnce() {
   if (g_started) return true;
   if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) return false;
+  // The handler never waits, whatever comes in at once.
+  ::fcntl(g_signalPipe[1], F_SETFL, ::fcntl(g_signalPipe[1], F_GETFL) | O_NONBLOCK);
   try {
     std::thread(WatchSignals).detach();
   } catch (const std::system_error&) {
