@@ -251,11 +251,19 @@ int RunBatchInstall(const BatchOptions& options, const BatchEnvironment& environ
   BatchPrompter prompter(out);
   if (PrepareDestination(target, selection, prompter) != DestinationOutcome::Ready) return 1;
 
+  FinishingSetup finishingSetup = environment.finishing;
+  finishingSetup.startSetupProgram = false;
+  if (!finishingSetup.actions) finishingSetup.actions = &actions;
+  const ServerBefore ended = running.empty() ? ServerBefore::None : EndedServer(running);
+  // A server that ran before is started again: the run ended it only to replace its files.
+  BatchFinishingUser user(out, options.startServer || ended != ServerBefore::None);
+  InstallFinisher finisher(std::move(finishingSetup), user);
+
   // Nothing of the installation is ended before the run has passed every check that can refuse
-  // it: a refused run leaves the UPS watched.
-  ServerBefore ended = ServerBefore::None;
+  // it: a refused run leaves the UPS watched. Whatever ends the run from here on starts the
+  // server again (the guard is armed before anything is ended).
   if (!running.empty()) {
-    ended = EndedServer(running);
+    finisher.ServerEnded(ended, target);
     const auto left = check.EndPrograms(running, actions, environment.wait, [&](const RunningProgram& program) {
       Say(out, ForceEndQuestion(program) + " Yes.");
       return true;
@@ -270,13 +278,6 @@ int RunBatchInstall(const BatchOptions& options, const BatchEnvironment& environ
   request.source = source;
   request.target = target;
   request.selection = selection;
-  FinishingSetup finishingSetup = environment.finishing;
-  finishingSetup.startSetupProgram = false;
-  if (!finishingSetup.actions) finishingSetup.actions = &actions;
-  // A server that ran before is started again: the run ended it only to replace its files.
-  BatchFinishingUser user(out, options.startServer || ended != ServerBefore::None);
-  InstallFinisher finisher(std::move(finishingSetup), user);
-  finisher.ServerEnded(ended);
   request.finishing = &finisher;
   BatchObserver observer(out);
   const CopyOutcome outcome = CopyInstallFiles(request, observer);

@@ -37,6 +37,7 @@ using namespace gw::install;
 namespace {
 
 constexpr int kStyleCritical = 48;
+constexpr int kStyleInformation = 64;
 constexpr int kStyleQuestion = 80;
 constexpr int kStyleWarning = 96;
 
@@ -372,7 +373,8 @@ void EndChosenPrograms(QWidget* owner) {
   std::vector<RunningProgram> running;
   for (const RunningProgram& program : chosen)
     if (check.StillRuns(program)) running.push_back(program);
-  if (state.finisher) state.finisher->ServerEnded(EndedServer(running));
+  // Armed before anything is ended: whatever ends the installer from here on starts it again.
+  if (state.finisher) state.finisher->ServerEnded(EndedServer(running), state.target);
   check.EndPrograms(running, gw::CurrentSystemActions(), state.endWait, [owner](const RunningProgram& program) {
     return DisplayMessages(owner, 0, ForceEndQuestion(program).c_str(), kStyleQuestion) == gw::MBID_YES;
   });
@@ -642,6 +644,11 @@ bool FinishInstallation(QWidget* dialog) {
     if (DisplayMessages(dialog, 0, kNotCompleteQuestion, kStyleQuestion) != gw::MBID_YES) return false;
     QuitInstaller();
     return true;
+  }
+  // The installation finishes with what the administrator chooses in the setup program.
+  if (state.finisher && state.finisher->SetupProgramRunning()) {
+    DisplayMessages(dialog, 0, kSetupStillOpenText, kStyleInformation);
+    return false;
   }
   if (state.finishing) {
     if (state.finishingUser) state.finishingUser->caller = dialog;
