@@ -1,6 +1,7 @@
 // Lines about refused or invalid requests, the transfer reports a client sends, and every line a
 // peer without a login causes (its connection closed for want of a terminator, a client that
-// left or does not take what is sent to it) are what a client can make the server write as fast
+// left or does not take what is sent to it, a transfer it asked for that failed while sending)
+// are what a client can make the server write as fast
 // as it can send or connect; an accepted change is logged always, those only within a budget per
 // client address (ClientAsker::AdmitLogLine: a machine that opens more connections gets no more
 // lines):
