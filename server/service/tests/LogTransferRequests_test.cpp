@@ -24,6 +24,15 @@ using gw::test::LoopbackClient;
 using gw::test::NeverAcceptingPort;
 using gw::test::TransferListener;
 
+// A log of 8 MiB of lines of `letter`: far more than the sockets of a transfer hold, so its
+// sending lasts until the client has read it.
+std::string LogLargerThanAnySocketHolds(char letter) {
+  const std::string line = std::string(4000, letter) + "\r\n";
+  std::string log;
+  while (log.size() < (8u << 20)) log += line;
+  return log;
+}
+
 // A port on the loopback address where nobody listens.
 int ClosedPort() {
   TransferListener probe;
@@ -572,10 +581,7 @@ TEST_F(PatientTransfers, StoppingEndsWaitingTransfersAtOnce) {
 // A transfer whose requester has gone when it ends tells nobody: here the client that was to
 // read the file never does, and the asker has left before the send time-out ends the transfer.
 TEST_F(LogTransferTest, ReportToAClientThatHasGoneIsDropped) {
-  const std::string line = std::string(4000, 'd') + "\r\n";
-  std::string log;
-  while (log.size() < (8u << 20)) log += line;
-  WriteLog("Q1UPS/Data/19980414.DAT", log);
+  WriteLog("Q1UPS/Data/19980414.DAT", LogLargerThanAnySocketHolds('d'));
   TransferListener listener(4096);
   client->Send("801," + std::to_string(listener.Port()) + ",7,19980414.DAT,0||");
   ASSERT_TRUE(listener.Accept());  // accepted, and never read
@@ -595,10 +601,7 @@ TEST_F(LogTransferTest, ReportToAClientThatHasGoneIsDropped) {
 // A client without a login whose port resets every transfer it asks for makes the server log
 // each failure: within its address's budget of lines, however many it asks for.
 TEST_F(LogTransferTest, FailedTransfersOfAClientWithoutLoginAreLoggedWithinItsBudget) {
-  const std::string line = std::string(4000, 'f') + "\r\n";
-  std::string log;
-  while (log.size() < (8u << 20)) log += line;
-  WriteLog("Q1UPS/Data/19980415.DAT", log);
+  WriteLog("Q1UPS/Data/19980415.DAT", LogLargerThanAnySocketHolds('f'));
   TransferListener listener(4096);
   constexpr int kTransfers = kRefusalBurst + 10;
   const auto started = std::chrono::steady_clock::now();
