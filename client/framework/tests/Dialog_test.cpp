@@ -100,6 +100,13 @@ class DialogTest : public ::testing::Test {
     DestroyHelpInstance();
   }
 
+  // Two dialogs of the test template; false unless both came up.
+  static bool CreateBoth(TestDialog& a, TestDialog& b) {
+    a.Create(kTestDialog, nullptr, nullptr);
+    b.Create(kTestDialog, nullptr, nullptr);
+    return a.Handle() != nullptr && b.Handle() != nullptr;
+  }
+
   test::RecordingApplication app;  // the current application object for the test's dialogs
   std::vector<MessageBoxRequest> boxes;
 
@@ -284,10 +291,7 @@ TEST_F(DialogTest, ANotifyObjectPostedFromAWorkerRunsOnTheGuiThread) {
 TEST_F(DialogTest, TheFirstHelpRequestMakesTheHelpWindowAndLaterOnesReuseIt) {
   ASSERT_FALSE(HelpInstanceExists());
   TestDialog first, second;
-  first.Create(kTestDialog, nullptr, nullptr);
-  second.Create(kTestDialog, nullptr, nullptr);
-  ASSERT_NE(first.Handle(), nullptr);
-  ASSERT_NE(second.Handle(), nullptr);
+  ASSERT_TRUE(CreateBoth(first, second));
 
   // The Help push button of the template sends the help message.
   auto* help = qobject_cast<QPushButton*>(WindowFromId(first.Handle(), 906));
@@ -312,10 +316,7 @@ TEST_F(DialogTest, TheFirstHelpRequestMakesTheHelpWindowAndLaterOnesReuseIt) {
 // away as it ends a dialog; help already up stays where the user put it.
 TEST_F(DialogTest, HelpOpensCentredOnTheAskingDialogAndEscapePutsItAway) {
   TestDialog first, second;
-  first.Create(kTestDialog, nullptr, nullptr);
-  second.Create(kTestDialog, nullptr, nullptr);
-  ASSERT_NE(first.Handle(), nullptr);
-  ASSERT_NE(second.Handle(), nullptr);
+  ASSERT_TRUE(CreateBoth(first, second));
   // Two dialogs away from the screen's centre and from each other.
   const WindowPos size = QueryWindowPos(first.Handle());
   SetWindowPos(first.Handle(), {ScreenWidth() / 2 - size.cx, ScreenHeight() / 2 - size.cy / 2, 0, 0}, SWP_MOVE | SWP_SHOW);
@@ -381,10 +382,7 @@ TEST_F(DialogTest, WithoutHelpPanelsEachRequestSaysHelpIsNotAvailable) {
 
 TEST_F(DialogTest, AMessageForAnotherWindowIsReportedAndStillHandled) {
   TestDialog owner, other;
-  owner.Create(kTestDialog, nullptr, nullptr);
-  other.Create(kTestDialog, nullptr, nullptr);
-  ASSERT_NE(owner.Handle(), nullptr);
-  ASSERT_NE(other.Handle(), nullptr);
+  ASSERT_TRUE(CreateBoth(owner, other));
   BindControlObject(other.Handle(), &owner);  // the other window now names the wrong object
   SendMsg(other.Handle(), WM_TIMER, MpFrom2Short(3, 0), 0);
   ASSERT_EQ(boxes.size(), 1u);

@@ -40,6 +40,12 @@ std::string SelectedSystem(QWidget* dialog) {
   return selected ? c->CellText(selected, 1) : "(none)";
 }
 
+// A loopback port nobody listens on any more.
+int ClosedPort() {
+  ScriptedPeer gone;
+  return gone.Port();
+}
+
 int RunSystemList(std::string* selection) {
   CSystemListDlg dialog(selection, nullptr);
   return dialog.Process();
@@ -188,11 +194,7 @@ TEST_F(SystemDialogs, SelectSystemConnectsAtTheChosenSystemsOwnPortAndWritesItOn
   // ALPHA is in use at its server's port; the chosen system's server listens on another one.
   ScriptedPeer inUse;
   ScriptedPeer chosen;
-  int closedPort = 0;
-  {
-    ScriptedPeer gone;
-    closedPort = gone.Port();
-  }
+  const int closedPort = ClosedPort();
   app->m_bTcpMode = true;
   app->SetSystemName("ALPHA");
   app->m_nPort = inUse.Port();
@@ -225,11 +227,7 @@ TEST_F(SystemDialogs, SelectSystemConnectsAtTheChosenSystemsOwnPortAndWritesItOn
 
 TEST_F(SystemDialogs, AFailedSelectSystemTitlesTheMainWindowNotConnectedInTheUsersLanguage) {
   ScriptedPeer peer;
-  int closedPort = 0;
-  {
-    ScriptedPeer gone;
-    closedPort = gone.Port();
-  }
+  const int closedPort = ClosedPort();
   const std::string folder = TranslationFolder();
   SetTranslationFolder(std::string(GW_RESOURCES_DIR) + "/gward");
   ASSERT_EQ(WriteIniString("Application", "Language", "FR", IniPath()), 1);
@@ -311,11 +309,7 @@ void Type(QWidget* dialog, const std::string& text) {
 // language.
 TEST_F(SystemDialogs, AfterNoToTheExitQuestionTypingAndEnterGoToTheSystem) {
   ScriptedPeer peer;
-  int closedPort = 0;
-  {
-    ScriptedPeer gone;
-    closedPort = gone.Port();
-  }
+  const int closedPort = ClosedPort();
   const std::string folder = TranslationFolder();
   SetTranslationFolder(std::string(GW_RESOURCES_DIR) + "/gward");
   ASSERT_EQ(WriteIniString("127.0.0.9", "Connect Port", std::to_string(closedPort), IniPath()), 1);
