@@ -109,7 +109,8 @@ std::optional<std::string> HelpText(const std::vector<std::string>& args) {
          "                      they end the run\n"
          "  --start-server      start the server when the installation is done\n"
          "  --take-over         install even when the menu entries or the server's start belong to an\n"
-         "                      installation in another folder, which then is no longer started from them\n"
+         "                      installation in another folder, which then is no longer started from them;\n"
+         "                      refused while that installation's server runs (stop it first)\n"
          "\n"
          "Exit status: 0 installed; 1 not installed, or not wholly (the messages say why); 2 installed by\n"
          "root, but the server's unit is only written, not registered; 3 not installed: the menu entries or\n"
@@ -208,6 +209,11 @@ int RunBatchInstall(const BatchOptions& options, const BatchEnvironment& environ
   if (const auto others = OtherInstallations(target, environment.finishing.locations, options.selection); !others.empty()) {
     Say(out, OtherInstallationText(others, target, false));
     if (!options.takeOver) return kExitOtherInstallation;
+    const std::string running = RunningOtherServerText(others, options.selection, environment.procRoot, environment.self);
+    if (!running.empty()) {
+      Say(out, running);
+      return 1;
+    }
     Say(out, "--take-over: installing into " + target + " anyway");
   }
 
@@ -216,8 +222,7 @@ int RunBatchInstall(const BatchOptions& options, const BatchEnvironment& environ
   const std::vector<RunningProgram> running = check.ListAll();
   if (!running.empty()) {
     for (const RunningProgram& program : running)
-      Say(out, "running: " + program.path + " (process " + std::to_string(program.pid) + ")" +
-                   (program.service ? std::string(", the service ") + kServerUnitName : std::string()));
+      Say(out, "running: " + RunningProgramText(program));
     if (!options.endRunning) {
       Say(out, "programs of the installation are running; end them or pass --end-running");
       return 1;
@@ -247,11 +252,19 @@ int RunBatchInstall(const BatchOptions& options, const BatchEnvironment& environ
   BatchPrompter prompter(out);
   if (PrepareDestination(target, selection, prompter) != DestinationOutcome::Ready) return 1;
 
+  FinishingSetup finishingSetup = environment.finishing;
+  finishingSetup.startSetupProgram = false;
+  if (!finishingSetup.actions) finishingSetup.actions = &actions;
+  const ServerBefore ended = running.empty() ? ServerBefore::None : EndedServer(running);
+  // A server that ran before is started again: the run ended it only to replace its files.
+  BatchFinishingUser user(out, options.startServer || ended != ServerBefore::None);
+  InstallFinisher finisher(std::move(finishingSetup), user);
+
   // Nothing of the installation is ended before the run has passed every check that can refuse
-  // it: a refused run leaves the UPS watched.
-  ServerBefore ended = ServerBefore::None;
+  // it: a refused run leaves the UPS watched. Whatever ends the run from here on starts the
+  // server again (the guard is armed before anything is ended).
   if (!running.empty()) {
-    ended = EndedServer(running);
+    finisher.ServerEnded(ended, target);
     const auto left = check.EndPrograms(running, actions, environment.wait, [&](const RunningProgram& program) {
       Say(out, ForceEndQuestion(program) + " Yes.");
       return true;
@@ -266,13 +279,6 @@ int RunBatchInstall(const BatchOptions& options, const BatchEnvironment& environ
   request.source = source;
   request.target = target;
   request.selection = selection;
-  FinishingSetup finishingSetup = environment.finishing;
-  finishingSetup.startSetupProgram = false;
-  if (!finishingSetup.actions) finishingSetup.actions = &actions;
-  // A server that ran before is started again: the run ended it only to replace its files.
-  BatchFinishingUser user(out, options.startServer || ended != ServerBefore::None);
-  InstallFinisher finisher(std::move(finishingSetup), user);
-  finisher.ServerEnded(ended);
   request.finishing = &finisher;
   BatchObserver observer(out);
   const CopyOutcome outcome = CopyInstallFiles(request, observer);

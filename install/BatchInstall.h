@@ -21,8 +21,9 @@
 // unless --end-running asks to end them (and, when they do not go, to kill them): they are ended
 // only after every check that can refuse the run, just before the copying, the service's server
 // through the service manager ("systemctl stop gwserver.service"). A server ended so is started
-// again when the run ends, whether or not --start-server was given and also when the copying
-// failed; when it cannot be, the run says that the server does not run and how to start it. A file that
+// again as soon as the copying ends, whether or not --start-server was given, and also when the
+// copying failed or a signal ends the run (ServerGuard.h); when it cannot be, the run says that
+// the server does not run and how to start it. A file that
 // cannot be copied ends the run; what was copied stays. Components whose files the media lacks
 // are left out, with a message when --components named them; chosen components that do not fit in the free space of the
 // target end the run (exit code 1) before anything is copied. Exit code 0 only when every file the

@@ -3,14 +3,23 @@
 #include "common/LanLibrary.h"
 #include "common/StartProgram.h"
 #include "install/InstallSteps.h"
+#include "install/ServerGuard.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <csignal>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
+#include <thread>
 
 namespace gw::install {
 namespace {
@@ -24,12 +33,22 @@ std::string TodayText() {
   return FormatInstallDate(today);
 }
 
-// The program with the installation's profile, in its folder, collected when it ends.
+// The program with the installation's profile, in its folder; the finisher collects it.
 pid_t StartInstalledProgram(const std::vector<std::string>& command) {
-  if (command.size() == 1) return StartProgram(command.front(), "", "", 0);
+  if (command.size() == 1) return StartChildProgram(command.front(), "");
   const std::string folder = std::filesystem::path(command.back()).parent_path().string();
-  return CollectWhenEnded(SpawnProgram(command.front(), {command.begin() + 1, command.end()}, folder));
+  const pid_t pid = SpawnProgram(command.front(), {command.begin() + 1, command.end()}, folder);
+  return pid > 0 ? pid : 0;
 }
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// How long a server this installer started may take to end before it is started anew.
+constexpr int kEndPolls = 200;
+constexpr std::chrono::milliseconds kEndPoll{50};
 
 // A word of a command as a shell user types it: in '...' unless it is plain.
 std::string ShellWord(const std::string& word) {
@@ -63,6 +82,81 @@ std::string AbsoluteInstallationFolder(const std::string& target) {
 
 InstallFinisher::InstallFinisher(FinishingSetup setup, FinishingUser& user) : m_setup(std::move(setup)), m_user(user) {}
 
+InstallFinisher::~InstallFinisher() {
+  Disarm();
+  for (const pid_t pid : m_children) CollectWhenEnded(pid);
+}
+
+std::map<std::string, std::string> ServerSettingsSnapshot(const std::string& target) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> files;
+  auto read = [&files](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (in) files[path.string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(target + "/Server", error))
+    if (Lower(entry.path().filename().string()) == "server.ini") read(entry.path());
+  // A driver's configuration lies in a folder named after the driver.
+  for (const char* folder : {"/Server", "/Drivers"}) {
+    for (auto it = fs::recursive_directory_iterator(target + folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+      if (it.depth() > 0 && it->is_regular_file(error) && Lower(it->path().extension().string()) == ".drc")
+        read(it->path());
+    }
+    error.clear();
+  }
+  return files;
+}
+
+void InstallFinisher::Disarm() {
+  if (!m_guardArmed) return;
+  m_guardArmed = false;
+  DisarmServerGuard();
+}
+
+bool InstallFinisher::Ended(pid_t pid) {
+  if (pid <= 0) return true;
+  int status = 0;
+  if (::waitpid(pid, &status, WNOHANG) == 0) return false;
+  // Collected now, or no child of this process (then nothing here can tell it runs).
+  m_children.erase(std::remove(m_children.begin(), m_children.end(), pid), m_children.end());
+  return true;
+}
+
+bool InstallFinisher::SetupProgramRunning() {
+  if (m_setupPid > 0 && Ended(m_setupPid)) m_setupPid = 0;
+  return m_setupPid > 0;
+}
+
+void InstallFinisher::ServerEnded(ServerBefore before, const std::string& typedTarget) {
+  m_serverBefore = before;
+  if (before == ServerBefore::None) return;
+  const std::string target = AbsoluteInstallationFolder(typedTarget);
+  const bool forEveryUser = m_setup.locations.forEveryUser;
+  const std::string profile = forEveryUser ? InstallationProfilePath(target) : std::string();
+  ServerGuardArming arming;
+  std::vector<std::string> command;
+  if (before == ServerBefore::Service) {
+    command = {"systemctl", "start", kServerUnitName};
+  } else {
+    command = InstallationProgramCommand(target + "/Server/gwserver", profile);
+    arming.folder = target + "/Server";
+  }
+  arming.command = m_setup.guardCommand ? m_setup.guardCommand(command) : command;
+  arming.howToStart = HowToStartServer(before, target, forEveryUser);
+  SystemActions* actions = m_setup.actions ? m_setup.actions : &CurrentSystemActions();
+  const std::function<pid_t(const std::vector<std::string>&)> start = m_setup.startProgram;
+  const std::vector<std::string> programCommand = InstallationProgramCommand(target + "/Server/gwserver", profile);
+  // Runs on the guard's thread or in the exit handler: nothing of the finisher's own state.
+  arming.restart = [before, actions, start, programCommand] {
+    if (before == ServerBefore::Service) return actions->ControlService({"start", kServerUnitName}) == 0;
+    return (start ? start(programCommand) : StartInstalledProgram(programCommand)) > 0;
+  };
+  m_guardArmed = true;
+  ArmServerGuard(std::move(arming));
+}
+
 void InstallFinisher::Critical(const std::string& text) {
   m_failed = true;
   m_user.ShowCritical(text);
@@ -76,8 +170,9 @@ void InstallFinisher::Warning(const std::string& text) {
 pid_t InstallFinisher::Start(const std::string& target, const std::string& program) {
   const std::string profile = m_setup.locations.forEveryUser ? InstallationProfilePath(target) : std::string();
   const std::vector<std::string> command = InstallationProgramCommand(target + "/" + program, profile);
-  if (m_setup.startProgram) return m_setup.startProgram(command);
-  return StartInstalledProgram(command);
+  const pid_t pid = m_setup.startProgram ? m_setup.startProgram(command) : StartInstalledProgram(command);
+  if (pid > 0) m_children.push_back(pid);
+  return pid;
 }
 
 void InstallFinisher::CreateObjectsAndRunSetup(const std::string& typedTarget, const ComponentSelection& selection) {
@@ -97,13 +192,20 @@ void InstallFinisher::CreateObjectsAndRunSetup(const std::string& typedTarget, c
   // The client's file names the port the server listens on, which the setup program may change:
   // it waits for FinishInstallation then.
   WriteFirstSettings(target, selection, !setupRuns);
+  // The files are in place: the UPS is watched again, on the settings as they stand, while the
+  // administrator takes whatever time the setup program needs.
+  StartServerAgain(target);
 
   if (!selection.Selected(Component::Server) || !m_setup.startSetupProgram) return;
   if (!setupRuns) {
     m_user.Note("The setup program is not part of this installation; it is not started.");
     return;
   }
-  if (Start(target, "Server/svconfig") <= 0) Critical(kSetupNotStartedText);
+  m_setupPid = Start(target, "Server/svconfig");
+  if (m_setupPid <= 0) {
+    m_setupPid = 0;
+    Critical(kSetupNotStartedText);
+  }
 }
 
 bool InstallFinisher::WriteProfileKeys(const std::string& target) {
@@ -131,38 +233,83 @@ bool InstallFinisher::WriteProfileKeys(const std::string& target) {
   return written;
 }
 
-bool InstallFinisher::StartServer(const std::string& target) {
-  bool started = false;
-  if (m_objects.unitEnabled || m_serverBefore == ServerBefore::Service) {
+bool InstallFinisher::LaunchServer(const std::string& target) {
+  m_serverThroughService = m_objects.unitEnabled || m_serverBefore == ServerBefore::Service;
+  if (m_serverThroughService) {
     SystemActions& actions = m_setup.actions ? *m_setup.actions : CurrentSystemActions();
     // "restart": a server of the old installation that was left running gives way to the new one.
-    started = actions.ControlService({"restart", kServerUnitName}) == 0;
-  } else {
-    started = Start(target, "Server/gwserver") > 0;
+    return actions.ControlService({"restart", kServerUnitName}) == 0;
   }
+  m_serverPid = Start(target, "Server/gwserver");
+  return m_serverPid > 0;
+}
+
+bool InstallFinisher::StartServer(const std::string& target) {
+  const bool started = LaunchServer(target);
   if (!started) Warning(kServerNotStartedText);
   return started;
 }
 
-std::string ServerStoppedText(ServerBefore before, const std::string& target, bool forEveryUser) {
-  std::string how;
-  if (before == ServerBefore::Service) {
-    how = std::string("\"systemctl start ") + kServerUnitName + "\"";
+void InstallFinisher::StartServerAgain(const std::string& target) {
+  if (m_serverBefore == ServerBefore::None || m_serverRunsAgain) return;
+  m_settingsAtStart = ServerSettingsSnapshot(target);
+  m_serverRunsAgain = LaunchServer(target);
+  // Not started: the guard stays; leaving asks whether to start it and says how.
+  if (m_serverRunsAgain) Disarm();
+}
+
+bool InstallFinisher::ApplyChangedSettings(const std::string& target) {
+  if (!m_serverRunsAgain) return true;
+  std::map<std::string, std::string> now = ServerSettingsSnapshot(target);
+  if (now == m_settingsAtStart) return true;
+  m_settingsAtStart = std::move(now);
+  SystemActions& actions = m_setup.actions ? *m_setup.actions : CurrentSystemActions();
+  bool restarted = false;
+  if (m_serverThroughService) {
+    restarted = actions.ControlService({"restart", kServerUnitName}) == 0;
   } else {
-    std::string command;
-    for (const std::string& word :
-         InstallationProgramCommand(target + "/Server/gwserver", forEveryUser ? InstallationProfilePath(target) : ""))
-      command += (command.empty() ? "" : " ") + ShellWord(word);
-    how = "the menu entry \"Gridwarden Server\" or with " + command;
+    // The server program this installer started: ended, then started anew (one server at a time).
+    if (m_serverPid > 0 && actions.SendSignal(m_serverPid, SIGTERM) == 0) {
+      for (int poll = 0; poll < kEndPolls && !Ended(m_serverPid); ++poll) std::this_thread::sleep_for(kEndPoll);
+    }
+    m_serverPid = Start(target, "Server/gwserver");
+    restarted = m_serverPid > 0;
   }
+  if (restarted) {
+    m_user.Note("restarted the Gridwarden Server: the setup program changed its settings");
+  } else {
+    m_serverRunsAgain = false;
+    m_failed = true;
+  }
+  return restarted;
+}
+
+std::string HowToStartServer(ServerBefore before, const std::string& target, bool forEveryUser) {
+  if (before == ServerBefore::Service) return std::string("\"systemctl start ") + kServerUnitName + "\"";
+  std::string command;
+  for (const std::string& word :
+       InstallationProgramCommand(target + "/Server/gwserver", forEveryUser ? InstallationProfilePath(target) : ""))
+    command += (command.empty() ? "" : " ") + ShellWord(word);
+  return "the menu entry \"Gridwarden Server\" or with " + command;
+}
+
+std::string ServerStoppedText(ServerBefore before, const std::string& target, bool forEveryUser) {
   return "The Gridwarden Server, which was running before the installation, is not running now: the UPS is not "
-         "watched. Start it with " + how + ".";
+         "watched. Start it with " + HowToStartServer(before, target, forEveryUser) + ".";
 }
 
 std::string InstallFinisher::RestoreServer(const std::string& typedTarget) {
   if (m_serverBefore == ServerBefore::None || m_serverSettled) return {};
   m_serverSettled = true;
   const std::string target = AbsoluteInstallationFolder(typedTarget);
+  struct DisarmAtEnd {
+    InstallFinisher* finisher;
+    ~DisarmAtEnd() { finisher->Disarm(); }
+  } disarm{this};
+  if (m_serverRunsAgain) {
+    if (ApplyChangedSettings(target)) return {};
+    return ServerStoppedText(m_serverBefore, target, m_setup.locations.forEveryUser);
+  }
   bool started = false;
   if (m_serverBefore == ServerBefore::Service) {
     SystemActions& actions = m_setup.actions ? *m_setup.actions : CurrentSystemActions();
@@ -211,9 +358,14 @@ void InstallFinisher::FinishInstallation(const std::string& typedTarget, const C
   WriteFirstSettings(target, selection, true);
   const bool ranBefore = m_serverBefore != ServerBefore::None;
   bool running = false;
-  if ((selection.Selected(Component::Server) || ranBefore) && m_user.AskYesNo(kStartServerQuestion))
+  if (m_serverRunsAgain) {
+    // It runs since the copying: what the setup program changed takes effect now.
+    running = ApplyChangedSettings(target);
+  } else if ((selection.Selected(Component::Server) || ranBefore) && m_user.AskYesNo(kStartServerQuestion)) {
     running = StartServer(target);
+  }
   if (ranBefore && !running) m_user.ShowWarning(ServerStoppedText(m_serverBefore, target, m_setup.locations.forEveryUser));
+  Disarm();
   m_serverSettled = true;
   m_user.ShowClosing();
 }

@@ -8,18 +8,26 @@
 // which names the port of the server's Server.ini, waits for FinishInstallation when the setup
 // program runs: the administrator may choose another port there.
 //
-// FinishInstallation (when the user leaves the finished installation): the profile key and the
-// settings files when they were not written yet (the client's from Server.ini as it stands
-// then); with the server, or when the installer ended a
-// running server (ServerEnded), the question whether to start it now (root's registered unit,
-// or a server the service manager ran: through the service manager, "systemctl restart", so
-// that a server of the old installation left running gives way to the new one); the closing
-// dialog. A server that ran before and does not run now (No, or its start failed) is told as a
-// warning that says how to start it (ServerStoppedText): the UPS is not watched meanwhile.
+// A server that the installer ended for the copying (ServerEnded) is down for the copying only:
+// CreateObjectsAndRunSetup starts it again as soon as the files and objects are in place, with
+// the settings it has, before the setup program opens (root's unit, or a server the service
+// manager ran: "systemctl restart", so that a server of the old installation left running gives
+// way to the new one). While it is down, the server guard (ServerGuard.h) starts it again
+// whatever ends the installer.
+//
+// FinishInstallation (when the user leaves the finished installation, after the setup program
+// has ended: SetupProgramRunning): the profile key and the settings files when they were not
+// written yet (the client's from Server.ini as it stands then); a server that runs again since
+// the copying is restarted when the setup program changed its settings (Server.ini, a driver's
+// configuration), so that they take effect; otherwise, with the server or a server that could
+// not be started again, the question whether to start it now; the closing dialog. A server that
+// ran before and does not run now (No, or its start failed) is told as a warning that says how
+// to start it (ServerStoppedText): the UPS is not watched meanwhile.
 //
 // RestoreServer (when the installer ends without FinishInstallation: a copying that failed or
 // was stopped, a window closed after the copying): a server the installer ended runs again,
-// unasked; the UPS was watched when the installer started and is to be watched when it ends.
+// unasked, with the settings as they stand; the UPS was watched when the installer started and
+// is to be watched when it ends.
 //
 // An installation by root keeps "InstallDirectory" and "InstallDate" in its own profile,
 // "<target>/profile.ini" (0644, readable by every user's programs), which its entries and unit
@@ -42,6 +50,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +62,9 @@ inline constexpr const char* kSetupNotStartedText =
     "Gridwarden Server.\n\n";
 inline constexpr const char* kStartServerQuestion = "Would you like to execute the Gridwarden Server now?";
 inline constexpr const char* kServerNotStartedText = "Gridwarden Installation was unable to start the Gridwarden Server.";
+inline constexpr const char* kSetupStillOpenText =
+    "Gridwarden Server Setup is still open. Close it first: the installation finishes with the settings you "
+    "choose there.";
 
 class FinishingUser {
  public:
@@ -75,12 +87,22 @@ struct FinishingSetup {
   std::function<pid_t(const std::vector<std::string>& command)> startProgram;
   // The LAN computer name; GetLanComputerName when empty.
   std::function<std::optional<std::string>()> computerName;
+  // What the server guard's process runs, from the command that starts the server again
+  // ("systemctl start gwserver.service", or the installed program's command); that command
+  // itself when null. Tests give a stand-in.
+  std::function<std::vector<std::string>(const std::vector<std::string>& command)> guardCommand;
 };
 
 // What the user is told when the server that ran before the installation does not run at its
 // end: that the UPS is not watched and how to start the server ("systemctl start" for the
 // service, else the menu entry or the program's command).
 std::string ServerStoppedText(ServerBefore before, const std::string& target, bool forEveryUser);
+// How it is started by hand: "systemctl start ..." or the menu entry and the program's command.
+std::string HowToStartServer(ServerBefore before, const std::string& target, bool forEveryUser);
+
+// The settings the server reads when it starts, which the setup program writes: Server.ini and
+// the drivers' configuration files, by path below `target`.
+std::map<std::string, std::string> ServerSettingsSnapshot(const std::string& target);
 
 // The LAN library the installer asks for the computer name: the one on the installation media,
 // "<media>/Server/libgwlan.so".
@@ -97,12 +119,21 @@ std::string ProposedDestination(const SystemLocations& locations);
 class InstallFinisher : public FinishingSteps {
  public:
   InstallFinisher(FinishingSetup setup, FinishingUser& user);
+  ~InstallFinisher() override;
+  InstallFinisher(const InstallFinisher&) = delete;
+  InstallFinisher& operator=(const InstallFinisher&) = delete;
 
   void CreateObjectsAndRunSetup(const std::string& target, const ComponentSelection& selection) override;
   void FinishInstallation(const std::string& target, const ComponentSelection& selection) override;
 
-  // The running programs the installer ended before the copying took this server with them.
-  void ServerEnded(ServerBefore before) { m_serverBefore = before; }
+  // The running programs the installer is about to end before the copying take the server of
+  // `target` with them: the server guard is armed, before anything is ended.
+  void ServerEnded(ServerBefore before, const std::string& target);
+  // The setup program that CreateObjectsAndRunSetup started still runs: the installation
+  // finishes only once it has ended, with the settings chosen there.
+  bool SetupProgramRunning();
+  // The server that was ended for the copying runs again.
+  bool ServerRunsAgain() const { return m_serverRunsAgain; }
   // Starts a server ended before the copying again, when FinishInstallation did not deal with
   // it: "" when it runs again or none was ended, else ServerStoppedText (which the caller shows:
   // the windows may be gone).
@@ -124,7 +155,25 @@ class InstallFinisher : public FinishingSteps {
   // The profile keys and the first settings files, once; the client's only `withClient`.
   void WriteFirstSettings(const std::string& target, const ComponentSelection& selection, bool withClient);
   bool WriteProfileKeys(const std::string& target);
+  // The server started, through the service manager or as the installed program: true when it runs.
+  bool LaunchServer(const std::string& target);
   bool StartServer(const std::string& target);
+  // Starts the ended server again after the copying, unasked; the guard is disarmed once it runs.
+  void StartServerAgain(const std::string& target);
+  // Restarts the server that runs again when its settings changed since it was started; false
+  // when it could not be started anew.
+  bool ApplyChangedSettings(const std::string& target);
+  // Whether a program this finisher started has ended (a process that is not its child has).
+  bool Ended(pid_t pid);
+  void Disarm();
+
+  pid_t m_setupPid = 0;
+  pid_t m_serverPid = 0;  // the server program this finisher started
+  std::vector<pid_t> m_children;  // programs started here, collected when they end
+  bool m_serverRunsAgain = false;
+  bool m_serverThroughService = false;
+  bool m_guardArmed = false;
+  std::map<std::string, std::string> m_settingsAtStart;
 
   FinishingSetup m_setup;
   FinishingUser& m_user;

@@ -195,4 +195,10 @@ std::vector<std::string> KeepOnlyComponentsOnMedia(ComponentSelection& selection
   return dropped;
 }
 
+std::uint64_t SpaceNeeded(const std::optional<InstallProfile>& profile, const std::string& sourceRoot,
+                          const std::string& targetRoot, const ComponentSelection& selection,
+                          const ComponentSizes& sizes) {
+  return profile ? SpaceRequiredAt(*profile, sourceRoot, targetRoot, selection) : SpaceRequired(selection, sizes);
+}
+
 }  // namespace gw::install

@@ -85,6 +85,13 @@ ComponentSizes MeasureComponentSizes(const InstallProfile& profile, const std::s
 std::uint64_t SpaceRequiredAt(const InstallProfile& profile, const std::string& sourceRoot,
                               const std::string& targetRoot, const ComponentSelection& selection);
 
+// The space the component dialog shows as required and checks at Next: with the media's profile
+// read, what the installation into `targetRoot` needs (SpaceRequiredAt: over an installation
+// far less than its size); without it, SpaceRequired of the measured `sizes`.
+std::uint64_t SpaceNeeded(const std::optional<InstallProfile>& profile, const std::string& sourceRoot,
+                          const std::string& targetRoot, const ComponentSelection& selection,
+                          const ComponentSizes& sizes);
+
 // Which choosable components the media holds: at least one of the profile's files of the
 // component is on the media (a link counts: the copying refuses it with a message). Only those
 // are offered.

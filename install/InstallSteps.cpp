@@ -1,5 +1,8 @@
 #include "install/InstallSteps.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "install/FileCopy.h"
 #include "platform/Profile.h"
 
@@ -71,6 +74,11 @@ std::string DefaultDestination() {
   return DefaultDestination(::geteuid() == 0, home ? home : "");
 }
 
+std::string FolderNotWritableText(const std::string& folder, int error) {
+  return "Gridwarden Installation cannot write to the folder " + folder + " of the installation: " +
+         std::strerror(error) + ". Please ensure that you have write access to it and try again.";
+}
+
 DestinationOutcome PrepareDestination(const std::string& target, ComponentSelection& selection, Prompter& prompter) {
   namespace fs = std::filesystem;
   std::error_code error;
@@ -102,8 +110,13 @@ DestinationOutcome PrepareDestination(const std::string& target, ComponentSelect
     }
     // The installation's own folders are 0755 also when an earlier installation left them open
     // to others, who could otherwise replace the programs in them.
-    if (MakeFolders(path.string()) != 0 || ::chmod(path.c_str(), kInstalledFolderMode) != 0) {
-      prompter.ShowError(kCreateFolderFailedText);
+    // A folder that is there but cannot be written (a read-only mount, another owner's) is
+    // found now, before anything is copied, and named.
+    int error = MakeFolders(path.string());
+    if (error == 0 && ::chmod(path.c_str(), kInstalledFolderMode) != 0) error = errno;
+    if (error == 0 && ::access(path.c_str(), W_OK | X_OK) != 0) error = errno;
+    if (error != 0) {
+      prompter.ShowError(FolderNotWritableText(path.string(), error));
       return DestinationOutcome::DirectoryDialogAgain;
     }
   }

@@ -33,6 +33,9 @@ inline constexpr const char* kProfileLostText =
 inline constexpr const char* kCreateFolderFailedText =
     "Gridwarden Installation was unable to create the directory that you specified. Please ensure that you "
     "have write access to the directory that you are attempting to create and try again.\n\n";
+// A folder of the installation that cannot be made or written (`error`, an errno value): named,
+// with the reason in words.
+std::string FolderNotWritableText(const std::string& folder, int error);
 inline constexpr const char* kDateErrorText = "Error Querying Date and Time Information";
 inline constexpr const char* kNotCompleteQuestion =
     "Gridwarden Installation is not complete.  If you exit now, Gridwarden will not be installed.\n\n"

@@ -1,6 +1,7 @@
 #include "install/OtherInstallation.h"
 
 #include "install/DesktopObjects.h"
+#include "install/RunningPrograms.h"
 #include "platform/Profile.h"
 #include "platform/TextFile.h"
 
@@ -138,6 +139,29 @@ std::string OtherInstallationText(const std::vector<OtherInstallation>& others, 
   if (question) return text + "\n\nDo you want to install into " + target + " anyway?";
   return text + " Choose that installation's folder with --target, or pass --take-over to install into " + target +
          " anyway.";
+}
+
+std::string RunningOtherServerText(const std::vector<OtherInstallation>& others, const ComponentSelection& selection,
+                                   const std::string& procRoot, pid_t self) {
+  if (!selection.Selected(Component::Server)) return {};
+  std::string text;
+  for (const OtherInstallation& other : others) {
+    std::error_code error;
+    const std::string folder = std::filesystem::weakly_canonical(other.folder, error).string();
+    RunningProgramsCheck check(procRoot, {error ? other.folder : folder}, self, {kWatchedPrograms[0]});
+    std::vector<RunningProgram> servers;
+    check.ListRunningProcesses(kWatchedPrograms[0], servers);
+    for (const RunningProgram& server : servers) {
+      text += "The server of the Gridwarden installation in " + other.folder + " is running: " +
+              RunningProgramText(server) + ".\n";
+      text += server.service ? std::string("Stop it first with \"systemctl stop ") + kServerUnitName + "\"."
+                             : "End it first (process " + std::to_string(server.pid) + ").";
+      text += "\n";
+    }
+  }
+  if (text.empty()) return text;
+  return text + "\nIt watches the UPS: its installation is not taken over while it runs, so that one server, "
+                "and only one, watches the UPS. Install again once it is stopped.";
 }
 
 }  // namespace gw::install

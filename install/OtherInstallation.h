@@ -10,6 +10,8 @@
 #include "install/Components.h"
 #include "install/SystemLocations.h"
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,5 +52,14 @@ std::vector<OtherInstallation> OtherInstallations(const std::string& target, con
 // anyway, else with how the batch mode is told to go ahead.
 std::string OtherInstallationText(const std::vector<OtherInstallation>& others, const std::string& target,
                                   bool question);
+
+// A take-over with the server of another installation running would leave that server watching
+// the UPS from a folder that nothing starts any more, beside the new installation's own: the
+// installer does not take over while it runs, and does not stop it either (its replacement's
+// settings are the first ones, not yet the UPS's). What the user is told then: which server of
+// `others` runs and how to stop it; "" when none runs or `selection` leaves the server's start
+// alone. The process table is read from `procRoot`; `self` is never listed.
+std::string RunningOtherServerText(const std::vector<OtherInstallation>& others, const ComponentSelection& selection,
+                                   const std::string& procRoot, pid_t self);
 
 }  // namespace gw::install

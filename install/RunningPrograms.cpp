@@ -182,6 +182,11 @@ std::vector<RunningProgram> RunningProgramsCheck::EndPrograms(
   return stillRunning();
 }
 
+std::string RunningProgramText(const RunningProgram& program) {
+  return program.path + " (process " + std::to_string(program.pid) + ")" +
+         (program.service ? std::string(", the service ") + kServerUnitName : std::string());
+}
+
 std::string ForceEndQuestion(const RunningProgram& program) {
   return "The program " + program.path + " (process " + std::to_string(program.pid) +
          ") has not ended.\n\nDo you want to end it at once? Work not saved in it will be lost.";

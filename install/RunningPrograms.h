@@ -112,6 +112,10 @@ class RunningProgramsCheck {
   ProcessSnapshot m_snapshot;
 };
 
+// How a listed program is shown, in the dialog and by the batch mode alike: "<path> (process
+// <pid>)", and for the server the service manager runs ", the service gwserver.service".
+std::string RunningProgramText(const RunningProgram& program);
+
 // The question for a process that did not end.
 std::string ForceEndQuestion(const RunningProgram& program);
 

@@ -31,7 +31,56 @@ bool SameFile(std::string_view field, const struct stat& file) {
          minor == ::minor(file.st_dev) && inode == file.st_ino;
 }
 
+// At most `limit` bytes of a file of /proc.
+std::string ReadProcFile(const std::string& path, std::size_t limit) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text(limit, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(limit));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  return text;
+}
+
+std::string CommandLineOf(const std::string& processFolder) {
+  constexpr std::size_t kLimit = 200;
+  std::string line = ReadProcFile(processFolder + "/cmdline", kLimit + 1);
+  while (!line.empty() && line.back() == '\0') line.pop_back();
+  for (char& c : line) {
+    if (c == '\0') c = ' ';
+    else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  if (line.size() > kLimit) line = line.substr(0, kLimit) + "...";
+  return line;
+}
+
+// The systemd service unit the process runs in ("gwserver.service"), "" when none.
+std::string ServiceOf(const std::string& processFolder) {
+  const std::string groups = ReadProcFile(processFolder + "/cgroup", 4096);
+  std::string unit;
+  for (std::size_t start = 0; start < groups.size();) {
+    std::size_t end = groups.find('\n', start);
+    if (end == std::string::npos) end = groups.size();
+    const std::string line = groups.substr(start, end - start);
+    const std::string last = line.substr(line.rfind('/') + 1);
+    if (last.size() > 8 && last.ends_with(".service") && last.find_first_of(" \t") == std::string::npos)
+      unit = last;
+    start = end + 1;
+  }
+  return unit;
+}
+
 }  // namespace
+
+std::string HolderDescription(pid_t pid, const std::string& procRoot) {
+  if (pid <= 0) return {};
+  const std::string folder = procRoot + "/" + std::to_string(pid);
+  std::string text = "process " + std::to_string(pid);
+  const std::string command = CommandLineOf(folder);
+  if (!command.empty()) text += ": " + command;
+  text += ".";
+  const std::string service = ServiceOf(folder);
+  if (!service.empty()) text += " It runs as the service " + service + ".";
+  return text;
+}
 
 pid_t FlockHolder(const std::string& path, const std::string& locksTable) {
   struct stat file;

@@ -1,5 +1,6 @@
 // Which process holds the exclusive flock on a file, as the kernel's lock table tells it: a
-// program refused by another copy's lock can then name that copy. Any thread; no function throws.
+// program refused by another copy's lock (or a UPS port another program holds) can then name
+// that process. Any thread; no function throws.
 #pragma once
 
 #include <sys/types.h>
@@ -13,5 +14,11 @@ namespace gw {
 // seen: no holder, no such file, or a holder whose id this process cannot see. `locksTable` is
 // the kernel's table (tests give a file laid out like it).
 pid_t FlockHolder(const std::string& path, const std::string& locksTable = "/proc/locks");
+
+// What a refused program says of the process `pid` that holds what it wanted: "process 1234:
+// <its command line>." and, when the service manager runs it, " It runs as the service
+// <unit>."; the command line on one line, control characters as "?", cut after 200 characters.
+// "" for no process (0).
+std::string HolderDescription(pid_t pid, const std::string& procRoot = "/proc");
 
 }  // namespace gw

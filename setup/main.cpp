@@ -1,5 +1,6 @@
 // svconfig: the server setup program. It runs in the server folder (its working directory) and
 // writes what the server reads at its next start: Server.ini and the driver configuration.
+#include "common/ProgramHelp.h"
 #include "common/TranslateText.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Resources.h"
@@ -15,6 +16,14 @@
 #include <filesystem>
 
 int main(int argc, char** argv) {
+  if (gw::AsksForHelp(argc, argv)) {
+    std::printf(
+        "usage: svconfig\n\n"
+        "The Gridwarden server setup program. Run it in the server's folder (the Server folder of the\n"
+        "installation): it shows the server's settings in a window and writes Server.ini and the\n"
+        "driver's configuration there, which the server reads at its next start.\n");
+    return 0;
+  }
   QApplication qt(argc, argv);
   std::string error;
   if (!gw::LoadProgramResources("svconfig", &error)) {

@@ -87,7 +87,7 @@ Outcome EditorSession::SaveTo(const std::string& path) {
   }
   const SaveResult result = ReplaceFileContents(path, bytes);
   if (!result.Ok()) {
-    std::string text = result.stage == SaveStage::Open   ? SaveOpenErrorText(result.error)
+    std::string text = result.stage == SaveStage::Open   ? SaveOpenErrorText(path, result.error)
                        : result.stage == SaveStage::Copy ? SaveCopyErrorText(result.error)
                                                          : SaveWriteErrorText(result.error);
     if (!result.keptCopy.empty()) text += "\n\n" + KeptCopyText(result.keptCopy);

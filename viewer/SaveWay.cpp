@@ -5,6 +5,7 @@ namespace gw::viewer {
 SaveWay ChooseSaveWay(const SaveFacts& facts) {
   if (!facts.fileExists) return SaveWay::Replace;
   if (!facts.fileWritable) return SaveWay::Refuse;
+  if (facts.links > 1) return SaveWay::InPlace;  // every name of the file takes the new text
   if (!facts.folderWritable) return SaveWay::InPlace;
   if (facts.user == 0) return SaveWay::Replace;  // root renames anywhere and gives the owner back
   // A new file would be the user's: another owner, or a group the user may not give it, would be

@@ -3,7 +3,9 @@
 // file whole until the new one is complete, but the new file is the saver's: only where the
 // user could replace the file as its owner would (owner and group kept, the rename allowed) is
 // it replaced. Elsewhere a file the user may write is written where it stands, so its owner,
-// group, permissions and inode stay; a file the user may not write is refused. Pure functions.
+// group, permissions and inode stay; so is a file with more than one name (hard links), whose
+// other names would otherwise keep the old text; a file the user may not write is refused.
+// Pure functions.
 #pragma once
 
 #include <sys/types.h>
@@ -17,6 +19,7 @@ struct SaveFacts {
   uid_t user = 0;               // the saving user (effective)
   uid_t fileOwner = 0;
   bool userInFileGroup = false;  // the user may give a new file the file's group
+  nlink_t links = 1;             // the file's names (hard links)
 };
 
 enum class SaveWay {

@@ -199,6 +199,7 @@ SaveResult ReplaceFileContents(const std::string& path, std::string_view bytes) 
     facts.fileWritable = probe >= 0;
     facts.fileOwner = existing.st_uid;
     facts.userInFileGroup = InGroup(existing.st_gid);
+    facts.links = existing.st_nlink;
   }
   facts.folderWritable = ::faccessat(AT_FDCWD, DirectoryOf(target).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
   facts.user = ::geteuid();

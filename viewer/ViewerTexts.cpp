@@ -2,13 +2,16 @@
 
 #include "platform/gui/FontSpec.h"
 
+#include <cstring>
+
 namespace gw::viewer {
 
 std::string OpenErrorText(int error) {
   return "An error occurred opening the file.  The return code was " + std::to_string(error);
 }
-std::string SaveOpenErrorText(int error) {
-  return "Error Saving File, open failed with rc = " + std::to_string(error);
+std::string SaveOpenErrorText(std::string_view path, int error) {
+  return "Error Saving File " + std::string(path) + ", open failed with rc = " + std::to_string(error) + ": " +
+         std::strerror(error);
 }
 std::string SaveAllocErrorText(int error) {
   return "Error Saving File, malloc failed with rc = " + std::to_string(error);

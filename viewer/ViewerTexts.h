@@ -41,7 +41,8 @@ inline constexpr int kStyleWarning = 96;
 inline constexpr int kAnswerYes = 6;
 
 std::string OpenErrorText(int error);      // "An error occurred opening the file.  The return code was %d"
-std::string SaveOpenErrorText(int error);  // "Error Saving File, open failed with rc = %d"
+// "Error Saving File <path>, open failed with rc = %d: <the reason in words>"
+std::string SaveOpenErrorText(std::string_view path, int error);
 std::string SaveAllocErrorText(int error);
 std::string SaveWriteErrorText(int error);
 // A file written in place (its folder may not be written): no copy of the old contents could be

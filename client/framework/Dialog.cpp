@@ -10,6 +10,8 @@
 #include "common/TranslateText.h"
 #include "winutil/shcommon.h"
 
+#include <QWidget>
+
 using namespace gw;
 
 namespace {
@@ -162,6 +164,7 @@ MResult CDialog::HandleInitDialog(QWidget* window, QWidget* focusWindow, void* c
 }
 
 // The program has one help window, made on the first request; every dialog shows panel 100 in
+// it. It comes up centred on the window that asked; one already up stays where the user has put
 // it. False when there is no help to show (the user has been told).
 bool CDialog::AnswerHelpRequest(QWidget* window) {
   if (!HelpInstanceExists() && !CreateHelpInstance(TranslateText("Gridwarden", TRANSLATE_CLIENT))) {
@@ -169,6 +172,7 @@ bool CDialog::AnswerHelpRequest(QWidget* window) {
                TranslateText("Gridwarden", TRANSLATE_CLIENT), 0, MB_OK | MB_NOICON | MB_MOVEABLE);
     return false;
   }
+  if (QWidget* help = HelpWindow(); help && !help->isVisible()) CenterDialogOn(help, window);
   DisplayHelpPanel(kHelpPanel);
   return true;
 }

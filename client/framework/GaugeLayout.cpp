@@ -18,6 +18,18 @@ int Truncated(double v) {
 
 bool IsVertical(const GaugeLayout& layout) { return layout.form == GaugeForm::VerticalBar; }
 
+// Steps between a bar's scale labels that a reader adds up at a glance: round ones (1, 2 or 5
+// times a power of ten), and, where none of those divides the range, the nearly round 25, 40,
+// 250, 400, ... (2.5 or 4 times a power of ten), so that 0 to 280 reads 0, 40, ..., 280.
+enum class StepKind { Round, NearlyRound };
+
+bool IsStepOfKind(int step, StepKind kind) {
+  if (step <= 0) return false;
+  if (kind == StepKind::Round) return RoundStepAtLeast(step) == step;
+  while (step % 10 == 0) step /= 10;
+  return step == 4 || step == 25;
+}
+
 // Pixels along the value area per unit of the range.
 double PixelsPerUnit(const GaugeLayout& layout, double minimum, double maximum) {
   const int room = IsVertical(layout) ? layout.heightRoom : layout.widthRoom;
@@ -129,22 +141,25 @@ int GaugeScaleSteps(const GaugeLayout& layout, int labelCount, int scaleRange) {
       if (unit <= 0) return 0;
       n = (IsVertical(layout) ? layout.heightRoom : layout.widthRoom) / unit;
       if (n > scaleRange) n = scaleRange;
-      // The most steps that room allows whose size is round (160, 180, ... rather than 160,
-      // 172, ...); a range that no round step divides keeps the most steps that divide it.
-      const auto isRound = [scaleRange](int steps) {
-        return scaleRange % steps == 0 && RoundStepAtLeast(scaleRange / steps) == scaleRange / steps;
-      };
-      for (int round = n; round > 1; --round) {
-        if (isRound(round)) return round;
-      }
       // A vertical scale's labels may stand a line and a half apart when only that puts them on
-      // round values (150, 170, ... 290 rather than 150, 178, ...): the fewest such steps.
-      if (IsVertical(layout)) {
-        const int dense = std::min(scaleRange, layout.heightRoom / std::max(1, 3 * layout.baselineExtent / 2));
+      // round values (150, 170, ... 290 rather than 150, 178, ...).
+      const int dense =
+          IsVertical(layout) ? std::min(scaleRange, layout.heightRoom / std::max(1, 3 * layout.baselineExtent / 2)) : n;
+      // Round steps first, then the nearly round ones; within each, the most steps that room
+      // allows at the usual spacing (160, 180, ... rather than 160, 172, ...), else the fewest
+      // at the dense one.
+      for (const StepKind kind : {StepKind::Round, StepKind::NearlyRound}) {
+        const auto fits = [scaleRange, kind](int steps) {
+          return scaleRange % steps == 0 && IsStepOfKind(scaleRange / steps, kind);
+        };
+        for (int round = n; round > 1; --round) {
+          if (fits(round)) return round;
+        }
         for (int more = std::max(n + 1, 2); more <= dense; ++more) {
-          if (isRound(more)) return more;
+          if (fits(more)) return more;
         }
       }
+      // A range that no such step divides keeps the most steps that divide it.
       break;
     }
     case GaugeForm::Marker:

@@ -64,8 +64,9 @@ std::vector<std::string> GaugeLabelLines(const std::string& label, int width, co
 // The number of scale steps n (n + 1 labels); 0 or less draws no scale. A label count decides
 // when given; else a bar's scale takes the most round steps (1, 2 or 5 times a power of ten)
 // that its room holds at a label every two lines (vertical) or four characters (horizontal), a
-// vertical one else the fewest round steps whose labels stand a line and a half apart, and
-// else the most steps that divide the range. (A marker gauge's numeric scale uses
+// vertical one else the fewest round steps whose labels stand a line and a half apart; failing
+// round steps, nearly round ones (2.5 or 4 times a power of ten: 0, 40, ..., 280) the same way;
+// and else the most steps that divide the range. (A marker gauge's numeric scale uses
 // GaugeMarkerScale instead.)
 int GaugeScaleSteps(const GaugeLayout& layout, int labelCount, int scaleRange);
 // The n + 1 label texts: items of the "|"-separated custom list in turn (the last item repeats;

@@ -19,6 +19,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <ctime>
 
 using namespace gw;
@@ -86,8 +87,20 @@ void CNetworkAlertLogDlg::SetupColumns() {
   m_list.SetColumnTitle(kAlertCategoryColumn, TranslateClientText("Category"));
   Rect viewport;
   m_list.QueryViewportRect(viewport);
-  const auto widths = NetworkAlertLogColumnWidths(ScreenWidth(), viewport.Width());
+  m_widths = NetworkAlertLogColumnWidths(ScreenWidth(), viewport.Width());
   for (int column = 1; column <= kAlertLogColumns; ++column) {
+    m_list.SetColumnWidth(column, column, m_widths[static_cast<std::size_t>(column - 1)]);
+  }
+}
+
+void CNetworkAlertLogDlg::FitColumns() {
+  auto* list = dynamic_cast<Container*>(m_list.Window());
+  if (!list) return;
+  // The date and time take what their longest cell needs, whatever the font and the layout.
+  m_list.SetColumnWidth(kAlertDateColumn, kAlertTimeColumn, 0);
+  const auto widths = NetworkAlertLogFittedWidths(m_widths, list->ColumnWidth(kAlertDateColumn),
+                                                  list->ColumnWidth(kAlertTimeColumn), m_systemWidth);
+  for (const int column : {kAlertSystemColumn, kAlertEventColumn}) {
     m_list.SetColumnWidth(column, column, widths[static_cast<std::size_t>(column - 1)]);
   }
 }
@@ -132,6 +145,7 @@ void CNetworkAlertLogDlg::StartRetrieval() {
 
   // The loading row stays on the screen, held, until the retrieval has ended.
   m_list.SetRecordCount(0);
+  m_systemWidth = 0;
   m_list.SetRecordCount(1);
   m_list.SetCellText(kAlertLampColumn, 1, CellValue(m_list.GetCategoryBitmap(0, 0)));
   m_list.SetCellText(kAlertEventColumn, 1, TranslateClientText(kLoadingText));
@@ -166,12 +180,13 @@ void CNetworkAlertLogDlg::ShowRows(const LogTable& rows) {
       } else if (c == kAlertTimeColumn) {
         m_list.SetCellText(c, row, LogClockText(cell.text, twentyFourHour));
       } else {
-        m_list.SetCellText(c, row, std::string(cell.text));
+        const std::string text(cell.text);
+        if (c == kAlertSystemColumn) m_systemWidth = std::max(m_systemWidth, m_list.TextCellWidth(text));
+        m_list.SetCellText(c, row, text);
       }
     });
   }
-  // The date and time take what their longest cell needs, whatever the font and the layout.
-  if (!rows.Empty()) m_list.SetColumnWidth(kAlertDateColumn, kAlertTimeColumn, 0);
+  if (!rows.Empty()) FitColumns();
 }
 
 MResult CNetworkAlertLogDlg::OnTransferData(CTransferJob* job) {

@@ -45,7 +45,8 @@ class CNetworkAlertLogDlg : public CDialog, public gw::OpenDialog {
   bool OnReply(int code, std::string_view body) override;
   void CloseOpenDialog(int result) override { EndDialog(result); }
 
-  // Appends rows to the list and widens the date and time columns to what they hold.
+  // Appends rows to the list and fits the date, time and system columns to what they hold, the
+  // events column giving way.
   void ShowRows(const gw::LogTable& rows);
 
   const gw::NetworkAlertLogModel& Model() const { return m_model; }
@@ -63,6 +64,7 @@ class CNetworkAlertLogDlg : public CDialog, public gw::OpenDialog {
 
  private:
   void SetupColumns();
+  void FitColumns();
   void OnApply();
   void OnPrint();
   // Moves what the running job has gathered into the list: its rows and the systems it met.
@@ -74,6 +76,8 @@ class CNetworkAlertLogDlg : public CDialog, public gw::OpenDialog {
   gw::NetworkAlertLogModel m_model;
   std::array<std::string, 4> m_categoryNames;  // translated, by category 0..3
   CContainer m_list;
+  std::array<int, gw::kAlertLogColumns> m_widths{};  // as the viewport gives them
+  int m_systemWidth = 0;  // what the longest system name shown needs
   bool m_attached = false;
   CNetworkAlertLogParser* m_job = nullptr;  // owned while it runs; also in slot 30
   std::unique_ptr<CPrintJob> m_printJob;     // goes before the list it prints

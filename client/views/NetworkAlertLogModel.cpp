@@ -5,6 +5,8 @@
 #include "client/app/TransferJob.h"
 #include "platform/gui/Message.h"
 
+#include <algorithm>
+
 namespace gw {
 
 std::array<int, kAlertLogColumns> NetworkAlertLogColumnWidths(int screenWidth, int viewportWidth) {
@@ -16,6 +18,22 @@ std::array<int, kAlertLogColumns> NetworkAlertLogColumnWidths(int screenWidth, i
   const int e = (w - d - 170) * 3 / 4;
   const int c = w - e - d - 188;
   return {20, d, 50, 100, e, c, d};
+}
+
+std::array<int, kAlertLogColumns> NetworkAlertLogFittedWidths(const std::array<int, kAlertLogColumns>& base,
+                                                              int dateWidth, int timeWidth, int systemWidth) {
+  const auto at = [](int column) { return static_cast<std::size_t>(column - 1); };
+  std::array<int, kAlertLogColumns> widths = base;
+  widths[at(kAlertDateColumn)] = std::max(0, dateWidth);
+  widths[at(kAlertTimeColumn)] = std::max(0, timeWidth);
+  widths[at(kAlertSystemColumn)] = std::max(base[at(kAlertSystemColumn)], systemWidth);
+  int taken = 0;
+  for (const int column : {kAlertDateColumn, kAlertTimeColumn, kAlertSystemColumn}) {
+    taken += widths[at(column)] - base[at(column)];
+  }
+  const int events = base[at(kAlertEventColumn)];
+  widths[at(kAlertEventColumn)] = std::max(events - taken, events / 2);
+  return widths;
 }
 
 int CompareAlertRows(std::string_view keyA, std::string_view timeA, std::string_view keyB, std::string_view timeB) {

@@ -53,6 +53,14 @@ inline constexpr const char* kLoadingText = "Loading...";
 // C = W - E - D - 188.
 std::array<int, kAlertLogColumns> NetworkAlertLogColumnWidths(int screenWidth, int viewportWidth);
 
+// The widths once rows are shown, from the viewport's `base` widths: the date and time columns
+// as wide as their cells need, the system column as wide as its longest name needs (never
+// narrower than in `base`), and the events column narrower (or wider) by what those three took
+// (or gave up), so that the list keeps its width; it keeps at least half its `base` width, and
+// beyond that the list scrolls sideways. The lamp, category and key columns keep theirs.
+std::array<int, kAlertLogColumns> NetworkAlertLogFittedWidths(const std::array<int, kAlertLogColumns>& base,
+                                                              int dateWidth, int timeWidth, int systemWidth);
+
 // The rows' order: newest first by the sort key, rows with equal keys by their time text, also
 // the later first. Negative when row A goes first, positive when row B does, 0 when equal.
 int CompareAlertRows(std::string_view keyA, std::string_view timeA, std::string_view keyB, std::string_view timeB);

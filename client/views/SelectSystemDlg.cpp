@@ -128,7 +128,12 @@ void CSelectSystemDlg::OnCancel() {
     return;
   }
   const int answer = ShowClientMessage(m_hWnd, kExitQuestionText, MB_YESNO | MB_QUERY | MB_DEFBUTTON2 | MB_MOVEABLE, false);
-  if (answer != MBID_YES) return;
+  if (answer != MBID_YES) {
+    // Back to choosing a system: typing goes to its field and Enter connects, wherever the
+    // focus stood before (Cancel, after a failed connection).
+    SetFocus(WindowFromId(m_hWnd, IDC_SYSTEM_COMBO));
+    return;
+  }
   EndDialog(DID_CANCEL);
   if (m_pApp) m_pApp->Exit();
 }

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -94,6 +95,69 @@ TEST(InstallProgram, HelpPrintsTheUsageAndEndsWithZero) {
     for (const std::string& part : c.parts) EXPECT_NE(program.Output().find(part), std::string::npos) << part;
     EXPECT_EQ(program.Output().find("unknown argument"), std::string::npos) << program.Output();
     EXPECT_FALSE(fs::exists(dir.File("somewhere")));
+  }
+}
+
+// The program itself, upgrading over the running service with --end-running, ended by a real
+// signal at the moment the service manager has stopped the service: the service manager's
+// stand-in (first on PATH) writes down its calls, and at "stop" it removes the server from the
+// process table's stand-in and sends the signal to the installer that called it. HUP, TERM and
+// INT: the installer starts the service again, says so, and ends as the signal ends it. KILL:
+// the installer can do nothing; its guard, which outlived it, starts the service again.
+TEST(InstallProgram, ASignalWhileTheServiceIsStoppedLeavesTheServiceStartedAgain) {
+  struct Case {
+    int signal;
+    const char* name;
+  };
+  for (const Case& c : {Case{SIGHUP, "HUP"}, Case{SIGTERM, "TERM"}, Case{SIGINT, "INT"}, Case{SIGKILL, "KILL"}}) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string media = dir.File("media");
+    const std::string target = dir.File("opt/gridwarden");
+    for (const char* file : {"Server/gwserver", "Server/svconfig", "Document/README"}) {
+      fs::create_directories(fs::path(media + "/" + file).parent_path());
+      std::ofstream(media + "/" + file) << "new " << file;
+    }
+    std::ofstream(media + "/INSTALL.PRO") << "gwserver /%Server\nsvconfig /%Server\nREADME /%Document\n";
+    fs::create_directories(target + "/Server");
+    std::ofstream(target + "/Server/gwserver") << "old server";
+    const test::ProcFixture proc(dir.File("proc"));
+    const pid_t server = test::kFirstFakePid + 1;
+    proc.Add(test::FakeProcess(server).Program(target + "/Server/gwserver"));
+    std::ofstream(proc.Dir(server) + "/cgroup") << "0::/system.slice/" << kServerUnitName << "\n";
+    const std::string calls = dir.File("service-manager.log");
+    fs::create_directories(dir.File("bin"));
+    const std::string standIn = dir.File("bin/systemctl");
+    std::ofstream(standIn) << "#!/bin/sh\n"
+                           << "exec >/dev/null 2>&1\n"  // the installer's output ends with the installer
+                           << "echo \"$*\" >> '" << calls << "'\n"
+                           << "if [ \"$1\" = stop ]; then\n"
+                           << "  rm -rf '" << proc.Dir(server) << "'\n"
+                           << "  kill -" << c.name << " $PPID\n"
+                           // The installer does not go on past the stop: it ends here.
+                           << "  n=0; while kill -0 $PPID 2>/dev/null && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done\n"
+                           << "fi\n"
+                           << "exit 0\n";
+    fs::permissions(standIn, fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    test::ServerProcess program(media, {"--batch", "--target", target, "--components", "server", "--end-running"},
+                                GWINSTALL_PROGRAM,
+                                {"PATH=" + dir.File("bin") + ":" + (path ? path : "/usr/bin:/bin"),
+                                 "GRIDWARDEN_PROC_ROOT=" + proc.Root()});
+    EXPECT_EQ(program.WaitForExit(), 128 + c.signal) << program.Output();
+    // What the service manager was asked, in order; the guard's call may come a moment after
+    // the installer has gone.
+    auto asked = [&] { return test::ReadWholeFile(calls); };
+    const std::string start = std::string("start ") + kServerUnitName + "\n";
+    for (int wait = 0; wait < 600 && asked().find(start) == std::string::npos; ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(asked(), std::string("stop ") + kServerUnitName + "\n" + start) << program.Output();
+    if (c.signal != SIGKILL) {
+      EXPECT_NE(program.Output().find(std::string("install: the installation program was ended by SIG") + c.name +
+                                      "; the Gridwarden Server, which it had stopped, is started again."),
+                std::string::npos)
+          << program.Output();
+    }
   }
 }
 
@@ -358,7 +422,8 @@ TEST_F(BatchInstallTest, EndRunningStopsTheServiceOnlyForTheCopyingAndStartsItAg
   EXPECT_TRUE(test::RecordedActions().sentSignals.empty());
   EXPECT_TRUE(fs::exists(m_proc.Dir(server)));
 
-  // The upgrade: stopped just before the copying, started again at the end.
+  // The upgrade: stopped just before the copying, started again as soon as the copying ends;
+  // nobody is asked whether to start a server that runs.
   std::size_t said = serviceRuns();
   EXPECT_EQ(Run({"--batch", "--target", m_target, "--end-running"}), 0) << Messages();
   EXPECT_EQ(test::RecordedActions().serviceCommands,
@@ -367,7 +432,7 @@ TEST_F(BatchInstallTest, EndRunningStopsTheServiceOnlyForTheCopyingAndStartsItAg
   std::string told = Messages().substr(said);
   EXPECT_NE(told.find(", the service gwserver.service"), std::string::npos) << told;
   EXPECT_NE(told.find("stopped the service gwserver.service"), std::string::npos) << told;
-  EXPECT_NE(told.find(std::string(kStartServerQuestion) + " Yes."), std::string::npos) << told;
+  EXPECT_EQ(told.find(kStartServerQuestion), std::string::npos) << told;
   EXPECT_EQ(told.find("is not running now"), std::string::npos) << told;
 
   // A copying that fails: the server is started again all the same, and the run fails.

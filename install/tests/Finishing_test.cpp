@@ -3,6 +3,7 @@
 // temporary folders with every seam recording: the program starts, the service manager (the
 // test main's recorder), the computer name and what the user is asked and shown.
 #include "install/Finishing.h"
+#include "install/ServerGuard.h"
 
 #include "TestSupport.h"
 #include "WorkingDirectory.h"
@@ -13,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -427,6 +429,51 @@ TEST_F(FinishingTest, AUserInstallationStartsTheServerProgramAndWritesAnAbsolute
   EXPECT_NE(ReadFile(m_dir.File("system/autostart/gridwarden-server.desktop"))
                 .find("\nExec=\"" + m_dir.Path() + "/Grid Warden 100%%/Server/gwserver\"\n"),
             std::string::npos);
+}
+
+// A user's server, ended as its own program for the copying, runs again as soon as the copying
+// is done, before the setup program starts, with the settings it has; when the user leaves, no
+// question about starting it is asked. Settings the setup program leaves as they were cause no
+// restart; a driver's configuration (or Server.ini) it changed ends that server (SIGTERM, through
+// the seam) and starts it anew.
+TEST_F(FinishingTest, AServerEndedForTheCopyingRunsAgainBeforeTheSetupProgramAndRestartsForChangedSettings) {
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "settings changed" : "settings kept");
+    test::ClearRecordedActions();
+    m_started.clear();
+    bool guardedWhileDown = false;
+    FinishingSetup setup = Setup(false);
+    setup.guardCommand = [](const std::vector<std::string>&) { return std::vector<std::string>{"true"}; };
+    setup.startProgram = [&, this](const std::vector<std::string>& command) {
+      m_started.push_back(command.back());
+      if (changed && command.back() == m_target + "/Server/svconfig") {
+        fs::create_directories(m_target + "/Drivers/q1line");
+        std::ofstream(m_target + "/Drivers/q1line/q1line.DRC") << "[Variables]\nName=Low Battery\nDefault=25\n";
+      }
+      return pid_t(4242);
+    };
+    {
+      InstallFinisher finisher(std::move(setup), m_user);
+      finisher.ServerEnded(ServerBefore::Program, m_target);
+      guardedWhileDown = ServerGuardArmed() && ServerGuardProcess() > 0;
+      finisher.CreateObjectsAndRunSetup(m_target, Only({Component::Server}));
+      EXPECT_TRUE(finisher.ServerRunsAgain());
+      EXPECT_FALSE(ServerGuardArmed());  // it runs: nothing is left to guard
+      EXPECT_FALSE(finisher.SetupProgramRunning());
+      finisher.FinishInstallation(m_target, Only({Component::Server}));
+      EXPECT_FALSE(finisher.Failed());
+    }
+    EXPECT_TRUE(guardedWhileDown);
+    std::vector<std::string> expected = {m_target + "/Server/gwserver", m_target + "/Server/svconfig"};
+    if (changed) expected.push_back(m_target + "/Server/gwserver");
+    EXPECT_EQ(m_started, expected);
+    using Signals = std::vector<std::pair<pid_t, int>>;
+    const Signals ended = changed ? Signals{{4242, SIGTERM}} : Signals{};
+    EXPECT_EQ(test::RecordedActions().sentSignals, ended);
+    EXPECT_TRUE(m_user.questions.empty());
+    EXPECT_TRUE(m_user.warnings.empty());
+    fs::remove_all(m_target + "/Drivers/q1line");
+  }
 }
 
 TEST_F(FinishingTest, ASecondInstallationKeepsEverySettingsFile) {

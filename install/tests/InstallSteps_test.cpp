@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,12 +165,36 @@ TEST(InstallSteps, YesCreatesTheDestinationAndAFailureAsksForAnotherChoice) {
     EXPECT_TRUE(prompter.errors.empty());
   }
   dir.Write("file", "not a folder");
-  for (const std::string& target : {dir.File("file/inst"), dir.File("file"), std::string()}) {
+  for (const std::string& target : {dir.File("file/inst"), std::string()}) {
     SCOPED_TRACE(target);
     ScriptedPrompter prompter(true);
     EXPECT_EQ(PrepareDestination(target, selection, prompter), DestinationOutcome::DirectoryDialogAgain);
     EXPECT_EQ(prompter.errors, std::vector<std::string>{kCreateFolderFailedText});
   }
+  // A destination that is a file: its first folder cannot be made, and is named.
+  ScriptedPrompter prompter(true);
+  EXPECT_EQ(PrepareDestination(dir.File("file"), selection, prompter), DestinationOutcome::DirectoryDialogAgain);
+  EXPECT_EQ(prompter.errors, std::vector<std::string>{FolderNotWritableText(dir.File("file/NETCHIME"), ENOTDIR)});
+}
+
+// An upgrade whose installation has a folder that cannot be made or written (here a file where
+// the documentation's folder belongs; a read-only mount is refused alike) is refused before
+// anything is copied, naming that folder and why, not the destination the user chose.
+TEST(InstallSteps, AFolderOfTheInstallationThatCannotBeWrittenIsNamed) {
+  test::TempDir dir;
+  fs::create_directories(dir.File("inst/Server"));
+  dir.Write("inst/Document", "not a folder");
+  ComponentSelection selection;
+  ScriptedPrompter prompter(true);
+  EXPECT_EQ(PrepareDestination(dir.File("inst"), selection, prompter), DestinationOutcome::DirectoryDialogAgain);
+  ASSERT_EQ(prompter.errors.size(), 1u);
+  EXPECT_EQ(prompter.errors[0].find("Gridwarden Installation cannot write to the folder " + dir.File("inst/Document") +
+                                    " of the installation: "),
+            0u)
+      << prompter.errors[0];
+  EXPECT_EQ(FolderNotWritableText("/opt/gridwarden/Document", EROFS),
+            "Gridwarden Installation cannot write to the folder /opt/gridwarden/Document of the installation: "
+            "Read-only file system. Please ensure that you have write access to it and try again.");
 }
 
 // A component folder inside the target that is a link (to a folder elsewhere) is refused: the

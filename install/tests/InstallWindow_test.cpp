@@ -29,7 +29,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <csignal>
+#include <chrono>
+#include <sys/wait.h>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -222,6 +226,17 @@ class InstallWindowTest : public ::testing::Test {
     QApplication::processEvents();
   }
 
+  // The finishing steps for root's or a user's locations, with stand-ins for the program start
+  // and the computer name; the installer runs with them.
+  FinishingSetup UseFinishingSteps(bool root) {
+    FinishingSetup finishing;
+    finishing.locations = CurrentSystemLocations(root);
+    finishing.startProgram = [](const std::vector<std::string>&) { return pid_t(4242); };
+    finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
+    m_start.finishing = finishing;
+    return finishing;
+  }
+
   gw::test::TempDir m_media;
   gw::test::TempDir m_dir;
   gw::test::ProcFixture m_proc{m_dir.File("proc")};
@@ -331,8 +346,12 @@ TEST_F(InstallWindowTest, RunningProgramsAreListedSelectedAndNotEndedByOKAlone) 
                        [&](QWidget* dialog) {
                          QWidget* list = gw::WindowFromId(dialog, ID_RUNNING_LIST);
                          ASSERT_EQ(gw::ListItemCount(list), 3);
-                         EXPECT_EQ(gw::ListItemText(list, 0), m_target + "/Server/gwserver");
-                         EXPECT_EQ(gw::ListItemText(list, 1), m_target + "/Client/gward");
+                         // The server says that it is the service, as the batch mode does.
+                         EXPECT_EQ(gw::ListItemText(list, 0), m_target + "/Server/gwserver (process " +
+                                                                  std::to_string(server) + "), the service " +
+                                                                  kServerUnitName);
+                         EXPECT_EQ(gw::ListItemText(list, 1),
+                                   m_target + "/Client/gward (process " + std::to_string(first) + ")");
                          EXPECT_EQ(gw::ListSelection(list), 0);
                          EXPECT_EQ(gw::ListSelection(list, 0), 1);
                          EXPECT_EQ(gw::ListSelection(list, 1), 2);
@@ -544,7 +563,8 @@ TEST_F(InstallWindowTest, AReinstallOverARunningInstallationListsItsServerBefore
                                        [&](QWidget* dialog) {
                                          QWidget* list = gw::WindowFromId(dialog, ID_RUNNING_LIST);
                                          ASSERT_EQ(gw::ListItemCount(list), 1);
-                                         EXPECT_EQ(gw::ListItemText(list, 0), m_target + "/Server/gwserver");
+                                         EXPECT_EQ(gw::ListItemText(list, 0), m_target + "/Server/gwserver (process " +
+                                                                                  std::to_string(server) + ")");
                                          listedBeforeCopying = !fs::exists(m_target + "/Client/gward");
                                          Press(dialog, gw::DID_OK);
                                        }),
@@ -558,12 +578,52 @@ TEST_F(InstallWindowTest, AReinstallOverARunningInstallationListsItsServerBefore
   EXPECT_TRUE(fs::exists(m_target + "/Server/gwserver"));
 }
 
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Root's installation, installed before, whose service runs its server: the unit and the
+// installation's profile name the target, and the fake process table holds the server in the
+// unit's control group.
+FinishingSetup ServiceInstalledBefore(const std::string& target, const gw::test::ProcFixture& proc, pid_t server) {
+  FinishingSetup finishing;
+  finishing.locations = CurrentSystemLocations(true);
+  finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
+  // The guard's process never starts anything real here.
+  finishing.guardCommand = [](const std::vector<std::string>&) { return std::vector<std::string>{"true"}; };
+  fs::create_directories(target + "/Server");
+  std::ofstream(target + "/Server/gwserver", std::ios::trunc) << "old server";
+  fs::create_directories(finishing.locations.systemdUnits);
+  std::ofstream(finishing.locations.systemdUnits + "/" + kServerUnitName)
+      << ServerUnitText(ShippedServerUnit(), target).value_or("");
+  std::ofstream(target + "/profile.ini") << "[Gridwarden]\nInstallDirectory=" << target << "\n";
+  proc.Remove(server);
+  proc.Add(gw::test::FakeProcess(server).Program(target + "/Server/gwserver"));
+  std::ofstream(proc.Dir(server) + "/cgroup") << "0::/system.slice/" << kServerUnitName << "\n";
+  return finishing;
+}
+
+// From the main window's Install command, with the service's server listed and OK pressed, to
+// the component dialog's Next.
+std::vector<Script::Step> UpgradeToTheCopying(const std::string& target) {
+  std::vector<Script::Step> steps = {
+      [] { return Installer().client && gw::PostMsg(Installer().client, gw::WM_COMMAND, gw::MpFrom2Short(IDM_INSTALL, 0)); },
+      PressOn(IDD_RUNNING_PROGRAMS, gw::DID_OK),
+  };
+  std::vector<Script::Step> toCopying = ToTheCopying(target);
+  steps.insert(steps.end(), toCopying.begin() + 1, toCopying.end());  // OK itself leads to the welcome
+  return steps;
+}
+
 // An upgrade of root's installation over its running service. The server is listed at the start;
 // OK there ends nothing: until the last question is answered the service runs. Then the service
 // manager stops it (no signal: a clean SIGTERM would keep Restart=on-failure from ever starting
-// it again), the files are replaced, and Exit asks whether to start the server: Yes starts the
-// unit again; No leaves it stopped with a warning that says so and how to start it.
-TEST_F(InstallWindowTest, AnUpgradeOverTheRunningServiceStopsItAtTheCopyingAndStartsItAgainUnlessDeclined) {
+// it again), the files are replaced, and the service is started again at once, before the setup
+// program opens. The setup program (its stand-in) makes the server listen on 64301: Exit
+// restarts the service so that it does, without asking whether to start a server that runs, and
+// the first client.ini connects to 64301.
+TEST_F(InstallWindowTest, AnUpgradeOverTheRunningServiceStopsItAtTheCopyingAndRestartsItForTheNewSettings) {
   const pid_t server = gw::test::kFirstFakePid + 7;
   const std::vector<std::string> stop = {"stop", kServerUnitName};
   auto stopped = [&stop] {
@@ -576,77 +636,196 @@ TEST_F(InstallWindowTest, AnUpgradeOverTheRunningServiceStopsItAtTheCopyingAndSt
   m_start.endWait.sleep = [&](std::chrono::milliseconds) {
     if (!stopped() || !fs::exists(m_proc.Dir(server))) return;
     m_proc.Remove(server);
-    std::ifstream program(m_target + "/Server/gwserver");
-    foundAtStop.assign(std::istreambuf_iterator<char>(program), {});
+    foundAtStop = ReadFile(m_target + "/Server/gwserver");
   };
-  fs::create_directories(m_target + "/Server");
   const int closing = IsLargeScreen() ? IDD_CLOSING_LARGE : IDD_CLOSING_SMALL;
-  for (const bool yes : {true, false}) {
-    SCOPED_TRACE(yes ? "Yes" : "No");
-    gw::test::ClearRecordedActions();
-    std::ofstream(m_target + "/Server/gwserver", std::ios::trunc) << "old server";
-    foundAtStop.clear();
+  MessageBoxes boxes;
+  FinishingSetup finishing = ServiceInstalledBefore(m_target, m_proc, server);
+  // The setup program's stand-in: the administrator makes the server listen on 64301.
+  finishing.startProgram = [this](const std::vector<std::string>& command) {
+    const std::string serverIni = m_target + "/Server/Server.ini";
+    if (command.back() == m_target + "/Server/svconfig") {
+      std::string text = ReadFile(serverIni);
+      const auto at = text.find("ListeningPort=63333");
+      if (at != std::string::npos) text.replace(at, 19, "ListeningPort=64301");
+      std::ofstream(serverIni, std::ios::trunc) << text;
+    }
+    return pid_t(4242);
+  };
+  m_start.finishing = finishing;
+  bool runningUntilTheLastQuestion = false;
+  std::vector<Script::Step> steps = {
+      [] { return Installer().client && gw::PostMsg(Installer().client, gw::WM_COMMAND, gw::MpFrom2Short(IDM_INSTALL, 0)); },
+      Script::OnDialog(IDD_RUNNING_PROGRAMS, [&](QWidget* dialog) {
+        QWidget* list = gw::WindowFromId(dialog, ID_RUNNING_LIST);
+        ASSERT_EQ(gw::ListItemCount(list), 1);
+        EXPECT_EQ(gw::ListItemText(list, 0), m_target + "/Server/gwserver (process " + std::to_string(server) +
+                                                 "), the service " + kServerUnitName);
+        Press(dialog, gw::DID_OK);
+      }),
+  };
+  std::vector<Script::Step> toCopying = ToTheCopying(m_target, Script::OnDialog(IDD_COMPONENTS, [&](QWidget* dialog) {
+    runningUntilTheLastQuestion = fs::exists(m_proc.Dir(server)) && gw::test::RecordedActions().serviceCommands.empty() &&
+                                  gw::test::RecordedActions().sentSignals.empty();
+    Press(dialog, DID_FORWARD);
+  }));
+  steps.insert(steps.end(), toCopying.begin() + 1, toCopying.end());  // OK itself leads to the welcome
+  steps.push_back(ExitWhenCopied());
+  steps.push_back(PressOn(closing, gw::DID_OK));
+  Script script(steps);
+  EXPECT_EQ(RunInstaller(m_start), 0);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_TRUE(runningUntilTheLastQuestion);
+  EXPECT_EQ(foundAtStop, "old server");  // stopped before its files were replaced
+  EXPECT_EQ(ReadFile(m_target + "/Server/gwserver"), "server program");
+  EXPECT_TRUE(gw::test::RecordedActions().sentSignals.empty());
+  const std::vector<std::string> restart = {"restart", kServerUnitName};
+  EXPECT_EQ(gw::test::RecordedActions().serviceCommands,
+            (std::vector<std::vector<std::string>>{stop, {"daemon-reload"}, {"enable", kServerUnitName}, restart, restart}));
+  EXPECT_FALSE(boxes.Shown(kStartServerQuestion));
+  EXPECT_FALSE(boxes.Shown("is not running now"));
+  // The first client.ini, written when the user left, connects to the port the setup program chose.
+  const std::string clientIni = ReadFile(m_target + "/Client/client.ini");
+  EXPECT_NE(clientIni.find("[WARDEN1]\nConnect Port=64301\n"), std::string::npos) << clientIni;
+}
+
+// A windowed upgrade over the running service, whose administrator keeps the setup program open
+// (a real process here) and presses Exit meanwhile: the service is down for the copying only,
+// started again before the setup program opens; Exit is refused while the setup program runs;
+// once it has ended, having set the server's port to 61807, Exit restarts the service on the new
+// settings and writes a client.ini that connects to 61807. The service's downtime is taken from
+// the stand-in's clock: it ends before the setup program starts.
+TEST_F(InstallWindowTest, AnUpgradeLeavesTheServiceDownForTheCopyingOnlyAndFinishesWhenTheSetupProgramHasEnded) {
+  using Clock = std::chrono::steady_clock;
+  const pid_t server = gw::test::kFirstFakePid + 7;
+  FinishingSetup finishing = ServiceInstalledBefore(m_target, m_proc, server);
+  const std::vector<std::string> stop = {"stop", kServerUnitName};
+  Clock::time_point stoppedAt{}, setupStartedAt{};
+  std::vector<std::vector<std::string>> commandsAtSetupStart;
+  m_start.endWait.sleep = [&](std::chrono::milliseconds) {
+    const auto commands = gw::test::RecordedActions().serviceCommands;
+    if (std::find(commands.begin(), commands.end(), stop) == commands.end()) return;
+    if (stoppedAt == Clock::time_point{}) stoppedAt = Clock::now();
     m_proc.Remove(server);
-    m_proc.Add(gw::test::FakeProcess(server).Program(m_target + "/Server/gwserver"));
-    std::ofstream(m_proc.Dir(server) + "/cgroup") << "0::/system.slice/" << kServerUnitName << "\n";
-    MessageBoxes boxes;
-    boxes.answers = {{kStartServerQuestion, yes ? gw::MBID_YES : gw::MBID_NO}};
-    FinishingSetup finishing;
-    finishing.locations = CurrentSystemLocations(true);
-    // The setup program's stand-in: the administrator makes the server listen on 64301.
-    finishing.startProgram = [this](const std::vector<std::string>& command) {
-      const std::string serverIni = m_target + "/Server/Server.ini";
-      if (command.back() == m_target + "/Server/svconfig") {
-        std::ifstream in(serverIni);
-        std::string text{std::istreambuf_iterator<char>(in), {}};
-        const auto at = text.find("ListeningPort=63333");
-        if (at != std::string::npos) text.replace(at, 19, "ListeningPort=64301");
-        std::ofstream(serverIni, std::ios::trunc) << text;
-      }
-      return pid_t(4242);
+  };
+  pid_t setup = 0;
+  finishing.startProgram = [&](const std::vector<std::string>& command) {
+    if (command.back() != m_target + "/Server/svconfig") return pid_t(4242);
+    commandsAtSetupStart = gw::test::RecordedActions().serviceCommands;
+    setupStartedAt = Clock::now();
+    setup = gw::SpawnProgram("sleep", {"600"});  // the setup program, open until the test ends it
+    return setup;
+  };
+  m_start.finishing = finishing;
+  MessageBoxes boxes;
+  bool refusedWhileOpen = false;
+  bool nothingFinishedWhileOpen = false;
+  const int closing = IsLargeScreen() ? IDD_CLOSING_LARGE : IDD_CLOSING_SMALL;
+  std::vector<Script::Step> steps = UpgradeToTheCopying(m_target);
+  steps.push_back([&] {
+    QWidget* dialog = VisibleDialog(IDD_DIRECTORY);
+    if (dialog == nullptr || !Installer().done || setup <= 0) return false;
+    // Exit while the setup program runs.
+    gw::SendMsg(dialog, gw::WM_COMMAND, gw::MpFrom2Short(gw::DID_CANCEL, 0), gw::MpFrom2Short(gw::CMDSRC_PUSHBUTTON, 0));
+    refusedWhileOpen = boxes.Shown(kSetupStillOpenText) && dialog->isVisible() && !Installer().quitting;
+    nothingFinishedWhileOpen = !fs::exists(m_target + "/Client/client.ini") && !boxes.Shown(kStartServerQuestion);
+    // The administrator sets the port and closes the setup program.
+    const std::string serverIni = m_target + "/Server/Server.ini";
+    std::string text = ReadFile(serverIni);
+    const auto at = text.find("ListeningPort=63333");
+    EXPECT_NE(at, std::string::npos) << text;
+    if (at != std::string::npos) text.replace(at, 19, "ListeningPort=61807");
+    std::ofstream(serverIni, std::ios::trunc) << text;
+    EXPECT_EQ(::kill(setup, SIGTERM), 0);
+    return true;
+  });
+  // Exit again until the installer has seen the setup program end.
+  steps.push_back([&] {
+    if (VisibleDialog(closing) != nullptr) return true;
+    if (QWidget* dialog = VisibleDialog(IDD_DIRECTORY)) Press(dialog, gw::DID_CANCEL);
+    return false;
+  });
+  steps.push_back(PressOn(closing, gw::DID_OK));
+  Script script(steps);
+  EXPECT_EQ(RunInstaller(m_start), 0);
+  EXPECT_TRUE(script.Finished());
+  if (setup > 0 && ::waitpid(setup, nullptr, WNOHANG) == 0) {
+    ADD_FAILURE() << "the setup program's stand-in still runs";
+    ::kill(setup, SIGKILL);
+    ::waitpid(setup, nullptr, 0);
+  }
+  using Commands = std::vector<std::vector<std::string>>;
+  const std::vector<std::string> restart = {"restart", kServerUnitName};
+  // Stopped for the copying; the unit rewritten and the service started again before the setup
+  // program opened.
+  EXPECT_EQ(commandsAtSetupStart, (Commands{stop, {"daemon-reload"}, {"enable", kServerUnitName}, restart}));
+  ASSERT_NE(stoppedAt, Clock::time_point{});
+  ASSERT_NE(setupStartedAt, Clock::time_point{});
+  EXPECT_LE(stoppedAt, setupStartedAt);
+  RecordProperty("service_down_ms_before_setup_opened",
+                 std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(setupStartedAt - stoppedAt).count()));
+  EXPECT_TRUE(refusedWhileOpen);
+  EXPECT_TRUE(nothingFinishedWhileOpen);
+  // Restarted once more, for the setup program's settings; never asked to be started: it runs.
+  EXPECT_EQ(gw::test::RecordedActions().serviceCommands,
+            (Commands{stop, {"daemon-reload"}, {"enable", kServerUnitName}, restart, restart}));
+  EXPECT_FALSE(boxes.Shown(kStartServerQuestion));
+  EXPECT_FALSE(boxes.Shown("is not running now"));
+  const std::string clientIni = ReadFile(m_target + "/Client/client.ini");
+  EXPECT_NE(clientIni.find("[WARDEN1]\nConnect Port=61807\n"), std::string::npos) << clientIni;
+  EXPECT_TRUE(gw::test::RecordedActions().sentSignals.empty());
+}
+
+// The service manager's stand-in in a death test's child: its calls go to standard error, where
+// the parent reads them. It signals nothing.
+class SayingServiceManager : public gw::SystemActions {
+ public:
+  int SendSignal(pid_t, int) override { return EPERM; }
+  int ShutdownSystem() override { return EPERM; }
+  int ControlService(const std::vector<std::string>& arguments) override {
+    std::string line = "service manager:";
+    for (const std::string& word : arguments) line += " " + word;
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    return 0;
+  }
+};
+
+// A windowed upgrade ended at the moment the service manager has stopped the service: by a real
+// SIGHUP (the terminal closed), SIGTERM or SIGINT, or by the window system going (the display's
+// loss ends a Qt program with exit(1)). The installer starts the service again and says so on
+// standard error before it ends as the signal (or exit) ends it.
+TEST_F(InstallWindowTest, AnInstallerEndedWhileTheServiceIsStoppedStartsItAgainFirst) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    int signal;  // 0: the display's loss
+    const char* said;
+  };
+  for (const Case& c : {Case{SIGHUP, "was ended by SIGHUP"}, Case{SIGTERM, "was ended by SIGTERM"},
+                        Case{SIGINT, "was ended by SIGINT"}, Case{0, "is ending"}}) {
+    SCOPED_TRACE(c.said);
+    auto upgrade = [&] {
+      gw::ReplaceSystemActions(std::make_unique<SayingServiceManager>());
+      const pid_t server = gw::test::kFirstFakePid + 7;
+      m_start.finishing = ServiceInstalledBefore(m_target, m_proc, server);
+      // The stop has been made: the installer waits for the server to go.
+      m_start.endWait.sleep = [&c](std::chrono::milliseconds) {
+        if (c.signal == 0) std::exit(1);
+        ::raise(c.signal);
+        for (;;) ::pause();  // until the signal has ended the installer
+      };
+      MessageBoxes boxes;
+      Script script(UpgradeToTheCopying(m_target));
+      RunInstaller(m_start);
     };
-    finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
-    m_start.finishing = finishing;
-    // Installed before: the unit and the installation's profile name it.
-    fs::create_directories(finishing.locations.systemdUnits);
-    std::ofstream(finishing.locations.systemdUnits + "/" + kServerUnitName)
-        << ServerUnitText(ShippedServerUnit(), m_target).value_or("");
-    std::ofstream(m_target + "/profile.ini") << "[Gridwarden]\nInstallDirectory=" << m_target << "\n";
-    bool runningUntilTheLastQuestion = false;
-    std::vector<Script::Step> steps = {
-        [] { return Installer().client && gw::PostMsg(Installer().client, gw::WM_COMMAND, gw::MpFrom2Short(IDM_INSTALL, 0)); },
-        Script::OnDialog(IDD_RUNNING_PROGRAMS, [&](QWidget* dialog) {
-          QWidget* list = gw::WindowFromId(dialog, ID_RUNNING_LIST);
-          ASSERT_EQ(gw::ListItemCount(list), 1);
-          EXPECT_EQ(gw::ListItemText(list, 0), m_target + "/Server/gwserver");
-          Press(dialog, gw::DID_OK);
-        }),
-    };
-    std::vector<Script::Step> toCopying = ToTheCopying(m_target, Script::OnDialog(IDD_COMPONENTS, [&](QWidget* dialog) {
-      runningUntilTheLastQuestion = fs::exists(m_proc.Dir(server)) && gw::test::RecordedActions().serviceCommands.empty() &&
-                                    gw::test::RecordedActions().sentSignals.empty();
-      Press(dialog, DID_FORWARD);
-    }));
-    steps.insert(steps.end(), toCopying.begin() + 1, toCopying.end());  // OK itself leads to the welcome
-    steps.push_back(ExitWhenCopied());
-    steps.push_back(PressOn(closing, gw::DID_OK));
-    Script script(steps);
-    EXPECT_EQ(RunInstaller(m_start), 0);
-    EXPECT_TRUE(script.Finished());
-    EXPECT_TRUE(runningUntilTheLastQuestion);
-    EXPECT_EQ(foundAtStop, "old server");  // stopped before its files were replaced
-    std::ifstream installed(m_target + "/Server/gwserver");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(installed), {}), "server program");
-    EXPECT_TRUE(gw::test::RecordedActions().sentSignals.empty());
-    std::vector<std::vector<std::string>> expected = {stop, {"daemon-reload"}, {"enable", kServerUnitName}};
-    if (yes) expected.push_back({"restart", kServerUnitName});
-    EXPECT_EQ(gw::test::RecordedActions().serviceCommands, expected);
-    EXPECT_EQ(boxes.Shown("is not running now: the UPS is not watched. Start it with \"systemctl start gwserver.service\""),
-              !yes);
-    // The first client.ini, written when the user left, connects to the port the setup program chose.
-    std::ifstream client(m_target + "/Client/client.ini");
-    const std::string clientIni{std::istreambuf_iterator<char>(client), {}};
-    EXPECT_NE(clientIni.find("[WARDEN1]\nConnect Port=64301\n"), std::string::npos) << clientIni;
+    const std::string said = std::string("service manager: stop ") + kServerUnitName + "\n.*service manager: start " +
+                             kServerUnitName + "\n.*install: the installation program " + c.said +
+                             "; the Gridwarden Server, which it had stopped, is started again\\.";
+    if (c.signal == 0) {
+      EXPECT_EXIT(upgrade(), testing::ExitedWithCode(1), said);
+    } else {
+      EXPECT_EXIT(upgrade(), testing::KilledBySignal(c.signal), said);
+    }
   }
 }
 
@@ -724,11 +903,7 @@ TEST_F(InstallWindowTest, TheDirectoryPageProposesTheExistingInstallation) {
 // asks. No brings the directory dialog back with nothing copied and the entry as it was; Yes
 // installs, and the entry then names the new folder.
 TEST_F(InstallWindowTest, AnotherInstallationsEntriesAreTakenOverOnlyWhenTheUserSaysSo) {
-  FinishingSetup finishing;
-  finishing.locations = CurrentSystemLocations(false);
-  finishing.startProgram = [](const std::vector<std::string>&) { return pid_t(4242); };
-  finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
-  m_start.finishing = finishing;
+  const FinishingSetup finishing = UseFinishingSteps(false);
   const std::string other = m_dir.File("other installation");
   fs::create_directories(other + "/Client");
   const DesktopObject* client = nullptr;
@@ -772,6 +947,84 @@ TEST_F(InstallWindowTest, AnotherInstallationsEntriesAreTakenOverOnlyWhenTheUser
     const std::string now{std::istreambuf_iterator<char>(file), {}};
     EXPECT_NE(now.find("Path=" + (yes ? m_target : other) + "/Client\n"), std::string::npos) << now;
   }
+}
+
+// Over an installation of the same media the component dialog shows as required what the
+// upgrade needs (files are replaced one at a time: about its largest file), not the size of
+// everything; Cancel then leaves with nothing copied.
+TEST_F(InstallWindowTest, OverAnInstallationTheComponentDialogShowsWhatTheUpgradeNeeds) {
+  MessageBoxes boxes;
+  boxes.answers = {{"Are you sure you want to exit", gw::MBID_YES}};
+  for (const char* file : {"Client/gward", "Server/gwserver", "Server/svconfig", "Shutdown/shutdown",
+                           "Drivers/q1line.drv", "Document/README"}) {
+    fs::create_directories(fs::path(m_target + "/" + file).parent_path());
+    fs::copy_file(m_media.File(file), m_target + "/" + file);
+  }
+  std::string shown;
+  auto components = Script::OnDialog(IDD_COMPONENTS, [&](QWidget* dialog) {
+    shown = gw::QueryWindowText(gw::WindowFromId(dialog, ID_SPACE_REQUIRED));
+    Press(dialog, gw::DID_CANCEL);
+  });
+  Script script(ToTheCopying(m_target, components));
+  EXPECT_EQ(RunInstaller(m_start), 1);
+  EXPECT_TRUE(script.Finished());
+  // 300,000 and the largest file, "shutdown client"; a fresh installation shows 300,068 bytes.
+  EXPECT_EQ(shown, "300,015 bytes");
+}
+
+// Each Alt key of a dialog has one target: a letter marked twice would press only one of its
+// controls.
+TEST_F(InstallWindowTest, EveryAltKeyOfADialogHasOneTarget) {
+  const auto& dialogs = gw::ProgramResources().Script().dialogs;
+  ASSERT_TRUE(dialogs.count(IDD_DIRECTORY));
+  for (const auto& [id, dialog] : dialogs) {
+    std::map<char, std::string> keys;
+    for (const auto& control : dialog.controls) {
+      const std::size_t tilde = control.text.find('~');
+      if (tilde == std::string::npos || tilde + 1 >= control.text.size()) continue;
+      const char key = static_cast<char>(std::tolower(static_cast<unsigned char>(control.text[tilde + 1])));
+      const auto [at, fresh] = keys.emplace(key, control.text);
+      EXPECT_TRUE(fresh) << "dialog " << id << ": \"" << at->second << "\" and \"" << control.text << "\"";
+    }
+  }
+}
+
+// Root's unit belongs to another installation whose service runs: the window does not offer to
+// take it over. It says which server runs and how to stop it, and the directory dialog comes
+// back with nothing copied, the unit as it was and the service left running.
+TEST_F(InstallWindowTest, AnotherInstallationWhoseServiceRunsIsNotTakenOver) {
+  const FinishingSetup finishing = UseFinishingSteps(true);
+  const std::string other = m_dir.File("other installation");
+  fs::create_directories(other + "/Server");
+  fs::create_directories(finishing.locations.systemdUnits);
+  const std::string unit = finishing.locations.systemdUnits + "/" + kServerUnitName;
+  const std::string unitText = ServerUnitText(ShippedServerUnit(), other).value_or("");
+  std::ofstream(unit) << unitText;
+  const pid_t server = gw::test::kFirstFakePid + 8;
+  m_proc.Add(gw::test::FakeProcess(server).Program(other + "/Server/gwserver"));
+  std::ofstream(m_proc.Dir(server) + "/cgroup") << "0::/system.slice/" << kServerUnitName << "\n";
+
+  MessageBoxes boxes;
+  boxes.answers = {{"does not exist", gw::MBID_YES}, {"anyway?", gw::MBID_YES}, {"Are you sure you want to exit", gw::MBID_YES}};
+  bool directoryAgain = false;
+  std::vector<Script::Step> steps = ToTheCopying(m_target);
+  steps.push_back(Script::OnDialog(IDD_DIRECTORY, [&](QWidget* dialog) {
+    directoryAgain = !fs::exists(m_target + "/Server/gwserver");
+    Press(dialog, gw::DID_CANCEL);
+  }));
+  Script script(steps);
+  EXPECT_EQ(RunInstaller(m_start), 1);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_TRUE(directoryAgain);
+  EXPECT_TRUE(boxes.Shown("The server of the Gridwarden installation in " + other + " is running: " + other +
+                          "/Server/gwserver (process " + std::to_string(server) + "), the service " + kServerUnitName +
+                          ".\nStop it first with \"systemctl stop " + kServerUnitName + "\"."));
+  EXPECT_FALSE(boxes.Shown("anyway?"));
+  EXPECT_FALSE(fs::exists(m_target + "/Server/gwserver"));
+  std::ifstream file(unit);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), unitText);
+  EXPECT_TRUE(gw::test::RecordedActions().serviceCommands.empty());
+  EXPECT_TRUE(gw::test::RecordedActions().sentSignals.empty());
 }
 
 // Only components whose files are on the media are offered; a choice that does not fit in the

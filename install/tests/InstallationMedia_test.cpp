@@ -199,6 +199,31 @@ TEST_F(InstallationMediaTest, EveryProgramOnTheMediaNamesOnlyRunPathsInsideTheIn
   EXPECT_EQ(RunPathProblem(kMedia, kMedia + "/Client/gward", "${ORIGIN}/../Server/"), "");
 }
 
+// "--help" asks each program of the media for its usage: printed on standard output, exit 0,
+// before any window opens (a window system that cannot be loaded would end the program) and
+// without a file made anywhere.
+TEST_F(InstallationMediaTest, EveryProgramPrintsItsUsageOnHelpAndOpensNoWindow) {
+  const std::string home = m_dir.File("home");
+  const std::string work = m_dir.File("work");
+  fs::create_directories(home);
+  fs::create_directories(work);
+  const std::vector<std::string> environment = {
+      "QT_QPA_PLATFORM=gridwarden-no-such-window-system", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+      "XDG_CACHE_HOME=" + home + "/.cache", "XDG_DATA_HOME=" + home + "/.local/share",
+      "XDG_STATE_HOME=" + home + "/.local/state", "XDG_RUNTIME_DIR=" + home + "/run",
+      "GRIDWARDEN_PROFILE=" + home + "/profile.ini"};
+  for (const std::string program : {"Client/gward", "Server/svconfig", "Server/gwserver", "Document/vledit"}) {
+    SCOPED_TRACE(program);
+    const std::string name = fs::path(program).filename().string();
+    test::ServerProcess run(work, {"--help"}, kMedia + "/" + program, environment);
+    EXPECT_EQ(run.WaitForExit(), 0) << run.Output();
+    EXPECT_EQ(run.Output().find("usage: "), 0u) << run.Output();
+    EXPECT_NE(run.Output().find(name), std::string::npos) << run.Output();
+    EXPECT_TRUE(fs::is_empty(home));
+    EXPECT_TRUE(fs::is_empty(work));
+  }
+}
+
 // An installation of every component into a scratch folder, then a reinstall over it after an
 // earlier installer left modes open to others.
 TEST_F(InstallationMediaTest, AnInstallationAndAReinstallHoldNothingOfTheBuildAndClosedModes) {

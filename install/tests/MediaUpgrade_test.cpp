@@ -109,6 +109,41 @@ TEST_F(MediaUpgradeTest, AnUpgradeOverTheRunningServiceLeavesItRunningAndTheClie
   EXPECT_EQ(test::ReadWholeFile(serverIni), settings);
 }
 
+// Root installs into another folder with --take-over while the service of its installation
+// runs: the unit would name the new folder and the running server the old one, and the new
+// installation's own server would come up beside it. The run refuses, naming the running server
+// and how to stop it, before anything is copied or rewritten; once the service is stopped the
+// take-over goes ahead and the unit names the new folder.
+TEST_F(MediaUpgradeTest, ATakeOverIsRefusedWhileTheOtherInstallationsServiceRuns) {
+  ASSERT_EQ(Install({"--components", "server,drivers"}, true), 0) << m_said;
+  const std::string old = m_target;
+  const std::string unit = CurrentSystemLocations(true).systemdUnits + "/" + kServerUnitName;
+  ASSERT_NE(test::ReadWholeFile(unit).find("\nWorkingDirectory=" + old + "/Server\n"), std::string::npos);
+  ServiceRuns();
+  test::ClearRecordedActions();
+  m_said.clear();
+
+  m_target = m_dir.File("opt/gw3");
+  EXPECT_EQ(Install({"--components", "server,drivers", "--take-over"}, true), 1) << m_said;
+  EXPECT_NE(m_said.find("install: The server of the Gridwarden installation in " + old + " is running: " + old +
+                        "/Server/gwserver (process " + std::to_string(kServer) + "), the service " + kServerUnitName +
+                        ".\nStop it first with \"systemctl stop " + kServerUnitName + "\"."),
+            std::string::npos)
+      << m_said;
+  EXPECT_EQ(m_said.find("--take-over: installing into"), std::string::npos) << m_said;
+  EXPECT_FALSE(fs::exists(m_target + "/Server/gwserver"));
+  EXPECT_NE(test::ReadWholeFile(unit).find("\nWorkingDirectory=" + old + "/Server\n"), std::string::npos);
+  EXPECT_TRUE(test::RecordedActions().serviceCommands.empty());
+  EXPECT_TRUE(test::RecordedActions().sentSignals.empty());
+
+  m_proc.Remove(kServer);  // the administrator stopped the service
+  m_said.clear();
+  EXPECT_EQ(Install({"--components", "server,drivers", "--take-over"}, true), 0) << m_said;
+  EXPECT_NE(m_said.find("--take-over: installing into " + m_target + " anyway"), std::string::npos) << m_said;
+  EXPECT_TRUE(fs::exists(m_target + "/Server/gwserver"));
+  EXPECT_NE(test::ReadWholeFile(unit).find("\nWorkingDirectory=" + m_target + "/Server\n"), std::string::npos);
+}
+
 // What an installation makes outside its folder under umask 000, for root and for a user whose
 // configuration folders do not exist yet: every folder in the home 0700, every file 0600 or 0644
 // (nothing writable by others); root's shared menu and unit folders 0755, which every user reads.

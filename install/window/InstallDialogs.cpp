@@ -37,6 +37,7 @@ using namespace gw::install;
 namespace {
 
 constexpr int kStyleCritical = 48;
+constexpr int kStyleInformation = 64;
 constexpr int kStyleQuestion = 80;
 constexpr int kStyleWarning = 96;
 
@@ -246,7 +247,10 @@ void OnDirectoryNext(QWidget* dialog) {
   // one: only when the user says so. No: another folder.
   if (state.finishing) {
     const auto others = OtherInstallations(target, state.locations, state.selection);
-    if (!others.empty() && !prompter.AskYesNo(OtherInstallationText(others, target, true))) {
+    const std::string running = RunningOtherServerText(others, state.selection, state.procRoot, state.self);
+    // A running server of the installation taken over is not left beside this one's.
+    if (!running.empty()) prompter.ShowError(running);
+    if (!others.empty() && (!running.empty() || !prompter.AskYesNo(OtherInstallationText(others, target, true)))) {
       gw::SetWindowPos(dialog, {}, gw::SWP_SHOW | gw::SWP_ACTIVATE);
       return;
     }
@@ -274,8 +278,15 @@ void OnDirectoryNext(QWidget* dialog) {
 ComponentSizes g_sizes{};
 std::optional<InstallProfile> g_profile;  // the media's, as the component dialog read it
 
+// What the installation into the destination field's folder needs: over an installation, far
+// less than the components' sizes.
+std::uint64_t RequiredSpace() {
+  const InstallerState& state = Installer();
+  return SpaceNeeded(g_profile, state.source, AbsoluteInstallationFolder(state.target), state.selection, g_sizes);
+}
+
 void ShowSpaceRequired(QWidget* dialog) {
-  gw::SetWindowText(Control(dialog, ID_SPACE_REQUIRED), FormatBytes(SpaceRequired(Installer().selection, g_sizes)));
+  gw::SetWindowText(Control(dialog, ID_SPACE_REQUIRED), FormatBytes(RequiredSpace()));
 }
 
 std::optional<Component> ComponentOfControl(QWidget* dialog, QWidget* control) {
@@ -311,10 +322,7 @@ void ShowComponent(QWidget* dialog, std::optional<Component> component) {
 bool ChoiceFits(QWidget* dialog) {
   const InstallerState& state = Installer();
   // An upgrade replaces files one at a time: it needs room for what it adds, not for all of it.
-  const std::uint64_t required =
-      g_profile ? SpaceRequiredAt(*g_profile, state.source, AbsoluteInstallationFolder(state.target), state.selection)
-                : SpaceRequired(state.selection, g_sizes);
-  const auto problem = SpaceProblem(state.target, required, FreeSpace(state.target));
+  const auto problem = SpaceProblem(state.target, RequiredSpace(), FreeSpace(state.target));
   if (problem) DisplayMessages(dialog, 0, problem->c_str(), kStyleWarning);
   return !problem;
 }
@@ -365,7 +373,8 @@ void EndChosenPrograms(QWidget* owner) {
   std::vector<RunningProgram> running;
   for (const RunningProgram& program : chosen)
     if (check.StillRuns(program)) running.push_back(program);
-  if (state.finisher) state.finisher->ServerEnded(EndedServer(running));
+  // Armed before anything is ended: whatever ends the installer from here on starts it again.
+  if (state.finisher) state.finisher->ServerEnded(EndedServer(running), state.target);
   check.EndPrograms(running, gw::CurrentSystemActions(), state.endWait, [owner](const RunningProgram& program) {
     return DisplayMessages(owner, 0, ForceEndQuestion(program).c_str(), kStyleQuestion) == gw::MBID_YES;
   });
@@ -392,7 +401,7 @@ gw::MResult RunningProgramsDlgProc(QWidget* dialog, gw::Msg msg, gw::MParam mp1,
       const InstallerState& state = Installer();
       int fresh = 0;
       for (const RunningProgram& program : g_listed) {
-        const int index = gw::ListInsertItem(list, gw::LIT_END, program.path);
+        const int index = gw::ListInsertItem(list, gw::LIT_END, RunningProgramText(program));
         const bool seen = Contains(state.seenRunning, program);
         if (!seen) ++fresh;
         if (!seen || Contains(state.chosenToEnd, program)) gw::ListSelectItem(list, index);
@@ -635,6 +644,11 @@ bool FinishInstallation(QWidget* dialog) {
     if (DisplayMessages(dialog, 0, kNotCompleteQuestion, kStyleQuestion) != gw::MBID_YES) return false;
     QuitInstaller();
     return true;
+  }
+  // The installation finishes with what the administrator chooses in the setup program.
+  if (state.finisher && state.finisher->SetupProgramRunning()) {
+    DisplayMessages(dialog, 0, kSetupStillOpenText, kStyleInformation);
+    return false;
   }
   if (state.finishing) {
     if (state.finishingUser) state.finishingUser->caller = dialog;

@@ -156,8 +156,9 @@ void EndChosenPrograms(QWidget* owner);
 void RunInstallationDialogs();
 
 // The handler of every dialog's Cancel, Exit and No: before the installation is done, the
-// question whether to leave; after it, the finishing steps and the closing dialog (156 on a
-// large screen, else 157). True when the installer ends.
+// question whether to leave; after it, once the setup program it started has ended (before, a
+// message asks to close it first and the installer stays), the finishing steps and the closing
+// dialog (156 on a large screen, else 157). True when the installer ends.
 bool FinishInstallation(QWidget* dialog);
 
 // What the finishing steps ask and show, as message boxes and the closing dialog. Messages from

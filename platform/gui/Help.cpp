@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -40,6 +41,16 @@ class HelpViewer : public QWidget {
 
   int Current() const { return m_current; }
 
+ protected:
+  // Escape puts the help away as it ends a dialog; the window stays for the next request.
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+      close();
+      return;
+    }
+    QWidget::keyPressEvent(event);
+  }
+
  private:
   void Follow(const QUrl& url) {
     if (url.scheme() == QLatin1String("panel")) {
@@ -66,6 +77,8 @@ bool CreateHelpInstance(std::string_view title) {
   if (Instance()) return true;
   if (!ProgramResources().HasHelp()) return false;
   Instance() = new HelpViewer(detail::ToQt(title));
+  // A window handle like any other, so that its owner can place it.
+  detail::RegisterLive(Instance().data());
   return true;
 }
 

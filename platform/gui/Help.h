@@ -1,6 +1,7 @@
 // Help: the program's HTML help panels (help <id> "<file>" in its resource script), shown by
 // id in one help window per program. Links between panels are ordinary relative links or
-// "panel:<id>". GUI thread only.
+// "panel:<id>". Escape puts the window away (it stays for the next request); it is a window
+// handle for the geometry functions, so that the caller can place it. GUI thread only.
 #pragma once
 
 #include <string_view>

@@ -12,9 +12,34 @@
 #include <algorithm>
 
 namespace gw {
+namespace {
+
+// A tab bar whose tabs all take one size when one is set. The size is given through the tab
+// size hints rather than a style sheet: a style sheet set a second time on the bar leaves its
+// tabs in the application's font instead of the notebook's.
+class MajorTabBar : public QTabBar {
+ public:
+  using QTabBar::QTabBar;
+
+  void SetTabSize(int width, int height) { m_size = QSize(width, height); }
+
+ protected:
+  QSize tabSizeHint(int index) const override {
+    QSize hint = QTabBar::tabSizeHint(index);
+    if (m_size.width() > 0) hint.setWidth(m_size.width());
+    if (m_size.height() > 0) hint.setHeight(m_size.height());
+    return hint;
+  }
+  QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+
+ private:
+  QSize m_size;
+};
+
+}  // namespace
 
 Notebook::Notebook(QWidget* parent) : QWidget(parent) {
-  m_tabs = new QTabBar(this);
+  m_tabs = new MajorTabBar(this);
   m_tabs->setExpanding(false);
   m_tabs->setDrawBase(true);
   m_stack = new QStackedWidget(this);
@@ -164,11 +189,8 @@ std::vector<unsigned long> Notebook::Pages() const {
 void Notebook::SetMajorTabSize(int width, int height) {
   m_tabWidth = std::max(0, width);
   m_tabHeight = std::max(0, height);
-  QString sheet;
-  if (m_tabWidth > 0) sheet += QStringLiteral("min-width: %1px; max-width: %1px;").arg(m_tabWidth);
-  if (m_tabHeight > 0) sheet += QStringLiteral("min-height: %1px; max-height: %1px;").arg(m_tabHeight);
-  m_tabs->setStyleSheet(sheet.isEmpty() ? QString() : QStringLiteral("QTabBar::tab { %1 }").arg(sheet));
-  Layout();
+  static_cast<MajorTabBar*>(m_tabs)->SetTabSize(m_tabWidth, m_tabHeight);
+  Rebuild(false);  // the tabs laid out afresh at the new size
 }
 
 void Notebook::Turn(int index, bool notify) {

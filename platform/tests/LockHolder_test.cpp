@@ -88,4 +88,30 @@ TEST(FlockHolder, ReadsOnlyAHeldExclusiveFlockOfThatVeryFile) {
   EXPECT_EQ(gw::FlockHolder(dir.File("missing.lock"), dir.File("locks")), 0);
 }
 
+// What a refused program says of the holder: its command line on one line, and the service
+// it runs as, from a process table laid out like /proc.
+TEST(HolderDescription, NamesTheProcessItsCommandAndItsService) {
+  gw::test::TempDir proc;
+  proc.Write("41/cmdline", std::string("/opt/gridwarden/Server/gwserver\0--headless\0", 42));
+  proc.Write("41/cgroup", "0::/system.slice/gwserver.service\n");
+  proc.Write("42/cmdline", std::string("/usr/bin/term\0a\nb\0", 18) + std::string(300, 'x'));
+  proc.Write("42/cgroup", "0::/user.slice/user-1000.slice/session-2.scope\n");
+  const struct {
+    const char* what;
+    pid_t pid;
+    std::string said;
+  } cases[] = {
+      {"the service's server", 41,
+       "process 41: /opt/gridwarden/Server/gwserver --headless. It runs as the service gwserver.service."},
+      {"a program of a session, its line cut", 42,
+       "process 42: /usr/bin/term a?b " + std::string(182, 'x') + "...."},
+      {"a process gone meanwhile", 43, "process 43."},
+      {"no process", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(gw::HolderDescription(c.pid, proc.Path()), c.said);
+  }
+}
+
 }  // namespace

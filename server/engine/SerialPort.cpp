@@ -1,5 +1,7 @@
 #include "SerialPort.h"
 
+#include "platform/LockHolder.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -7,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -109,17 +112,42 @@ bool CSerialPort::Reopen() {
 }
 
 bool CSerialPort::OpenDevice() {
+  m_heldByAnother = false;
+  m_holder = 0;
   if (m_path.empty()) return false;
+  // Another holder's lock is looked for before the open, which would raise the line's RTS
+  // under that holder (root's opens pass TIOCEXCL); the flock below settles a race.
+  if (const pid_t holder = gw::FlockHolder(m_path); holder > 0 && holder != ::getpid()) {
+    m_heldByAnother = true;
+    m_holder = holder;
+    return false;
+  }
   // Non-blocking: the open must not wait for carrier, and reads and writes wait in poll().
   const int fd = ::open(m_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    // Another user's TIOCEXCL refuses the open itself.
+    if (errno == EBUSY) {
+      m_heldByAnother = true;
+      m_holder = gw::FlockHolder(m_path);
+    }
+    return false;
+  }
   if (!::isatty(fd)) {  // a regular file or anything else is no UPS line
+    ::close(fd);
+    return false;
+  }
+  // The line is this process's alone. An flock rather than a lock file in /var/lock: the kernel
+  // frees it when its holder ends, however it ends, so a crash never leaves a stale lock that
+  // could keep the next server from watching the UPS, and its table names the holder to anyone.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    m_heldByAnother = errno == EWOULDBLOCK;
+    m_holder = gw::FlockHolder(m_path);
     ::close(fd);
     return false;
   }
   m_fd = fd;
   if (m_lowerRtsAtOnce) SetRts(0);
-  ::ioctl(fd, TIOCEXCL);  // no other process may open the line while we hold it
+  ::ioctl(fd, TIOCEXCL);  // no other user's process may open the line while we hold it
   Configure(m_bitRate, m_parity, m_dataBits, m_stopBits);
   return true;
 }

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 #include <termios.h>
 
 // "COM1".."COM4" (any letter case) name /dev/ttyS0../dev/ttyS3; any other name is a device path.
@@ -51,8 +52,10 @@ class CSerialPort {
   CSerialPort(const CSerialPort&) = delete;
   CSerialPort& operator=(const CSerialPort&) = delete;
 
-  // Opens `name` (read and write, not as controlling terminal, exclusive) and applies
-  // ApplyLineSettings. Returns a port in every case; IsOpen() tells whether a terminal device
+  // Opens `name` (read and write, not as controlling terminal, exclusive: an flock that other
+  // servers and serial programs see, and TIOCEXCL, which keeps other users' opens out) and
+  // applies ApplyLineSettings. A device another process holds is not opened at all: opening a
+  // terminal raises RTS, which a contact-closure UPS takes as the signal to switch off. Returns a port in every case; IsOpen() tells whether a terminal device
   // was opened. `delay` is accepted and not used.
   static std::unique_ptr<CSerialPort> Open(const std::string& name, std::int32_t bitRate,
                                            char parity, std::int32_t dataBits,
@@ -60,6 +63,12 @@ class CSerialPort {
                                            const CSerialOptions& options = {});
 
   bool IsOpen() const { return m_fd >= 0; }
+
+  // The last open found the device held by another process (its exclusive flock, the
+  // convention of serial programs, which every open of this class takes): the port is not
+  // opened then. HolderPid() is that process, 0 when it cannot be told.
+  bool HeldByAnother() const { return m_heldByAnother; }
+  pid_t HolderPid() const { return m_holder; }
 
   // Closes the device and opens its path again with the settings of Open: a USB adapter that
   // was unplugged and plugged back, or a path that now names another device, works again.
@@ -112,6 +121,8 @@ class CSerialPort {
   std::shared_ptr<CModemLines> m_lines;
   std::chrono::milliseconds m_readTimeout;
   bool m_lowerRtsAtOnce = false;
+  bool m_heldByAnother = false;
+  pid_t m_holder = 0;
   std::int32_t m_bitRate = 0;
   char m_parity = 'N';
   std::int32_t m_dataBits = 8;

@@ -30,6 +30,7 @@ struct ClientSession {
   // of its buffer wait until `resumeAt`; the caller waits without the server lock and then calls
   // CRequestDispatcher::ResumeHeld.
   bool held = false;
+  bool heldLoginAnswer = false;  // the held answer is a failed login's, booked with the login throttle
   std::chrono::steady_clock::time_point resumeAt{};
   std::string heldReply;
   std::string heldRest;
@@ -43,6 +44,7 @@ struct ClientSession {
       return;
     }
     held = true;
+    heldLoginAnswer = false;
     resumeAt = *at;
     heldReply = std::move(reply);
     heldRest.clear();
@@ -104,9 +106,12 @@ class ClientAsker {
   // Who the asker is for limits that count per client machine: the peer's address without its
   // port for a connection.
   virtual std::string Address() const { return Description(); }
-  // Under the server lock: how many lines about its refused requests may still be logged
-  // (RefusalLog.h): a connection shares the budget of its address, the local client has its own.
-  virtual RefusalLogBudget& RefusalBudget() { return m_session.refusalLog; }
+  // Whether a line about the asker that it could repeat at will (RefusalLog.h) may be written
+  // now; appends the count of those left out before it. A connection shares the budget of its
+  // address (any thread); the local client has its own (under the server lock).
+  virtual bool AdmitLogLine(std::string& line, std::chrono::steady_clock::time_point now) {
+    return AdmitToBudget(m_session.refusalLog, line, now);
+  }
 
   ClientSession& Session() { return m_session; }
   const ClientSession& Session() const { return m_session; }

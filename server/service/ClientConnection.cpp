@@ -1,6 +1,8 @@
 #include "ClientConnection.h"
 
 #include "ClientService.h"
+#include "common/LenientNumbers.h"
+#include "common/ProtocolCodes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -54,7 +56,8 @@ int CClientConnection::ReceiveNext(std::unique_lock<std::mutex>& intake) {
       polled = ::poll(&ready, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 3600000)));
     } while (polled < 0 && errno == EINTR);
     if (polled == 0) return kHelloTimedOut;
-    // From the read until the hello it may bring is marked, an eviction waits (EvictSilent).
+    // From the read until the hello (or login) it may bring is marked, an eviction waits
+    // (EvictSilent).
     intake.lock();
     if (m_evicted.load()) return 0;
   }
@@ -121,10 +124,16 @@ void CClientConnection::ReceiveThread() {
 namespace {
 
 // Whether `text`, what a connection has sent and the server not yet handled, begins with a
-// whole hello of the hello's form.
-bool BeginsWithValidHello(std::string_view text) {
+// whole hello of the hello's form, or with the first message of a login (the client that logs
+// in before its hello, to reach the places kept for users who logged in).
+bool BeginsWithKeptMessage(std::string_view text) {
   const std::size_t end = text.find("||");
-  return end != std::string_view::npos && CRequestDispatcher::IsValidHello(text.substr(0, end));
+  if (end == std::string_view::npos) return false;
+  const std::string_view message = text.substr(0, end);
+  if (CRequestDispatcher::IsValidHello(message)) return true;
+  const std::size_t comma = message.find(',');
+  return comma != std::string_view::npos && LenientInt(message.substr(0, comma)) == gw::protocol::kLogin &&
+         message.substr(comma + 1, 2) != "c=";
 }
 
 }  // namespace
@@ -135,15 +144,15 @@ bool CClientConnection::OnReceive(int count, std::unique_lock<std::mutex>& intak
   std::string complete;
   const CMessageAssembler::Result assembled = m_assembler.Append(m_buffer, static_cast<std::size_t>(count), complete);
   if (intake.owns_lock()) {
-    m_helloWaits = assembled == CMessageAssembler::Result::Ready && BeginsWithValidHello(complete);
+    m_helloWaits = assembled == CMessageAssembler::Result::Ready && BeginsWithKeptMessage(complete);
     intake.unlock();
   }
   switch (assembled) {
     case CMessageAssembler::Result::Waiting:
       return false;
     case CMessageAssembler::Result::Overflow:
-      m_server.Host().LogLine("Client " + Description() + " closed: " +
-                              std::to_string(CMessageAssembler::kMaxUnterminated) + " bytes without a terminator");
+      LogPeerLine("Client " + Description() + " closed: " + std::to_string(CMessageAssembler::kMaxUnterminated) +
+                  " bytes without a terminator");
       m_leaving = true;
       return false;
     case CMessageAssembler::Result::Ready: {
@@ -151,10 +160,11 @@ bool CClientConnection::OnReceive(int count, std::unique_lock<std::mutex>& intak
       m_deferSends = true;
       m_server.ProcessRequests(this, complete.data(), complete.size());
       m_deferSends = false;
+      m_loggedIn.store(Session().loggedIn != 0);
       m_held = Session().held;
       m_registered = Session().helloReceived != 0;
       std::lock_guard handled(m_intakeMutex);
-      m_helloWaits = false;  // registered now, or refused
+      m_helloWaits = false;  // registered, or in a login, now; or refused
       return true;
     }
   }
@@ -170,13 +180,18 @@ bool CClientConnection::WaitOutHeldLogin() {
       if (!m_held) return true;
       resumeAt = Session().resumeAt;
     }
-    if (!PeerStaysUntil(resumeAt)) return false;
+    if (!PeerStaysUntil(resumeAt)) {
+      // Nobody to answer: the answer's turn goes to the next failure.
+      m_server.Dispatcher().DropHeld(*this);
+      return false;
+    }
     {
       // The parked answer and the replies to the rest of the buffer are this thread's to write.
       ServerLockGuard lock(m_server.Host());
       m_deferSends = true;
       m_server.Dispatcher().ResumeHeld(*this);
       m_deferSends = false;
+      m_loggedIn.store(Session().loggedIn != 0);
     }
     FlushOutbox();
   }
@@ -327,10 +342,16 @@ bool CClientConnection::Drop(bool peerGone) {
 void CClientConnection::LogDropped() {
   // A client that said goodbye (103) or closed its end is leaving, not failing to read.
   if (m_leaving.load() || m_peerGone.load()) {
-    m_server.Host().LogLine("Client " + Description() + " left");
+    LogPeerLine("Client " + Description() + " left");
     return;
   }
-  m_server.Host().LogLine("Client " + Description() + " dropped: it does not take what is sent to it");
+  LogPeerLine("Client " + Description() + " dropped: it does not take what is sent to it");
+}
+
+void CClientConnection::LogPeerLine(std::string line) {
+  // A peer without a login may repeat these with every connection it opens.
+  if (!m_loggedIn.load() && !AdmitLogLine(line, std::chrono::steady_clock::now())) return;
+  m_server.Host().LogLine(line);
 }
 
 void CClientConnection::Leave() {
@@ -348,6 +369,10 @@ void CClientConnection::Evict() {
 }
 
 bool CClientConnection::EvictSilent() {
+  // A login under way (or done) is not silence: the client is in its exchange, and says hello
+  // once it is accepted.
+  const ClientSession& session = Session();
+  if (session.loggedIn || (session.login && session.login->AwaitingProof())) return false;
   std::lock_guard intake(m_intakeMutex);
   if (m_helloWaits) return false;
   // A hello may still wait in the socket, or be completed there after the part already read.
@@ -356,7 +381,7 @@ bool CClientConnection::EvictSilent() {
   if (peeked > 0) {
     std::string text(m_assembler.Pending());
     text.append(next, static_cast<std::size_t>(peeked));
-    if (BeginsWithValidHello(text)) return false;
+    if (BeginsWithKeptMessage(text)) return false;
   }
   Evict();
   return true;
@@ -367,7 +392,9 @@ std::string CClientConnection::PeerHost() const {
   return colon == std::string::npos ? m_peer : m_peer.substr(0, colon);
 }
 
-RefusalLogBudget& CClientConnection::RefusalBudget() { return m_server.RefusalBudgetOf(PeerHost()); }
+bool CClientConnection::AdmitLogLine(std::string& line, std::chrono::steady_clock::time_point now) {
+  return m_server.AdmitLogLine(PeerHost(), line, now);
+}
 
 std::string CClientConnection::Description() const { return m_peer.empty() ? "(unknown address)" : m_peer; }
 

@@ -77,7 +77,8 @@ class CClientConnection : public CSocket, public ClientAsker {
   // dropped already.
   bool DropNotTaking();
   // The log line of a drop: that the client left (it sent 103, or its peer had closed the
-  // connection), or that it does not take what is sent to it.
+  // connection), or that it does not take what is sent to it. Within its address's budget of
+  // lines (RefusalLog.h) unless the client is logged in. Without the server lock or with it.
   void LogDropped();
   // Under the server lock: the receive thread is dispatching this connection's own requests
   // and writes its outbox afterwards.
@@ -86,7 +87,7 @@ class CClientConnection : public CSocket, public ClientAsker {
   void Leave() override;
   std::string Description() const override;
   std::string Address() const override { return PeerHost(); }
-  RefusalLogBudget& RefusalBudget() override;
+  bool AdmitLogLine(std::string& line, std::chrono::steady_clock::time_point now) override;
   bool HasRoomForHello(int clientClass, std::string_view name) override;
 
   // The parker's call when a parked client has sent something or closed: starts the receive
@@ -105,9 +106,10 @@ class CClientConnection : public CSocket, public ClientAsker {
   // against the connection caps.
   void Evict();
   // Under the server lock: evicts the connection (as Evict) to make room for one that has said
-  // nothing yet, unless it has sent a whole hello of the hello's form that waits for its
-  // dispatch (read, or still in the socket): a client that has said hello is never pushed out
-  // for a silent one. False when it was kept.
+  // nothing yet, unless it has begun a login (the exchange under way, or done), or has sent a
+  // whole hello of the hello's form or the first message of a login that waits for its dispatch
+  // (read, or still in the socket): a client that has said hello, or is logging in before it,
+  // is never pushed out for a silent one. False when it was kept.
   bool EvictSilent();
   bool Evicted() const { return m_evicted.load(); }
   // The peer's address without its port ("127.0.0.1"); fixed once receiving has started.
@@ -145,6 +147,8 @@ class CClientConnection : public CSocket, public ClientAsker {
   // Marks the connection dropped (`peerGone`: its peer had closed it) and shuts it down; false
   // when it was dropped already.
   bool Drop(bool peerGone);
+  // Writes `line`, a line the peer caused: within its address's budget unless it is logged in.
+  void LogPeerLine(std::string line);
 
   CClientService& m_server;
   CSmallStackThread m_thread;
@@ -159,6 +163,9 @@ class CClientConnection : public CSocket, public ClientAsker {
   bool m_deferSends = false;  // under the server lock: the receive thread writes after its dispatch
   std::atomic<bool> m_broken{false};  // dropped after a failed send
   std::atomic<bool> m_peerGone{false};  // the failed send found the peer had closed
+  // The session's login, copied under the server lock after each dispatch, for the lines that
+  // are written without that lock.
+  std::atomic<bool> m_loggedIn{false};
 
   std::mutex m_outboxMutex;  // guards m_outbox
   std::string m_outbox;      // messages queued and not yet written
@@ -167,7 +174,8 @@ class CClientConnection : public CSocket, public ClientAsker {
   std::size_t m_sent = 0;
 
   std::mutex m_intakeMutex;  // guards m_helloWaits, and m_assembler against EvictSilent
-  bool m_helloWaits = false;  // a hello of the hello's form has been read and not yet handled
+  // A hello of the hello's form, or a login's first message, has been read and not yet handled.
+  bool m_helloWaits = false;
   std::mutex m_stopMutex;  // also guards m_parked
   std::atomic<bool> m_stop{false};
   bool m_parked = false;  // the receive thread has ended, the parker watches the socket

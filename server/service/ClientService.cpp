@@ -213,7 +213,8 @@ void CClientService::AddConnection(std::unique_ptr<CClientConnection> connection
   }
   if (!full.empty()) ++m_evictedSinceLog;
   if (!connection->StartReceiving()) {
-    m_host.LogLine("Connection refused: no receive thread could be started");
+    std::string line = "Connection refused: no receive thread could be started";
+    if (connection->AdmitLogLine(line, std::chrono::steady_clock::now())) m_host.LogLine(line);
     return;
   }
   m_clients.push_back(connection.get());

@@ -89,8 +89,11 @@ class CClientService : public ClientNotifier {
   const std::vector<CClientConnection*>& Clients() const { return m_clients; }
   ClientAsker& LocalClient() { return m_localClient; }
   bool LocalClientAttached() const { return m_localClient.attached; }
-  // The budget of lines about refused requests that the connections from `address` share.
-  RefusalLogBudget& RefusalBudgetOf(const std::string& address) { return m_refusalBudgets.Of(address); }
+  // Whether a line that a connection from `address` could repeat at will may be written now: the
+  // connections of one address share one budget (RefusalLog.h). Any thread, any lock.
+  bool AdmitLogLine(const std::string& address, std::string& line, std::chrono::steady_clock::time_point now) {
+    return m_refusalBudgets.Admit(address, line, now);
+  }
 
   int ListeningPort() const { return m_listeningPort; }
   ClientServiceHost& Host() { return m_host; }

@@ -21,18 +21,21 @@ bool FindUserVerifier(const std::string& authFilePath, const std::string& userNa
   std::vector<std::string> lines;
   if (!ReadTextLines(authFilePath, lines)) return false;
   bool first = true;
+  bool found = false;
+  // Every line is read whatever the name: where in the list a name stands, or whether it is in
+  // it at all, must not show in how long the answer takes.
   for (const std::string& line : lines) {
     std::string name;
     scram::Verifier parsed;
     if (!ParseAuthLine(line, name, parsed)) continue;
     if (first && firstIterations) *firstIterations = parsed.iterations;
     first = false;
-    if (name == userName) {
+    if (!found && name == userName) {
       verifier = std::move(parsed);
-      return true;
+      found = true;
     }
   }
-  return false;
+  return found;
 }
 
 std::string LoadStandInSecret(const std::string& path) {
@@ -79,19 +82,20 @@ CLoginExchange::Result CLoginExchange::Start(std::string_view clientFirst, const
   if (!serverNonce) return Result::Refused;
 
   int listIterations = scram::kDefaultIterations;
-  m_knownUser = FindUserVerifier(authFilePath, userName, m_verifier, &listIterations);
-  if (!m_knownUser) {
-    // Stand-in: the same salt for the same name in every run, the iteration count the list's
-    // users have, keys nobody can prove.
-    const scram::Key salt = scram::HmacSha256(secret, "salt:" + userName);
-    m_verifier.salt = scram::KeyBytes(salt).substr(0, scram::kSaltSize);
-    m_verifier.iterations = listIterations;
-    // Keys that are not fresh random bytes could be keys of an earlier exchange: no exchange then.
-    if (!scram::RandomBytes(m_verifier.storedKey.data(), m_verifier.storedKey.size()) ||
-        !scram::RandomBytes(m_verifier.serverKey.data(), m_verifier.serverKey.size())) {
-      return Result::Refused;
-    }
-  }
+  scram::Verifier listed;
+  m_knownUser = FindUserVerifier(authFilePath, userName, listed, &listIterations);
+  // The stand-in of an unknown user is made for every name, known or not, so that both answers
+  // cost the same: the same salt for the same name in every run, the iteration count the list's
+  // users have, keys nobody can prove. Keys that are not fresh random bytes could be keys of an
+  // earlier exchange: no exchange then.
+  scram::Verifier standIn;
+  const scram::Key salt = scram::HmacSha256(secret, "salt:" + userName);
+  standIn.salt = scram::KeyBytes(salt).substr(0, scram::kSaltSize);
+  standIn.iterations = listIterations;
+  const bool drawn = scram::RandomBytes(standIn.storedKey.data(), standIn.storedKey.size()) &&
+                     scram::RandomBytes(standIn.serverKey.data(), standIn.serverKey.size());
+  if (!drawn) return Result::Refused;
+  m_verifier = m_knownUser ? std::move(listed) : std::move(standIn);
 
   m_userName = std::move(userName);
   m_clientFirstBare = std::string(bare);

@@ -9,7 +9,8 @@
 // An unknown user gets a stand-in challenge (a salt derived from the name and a key kept beside
 // the user list, and the iteration count of the list's users), so the answer to the first
 // message does not tell which names exist, not even across restarts; the proof then
-// fails as for a wrong password. Every exchange draws a fresh server nonce, so a captured
+// fails as for a wrong password. Nor does its time: the whole list is read and the stand-in made
+// for every name, known or not. Every exchange draws a fresh server nonce, so a captured
 // exchange replayed later fails.
 // One object per asker; used under the server lock.
 #pragma once
@@ -47,8 +48,9 @@ class CLoginExchange {
   gw::scram::Verifier m_verifier;
 };
 
-// Finds the first line of the user list at `authFilePath` for `userName`. False when the list
-// cannot be read or holds no well-formed line for that name. `firstIterations`, when given,
+// Finds the first line of the user list at `authFilePath` for `userName`, reading every line
+// whatever the name. False when the list cannot be read or holds no well-formed line for that
+// name. `firstIterations`, when given,
 // receives the iteration count of the list's first well-formed line (left as it is without one).
 bool FindUserVerifier(const std::string& authFilePath, const std::string& userName, gw::scram::Verifier& verifier,
                       int* firstIterations = nullptr);

@@ -21,8 +21,16 @@ RefusalLogBudget& RefusalLogBudgets::Of(const std::string& address, std::chrono:
   return m_budgets[address];
 }
 
+bool RefusalLogBudgets::Admit(const std::string& address, std::string& line, std::chrono::steady_clock::time_point now) {
+  std::lock_guard lock(m_mutex);
+  return AdmitToBudget(Of(address, now), line, now);
+}
+
 bool AdmitRefusalLine(ClientAsker& asker, std::string& line, std::chrono::steady_clock::time_point now) {
-  RefusalLogBudget& budget = asker.RefusalBudget();
+  return asker.AdmitLogLine(line, now);
+}
+
+bool AdmitToBudget(RefusalLogBudget& budget, std::string& line, std::chrono::steady_clock::time_point now) {
   if (budget.lines < 0) {
     budget.lines = kRefusalBurst;
     budget.refilledAt = now;

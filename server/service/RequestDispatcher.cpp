@@ -56,6 +56,7 @@ bool CRequestDispatcher::ResumeHeld(ClientAsker& asker) {
   ClientSession& session = asker.Session();
   if (!session.held || std::chrono::steady_clock::now() < session.resumeAt) return false;
   session.held = false;
+  session.heldLoginAnswer = false;
   const std::string reply = std::move(session.heldReply);
   const std::string rest = std::move(session.heldRest);
   session.heldReply.clear();
@@ -63,6 +64,17 @@ bool CRequestDispatcher::ResumeHeld(ClientAsker& asker) {
   asker.SendReply(reply);
   RunBuffer(asker, rest, true);
   return true;
+}
+
+void CRequestDispatcher::DropHeld(ClientAsker& asker) {
+  ServerLockGuard lock(m_host);
+  ClientSession& session = asker.Session();
+  if (!session.held) return;
+  if (session.heldLoginAnswer) m_throttle.Release(asker.Address(), session.resumeAt, std::chrono::steady_clock::now());
+  session.held = false;
+  session.heldLoginAnswer = false;
+  session.heldReply.clear();
+  session.heldRest.clear();
 }
 
 void CRequestDispatcher::RunBuffer(ClientAsker& asker, std::string_view buffer, bool continuation) {
@@ -246,5 +258,7 @@ void CRequestDispatcher::OnLogin(ClientAsker& asker, std::string_view token) {
 void CRequestDispatcher::RefuseLogin(ClientAsker& asker, const std::string& why) {
   std::string line = "Login refused (" + asker.Description() + "): " + why;
   if (AdmitRefusalLine(asker, line)) m_host.LogLine(line);
-  asker.Session().HoldAnswer(kLoginRefused, m_throttle.FailureAnswerTime(asker.Address(), std::chrono::steady_clock::now()));
+  ClientSession& session = asker.Session();
+  session.HoldAnswer(kLoginRefused, m_throttle.FailureAnswerTime(asker.Address(), std::chrono::steady_clock::now()));
+  session.heldLoginAnswer = session.held;
 }

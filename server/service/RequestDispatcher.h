@@ -54,6 +54,9 @@ class CRequestDispatcher {
   // of its buffer (which may park it again). Returns false, doing nothing, when the asker is not
   // parked or its time has not come.
   bool ResumeHeld(ClientAsker& asker);
+  // The parked asker has gone before its answer was due: a failed login's answer gives its
+  // booking back (CLoginThrottle::Release), and the asker is parked no more.
+  void DropHeld(ClientAsker& asker);
 
   // The hello's reply text ("101,10,1,{mode}" or "102,100"); stores the hello data in the
   // asker's session when accepted. A client name that IsClientName refuses refuses the hello.

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -88,10 +89,22 @@ void ShadowMachineCommands() {
   setenv("PATH", shadowed.c_str(), 1);
 }
 
+// A death test's child (gtest runs the program again for it) shares its parent's private folder:
+// it may end by a signal, which would leave a folder of its own behind.
+constexpr const char* kPrivateRootVariable = "GRIDWARDEN_TEST_PRIVATE_ROOT";
+bool g_deathTestChild = false;
+
 void IsolateEnvironment() {
-  std::string pattern = (fs::temp_directory_path() / "gwtest-root-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) std::abort();
-  g_privateRoot = pattern;
+  const char* parentRoot = std::getenv(kPrivateRootVariable);
+  if (g_deathTestChild && parentRoot != nullptr && *parentRoot != '\0') {
+    g_privateRoot = parentRoot;
+  } else {
+    std::string pattern = (fs::temp_directory_path() / "gwtest-root-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    g_privateRoot = pattern;
+    g_deathTestChild = false;
+  }
+  setenv(kPrivateRootVariable, g_privateRoot.c_str(), 1);
   fs::create_directories(g_privateRoot + "/config");
   fs::create_directories(g_privateRoot + "/runtime");
   fs::create_directories(g_privateRoot + "/state");
@@ -135,11 +148,13 @@ const std::string& PrivateRoot() { return g_privateRoot; }
 }  // namespace gw::test
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]).rfind("--gtest_internal_run_death_test", 0) == 0) gw::test::g_deathTestChild = true;
   gw::test::IsolateEnvironment();
   gw::ReplaceSystemActions(std::make_unique<gw::test::TestSystemActions>());
   testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
   std::error_code ec;
-  fs::remove_all(gw::test::PrivateRoot(), ec);
+  if (!gw::test::g_deathTestChild) fs::remove_all(gw::test::PrivateRoot(), ec);
   return result;
 }

@@ -272,7 +272,8 @@ TEST_F(EditorSessionTest, FailedSavesSayWhyAndKeepTheCurrentFile) {
   host.files = {dir.File("folder")};
   host.answers = {kYes};  // it exists: overwrite
   EXPECT_EQ(session.FileSaveAs(), Outcome::Failed);
-  EXPECT_EQ(host.Warnings(), std::vector<std::string>{"Error Saving File, open failed with rc = 21"});
+  EXPECT_EQ(host.Warnings(), std::vector<std::string>{"Error Saving File " + dir.File("folder") +
+                                                      ", open failed with rc = 21: Is a directory"});
   EXPECT_EQ(session.CurrentFile(), current);
   EXPECT_TRUE(host.modified);
 

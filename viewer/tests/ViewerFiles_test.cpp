@@ -127,6 +127,23 @@ TEST(ViewerFiles, ASaveLeavesExactlyTheNewBytesAndKeepsPermissionsAndLinks) {
   EXPECT_EQ(dir.Read("new.txt"), "new");
 }
 
+// The user's own file with two names (hard links): the save writes the one file both name, so
+// each name shows the new text and the inode stays.
+TEST(ViewerFiles, AFileWithTwoNamesIsWrittenInPlaceForBoth) {
+  test::TempDir dir;
+  const std::string path = dir.Write("notes.txt", "old text");
+  ASSERT_EQ(::link(path.c_str(), dir.File("other name.txt").c_str()), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  ASSERT_TRUE(ReplaceFileContents(path, "new text").Ok());
+  EXPECT_EQ(dir.Read("notes.txt"), "new text");
+  EXPECT_EQ(dir.Read("other name.txt"), "new text");
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+}
+
 TEST(ViewerFiles, AFailedSaveLeavesTheOldFileWhole) {
   test::TempDir dir;
   const std::string old(4096, 'k');
@@ -290,6 +307,9 @@ TEST(ChooseSaveWay, ReplacesOnlyWhereTheNewFileWouldBeTheOwnersAndTheRenameAllow
       {"the user's file of a group the user is not in", {true, true, true, kUser, kUser, false}, SaveWay::InPlace},
       {"root replaces and gives the owner back", {true, true, true, 0, kOther, false}, SaveWay::Replace},
       {"root in a folder it may not write (read-only)", {true, true, false, 0, kOther, false}, SaveWay::InPlace},
+      {"the user's own file with a second name", {true, true, true, kUser, kUser, true, 2}, SaveWay::InPlace},
+      {"nor does root replace one", {true, true, true, 0, kOther, false, 3}, SaveWay::InPlace},
+      {"a second name gives no right to write", {true, false, true, kUser, kUser, true, 2}, SaveWay::Refuse},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

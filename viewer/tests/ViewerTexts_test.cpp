@@ -27,7 +27,8 @@ TEST(ViewerTexts, TheLineCountChangesOnlyWhenTheLineDoes) {
 
 TEST(ViewerTexts, MessagesCarryTheErrorNumber) {
   EXPECT_EQ(OpenErrorText(2), "An error occurred opening the file.  The return code was 2");
-  EXPECT_EQ(SaveOpenErrorText(13), "Error Saving File, open failed with rc = 13");
+  EXPECT_EQ(SaveOpenErrorText("/home/gw/notes.txt", 13),
+            "Error Saving File /home/gw/notes.txt, open failed with rc = 13: Permission denied");
   EXPECT_EQ(SaveAllocErrorText(12), "Error Saving File, malloc failed with rc = 12");
   EXPECT_EQ(SaveWriteErrorText(28), "Error Saving File, write failed with rc = 28");
   EXPECT_EQ(SaveAsErrorText(20), "Error Saving File As, stat failed with rc = 20");

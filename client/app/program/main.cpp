@@ -6,6 +6,7 @@
 #include "client/framework/Gauge.h"
 #include "client/framework/MonthCalendar.h"
 #include "client/framework/StatusBar.h"
+#include "common/ProgramHelp.h"
 #include "common/TranslateText.h"
 #include "platform/gui/Resources.h"
 
@@ -14,6 +15,16 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+  if (gw::AsksForHelp(argc, argv)) {
+    std::printf(
+        "usage: gward [/SYSTEM=name] [/PORT=number] [/DEMO]\n\n"
+        "The Gridwarden client: shows the UPS of a Gridwarden server in a window.\n"
+        "  /SYSTEM=name   the server system to connect to (from client.ini when not given)\n"
+        "  /PORT=number   the server's TCP port\n"
+        "  /DEMO          the local link to a server on this machine, not TCP\n"
+        "Each may also begin with \"-\" instead of \"/\".\n");
+    return 0;
+  }
   QApplication qt(argc, argv);
   RegisterGaugeClass();
   static_cast<void>(RegisterStatusBarClasses());

@@ -8,10 +8,13 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Window.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -95,6 +98,13 @@ class DialogTest : public ::testing::Test {
   void TearDown() override {
     SetMessageBoxSink(m_previousSink);
     DestroyHelpInstance();
+  }
+
+  // Two dialogs of the test template; false unless both came up.
+  static bool CreateBoth(TestDialog& a, TestDialog& b) {
+    a.Create(kTestDialog, nullptr, nullptr);
+    b.Create(kTestDialog, nullptr, nullptr);
+    return a.Handle() != nullptr && b.Handle() != nullptr;
   }
 
   test::RecordingApplication app;  // the current application object for the test's dialogs
@@ -281,10 +291,7 @@ TEST_F(DialogTest, ANotifyObjectPostedFromAWorkerRunsOnTheGuiThread) {
 TEST_F(DialogTest, TheFirstHelpRequestMakesTheHelpWindowAndLaterOnesReuseIt) {
   ASSERT_FALSE(HelpInstanceExists());
   TestDialog first, second;
-  first.Create(kTestDialog, nullptr, nullptr);
-  second.Create(kTestDialog, nullptr, nullptr);
-  ASSERT_NE(first.Handle(), nullptr);
-  ASSERT_NE(second.Handle(), nullptr);
+  ASSERT_TRUE(CreateBoth(first, second));
 
   // The Help push button of the template sends the help message.
   auto* help = qobject_cast<QPushButton*>(WindowFromId(first.Handle(), 906));
@@ -302,6 +309,53 @@ TEST_F(DialogTest, TheFirstHelpRequestMakesTheHelpWindowAndLaterOnesReuseIt) {
   EXPECT_EQ(HelpWindow(), window);  // the same help window, not a second one
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(CurrentHelpPanel(), 100);
+  EXPECT_TRUE(boxes.empty());
+}
+
+// Help comes up centred on the dialog that asked for it, whichever that is, and Escape puts it
+// away as it ends a dialog; help already up stays where the user put it.
+TEST_F(DialogTest, HelpOpensCentredOnTheAskingDialogAndEscapePutsItAway) {
+  TestDialog first, second;
+  ASSERT_TRUE(CreateBoth(first, second));
+  // Two dialogs away from the screen's centre and from each other.
+  const WindowPos size = QueryWindowPos(first.Handle());
+  SetWindowPos(first.Handle(), {ScreenWidth() / 2 - size.cx, ScreenHeight() / 2 - size.cy / 2, 0, 0}, SWP_MOVE | SWP_SHOW);
+  SetWindowPos(second.Handle(), {ScreenWidth() / 2, ScreenHeight() / 2, 0, 0}, SWP_MOVE | SWP_SHOW);
+
+  // Where the help window's middle should stand over `dialog`: on the dialog's middle, as far
+  // as the screen lets it.
+  const auto expectCentredOn = [](QWidget* help, QWidget* dialog, const char* which) {
+    const QRect around = dialog->geometry();
+    const QRect at = help->geometry();
+    const auto onScreen = [](int start, int size, int screen) { return std::max(0, std::min(start, screen - size)); };
+    EXPECT_NEAR(at.x(), onScreen(around.center().x() - at.width() / 2, at.width(), ScreenWidth()), 1) << which;
+    EXPECT_NEAR(at.y(), onScreen(around.center().y() - at.height() / 2, at.height(), ScreenHeight()), 1) << which;
+  };
+  const auto pressEscape = [](QWidget* help) {
+    // The key reaches the panel's text first, as the focus lies there.
+    QWidget* focus = help->focusWidget() ? help->focusWidget() : help;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(focus, &escape);
+  };
+
+  SendMsg(first.Handle(), WM_HELP, MpFrom2Short(901, 0), MpFrom2Short(CMDSRC_ACCELERATOR, 0));
+  QWidget* help = HelpWindow();
+  ASSERT_NE(help, nullptr);
+  ASSERT_TRUE(help->isVisible());
+  expectCentredOn(help, first.Handle(), "first");
+  pressEscape(help);
+  EXPECT_FALSE(help->isVisible()) << "Escape puts help away";
+  EXPECT_EQ(HelpWindow(), help) << "and keeps it for the next request";
+
+  SendMsg(second.Handle(), WM_HELP, MpFrom2Short(901, 0), MpFrom2Short(CMDSRC_ACCELERATOR, 0));
+  ASSERT_TRUE(help->isVisible());
+  expectCentredOn(help, second.Handle(), "second");
+  // Moved by the user and asked for again: it stays.
+  help->move(help->x() + 7, help->y() + 5);
+  const QPoint moved = help->pos();
+  SendMsg(first.Handle(), WM_HELP, MpFrom2Short(901, 0), MpFrom2Short(CMDSRC_ACCELERATOR, 0));
+  EXPECT_EQ(help->pos(), moved);
+  EXPECT_TRUE(help->isVisible());
   EXPECT_TRUE(boxes.empty());
 }
 
@@ -328,10 +382,7 @@ TEST_F(DialogTest, WithoutHelpPanelsEachRequestSaysHelpIsNotAvailable) {
 
 TEST_F(DialogTest, AMessageForAnotherWindowIsReportedAndStillHandled) {
   TestDialog owner, other;
-  owner.Create(kTestDialog, nullptr, nullptr);
-  other.Create(kTestDialog, nullptr, nullptr);
-  ASSERT_NE(owner.Handle(), nullptr);
-  ASSERT_NE(other.Handle(), nullptr);
+  ASSERT_TRUE(CreateBoth(owner, other));
   BindControlObject(other.Handle(), &owner);  // the other window now names the wrong object
   SendMsg(other.Handle(), WM_TIMER, MpFrom2Short(3, 0), 0);
   ASSERT_EQ(boxes.size(), 1u);

@@ -88,7 +88,7 @@ TEST(GaugeLayout, ScaleSteps) {
       {GaugeForm::VerticalBar, tall, 1, 100, 0},
       {GaugeForm::VerticalBar, tall, -3, 100, -4},
       {GaugeForm::HorizontalBar, wide, 0, 100, 5},
-      {GaugeForm::HorizontalBar, wide, 0, 240, 6},  // no round step divides 240 in at most 7
+      {GaugeForm::HorizontalBar, wide, 0, 240, 6},  // no round step divides 240 in at most 7: 40
       {GaugeForm::HorizontalBar, wider, 0, 120, 6}, // room for 10, but steps of 20, not 12
       {GaugeForm::HorizontalBar, wider, 0, 60, 6},  // steps of 10, not 6
       {GaugeForm::HorizontalBar, wider, 0, 50, 10}, // steps of 5
@@ -139,6 +139,44 @@ TEST(GaugeLayout, VerticalScalesStepOnRoundValues) {
   const GaugeLayout tall = ComputeGaugeLayout(GaugeForm::VerticalBar, {0, 0, 40, 186}, kFont, false);
   EXPECT_EQ(GaugeScaleTexts(tall, "", 7, 150.0, 140),
             (std::vector<std::string>{"150", "170", "190", "210", "230", "250", "270", "290"}));
+}
+
+// A range that no round step divides steps on nearly round values (2.5 or 4 times a power of
+// ten) before it falls back on any step that divides it: 0 to 280 reads 0, 40, ..., 280, not
+// 0, 56, ... or 0, 28, .... A round step still wins wherever one divides the range.
+TEST(GaugeLayout, RangesNoRoundStepDividesStepOnNearlyRoundValues) {
+  struct Case {
+    GaugeForm form;
+    gw::Rect window;
+    int scaleRange;
+    int expected;
+  };
+  const gw::Rect tall{0, 0, 40, 186};    // 6 labels at two lines, 8 at a line and a half
+  const gw::Rect short_{0, 0, 40, 130};  // 4 at two lines, 5 at a line and a half
+  const gw::Rect wide{0, 0, 200, 60};    // 7
+  const gw::Rect wider{0, 0, 270, 60};   // 10
+  const Case cases[] = {
+      {GaugeForm::VerticalBar, tall, 280, 7},     // 40 at a line and a half
+      {GaugeForm::HorizontalBar, wide, 280, 7},   // 40
+      {GaugeForm::HorizontalBar, wider, 280, 7},  // 40, not 28
+      {GaugeForm::HorizontalBar, wide, 75, 3},    // 25, not 15
+      {GaugeForm::VerticalBar, tall, 750, 3},     // 250
+      {GaugeForm::HorizontalBar, wide, 200, 4},   // 50 is round: it wins over 5 steps of 40
+      {GaugeForm::VerticalBar, tall, 160, 8},     // 20 at a line and a half wins over 4 steps of 40
+      {GaugeForm::VerticalBar, short_, 280, 4},   // no room for 7: the most steps that divide it, 70
+      {GaugeForm::HorizontalBar, wide, 130, 5},   // neither kind divides 130: 26
+  };
+  for (const Case& c : cases) {
+    const GaugeLayout layout = ComputeGaugeLayout(c.form, c.window, kFont, false);
+    EXPECT_EQ(GaugeScaleSteps(layout, 0, c.scaleRange), c.expected)
+        << static_cast<int>(c.form) << " " << c.window.Height() << " range " << c.scaleRange;
+  }
+  const GaugeLayout vertical = ComputeGaugeLayout(GaugeForm::VerticalBar, tall, kFont, false);
+  EXPECT_EQ(GaugeScaleTexts(vertical, "", GaugeScaleSteps(vertical, 0, 280), 0.0, 280),
+            (std::vector<std::string>{"  0", " 40", " 80", "120", "160", "200", "240", "280"}));
+  const GaugeLayout horizontal = ComputeGaugeLayout(GaugeForm::HorizontalBar, wider, kFont, false);
+  EXPECT_EQ(GaugeScaleTexts(horizontal, "", GaugeScaleSteps(horizontal, 0, 280), 0.0, 280),
+            (std::vector<std::string>{"0", "40", "80", "120", "160", "200", "240", "280"}));
 }
 
 TEST(GaugeLayout, NumericAndCustomLabels) {

@@ -13,7 +13,10 @@
 #include "platform/gui/Menu.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/Notebook.h"
+#include "platform/gui/Grab.h"
 
+#include <QDir>
+#include <QFontInfo>
 #include <QTabBar>
 
 #include <algorithm>
@@ -104,6 +107,43 @@ TEST_F(MainDialog, PagesForAUpsThatReportsValues) {
 
   EXPECT_TRUE(main->ShowPage(-1));
   for (int id : {IDM_SUMMARY, IDM_VARIABLES, IDM_EVENTS_PAGE, IDM_ALARMS}) EXPECT_FALSE(Checked(id)) << id;
+}
+
+// The pages made again for another server (after Select System, in every language) keep the
+// tabs of a fresh start: the notebook's font and the size it gives them.
+TEST_F(MainDialog, PagesMadeAgainKeepTheTabsFontAndSize) {
+  const std::string folder = TranslationFolder();
+  SetTranslationFolder(std::string(GW_RESOURCES_DIR) + "/gward");
+  QTabBar* bar = main->NotebookControl()->TabBar();
+  const auto tabs = [&] {
+    std::vector<std::string> shown;
+    for (int i = 0; i < bar->count(); ++i) {
+      const QRect tab = bar->tabRect(i);
+      shown.push_back(bar->tabText(i).toStdString() + " " + std::to_string(tab.width()) + "x" +
+                      std::to_string(tab.height()) + " in " + bar->font().toString().toStdString() + " (" +
+                      std::to_string(QFontInfo(bar->font()).pixelSize()) + " px)");
+    }
+    return shown;
+  };
+  for (const char* language : {"EN", "FR", "GE", "SP"}) {
+    SCOPED_TRACE(language);
+    SetClientLanguage(language);
+    main->CreatePages();
+    ASSERT_TRUE(main->ShowPage(0));
+    const std::vector<std::string> fresh = tabs();
+    EXPECT_EQ(bar->font().toString().toStdString(), main->NotebookControl()->font().toString().toStdString());
+    QDir().mkpath(GW_VIEWS_ARTEFACTS);
+    EXPECT_TRUE(GrabWindowToPng(main->Handle(), std::string(GW_VIEWS_ARTEFACTS) + "/main-tabs-fresh-" + language + ".png"));
+    for (int again = 1; again <= 2; ++again) {
+      main->CreatePages();  // another server's definitions
+      ASSERT_TRUE(main->ShowPage(again == 1 ? 1 : 0));
+      EXPECT_EQ(tabs(), fresh) << "made again " << again;
+      EXPECT_EQ(bar->font().toString().toStdString(), main->NotebookControl()->font().toString().toStdString()) << "made again " << again;
+    }
+    EXPECT_TRUE(GrabWindowToPng(main->Handle(), std::string(GW_VIEWS_ARTEFACTS) + "/main-tabs-made-again-" + language + ".png"));
+  }
+  SetClientLanguage("EN");
+  SetTranslationFolder(folder);
 }
 
 TEST_F(MainDialog, APictureForAContactClosureUpsAndARebuildWhenTheModeChanges) {

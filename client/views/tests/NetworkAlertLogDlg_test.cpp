@@ -9,12 +9,17 @@
 #include "client/app/Translate.h"
 #include "common/TranslateText.h"
 #include "client/views/NetworkAlertLogDlg.h"
+#include "client/app/ClientTexts.h"
 #include "client/app/DateTime.h"
 #include "platform/gui/Container.h"
 #include "platform/gui/Controls.h"
+#include "platform/gui/Grab.h"
 #include "platform/gui/WindowGeometry.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFontMetrics>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -274,6 +279,59 @@ TEST_F(NetworkAlertLogDialog, TheDateAndTimeColumnsFitTheirCells) {
   }
   EXPECT_EQ(list->ColumnWidth(kAlertSystemColumn), systemWidth);
   EXPECT_EQ(list->ColumnWidth(kAlertLampColumn), lampWidth);
+}
+
+// The system column fits the longest system name shown, whole, in every language, and the
+// events column gives up the room it takes, so that the list keeps its width; Escape ends the
+// dialog.
+TEST_F(NetworkAlertLogDialog, TheSystemColumnFitsTheLongestNameInEveryLanguage) {
+  const std::string folder = TranslationFolder();
+  SetTranslationFolder(std::string(GW_RESOURCES_DIR) + "/gward");
+  const std::vector<std::string> systems = {"SRV", "BRAVO-STORAGE-01", "alpha"};
+  for (const char* language : {"EN", "FR", "GE", "SP"}) {
+    SCOPED_TRACE(language);
+    SetClientLanguage(language);
+    Open();
+    PictureOnFailure picture([this] { return dialog ? dialog->Handle() : nullptr; });
+    auto* list = dynamic_cast<Container*>(dialog->List().Window());
+    ASSERT_NE(list, nullptr);
+    const int eventsBefore = list->ColumnWidth(kAlertEventColumn);
+    LogTable table;
+    for (const std::string& system : systems) {
+      table.AddRow();
+      table.AddLamp(1);
+      table.AddText("04/07/1998");
+      table.AddText("13:05:09");
+      table.AddText(system);
+      table.AddText(TranslateClientText("Utility Power Failure"));
+      table.AddText(GetCategoryName(1));
+      table.AddText("19980407130509");
+    }
+    dialog->ShowRows(table);
+    QApplication::processEvents();
+
+    // What the item view keeps free either side of a cell's text.
+    const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    const QFontMetrics metrics(list->font());
+    for (const std::string& system : systems) {
+      EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(system)) + margins, list->ColumnWidth(kAlertSystemColumn))
+          << "\"" << system << "\" is cut";
+    }
+    int total = 0;
+    for (int column = 1; column <= list->ColumnCount(); ++column) {
+      if (!list->isColumnHidden(column - 1)) total += list->ColumnWidth(column);
+    }
+    EXPECT_LE(total, list->viewport()->width()) << "the columns run past the list";
+    EXPECT_LT(list->ColumnWidth(kAlertEventColumn), eventsBefore) << "the events column gives way";
+    QDir().mkpath(GW_VIEWS_ARTEFACTS);
+    EXPECT_TRUE(GrabWindowToPng(Window(), std::string(GW_VIEWS_ARTEFACTS) + "/network-alert-log-" + language + ".png"));
+
+    CloseGestures().front().close(Window());  // Escape
+    EXPECT_TRUE(PumpUntil([] { return FindDialog(kNetworkAlertLogDialog) == nullptr; }, 5000)) << "Escape ends it";
+    dialog.reset();
+  }
+  SetClientLanguage("EN");
+  SetTranslationFolder(folder);
 }
 
 // The logged times show on the clock the user chose.

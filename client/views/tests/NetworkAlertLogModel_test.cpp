@@ -144,6 +144,37 @@ TEST(NetworkAlertLogModel, TheColumnsShareTheViewportByTheScreensWidth) {
   EXPECT_LT(tiny[4], 0);
 }
 
+// Shown rows fit the date, time and system columns to their cells; the events column gives up
+// (or takes) the difference, so the list keeps its width, down to half its own width.
+TEST(NetworkAlertLogModel, TheSystemColumnFitsTheLongestNameAndTheEventsColumnGivesWay) {
+  const std::array<int, kAlertLogColumns> base = NetworkAlertLogColumnWidths(1024, 700);
+  ASSERT_EQ(base, (std::array<int, kAlertLogColumns>{20, 70, 50, 100, 268, 72, 70}));
+  struct Case {
+    const char* what;
+    int date, time, system;
+    std::array<int, kAlertLogColumns> widths;
+  };
+  const Case cases[] = {
+      {"names that fit keep the system column", 70, 50, 40, {20, 70, 50, 100, 268, 72, 70}},
+      {"a long name widens it", 70, 50, 131, {20, 70, 50, 131, 237, 72, 70}},
+      {"wider times and dates too", 74, 88, 131, {20, 74, 88, 131, 195, 72, 70}},
+      {"narrower dates give room back", 64, 50, 100, {20, 64, 50, 100, 274, 72, 70}},
+      {"the events column keeps half its width", 70, 50, 500, {20, 70, 50, 500, 134, 72, 70}},
+  };
+  for (const Case& c : cases) {
+    const auto widths = NetworkAlertLogFittedWidths(base, c.date, c.time, c.system);
+    EXPECT_EQ(widths, c.widths) << c.what;
+    int total = 0, baseTotal = 0;
+    for (int column = 1; column < kAlertKeyColumn; ++column) {
+      total += widths[static_cast<std::size_t>(column - 1)];
+      baseTotal += base[static_cast<std::size_t>(column - 1)];
+    }
+    if (widths[kAlertEventColumn - 1] > base[kAlertEventColumn - 1] / 2) {
+      EXPECT_EQ(total, baseTotal) << c.what;
+    }
+  }
+}
+
 TEST(NetworkAlertLogModel, RowsGoNewestFirstByTheKeyThenByTheTimeText) {
   struct Row {
     const char* key;

@@ -120,6 +120,35 @@ TEST_F(SumDlgTest, EachLayoutDrawsItsMetersAndKeepsAPicture) {
   SavePicture(analog->Handle(), "summary-analog");
 }
 
+// A meter over 0 to 280 (an input fault voltage) steps on nearly round values on the page's
+// vertical and horizontal meters as they stand in their templates: 0, 40, ..., 280.
+TEST_F(SumDlgTest, AMeterFrom0To280StepsOnNearlyRoundValues) {
+  gw::test::RecordingTarget target;
+  target.page = gw::ShownPage::Summary;
+  gw::ParseVariableDetail(host.tables, target, "0,0,280,250.0,280.0,210.0,250.0,180.0,210.0");
+  const auto scale = [](const CGauge& gauge) {
+    const std::unique_ptr<gw::PresentationSpace> ps = gw::GetPS(gauge.Window());
+    const GaugeLayout layout = ComputeGaugeLayout(gauge.Form(), gw::QueryWindowRect(gauge.Window()), ps->QueryFontMetrics(), 1);
+    const int range = GaugeScaleRange(gauge.scaleMinimum, gauge.scaleMaximum);
+    std::vector<std::string> texts =
+        GaugeScaleTexts(layout, gauge.customLabels, GaugeScaleSteps(layout, gauge.labelCount, range), gauge.scaleMinimum, range);
+    for (std::string& text : texts) text.erase(0, text.find_first_not_of(' '));
+    return texts;
+  };
+  const std::vector<std::string> forties = {"0", "40", "80", "120", "160", "200", "240", "280"};
+  auto vertical = Make<CSumPgVer>();
+  ASSERT_NE(vertical->Gauge(0), nullptr);
+  ASSERT_EQ(vertical->Gauge(0)->scaleMaximum, 280);
+  EXPECT_EQ(scale(*vertical->Gauge(0)), forties);
+  SavePicture(vertical->Handle(), "summary-vertical-0-280");
+  vertical.reset();
+  auto horizontal = Make<CSumPgHor>();
+  ASSERT_NE(horizontal->Gauge(3), nullptr);
+  ASSERT_EQ(horizontal->Gauge(3)->scaleMaximum, 280);
+  EXPECT_EQ(scale(*horizontal->Gauge(3)), forties);
+  SavePicture(horizontal->Handle(), "summary-horizontal-0-280");
+}
+
 TEST_F(SumDlgTest, AMeterIsRedInItsDangerRangeAndGreenInItsNormalRange) {
   gw::test::RecordingTarget target;
   target.page = gw::ShownPage::Summary;

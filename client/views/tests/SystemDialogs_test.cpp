@@ -7,10 +7,16 @@
 #include "client/config/IniFile.h"
 #include "client/views/MainDlg.h"
 #include "client/views/SelectSystemDlg.h"
+#include "client/views/SelectSystemLogic.h"
 #include "client/views/SystemListDlg.h"
 #include "common/TranslateText.h"
 #include "platform/gui/Container.h"
 #include "platform/gui/ListControls.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <algorithm>
 
 namespace gw::test {
 namespace {
@@ -32,6 +38,12 @@ std::string SelectedSystem(QWidget* dialog) {
   Container* c = SystemContainer(dialog);
   ContainerRecord* selected = c ? c->SelectedRecord() : nullptr;
   return selected ? c->CellText(selected, 1) : "(none)";
+}
+
+// A loopback port nobody listens on any more.
+int ClosedPort() {
+  ScriptedPeer gone;
+  return gone.Port();
 }
 
 int RunSystemList(std::string* selection) {
@@ -182,11 +194,7 @@ TEST_F(SystemDialogs, SelectSystemConnectsAtTheChosenSystemsOwnPortAndWritesItOn
   // ALPHA is in use at its server's port; the chosen system's server listens on another one.
   ScriptedPeer inUse;
   ScriptedPeer chosen;
-  int closedPort = 0;
-  {
-    ScriptedPeer gone;
-    closedPort = gone.Port();
-  }
+  const int closedPort = ClosedPort();
   app->m_bTcpMode = true;
   app->SetSystemName("ALPHA");
   app->m_nPort = inUse.Port();
@@ -219,11 +227,7 @@ TEST_F(SystemDialogs, SelectSystemConnectsAtTheChosenSystemsOwnPortAndWritesItOn
 
 TEST_F(SystemDialogs, AFailedSelectSystemTitlesTheMainWindowNotConnectedInTheUsersLanguage) {
   ScriptedPeer peer;
-  int closedPort = 0;
-  {
-    ScriptedPeer gone;
-    closedPort = gone.Port();
-  }
+  const int closedPort = ClosedPort();
   const std::string folder = TranslationFolder();
   SetTranslationFolder(std::string(GW_RESOURCES_DIR) + "/gward");
   ASSERT_EQ(WriteIniString("Application", "Language", "FR", IniPath()), 1);
@@ -282,6 +286,82 @@ TEST_F(SystemDialogs, SelectSystemCancelWithoutALinkAsksAndNoKeepsItOpen) {
   EXPECT_EQ(shown[0].text, "You are not connected with any systems.  Do you wish to exit Gridwarden?");
   EXPECT_EQ(shown[0].caption, "Gridwarden");
   EXPECT_EQ(shown[0].style, static_cast<unsigned>(MB_YESNO | MB_QUERY | MB_DEFBUTTON2 | MB_MOVEABLE));
+}
+
+// Keys as the user presses them, to the control with the focus.
+void PressKey(QWidget* dialog, Qt::Key key, const QString& text = {}) {
+  QWidget* target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QApplication::sendEvent(target, &release);
+}
+
+void Type(QWidget* dialog, const std::string& text) {
+  for (const char c : text) {
+    const Qt::Key key = c == '.' ? Qt::Key_Period : static_cast<Qt::Key>(Qt::Key_0 + (c - '0'));
+    PressKey(dialog, key, QString(QChar(c)));
+  }
+}
+
+// A failed connection, then Escape (or the window's close) and No to the exit question: back in
+// the dialog the focus is on the system field, typing goes there and Enter connects, in every
+// language.
+TEST_F(SystemDialogs, AfterNoToTheExitQuestionTypingAndEnterGoToTheSystem) {
+  ScriptedPeer peer;
+  const int closedPort = ClosedPort();
+  const std::string folder = TranslationFolder();
+  SetTranslationFolder(std::string(GW_RESOURCES_DIR) + "/gward");
+  ASSERT_EQ(WriteIniString("127.0.0.9", "Connect Port", std::to_string(closedPort), IniPath()), 1);
+  ASSERT_EQ(WriteIniString("127.0.0.1", "Connect Port", std::to_string(peer.Port()), IniPath()), 1);
+  app->m_bTcpMode = true;
+  int connections = 0;
+  for (const char* language : {"EN", "FR", "GE", "SP"}) {
+    for (const CloseGesture& gesture : CloseGestures()) {
+      SCOPED_TRACE(std::string(language) + " " + gesture.name);
+      SetClientLanguage(language);
+      app->Disconnect(false);
+      app->SetSystemName("ALPHA");
+      const std::size_t boxesBefore = boxes.Boxes().size();
+      WhenDialogShown(173, [&](QWidget* d) {
+        PictureOnFailure picture([d] { return d; });
+        SetText(d, 445, "127.0.0.9");
+        SetFocus(Control(d, 445));
+        PressKey(d, Qt::Key_Return);  // nobody listens there: the failure box, answered OK
+        EXPECT_EQ(boxes.Boxes().size(), boxesBefore + 1);
+        boxes.QueueAnswer(MBID_NO);
+        gesture.close(d);  // the exit question (the close comes as a posted Cancel), answered No
+        EXPECT_TRUE(PumpUntil([&] { return boxes.Boxes().size() == boxesBefore + 2; }, 5000));
+        EXPECT_NE(FindDialog(173), nullptr) << "No keeps the dialog open";
+        EXPECT_EQ(FocusId(d), 445);
+        SetText(d, 445, "");
+        Type(d, "127.0.0.1");
+        EXPECT_EQ(Text(d, 445), "127.0.0.1") << "typing reaches the system field";
+        PressKey(d, Qt::Key_Return);  // OK, not Cancel
+        if (!PumpUntil([] { return FindDialog(173) == nullptr; }, 5000)) {
+          ADD_FAILURE() << "Enter did not connect";
+          boxes.QueueAnswer(MBID_YES);
+          EXPECT_TRUE(Click(d, DID_CANCEL));
+        }
+      });
+      {
+        CSelectSystemDlg select(nullptr);
+        EXPECT_EQ(select.Process(), 1);
+      }
+      const auto shown = boxes.Boxes();
+      ASSERT_EQ(shown.size(), boxesBefore + 2) << "no second exit question";
+      EXPECT_EQ(shown[boxesBefore + 1].text, TranslateClientText(kExitQuestionText));
+      ASSERT_TRUE(PumpUntil([&] {
+        const auto received = peer.Received();
+        return std::count_if(received.begin(), received.end(),
+                             [](const std::string& m) { return m.rfind("100,", 0) == 0; }) == connections + 1;
+      }));
+      ++connections;
+      EXPECT_EQ(app->SystemName(), "127.0.0.1");
+    }
+  }
+  SetClientLanguage("EN");
+  SetTranslationFolder(folder);
 }
 
 TEST_F(SystemDialogs, SelectSystemStopsTheKeepAliveAndClosesTheOpenDialogsWhileOpen) {

@@ -76,6 +76,24 @@ TEST_F(NotebookTest, PagesWithoutTabsBelongToTheTabBeforeThem) {
   EXPECT_EQ(turns.back().newPage, summary1);
 }
 
+// Every major tab takes the size given, as often as it is given, in the notebook's own font;
+// size 0 lets each tab fit its text again.
+TEST_F(NotebookTest, MajorTabsTakeTheGivenSizeInTheNotebooksFont) {
+  QTabBar* bar = book->TabBar();
+  const QSize natural = bar->tabRect(0).size();
+  for (int round = 1; round <= 3; ++round) {
+    book->SetMajorTabSize(150, 30 + round);
+    for (int tab = 0; tab < bar->count(); ++tab) {
+      EXPECT_EQ(bar->tabRect(tab).size(), QSize(150, 30 + round)) << "round " << round << " tab " << tab;
+    }
+    EXPECT_EQ(bar->font().toString().toStdString(), book->font().toString().toStdString()) << "round " << round;
+    EXPECT_EQ(bar->font().toString().toStdString(), dialog->font().toString().toStdString()) << "round " << round;
+  }
+  book->SetMajorTabSize(0, 0);
+  EXPECT_EQ(bar->tabRect(0).size(), natural);
+  EXPECT_EQ(bar->font().toString().toStdString(), book->font().toString().toStdString());
+}
+
 TEST_F(NotebookTest, APageShowsItsWindowFittedToThePageArea) {
   QWidget* page = LoadDialog(book, book, DefDialogProc, 210);
   ASSERT_NE(page, nullptr);

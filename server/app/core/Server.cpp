@@ -1,6 +1,7 @@
 #include "Server.h"
 #include "common/ProtocolCodes.h"
 
+#include "platform/LockHolder.h"
 #include "platform/Paths.h"
 #include "platform/TemporaryLeftovers.h"
 #include "server/engine/CalendarClock.h"
@@ -42,6 +43,7 @@
 #include <filesystem>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <system_error>
 #include <vector>
 
@@ -67,6 +69,12 @@ std::string WorkingDirectory() {
 }
 
 }  // namespace
+
+std::string MissingSettingsReason() {
+  const std::string file = SERVER_SETTINGS_FILE;
+  if (::access(gw::ResolvePath(file).c_str(), R_OK) == 0) return {};
+  return "there is no readable " + file + " in " + WorkingDirectory() + ".";
+}
 
 // What the client service needs of the server.
 class CServer::CServiceHost : public ClientServiceHost {
@@ -165,7 +173,7 @@ std::int32_t CServer::Start() {
   UpsShutdownDelay = -1;
   ShutdownRequesters = 0;
 
-  OpenSerialPort();
+  if (!OpenSerialPort()) return 0;
   // The client service comes first: the engine's notices go to it directly.
   m_service = std::make_unique<CClientService>(*m_serviceHost, m_serviceSettings);
   CreateEngine();
@@ -186,7 +194,7 @@ std::int32_t CServer::Start() {
 }
 
 bool CServer::FailStart(const std::string& why) {
-  m_startFailure = "Gridwarden Server cannot start: " + why;
+  m_startFailure = kCannotStartPrefix + why;
   Log().AppendLogText(m_startFailure);
   return false;
 }
@@ -197,10 +205,8 @@ bool CServer::ReadSettings() {
   const std::string tooLarge = SettingsFileSizeRefusal(gw::ResolvePath(file));
   if (!tooLarge.empty()) return FailStart(tooLarge);
   if (ReadDriverSettings(file, Model.DriverFile) != 1) {
-    struct stat info;
-    const bool exists = ::stat(gw::ResolvePath(file).c_str(), &info) == 0;
-    return FailStart(exists ? file + " in " + WorkingDirectory() + " has no [Driver] section."
-                            : "there is no readable " + file + " in " + WorkingDirectory() + ".");
+    const std::string missing = MissingSettingsReason();
+    return FailStart(missing.empty() ? file + " in " + WorkingDirectory() + " has no [Driver] section." : missing);
   }
   // An empty or composite name would put the driver's folders outside the working directory
   // (an empty one into the file system's root).
@@ -257,7 +263,7 @@ void CServer::RemoveRewriteLeftovers() {
   }
 }
 
-void CServer::OpenSerialPort() {
+bool CServer::OpenSerialPort() {
   // Always no parity, 8 data bits and 1 stop bit, whatever the driver file says. In a
   // contact-closure mode RTS is the UPS's switch-off signal: it is dropped at once.
   CSerialOptions options;
@@ -272,6 +278,12 @@ void CServer::OpenSerialPort() {
     }
   }
   auto port = CSerialPort::Open(PortName, BaudRate, 'N', 8, 1, Delay, options);
+  if (port->HeldByAnother()) {
+    const std::string holder = gw::HolderDescription(port->HolderPid());
+    return FailStart("the UPS port " + PortName + " (" + port->DevicePath() + ") is held by " +
+                     (holder.empty() ? std::string("another program.") : holder) +
+                     " Only one server may watch a UPS.");
+  }
   if (!port->IsOpen()) {
     // The server runs on: every poll fails and the UPS shows as not answering.
     Log().AppendLogText("Cannot open the serial port " + PortName + " (" + port->DevicePath() +
@@ -279,6 +291,7 @@ void CServer::OpenSerialPort() {
   }
   std::lock_guard lock(ServerLock());
   SerialPort = std::move(port);
+  return true;
 }
 
 void CServer::CreateEngine() {

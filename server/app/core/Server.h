@@ -68,6 +68,13 @@ class StatusRequests;
 class UpsControlRequests;
 class VariableRequests;
 
+// The start of every line that says why the server cannot start.
+inline constexpr const char* kCannotStartPrefix = "Gridwarden Server cannot start: ";
+
+// Why the working folder is no server's: "there is no readable Server.ini in <folder>.", or ""
+// when Server.ini is there. Checked before anything is done to the machine.
+std::string MissingSettingsReason();
+
 class CServer {
  public:
   // `clock`: what the server's timers sleep on (tests give a manual one).
@@ -96,7 +103,9 @@ class CServer {
   std::int32_t ShowMessage(const std::string& text, std::int32_t style);
 
   // 1 when the server runs; 0 when it cannot run (a log line says why): Server.ini missing or
-  // without its [Driver] section, or a driver name that is empty or not a plain file name.
+  // without its [Driver] section, a driver name that is empty or not a plain file name, or a
+  // UPS port that another process (another server, of any installation) holds: one server per
+  // UPS, and it never polls a port it does not hold.
   std::int32_t Start();
   // Why the last Start returned 0 (the line it logged); empty after a start that succeeded.
   const std::string& StartFailure() const { return m_startFailure; }
@@ -163,7 +172,8 @@ class CServer {
   bool FailStart(const std::string& why);
   void PrepareDriverFolders();
   void RemoveRewriteLeftovers();
-  void OpenSerialPort();
+  // False (after FailStart) when another process holds the port.
+  bool OpenSerialPort();
   void CreateEngine();
   void CreateClientService();
   void OpenClientLink();

@@ -30,6 +30,11 @@ std::string RunningLine(CServer& server) {
 
 int RunHeadlessServer(const std::string& logFile) {
   CStopSignals stopSignals;  // first, so a stop asked for during the start is kept
+  // A folder that is no server's gets neither lock nor log.
+  if (const std::string missing = MissingSettingsReason(); !missing.empty()) {
+    CConsoleLog(STDOUT_FILENO, "", {}, 0).AppendLogText(kCannotStartPrefix + missing);
+    return EXIT_SERVER_FAILED;
+  }
   gw::SingleInstanceLock instance;  // held until the very end
   std::string why;
   if (const auto acquired = AcquireServerInstance(instance, why); acquired != gw::SingleInstanceLock::Result::Acquired) {
@@ -54,11 +59,12 @@ int RunHeadlessServer(const std::string& logFile) {
     return EXIT_SERVER_FAILED;
   }
 
-  ShowShutdownLogAndShare(log, messages, NetworkAlertDirectory(InstallDirectory()));
-
   app.Server().SetLog(&log);
   app.Server().SetMessageDisplay(&messages);
   if (app.Run() != 1) return EXIT_SERVER_FAILED;  // the server has logged why
+  // Only a server that runs shares the network-alert directory and clears the shutdown mark:
+  // one that cannot start (another holds the UPS port) leaves the running one's as they are.
+  ShowShutdownLogAndShare(log, messages, NetworkAlertDirectory(InstallDirectory()));
   log.AppendLogText(RunningLine(app.Server()));
 
   log.AppendLogText(StopSignalLine(stopSignals.Wait()));

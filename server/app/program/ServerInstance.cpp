@@ -6,59 +6,12 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 
 namespace {
 
-// At most `limit` bytes of a file of /proc.
-std::string ReadProcFile(const std::string& path, std::size_t limit) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text(limit, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(limit));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  return text;
-}
-
-// The command line of process `pid` as one line: its arguments joined by spaces, control
-// characters shown as "?", cut after 200 characters.
-std::string CommandLineOf(pid_t pid) {
-  constexpr std::size_t kLimit = 200;
-  std::string line = ReadProcFile("/proc/" + std::to_string(pid) + "/cmdline", kLimit + 1);
-  while (!line.empty() && line.back() == '\0') line.pop_back();
-  for (char& c : line) {
-    if (c == '\0') c = ' ';
-    else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  }
-  if (line.size() > kLimit) line = line.substr(0, kLimit) + "...";
-  return line;
-}
-
-// The systemd service unit process `pid` runs in ("gwserver.service"), "" when none.
-std::string ServiceOf(pid_t pid) {
-  const std::string groups = ReadProcFile("/proc/" + std::to_string(pid) + "/cgroup", 4096);
-  std::string unit;
-  for (std::size_t start = 0; start < groups.size();) {
-    std::size_t end = groups.find('\n', start);
-    if (end == std::string::npos) end = groups.size();
-    const std::string line = groups.substr(start, end - start);
-    const std::string last = line.substr(line.rfind('/') + 1);
-    if (last.size() > 8 && last.ends_with(".service") &&
-        last.find_first_of(" \t") == std::string::npos)
-      unit = last;
-    start = end + 1;
-  }
-  return unit;
-}
-
 std::string RunningCopyText(pid_t pid) {
-  if (pid <= 0) return {};
-  std::string text = "The running copy is process " + std::to_string(pid);
-  const std::string command = CommandLineOf(pid);
-  if (!command.empty()) text += ": " + command;
-  text += ".";
-  const std::string service = ServiceOf(pid);
-  if (!service.empty()) text += " It runs as the service " + service + ".";
-  return text;
+  const std::string holder = gw::HolderDescription(pid);
+  return holder.empty() ? holder : "The running copy is " + holder;
 }
 
 }  // namespace

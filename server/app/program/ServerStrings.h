@@ -21,6 +21,14 @@ inline std::string SingleInstanceFailureText(const std::string& failure) {
   return "Gridwarden Server cannot start: its single-copy lock cannot be taken: " + failure + ".";
 }
 
+// What "gwserver --help" prints after its usage line.
+inline constexpr const char* kServerHelpText =
+    "Runs the Gridwarden UPS server in the Server folder of its installation, whichever folder it is\n"
+    "started from. With a display it shows its window; without one, or with --headless, it runs as a\n"
+    "service: its log goes to standard output and gwserver.log, and SIGTERM or SIGINT stop it.\n"
+    "One server watches a UPS: a second copy of the installation, or a server of any installation\n"
+    "whose UPS port another program holds, exits with status 1 and names the running one.\n";
+
 // Exit codes: 0 after an orderly end; 1 when the program could not start or the server could
 // not run (a second copy, no usable Server.ini, no window system).
 inline constexpr int EXIT_SERVER_FAILED = 1;

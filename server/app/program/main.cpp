@@ -2,6 +2,7 @@
 // module it loads then (WindowModule.h); without one, or with --headless, it runs as a service
 // (HeadlessServer.h).
 #include "HeadlessServer.h"
+#include "ServerFolder.h"
 #include "ServerStrings.h"
 #include "WindowModule.h"
 
@@ -42,11 +43,15 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--headless") == 0) {
       headless = true;
+    } else if (std::strcmp(argv[i], "--help") == 0) {
+      std::printf("usage: %s [--headless]\n\n%s", argv[0], kServerHelpText);
+      return 0;
     } else {
       std::fprintf(stderr, "usage: %s [--headless]\n", argv[0]);
       return EXIT_SERVER_FAILED;
     }
   }
+  EnterServerFolder();
   // The language files lie in the server's folder, its working directory.
   std::error_code error;
   const std::filesystem::path folder = std::filesystem::current_path(error);

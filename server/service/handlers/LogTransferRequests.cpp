@@ -163,9 +163,10 @@ int LogTransferRequests::StartFileTransfer(std::string_view fields, RequestConte
   job.address = address;
   job.localAddress = LocalHost(context.Asker());
   job.port = port;
-  job.done = [this, serial, transferId, path, asker = context.Asker().AskerHandle(),
-              who = context.Asker().Description()](const CLogTransferQueue::Outcome& outcome) {
-    OnTransferEnded(serial, transferId, path, asker, who, outcome);
+  job.done = [this, serial, transferId, path,
+              requester = Requester{context.Asker().AskerHandle(), context.Asker().Description(), address,
+                                    context.LoggedIn()}](const CLogTransferQueue::Outcome& outcome) {
+    OnTransferEnded(serial, transferId, path, requester, outcome);
   };
   m_transfers.Add({serial, context.Asker().Id(), transferId, CFileSendSocket::kDirectionPut});
   if (!m_queue.Post(std::move(job))) {
@@ -181,13 +182,21 @@ int LogTransferRequests::StartFileTransfer(std::string_view fields, RequestConte
 }
 
 void LogTransferRequests::OnTransferEnded(std::uint64_t serial, int transferId, const std::string& path,
-                                          const std::shared_ptr<ClientAskerHandle>& asker, const std::string& who,
-                                          const CLogTransferQueue::Outcome& outcome) {
+                                          const Requester& requester, const CLogTransferQueue::Outcome& outcome) {
   ServerLockGuard lock(m_host);
   m_transfers.Remove(serial);
-  if (outcome.connected && !outcome.result) m_host.LogLine(outcome.text + " (" + path + " to " + who + ")");
+  ClientAsker* client = requester.asker->Asker();
+  if (outcome.connected && !outcome.result) {
+    // A peer without a login can have every transfer it asks for fail (its port resets the
+    // connection), as often as it likes: within its address's budget of lines, also once its
+    // connection has gone.
+    std::string line = outcome.text + " (" + path + " to " + requester.who + ")";
+    const bool admitted = requester.loggedIn ||
+                          (client ? AdmitRefusalLine(*client, line) : m_goneAskerLines.Admit(requester.address, line));
+    if (admitted) m_host.LogLine(line);
+  }
   // The asker may have gone meanwhile; then nobody is told.
-  if (ClientAsker* client = asker->Asker()) {
+  if (client) {
     client->SendReply(std::to_string(kTransferReport) + "," + std::to_string(transferId) + "," +
                       std::to_string(outcome.result) + "," + outcome.text);
   }

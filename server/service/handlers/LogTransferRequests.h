@@ -35,6 +35,7 @@
 #include "TransferList.h"
 #include "common/SharedRules.h"
 #include "server/service/LoginThrottle.h"
+#include "server/service/RefusalLog.h"
 #include "server/service/RequestHandler.h"
 
 #include <chrono>
@@ -88,9 +89,16 @@ class LogTransferRequests : public RequestHandler {
 
  private:
   void SendTransferStatus(int transferId, int result, RequestContext& context, const std::string& text);
+  // Who asked for a transfer, as its end needs to know: the asker while it is there, its
+  // description and address, and whether it had logged in.
+  struct Requester {
+    std::shared_ptr<ClientAskerHandle> asker;
+    std::string who;
+    std::string address;
+    bool loggedIn = false;
+  };
   // The end of a transfer, on its thread: takes the server lock.
-  void OnTransferEnded(std::uint64_t serial, int transferId, const std::string& path,
-                       const std::shared_ptr<ClientAskerHandle>& asker, const std::string& who,
+  void OnTransferEnded(std::uint64_t serial, int transferId, const std::string& path, const Requester& requester,
                        const CLogTransferQueue::Outcome& outcome);
 
   ClientServiceHost& m_host;
@@ -99,5 +107,7 @@ class LogTransferRequests : public RequestHandler {
   CTransferList m_transfers;          // under the server lock: the transfers under way
   std::uint64_t m_nextSerial = 0;     // under the server lock
   CLoginThrottle m_refusalPacing;     // under the server lock
+  // The lines of failed transfers whose askers have gone (those still there use their own).
+  RefusalLogBudgets m_goneAskerLines;
   CLogTransferQueue m_queue;          // last: its threads end first
 };

@@ -54,11 +54,12 @@ std::size_t Utf8Sequence(std::string_view text, char32_t& codePoint) {
 }
 
 // Characters a terminal or an editor acts on instead of showing: the C1 controls (CSI and OSC
-// among them) and the marks that turn the direction of the text after them, which can make a
-// line read as something else than it holds.
+// among them), the marks that turn the direction of the text after them, which can make a
+// line read as something else than it holds, and the line and paragraph separators, which an
+// editor shows as a line end.
 bool IsHiddenCodePoint(char32_t c) {
   return (c >= 0x80 && c <= 0x9f) || c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) ||
-         (c >= 0x2066 && c <= 0x2069);
+         (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029;
 }
 
 }  // namespace
@@ -72,11 +73,11 @@ std::string LogQuote(std::string_view text, std::size_t limit) {
     const std::size_t sequence = Utf8Sequence(text.substr(at), codePoint);
     const std::size_t length = sequence == 0 ? 1 : sequence;
     if (at + length > limit) break;  // a character is never cut in two
+    // A byte outside any well-formed sequence is no character: what a reader makes of it (a
+    // control to an 8-bit terminal, the start of a character swallowing the quote's end) is
+    // not known, so above ASCII it is shown as "?" like a control.
     const auto byte = static_cast<unsigned char>(text[at]);
-    // A byte outside any sequence is shown as it is, but for the C1 range: an 8-bit terminal
-    // reads those bytes as controls.
-    const bool hidden = sequence == 0 ? IsControl(text[at]) || (byte >= 0x80 && byte <= 0x9f)
-                                      : IsHiddenCodePoint(codePoint);
+    const bool hidden = sequence == 0 ? IsControl(text[at]) || byte >= 0x80 : IsHiddenCodePoint(codePoint);
     if (hidden) {
       quoted += '?';
     } else {

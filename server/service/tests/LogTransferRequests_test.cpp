@@ -5,6 +5,7 @@
 #include "TransferPorts.h"
 #include "server/service/handlers/ProtocolValues.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <filesystem>
@@ -24,6 +25,15 @@ using namespace std::chrono_literals;
 using gw::test::LoopbackClient;
 using gw::test::NeverAcceptingPort;
 using gw::test::TransferListener;
+
+// A log of 8 MiB of lines of `letter`: far more than the sockets of a transfer hold, so its
+// sending lasts until the client has read it.
+std::string LogLargerThanAnySocketHolds(char letter) {
+  const std::string line = std::string(4000, letter) + "\r\n";
+  std::string log;
+  while (log.size() < (8u << 20)) log += line;
+  return log;
+}
 
 // A port on the loopback address where nobody listens.
 int ClosedPort() {
@@ -589,10 +599,7 @@ TEST_F(PatientTransfers, StoppingEndsWaitingTransfersAtOnce) {
 // A transfer whose requester has gone when it ends tells nobody: here the client that was to
 // read the file never does, and the asker has left before the send time-out ends the transfer.
 TEST_F(LogTransferTest, ReportToAClientThatHasGoneIsDropped) {
-  const std::string line = std::string(4000, 'd') + "\r\n";
-  std::string log;
-  while (log.size() < (8u << 20)) log += line;
-  WriteLog("Q1UPS/Data/19980414.DAT", log);
+  WriteLog("Q1UPS/Data/19980414.DAT", LogLargerThanAnySocketHolds('d'));
   TransferListener listener(4096);
   client->Send("801," + std::to_string(listener.Port()) + ",7,19980414.DAT,0||");
   ASSERT_TRUE(listener.Accept());  // accepted, and never read
@@ -607,6 +614,37 @@ TEST_F(LogTransferTest, ReportToAClientThatHasGoneIsDropped) {
   transfers->StopTransfers();
   auto next = Connect();
   EXPECT_EQ(Ask(*next, "380,3,0"), "381");
+}
+
+// A client without a login whose port resets every transfer it asks for makes the server log
+// each failure: within its address's budget of lines, however many it asks for.
+TEST_F(LogTransferTest, FailedTransfersOfAClientWithoutLoginAreLoggedWithinItsBudget) {
+  WriteLog("Q1UPS/Data/19980415.DAT", LogLargerThanAnySocketHolds('f'));
+  TransferListener listener(4096);
+  constexpr int kTransfers = kRefusalBurst + 10;
+  const auto started = std::chrono::steady_clock::now();
+  for (int id = 1; id <= kTransfers; ++id) {
+    client->Send("801," + std::to_string(listener.Port()) + "," + std::to_string(id) + ",19980415.DAT,0||");
+    ASSERT_TRUE(listener.ConnectionWaiting(10s)) << id;
+    const int accepted = ::accept4(listener.Handle(), nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(accepted, 0) << id;
+    // Reset once the file has begun to come: the sending fails, not the connect.
+    pollfd data{accepted, POLLIN, 0};
+    EXPECT_EQ(::poll(&data, 1, 10000), 1) << id;
+    const linger reset{1, 0};
+    ::setsockopt(accepted, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(accepted);
+    EXPECT_EQ(ReadMessage(*client).rfind("803," + std::to_string(id) + ",0,", 0), 0u) << id;
+  }
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+  const std::vector<std::string> lines = host.Log();
+  const auto failures = std::count_if(lines.begin(), lines.end(), [](const std::string& each) {
+    return each.find("(Q1UPS/Data/19980415.DAT to 127.0.0.1:") != std::string::npos;
+  });
+  std::string all;
+  for (const std::string& each : lines) all += each.substr(0, 200) + "\n";
+  EXPECT_GE(failures, 1) << all;
+  EXPECT_LE(failures, static_cast<long>(kRefusalBurst + elapsed.count() / kRefusalRefill.count())) << all;
 }
 
 TEST(BareFileName, OnlyPlainNamesPass) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -59,6 +62,53 @@ TEST(LoginThrottle, AnAddressHasAtMostItsBoundOfAnswersWaiting) {
   ASSERT_TRUE(next.has_value());
   EXPECT_EQ(*next - t0, 4000ms);
   EXPECT_FALSE(throttle.FailureAnswerTime("10.2.0.1", t0 + 1000ms).has_value());
+}
+
+// Answers whose askers have gone give their turns back: after a flood of failures from many
+// addresses that all closed, the next failure waits its own address's delay, not behind the
+// flood; those still waiting keep their times, and an address's queue is freed too.
+TEST(LoginThrottle, AnswersOfAskersThatHaveGoneGiveTheirTurnsBack) {
+  const Clock::time_point t0 = Clock::now();
+  CLoginThrottle throttle(1000ms, 100ms);
+  struct Booked {
+    std::string address;
+    Clock::time_point answer;
+  };
+  std::vector<Booked> flood;
+  for (int address = 0; address < 200; ++address) {
+    for (int i = 0; i < CLoginThrottle::kMostHeldPerAddress; ++i) {
+      const std::string from = "10.3." + std::to_string(address / 100) + "." + std::to_string(address % 100);
+      flood.push_back({from, throttle.FailureAnswerTime(from, t0).value()});
+    }
+  }
+  ASSERT_GE(flood.back().answer - t0, 159s);  // 1,600 overall slots
+  const Clock::time_point gone = t0 + 100ms;
+  for (const Booked& booked : flood) throttle.Release(booked.address, booked.answer, gone);
+  // An operator's mistyped password: a second, as for a single failure.
+  EXPECT_EQ(throttle.FailureAnswerTime("10.9.0.1", gone).value() - gone, 1000ms);
+  // An address of the flood starts afresh, its queue empty again.
+  for (int i = 1; i <= CLoginThrottle::kMostHeldPerAddress; ++i) {
+    const auto answer = throttle.FailureAnswerTime("10.3.0.0", gone);
+    ASSERT_TRUE(answer.has_value()) << i;
+    EXPECT_EQ(*answer - gone, i * 1000ms);
+  }
+}
+
+TEST(LoginThrottle, AnAnswerStillWaitingKeepsItsTimeAndItsSlot) {
+  const Clock::time_point t0 = Clock::now();
+  CLoginThrottle throttle(10ms, 100ms);
+  const auto first = throttle.FailureAnswerTime("10.4.0.1", t0).value();
+  const auto second = throttle.FailureAnswerTime("10.4.0.2", t0).value();
+  const auto third = throttle.FailureAnswerTime("10.4.0.3", t0).value();
+  EXPECT_EQ(third - t0, 200ms);
+  // The middle one goes: the next failure takes its slot, not one beside the others.
+  throttle.Release("10.4.0.2", second, t0);
+  EXPECT_EQ(throttle.FailureAnswerTime("10.4.0.4", t0).value() - t0, 100ms);
+  EXPECT_EQ(throttle.FailureAnswerTime("10.4.0.5", t0).value() - t0, 300ms);
+  // A release of what was never booked, or was answered already, changes nothing.
+  throttle.Release("10.4.0.9", t0 + 1s, t0);
+  throttle.Release("10.4.0.1", first, t0 + 1s);
+  EXPECT_EQ(throttle.FailureAnswerTime("10.4.0.6", t0).value() - t0, 400ms);
 }
 
 }  // namespace

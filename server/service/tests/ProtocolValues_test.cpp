@@ -24,9 +24,14 @@ TEST(LogQuote, ShowsEveryControlAndDirectionMarkAsAQuestionMark) {
       {"letters beyond ASCII stay", "J\xc3\xbcrgen \xe2\x82\xac \xf0\x9f\x94\x8b",
        "J\xc3\xbcrgen \xe2\x82\xac \xf0\x9f\x94\x8b"},
       {"a no-break space (U+00A0) stays", "a\xc2\xa0" "b", "a\xc2\xa0" "b"},
-      {"a stray byte above the C1 range stays", "caf\xe9", "caf\xe9"},
-      {"an overlong CSI is no character: its bytes are judged alone", "\xc0\x9b", "\xc0?"},
-      {"a cut sequence: its C1 byte is judged alone", "\xe2\x9b", "\xe2?"},
+      {"line and paragraph separators", "a\xe2\x80\xa8" "b\xe2\x80\xa9" "c", "a?b?c"},
+      {"a byte that is never UTF-8", "x\xff" "y\xfe", "x?y?"},
+      {"a stray Latin-1 letter is no UTF-8 character", "caf\xe9", "caf?"},
+      {"a lead byte swallowing the quote's end", "name\xe2\"", "name?\""},
+      {"an overlong CSI is no character: each of its bytes", "\xc0\x9b", "??"},
+      {"an overlong slash", "\xc0\xaf", "??"},
+      {"a surrogate written as UTF-8", "\xed\xa0\x80", "???"},
+      {"a cut sequence: each of its bytes", "\xe2\x9b", "??"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -898,6 +898,74 @@ TEST_F(TcpLoginTest, AUserWhoLoggedInRegistersWhenMonitoringClientsHoldTheirPlac
   EXPECT_EQ(user->ReadMessage(5s), "101,10,1,0");
 }
 
+// A client that logs in before its hello (the way into the places kept for users who logged in)
+// is no silent connection: a storm of connections that say nothing pushes out the silent ones,
+// never it, while its exchange runs and after it, until its hello.
+TEST_F(TcpLoginTest, AClientLoggingInBeforeItsHelloIsNotPushedOutForSilentOnes) {
+  service->Stop();
+  ClientServiceSettings settings = TestSettings(dir);
+  settings.maxConnections = 2;
+  Open(settings);
+  auto user = Connect();
+  gw::scram::ClientExchange exchange("alice", "correct horse");
+  const std::string challenge = Challenge(*user, exchange);
+  std::vector<std::unique_ptr<LoopbackClient>> storm;
+  // Each connection beyond the places needs one pushed out; the oldest silent one goes.
+  const auto silentConnection = [&] {
+    storm.push_back(std::make_unique<LoopbackClient>(port));
+    ASSERT_TRUE(storm.back()->Connected());
+    if (storm.size() == 1) {
+      ASSERT_TRUE(service->WaitForClientCount(2, 5s));
+    } else {
+      ASSERT_TRUE(storm[storm.size() - 2]->ClosedByPeer());
+    }
+  };
+  for (int i = 0; i < 3; ++i) silentConnection();
+  const auto final = exchange.Finish(challenge);
+  ASSERT_TRUE(final);
+  ASSERT_TRUE(user->Send("104," + *final + "||"));
+  ASSERT_EQ(user->ReadMessage(5s).rfind("105,v=", 0), 0u);
+  for (int i = 0; i < 2; ++i) silentConnection();
+  user->Send("100,10,1,1||");
+  EXPECT_EQ(user->ReadMessage(5s), "101,10,1,0");
+}
+
+// Failed logins whose peers have gone give their turns back: after a flood of bad proofs from
+// many addresses, each closed at once, an operator's mistyped password is answered after its own
+// address's delay, not behind every answer the flood had booked.
+TEST_F(TcpLoginTest, AFloodOfFailedLoginsThatClosedDoesNotDelayTheNextAnswer) {
+  constexpr auto kSpacing = 500ms;
+  constexpr int kAddresses = 5;
+  constexpr int kPerAddress = CLoginThrottle::kMostHeldPerAddress;
+  Reopen([&](ClientServiceSettings& settings) {
+    settings.loginFailureDelay = 50ms;
+    settings.loginFailureSpacing = kSpacing;
+  });
+  std::vector<std::unique_ptr<LoopbackClient>> flood;
+  for (int address = 0; address < kAddresses; ++address) {
+    const std::string from = "127.0.5." + std::to_string(address + 1);
+    for (int i = 0; i < kPerAddress; ++i) {
+      flood.push_back(std::make_unique<LoopbackClient>(port, 0, from.c_str()));
+      ASSERT_TRUE(flood.back()->Connected());
+      ASSERT_TRUE(flood.back()->Send("104,c=biws,r=x,p=AAAA||"));
+    }
+  }
+  ASSERT_TRUE(service->WaitForClientCount(flood.size(), 10s));
+  // Each one's failure is booked as its proof is handled, before the server sees the close.
+  flood.clear();
+  ASSERT_TRUE(service->WaitForClientCount(0, 30s));
+  const auto floodBooked = kSpacing * kAddresses * kPerAddress;
+
+  auto operatorClient = Connect();
+  gw::scram::ClientExchange exchange("alice", "mistyped");
+  const auto final = exchange.Finish(Challenge(*operatorClient, exchange));
+  ASSERT_TRUE(final);
+  const auto sent = std::chrono::steady_clock::now();
+  operatorClient->Send("104," + *final + "||");
+  EXPECT_EQ(operatorClient->Expect(kRefused, 2 * floodBooked), kRefused);
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, floodBooked / 2);
+}
+
 // A failed login's answer waits out the delay without holding the server: a bystander is answered
 // meanwhile, and the lock is free. The delay is long enough for a loaded machine to answer the
 // bystander within it.

@@ -448,6 +448,100 @@ TEST_F(HeadlessServer, WatchesASimulatedUpsAndTellsItsClients) {
   EXPECT_NE(events.find(",On Utility Power\r\n", failed), std::string::npos) << events;
 }
 
+// An administrator types the installed program's path in a home folder: the server works in its
+// own installation, as its unit's WorkingDirectory= makes it, and leaves the home folder as it
+// was. A server that cannot start there (no Server.ini) does nothing first: no share, and no
+// lock or log, in the installation or where it was started.
+TEST_F(HeadlessServer, StartedByItsPathFromAnotherFolderItWorksInItsOwnInstallation) {
+  WriteSettings();
+  const std::string program = m_server + "/gwserver";
+  fs::copy_file(GWSERVER_PATH, program);
+  const std::string home = m_dir.File("home");
+  fs::create_directories(home);
+  {
+    gw::test::ServerProcess server(home, {"--headless"}, program);
+    ASSERT_TRUE(server.WaitForOutput("Gridwarden Server running")) << server.Output();
+    EXPECT_TRUE(HasOpen(server.Pid(), m_pty.Path()));
+    EXPECT_EQ(server.Stop(), 0) << server.Output();
+  }
+  EXPECT_TRUE(fs::is_empty(home));
+  EXPECT_TRUE(fs::exists(m_server + "/gwserver.log"));
+  EXPECT_TRUE(fs::exists(m_server + "/GwardServer.lock"));
+  EXPECT_TRUE(fs::is_directory(m_server + "/fwline/Event"));
+  EXPECT_NE(ReadFile(m_dir.File("net.log")).find("usershare add GWARDNC " + m_dir.File("install/NETCHIME")),
+            std::string::npos);
+
+  fs::remove(m_server + "/Server.ini");
+  fs::remove(m_server + "/gwserver.log");
+  fs::remove(m_server + "/GwardServer.lock");
+  fs::remove(m_dir.File("net.log"));
+  // The installed program, and the build's, which has no installation: each says where it
+  // looked, and nothing is made anywhere.
+  for (const auto& [path, folder] : {std::pair{program, m_server}, std::pair{std::string(GWSERVER_PATH), home}}) {
+    SCOPED_TRACE(path);
+    gw::test::ServerProcess refused(home, {"--headless"}, path);
+    EXPECT_EQ(refused.WaitForExit(), 1);
+    EXPECT_NE(refused.Output().find("Gridwarden Server cannot start: there is no readable Server.ini in " +
+                                    fs::canonical(folder).string() + "."),
+              std::string::npos)
+        << refused.Output();
+    EXPECT_TRUE(fs::is_empty(home));
+    EXPECT_FALSE(fs::exists(m_server + "/gwserver.log"));
+    EXPECT_FALSE(fs::exists(m_server + "/GwardServer.lock"));
+    EXPECT_FALSE(fs::exists(m_dir.File("net.log")));
+  }
+}
+
+// Two installations in different folders, a root's started as its service (its own profile,
+// the service's runtime folder) and a user's started from its Server folder, name one UPS port.
+// Whichever starts first holds the port; the second exits with a failure before it polls,
+// naming the process that holds the port, without touching the port or moving the share of
+// the network-alert directory. The first goes on watching the UPS.
+TEST_F(HeadlessServer, OneServerPerUpsPortWhicheverInstallationEachBelongsTo) {
+  WriteSettings();
+  const std::string root = m_dir.File("opt/gridwarden");
+  fs::create_directories(root + "/Server");
+  fs::create_directories(root + "/NETCHIME");
+  m_dir.Write("opt/gridwarden/Drivers/fwline.drv", ReadFile(GW_TEST_DRIVER_PATH));
+  fs::copy_file(m_server + "/Server.ini", root + "/Server/Server.ini");
+  const std::string profile = m_dir.Write(
+      "opt/gridwarden/profile.ini", "[Gridwarden]\nInstallDirectory=" + root + "\n[Gridwarden LAN]\nNetProgram=" +
+                                        m_dir.File("net.sh") + "\nMessageCommand=/bin/true\n");
+  const std::string serviceRuntime = m_dir.File("run/gridwarden");
+  fs::create_directories(serviceRuntime);
+  struct Installation {
+    const char* name;
+    std::string serverFolder;
+    std::string alerts;
+    std::vector<std::string> environment;
+  };
+  const Installation service{"root's service", root + "/Server", root + "/NETCHIME",
+                             {"GRIDWARDEN_PROFILE=" + profile, "RUNTIME_DIRECTORY=" + serviceRuntime}};
+  const Installation user{"a user's server", m_server, m_dir.File("install/NETCHIME"), {}};
+  for (const auto& [first, second] : {std::pair{service, user}, std::pair{user, service}}) {
+    SCOPED_TRACE(std::string(first.name) + ", then " + second.name);
+    fs::remove(m_dir.File("net.log"));
+    gw::test::ServerProcess running(first.serverFolder, {"--headless"}, GWSERVER_PATH, first.environment);
+    ASSERT_TRUE(running.WaitForOutput("Gridwarden Server running")) << running.Output();
+    const std::string shares = ReadFile(m_dir.File("net.log"));
+    EXPECT_NE(shares.find("usershare add GWARDNC " + first.alerts + " "), std::string::npos) << shares;
+
+    gw::test::ServerProcess refused(second.serverFolder, {"--headless"}, GWSERVER_PATH, second.environment);
+    EXPECT_EQ(refused.WaitForExit(), 1);
+    EXPECT_NE(refused.Output().find("Gridwarden Server cannot start: the UPS port " + m_pty.Path() + " (" +
+                                    m_pty.Path() + ") is held by process " + std::to_string(running.Pid()) + ": " +
+                                    GWSERVER_PATH + " --headless. Only one server may watch a UPS."),
+              std::string::npos)
+        << refused.Output();
+    EXPECT_EQ(refused.Output().find("Gridwarden Server running"), std::string::npos);
+    EXPECT_EQ(ReadFile(m_dir.File("net.log")), shares);  // the share stays the running server's
+
+    EXPECT_TRUE(running.Running());
+    EXPECT_TRUE(HasOpen(running.Pid(), m_pty.Path()));
+    EXPECT_EQ(running.Stop(), 0) << running.Output();
+  }
+}
+
 TEST_F(HeadlessServer, AnUnknownArgumentIsRefused) {
   gw::test::ServerProcess server(m_server, {"--headles"});
   EXPECT_EQ(server.WaitForExit(), 1);

@@ -4,14 +4,18 @@
 #include "ServerRun.h"
 
 #include "platform/Process.h"
+#include "server/service/RefusalLog.h"
 #include "server/service/tests/TransferPorts.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -176,6 +180,89 @@ TEST(HostileClients, LogFileRequestsToAPortThatNeverAcceptsHoldUpNeitherEventsNo
   ASSERT_EQ(gw::CurrentSystemActions().SendSignal(server.Pid(), SIGTERM), 0);
   EXPECT_EQ(server.WaitForExit(std::chrono::seconds(5)), 0) << server.Output();
   EXPECT_LT(std::chrono::steady_clock::now() - stopping, 5s);
+}
+
+// Peers without a login that connect again and again, each connection closed for 64 KiB without
+// a terminator or reset while its answers go out, write no more to gwserver.log than one
+// address's budget of lines allows, however many connections they open: a burst, then one line
+// every refill, the first after a gap saying how many were left out.
+TEST(HostileClients, ConnectionsFromOneAddressWriteNoMoreThanItsBudgetOfLines) {
+  gw::test::ServerRun run;
+  ASSERT_GT(run.port, 0) << run.Output();
+  gw::test::ServerProcess& server = *run.server;
+  const int port = run.port;
+  constexpr char kFrom[] = "127.0.6.1";
+  constexpr auto kFlood = 20s;
+
+  server.ReadAvailable();
+  const std::size_t logBefore = server.Output().size();
+  const auto started = std::chrono::steady_clock::now();
+  std::atomic<bool> stop{false};
+  std::atomic<long> connections{0};
+  std::vector<std::thread> peers;
+  for (int peer = 0; peer < 6; ++peer) {
+    peers.emplace_back([&, peer] {
+      const std::string unterminated(64 * 1024, '9');
+      std::string answered;
+      for (int i = 0; i < 200; ++i) answered += "205||";
+      while (!stop.load()) {
+        gw::test::LoopbackClient client(port, 0, kFrom);
+        if (!client.Connected()) continue;
+        ++connections;
+        // Each peer waits for the server to take up its connection before the next one, so
+        // that the flood never runs ahead of the server into its listen queue.
+        if (peer % 2 == 0) {
+          client.Send(unterminated);
+          client.ClosedByPeer(60s);
+        } else {
+          client.Send(answered);
+          client.Read(1, 60s);
+          client.Abort();  // reset while the answers go out
+        }
+      }
+    });
+  }
+  while (std::chrono::steady_clock::now() - started < kFlood) {
+    server.ReadAvailable();  // the pipe never fills, whatever the server writes
+    std::this_thread::sleep_for(50ms);
+  }
+  stop = true;
+  for (auto& peer : peers) peer.join();
+
+  // A line from another address marks the end: everything the flood made the server write
+  // comes before it.
+  {
+    gw::test::LoopbackClient sentinel(port, 0, "127.0.6.2");
+    ASSERT_TRUE(sentinel.Send(std::string(64 * 1024, '9')));
+    EXPECT_TRUE(sentinel.ClosedByPeer(60s));
+  }
+  ASSERT_TRUE(server.WaitForOutput("Client 127.0.6.2:")) << server.Output().substr(logBefore);
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+
+  const std::string added = server.Output().substr(logBefore);
+  std::vector<std::string> lines;
+  std::size_t lineBytes = 0;
+  for (std::size_t start = 0; start < added.size();) {
+    const std::size_t end = std::min(added.find('\n', start), added.size());
+    const std::string line = added.substr(start, end - start);
+    if (line.find(std::string(kFrom) + ":") != std::string::npos) {
+      lines.push_back(line);
+      lineBytes += line.size() + 1;
+    }
+    start = end + 1;
+  }
+  std::printf("%ld connections from %s in %.1f s: %zu lines (%zu bytes) about them, %zu bytes of log in all\n",
+              connections.load(), kFrom, elapsed.count(), lines.size(), lineBytes, added.size());
+
+  ASSERT_GT(connections.load(), static_cast<long>(kRefusalBurst)) << "the flood never got going";
+  ASSERT_FALSE(lines.empty()) << added.substr(0, 4000);
+  // The budget's own rule over the time this run took: the burst, and one line per refill.
+  const auto mostLines = static_cast<std::size_t>(kRefusalBurst + elapsed.count() / kRefusalRefill.count());
+  EXPECT_LE(lines.size(), mostLines) << elapsed.count() << " s\n" << added.substr(0, 4000);
+  // Twenty seconds outlast the burst: a line written after the gap says what was left out.
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("more such lines of this client were left out") != std::string::npos;
+  })) << added.substr(0, 4000);
 }
 
 }  // namespace

@@ -41,6 +41,12 @@ int RunWindowServer(int argc, char** argv) {
   CServerMessages messages;
   CServerApp app;
 
+  // A folder that is no server's gets no lock; it is told as a failed start is, where the
+  // program was started from.
+  if (const std::string missing = MissingSettingsReason(); !missing.empty()) {
+    std::fprintf(stderr, "%s%s\n", kCannotStartPrefix, missing.c_str());
+    return EXIT_SERVER_FAILED;
+  }
   gw::SingleInstanceLock instance;  // held until the program ends
   std::string why;
   const gw::SingleInstanceLock::Result acquired = AcquireServerInstance(instance, why);
@@ -63,7 +69,6 @@ int RunWindowServer(int argc, char** argv) {
   log.Attach(window.log);
   status.Attach(window.client);
 
-  ShowShutdownLogAndShare(log, messages, NetworkAlertDirectory(InstallDirectory()));
   if (!RestoreWindowPosition(window.frame)) gw::SetWindowPos(window.frame, {}, gw::SWP_SHOW);
   gw::SetWindowPos(window.frame, {}, gw::SWP_ACTIVATE);
 
@@ -76,6 +81,9 @@ int RunWindowServer(int argc, char** argv) {
   std::thread worker([&] {
     if (app.Run() == 1) {
       running = true;
+      // Only a server that runs shares the network-alert directory and clears the shutdown
+      // mark: one that cannot start leaves the running one's as they are.
+      ShowShutdownLogAndShare(log, messages, NetworkAlertDirectory(InstallDirectory()));
     } else {
       // The window goes at once: say why where the program was started from, too.
       std::fprintf(stderr, "%s\n", server.StartFailure().c_str());
