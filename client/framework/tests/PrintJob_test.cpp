@@ -5,12 +5,15 @@
 #include "client/framework/Container.h"
 #include "client/framework/Dialog.h"
 #include "client/framework/Printable.h"
+#include "common/TranslateText.h"
 #include "platform/Process.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Dialog.h"
 #include "platform/gui/PresentationSpace.h"
 #include "platform/gui/Window.h"
+#include "platform/gui/WindowText.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPrinter>
@@ -263,6 +266,56 @@ TEST_F(PrintJobTest, PrinterSetupOpensCentredOnTheWindowThatPrints) {
   job.reset();
   EXPECT_EQ(mismatch, "");
   DestroyWindow(printing);
+}
+
+// In a translated client the dialog speaks the client's language: its title, its heading and
+// its buttons come from the client's language file, as the PDF file's entry does.
+TEST_F(PrintJobTest, PrinterSetupSpeaksTheClientsLanguage) {
+  QFile shipped(QStringLiteral(":/gw/frameworktest/client.lng"));
+  ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+  test::TempDir languages;
+  languages.Write("client.lng", shipped.readAll().toStdString());
+  const std::string folder = TranslationFolder();
+  SetTranslationFolder(languages.Path());
+  struct Case {
+    const char* language;
+    std::vector<std::string> texts;  // title, heading, Ok, Job Properties, Cancel, the PDF entry
+  };
+  const Case cases[] = {
+      {"EN", {"Printer Setup", "Defined Printer Queues", "Ok", "Job Properties", "Cancel", "PDF file"}},
+      {"FR",
+       {"Configuration de l'imprimante", "Files d'impression définies", "OK", "Propriétés du travail", "Annuler",
+        "Fichier PDF"}},
+      {"GE",
+       {"Druckereinrichtung", "Definierte Druckerwarteschlangen", "OK", "Auftragseigenschaften", "Abbrechen",
+        "PDF-Datei"}},
+      {"SP",
+       {"Configuración de la impresora", "Colas de impresión definidas", "Aceptar", "Propiedades del trabajo",
+        "Cancelar", "Archivo PDF"}},
+  };
+  for (const Case& c : cases) {
+    SetCurrentLanguage(c.language);
+    std::vector<std::string> seen;
+    AnswerWhen([&seen] {
+      QWidget* dialog = ShownPrinterSetup();
+      if (!dialog) return false;
+      seen.push_back(QueryWindowText(dialog));
+      for (QWidget* control : QueryChildWindows(dialog)) {
+        if (QueryClassName(control) != "listbox") seen.push_back(QueryWindowText(control));
+      }
+      QWidget* list = WindowFromId(dialog, kQueueList);
+      seen.push_back(ListItemText(list, ListItemCount(list) - 1));
+      SendMsg(dialog, WM_COMMAND, MpFrom2Short(DID_CANCEL, 0), MpFrom2Short(CMDSRC_PUSHBUTTON, 0));
+      return true;
+    });
+    TestPrintable printable;
+    auto job = std::make_unique<CPrintJob>(&printable, nullptr);
+    ASSERT_TRUE(test::PumpUntil([&] { return printable.doneCalls.load() > 0; }));
+    job.reset();
+    EXPECT_EQ(seen, c.texts) << c.language;
+  }
+  SetCurrentLanguage("EN");
+  SetTranslationFolder(folder);
 }
 
 TEST_F(PrintJobTest, CancelInTheFileDialogCancelsThePrint) {
