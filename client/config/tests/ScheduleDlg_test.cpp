@@ -291,7 +291,7 @@ TEST_F(ScheduleDialog, ActionNamesReadAsAddActionListsThemAndTimesFitInEveryLang
       EXPECT_TRUE(Click(d, 249));
       ASSERT_EQ(offered.size(), 3u);
       for (const std::string& name : names) {
-        EXPECT_NE(std::find(offered.begin(), offered.end(), name), offered.end()) << "\"" << name << "\"";
+        EXPECT_TRUE(std::find(offered.begin(), offered.end(), name) != offered.end()) << "\"" << name << "\" is not offered";
       }
       EXPECT_EQ(names[0], TranslateClientText("Battery Test", kDriverTexts));
       if (std::string(language) == "GE") {
@@ -322,16 +322,18 @@ int ShownDialogs(int id) {
   return shown;
 }
 
-// Watches for a second dialog of template `id` while it lives: one that comes is counted and
-// ended, so that a test sees it instead of waiting in its modal loop.
+// Watches for another dialog of template `id` than `first` while it lives: one that comes is
+// counted and ended, so that a test sees it instead of waiting in its modal loop.
 class SecondDialogWatch {
  public:
-  explicit SecondDialogWatch(int id) {
+  SecondDialogWatch(int id, QWidget* first) {
     m_timer.setInterval(0);
-    QObject::connect(&m_timer, &QTimer::timeout, [this, id] {
-      if (ShownDialogs(id) < 2) return;
-      ++seconds;
-      if (QWidget* newest = FindDialog(id)) SendMsg(newest, WM_COMMAND, MpFrom2Short(DID_CANCEL, 0), MpFrom2Short(CMDSRC_OTHER, 0));
+    QObject::connect(&m_timer, &QTimer::timeout, [this, id, first] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == first || !IsWindow(w) || !w->isVisible() || QueryWindowId(w) != id) continue;
+        ++seconds;
+        SendMsg(w, WM_COMMAND, MpFrom2Short(DID_CANCEL, 0), MpFrom2Short(CMDSRC_OTHER, 0));
+      }
     });
     m_timer.start();
   }
@@ -373,7 +375,7 @@ TEST_F(ScheduleDialog, ASecondChoiceFromTheMenuBringsTheOpenOneForward) {
     other->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(other));
     {
-      SecondDialogWatch watch(kScheduleDialog);
+      SecondDialogWatch watch(kScheduleDialog, d);
       CScheduleDlg::OpenFromMenu();
       QCoreApplication::processEvents();
       EXPECT_EQ(watch.seconds, 0);
@@ -410,7 +412,7 @@ TEST_F(ScheduleDialog, ASecondChoiceWhileTheLoginPromptIsUpBringsThePromptForwar
     other->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(other));
     {
-      SecondDialogWatch watch(kLoginPromptDialog);
+      SecondDialogWatch watch(kLoginPromptDialog, prompt);
       CScheduleDlg::OpenFromMenu();
       QCoreApplication::processEvents();
       EXPECT_EQ(watch.seconds, 0);
