@@ -113,6 +113,28 @@ void WhenDialogShown(int dialogId, std::function<void(QWidget* dialog)> action, 
   timer->start(10);
 }
 
+int ShownDialogCount(int dialogId) {
+  int shown = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (IsWindow(w) && w->isVisible() && QueryWindowId(w) == dialogId) ++shown;
+  }
+  return shown;
+}
+
+OtherDialogsEnded::OtherDialogsEnded(int dialogId, QWidget* first) : m_timer(new QTimer) {
+  QPointer<QWidget> kept(first);
+  QObject::connect(m_timer, &QTimer::timeout, [this, dialogId, kept] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w == kept || !IsWindow(w) || !w->isVisible() || QueryWindowId(w) != dialogId) continue;
+      ++m_count;
+      SendMsg(w, WM_COMMAND, MpFrom2Short(DID_CANCEL, 0), MpFrom2Short(CMDSRC_OTHER, 0));
+    }
+  });
+  m_timer->start(0);
+}
+
+OtherDialogsEnded::~OtherDialogsEnded() { delete m_timer; }
+
 QWidget* Control(QWidget* dialog, int id) { return WindowFromId(dialog, id); }
 
 bool Click(QWidget* dialog, int id) {

@@ -313,36 +313,6 @@ TEST_F(ScheduleDialog, EscapeAltF4AndTheCloseButtonEndItAsCancel) {
   }
 }
 
-// The visible top-level dialogs of template `id`.
-int ShownDialogs(int id) {
-  int shown = 0;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (IsWindow(w) && w->isVisible() && QueryWindowId(w) == id) ++shown;
-  }
-  return shown;
-}
-
-// Watches for another dialog of template `id` than `first` while it lives: one that comes is
-// counted and ended, so that a test sees it instead of waiting in its modal loop.
-class SecondDialogWatch {
- public:
-  SecondDialogWatch(int id, QWidget* first) {
-    m_timer.setInterval(0);
-    QObject::connect(&m_timer, &QTimer::timeout, [this, id, first] {
-      for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w == first || !IsWindow(w) || !w->isVisible() || QueryWindowId(w) != id) continue;
-        ++seconds;
-        SendMsg(w, WM_COMMAND, MpFrom2Short(DID_CANCEL, 0), MpFrom2Short(CMDSRC_OTHER, 0));
-      }
-    });
-    m_timer.start();
-  }
-  int seconds = 0;
-
- private:
-  QTimer m_timer;
-};
-
 // Ends each dialog of template `id` that shows while it lives, as Cancel, and counts them.
 class EscapeEach {
  public:
@@ -375,12 +345,12 @@ TEST_F(ScheduleDialog, ASecondChoiceFromTheMenuBringsTheOpenOneForward) {
     other->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(other));
     {
-      SecondDialogWatch watch(kScheduleDialog, d);
+      OtherDialogsEnded others(kScheduleDialog, d);
       CScheduleDlg::OpenFromMenu();
       QCoreApplication::processEvents();
-      EXPECT_EQ(watch.seconds, 0);
+      EXPECT_EQ(others.Count(), 0);
     }
-    EXPECT_EQ(ShownDialogs(kScheduleDialog), 1);
+    EXPECT_EQ(ShownDialogCount(kScheduleDialog), 1);
     EXPECT_TRUE(QTest::qWaitForWindowActive(d));
     EXPECT_EQ(QApplication::activeWindow(), d);
     EXPECT_TRUE(Click(d, DID_OK));
@@ -412,13 +382,13 @@ TEST_F(ScheduleDialog, ASecondChoiceWhileTheLoginPromptIsUpBringsThePromptForwar
     other->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(other));
     {
-      SecondDialogWatch watch(kLoginPromptDialog, prompt);
+      OtherDialogsEnded others(kLoginPromptDialog, prompt);
       CScheduleDlg::OpenFromMenu();
       QCoreApplication::processEvents();
-      EXPECT_EQ(watch.seconds, 0);
+      EXPECT_EQ(others.Count(), 0);
     }
     EXPECT_EQ(schedules.ended, 0) << "a second schedule came up";
-    EXPECT_EQ(ShownDialogs(kLoginPromptDialog), 1);
+    EXPECT_EQ(ShownDialogCount(kLoginPromptDialog), 1);
     EXPECT_TRUE(QTest::qWaitForWindowActive(prompt));
     EXPECT_EQ(QApplication::activeWindow(), prompt);
     CloseGestures().front().close(prompt);  // Escape: Cancel
