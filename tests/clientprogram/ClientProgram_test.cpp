@@ -405,28 +405,13 @@ TEST_F(ClientProgram, ScheduleCommandIsOneWindowThatAChoiceBringsForwardAndEscap
       ASSERT_FALSE(app->m_bLoggedIn);
       WhenDialogShown(kPrompt, [&](QWidget* prompt) {
         prompted = true;
-        main->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(main));
-        {
-          OtherDialogsEnded others(kPrompt, prompt);
-          choose(main);
-          EXPECT_EQ(others.Count(), 0) << "a second login prompt";
-        }
-        EXPECT_EQ(ShownDialogCount(kPrompt), 1);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(prompt));
+        ExpectChoosingAgainBringsForward(prompt, kPrompt, main, [&] { choose(main); });
         CloseGestures().front().close(prompt);
       }, 30000);
       WhenDialogShown(kSchedule, [&](QWidget* schedule) {
         scheduled = true;
-        main->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(main));
-        {
-          OtherDialogsEnded others(kSchedule, schedule);
-          choose(main);
-          EXPECT_EQ(others.Count(), 0) << "a second schedule";
-        }
+        ExpectChoosingAgainBringsForward(schedule, kSchedule, main, [&] { choose(main); });
         EXPECT_EQ(ShownDialogCount(kPrompt), 0);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(schedule));
         CloseGestures().front().close(schedule);
         EXPECT_TRUE(PumpUntil([&] { return FindDialog(kSchedule) == nullptr; }, 5000)) << "Escape left it open";
         if (FindDialog(kSchedule)) {

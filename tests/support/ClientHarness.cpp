@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -134,6 +135,22 @@ OtherDialogsEnded::OtherDialogsEnded(int dialogId, QWidget* first) : m_timer(new
 }
 
 OtherDialogsEnded::~OtherDialogsEnded() { delete m_timer; }
+
+void ExpectChoosingAgainBringsForward(QWidget* open, int dialogId, QWidget* elsewhere,
+                                      const std::function<void()>& chooseAgain) {
+  elsewhere->show();
+  elsewhere->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(elsewhere));
+  {
+    OtherDialogsEnded others(dialogId, open);
+    chooseAgain();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(others.Count(), 0) << "a second dialog " << dialogId << " came up";
+  }
+  EXPECT_EQ(ShownDialogCount(dialogId), 1);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(open)) << "dialog " << dialogId << " did not come forward";
+  EXPECT_EQ(QApplication::activeWindow(), open);
+}
 
 QWidget* Control(QWidget* dialog, int id) { return WindowFromId(dialog, id); }
 

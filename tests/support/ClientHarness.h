@@ -79,6 +79,12 @@ class OtherDialogsEnded {
   QTimer* m_timer;
 };
 
+// A second choice of what opened `open` (a dialog of template `dialogId`), made by `chooseAgain`
+// while `elsewhere` is the active window, must bring `open` forward: no other dialog of that
+// template comes, and `open` becomes the active window. Each miss fails the current test.
+void ExpectChoosingAgainBringsForward(QWidget* open, int dialogId, QWidget* elsewhere,
+                                      const std::function<void()>& chooseAgain);
+
 // Controls of a dialog by id.
 QWidget* Control(QWidget* dialog, int id);
 // Clicks a push button, check box or radio button as a user would (its command or

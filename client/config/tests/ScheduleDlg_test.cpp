@@ -14,10 +14,7 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/WindowText.h"
 
-#include <QApplication>
-#include <QCoreApplication>
 #include <QPointer>
-#include <QTest>
 #include <QTimer>
 
 #include <chrono>
@@ -341,18 +338,7 @@ TEST_F(ScheduleDialog, ASecondChoiceFromTheMenuBringsTheOpenOneForward) {
   bool ran = false;
   WhenDialogShown(kScheduleDialog, [&](QWidget* d) {
     ran = true;
-    other->show();
-    other->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(other));
-    {
-      OtherDialogsEnded others(kScheduleDialog, d);
-      CScheduleDlg::OpenFromMenu();
-      QCoreApplication::processEvents();
-      EXPECT_EQ(others.Count(), 0);
-    }
-    EXPECT_EQ(ShownDialogCount(kScheduleDialog), 1);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(d));
-    EXPECT_EQ(QApplication::activeWindow(), d);
+    ExpectChoosingAgainBringsForward(d, kScheduleDialog, other, [] { CScheduleDlg::OpenFromMenu(); });
     EXPECT_TRUE(Click(d, DID_OK));
   });
   CScheduleDlg::OpenFromMenu();
@@ -378,19 +364,8 @@ TEST_F(ScheduleDialog, ASecondChoiceWhileTheLoginPromptIsUpBringsThePromptForwar
   int prompts = 0;
   WhenDialogShown(kLoginPromptDialog, [&](QWidget* prompt) {
     ++prompts;
-    other->show();
-    other->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(other));
-    {
-      OtherDialogsEnded others(kLoginPromptDialog, prompt);
-      CScheduleDlg::OpenFromMenu();
-      QCoreApplication::processEvents();
-      EXPECT_EQ(others.Count(), 0);
-    }
+    ExpectChoosingAgainBringsForward(prompt, kLoginPromptDialog, other, [] { CScheduleDlg::OpenFromMenu(); });
     EXPECT_EQ(schedules.ended, 0) << "a second schedule came up";
-    EXPECT_EQ(ShownDialogCount(kLoginPromptDialog), 1);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(prompt));
-    EXPECT_EQ(QApplication::activeWindow(), prompt);
     CloseGestures().front().close(prompt);  // Escape: Cancel
   });
   CScheduleDlg::OpenFromMenu();

@@ -145,6 +145,22 @@ class TestPrintable : public CPrintable {
   QThread* snapshotThread = nullptr;
 };
 
+// Prints once, answering Printer Setup with Cancel once `look` has seen it; returns when the
+// job has told its printable it is done.
+void PrintCancellingSetup(const std::function<void(QWidget* setup)>& look) {
+  AnswerWhen([look] {
+    QWidget* dialog = ShownPrinterSetup();
+    if (!dialog) return false;
+    look(dialog);
+    SendMsg(dialog, WM_COMMAND, MpFrom2Short(DID_CANCEL, 0), MpFrom2Short(CMDSRC_PUSHBUTTON, 0));
+    return true;
+  });
+  TestPrintable printable;
+  auto job = std::make_unique<CPrintJob>(&printable, nullptr);
+  ASSERT_TRUE(test::PumpUntil([&] { return printable.doneCalls.load() > 0; }));
+  job.reset();
+}
+
 class PrintJobTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -253,17 +269,7 @@ TEST_F(PrintJobTest, PrinterSetupOpensCentredOnTheWindowThatPrints) {
   printing->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(printing));
   std::string mismatch = "not shown";
-  AnswerWhen([&mismatch, printing] {
-    QWidget* dialog = ShownPrinterSetup();
-    if (!dialog) return false;
-    mismatch = test::CentreMismatch(dialog, printing);
-    SendMsg(dialog, WM_COMMAND, MpFrom2Short(DID_CANCEL, 0), MpFrom2Short(CMDSRC_PUSHBUTTON, 0));
-    return true;
-  });
-  TestPrintable printable;
-  auto job = std::make_unique<CPrintJob>(&printable, nullptr);
-  ASSERT_TRUE(test::PumpUntil([&] { return printable.doneCalls.load() > 0; }));
-  job.reset();
+  PrintCancellingSetup([&mismatch, printing](QWidget* setup) { mismatch = test::CentreMismatch(setup, printing); });
   EXPECT_EQ(mismatch, "");
   DestroyWindow(printing);
 }
@@ -296,22 +302,14 @@ TEST_F(PrintJobTest, PrinterSetupSpeaksTheClientsLanguage) {
   for (const Case& c : cases) {
     SetCurrentLanguage(c.language);
     std::vector<std::string> seen;
-    AnswerWhen([&seen] {
-      QWidget* dialog = ShownPrinterSetup();
-      if (!dialog) return false;
-      seen.push_back(QueryWindowText(dialog));
-      for (QWidget* control : QueryChildWindows(dialog)) {
+    PrintCancellingSetup([&seen](QWidget* setup) {
+      seen.push_back(QueryWindowText(setup));
+      for (QWidget* control : QueryChildWindows(setup)) {
         if (QueryClassName(control) != "listbox") seen.push_back(QueryWindowText(control));
       }
-      QWidget* list = WindowFromId(dialog, kQueueList);
+      QWidget* list = WindowFromId(setup, kQueueList);
       seen.push_back(ListItemText(list, ListItemCount(list) - 1));
-      SendMsg(dialog, WM_COMMAND, MpFrom2Short(DID_CANCEL, 0), MpFrom2Short(CMDSRC_PUSHBUTTON, 0));
-      return true;
     });
-    TestPrintable printable;
-    auto job = std::make_unique<CPrintJob>(&printable, nullptr);
-    ASSERT_TRUE(test::PumpUntil([&] { return printable.doneCalls.load() > 0; }));
-    job.reset();
     EXPECT_EQ(seen, c.texts) << c.language;
   }
   SetCurrentLanguage("EN");
