@@ -311,9 +311,9 @@ TEST_F(ScheduleDialog, EscapeAltF4AndTheCloseButtonEndItAsCancel) {
 }
 
 // Ends each dialog of template `id` that shows while it lives, as Cancel, and counts them.
-class EscapeEach {
+class CancelEach {
  public:
-  explicit EscapeEach(int id) {
+  explicit CancelEach(int id) {
     m_timer.setInterval(0);
     QObject::connect(&m_timer, &QTimer::timeout, [this, id] {
       QWidget* shown = FindDialog(id);
@@ -347,7 +347,7 @@ TEST_F(ScheduleDialog, ASecondChoiceFromTheMenuBringsTheOpenOneForward) {
   EXPECT_EQ(app->OpenDialogTable.Get(SLOT_SCHEDULE), nullptr);
   // Once it has gone, the menu opens a new one.
   {
-    EscapeEach close(kScheduleDialog);
+    CancelEach close(kScheduleDialog);
     CScheduleDlg::OpenFromMenu();
     EXPECT_EQ(close.ended, 1);
   }
@@ -360,7 +360,7 @@ TEST_F(ScheduleDialog, ASecondChoiceWhileTheLoginPromptIsUpBringsThePromptForwar
   app->m_bLoggedIn = false;
   QWidget* other = CreateWindow(nullptr, nullptr, "static", 1, "main", {10, 10, 200, 100});
   ASSERT_NE(other, nullptr);
-  EscapeEach schedules(kScheduleDialog);
+  CancelEach schedules(kScheduleDialog);
   int prompts = 0;
   WhenDialogShown(kLoginPromptDialog, [&](QWidget* prompt) {
     ++prompts;
