@@ -136,11 +136,17 @@ TEST_F(UpsShutdownCancelRun, Q1UpsThatAcceptsTheCancelKeepsTheMachineRunning) {
 
 // A unit that answers no control shows in its status's shutdown-active bit whether the cancel
 // took: the bit cleared keeps the machine running, the bit still set lets the shutdown go ahead.
-TEST_F(UpsShutdownCancelRun, Q1UpsThatStaysSilentIsJudgedByItsShutdownStatus) {
+// A unit that echoes the cancel ("C" to "C", a request it does not know) has answered nothing
+// either, and is judged the same way. (A shutdown that went ahead stays begun: one per run.)
+class UnansweredCancel : public UpsShutdownCancelRun, public testing::WithParamInterface<bool> {};
+
+TEST_P(UnansweredCancel, Q1UpsIsJudgedByItsShutdownStatus) {
+  const bool echoed = GetParam();
   for (const bool cancelTaken : {true, false}) {
     SCOPED_TRACE(cancelTaken ? "cancel carried out" : "cancel ignored");
     Start("q1line", UpsProtocol::Q1, UpsVariant{});
     line->ignoreCancel = !cancelTaken;
+    line->echoCancel = echoed;
     ASSERT_NO_FATAL_FAILURE(PowerFailsAndReturns());
     RunControl("Cancel Shutdown");
     EXPECT_FALSE(countdown.ShutdownBegun()) << "the next status reading decides";
@@ -160,6 +166,11 @@ TEST_F(UpsShutdownCancelRun, Q1UpsThatStaysSilentIsJudgedByItsShutdownStatus) {
     EXPECT_EQ(Started().size(), 1u);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(CancelAnswer, UnansweredCancel, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "echoed" : "silent");
+                         });
 
 // The cancel comes right after the shutdown went out, before any status reading: the cancel
 // control waits for one, which shows the shutdown set, and the reading after the silent cancel
@@ -220,34 +231,6 @@ TEST_F(UpsShutdownCancelRun, Q1UpsThatEchoesTheShutdownHasNoneToCancel) {
     for (const polltest::EventLine& logged : variableLog.lines) {
       EXPECT_EQ(logged.text.find("taken as set"), std::string::npos) << logged.text;
     }
-  }
-}
-
-// A unit that takes the shutdown (its status shows it) but echoes the cancel: the echo is judged
-// as silence is, by the status that follows it. Cleared, the cancel took and the machine runs on;
-// still set, the shutdown goes ahead.
-TEST_F(UpsShutdownCancelRun, Q1UpsThatEchoesTheCancelIsJudgedByItsShutdownStatus) {
-  for (const bool cancelTaken : {true, false}) {
-    SCOPED_TRACE(cancelTaken ? "cancel carried out" : "cancel ignored");
-    Start("q1line", UpsProtocol::Q1, UpsVariant{});
-    line->echoCancel = true;
-    line->ignoreCancel = !cancelTaken;
-    ASSERT_NO_FATAL_FAILURE(PowerFailsAndReturns());
-    RunControl("Cancel Shutdown");
-    EXPECT_FALSE(countdown.ShutdownBegun()) << "the next status reading decides";
-    Steps(1);
-    EXPECT_EQ(simulator->Readings().shutdownActive, !cancelTaken);
-    EXPECT_EQ(countdown.ShutdownBegun(), !cancelTaken);
-    if (cancelTaken) {
-      EXPECT_TRUE(Logged("UPS shutdown cancelled"));
-      clock->Advance(std::chrono::milliseconds(60000));
-      EXPECT_FALSE(osShutdown.Started());
-      continue;
-    }
-    EXPECT_TRUE(Logged("Operating system shutdown goes ahead: the UPS did not answer the cancel of its shutdown and "
-                       "its status still shows it"));
-    osShutdown.WaitFinished();
-    EXPECT_EQ(Started().size(), 1u);
   }
 }
 

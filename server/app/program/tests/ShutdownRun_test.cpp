@@ -123,6 +123,16 @@ class ShutdownRun : public ::testing::Test {
     ExpectMachineUntouched();
   }
 
+  // The utility fails and the battery runs low: the countdown starts, and at 5 seconds left it
+  // asks for the UPS's shutdown (a smart unit takes the soft shutdown on battery alone).
+  void CountdownReachesTheUpsShutdown() {
+    Command("utility-fail");
+    EXPECT_EQ(WaitFor("402,0,"), "402,0,1");
+    Command("battery-low on");
+    EXPECT_EQ(WaitFor("402,1,"), "402,1,1");
+    EXPECT_EQ(WaitForStatus("0,1", "00:05"), "301,0,1,%,00:05");
+  }
+
   // Whether the event log of the server's driver holds `text` within 10 seconds.
   bool EventLogged(const std::string& text) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -242,11 +252,7 @@ TEST_F(ShutdownRun, ACancelledCountdownTakesBackTheUpsShutdown) {
   constexpr int kUpsShutdownActive = 6;  // q1line's event index
   ASSERT_NO_FATAL_FAILURE(Start(10, 60));
 
-  Command("utility-fail");
-  EXPECT_EQ(WaitFor("402,0,"), "402,0,1");
-  Command("battery-low on");
-  EXPECT_EQ(WaitFor("402,1,"), "402,1,1");
-  EXPECT_EQ(WaitForStatus("0,1", "00:05"), "301,0,1,%,00:05");  // the UPS's shutdown is asked for
+  ASSERT_NO_FATAL_FAILURE(CountdownReachesTheUpsShutdown());
   EXPECT_EQ(WaitFor("402," + std::to_string(kUpsShutdownActive) + ","), "402,6,1");
   EXPECT_NE(m_ups.Command("status").find(" shutdown=1 "), std::string::npos);
 
@@ -273,11 +279,7 @@ TEST_P(SilentUnitClientCancel, ACancelRightAfterTheShutdownIsJudgedByTheStatus) 
   ASSERT_NO_FATAL_FAILURE(Start(10, 60));
   ASSERT_TRUE(m_monitor->LogIn("operator", "battery backup"));
 
-  Command("utility-fail");
-  EXPECT_EQ(WaitFor("402,0,"), "402,0,1");
-  Command("battery-low on");
-  EXPECT_EQ(WaitFor("402,1,"), "402,1,1");
-  EXPECT_EQ(WaitForStatus("0,1", "00:05"), "301,0,1,%,00:05");  // the UPS's shutdown is asked for
+  ASSERT_NO_FATAL_FAILURE(CountdownReachesTheUpsShutdown());
   ASSERT_TRUE(UpsHoldsItsShutdown());
   std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
   m_monitor->Mark();
@@ -305,11 +307,7 @@ TEST_P(EchoingUnitRun, TheEchoedShutdownLeavesNothingToCancel) {
   ASSERT_NO_FATAL_FAILURE(Start(10, 60));
   ASSERT_TRUE(m_monitor->LogIn("operator", "battery backup"));
 
-  Command("utility-fail");
-  EXPECT_EQ(WaitFor("402,0,"), "402,0,1");
-  Command("battery-low on");
-  EXPECT_EQ(WaitFor("402,1,"), "402,1,1");
-  EXPECT_EQ(WaitForStatus("0,1", "00:05"), "301,0,1,%,00:05");  // the UPS's shutdown is asked for
+  ASSERT_NO_FATAL_FAILURE(CountdownReachesTheUpsShutdown());
   ASSERT_TRUE(EventLogged(",Shutdown UPS ")) << m_install.EventLog("q1line");
   if (clientCancels) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -376,11 +374,7 @@ class StarShutdownRun : public ShutdownRun {
 TEST_F(StarShutdownRun, ACancelledCountdownLetsTheShutdownTheUpsHoldsGoAhead) {
   ASSERT_NO_FATAL_FAILURE(Start(10, 60));
 
-  Command("utility-fail");  // the soft shutdown is taken on battery alone
-  EXPECT_EQ(WaitFor("402,0,"), "402,0,1");
-  Command("battery-low on");
-  EXPECT_EQ(WaitFor("402,1,"), "402,1,1");
-  EXPECT_EQ(WaitForStatus("0,1", "00:05"), "301,0,1,%,00:05");  // the UPS's shutdown is asked for
+  ASSERT_NO_FATAL_FAILURE(CountdownReachesTheUpsShutdown());
   // The driver reads no shutdown status: the simulated UPS is asked until it holds the shutdown.
   ASSERT_TRUE(UpsHoldsItsShutdown()) << "the UPS took it";
 
