@@ -35,8 +35,10 @@
 // On its own (--smart-mode-exit): a smart unit leaves smart mode (its own power cycle) 0 to 2.5 s
 // before the countdown's soft shutdown and the line is back 50 ms later: the blind time from the
 // exit to the first status reading that shows the line (notice 402,0,0), against two requests
-// into the silence and four more poll steps ("Y", the firmware, two readings), and whether the operating-system shutdown went ahead (it
-// must not: the unit holds no shutdown).
+// into the silence and four more poll steps ("Y", the firmware, two readings); whether the soft
+// shutdown was taken as set into the silence (it must not be: the unit holds none), and whether
+// the operating-system shutdown went ahead (it does when the countdown runs out before the status
+// is read).
 //
 // Target: at most two poll intervals plus the line time (the request and the status answer at
 // 2400 bit/s, ten bits a character); for the smart driver also its follow-up requests when the
@@ -52,6 +54,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -384,6 +387,7 @@ bool SmartModeExitBeforeTheShutdown(int pollMillis, int samples, std::mt19937& r
   };
   std::vector<double> blind;
   int wentAhead = 0;
+  int takenInSilence = 0;
   std::uniform_int_distribution<int> beforeShutdown(0, 2500);
   for (int i = 0; i < samples; ++i) {
     gw::bench::DemoServer server;
@@ -419,13 +423,25 @@ bool SmartModeExitBeforeTheShutdown(int pollMillis, int samples, std::mt19937& r
       if (!ahead) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     wentAhead += ahead ? 1 : 0;
+    // Why: the soft shutdown taken in the silence (the unit holds none), or the countdown ran out
+    // before a status reading showed the line back.
+    std::string events;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(server.Folder() + "/Server/smartsig/Event", error)) {
+      std::ifstream in(entry.path());
+      events.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    takenInSilence += events.find("Soft Shutdown taken as set") != std::string::npos ? 1 : 0;
     server.Stop();
   }
-  std::printf("  operating-system shutdown went ahead in %d of %d samples\n", wentAhead, samples);
+  std::printf("  soft shutdown taken as set into the silence in %d of %d samples\n", takenInSilence, samples);
+  std::printf("  operating-system shutdown went ahead in %d of %d samples (the countdown runs out 5 s after the soft\n"
+              "  shutdown is asked for: a status read later than that cannot stop it)\n",
+              wentAhead, samples);
   // Two requests into the silence (the read time-out each), then "Y", the firmware and at most two
   // readings before the status.
   return Report("blind after the exit", blind, 2.0 * (pollMillis + kReadTimeoutMs) + 4.0 * pollMillis) &&
-         wentAhead == 0;
+         takenInSilence == 0;
 }
 
 }  // namespace
