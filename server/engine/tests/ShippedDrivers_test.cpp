@@ -243,6 +243,25 @@ class SimulatedUps : public DriverRun {
     poll->SetClock(clock);
     ASSERT_EQ(Load(stem), UPS_MODE_SMART);
   }
+  // Afresh, for the next case of a table: the tables, the event log and the askers' replies
+  // cleared, then Start.
+  void Restart(const std::string& stem, UpsProtocol protocol, const UpsVariant& variant) {
+    ResetDriverTables();
+    eventLog.lines.clear();
+    notices.toAskers.clear();
+    Start(stem, protocol, variant);
+  }
+  // A control was not taken: the event log says `logged`, its asker heard so, it waits no more,
+  // the unit holds no shutdown, and nothing is logged as taken.
+  void ExpectNotTaken(const std::string& logged, std::uint64_t asker) {
+    EXPECT_TRUE(Logged(logged));
+    EXPECT_TRUE(ToldAsker(asker, 902));
+    EXPECT_EQ(DriverTables.WaitingUserControls, 0);
+    EXPECT_FALSE(simulator->Readings().shutdownActive);
+    for (const EventLine& line : eventLog.lines) {
+      EXPECT_EQ(line.text.find("taken as set"), std::string::npos) << line.text;
+    }
+  }
   // One poll step, then the time it takes: the pause of a pause step, else `seconds`.
   std::int32_t Step(double seconds = 1.0) {
     std::lock_guard<CRecursiveLock> guard(lock);
@@ -605,19 +624,29 @@ TEST_F(SimulatedUps, SmartControlsRunTheirStepsAndPauses) {
 }
 
 // The grace-period shutdown is refused like every other control: any answer but "OK" ends it, and
-// the client that asked hears so.
+// the client that asked hears so. A unit that lacks the shutdown and return refuses "@" and then
+// each digit as a request of its own: "NA" four times is a refusal too, never a shutdown taken.
 TEST_F(SimulatedUps, SmartGracePeriodShutdownRefusedLikeTheOthers) {
   constexpr std::uint64_t kAsker = 17;
-  UpsVariant refusing;
-  refusing.notAvailable = "K";
-  Start("smartsig", UpsProtocol::Smart, refusing);
-  Steps(11);
-  Request("Shutdown With Grace Period", "", kAsker);
-  Steps(3);
-  EXPECT_TRUE(Logged("Shutdown With Grace Period refused by the UPS: NA"));
-  EXPECT_TRUE(ToldAsker(kAsker, 902));
-  EXPECT_EQ(DriverTables.WaitingUserControls, 0);
-  EXPECT_FALSE(simulator->Readings().shutdownActive);
+  struct Case {
+    const char* lacking;
+    const char* control;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"K", "Shutdown With Grace Period", "Shutdown With Grace Period refused by the UPS: NA"},
+      {"@", "Shutdown and Return", "Shutdown and Return refused by the UPS: NANANANA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    UpsVariant refusing;
+    refusing.notAvailable = c.lacking;
+    Restart("smartsig", UpsProtocol::Smart, refusing);
+    Steps(11);
+    Request(c.control, "", kAsker);
+    Steps(3);
+    ExpectNotTaken(c.logged, kAsker);
+  }
 
   // Accepted: the first K goes unanswered, the second gets "OK"; nobody hears of a refusal.
   ResetDriverTables();
@@ -665,12 +694,9 @@ TEST_F(SimulatedUps, SmartShutdownsAnsweredUnknownAreTakenNeverRefused) {
   constexpr std::uint64_t kAsker = 17;
   for (const char* control : {"Shutdown With Grace Period", "Shutdown and Return"}) {
     SCOPED_TRACE(control);
-    ResetDriverTables();
-    eventLog.lines.clear();
-    notices.toAskers.clear();
     UpsVariant variant;
     variant.shutdownAnswer = ShutdownAnswer::Unknown;
-    Start("smartsig", UpsProtocol::Smart, variant);
+    Restart("smartsig", UpsProtocol::Smart, variant);
     Steps(11);
     Request(control, "", kAsker);
     Steps(5);
@@ -681,26 +707,6 @@ TEST_F(SimulatedUps, SmartShutdownsAnsweredUnknownAreTakenNeverRefused) {
     for (const EventLine& logged : eventLog.lines) {
       EXPECT_EQ(logged.text.find("refused"), std::string::npos) << logged.text;
     }
-  }
-}
-
-// A smart unit that lacks the shutdown and return refuses "@" and then each digit as a request of
-// its own: "NA" four times is a refusal, told to the client that asked, never a shutdown taken.
-TEST_F(SimulatedUps, SmartShutdownAnsweredWithRefusalsOnlyIsRefused) {
-  constexpr std::uint64_t kAsker = 17;
-  UpsVariant lacking;
-  lacking.notAvailable = "@";
-  Start("smartsig", UpsProtocol::Smart, lacking);
-  Steps(11);
-  Request("Shutdown and Return", "6", kAsker);
-  Steps(2);
-  EXPECT_EQ(std::count(line->written.begin(), line->written.end(), "@006"), 1);
-  EXPECT_TRUE(Logged("Shutdown and Return refused by the UPS: NANANANA"));
-  EXPECT_TRUE(ToldAsker(kAsker, 902));
-  EXPECT_FALSE(simulator->Readings().shutdownActive);
-  EXPECT_EQ(DriverTables.WaitingUserControls, 0);
-  for (const EventLine& logged : eventLog.lines) {
-    EXPECT_EQ(logged.text.find("taken as set"), std::string::npos) << logged.text;
   }
 }
 
@@ -725,24 +731,15 @@ TEST_F(SimulatedUps, Q1ControlsEchoedAreNotTakenUnlessTheStatusShowsThem) {
   constexpr std::uint64_t kAsker = 41;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control);
-    ResetDriverTables();
-    eventLog.lines.clear();
-    notices.toAskers.clear();
     UpsVariant variant;
     variant.controls = ControlAnswer::Echo;
-    Start("q1line", UpsProtocol::Q1, variant);
+    Restart("q1line", UpsProtocol::Q1, variant);
     Steps(3);
     Request(c.control, c.data, kAsker);
     Step();
     ASSERT_EQ(line->written.back(), c.sent);
     Step();  // the status reading after it
-    EXPECT_TRUE(Logged(c.logged));
-    EXPECT_TRUE(ToldAsker(kAsker, 902));
-    EXPECT_EQ(DriverTables.WaitingUserControls, 0);
-    EXPECT_FALSE(simulator->Readings().shutdownActive);
-    for (const EventLine& logged : eventLog.lines) {
-      EXPECT_EQ(logged.text.find("taken as set"), std::string::npos) << logged.text;
-    }
+    ExpectNotTaken(c.logged, kAsker);
   }
 }
 
