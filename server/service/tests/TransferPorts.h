@@ -143,6 +143,11 @@ class NonReadingPort {
 
   int Port() const { return m_port; }
   int Handle() const { return m_listener; }
+  // Whether the newest connection accepted has had data, unread.
+  bool Sent() const {
+    char byte;
+    return !m_accepted.empty() && ::recv(m_accepted.back(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
+  }
   // Accepts every connection waiting, without waiting for one.
   void AcceptWaiting() {
     for (int fd; (fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {

@@ -221,6 +221,19 @@ class Attack {
     return ::testing::AssertionSuccess();
   }
 
+  // Serves the attack until each port that accepts has had data: every such transfer has had a
+  // turn and then waits on its client that does not read. False when `limit` passes first.
+  bool WaitUntilEachHasSent(Clock::duration limit) {
+    const auto until = Clock::now() + limit;
+    while (!std::all_of(m_stallers.begin(), m_stallers.end(), [](const auto& staller) { return staller->Sent(); })) {
+      if (Clock::now() > until) return false;
+      std::vector<pollfd> ready;
+      AddTo(ready);
+      if (::poll(ready.data(), ready.size(), 100) > 0) Answer(ready, 0);
+    }
+    return true;
+  }
+
   // What the attack waits for, to be answered by Answer.
   void AddTo(std::vector<pollfd>& ready) const {
     for (const auto& attacker : m_attackers) ready.push_back({attacker->Handle(), POLLIN, 0});
@@ -330,14 +343,16 @@ class TransferSieges : public TransferTurns, public ::testing::WithParamInterfac
 
 // A transfer whose client takes nothing, or has not taken its connection, holds no sending
 // thread for longer than one short turn, and a client whose address holds no place takes one
-// from an address whose transfer waits on its client: the victim is never refused, and has its
-// 4 MB file within the ten seconds the shipped client waits.
+// from an address whose transfer waits on its client. Once the attack has begun (every attacking
+// transfer waits for a connect, or has had its turn and waits for a reader), the victim is never
+// refused, and has its 4 MB file within the ten seconds the shipped client waits.
 TEST_P(TransferSieges, AClientGetsItsFileWithinItsWait) {
   const Siege& siege = GetParam();
   const std::string name = "19980408.DAT";
   const std::size_t size = PlantLargeDataLog(run.install.ServerDirectory(), name);
   Attack attack(port, siege.ports, siege.addresses, siege.outstanding, 5, name + ",0");
   ASSERT_TRUE(attack.Start());
+  ASSERT_TRUE(attack.WaitUntilEachHasSent(60s));
   std::unique_ptr<BusyLoops> load;
   if (siege.loaded) load = std::make_unique<BusyLoops>();
   const Fetched fetched = FetchDuringAttack(victim, attack, name + ",0", 3 * kClientWait);
