@@ -171,12 +171,16 @@ bool CLogTransferQueue::TakeDisplaced(const std::string& address, Job& displaced
   }
   // Else the transfer whose client has gone longest without taking anything, of an address
   // that would hold no fewer than the new one's.
+  const auto now = Clock::now();
+  std::erase_if(m_tookOver, [&](const auto& entry) { return now - entry.second >= m_limits.takeOverPause; });
+  if (m_tookOver.count(address) != 0) return false;
   auto longest = m_parked.end();
   for (auto job = m_parked.begin(); job != m_parked.end(); ++job) {
     if (CountOf(m_perAddress, job->address) < newHeld) continue;
     if (longest == m_parked.end() || job->since < longest->since) longest = job;
   }
   if (longest == m_parked.end()) return false;
+  m_tookOver[longest->address] = now;
   displaced = std::move(*longest);
   m_parked.erase(longest);
   Forget(displaced);

@@ -20,8 +20,9 @@
 // transfer not sending of the address that holds most, when that address would still hold at
 // least as many as the new transfer's then; else that of the transfer whose client has gone
 // longest without taking anything (its connect not made, or not reading), when its address
-// holds at least as many as the new transfer's would. The displaced transfer ends at once,
-// refused like one that finds no room. Otherwise the new transfer is refused.
+// holds at least as many as the new transfer's would, and the new transfer's address has lost no
+// place so for `takeOverPause`. The displaced transfer ends at once, refused like one that finds
+// no room. Otherwise the new transfer is refused.
 //
 // Stop() ends everything at once: the transfers not sending are dropped (their files closed),
 // the sending ones stop waiting for their clients (their send fails with ECANCELED), and no
@@ -59,6 +60,10 @@ class CLogTransferQueue {
     // The longest a transfer sends while others wait for a thread, and so the longest a client
     // that stops reading holds one.
     std::chrono::milliseconds turn{100};
+    // How long an address whose transfer lost its place to another may not take a place that
+    // way itself: else addresses holding one transfer each would take each other's places as
+    // fast as they can ask.
+    std::chrono::milliseconds takeOverPause{1000};
   };
 
   // How a transfer ended: `connected` tells a send failure from a connect failure; `text` is the
@@ -145,6 +150,8 @@ class CLogTransferQueue {
   int m_running = 0;  // jobs sending
   std::map<std::uint64_t, int> m_perAsker;  // jobs waiting or running, by asker
   std::map<std::string, int> m_perAddress;  // likewise, by client address
+  // When an address last lost a place to one that waited on its client no longer.
+  std::map<std::string, std::chrono::steady_clock::time_point> m_tookOver;
   bool m_stopping = false;
   std::vector<std::unique_ptr<CSmallStackThread>> m_workers;
   std::unique_ptr<CSmallStackThread> m_watcher;

@@ -657,6 +657,28 @@ TEST_F(CrowdedTransfers, ANewAddressTakesThePlaceOfTheTransferWaitingLongestOnIt
   EXPECT_EQ(Ask(*eight, "380,3,0"), "381");  // no report: it still waits
 }
 
+// An address whose transfer lost its place so takes none that way itself at once: else
+// addresses holding one transfer each would take each other's places as fast as they can ask.
+TEST_F(CrowdedTransfers, AnAddressThatLostItsPlaceTakesNoOtherAtOnce) {
+  WriteLog("Q1UPS/Data/19980409.DAT", "x\r\n");
+  NeverAcceptingPort first;
+  NeverAcceptingPort second("127.0.0.8");
+  NeverAcceptingPort third("127.0.0.7");
+  ASSERT_TRUE(first.Full());
+  ASSERT_TRUE(second.Full());
+  ASSERT_TRUE(third.Full());
+  auto eight = Connect(1, "TEST", "127.0.0.8");
+  auto seven = Connect(1, "TEST", "127.0.0.7");
+  const std::string refusal = ",0,Error on connect - " + std::to_string(EAGAIN);
+  EXPECT_EQ(Ask(*client, "801," + std::to_string(first.Port()) + ",1,19980409.DAT,0"), "");
+  EXPECT_EQ(Ask(*eight, "801," + std::to_string(second.Port()) + ",2,19980409.DAT,0"), "");
+  EXPECT_EQ(Ask(*seven, "801," + std::to_string(third.Port()) + ",3,19980409.DAT,0"), "");
+  EXPECT_EQ(ReadMessage(*client), "803,1" + refusal);
+  EXPECT_EQ(Ask(*client, "801," + std::to_string(first.Port()) + ",4,19980409.DAT,0"), "803,4" + refusal);
+  EXPECT_EQ(Ask(*eight, "380,3,0"), "381");  // no report: it still waits
+  EXPECT_EQ(Ask(*seven, "380,3,0"), "381");
+}
+
 TEST(BareFileName, OnlyPlainNamesPass) {
   for (const char* name : {"19980408.DAT", "199804.evt", "a", "a.b.c", "x-y_z"}) {
     EXPECT_TRUE(LogTransferRequests::IsBareFileName(name)) << name;
