@@ -352,7 +352,8 @@ TEST_P(TransferSieges, AClientGetsItsFileWithinItsWait) {
   const std::size_t size = PlantLargeDataLog(run.install.ServerDirectory(), name);
   Attack attack(port, siege.ports, siege.addresses, siege.outstanding, 5, name + ",0");
   ASSERT_TRUE(attack.Start());
-  ASSERT_TRUE(attack.WaitUntilEachHasSent(60s));
+  // Where they held the sending threads, the victim's wait shows it too.
+  EXPECT_TRUE(attack.WaitUntilEachHasSent(3 * kClientWait)) << "transfers whose clients never read held the threads";
   std::unique_ptr<BusyLoops> load;
   if (siege.loaded) load = std::make_unique<BusyLoops>();
   const Fetched fetched = FetchDuringAttack(victim, attack, name + ",0", 3 * kClientWait);
