@@ -36,7 +36,7 @@ class TransferTurns : public ::testing::Test {
   void SetUp() override {
     ASSERT_GT(port, 0) << run.Output();
     ASSERT_TRUE(victim.Send("100,10,1,1,VICTIM||"));
-    ASSERT_EQ(victim.ReadMessage(), "101,10,1,0");
+    ASSERT_EQ(victim.ReadMessageStartingWith("10"), "101,10,1,0");  // past any notice
     ASSERT_TRUE(victim.Send("380,1,0||"));
     const auto list = gw::test::Fields(victim.ReadMessageStartingWith("381"));
     ASSERT_GE(list.size(), 2u);
@@ -111,7 +111,7 @@ TEST_F(TransferTurns, AClientGetsItsFileWithinTenSecondsWhileEachOf34AddressesKe
     ASSERT_TRUE(blackholes.back()->Full()) << at;
     attackers.push_back(std::make_unique<gw::test::LoopbackClient>(port, 0, at.c_str()));
     ASSERT_TRUE(attackers.back()->Send("100,10,1,1,ATTACKER||"));
-    ASSERT_EQ(attackers.back()->ReadMessage(), "101,10,1,0") << at;
+    ASSERT_EQ(attackers.back()->ReadMessageStartingWith("10"), "101,10,1,0") << at;
     ASSERT_TRUE(request(attackers.size() - 1));
   }
 
