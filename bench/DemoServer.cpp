@@ -176,8 +176,9 @@ bool DemoServer::Start(int pollMillis, const std::string& extraApplication, cons
   }
   if (m_serverPid < 0) return false;
 
-  // The listening socket opens once the server has read its settings and driver.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // The listening socket opens once the server has read its settings and driver (a sanitizer
+  // build on a loaded machine takes its time).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!CanConnect(m_port)) {
     int status = 0;
     if (::waitpid(m_serverPid, &status, WNOHANG) == m_serverPid) {

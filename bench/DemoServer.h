@@ -26,7 +26,7 @@ class DemoServer {
   DemoServer& operator=(const DemoServer&) = delete;
 
   // Lays out the installation, starts upssim (Q1 protocol) and gwserver --headless with the Q1
-  // driver at `pollMillis`, and waits (at most 10 s) until the server accepts TCP connections on
+  // driver at `pollMillis`, and waits (at most 30 s) until the server accepts TCP connections on
   // its port. `extraApplication` is appended to [Application] of Server.ini; `driver` and
   // `protocol` choose another shipped driver and upssim's protocol for it; `upsOptions` are
   // upssim's variant options, and `driverEdit` (when set) rewrites the demo's copy of the

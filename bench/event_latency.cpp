@@ -7,6 +7,8 @@
 //   event_latency [--samples N] [--poll MS]     (defaults 20 and 1000; the self-test case takes
 //                 [--unanswered]                 at most 8 samples, each waits out its pause;
 //                                                --unanswered runs only the last two cases)
+//                 [--long-self-test SECONDS]     only the long self-test case below
+//                 [--smart-mode-exit]            only the smart-mode exit case below
 //
 // A second case runs the smart driver's self-test (its result is read after a pause of 12
 // seconds) and lets the utility fail at a random moment of that pause: the pause holds only the
@@ -26,6 +28,18 @@
 // status turns to battery (the first failure after the start, which asks it once, is shown on
 // its own).
 //
+// On its own (--long-self-test SECONDS, 31 to 600): the unit's own self-test of that length,
+// longer than the driver's longest test (30 s), must reach no client as a power failure; then
+// failures 35 to 60 seconds into such tests, against the target below.
+//
+// On its own (--smart-mode-exit): a smart unit leaves smart mode (its own power cycle) 0 to 2.5 s
+// before the countdown's soft shutdown and the line is back 50 ms later: the blind time from the
+// exit to the first status reading that shows the line (notice 402,0,0), against two requests
+// into the silence and four more poll steps ("Y", the firmware, two readings); whether the soft
+// shutdown was taken as set into the silence (it must not be: the unit holds none), and whether
+// the operating-system shutdown went ahead (it does when the countdown runs out before the status
+// is read).
+//
 // Target: at most two poll intervals plus the line time (the request and the status answer at
 // 2400 bit/s, ten bits a character); for the smart driver also its follow-up requests when the
 // status turns to battery (the cause and the input line, 1 + 3 and 1 + 7 characters).
@@ -40,6 +54,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -53,6 +70,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The read time-out a request the unit leaves unanswered costs (the poll cycle's).
+constexpr double kReadTimeoutMs = 1000.0;
 
 // A monitoring client over TCP that reads whole messages ("...||").
 class Monitor {
@@ -306,6 +326,124 @@ bool PowerFailsSilentToG(int pollMillis, int samples, std::mt19937& random) {
   return Report("smartsig, silent to G", latencies, 2.0 * pollMillis + (1 + 4 + 1 + 3) * 10.0 * 1000.0 / 2400.0);
 }
 
+// A self-test far longer than the driver's longest one (SelfTestLength 30; a run-time calibration
+// takes minutes): the unit's own test of `seconds`, with the line present all along, must reach
+// no client as a power failure. Then failures during such tests, 35 to 60 seconds into them (past
+// the longest test), at most `samples`.
+bool LongSelfTest(int pollMillis, int seconds, int samples, std::mt19937& random) {
+  gw::bench::DemoServer server;
+  const std::vector<std::string> options = {"--self-test-transfer", "--self-test-seconds", std::to_string(seconds)};
+  if (!server.Start(pollMillis, std::string(), "smartsig", "smart", options)) return false;
+  const std::unique_ptr<Monitor> connected = ConnectMonitor(server);
+  if (!connected) return false;
+  Monitor& monitor = *connected;
+  std::this_thread::sleep_for(std::chrono::milliseconds(20 * pollMillis));
+
+  if (server.UpsCommand("self-test").rfind("OK", 0) != 0) {
+    std::fprintf(stderr, "the simulated UPS does not start its self-test\n");
+    return false;
+  }
+  const Clock::time_point started = Clock::now();
+  Clock::time_point seen;
+  const bool set = monitor.WaitFor("402,0,1", started + std::chrono::seconds(seconds + 10), seen);
+  const bool ended = server.UpsCommand("status").find(" test=0 ") != std::string::npos;
+  if (set) {
+    std::printf("  a %d s self-test: On Battery set %.1f s into it\n", seconds,
+                std::chrono::duration<double>(seen - started).count());
+  } else {
+    std::printf("  a %d s self-test: held for the whole test, no On Battery (the test %s)\n", seconds,
+                ended ? "ended, back on the utility" : "still ran at the end of the watch");
+  }
+
+  std::vector<double> latencies;
+  std::uniform_int_distribution<int> intoTest(35000, std::max(35000, std::min(60000, seconds * 1000 - 5000)));
+  for (int i = 0; i < samples && seconds > 40; ++i) {
+    if (server.UpsCommand("self-test").rfind("OK", 0) != 0) {
+      std::fprintf(stderr, "the simulated UPS does not start its self-test\n");
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(intoTest(random)));
+    if (!FailAndRestore(server, monitor, "long self-test", latencies)) return false;
+  }
+  server.Stop();
+  if (latencies.empty()) return !set;
+  return Report("failure 35-60 s into it", latencies, 2.0 * pollMillis + (1 + 4 + 1 + 3 + 1 + 7) * 10.0 * 1000.0 / 2400.0) &&
+         !set;
+}
+
+// A smart unit that leaves smart mode (its own power cycle) 0 to 2.5 seconds before the
+// countdown's soft shutdown goes out, the line back 50 ms later: the time from the unit's exit to
+// notice 402,0,0 at a client (the first status reading after "Y": the blind time), and whether
+// the operating-system shutdown then went ahead (the demo's stand-in ran) within 20 s. The
+// driver's On Battery shuts the system down after 10 s and the UPS 60 s later; each sample runs
+// its own server.
+bool SmartModeExitBeforeTheShutdown(int pollMillis, int samples, std::mt19937& random) {
+  auto withShutdown = [](std::string driver) {
+    const auto event = driver.find("NameSet=On Battery\n");
+    const auto mask = driver.find("ActionMask=10000000\n", event);
+    if (event == std::string::npos || mask == std::string::npos) return driver;
+    return driver.replace(mask, std::string("ActionMask=10000000\n").size(),
+                          "ActionMask=10011000\nUPSDelay=60\nOSDelay=10\n");
+  };
+  std::vector<double> blind;
+  int wentAhead = 0;
+  int takenInSilence = 0;
+  std::uniform_int_distribution<int> beforeShutdown(0, 2500);
+  for (int i = 0; i < samples; ++i) {
+    gw::bench::DemoServer server;
+    if (!server.Start(pollMillis, std::string(), "smartsig", "smart", {}, withShutdown)) return false;
+    const std::unique_ptr<Monitor> connected = ConnectMonitor(server);
+    if (!connected) return false;
+    Monitor& monitor = *connected;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 * pollMillis));
+    server.UpsCommand("utility-fail");
+    Clock::time_point set;
+    if (!monitor.WaitFor("402,0,1", Clock::now() + std::chrono::seconds(30), set)) {
+      std::fprintf(stderr, "smart-mode exit: no On Battery\n");
+      return false;
+    }
+    // The countdown asks for the soft shutdown 5 s after it began, and the poll sends it next.
+    std::this_thread::sleep_until(set + std::chrono::milliseconds(5000 - beforeShutdown(random)));
+    server.UpsCommand("leave-smart-mode");
+    const Clock::time_point left = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    server.UpsCommand("utility-return");
+    Clock::time_point cleared;
+    if (!monitor.WaitFor("402,0,0", left + std::chrono::seconds(60), cleared)) {
+      std::fprintf(stderr, "smart-mode exit: the utility's return was never read\n");
+      return false;
+    }
+    blind.push_back(std::chrono::duration<double, std::milli>(cleared - left).count());
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    bool ahead = false;
+    while (!ahead && Clock::now() < until) {
+      std::ifstream actions(server.Folder() + "/actions.log");
+      const std::string text((std::istreambuf_iterator<char>(actions)), std::istreambuf_iterator<char>());
+      ahead = text.find("gwsd SHUTDOWN") != std::string::npos;
+      if (!ahead) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    wentAhead += ahead ? 1 : 0;
+    // Why: the soft shutdown taken in the silence (the unit holds none), or the countdown ran out
+    // before a status reading showed the line back.
+    std::string events;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(server.Folder() + "/Server/smartsig/Event", error)) {
+      std::ifstream in(entry.path());
+      events.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    takenInSilence += events.find("Soft Shutdown taken as set") != std::string::npos ? 1 : 0;
+    server.Stop();
+  }
+  std::printf("  soft shutdown taken as set into the silence in %d of %d samples\n", takenInSilence, samples);
+  std::printf("  operating-system shutdown went ahead in %d of %d samples (the countdown runs out 5 s after the soft\n"
+              "  shutdown is asked for: a status read later than that cannot stop it)\n",
+              wentAhead, samples);
+  // Two requests into the silence (the read time-out each), then "Y", the firmware and at most two
+  // readings before the status.
+  return Report("blind after the exit", blind, 2.0 * (pollMillis + kReadTimeoutMs) + 4.0 * pollMillis) &&
+         takenInSilence == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -313,6 +451,8 @@ int main(int argc, char** argv) {
   int selfTestSamples = 8;
   int pollMillis = 1000;
   bool unansweredOnly = false;
+  int longSelfTestSeconds = 0;
+  bool smartModeExit = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--samples") == 0 && i + 1 < argc) {
       samples = std::max(1, std::atoi(argv[++i]));
@@ -321,15 +461,32 @@ int main(int argc, char** argv) {
       pollMillis = std::max(50, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--unanswered") == 0) {
       unansweredOnly = true;
+    } else if (std::strcmp(argv[i], "--long-self-test") == 0 && i + 1 < argc) {
+      longSelfTestSeconds = std::clamp(std::atoi(argv[++i]), 31, 600);
+    } else if (std::strcmp(argv[i], "--smart-mode-exit") == 0) {
+      smartModeExit = true;
     } else {
-      std::fprintf(stderr, "usage: %s [--samples N] [--poll MS] [--unanswered]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--samples N] [--poll MS] [--unanswered | --long-self-test SECONDS | --smart-mode-exit]\n",
+                   argv[0]);
       return 2;
     }
+  }
+  std::mt19937 random(20240601);
+  if (longSelfTestSeconds > 0) {
+    std::printf("the unit's own self-test of %d s (smartsig, SelfTestLength 30), poll interval %d ms\n",
+                longSelfTestSeconds, pollMillis);
+    return LongSelfTest(pollMillis, longSelfTestSeconds, selfTestSamples, random) ? 0 : 1;
+  }
+  if (smartModeExit) {
+    std::printf("a smart unit leaves smart mode 0-2.5 s before the countdown's soft shutdown, the line back 50 ms\n"
+                "later (smartsig, On Battery shuts down after 10 s), poll interval %d ms, %d samples\n",
+                pollMillis, selfTestSamples);
+    return SmartModeExitBeforeTheShutdown(pollMillis, selfTestSamples, random) ? 0 : 1;
   }
 
   // Q1: "Q1" CR out, 47 bytes back. Smart: "Q" out, "08" CR LF back, then "G" out, "L" CR LF back.
   const Driver drivers[] = {{"q1line", "q1", 3 + 47}, {"smartsig", "smart", 1 + 4 + 1 + 3}};
-  std::mt19937 random(20240601);
   bool allMet = true;
   std::printf("event_latency: utility failure at the simulated UPS to notice 402 at a monitoring client,\n"
               "headless gwserver, poll interval %d ms, %d samples per driver\n", pollMillis, samples);

@@ -1,5 +1,6 @@
 // The login: the request side of the exchange (LoginSession.h) and the server's verdicts.
 #include "client/app/Application.h"
+#include "client/app/LoginPromptTexts.h"
 
 #include "client/app/LoginSession.h"
 #include "client/app/Registration.h"
@@ -113,7 +114,7 @@ void CApplication::OnLoginRefused() {
   m_tables.status.bLoggedIn = 0;
   ReplyTarget().UpdateMenu();
   if (m_hooks.loginPrompt) {
-    m_hooks.loginPrompt(gw::TranslateClientText("Your attempt to log in was unsuccessful, please try again"));
+    m_hooks.loginPrompt(gw::TranslateClientText(gw::kRefusedLoginPrompt));
   }
   ReplyTarget().RefreshStatusBar(0);
 }

@@ -1,6 +1,7 @@
 #include "EventManagerDlg.h"
 
 #include "client/app/Application.h"
+#include "client/app/LoginPromptTexts.h"
 #include "client/app/Translate.h"
 #include "client/config/RecipientDlg.h"
 #include "client/views/ClientWindows.h"
@@ -72,10 +73,7 @@ MResult CEventManagerDlg::OnInitDialog(QWidget*, void*) {
   m_starting = true;
   DataExchange(0);
   if (!LoggedIn()) {
-    CLoginPromptDlg prompt(
-        TranslateClientText("You must first log in before configuring actions.  Until you have successfully logged "
-                            "in, you will only be able to view the current configuration"),
-        m_hWnd);
+    CLoginPromptDlg prompt(TranslateClientText(kEventManagerLoginPrompt), m_hWnd);
     if (prompt.Process() == DID_CANCEL) {
       // The modal loop has not started yet: the dismissal waits for it.
       PostMsg(m_hWnd, WM_COMMAND, MpFrom2Short(DID_CANCEL, 0), MpFrom2Short(CMDSRC_OTHER, 0));

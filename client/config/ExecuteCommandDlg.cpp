@@ -1,6 +1,7 @@
 #include "ExecuteCommandDlg.h"
 
 #include "client/app/Application.h"
+#include "client/app/LoginPromptTexts.h"
 #include "client/app/Translate.h"
 #include "client/views/ClientWindows.h"
 #include "client/views/LoginDlg.h"
@@ -35,9 +36,7 @@ bool CExecuteCommandDlg::LoggedIn() const {
 
 MResult CExecuteCommandDlg::OnInitDialog(QWidget*, void*) {
   if (!LoggedIn()) {
-    CLoginPromptDlg prompt(TranslateClientText("You must first log in before executing a command.  Until you have "
-                                               "successfully logged in, you will only be able to view the commands"),
-                           m_hWnd);
+    CLoginPromptDlg prompt(TranslateClientText(kExecuteCommandLoginPrompt), m_hWnd);
     prompt.Process();
   }
   CApplication::TranslateDialog(m_hWnd);

@@ -1,6 +1,7 @@
 #include "LogSetupDlg.h"
 
 #include "client/app/Application.h"
+#include "client/app/LoginPromptTexts.h"
 #include "client/app/Translate.h"
 #include "client/config/ClientSettings.h"
 #include "client/config/DelayPosition.h"
@@ -38,10 +39,7 @@ MResult CLogSetupDlg::OnInitDialog(QWidget*, void*) {
   DataExchange(0);
   CApplication* app = CApplication::Instance();
   if (app && !app->m_bLoggedIn) {
-    CLoginPromptDlg prompt(
-        TranslateClientText("You must first log in before changing the logging settings.  Until you have successfully "
-                            "logged in, you will only be able to view the settings"),
-        m_hWnd);
+    CLoginPromptDlg prompt(TranslateClientText(kLogSetupLoginPrompt), m_hWnd);
     prompt.Process();
   }
   CApplication::TranslateDialog(m_hWnd);

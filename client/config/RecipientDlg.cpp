@@ -1,6 +1,7 @@
 #include "RecipientDlg.h"
 
 #include "client/app/Application.h"
+#include "client/app/LoginPromptTexts.h"
 #include "client/app/Translate.h"
 #include "client/config/EventManagerDlg.h"
 #include "client/views/ClientWindows.h"
@@ -49,7 +50,7 @@ bool CRecipientDlg::LoggedIn() const {
 MResult CRecipientDlg::OnInitDialog(QWidget*, void*) {
   m_filling = true;
   if (!LoggedIn()) {
-    CLoginPromptDlg prompt(TranslateClientText("You must first log in before configuring paging recipients."), m_hWnd);
+    CLoginPromptDlg prompt(TranslateClientText(kRecipientsLoginPrompt), m_hWnd);
     if (prompt.Process() == DID_CANCEL) {
       // The modal loop has not started yet: the dismissal waits for it.
       PostMsg(m_hWnd, WM_COMMAND, MpFrom2Short(DID_CANCEL, 0), MpFrom2Short(CMDSRC_OTHER, 0));

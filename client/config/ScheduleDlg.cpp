@@ -1,6 +1,7 @@
 #include "ScheduleDlg.h"
 
 #include "client/app/Application.h"
+#include "client/app/LoginPromptTexts.h"
 #include "client/app/DateTime.h"
 #include "client/app/Translate.h"
 #include "client/config/AddActionDlg.h"
@@ -8,6 +9,7 @@
 #include "client/config/ScheduleItem.h"
 #include "client/views/ClientWindows.h"
 #include "client/views/LoginDlg.h"
+#include "client/views/TimeColumn.h"
 #include "platform/gui/Container.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/MessageBox.h"
@@ -55,11 +57,16 @@ const char* const kMonthNames[] = {"January", "February", "March",     "April", 
 
 CScheduleItem* ItemAt(const CPointerList::Position& position) { return static_cast<CScheduleItem*>(position.Data()); }
 
+// The dialog from its start-up (the login prompt included) until it goes: the one a second
+// choice of the menu brings forward.
+CScheduleDlg* g_open = nullptr;
+
 }  // namespace
 
 CScheduleDlg::CScheduleDlg(QWidget* owner) { Create(kDialogId, nullptr, owner); }
 
 CScheduleDlg::~CScheduleDlg() {
+  if (g_open == this) g_open = nullptr;
   m_slot.Leave();
   while (!m_items.IsEmpty()) delete static_cast<CScheduleItem*>(m_items.RemoveHead());
 }
@@ -83,13 +90,18 @@ void CScheduleDlg::DataExchange(int) {
   m_hwndCalendar = WindowFromId(m_hWnd, kCalendar);
 }
 
+void CScheduleDlg::OpenFromMenu() {
+  if (g_open && BringForward(g_open->m_hWnd)) return;
+  // The window belongs to the desktop: the main window's menu stays usable beside it.
+  CScheduleDlg dialog(nullptr);
+  dialog.Process();
+}
+
 MResult CScheduleDlg::OnInitDialog(QWidget*, void*) {
+  if (!g_open) g_open = this;
   DataExchange(1);
   if (!LoggedIn()) {
-    CLoginPromptDlg prompt(TranslateClientText("You must first log in before scheduling a command.  Until you have "
-                                               "successfully logged in, you will only be able to view the current "
-                                               "schedule"),
-                           m_hWnd);
+    CLoginPromptDlg prompt(TranslateClientText(kScheduleLoginPrompt), m_hWnd);
     prompt.Process();
   }
   CApplication::TranslateDialog(m_hWnd);
@@ -126,7 +138,8 @@ void CScheduleDlg::SetupList() {
   m_list.SetColumnDataAttributes(kTimeColumn, CFA_CENTER, 1);
   Rect viewport;
   m_list.QueryViewportRect(viewport);
-  const ScheduleColumnWidths widths = ScheduleColumns(viewport.Width(), ScreenWidth());
+  const ScheduleColumnWidths widths =
+      ScheduleColumns(viewport.Width(), ScreenWidth(), TimeColumnWidth(m_list, kScheduleTimeWidth));
   m_list.SetColumnWidth(kActionColumn, kActionColumn, widths.action);
   m_list.SetColumnWidth(kTimeColumn, kTimeColumn, widths.time);
   m_list.SetColumnWidth(kFrequencyColumn, kFrequencyColumn, widths.frequency);
@@ -271,15 +284,15 @@ void CScheduleDlg::EnableControls(int enable) {
   EnableWindow(m_hwndDelete, enable != 0);
 }
 
-MResult CScheduleDlg::OnCommand(std::uint16_t command, std::uint16_t source, std::uint16_t) {
+MResult CScheduleDlg::OnCommand(std::uint16_t command, std::uint16_t, std::uint16_t) {
   switch (command) {
     case DID_OK:
       EndDialog(DID_OK);
       break;
     case DID_CANCEL:
-      // The Escape key does nothing here; the window's close (Alt+F4, the title bar) ends the
-      // dialog as Cancel: every change has gone to the server already.
-      if (source != CMDSRC_ACCELERATOR) EndDialog(DID_CANCEL);
+      // Escape and the window's close (Alt+F4, the title bar): every change has gone to the
+      // server already.
+      EndDialog(DID_CANCEL);
       break;
     case kDelete:
       DeleteAction();

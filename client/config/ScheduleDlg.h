@@ -6,7 +6,8 @@
 // follows replies 701 and notices 702 (add) and 703 (remove) while it stands in slot 12; an
 // item is removed only by the server's 703. What it decides lives in ScheduleModel.
 //
-// Modal: the menu makes one on its stack and runs Process. Without a login it shows the login
+// Modal: the menu makes one on its stack and runs Process (OpenFromMenu); its window belongs to
+// the desktop, so the menu stays usable beside it, and a second choice brings it forward. Without a login it shows the login
 // prompt and keeps "Add" and "Delete" disabled until the login reply. Owns its items (a
 // CPointerList of CScheduleItem). GUI thread only.
 #pragma once
@@ -25,6 +26,10 @@ class CScheduleDlg : public CDialog, public gw::OpenDialog {
  public:
   explicit CScheduleDlg(QWidget* owner);
   ~CScheduleDlg() override;
+
+  // The menu's Schedule Command: runs one to its end, or, while one is open (its login prompt
+  // included), brings that one forward and returns at once.
+  static void OpenFromMenu();
 
   gw::MResult OnInitDialog(QWidget* focusWindow, void* creationData) override;
   gw::MResult OnCommand(std::uint16_t command, std::uint16_t source, std::uint16_t pointerFlag) override;

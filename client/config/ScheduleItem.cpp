@@ -10,6 +10,7 @@ namespace gw {
 namespace {
 
 constexpr int kClientTextKind = 0;
+constexpr int kDriverTextKind = 1;
 
 // One counter for the client's run: the dialog finds its items by number, across openings.
 std::int32_t g_lastItemNumber = 0;
@@ -114,7 +115,8 @@ std::string CScheduleItem::GetWeekdayName() const {
 std::string CScheduleItem::GetActionName(std::span<const CUserControl> controls) const {
   if (m_action == kScheduleShutdownAction) return TranslateText("Operating System Shutdown", kClientTextKind);
   if (m_action < 0 || static_cast<std::size_t>(m_action) >= controls.size()) return {};
-  return controls[static_cast<std::size_t>(m_action)].Name;
+  // A control's name is a driver text, shown as the Add Action dialog's list shows it.
+  return TranslateText(controls[static_cast<std::size_t>(m_action)].Name, kDriverTextKind);
 }
 
 }  // namespace gw

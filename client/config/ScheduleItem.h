@@ -57,8 +57,8 @@ class CScheduleItem {
   std::string GetFrequencyName() const;
   // Translated "Sunday" .. "Saturday", the weekday of the item's date.
   std::string GetWeekdayName() const;
-  // The translated "Operating System Shutdown" for -1; else the control's name as the table
-  // holds it; "" for an index outside the table.
+  // The translated "Operating System Shutdown" for -1; else the control's name translated as a
+  // driver text; "" for an index outside the table.
   std::string GetActionName(std::span<const CUserControl> controls) const;
 
  private:

@@ -1,5 +1,7 @@
 #include "ScheduleModel.h"
 
+#include <algorithm>
+
 #include "common/ControlParameters.h"
 #include "common/LenientNumbers.h"
 
@@ -205,13 +207,13 @@ std::string DeleteRequest(const CScheduleItem& item) {
   return text;
 }
 
-ScheduleColumnWidths ScheduleColumns(int viewportWidth, int screenWidth) {
-  constexpr int kTimeWidth = 75;
-  int room = viewportWidth - 51 - kTimeWidth;
+ScheduleColumnWidths ScheduleColumns(int viewportWidth, int screenWidth, int timeWidth) {
+  timeWidth = std::max(timeWidth, kScheduleTimeWidth);
+  int room = viewportWidth - 51 - timeWidth;
   // A screen at most 800 pixels wide gives the two text columns 18 pixels more.
   if (screenWidth <= 800) room += 18;
   if (room < 2) room = 2;
-  return {room / 2, kTimeWidth, room - room / 2 - 1};
+  return {room / 2, timeWidth, room - room / 2 - 1};
 }
 
 }  // namespace gw

@@ -80,13 +80,16 @@ std::string FirstDayText(ShownMonth shown);
 std::string DeleteRequest(const CScheduleItem& item);
 
 // The list's column widths in pixels for a viewport `viewportWidth` wide on a screen
-// `screenWidth` wide: action, time, frequency.
+// `screenWidth` wide: action, time, frequency. The time column is `timeWidth` wide, the widest
+// time of day on the user's clock in the list's font, and never narrower than
+// kScheduleTimeWidth; the text columns share what is left.
 struct ScheduleColumnWidths {
   int action = 0;
   int time = 0;
   int frequency = 0;
   bool operator==(const ScheduleColumnWidths&) const = default;
 };
-ScheduleColumnWidths ScheduleColumns(int viewportWidth, int screenWidth);
+inline constexpr int kScheduleTimeWidth = 75;
+ScheduleColumnWidths ScheduleColumns(int viewportWidth, int screenWidth, int timeWidth);
 
 }  // namespace gw

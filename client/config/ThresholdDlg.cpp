@@ -1,6 +1,7 @@
 #include "ThresholdDlg.h"
 
 #include "client/app/Application.h"
+#include "client/app/LoginPromptTexts.h"
 #include "client/app/Translate.h"
 #include "client/views/ClientWindows.h"
 #include "client/views/LoginDlg.h"
@@ -47,10 +48,7 @@ MResult CThresholdDlg::OnInitDialog(QWidget*, void*) {
   DataExchange(0);
   m_sample.Attach(WindowFromId(m_hWnd, kSampleMeter));
   if (!loggedIn) {
-    CLoginPromptDlg prompt(
-        TranslateClientText("You must first log in before changing threshold settings.  Until you have successfully "
-                            "logged in, you will only be able to view the current settings"),
-        m_hWnd);
+    CLoginPromptDlg prompt(TranslateClientText(kThresholdsLoginPrompt), m_hWnd);
     if (prompt.Process() == DID_CANCEL) {
       // The modal loop has not started yet: the dismissal waits for it.
       PostMsg(m_hWnd, WM_COMMAND, MpFrom2Short(DID_CANCEL, 0), MpFrom2Short(CMDSRC_OTHER, 0));

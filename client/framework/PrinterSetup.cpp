@@ -1,10 +1,14 @@
 // The Printer Setup dialog (700) of a print job: the queues by their comments, the job's
-// chosen queue selected, centred on the window it was opened from. Ok takes the selection, Job Properties edits the selected queue's job
-// properties, Cancel cancels the print.
+// chosen queue selected, centred on the window it was opened from, its texts in the user's
+// language. Ok takes the selection, Job Properties edits the selected queue's job properties,
+// Cancel cancels the print.
 #include "client/framework/ControlBinding.h"
 #include "client/framework/PrintJob.h"
+#include "common/TranslateText.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Dialog.h"
+#include "platform/gui/Window.h"
+#include "platform/gui/WindowText.h"
 #include "winutil/shcommon.h"
 
 #include <QApplication>
@@ -28,6 +32,12 @@ MResult PrinterSetupDlgProc(QWidget* dialog, Msg msg, MParam mp1, MParam mp2) {
     BindControlObject(dialog, job);
     if (!job) return 0;
     job->m_propertiesChanged = false;
+    // The title, the heading and the buttons in the user's language (the client's texts).
+    SetWindowText(dialog, TranslateText(QueryWindowText(dialog), TRANSLATE_CLIENT));
+    for (QWidget* control : QueryChildWindows(dialog)) {
+      const std::string text = QueryWindowText(control);
+      if (!text.empty()) SetWindowText(control, TranslateText(text, TRANSLATE_CLIENT));
+    }
     QWidget* list = WindowFromId(dialog, kQueueList);
     for (const CPrintJob::Queue& queue : job->m_queues) ListInsertItem(list, LIT_END, queue.info.comment);
     ListSelectItem(list, job->m_chosenQueue);

@@ -6,6 +6,10 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Window.h"
+#include "platform/gui/WindowGeometry.h"
+
+#include <QFontMetrics>
+#include <QLabel>
 
 #include <utility>
 
@@ -40,6 +44,26 @@ void LimitFields(QWidget* dialog) {
 }
 
 }  // namespace
+
+void FitLoginPromptMessage(QWidget* dialog) {
+  auto* line = qobject_cast<QLabel*>(WindowFromId(dialog, IDC_MESSAGE));
+  if (!line || line->text().isEmpty()) return;
+  const QRect inside = line->contentsRect();
+  const int needed = QFontMetrics(line->font())
+                         .boundingRect(QRect(0, 0, inside.width(), 1 << 20), Qt::TextWordWrap, line->text())
+                         .height() +
+                     line->height() - inside.height();
+  const int growth = MessageLineGrowth(needed, line->height(), dialog->height(), ScreenHeight());
+  if (growth == 0) return;
+  // Window coordinates count from the bottom: the line grows upward, the dialog's top with it,
+  // and the fields and buttons below keep their places.
+  WindowPos prompt = QueryWindowPos(dialog);
+  prompt.cy += growth;
+  SetWindowPos(dialog, prompt, SWP_SIZE);
+  WindowPos message = QueryWindowPos(line);
+  message.cy += growth;
+  SetWindowPos(line, message, SWP_SIZE);
+}
 
 CLoginDlg::CLoginDlg(QWidget* owner) { Create(IDD_LOGIN, nullptr, owner); }
 
@@ -91,6 +115,7 @@ MResult CLoginPromptDlg::OnInitDialog(QWidget*, void*) {
   // The message is already in the user's language; the dialog's own texts are translated.
   CApplication::TranslateDialog(m_hWnd);
   SetItemString(IDC_MESSAGE, m_strMessage);
+  FitLoginPromptMessage(m_hWnd);
   m_slot.Enter(OpenDialogs(), SLOT_LOGIN_PROMPT, this);
   SetClientWindowTitle(m_hWnd);
   return 0;

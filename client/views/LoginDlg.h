@@ -2,7 +2,8 @@
 // (dialog 170) carries a message line and is opened by the setting dialogs when the user is not
 // logged in, and by the client after a refused login. Both ask for a name (up to 11 characters)
 // and a password (up to 64), check them (LoginFields.h) and start the login; its answer comes
-// later as a reply. While open they stand in slots 27 and 18 of the open-dialog table.
+// later as a reply. While open they stand in slots 27 and 18 of the open-dialog table. The
+// prompt grows to show its whole message, in whatever language it comes.
 //
 // Modal: the opener makes one on the stack, runs Process and lets it go. The password is kept
 // only until OK hands it to the login. GUI thread only.
@@ -35,6 +36,11 @@ class CLoginDlg : public CDialog, public gw::OpenDialog {
  private:
   gw::SlotMembership m_slot;
 };
+
+// Makes the prompt `dialog` (template 170) tall enough for the text of its message line at the
+// line's width: the line grows upward and the dialog with it (up to the screen's height); a
+// message that fits changes nothing. The prompt calls it once its message is set.
+void FitLoginPromptMessage(QWidget* dialog);
 
 class CLoginPromptDlg : public CDialog, public gw::OpenDialog {
  public:

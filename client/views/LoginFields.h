@@ -1,6 +1,7 @@
 // What the two Log In dialogs check before they start a login: a name, then a password, each
 // as typed (nothing trimmed), and the length limits of their entry fields, which are those of
-// the setup program's user dialog. Pure; any thread.
+// the setup program's user dialog; and how far the prompt grows for a long message. Pure; any
+// thread.
 #pragma once
 
 #include <string>
@@ -19,5 +20,10 @@ struct LoginFieldCheck {
 
 // The name is checked first, so with both fields empty the name is reported.
 LoginFieldCheck CheckLoginFields(const std::string& name, const std::string& password);
+
+// The prompt's message line, `has` pixels tall, needs `needed` to show its text whole at its
+// width: how many pixels taller the line, and the prompt of `dialogHeight` with it, become. Never
+// negative (a short message leaves the prompt as it is), and never past the screen's height.
+int MessageLineGrowth(int needed, int has, int dialogHeight, int screenHeight);
 
 }  // namespace gw

@@ -2,6 +2,7 @@
 
 #include "platform/gui/detail/Window_p.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -92,6 +93,31 @@ bool SetWindowPos(QWidget* window, const WindowPos& pos, unsigned flags, bool to
     if (stacking) window->raise();
   }
   return true;
+}
+
+bool BringForward(QWidget* window) {
+  if (!IsWindow(window)) return false;
+  // How many owners lie between `candidate` and `window`; 0 when it is not owned by it.
+  const auto depth = [window](const QWidget* candidate) {
+    int steps = 0;
+    for (const QWidget* w = candidate; w; w = QueryOwner(w)) {
+      if (w == window) return steps;
+      if (++steps > 64) break;  // an owner loop
+    }
+    return 0;
+  };
+  QWidget* front = window;
+  int deepest = 0;
+  for (QWidget* candidate : QApplication::topLevelWidgets()) {
+    if (!IsWindow(candidate) || !candidate->isVisible()) continue;
+    if (const int d = depth(candidate); d > deepest) {
+      deepest = d;
+      front = candidate;
+    }
+  }
+  // A dialog still starting up (hidden until its modal loop shows it) is left to show itself.
+  if (!front->isVisible()) return true;
+  return SetWindowPos(front, {}, (front->isMinimized() ? SWP_RESTORE : 0u) | SWP_ZORDER | SWP_ACTIVATE);
 }
 
 Point MapPoint(const QWidget* from, const QWidget* to, Point p) {

@@ -23,6 +23,10 @@ enum : unsigned {
   SWP_RESTORE = 0x1000,
 };
 bool SetWindowPos(QWidget* window, const WindowPos& pos, unsigned flags, bool top = true);
+// Brings the top-level `window` to the front and activates it; when a window it owns (directly
+// or through another) is shown, the one deepest in that chain, the dialog it waits on, comes
+// forward instead; a hidden window stays hidden. False when `window` does not exist.
+bool BringForward(QWidget* window);
 // A point of `from` in the coordinates of `to`; null stands for the screen.
 Point MapPoint(const QWidget* from, const QWidget* to, Point p);
 // The topmost visible direct child of `parent` under the point (parent coordinates), or null.

@@ -35,12 +35,57 @@ constexpr int kNoticeStatus = gw::protocol::kStatusSummaryReply;
 constexpr std::int32_t kRefusalCategory = 0;
 constexpr std::int32_t kRefusalColour = 1;
 
-// The answers by which a UPS refuses a control outright (smart-signalling and Q1 units).
+// The answers by which a UPS refuses a control outright (smart-signalling and Q1 units), also
+// one refusal after another: a smart unit without "@nnn" refuses "@" and then each digit as a
+// request of its own ("NA" four times, with or without the line ends between them).
 bool IsExplicitRefusal(const std::string& answer) {
-  const auto first = answer.find_first_not_of(" \r\n");
-  if (first == std::string::npos) return false;
-  const std::string bare = answer.substr(first, answer.find_last_not_of(" \r\n") - first + 1);
-  return bare == "NA" || bare == "(NAK";
+  std::size_t at = answer.find_first_not_of(" \r\n");
+  if (at == std::string::npos) return false;
+  while (at < answer.size()) {
+    if (answer.compare(at, 2, "NA") == 0) {
+      at += 2;
+    } else if (answer.compare(at, 4, "(NAK") == 0) {
+      at += 4;
+    } else {
+      return false;
+    }
+    at = std::min(answer.find_first_not_of(" \r\n", at), answer.size());
+  }
+  return true;
+}
+
+// Whether `answer` is the request `command` itself: a unit that does not know a request echoes
+// it back.
+bool IsEcho(const std::string& answer, const std::string& command) {
+  auto bare = [](const std::string& text) {
+    const auto first = text.find_first_not_of(" \r\n");
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(" \r\n") - first + 1);
+  };
+  const std::string echoed = bare(answer);
+  return !echoed.empty() && echoed == bare(command);
+}
+
+// Whether a number the driver reads from `capture` (a variable of a number type or an event fed
+// by the command) could be read as written: the formulas take the answer in place of "[X]" as
+// it stands, and a "," in it would split it into arguments the driver never wrote (a status line
+// with commas where its blanks belong reads as zeros).
+bool NumbersReadable(const std::string& capture, int recordIndex, int commandType) {
+  if (capture.find(',') == std::string::npos) return true;
+  const CUpsCommand* command = CommandRecord(commandType, recordIndex);
+  if (command == nullptr) return true;
+  auto readsAnswer = [](const std::string& formula) { return formula.find("[X]") != std::string::npos; };
+  for (int index = 0; index < std::min<int>(DriverTables.VariableCount, MAX_VARIABLES); ++index) {
+    const CUpsVariable& variable = DriverTables.Variables[static_cast<std::size_t>(index)];
+    const bool number = variable.Type == VALUE_TYPE_INTEGER || variable.Type == VALUE_TYPE_FLOAT ||
+                        variable.Type == VALUE_TYPE_ENUM;
+    if (number && readsAnswer(variable.Formula) && IndexListHolds(command->VariableList, index)) return false;
+  }
+  for (int index = 0; index < std::min<int>(DriverTables.EventCount, MAX_EVENTS); ++index) {
+    const CUpsEvent& event = DriverTables.Events[static_cast<std::size_t>(index)];
+    if (readsAnswer(event.Formula) && IndexListHolds(command->EventList, index)) return false;
+  }
+  return true;
 }
 
 // The answer as it came, printable and short, without the log's field separator.
@@ -98,6 +143,7 @@ void CPollCycle::SetClock(std::shared_ptr<CTimerClock> clock) {
 
 bool CPollCycle::ControlHeld(int index) const {
   if (!IsUserControlIndex(index)) return false;
+  if (m_waitsForStatus[static_cast<std::size_t>(index)]) return true;
   // A control that has not begun its run waits for no pause (one ended in the middle of a pause
   // starts afresh).
   if (DriverTables.UserControls[static_cast<std::size_t>(index)].Step <= 0) return false;
@@ -159,18 +205,31 @@ std::int32_t CPollCycle::PollSmart(CCommandSelection& selection) {
   const bool exchanged = ExchangeUnlocked(selection, response);
   const std::string answer = response;
   const bool previousFitted = m_previousFitted;
-  if (!exchanged || !MatchSelection(selection, response)) {
+  const bool previousSilentReading = m_previousSilentReading;
+  const bool silent = exchanged && answer.empty();
+  // A reading (or an init request the unit does not know yet to be unknown) met by silence.
+  m_previousSilentReading =
+      silent && (selection.code == SELECT_DATA || (selection.code == SELECT_INIT && !previousFitted));
+  int feedRecord = -1;
+  int feedType = 0;
+  const bool fed = FeedTarget(selection, feedRecord, feedType);
+  // An answer its numbers cannot be read from is no better than one outside the mask.
+  if (!exchanged || !MatchSelection(selection, response) || (fed && !NumbersReadable(response, feedRecord, feedType))) {
     m_previousFitted = false;
-    m_silentRun = exchanged && answer.empty() ? m_silentRun + 1 : 0;
+    m_silentRun = silent ? m_silentRun + 1 : 0;
+    // A step that went out right after a reading met silence reached a unit that has gone (out
+    // of its protocol mode after its own power cycle): it was heard by nobody, not taken.
+    const bool unitGone = silent && selection.code >= SELECT_USER_STEP && previousSilentReading;
     // Booked before it is counted: the failure that loses the UPS makes every init command due
     // again, also the one that just failed.
-    BookFailure(selection, exchanged ? answer : std::string(), !exchanged, previousFitted);
+    BookFailure(selection, exchanged ? answer : std::string(), !exchanged, previousFitted, unitGone);
     CountFailure();
     // A unit out of its protocol mode (its own power cycle) answers nothing until the init
     // commands put it back: they go out from the second unanswered request on, a reading among
-    // them (a control that goes unanswered is no sign), not only once the communications are
-    // declared lost.
-    if (m_silentRun >= kSilentRequestsBeforeInit && selection.code == SELECT_DATA && !m_status.CommunicationsLost) {
+    // them (two controls that go unanswered are no sign: many units answer none), not only once
+    // the communications are declared lost.
+    if (m_silentRun >= kSilentRequestsBeforeInit && (selection.code == SELECT_DATA || unitGone) &&
+        !m_status.CommunicationsLost) {
       RependInitCommands();
     }
     return 1;
@@ -184,7 +243,45 @@ std::int32_t CPollCycle::PollSmart(CCommandSelection& selection) {
   // A countdown this answer's events started is told at once, also when the status fields did
   // not change with it (a power failure set after the unit's self-test was held on battery).
   if (countdownBefore == -1 && m_status.ShutdownSecondsLeft != -1 && !m_statusSent) SendStatus();
+  // The unit answers and its status has been read (and its events with it): the steps that
+  // reached nobody may go again.
+  if (selection.code == SELECT_DATA && IsStatusReading(feedRecord)) m_waitsForStatus.fill(false);
   return 0;
+}
+
+bool CPollCycle::FeedTarget(const CCommandSelection& selection, int& record, int& type) {
+  record = selection.tableIndex;
+  type = selection.code;
+  switch (selection.code) {
+    case SELECT_INIT:
+    case SELECT_CONTROL:
+    case SELECT_CONFIG:
+      return true;
+    case SELECT_DATA:
+      // A repeated text feeds the first record that carries it (the one variables name).
+      if (selection.tableIndex >= 0 && selection.tableIndex < MAX_DATA_COMMANDS) {
+        const int first = FindCommand(COMMAND_TYPE_DATA,
+                                      DriverTables.DataCommands[static_cast<std::size_t>(selection.tableIndex)].Command);
+        if (first >= 0) record = first;
+      }
+      return true;
+    default:
+      record = selection.subIndex;
+      type = selection.code - SELECT_USER_STEP;
+      return selection.code >= SELECT_USER_STEP && type >= COMMAND_TYPE_INIT && type <= COMMAND_TYPE_DATA &&
+             record >= 0;
+  }
+}
+
+bool CPollCycle::IsStatusReading(int dataRecord) {
+  // The readings that feed events; where none does, every reading.
+  bool anyFeedsEvents = false;
+  for (int i = 0; i < std::min<int>(DriverTables.DataCommandCount, MAX_DATA_COMMANDS); ++i) {
+    const bool feeds = !DriverTables.DataCommands[static_cast<std::size_t>(i)].EventList.empty();
+    if (feeds && i == dataRecord) return true;
+    anyFeedsEvents = anyFeedsEvents || feeds;
+  }
+  return !anyFeedsEvents;
 }
 
 bool CPollCycle::ExchangeUnlocked(const CCommandSelection& selection, std::string& response) {
@@ -236,7 +333,7 @@ bool CPollCycle::Exchange(const CCommandSelection& selection, std::string& respo
 }
 
 void CPollCycle::BookFailure(const CCommandSelection& selection, const std::string& answer,
-                             bool deviceFailed, bool previousFitted) {
+                             bool deviceFailed, bool previousFitted, bool unitGone) {
   auto& tables = DriverTables;
   const auto index = static_cast<std::size_t>(selection.tableIndex);
   switch (selection.code) {
@@ -275,6 +372,15 @@ void CPollCycle::BookFailure(const CCommandSelection& selection, const std::stri
       break;  // stays due
     default:  // a step of a user control: sent once
       if (deviceFailed) break;  // it may not have reached the UPS: sent again
+      if (unitGone) {
+        // Sent again once the unit answers and its status has been read: the control may no
+        // longer be wanted by then (the power back, the countdown cancelled).
+        if (IsUserControlIndex(selection.tableIndex)) {
+          m_waitsForStatus[static_cast<std::size_t>(selection.tableIndex)] = true;
+          if (m_outcomes != nullptr) m_outcomes->OnControlNotDelivered(selection.tableIndex);
+        }
+        break;
+      }
       // What the step reads (a self-test result) did not come: no stale value stays. The data
       // commands' readings follow their own rule in the rotation.
       if (const int type = selection.code - SELECT_USER_STEP;
@@ -284,6 +390,8 @@ void CPollCycle::BookFailure(const CCommandSelection& selection, const std::stri
       if (answer.empty()) {
         if (selection.tableIndex == DriverTables.ShutdownControl) LogShutdownTakenInSilence(selection.tableIndex);
         CompleteUserStep(selection.tableIndex, false);
+      } else if (IsEcho(answer, selection.command)) {
+        TakeEcho(selection.tableIndex);
       } else if (TurnsOutputOff(selection.tableIndex) && !IsExplicitRefusal(answer)) {
         // The UPS may have switched its output off all the same: only a plain refusal says it
         // did not, and a user told "refused" would count on power that is about to go.
@@ -337,17 +445,55 @@ void CPollCycle::LogShutdownTakenInSilence(int control) {
 
 void CPollCycle::RefuseUserControl(int control, const std::string& answer) {
   if (!IsUserControlIndex(control)) return;
+  const std::vector<std::uint64_t> askers = DriverTables.UserControlAskers[static_cast<std::size_t>(control)];
+  EndUserControl(control);
+  TellNotTaken(control, askers, LogControlAnswer(control, "refused by the UPS", answer));
+}
+
+void CPollCycle::TellNotTaken(int control, const std::vector<std::uint64_t>& askers, const std::string& text) {
   if (control == SelfTestControl()) m_ownTestSent = false;  // the test never started
-  const auto slot = static_cast<std::size_t>(control);
-  const std::string text = LogControlAnswer(control, "refused by the UPS", answer);
   // The clients that asked for it learn it from the error reply of their request; a run of the
   // schedule or the shutdown countdown has no asker.
-  const std::vector<std::uint64_t> askers = DriverTables.UserControlAskers[slot];
   for (const std::uint64_t asker : askers) {
     m_notices.NotifyAsker(asker, ProtocolFieldText(text), gw::protocol::kUserControlError);
   }
-  EndUserControl(control);
   if (m_outcomes != nullptr) m_outcomes->OnControlRefused(control);
+}
+
+void CPollCycle::TakeEcho(int control) {
+  if (!IsUserControlIndex(control)) return;
+  // The unit does not know the request, so its answer says nothing of it, as silence does not:
+  // a cancel of the UPS's shutdown is judged as an unanswered one is (by the status that
+  // follows), a shutdown by the next reading of the shutdown status where the driver reads one.
+  if (control == DriverTables.ShutdownCancelControl) {
+    CompleteUserStep(control, false);
+    return;
+  }
+  const std::vector<std::uint64_t> askers = DriverTables.UserControlAskers[static_cast<std::size_t>(control)];
+  EndUserControl(control);
+  if (TurnsOutputOff(control) && DriverReadsShutdownStatus()) {
+    m_echoJudged = control;
+    m_echoAskers = askers;
+    return;
+  }
+  // Nothing the driver reads shows it taken.
+  TellNotTaken(control, askers, LogControlAnswer(control, "not taken: the UPS echoed the request", std::string()));
+}
+
+void CPollCycle::JudgeEchoedShutdown(bool shutdownActive) {
+  if (m_echoJudged < 0) return;
+  const int control = m_echoJudged;
+  const std::vector<std::uint64_t> askers = std::move(m_echoAskers);
+  m_echoJudged = -1;
+  m_echoAskers.clear();
+  if (shutdownActive) {
+    LogControlAnswer(control, "taken: the UPS echoed the request and its status shows its shutdown", std::string());
+    if (m_outcomes != nullptr) m_outcomes->OnControlDone(control, false);
+    return;
+  }
+  TellNotTaken(control, askers,
+               LogControlAnswer(control, "not taken: the UPS echoed the request and its status shows no shutdown",
+                                std::string()));
 }
 
 void CPollCycle::CompleteUserStep(int control, bool answered) {
@@ -429,11 +575,14 @@ bool CPollCycle::Feed(const std::string& response, int recordIndex, int commandT
 void CPollCycle::EvaluateEvents(const std::string& response, int recordIndex, int commandType) {
   const int held = HeldTransferEvent(response, recordIndex, commandType);
   m_events.EvaluateEvents(response, recordIndex, commandType, held);
+  if (!DriverReadsShutdownStatus()) return;
   const int event = DriverTables.ShutdownActiveEvent;
-  if (m_outcomes == nullptr || event < 0 || event >= std::min<int>(DriverTables.EventCount, MAX_EVENTS)) return;
   const CUpsCommand* command = CommandRecord(commandType, recordIndex);
   if (command == nullptr || !IndexListHolds(command->EventList, event)) return;
-  m_outcomes->OnUpsShutdownStatus(DriverTables.Events[static_cast<std::size_t>(event)].State == 1);
+  const bool active = DriverTables.Events[static_cast<std::size_t>(event)].State == 1;
+  // An echoed shutdown first: the countdown then reads this status as one after it.
+  JudgeEchoedShutdown(active);
+  if (m_outcomes != nullptr) m_outcomes->OnUpsShutdownStatus(active);
 }
 
 int CPollCycle::HeldTransferEvent(const std::string& response, int recordIndex, int commandType) {
@@ -450,15 +599,12 @@ int CPollCycle::HeldTransferEvent(const std::string& response, int recordIndex, 
     m_transferHeld = false;  // set already, or the unit is back on the utility
     return -1;
   }
-  const std::int64_t now = m_clock->Now().count();
-  if (m_transferHeld && now >= m_heldUntil) {
-    m_transferHeld = false;  // it outlasted the test
-    return -1;
-  }
-  if (!OnBatteryForItsSelfTest()) {
+  const SelfTestHold hold = OnBatteryForItsSelfTest();
+  if (hold == SelfTestHold::None) {
     m_transferHeld = false;
     return -1;
   }
+  const std::int64_t now = m_clock->Now().count();
   if (!m_transferHeld) {
     m_transferHeld = true;
     m_heldUntil = now + LongestTestMs(transfer);
@@ -467,27 +613,36 @@ int CPollCycle::HeldTransferEvent(const std::string& response, int recordIndex, 
         TranslateText("not taken as a power failure: the UPS is on battery for its self-test", TRANSLATE_SERVER);
     m_variables.EventLog().WriteEventLog(text, kRefusalCategory, 0.0f, kHeldTransferColour);
   }
+  // A stay on battery the line does not vouch for ends with the longest test: it outlasted it.
+  if (hold == SelfTestHold::LongestTest && now >= m_heldUntil) {
+    m_transferHeld = false;
+    return -1;
+  }
   return event;
 }
 
-bool CPollCycle::OnBatteryForItsSelfTest() {
+CPollCycle::SelfTestHold CPollCycle::OnBatteryForItsSelfTest() {
   // A copy: the lock is given up while the UPS answers.
   const CSelfTestTransfer transfer = DriverTables.SelfTestTransfer;
   const std::optional<std::string> cause = AskFollowUp(transfer.CauseCommand);
   if (cause) {
-    if (Trimmed(*cause) != transfer.SelfTestCause) return false;
+    if (Trimmed(*cause) != transfer.SelfTestCause) return SelfTestHold::None;
   } else if (!OwnSelfTestUnderWay(transfer)) {
     // A unit that names no cause: only the self-test the server itself started is known as one.
-    return false;
+    return SelfTestHold::None;
   }
-  if (transfer.LineCommand.empty()) return true;
+  if (transfer.LineCommand.empty()) return SelfTestHold::LongestTest;
   const std::optional<double> volts = AskNumber(transfer.LineCommand);
-  if (!volts || *volts <= transfer.LineMinimum) return false;
+  if (!volts || *volts <= transfer.LineMinimum) return SelfTestHold::None;
   // Below the unit's own low transfer point the line is too weak to carry the load (a brownout):
   // the unit would be on battery without its test.
-  if (transfer.LowTransferCommand.empty()) return true;
-  const std::optional<double> lowTransfer = AskNumber(transfer.LowTransferCommand);
-  return !lowTransfer || *volts > *lowTransfer;
+  if (!transfer.LowTransferCommand.empty()) {
+    const std::optional<double> lowTransfer = AskNumber(transfer.LowTransferCommand);
+    if (lowTransfer && *volts <= *lowTransfer) return SelfTestHold::None;
+  }
+  // The unit names its test and the line is there to take the load back: however long the test
+  // (a run-time calibration takes minutes), it is no power failure.
+  return cause ? SelfTestHold::WhileTheLineReads : SelfTestHold::LongestTest;
 }
 
 std::optional<double> CPollCycle::AskNumber(const std::string& text) {
@@ -564,9 +719,7 @@ void CPollCycle::BookAndFeed(const CCommandSelection& selection, const std::stri
       break;
     case SELECT_DATA: {
       AdvanceDataCircle();
-      // A repeated text feeds the first record that carries it (the one variables name).
-      const int record = FindCommand(COMMAND_TYPE_DATA, tables.DataCommands[index].Command);
-      if (record >= 0) feedIndex = record;
+      FeedTarget(selection, feedIndex, feedType);
       m_dataUnusable[static_cast<std::size_t>(feedIndex)] = 0;
       m_dataAnswered[static_cast<std::size_t>(feedIndex)] = true;
       break;

@@ -15,15 +15,23 @@
 // Where the expected response ends in CR, the answer's LF after that CR and a stray LF before it
 // are dropped first (units that end their lines in CR LF).
 //
-// An answer that does not fit (or a device error) fails the step, and the eleventh failure in a
+// An answer that does not fit (or a device error) fails the step, and so does one that fits but
+// holds a "," where a number the driver reads from it (a number variable's or an event's formula
+// that reads "[X]") would take it: the formulas take the answer as it stands, and the "," would
+// split it into arguments the driver never wrote (a Q1 status line with commas for its blanks
+// would read as zeros). The eleventh failure in a
 // row marks the communications lost (notice 301 and the communications event, the line told so
 // that it reopens its device) and makes every init command due again, so that a unit that lost
 // its protocol mode is put back in it by the first request after the reopening; the next
 // fitting answer restores them. Such a unit is put back sooner: when a reading is the second
 // request in a row that gets no answer at all, the init commands not given up are due again
 // (without a word to the clients), so a unit that left its protocol mode answers again long
-// before the loss would be declared; the failures count on as before. One failing command
-// never holds up the others:
+// before the loss would be declared; the failures count on as before. A step of a user control
+// that meets silence right after a reading did reached a unit that has gone: the init commands
+// are due again at once, and the step is not taken as sent: it waits (passed over by the
+// selection) until a reading of the unit's status (a data command that feeds events) fits, and
+// goes again then, unless it was withdrawn meanwhile (the countdown is told,
+// CControlOutcomes::OnControlNotDelivered). One failing command never holds up the others:
 // - a data command is asked again only in its turn: the circle goes on at the next step. When
 //   the UPS answered it with something unusable (a refusal such as "NA", an answer outside the
 //   mask), its variables show kUnavailableText: at once while they never had an answer, else at
@@ -35,12 +43,19 @@
 //   the next step follows without the poll interval, so the status reading is not put off;
 //   silence while the UPS answers nothing gives nothing up;
 // - a step of a user control is sent once. No answer (a device error aside) lets the control go
-//   on; an answer that does not fit, or one that fits but leaves every reading the step feeds
+//   on; an answer that is the request itself (a unit that does not know the request echoes it)
+//   is no answer: a cancel of the UPS's shutdown goes on as after silence; a control that
+//   switches the output off, where the driver reads the shutdown status, is judged by the next
+//   reading of it ("{control} taken: ..." when it shows the shutdown, else "{control} not taken:
+//   ..." with error reply 902 to each asker); any other control is not taken ("{control} not
+//   taken: the UPS echoed the request", 902). An answer that does not fit, or one that fits but
+//   leaves every reading the step feeds
 //   without a value (a self-test result request answered "NA"), is a refusal: the event log gets
 //   "{control} refused by the UPS" with the answer, each client that asked for the control gets
 //   the same text as error reply 902, and the control ends there (a refused self-test never
 //   reads a result). A control that switches the UPS's output off (the driver's shutdown control,
-//   or one marked OutputOff) is the exception: only a plain refusal ("NA", "(NAK") refuses it;
+//   or one marked OutputOff) is the exception: only a plain refusal ("NA", "(NAK", or nothing but
+//   such refusals, as a unit without "@nnn" gives "NA" to "@" and each digit) refuses it;
 //   any other answer is logged ("{control} taken as set on an unknown answer from the UPS") and
 //   counts as silence does, since the UPS may have carried it out; the asker hears of no refusal.
 //   The silence of the driver's shutdown control is logged too ("{control} taken as set without
@@ -60,9 +75,12 @@
 // taken as a power failure: the UPS is on battery for its self-test"); each later reading that
 // would set it asks again. The hold lasts past the result of the self-test (a test can outlast
 // the control's pause). Another cause, no usable answer, the line gone or below the transfer
-// point (a brownout during the test, on firmware that keeps naming the test), or the longest
-// self-test passed (SelfTestLength, 30 seconds when not given) ends the hold, and the event sets
-// at that reading or the next one: a transfer that outlasts the test is a power failure. A
+// point (a brownout during the test, on firmware that keeps naming the test) ends the hold, and
+// the event sets at that reading or the next one. While the unit names its self-test and the line
+// reads present, the hold stands however long the test lasts (a run-time calibration takes
+// minutes); only where nothing vouches for the line (the driver names no line request, or the
+// unit names no cause) does the longest self-test (SelfTestLength, 30 seconds when not given)
+// bound it: a transfer that outlasts it is a power failure. A
 // reading on the utility ends the hold without a word. A follow-up request left without any
 // answer is not asked again until the communications are lost (each try costs the read
 // time-out); where the unit gives no cause, only the self-test the server's own control started
@@ -174,16 +192,34 @@ class CPollCycle {
   // on success the response becomes the captured data.
   static bool MatchSelection(const CCommandSelection& selection, std::string& response);
   // Books a failed answer: `answer` is what came (empty when nothing did), `deviceFailed`
-  // whether the line itself failed.
-  // `previousFitted` whether the exchange of the step before fitted.
+  // whether the line itself failed, `previousFitted` whether the exchange of the step before
+  // fitted, `unitGone` whether a user-control step met silence right after a reading did (it
+  // reached nobody and goes again once the unit's status has been read).
   void BookFailure(const CCommandSelection& selection, const std::string& answer, bool deviceFailed,
-                   bool previousFitted);
+                   bool previousFitted, bool unitGone);
+  // The command record (and its type) whose variables and events the selection's answer feeds;
+  // false when it feeds none.
+  static bool FeedTarget(const CCommandSelection& selection, int& record, int& type);
+  // Whether data record `dataRecord` reads the unit's status: it feeds events (or no data
+  // command does).
+  static bool IsStatusReading(int dataRecord);
   void AdvanceDataCircle();
   void RestoreDeferredInit();
   void MarkUnavailable(int recordIndex, int commandType);
   // The UPS refused a step of user control `control` with `answer`: the event-log line, error
   // reply 902 to each client that asked for the control, and the control ends.
   void RefuseUserControl(int control, const std::string& answer);
+  // User control `control` (ended) was not taken: `text` (its event-log line) goes to `askers` as
+  // error reply 902, and the outcome is told.
+  void TellNotTaken(int control, const std::vector<std::uint64_t>& askers, const std::string& text);
+  // The UPS echoed a step of user control `control`: a request it does not know. The cancel of
+  // the UPS's shutdown goes on as after silence; a shutdown waits for the next reading of the
+  // shutdown status where the driver reads one (JudgeEchoedShutdown); any other control is not
+  // taken.
+  void TakeEcho(int control);
+  // A reading of the shutdown status came: an echoed shutdown is taken when it shows the
+  // shutdown active, else not (logged, told to its askers).
+  void JudgeEchoedShutdown(bool shutdownActive);
   // The event-log line "{control} {phrase}", with the shown `answer` when there is one; returns
   // the line. `control` must name a user control.
   std::string LogControlAnswer(int control, const char* phrase, const std::string& answer);
@@ -209,10 +245,14 @@ class CPollCycle {
   // The event a reading of the command must pass over: the power-failure event while the set it
   // would get comes from the unit's own self-test; -1 otherwise. May talk to the UPS.
   int HeldTransferEvent(const std::string& response, int recordIndex, int commandType);
+  // How a stay on battery for a self-test is held: not at all, for as long as the unit names its
+  // test with the line present, or at most for the longest test (where the line is not read, or
+  // the unit names no cause and the server's own test is under way).
+  enum class SelfTestHold { None, WhileTheLineReads, LongestTest };
   // Whether the UPS names its self-test as the cause of its transfer (or, where it names no
   // cause, the server's own self-test is under way) while the line is present: above the
   // line minimum, and above the unit's low transfer point where it reports one.
-  bool OnBatteryForItsSelfTest();
+  SelfTestHold OnBatteryForItsSelfTest();
   // One exchange of the driver's command `text` within the step, its fitting answer's capture;
   // nothing when the driver has no such command or no fitting answer came. A request left
   // without any answer is not asked again (until the communications are lost).
@@ -276,4 +316,12 @@ class CPollCycle {
   // Whether the server's self-test control went out, and when on the clock.
   bool m_ownTestSent = false;
   std::int64_t m_ownTestSentAt = 0;
+  // Whether the last exchange was a reading (or an init request) that met silence.
+  bool m_previousSilentReading = false;
+  // Per user control: a step that reached nobody waits for a reading of the unit's status.
+  std::array<bool, MAX_USER_CONTROLS> m_waitsForStatus{};
+  // The shutdown control the UPS echoed, waiting for the shutdown status (-1: none), and the
+  // clients that asked for it.
+  int m_echoJudged = -1;
+  std::vector<std::uint64_t> m_echoAskers;
 };

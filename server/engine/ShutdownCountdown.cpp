@@ -20,11 +20,6 @@ constexpr std::int32_t kAttentionColour = 1;
 
 }  // namespace
 
-bool DriverReadsShutdownStatus() {
-  const std::int32_t event = DriverTables.ShutdownActiveEvent;
-  return event >= 0 && event < std::min<std::int32_t>(DriverTables.EventCount, MAX_EVENTS);
-}
-
 bool ShutdownControlSlot(std::int32_t& control, std::int32_t& slot) {
   control = DriverTables.ShutdownControl;
   slot = DriverTables.ShutdownDelayData;
@@ -257,6 +252,16 @@ void CShutdownCountdown::OnControlRefused(int index) {
   }
   if (m_ups != UpsShutdown::Cancelling || index != DriverTables.ShutdownCancelControl) return;
   UpsCancelFailed("the UPS refused to cancel its shutdown");
+}
+
+void CShutdownCountdown::OnControlNotDelivered(int index) {
+  if (m_ups != UpsShutdown::Requested || index != DriverTables.ShutdownControl) return;
+  // Nothing reached the UPS: a cancel withdraws the control as one that never went out.
+  m_upsShutdownSent = false;
+  if (!m_cancelWanted || m_begun) return;
+  EndUserControl(index);
+  m_ups = UpsShutdown::None;
+  EndCountdown(m_cancelBroadcast);
 }
 
 ShutdownCountdownControl::ClientRequest CShutdownCountdown::AddClientRequester(std::int32_t seconds) {

@@ -10,7 +10,9 @@
 //
 // The UPS's shutdown is never left set behind a machine that keeps running. A cancel that comes
 // after the countdown asked for it:
-// - while the shutdown control has not gone out yet, withdraws it, and the countdown ends;
+// - while the shutdown control has not gone out yet (or went out to a unit that had gone, and
+//   waits to go again: CControlOutcomes::OnControlNotDelivered), withdraws it, and the countdown
+//   ends;
 // - while it is on its way, waits for the UPS's answer: refused, nothing is set and the countdown
 //   ends; taken (an answer or silence), as below;
 // - once the UPS took it, asks for the driver's cancel control ("Cancelling the UPS shutdown" in
@@ -148,6 +150,7 @@ class CShutdownCountdown final : public ShutdownCountdownControl, public CContro
   void OnControlSending(int index) override;
   void OnControlDone(int index, bool answered) override;
   void OnControlRefused(int index) override;
+  void OnControlNotDelivered(int index) override;
   void OnUpsShutdownStatus(bool active) override;
 
  private:
@@ -194,9 +197,6 @@ class CShutdownCountdown final : public ShutdownCountdownControl, public CContro
   bool m_cancelAwaitsReading = false;  // the cancel control waits for that reading to go out
   std::int32_t m_ticksPastEnd = 0;
 };
-
-// Whether the driver reads the UPS's shutdown-active status (its ShutdownActiveEvent).
-bool DriverReadsShutdownStatus();
 
 // The shutdown control and its delay slot, when the driver names them; -1 for the slot when
 // the control has none (or names one out of range). False when there is no shutdown control.

@@ -34,6 +34,11 @@ bool TurnsOutputOff(int index) {
   return index == DriverTables.ShutdownControl || DriverTables.OutputOffControls[static_cast<std::size_t>(index)];
 }
 
+bool DriverReadsShutdownStatus() {
+  const std::int32_t event = DriverTables.ShutdownActiveEvent;
+  return event >= 0 && event < std::min<std::int32_t>(DriverTables.EventCount, MAX_EVENTS);
+}
+
 int RequestUserControl(int index, std::uint64_t asker) {
   if (!IsUserControlIndex(index)) return -1;
   std::vector<std::uint64_t>& askers = DriverTables.UserControlAskers[static_cast<std::size_t>(index)];

@@ -187,6 +187,10 @@ bool IsUserControlIndex(int index);
 // driver marks so.
 bool TurnsOutputOff(int index);
 
+// Whether the driver reads the UPS's shutdown-active status (its ShutdownActiveEvent names one
+// of its events).
+bool DriverReadsShutdownStatus();
+
 // Asks for the user control `index` to run from its first step. Returns 1 when it now waits,
 // 0 when it was already waiting (it is not counted twice), -1 when the index names no control.
 // A non-zero `asker` (the asking client's id) joins the control's askers, once.

@@ -14,6 +14,7 @@
 #include "client/app/Translate.h"
 #include "client/config/ClientSettings.h"
 #include "client/framework/ClientState.h"
+#include "client/framework/MonthCalendar.h"
 #include "client/framework/MonitorStatusBar.h"
 #include "client/framework/StatusBar.h"
 #include "client/views/MainDlg.h"
@@ -381,6 +382,50 @@ TEST_F(ClientProgram, TheKeyboardOpensDisplayOptionsBeforeLoginInEveryLanguage) 
   SetClientLanguage("EN");
   SetTranslationFolder(folder);
   EXPECT_EQ(code, 0);
+}
+
+// Control > Schedule Command... logged out, as a user meets it: the login prompt comes first;
+// choosing the item again brings that prompt forward, and once Escape has ended it, the schedule
+// itself; there is never a second prompt or a second schedule, and Escape ends the schedule.
+TEST_F(ClientProgram, ScheduleCommandIsOneWindowThatAChoiceBringsForwardAndEscapeEnds) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  static_cast<void>(RegisterCalendarClasses());  // as the program's main does
+  constexpr int kSchedule = 139;
+  constexpr int kPrompt = 170;
+  // The menu's command, handled before this returns (the dialog a regression would open runs
+  // its loop inside, where the guard ends it).
+  const auto choose = [](QWidget* main) {
+    SendMsg(main, WM_COMMAND, MpFrom2Short(IDM_SCHEDULE_COMMAND, 0), MpFrom2Short(CMDSRC_MENU, 0));
+  };
+  bool prompted = false, scheduled = false;
+  const int code = RunClient({"/SYSTEM=127.0.0.1", "/PORT=" + std::to_string(port)}, [&](QWidget* main) {
+    PictureOnFailure picture([main] { return main; });
+    [&] {
+      ASSERT_TRUE(PumpUntil([&] { return !app->m_bFirstData; }, 30000));
+      ASSERT_FALSE(app->m_bLoggedIn);
+      WhenDialogShown(kPrompt, [&](QWidget* prompt) {
+        prompted = true;
+        ExpectChoosingAgainBringsForward(prompt, kPrompt, main, [&] { choose(main); });
+        CloseGestures().front().close(prompt);
+      }, 30000);
+      WhenDialogShown(kSchedule, [&](QWidget* schedule) {
+        scheduled = true;
+        ExpectChoosingAgainBringsForward(schedule, kSchedule, main, [&] { choose(main); });
+        EXPECT_EQ(ShownDialogCount(kPrompt), 0);
+        CloseGestures().front().close(schedule);
+        EXPECT_TRUE(PumpUntil([&] { return FindDialog(kSchedule) == nullptr; }, 5000)) << "Escape left it open";
+        if (FindDialog(kSchedule)) {
+          EXPECT_TRUE(Click(schedule, DID_OK));
+        }
+      }, 30000);
+      Menu(main, IDM_SCHEDULE_COMMAND);
+      EXPECT_TRUE(PumpUntil([&] { return prompted && scheduled && FindDialog(kSchedule) == nullptr; }, 60000));
+    }();
+    Menu(main, IDM_EXIT);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(prompted);
+  EXPECT_TRUE(scheduled);
 }
 
 TEST_F(ClientProgram, TheServerStoppingBringsSelectSystemWhereNoKeepsItOpen) {

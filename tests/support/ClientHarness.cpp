@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -111,6 +112,44 @@ void WhenDialogShown(int dialogId, std::function<void(QWidget* dialog)> action, 
     if (dialog) action(dialog);
   });
   timer->start(10);
+}
+
+int ShownDialogCount(int dialogId) {
+  int shown = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (IsWindow(w) && w->isVisible() && QueryWindowId(w) == dialogId) ++shown;
+  }
+  return shown;
+}
+
+OtherDialogsEnded::OtherDialogsEnded(int dialogId, QWidget* first) : m_timer(new QTimer) {
+  QPointer<QWidget> kept(first);
+  QObject::connect(m_timer, &QTimer::timeout, [this, dialogId, kept] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w == kept || !IsWindow(w) || !w->isVisible() || QueryWindowId(w) != dialogId) continue;
+      ++m_count;
+      SendMsg(w, WM_COMMAND, MpFrom2Short(DID_CANCEL, 0), MpFrom2Short(CMDSRC_OTHER, 0));
+    }
+  });
+  m_timer->start(0);
+}
+
+OtherDialogsEnded::~OtherDialogsEnded() { delete m_timer; }
+
+void ExpectChoosingAgainBringsForward(QWidget* open, int dialogId, QWidget* elsewhere,
+                                      const std::function<void()>& chooseAgain) {
+  elsewhere->show();
+  elsewhere->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(elsewhere));
+  {
+    OtherDialogsEnded others(dialogId, open);
+    chooseAgain();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(others.Count(), 0) << "a second dialog " << dialogId << " came up";
+  }
+  EXPECT_EQ(ShownDialogCount(dialogId), 1);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(open)) << "dialog " << dialogId << " did not come forward";
+  EXPECT_EQ(QApplication::activeWindow(), open);
 }
 
 QWidget* Control(QWidget* dialog, int id) { return WindowFromId(dialog, id); }

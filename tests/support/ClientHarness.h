@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+class QTimer;
 class QWidget;
 
 namespace gw::test {
@@ -59,6 +60,30 @@ QWidget* WaitForDialog(int dialogId, int limitMs = 10000);
 // Runs `action` with dialog `dialogId` as soon as it is up, from the event loop (so from inside
 // the modal loop that shows it). Fails the test when it does not come up within `limitMs`.
 void WhenDialogShown(int dialogId, std::function<void(QWidget* dialog)> action, int limitMs = 10000);
+
+// How many top-level dialogs of template `dialogId` are shown now.
+int ShownDialogCount(int dialogId);
+// While it lives, ends (as Cancel) every shown dialog of template `dialogId` other than `first`
+// and counts them: a test that must see no second dialog of a kind sees one instead of waiting
+// in its modal loop.
+class OtherDialogsEnded {
+ public:
+  OtherDialogsEnded(int dialogId, QWidget* first);
+  ~OtherDialogsEnded();
+  OtherDialogsEnded(const OtherDialogsEnded&) = delete;
+  OtherDialogsEnded& operator=(const OtherDialogsEnded&) = delete;
+  int Count() const { return m_count; }
+
+ private:
+  int m_count = 0;
+  QTimer* m_timer;
+};
+
+// A second choice of what opened `open` (a dialog of template `dialogId`), made by `chooseAgain`
+// while `elsewhere` is the active window, must bring `open` forward: no other dialog of that
+// template comes, and `open` becomes the active window. Each miss fails the current test.
+void ExpectChoosingAgainBringsForward(QWidget* open, int dialogId, QWidget* elsewhere,
+                                      const std::function<void()>& chooseAgain);
 
 // Controls of a dialog by id.
 QWidget* Control(QWidget* dialog, int id);

@@ -42,7 +42,8 @@ bool TakesValue(const std::string& name) {
 // when it is not one of them, -1 (with `error`) when its value is missing or bad.
 int ParseLineFormOption(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
                         const std::string& inlineValue, bool hasValue, UpsVariant& variant, std::string& error) {
-  const bool flag = name == "--crlf" || name == "--padded" || name == "--unpadded-numbers";
+  const bool flag =
+      name == "--crlf" || name == "--padded" || name == "--status-commas" || name == "--unpadded-numbers";
   if (flag) {
     if (hasValue) {
       error = name + " takes no value";
@@ -50,6 +51,7 @@ int ParseLineFormOption(const std::vector<std::string>& args, std::size_t& i, co
     }
     if (name == "--crlf") variant.crlf = true;
     if (name == "--padded") variant.paddedStatus = true;
+    if (name == "--status-commas") variant.statusCommas = true;
     if (name == "--unpadded-numbers") variant.unpaddedNumbers = true;
     return 1;
   }
@@ -90,9 +92,10 @@ const char* const kUpsSimUsage =
     "  stop-answering, answer-garbage, resume, leave-smart-mode, self-test, status, quit\n"
     "Variant options, answering as some real units do:\n"
     "  --three-decimals        smart: numbers as \"120.000\"\n"
-    "  --na CHARACTERS         smart: these requests answer \"NA\" (e.g. Cj: temperature, runtime)\n"
-    "  --controls silent|ack|nak|ok|na  q1: controls answer nothing, \"(ACK\" or \"OK\", or are\n"
-    "                          refused \"(NAK\" or \"NA\"\n"
+    "  --na CHARACTERS         smart: these requests answer \"NA\" (e.g. Cj: temperature, runtime;\n"
+    "                          @: \"@\" and each digit after it)\n"
+    "  --controls silent|ack|nak|ok|na|echo  q1: controls answer nothing, \"(ACK\" or \"OK\", are\n"
+    "                          refused \"(NAK\" or \"NA\", or are unknown and echoed back\n"
     "  --unmeasured            q1: temperature, fault voltage and rated current filled with \"@\"\n"
     "  --battery 12|24|36|48|cell  q1: the battery's nominal voltage, or per-cell voltages\n"
     "  --identity-commas       q1: company and model texts with commas\n"
@@ -101,6 +104,7 @@ const char* const kUpsSimUsage =
     "  --hold-shutdown         an accepted shutdown stays set until it is cancelled\n"
     "  --crlf                  q1: answers end in CR LF, sent in one write\n"
     "  --padded                q1: a blank before the CR of the status answer\n"
+    "  --status-commas         q1: commas where the status answer's blanks belong\n"
     "  --ratings given|echo|silent  q1: F is answered, echoed, or not answered at all\n"
     "  --pause-before-end MS   a pause of MS milliseconds before the last character of every answer\n"
     "  --unpadded-numbers      smart: numbers without leading zeros (\"30.000\" with --three-decimals)\n"
@@ -199,9 +203,10 @@ bool ParseUpsSimOptions(const std::vector<std::string>& args, UpsSimOptions& opt
                        {"ack", ControlAnswer::Ack},
                        {"nak", ControlAnswer::Nak},
                        {"ok", ControlAnswer::Ok},
-                       {"na", ControlAnswer::Na}},
+                       {"na", ControlAnswer::Na},
+                       {"echo", ControlAnswer::Echo}},
                       options.variant.controls)) {
-        error = "--controls must be silent, ack, nak, ok or na, not '" + value + "'";
+        error = "--controls must be silent, ack, nak, ok, na or echo, not '" + value + "'";
         return false;
       }
     } else if (name == "--shutdown-answer") {

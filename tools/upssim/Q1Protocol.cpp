@@ -79,11 +79,12 @@ std::string FormatQ1Status(const UpsReadings& r, double faultVoltage, const UpsV
   const std::string battery = perCell ? FixedField(r.batteryVoltage / 12.0, 4, 2)
                                       : FixedField(r.batteryVoltage * variant.batteryVolts / 24.0, 4, 1);
   const bool unmeasured = variant.unmeasuredFields;
-  return "(" + FixedField(r.inputVoltage, 5, 1) + " " +
-         (unmeasured ? std::string("@@@.@") : FixedField(faultVoltage, 5, 1)) + " " +
-         FixedField(r.outputVoltage, 5, 1) + " " + FixedField(r.loadPercent, 3, 0) + " " +
-         FixedField(r.frequency, 4, 1) + " " + battery + " " +
-         (unmeasured ? std::string("@@.@") : FixedField(r.temperature, 4, 1)) + " " + bits + "\r";
+  const std::string gap = variant.statusCommas ? "," : " ";
+  return "(" + FixedField(r.inputVoltage, 5, 1) + gap +
+         (unmeasured ? std::string("@@@.@") : FixedField(faultVoltage, 5, 1)) + gap +
+         FixedField(r.outputVoltage, 5, 1) + gap + FixedField(r.loadPercent, 3, 0) + gap +
+         FixedField(r.frequency, 4, 1) + gap + battery + gap +
+         (unmeasured ? std::string("@@.@") : FixedField(r.temperature, 4, 1)) + gap + bits + "\r";
 }
 
 std::string FormatQ1Ratings(const UpsVariant& variant) {
@@ -138,12 +139,13 @@ std::string Q1Protocol::ProtocolAnswer(std::string_view request) {
   if (request == "Q1") return FormatQ1Status(m_model.Readings(), m_model.TakeLowestInput(), m_variant);
   if (request == "I") return FormatQ1Identity(m_variant);
   if (request == "F") return FormatQ1Ratings(m_variant);
-  if (Control(request)) return ControlAnswerText();
+  if (Control(request)) return ControlAnswerText(request);
   return std::string(request) + "\r";  // unknown: echoed
 }
 
-std::string Q1Protocol::ControlAnswerText() const {
+std::string Q1Protocol::ControlAnswerText(std::string_view request) const {
   switch (m_variant.controls) {
+    case ControlAnswer::Echo: return std::string(request) + "\r";
     case ControlAnswer::Ack: return "(ACK\r";
     case ControlAnswer::Nak: return "(NAK\r";
     case ControlAnswer::Ok: return "OK\r";
@@ -154,7 +156,8 @@ std::string Q1Protocol::ControlAnswerText() const {
 }
 
 bool Q1Protocol::Control(std::string_view request) {
-  const bool carryOut = m_variant.controls != ControlAnswer::Nak && m_variant.controls != ControlAnswer::Na;
+  const bool carryOut = m_variant.controls != ControlAnswer::Nak && m_variant.controls != ControlAnswer::Na &&
+                        m_variant.controls != ControlAnswer::Echo;
   if (request == "T") {
     if (carryOut) m_model.StartTest(10);
     return true;

@@ -44,7 +44,7 @@ class Q1Protocol : public ProtocolEngine {
   // Whether `request` is a control this unit knows, carried out unless the variant refuses.
   bool Control(std::string_view request);
   // The answer to a control the unit knows.
-  std::string ControlAnswerText() const;
+  std::string ControlAnswerText(std::string_view request) const;
 
   // The answer of the plain protocol, before the variant's line form is applied.
   std::string ProtocolAnswer(std::string_view request);

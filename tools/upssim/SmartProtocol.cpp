@@ -49,7 +49,9 @@ void SmartProtocol::Frame(char byte) {
     Dispatch("@");
   }
   if (byte == '\r' || byte == '\n') return;
-  if (byte == '@' && m_smartMode) {
+  // A unit without the shutdown and return takes "@" and each digit after it as requests of
+  // their own.
+  if (byte == '@' && m_smartMode && m_variant.notAvailable.find('@') == std::string::npos) {
     m_collectingAt = true;
     m_atDigits.clear();
     return;

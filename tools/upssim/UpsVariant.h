@@ -11,6 +11,7 @@ enum class ControlAnswer {
   Nak,     // Q1 controls are refused: "(NAK", nothing is done
   Ok,      // Q1 controls are carried out and answered "OK" (one family's firmware)
   Na,      // Q1 controls are refused with "NA" (the same family), nothing is done
+  Echo,    // Q1 controls are not known: each is echoed back as an unknown request, nothing is done
 };
 
 // How a smart unit answers a shutdown request it carries out ("S", the second "K", "@nnn").
@@ -33,7 +34,8 @@ struct UpsVariant {
   // widths.
   bool threeDecimals = false;
   // Smart protocol: the request characters answered "NA", as by a model that lacks them
-  // ("C" temperature, "j" runtime, "V" firmware; a control such as "W" is then refused).
+  // ("C" temperature, "j" runtime, "V" firmware; a control such as "W" is then refused). With
+  // "@" the unit lacks the shutdown and return: "@" and each digit after it answer "NA".
   std::string notAvailable;
   ControlAnswer controls = ControlAnswer::Silent;
   // Q1 protocol: the fields the unit cannot measure are filled with "@": the temperature and
@@ -57,6 +59,8 @@ struct UpsVariant {
   bool crlf = false;
   // Q1: one blank between the status answer's last field and its CR.
   bool paddedStatus = false;
+  // Q1: commas where the status answer's blanks belong ("(230.4,229.8,...").
+  bool statusCommas = false;
   // Q1: the answer to F.
   RatingsAnswer ratings = RatingsAnswer::Given;
   // Milliseconds of a pause right before the last character of every answer.

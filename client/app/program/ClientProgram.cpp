@@ -58,11 +58,8 @@ void RegisterMenuDialogs(CApplication& app) {
     CEventManagerDlg dialog(-1, app.MainWindow());
     dialog.Process();
   });
-  // The schedule's window belongs to the desktop.
-  app.SetMenuDialog(IDM_SCHEDULE_COMMAND, [] {
-    CScheduleDlg dialog(nullptr);
-    dialog.Process();
-  });
+  // The schedule's window belongs to the desktop; one at a time.
+  app.SetMenuDialog(IDM_SCHEDULE_COMMAND, [] { CScheduleDlg::OpenFromMenu(); });
   // The summary page's pop-up menu: a meter's range and a meter's or reading's thresholds.
   ClientViews().SetSettingDialogs(
       [](int meter, QWidget* owner) {

@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "WorkingDirectory.h"
 #include "common/AsciiText.h"
+#include "client/app/Registration.h"
 #include "client/app/Translate.h"
 #include "platform/TextFile.h"
 
@@ -31,7 +32,8 @@ const char* const kClientTexts[] = {
     "Wednesday", "Thursday", "Friday", "Saturday", "One-Time", "Daily", "Weekly", "Monthly",
     "Operating System Shutdown", "Add Action", "Delete selected scheduled action?", "Invalid action",
     "One-time actions can not be scheduled in the past",
-    "The sheduled time for an operating system shutdown must be at least 7 minutes from now"};
+    "The sheduled time for an operating system shutdown must be at least 7 minutes from now",
+    gw::kNoRoomLoginPrompt, "Printer Setup", "Defined Printer Queues", "Job Properties"};
 
 TEST(ClientLanguageFile, EverySectionCarriesEachLanguageOnce) {
   std::vector<std::string> lines;
@@ -82,10 +84,9 @@ TEST(ClientLanguageFile, EveryClientTextIsTranslated) {
   gw::SetClientLanguage("EN");
 }
 
-// The English texts the client's own sources hand to its translation as literals ("a" "b"
-// joined as the compiler joins them); texts of another component's file are left out.
-std::vector<std::string> TextsTheClientSourcesTranslate() {
-  std::vector<std::string> texts;
+// The client's sources (tests left out), each read whole.
+std::vector<std::string> ClientSources() {
+  std::vector<std::string> sources;
   for (const auto& entry : fs::recursive_directory_iterator(GW_CLIENT_SOURCE_DIR)) {
     const std::string path = entry.path().generic_string();
     const std::string extension = entry.path().extension().string();
@@ -96,25 +97,78 @@ std::vector<std::string> TextsTheClientSourcesTranslate() {
       ADD_FAILURE() << "cannot read " << path;
       continue;
     }
-    const auto skipBlanks = [&source](std::size_t at) {
-      while (at < source.size() && std::isspace(static_cast<unsigned char>(source[at]))) ++at;
-      return at;
-    };
+    sources.push_back(std::move(source));
+  }
+  return sources;
+}
+
+std::size_t SkipBlanks(const std::string& source, std::size_t at) {
+  while (at < source.size() && std::isspace(static_cast<unsigned char>(source[at]))) ++at;
+  return at;
+}
+
+// The string literals from `p` on ("a" "b" joined as the compiler joins them); false when none
+// starts there. `p` ends past them and the blanks after them.
+bool ReadLiterals(const std::string& source, std::size_t& p, std::string& text) {
+  bool literal = false;
+  while (p < source.size() && source[p] == '"') {
+    literal = true;
+    for (++p; p < source.size() && source[p] != '"'; ++p) {
+      if (source[p] == '\\' && p + 1 < source.size()) ++p;
+      text += source[p];
+    }
+    p = SkipBlanks(source, p + 1);
+  }
+  return literal;
+}
+
+// The texts the sources name: "constexpr char kName[] = "..."" by its name.
+std::map<std::string, std::string> NamedTexts(const std::vector<std::string>& sources) {
+  std::map<std::string, std::string> named;
+  constexpr std::string_view kDefinition = "constexpr char ";
+  for (const std::string& source : sources) {
+    for (std::size_t at = source.find(kDefinition); at != std::string::npos; at = source.find(kDefinition, at + 1)) {
+      std::size_t p = at + kDefinition.size();
+      std::string name;
+      while (p < source.size() && (std::isalnum(static_cast<unsigned char>(source[p])) || source[p] == '_')) {
+        name += source[p++];
+      }
+      if (source.compare(p, 2, "[]") != 0) continue;
+      p = SkipBlanks(source, p + 2);
+      if (p >= source.size() || source[p] != '=') continue;
+      p = SkipBlanks(source, p + 1);
+      std::string text;
+      if (ReadLiterals(source, p, text)) named[name] = text;
+    }
+  }
+  return named;
+}
+
+// The English texts the client's own sources hand to its translation as literals, or by the
+// name of a text constant of theirs; texts of another component's file are left out.
+std::vector<std::string> TextsTheClientSourcesTranslate() {
+  std::vector<std::string> texts;
+  const std::vector<std::string> sources = ClientSources();
+  const std::map<std::string, std::string> named = NamedTexts(sources);
+  for (const std::string& source : sources) {
+    const auto skipBlanks = [&source](std::size_t at) { return SkipBlanks(source, at); };
     for (const std::string_view call : {std::string_view("TranslateClientText("), std::string_view("TranslateText(")}) {
       for (std::size_t at = source.find(call); at != std::string::npos; at = source.find(call, at + 1)) {
         if (at > 0 && (std::isalnum(static_cast<unsigned char>(source[at - 1])) || source[at - 1] == '_')) continue;
         std::size_t p = skipBlanks(at + call.size());
         std::string text;
-        bool literal = false;
-        while (p < source.size() && source[p] == '"') {
-          literal = true;
-          for (++p; p < source.size() && source[p] != '"'; ++p) {
-            if (source[p] == '\\' && p + 1 < source.size()) ++p;
-            text += source[p];
+        if (!ReadLiterals(source, p, text)) {
+          // A constant's name, alone as the argument.
+          std::string name;
+          if (source.compare(p, 4, "gw::") == 0) p += 4;
+          while (p < source.size() && (std::isalnum(static_cast<unsigned char>(source[p])) || source[p] == '_')) {
+            name += source[p++];
           }
-          p = skipBlanks(p + 1);
+          p = skipBlanks(p);
+          const auto found = named.find(name);
+          if (found == named.end() || p >= source.size() || (source[p] != ')' && source[p] != ',')) continue;
+          text = found->second;
         }
-        if (!literal) continue;
         if (p < source.size() && source[p] == ',') {
           const std::size_t kind = skipBlanks(p + 1);
           const std::string_view rest(source.data() + kind, source.size() - kind);
@@ -148,10 +202,12 @@ TEST(ClientLanguageFile, EveryTextTheClientSourcesTranslateHasItsSection) {
     return text;
   };
   const std::vector<std::string> texts = TextsTheClientSourcesTranslate();
-  // The scan finds the texts it must: one from a message, one from the status bar's hover texts.
+  // The scan finds the texts it must: one from a message, one from the status bar's hover texts,
+  // one named by a constant.
   ASSERT_NE(std::find(texts.begin(), texts.end(),
                       "The server has exited.  You will need to select another system to continue"),
             texts.end());
+  ASSERT_NE(std::find(texts.begin(), texts.end(), gw::kNoRoomLoginPrompt), texts.end());
   ASSERT_NE(std::find(texts.begin(), texts.end(), "UPS is on battery"), texts.end());
   for (const std::string& text : texts) {
     if (text.find_first_not_of(' ') == std::string::npos) continue;  // a separator, not a text

@@ -3,8 +3,10 @@
 // selected day's rows, paging, deleting on the server's notice, the login prompt, and what
 // Add Action checks and sends.
 #include "ConfigDialogTest.h"
+#include "TimeColumnCheck.h"
 
 #include "client/app/DateTime.h"
+#include "client/app/Translate.h"
 #include "client/config/AddActionModel.h"
 #include "client/config/ScheduleDlg.h"
 #include "client/config/ScheduleItem.h"
@@ -12,7 +14,8 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/WindowText.h"
 
-#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
 
 #include <chrono>
 
@@ -23,6 +26,7 @@ namespace chrono = std::chrono;
 
 constexpr int kScheduleDialog = 139;
 constexpr int kAddActionDialog = 141;
+constexpr int kLoginPromptDialog = 170;
 
 chrono::local_seconds At(int year, int month, int day, int hour, int minute, int second) {
   return chrono::local_days(chrono::year(year) / chrono::month(static_cast<unsigned>(month)) /
@@ -260,22 +264,115 @@ TEST_F(ScheduleDialog, WithoutALoginTheScheduleIsOnlyShownUntilTheLoginSucceeds)
   EXPECT_TRUE(Sent("703,").empty());
 }
 
-TEST_F(ScheduleDialog, AltF4AndTheCloseButtonEndItAsCancelWhileEscapeLeavesItOpen) {
+// In every language the list names each action as Add Action's list does, and each time of day
+// on the 12-hour clock shows whole in its column.
+TEST_F(ScheduleDialog, ActionNamesReadAsAddActionListsThemAndTimesFitInEveryLanguage) {
+  TwelveHourClockInLanguages clock;
+  for (const char* language : TwelveHourClockInLanguages::kLanguages) {
+    SCOPED_TRACE(language);
+    SetClientLanguage(language);
+    RunSchedule([&](QWidget* d, CScheduleDlg& dialog) {
+      Reply("701,12/11/2026,23:59,0,2");
+      Reply("701,12/10/2026,11:00,1,-1");
+      Reply("701,12/11/2026,12:41,2,0");
+      CContainer& list = dialog.List();
+      ASSERT_EQ(list.GetRecordCount(), 3);
+      std::vector<std::string> names;
+      for (int row = 1; row <= 3; ++row) names.push_back(list.GetCellText(row, 2));
+      std::vector<std::string> offered;
+      WhenDialogShown(kAddActionDialog, [&](QWidget* add) {
+        QWidget* actions = Control(add, 232);
+        for (int i = 0; i < ListItemCount(actions); ++i) offered.push_back(ListItemText(actions, i));
+        EXPECT_TRUE(Click(add, 198));
+      });
+      EXPECT_TRUE(Click(d, 249));
+      ASSERT_EQ(offered.size(), 3u);
+      for (const std::string& name : names) {
+        EXPECT_TRUE(std::find(offered.begin(), offered.end(), name) != offered.end()) << "\"" << name << "\" is not offered";
+      }
+      EXPECT_EQ(names[0], TranslateClientText("Battery Test", kDriverTexts));
+      if (std::string(language) == "GE") {
+        EXPECT_EQ(names[0], "Batterietest");
+      }
+      ExpectEveryTimeFits(list, 3, std::string("schedule ") + language);
+    });
+  }
+}
+
+// Escape, Alt+F4 and the title bar's close button end it as Cancel, as every dialog.
+TEST_F(ScheduleDialog, EscapeAltF4AndTheCloseButtonEndItAsCancel) {
   for (const CloseGesture& gesture : CloseGestures()) {
     SCOPED_TRACE(gesture.name);
-    const bool escape = std::string(gesture.name) == "Escape";
-    // Left open, the run ends by OK (1).
     RunSchedule([&](QWidget* d, CScheduleDlg&) {
       gesture.close(d);
-      if (escape) {
-        QCoreApplication::processEvents();
-        EXPECT_NE(FindDialog(kScheduleDialog), nullptr);
-        EXPECT_TRUE(Click(d, DID_OK));
-      } else {
-        EXPECT_TRUE(PumpUntil([] { return FindDialog(kScheduleDialog) == nullptr; }));
-      }
-    }, escape ? DID_OK : DID_CANCEL);
+      EXPECT_TRUE(PumpUntil([] { return FindDialog(kScheduleDialog) == nullptr; }));
+    }, DID_CANCEL);
   }
+}
+
+// Ends each dialog of template `id` that shows while it lives, as Cancel, and counts them.
+class CancelEach {
+ public:
+  explicit CancelEach(int id) {
+    m_timer.setInterval(0);
+    QObject::connect(&m_timer, &QTimer::timeout, [this, id] {
+      QWidget* shown = FindDialog(id);
+      if (!shown || shown == m_last) return;
+      m_last = shown;
+      ++ended;
+      SendMsg(shown, WM_COMMAND, MpFrom2Short(DID_CANCEL, 0), MpFrom2Short(CMDSRC_OTHER, 0));
+    });
+    m_timer.start();
+  }
+  int ended = 0;
+
+ private:
+  QTimer m_timer;
+  QPointer<QWidget> m_last;
+};
+
+// The menu's Schedule Command while one is open: no second window, the open one comes forward.
+TEST_F(ScheduleDialog, ASecondChoiceFromTheMenuBringsTheOpenOneForward) {
+  QWidget* other = CreateWindow(nullptr, nullptr, "static", 1, "main", {10, 10, 200, 100});
+  ASSERT_NE(other, nullptr);
+  bool ran = false;
+  WhenDialogShown(kScheduleDialog, [&](QWidget* d) {
+    ran = true;
+    ExpectChoosingAgainBringsForward(d, kScheduleDialog, other, [] { CScheduleDlg::OpenFromMenu(); });
+    EXPECT_TRUE(Click(d, DID_OK));
+  });
+  CScheduleDlg::OpenFromMenu();
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(FindDialog(kScheduleDialog), nullptr);
+  EXPECT_EQ(app->OpenDialogTable.Get(SLOT_SCHEDULE), nullptr);
+  // Once it has gone, the menu opens a new one.
+  {
+    CancelEach close(kScheduleDialog);
+    CScheduleDlg::OpenFromMenu();
+    EXPECT_EQ(close.ended, 1);
+  }
+  DestroyWindow(other);
+}
+
+// Logged out, the schedule asks for a login first: a second choice meanwhile brings that prompt
+// forward, with no second schedule and no second prompt.
+TEST_F(ScheduleDialog, ASecondChoiceWhileTheLoginPromptIsUpBringsThePromptForward) {
+  app->m_bLoggedIn = false;
+  QWidget* other = CreateWindow(nullptr, nullptr, "static", 1, "main", {10, 10, 200, 100});
+  ASSERT_NE(other, nullptr);
+  CancelEach schedules(kScheduleDialog);
+  int prompts = 0;
+  WhenDialogShown(kLoginPromptDialog, [&](QWidget* prompt) {
+    ++prompts;
+    ExpectChoosingAgainBringsForward(prompt, kLoginPromptDialog, other, [] { CScheduleDlg::OpenFromMenu(); });
+    EXPECT_EQ(schedules.ended, 0) << "a second schedule came up";
+    CloseGestures().front().close(prompt);  // Escape: Cancel
+  });
+  CScheduleDlg::OpenFromMenu();
+  EXPECT_EQ(prompts, 1);
+  EXPECT_EQ(schedules.ended, 1);
+  EXPECT_EQ(FindDialog(kScheduleDialog), nullptr);
+  DestroyWindow(other);
 }
 
 // Runs the Add Action dialog from the schedule's "Add" on day `day` of December 2026.

@@ -1,6 +1,9 @@
 // The client's copy of a scheduled action: the dates and times it takes, its number, its names.
 #include "client/config/ScheduleItem.h"
 
+#include "TestSupport.h"
+#include "common/TranslateText.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -96,6 +99,35 @@ TEST(ScheduleItem, NamesOfFrequencyWeekdayAndAction) {
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->GetActionName(controls), name) << action;
   }
+}
+
+// In a translated client a control's name reads as the Add Action dialog's list has it (a
+// driver text), and the shutdown as the client's own text.
+TEST(ScheduleItem, ActionNamesAreTranslatedAsTheAddActionListShowsThem) {
+  test::TempDir dir;
+  dir.Write("gward/client.lng", "[OPERATING SYSTEM SHUTDOWN]\nGE=Betriebssystem herunterfahren\n");
+  dir.Write("Drivers/driver.lng", "[BATTERY TEST]\nGE=Batterietest\nFR=Test de la batterie\n");
+  const std::string folder = TranslationFolder();
+  SetTranslationFolder(dir.File("gward"));
+  std::vector<CUserControl> controls(2);
+  controls[0].Name = "Battery Test";
+  controls[1].Name = "Toggle Beeper";  // no section: as the table holds it
+  struct Case {
+    const char* language;
+    std::int32_t action;
+    const char* name;
+  };
+  const Case cases[] = {{"GE", 0, "Batterietest"},   {"FR", 0, "Test de la batterie"},
+                        {"GE", -1, "Betriebssystem herunterfahren"}, {"GE", 1, "Toggle Beeper"},
+                        {"SP", 0, "Battery Test"},   {"EN", 0, "Battery Test"}};
+  for (const Case& c : cases) {
+    SetCurrentLanguage(c.language);
+    const auto item = MakeScheduleItem("12/10/2026", "10:00", 0, c.action);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetActionName(controls), c.name) << c.language << " " << c.action;
+  }
+  SetCurrentLanguage("EN");
+  SetTranslationFolder(folder);
 }
 
 }  // namespace

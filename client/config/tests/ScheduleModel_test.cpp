@@ -237,10 +237,22 @@ TEST(ScheduleModel, TheDeleteRequestNamesTheItemAsTheServerListedIt) {
 }
 
 TEST(ScheduleModel, ColumnWidths) {
-  EXPECT_EQ(ScheduleColumns(500, 1024), (ScheduleColumnWidths{187, 75, 186}));
-  EXPECT_EQ(ScheduleColumns(500, 800), (ScheduleColumnWidths{196, 75, 195}));
-  EXPECT_EQ(ScheduleColumns(501, 1280), (ScheduleColumnWidths{187, 75, 187}));
-  const ScheduleColumnWidths tiny = ScheduleColumns(0, 1024);
+  struct Case {
+    int viewport, screen, time;
+    ScheduleColumnWidths widths;
+  };
+  const Case cases[] = {
+      {500, 1024, 75, {187, 75, 186}},
+      {500, 800, 75, {196, 75, 195}},
+      {501, 1280, 75, {187, 75, 187}},
+      {500, 1024, 40, {187, 75, 186}},   // never narrower than the layout's time column
+      {500, 1024, 103, {173, 103, 172}},  // a wider time of day takes from the text columns
+      {500, 800, 103, {182, 103, 181}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ScheduleColumns(c.viewport, c.screen, c.time), c.widths) << c.viewport << " " << c.screen << " " << c.time;
+  }
+  const ScheduleColumnWidths tiny = ScheduleColumns(0, 1024, 75);
   EXPECT_GE(tiny.action, 0);
   EXPECT_GE(tiny.frequency, 0);
 }

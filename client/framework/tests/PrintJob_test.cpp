@@ -5,12 +5,15 @@
 #include "client/framework/Container.h"
 #include "client/framework/Dialog.h"
 #include "client/framework/Printable.h"
+#include "common/TranslateText.h"
 #include "platform/Process.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Dialog.h"
 #include "platform/gui/PresentationSpace.h"
 #include "platform/gui/Window.h"
+#include "platform/gui/WindowText.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPrinter>
@@ -142,6 +145,22 @@ class TestPrintable : public CPrintable {
   QThread* snapshotThread = nullptr;
 };
 
+// Prints once, answering Printer Setup with Cancel once `look` has seen it; returns when the
+// job has told its printable it is done.
+void PrintCancellingSetup(const std::function<void(QWidget* setup)>& look) {
+  AnswerWhen([look] {
+    QWidget* dialog = ShownPrinterSetup();
+    if (!dialog) return false;
+    look(dialog);
+    SendMsg(dialog, WM_COMMAND, MpFrom2Short(DID_CANCEL, 0), MpFrom2Short(CMDSRC_PUSHBUTTON, 0));
+    return true;
+  });
+  TestPrintable printable;
+  auto job = std::make_unique<CPrintJob>(&printable, nullptr);
+  ASSERT_TRUE(test::PumpUntil([&] { return printable.doneCalls.load() > 0; }));
+  job.reset();
+}
+
 class PrintJobTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -250,19 +269,51 @@ TEST_F(PrintJobTest, PrinterSetupOpensCentredOnTheWindowThatPrints) {
   printing->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(printing));
   std::string mismatch = "not shown";
-  AnswerWhen([&mismatch, printing] {
-    QWidget* dialog = ShownPrinterSetup();
-    if (!dialog) return false;
-    mismatch = test::CentreMismatch(dialog, printing);
-    SendMsg(dialog, WM_COMMAND, MpFrom2Short(DID_CANCEL, 0), MpFrom2Short(CMDSRC_PUSHBUTTON, 0));
-    return true;
-  });
-  TestPrintable printable;
-  auto job = std::make_unique<CPrintJob>(&printable, nullptr);
-  ASSERT_TRUE(test::PumpUntil([&] { return printable.doneCalls.load() > 0; }));
-  job.reset();
+  PrintCancellingSetup([&mismatch, printing](QWidget* setup) { mismatch = test::CentreMismatch(setup, printing); });
   EXPECT_EQ(mismatch, "");
   DestroyWindow(printing);
+}
+
+// In a translated client the dialog speaks the client's language: its title, its heading and
+// its buttons come from the client's language file, as the PDF file's entry does.
+TEST_F(PrintJobTest, PrinterSetupSpeaksTheClientsLanguage) {
+  QFile shipped(QStringLiteral(":/gw/frameworktest/client.lng"));
+  ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+  test::TempDir languages;
+  languages.Write("client.lng", shipped.readAll().toStdString());
+  const std::string folder = TranslationFolder();
+  SetTranslationFolder(languages.Path());
+  struct Case {
+    const char* language;
+    std::vector<std::string> texts;  // title, heading, Ok, Job Properties, Cancel, the PDF entry
+  };
+  const Case cases[] = {
+      {"EN", {"Printer Setup", "Defined Printer Queues", "Ok", "Job Properties", "Cancel", "PDF file"}},
+      {"FR",
+       {"Configuration de l'imprimante", "Files d'impression définies", "OK", "Propriétés du travail", "Annuler",
+        "Fichier PDF"}},
+      {"GE",
+       {"Druckereinrichtung", "Definierte Druckerwarteschlangen", "OK", "Auftragseigenschaften", "Abbrechen",
+        "PDF-Datei"}},
+      {"SP",
+       {"Configuración de la impresora", "Colas de impresión definidas", "Aceptar", "Propiedades del trabajo",
+        "Cancelar", "Archivo PDF"}},
+  };
+  for (const Case& c : cases) {
+    SetCurrentLanguage(c.language);
+    std::vector<std::string> seen;
+    PrintCancellingSetup([&seen](QWidget* setup) {
+      seen.push_back(QueryWindowText(setup));
+      for (QWidget* control : QueryChildWindows(setup)) {
+        if (QueryClassName(control) != "listbox") seen.push_back(QueryWindowText(control));
+      }
+      QWidget* list = WindowFromId(setup, kQueueList);
+      seen.push_back(ListItemText(list, ListItemCount(list) - 1));
+    });
+    EXPECT_EQ(seen, c.texts) << c.language;
+  }
+  SetCurrentLanguage("EN");
+  SetTranslationFolder(folder);
 }
 
 TEST_F(PrintJobTest, CancelInTheFileDialogCancelsThePrint) {

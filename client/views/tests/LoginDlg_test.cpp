@@ -2,7 +2,13 @@
 // slot, and the login they start.
 #include "ClientWindowTest.h"
 
+#include "client/app/LoginPromptTexts.h"
+#include "client/app/Translate.h"
 #include "client/views/LoginDlg.h"
+#include "common/TranslateText.h"
+
+#include <QFontMetrics>
+#include <QLabel>
 
 namespace gw::test {
 namespace {
@@ -96,6 +102,40 @@ TEST_F(LoginDialogs, ThePromptShowsItsMessageWithEmptyFieldsAndTheSameChecks) {
   EXPECT_EQ(app->OpenDialogTable.Get(SLOT_LOGIN_PROMPT), nullptr);
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"A name is required"});
   ASSERT_TRUE(peer.WaitForMessage("104,n,,n=op,r="));
+}
+
+// Every message the prompt is opened with, in every language: its text, wrapped at the message
+// line's width in the line's font, lies whole in the line, and the line stays clear of the Name
+// row below it and inside the prompt.
+TEST_F(LoginDialogs, ThePromptHoldsEachOfItsMessagesWholeInEveryLanguage) {
+  const std::string folder = TranslationFolder();
+  SetTranslationFolder(std::string(GW_RESOURCES_DIR) + "/gward");
+  for (const char* language : {"EN", "FR", "GE", "SP"}) {
+    SetClientLanguage(language);
+    for (const char* english : kLoginPromptMessages) {
+      const std::string message = TranslateClientText(english);
+      SCOPED_TRACE(std::string(language) + ": " + message);
+      WhenDialogShown(170, [&](QWidget* d) {
+        PictureOnFailure picture([d] { return d; });
+        auto* line = qobject_cast<QLabel*>(Control(d, 483));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->text().toStdString(), message);
+        const QRect inside = line->contentsRect();
+        const QRect text = QFontMetrics(line->font())
+                               .boundingRect(QRect(0, 0, inside.width(), 1 << 20), Qt::TextWordWrap, line->text());
+        EXPECT_LE(text.height(), inside.height());
+        EXPECT_LE(text.width(), inside.width());
+        const QRect at = line->geometry();
+        EXPECT_TRUE(d->rect().contains(at));
+        for (int below : {234, 226}) EXPECT_LE(at.bottom(), Control(d, below)->geometry().top()) << below;
+        EXPECT_TRUE(Click(d, DID_CANCEL));
+      });
+      CLoginPromptDlg prompt(message, nullptr);
+      EXPECT_EQ(prompt.Process(), DID_CANCEL);
+    }
+  }
+  SetClientLanguage("EN");
+  SetTranslationFolder(folder);
 }
 
 }  // namespace

@@ -32,3 +32,25 @@ TEST(LoginFields, TheNameIsCheckedBeforeThePassword) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LoginFields, ThePromptGrowsByWhatItsMessageLacksUpToTheScreen) {
+  struct Case {
+    int needed, has, dialog, screen;
+    int growth;
+  };
+  const Case cases[] = {
+      {40, 42, 171, 768, 0},     // fits: nothing changes
+      {42, 42, 171, 768, 0},
+      {56, 42, 171, 768, 14},    // one more line
+      {900, 42, 171, 768, 597},  // no taller than the screen
+      {56, 42, 800, 768, 0},     // a prompt already taller than the screen does not grow
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(gw::MessageLineGrowth(c.needed, c.has, c.dialog, c.screen), c.growth)
+        << c.needed << " " << c.has << " " << c.dialog << " " << c.screen;
+  }
+}
+
+}  // namespace

@@ -173,6 +173,8 @@ TEST_F(AnswerForms, Q1StatusAnswerWhoseFieldsDoNotReadIsRefused) {
       {"(230.0 230.0 230.0 30 50.0 27.3 30.4 00001001 \r", false},      // a field too narrow
       {"(2300.0 230.0 230.0 030 50.0 27.3 30.4 00001001\r", false},     // a field too wide
       {"(230.0 230.0 230.0 030 50.0 27.3 30.4 00002001\r", false},      // a status bit not 0 or 1
+      {"(230.4,229.8,229.9,014,50.1,27.2,30.5,11111111\r", false},      // commas where blanks belong
+      {"(230.0 230.0 230.0 030 50.0 27.3 30.4 00001001 ,\r", false},   // a comma after the fields
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -181,6 +183,31 @@ TEST_F(AnswerForms, Q1StatusAnswerWhoseFieldsDoNotReadIsRefused) {
     Step();
     EXPECT_EQ(poll->FailureCount(), c.fits ? 0 : before + 1);
   }
+}
+
+// A unit whose status line has commas where its blanks belong: the line passes the mask, but
+// its fields do not read as numbers. It is an unreadable answer like any other: no reading of 0,
+// no event set from it, no data-log record, and the UPS is lost when nothing else comes.
+TEST_F(AnswerForms, Q1StatusLineWithCommasIsAnUnreadableAnswer) {
+  UpsVariant variant;
+  variant.statusCommas = true;
+  Start("q1line", UpsProtocol::Q1, variant);
+  Steps(2);  // the identity and the ratings, as ever
+  EXPECT_NE(Variable("Rated Voltage").NewValue, kUnavailableText);
+  notices.sent.clear();
+  Step();
+  EXPECT_EQ(poll->FailureCount(), 1);
+  for (const char* reading : {"Input Voltage", "Battery Voltage", "Output Load", "Power Source", "Battery Capacity"}) {
+    EXPECT_EQ(Variable(reading).NewValue, kUnavailableText) << reading;
+  }
+  EXPECT_EQ(status.PowerSource, kUnavailableText);
+  EXPECT_TRUE(events.changes.empty()) << "no event reads the line";
+  EXPECT_EQ(host.dataRecords, 0);
+  for (const Notice& notice : notices.OfCode(201)) {
+    EXPECT_EQ(notice.text.find(",0.0,"), std::string::npos) << notice.text;
+  }
+  Steps(CPollCycle::kFailuresTolerated);
+  EXPECT_EQ(status.CommunicationsLost, 1);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -97,8 +97,9 @@ TEST_F(DriverRun, IdentityOfEachDriver) {
     EXPECT_FALSE(model.empty()) << stem;
     // The drivers with variables set in the setup program were raised when they gained them;
     // q1line again when its status answer lost its fixed length, both when their shutdown
-    // answers changed and when their client shutdowns were marked OutputOff.
-    const char* expected = stem == "q1line" ? "1.4" : stem == "smartsig" ? "1.4" : "1.0";
+    // answers changed, when their client shutdowns were marked OutputOff, and when echoed
+    // controls, refusals in pieces and long self-tests were taken otherwise.
+    const char* expected = stem == "q1line" ? "1.5" : stem == "smartsig" ? "1.5" : "1.0";
     EXPECT_EQ(version, expected) << stem;
     EXPECT_EQ(date.size(), 10u) << stem;
     CIniSection ups;
@@ -241,6 +242,25 @@ class SimulatedUps : public DriverRun {
     clock = std::make_shared<CManualClock>();
     poll->SetClock(clock);
     ASSERT_EQ(Load(stem), UPS_MODE_SMART);
+  }
+  // Afresh, for the next case of a table: the tables, the event log and the askers' replies
+  // cleared, then Start.
+  void Restart(const std::string& stem, UpsProtocol protocol, const UpsVariant& variant) {
+    ResetDriverTables();
+    eventLog.lines.clear();
+    notices.toAskers.clear();
+    Start(stem, protocol, variant);
+  }
+  // A control was not taken: the event log says `logged`, its asker heard so, it waits no more,
+  // the unit holds no shutdown, and nothing is logged as taken.
+  void ExpectNotTaken(const std::string& logged, std::uint64_t asker) {
+    EXPECT_TRUE(Logged(logged));
+    EXPECT_TRUE(ToldAsker(asker, 902));
+    EXPECT_EQ(DriverTables.WaitingUserControls, 0);
+    EXPECT_FALSE(simulator->Readings().shutdownActive);
+    for (const EventLine& line : eventLog.lines) {
+      EXPECT_EQ(line.text.find("taken as set"), std::string::npos) << line.text;
+    }
   }
   // One poll step, then the time it takes: the pause of a pause step, else `seconds`.
   std::int32_t Step(double seconds = 1.0) {
@@ -604,19 +624,29 @@ TEST_F(SimulatedUps, SmartControlsRunTheirStepsAndPauses) {
 }
 
 // The grace-period shutdown is refused like every other control: any answer but "OK" ends it, and
-// the client that asked hears so.
+// the client that asked hears so. A unit that lacks the shutdown and return refuses "@" and then
+// each digit as a request of its own: "NA" four times is a refusal too, never a shutdown taken.
 TEST_F(SimulatedUps, SmartGracePeriodShutdownRefusedLikeTheOthers) {
   constexpr std::uint64_t kAsker = 17;
-  UpsVariant refusing;
-  refusing.notAvailable = "K";
-  Start("smartsig", UpsProtocol::Smart, refusing);
-  Steps(11);
-  Request("Shutdown With Grace Period", "", kAsker);
-  Steps(3);
-  EXPECT_TRUE(Logged("Shutdown With Grace Period refused by the UPS: NA"));
-  EXPECT_TRUE(ToldAsker(kAsker, 902));
-  EXPECT_EQ(DriverTables.WaitingUserControls, 0);
-  EXPECT_FALSE(simulator->Readings().shutdownActive);
+  struct Case {
+    const char* lacking;
+    const char* control;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"K", "Shutdown With Grace Period", "Shutdown With Grace Period refused by the UPS: NA"},
+      {"@", "Shutdown and Return", "Shutdown and Return refused by the UPS: NANANANA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    UpsVariant refusing;
+    refusing.notAvailable = c.lacking;
+    Restart("smartsig", UpsProtocol::Smart, refusing);
+    Steps(11);
+    Request(c.control, "", kAsker);
+    Steps(3);
+    ExpectNotTaken(c.logged, kAsker);
+  }
 
   // Accepted: the first K goes unanswered, the second gets "OK"; nobody hears of a refusal.
   ResetDriverTables();
@@ -664,12 +694,9 @@ TEST_F(SimulatedUps, SmartShutdownsAnsweredUnknownAreTakenNeverRefused) {
   constexpr std::uint64_t kAsker = 17;
   for (const char* control : {"Shutdown With Grace Period", "Shutdown and Return"}) {
     SCOPED_TRACE(control);
-    ResetDriverTables();
-    eventLog.lines.clear();
-    notices.toAskers.clear();
     UpsVariant variant;
     variant.shutdownAnswer = ShutdownAnswer::Unknown;
-    Start("smartsig", UpsProtocol::Smart, variant);
+    Restart("smartsig", UpsProtocol::Smart, variant);
     Steps(11);
     Request(control, "", kAsker);
     Steps(5);
@@ -680,6 +707,39 @@ TEST_F(SimulatedUps, SmartShutdownsAnsweredUnknownAreTakenNeverRefused) {
     for (const EventLine& logged : eventLog.lines) {
       EXPECT_EQ(logged.text.find("refused"), std::string::npos) << logged.text;
     }
+  }
+}
+
+// A Q1 unit that does not know its controls echoes each one back ("S.5" to "S.5"), which is no
+// answer: a shutdown is judged by the status reading that follows it (no shutdown shows), the
+// other controls show nothing at all. Either way the client that asked hears that its control
+// was not taken, and nothing is logged as taken.
+TEST_F(SimulatedUps, Q1ControlsEchoedAreNotTakenUnlessTheStatusShowsThem) {
+  struct Case {
+    const char* control;
+    const char* data;
+    const char* sent;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"Shutdown UPS", "54", "S.9\r", "Shutdown UPS not taken: the UPS echoed the request and its status shows no shutdown"},
+      {"Shutdown and Restore", "5", "S01R0005\r",
+       "Shutdown and Restore not taken: the UPS echoed the request and its status shows no shutdown"},
+      {"Battery Test", "0", "T\r", "Battery Test not taken: the UPS echoed the request"},
+      {"Toggle Beeper", "", "Q\r", "Toggle Beeper not taken: the UPS echoed the request"},
+  };
+  constexpr std::uint64_t kAsker = 41;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    UpsVariant variant;
+    variant.controls = ControlAnswer::Echo;
+    Restart("q1line", UpsProtocol::Q1, variant);
+    Steps(3);
+    Request(c.control, c.data, kAsker);
+    Step();
+    ASSERT_EQ(line->written.back(), c.sent);
+    Step();  // the status reading after it
+    ExpectNotTaken(c.logged, kAsker);
   }
 }
 
@@ -849,22 +909,43 @@ TEST_F(SimulatedUps, OnBatteryDuringASelfTestIsHeldOnlyForTheSelfTestsCauseWithT
   }
 }
 
-// A transfer that outlasts the test is a power failure: the longest self-test (30 seconds) has
-// passed.
-TEST_F(SimulatedUps, ATransferThatOutlastsTheSelfTestIsAPowerFailure) {
+// A self-test far longer than the driver's longest one (30 seconds; a run-time calibration takes
+// minutes) is no power failure while the unit names it and its line reads present: the hold
+// stands however long, and a failure during the test is one at once. Only where the driver reads
+// no line does the longest test bound the hold: a transfer that outlasts it is a power failure.
+TEST_F(SimulatedUps, ASelfTestLongerThanTheLongestTestIsHeldWhileTheLineReadsPresent) {
   UpsVariant variant;
   variant.selfTestTransfer = true;
+  variant.selfTestSeconds = 600;
   StartInOwnSelfTest(variant);
-  PollFor(29, 0.5, 0.0);  // the unit's test stands still while the clock runs on
+  PollFor(590);
+  EXPECT_FALSE(events.Saw("On Battery", 1));
+  EXPECT_EQ(TimesLogged(kHeldForSelfTest), 1u);
+  EXPECT_EQ(status.PowerSource, "1") << "the status shows the test's transfer";
+  PollFor(15);  // the test ends: back on the utility, never a power failure
+  EXPECT_EQ(status.PowerSource, "0");
+  EXPECT_FALSE(events.Saw("On Battery", 1));
+
+  simulator->Receive("W");
+  simulator->TakeOutput();
+  PollFor(300);
+  ASSERT_FALSE(events.Saw("On Battery", 1));
+  simulator->FailUtility();
+  EXPECT_GT(StepsUntilOnBattery(3), 0) << "a failure five minutes into the test, at the first status reading";
+
+  // A driver that reads no line: nothing vouches for the stay past the longest test.
+  StartInOwnSelfTest(variant);
+  DriverTables.SelfTestTransfer.LineCommand.clear();
+  PollFor(29);
   EXPECT_EQ(EventState("On Battery"), 0);
   EXPECT_EQ(TimesLogged(kHeldForSelfTest), 1u);
-  PollFor(1.5, 0.5, 0.0);
+  PollFor(1.5);
   EXPECT_EQ(EventState("On Battery"), 1) << "past 30 seconds";
 }
 
 // The server's Self Test on a unit whose test lasts longer than the control's pause (20 s against
 // 15 s): the result read at the end of the pause does not end the hold while the unit still names
-// its self-test with the line present; the longest test still bounds it.
+// its self-test with the line present, nor does the longest test; a failure still comes through.
 TEST_F(SimulatedUps, ASelfTestLongerThanThePauseIsHeldPastItsResult) {
   UpsVariant variant;
   variant.selfTestTransfer = true;
@@ -887,8 +968,10 @@ TEST_F(SimulatedUps, ASelfTestLongerThanThePauseIsHeldPastItsResult) {
   Request("Self Test");
   PollFor(29, 0.5, 0.0);  // the unit's test stands still: past the pause, the result read
   EXPECT_EQ(EventState("On Battery"), 0);
-  PollFor(3, 0.5, 0.0);
-  EXPECT_EQ(EventState("On Battery"), 1) << "past 30 seconds";
+  PollFor(60, 0.5, 0.0);
+  EXPECT_EQ(EventState("On Battery"), 0) << "past 30 seconds, with the line present";
+  simulator->FailUtility();
+  EXPECT_GT(StepsUntilOnBattery(3), 0);
 }
 
 // A brownout during the unit's own test, on firmware that keeps naming the test as the cause: the

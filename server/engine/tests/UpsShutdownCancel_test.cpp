@@ -12,18 +12,33 @@ namespace {
 using namespace drivertest;
 
 // The line to a unit that answers no control and, with `ignoreCancel`, does not carry out "C"
-// either: its shutdown stands, as its status shows.
+// either: its shutdown stands, as its status shows. With `echoCancel` the unit answers "C" with
+// the request itself, whether it carries it out or not.
 class CancelDeafLine : public SimulatorLine {
  public:
   using SimulatorLine::SimulatorLine;
   std::int32_t Write(const char* text, std::int32_t length, std::int32_t timeout) override {
-    if (ignoreCancel && std::string_view(text, static_cast<std::size_t>(length)) == "C\r") {
+    const bool cancel = std::string_view(text, static_cast<std::size_t>(length)) == "C\r";
+    if (cancel && echoCancel) m_echo = "C\r";
+    if (ignoreCancel && cancel) {
       written.emplace_back(text, static_cast<std::size_t>(length));
       return length;
     }
     return SimulatorLine::Write(text, length, timeout);
   }
+  std::int32_t Read(char* buffer, std::int32_t size, std::int32_t timeout) override {
+    if (m_echo.empty()) return SimulatorLine::Read(buffer, size, timeout);
+    const auto count = static_cast<std::int32_t>(std::min(m_echo.size(), static_cast<std::size_t>(size)));
+    std::memcpy(buffer, m_echo.data(), static_cast<std::size_t>(count));
+    buffer[count] = '\0';
+    m_echo.clear();
+    return count;
+  }
   bool ignoreCancel = false;
+  bool echoCancel = false;
+
+ private:
+  std::string m_echo;
 };
 
 class UpsShutdownCancelRun : public eventtest::EngineFixture {
@@ -121,11 +136,17 @@ TEST_F(UpsShutdownCancelRun, Q1UpsThatAcceptsTheCancelKeepsTheMachineRunning) {
 
 // A unit that answers no control shows in its status's shutdown-active bit whether the cancel
 // took: the bit cleared keeps the machine running, the bit still set lets the shutdown go ahead.
-TEST_F(UpsShutdownCancelRun, Q1UpsThatStaysSilentIsJudgedByItsShutdownStatus) {
+// A unit that echoes the cancel ("C" to "C", a request it does not know) has answered nothing
+// either, and is judged the same way. (A shutdown that went ahead stays begun: one per run.)
+class UnansweredCancel : public UpsShutdownCancelRun, public testing::WithParamInterface<bool> {};
+
+TEST_P(UnansweredCancel, Q1UpsIsJudgedByItsShutdownStatus) {
+  const bool echoed = GetParam();
   for (const bool cancelTaken : {true, false}) {
     SCOPED_TRACE(cancelTaken ? "cancel carried out" : "cancel ignored");
     Start("q1line", UpsProtocol::Q1, UpsVariant{});
     line->ignoreCancel = !cancelTaken;
+    line->echoCancel = echoed;
     ASSERT_NO_FATAL_FAILURE(PowerFailsAndReturns());
     RunControl("Cancel Shutdown");
     EXPECT_FALSE(countdown.ShutdownBegun()) << "the next status reading decides";
@@ -145,6 +166,11 @@ TEST_F(UpsShutdownCancelRun, Q1UpsThatStaysSilentIsJudgedByItsShutdownStatus) {
     EXPECT_EQ(Started().size(), 1u);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(CancelAnswer, UnansweredCancel, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "echoed" : "silent");
+                         });
 
 // The cancel comes right after the shutdown went out, before any status reading: the cancel
 // control waits for one, which shows the shutdown set, and the reading after the silent cancel
@@ -171,6 +197,95 @@ TEST_F(UpsShutdownCancelRun, Q1UpsThatStaysSilentRightAfterItsShutdownIsJudgedBy
   clock->Advance(std::chrono::milliseconds(60000));
   EXPECT_FALSE(countdown.ShutdownBegun());
   EXPECT_FALSE(osShutdown.Started());
+}
+
+// A Q1 unit that does not know its controls echoes them back ("S.5" to "S.5") and carries none
+// out. The echo is no answer: the status reading after the shutdown shows none set, so nothing is
+// left to cancel, and the power's return (also a cancel that comes before that reading) ends the
+// countdown without a cancel sent; the machine runs on.
+TEST_F(UpsShutdownCancelRun, Q1UpsThatEchoesTheShutdownHasNoneToCancel) {
+  for (const bool cancelBeforeTheReading : {false, true}) {
+    SCOPED_TRACE(cancelBeforeTheReading ? "cancel before the status reading" : "cancel after it");
+    variableLog.lines.clear();
+    UpsVariant variant;
+    variant.controls = ControlAnswer::Echo;
+    Start("q1line", UpsProtocol::Q1, variant);
+    ASSERT_NO_FATAL_FAILURE(CountdownAsksForTheUpsShutdown());
+    ASSERT_EQ(line->written.back().substr(0, 1), "S") << "the shutdown went out last";
+    if (cancelBeforeTheReading) {
+      std::lock_guard guard(*lock);
+      countdown.WithdrawRequester();
+      EXPECT_TRUE(countdown.CountdownRunning()) << "the status decides";
+    }
+    Steps(1);
+    EXPECT_TRUE(PollLogged("Shutdown UPS not taken: the UPS echoed the request and its status shows no shutdown"));
+    if (!cancelBeforeTheReading) PowerReturns();
+    EXPECT_FALSE(countdown.CountdownRunning());
+    EXPECT_EQ(status.ShutdownSecondsLeft, -1);
+    Steps(3);
+    EXPECT_EQ(std::count(line->written.begin(), line->written.end(), "C\r"), 0) << "nothing to cancel";
+    clock->Advance(std::chrono::milliseconds(60000));
+    EXPECT_FALSE(countdown.ShutdownBegun());
+    EXPECT_FALSE(osShutdown.Started());
+    EXPECT_FALSE(Logged("Operating system shutdown goes ahead: the UPS refused to cancel its shutdown"));
+    for (const polltest::EventLine& logged : variableLog.lines) {
+      EXPECT_EQ(logged.text.find("taken as set"), std::string::npos) << logged.text;
+    }
+  }
+}
+
+// A smart unit that drops out of smart mode (its own power cycle) just before the countdown's soft
+// shutdown: a reading meets silence, then the shutdown does too. It reached nobody: "Y" goes out
+// at once, and the shutdown waits for a reading of the unit's status. With the power back by
+// then, the event's request is withdrawn and the shutdown never goes again: the machine runs on.
+// With the power still gone it goes again, and the UPS takes it.
+TEST_F(UpsShutdownCancelRun, SmartUnitGoneBeforeTheShutdownIsAskedAgainAfterItsStatus) {
+  for (const bool powerBack : {true, false}) {
+    SCOPED_TRACE(powerBack ? "the power back meanwhile" : "the power still gone");
+    variableLog.lines.clear();
+    Start("smartsig", UpsProtocol::Smart, UpsVariant{});
+    feed.onChange = [this](const std::string& name, int state) {
+      if (name == "On Battery" && state == 0) countdown.WithdrawRequester();
+    };
+    simulator->FailUtility();
+    Steps(20);
+    ASSERT_EQ(EventState("On Battery"), 1);
+    {
+      std::lock_guard guard(*lock);
+      countdown.AddRequester(10);
+      countdown.RequestUpsShutdown(120);
+    }
+    ASSERT_TRUE(simulator->LeaveProtocolMode());
+    Steps(1);  // a reading meets silence
+    clock->Advance(std::chrono::milliseconds(5000));
+    ASSERT_TRUE(lock->WaitFor([&] { return DriverTables.WaitingUserControls > 0; }));
+    ASSERT_TRUE(clock->WaitForSleepers(1));
+    if (powerBack) simulator->RestoreUtility();
+    const std::size_t sent = line->written.size();
+    Steps(1);
+    ASSERT_EQ(line->written.at(sent), "S");
+    Steps(1);
+    EXPECT_EQ(line->written.at(sent + 1), "Y") << "the unit is put back at once";
+    Steps(6);
+    const auto shutdowns = std::count(line->written.begin() + static_cast<std::ptrdiff_t>(sent), line->written.end(), "S");
+    EXPECT_FALSE(PollLogged("Soft Shutdown taken as set without an answer from the UPS"));
+    if (powerBack) {
+      EXPECT_EQ(shutdowns, 1) << "not sent again";
+      EXPECT_EQ(EventState("On Battery"), 0);
+      EXPECT_FALSE(countdown.CountdownRunning());
+      EXPECT_FALSE(simulator->Readings().shutdownActive);
+      clock->Advance(std::chrono::milliseconds(60000));
+      EXPECT_FALSE(countdown.ShutdownBegun());
+      EXPECT_FALSE(osShutdown.Started());
+      continue;
+    }
+    EXPECT_EQ(shutdowns, 2);
+    const auto again = std::find(line->written.begin() + static_cast<std::ptrdiff_t>(sent) + 1, line->written.end(), "S");
+    EXPECT_NE(std::find(line->written.begin() + static_cast<std::ptrdiff_t>(sent) + 1, again, "Q"), again)
+        << "a status reading before it";
+    EXPECT_TRUE(simulator->Readings().shutdownActive) << "the UPS took it";
+    EXPECT_EQ(countdown.UpsShutdownState(), CShutdownCountdown::UpsShutdown::Set);
+  }
 }
 
 // A smart unit answering its soft shutdown with "*" (with or without a line end) or with an

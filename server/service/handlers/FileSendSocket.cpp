@@ -128,83 +128,83 @@ int CFileSendSocket::FinishConnect(std::chrono::steady_clock::time_point deadlin
   return 1;
 }
 
-bool CFileSendSocket::SendAll(const char* data, std::size_t length, Clock::duration& waitLeft, int& error) {
-  std::size_t sent = 0;
-  while (sent < length) {
-    const int count = Send(data + sent, static_cast<int>(length - sent), MSG_DONTWAIT);
+bool CFileSendSocket::ReadMore(int& error) {
+  m_out.clear();
+  m_outSent = 0;
+  std::vector<char> piece(kReadSize);
+  ssize_t count;
+  do {
+    count = ::read(m_file, piece.data(), piece.size());
+  } while (count < 0 && errno == EINTR);
+  if (count < 0) {
+    error = errno;
+    return false;
+  }
+  if (count == 0) {
+    // A last line without its line end still goes out as a line (without a "\r" before its end).
+    if (m_heldReturn || m_lineOpen) m_out.push_back('\n');
+    m_heldReturn = m_lineOpen = false;
+    m_atEnd = true;
+    return true;
+  }
+  const char* next = piece.data();
+  const char* const stop = next + count;
+  if (m_heldReturn) {
+    if (*next != '\n') m_out.push_back('\r');
+    m_heldReturn = false;
+  }
+  // Every byte goes out but a "\r" just before a "\n".
+  while (next < stop) {
+    const char* ret = static_cast<const char*>(std::memchr(next, '\r', static_cast<std::size_t>(stop - next)));
+    m_out.insert(m_out.end(), next, ret ? ret : stop);
+    if (!ret) break;
+    if (ret + 1 == stop) {
+      m_heldReturn = true;  // the next piece tells
+    } else if (ret[1] != '\n') {
+      m_out.push_back('\r');
+    }
+    next = ret + 1;
+  }
+  if (!m_out.empty()) m_lineOpen = m_out.back() != '\n';
+  return true;
+}
+
+CFileSendSocket::Sending CFileSendSocket::SendFile(Clock::time_point turnEnd, std::string& text) {
+  int error = 0;
+  for (;;) {
+    if (m_outSent == m_out.size()) {
+      if (m_atEnd) {
+        text = m_path;
+        return Sending::kSent;
+      }
+      if (!ReadMore(error)) {
+        text = "Error Read " + std::to_string(error);
+        return Sending::kFailed;
+      }
+      continue;
+    }
+    if (Clock::now() >= turnEnd) return Sending::kTurnOver;
+    const int count = Send(m_out.data() + m_outSent, static_cast<int>(std::min<std::size_t>(m_out.size() - m_outSent, kReadSize)),
+                           MSG_DONTWAIT);
     if (count > 0) {
-      sent += static_cast<std::size_t>(count);
+      m_outSent += static_cast<std::size_t>(count);
+      m_lastProgress = Clock::now();
       continue;
     }
     if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (waitLeft <= Clock::duration::zero()) {
-        error = ETIMEDOUT;
-        return false;
-      }
       Clock::duration waited{};
       bool stopped = false;
-      WaitWritable(m_handle, m_stopSignal, waitLeft, waited, stopped);
-      waitLeft -= waited;
+      WaitWritable(m_handle, m_stopSignal, std::max<Clock::duration>(turnEnd - Clock::now(), Clock::duration::zero()),
+                   waited, stopped);
       if (stopped) {
         error = ECANCELED;
-        return false;
+        break;
       }
       continue;
     }
     error = count < 0 ? errno : EPIPE;
-    return false;
-  }
-  return true;
-}
-
-int CFileSendSocket::SendFile(std::chrono::milliseconds sendTimeout, std::string& text) {
-  Clock::duration waitLeft = sendTimeout;
-  std::string line;
-  int error = 0;
-  // Sends `line` as one line: without its "\r", with "\n".
-  const auto sendLine = [&]() {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    line += '\n';
-    const bool sent = SendAll(line.data(), line.size(), waitLeft, error);
-    line.clear();
-    return sent;
-  };
-  // On the heap: transfers run on a receive thread, whose stack is small.
-  std::vector<char> storage(kReadSize);
-  char* const buffer = storage.data();
-  for (;;) {
-    ssize_t count;
-    do {
-      count = ::read(m_file, buffer, storage.size());
-    } while (count < 0 && errno == EINTR);
-    if (count < 0) {
-      text = "Error Read " + std::to_string(errno);
-      return 0;
-    }
-    if (count == 0) {
-      // A last line without its line end still goes out as a line.
-      if (!line.empty() && !sendLine()) break;
-      text = m_path;
-      return 1;
-    }
-    const char* next = buffer;
-    const char* const stop = buffer + count;
-    while (next < stop) {
-      const char* end = static_cast<const char*>(std::memchr(next, '\n', static_cast<std::size_t>(stop - next)));
-      line.append(next, end ? end : stop);
-      if (!end) break;
-      if (!sendLine()) break;
-      next = end + 1;
-    }
-    if (error != 0) break;
-    // A line longer than the buffer goes out in pieces, so memory stays bounded whatever the
-    // file holds; a "\r" that may precede its line end is kept back.
-    if (line.size() > storage.size()) {
-      const std::size_t piece = line.back() == '\r' ? line.size() - 1 : line.size();
-      if (!SendAll(line.data(), piece, waitLeft, error)) break;
-      line.erase(0, piece);
-    }
+    break;
   }
   text = "Error Send " + std::to_string(error);
-  return 0;
+  return Sending::kFailed;
 }

@@ -1,10 +1,10 @@
 // CFileSendSocket: the connect-back socket of one log-file transfer. It owns the open log file
 // and its socket.
 //
-// Both network waits are bounded: the connect back ends at its deadline, and the sending waits
-// for the client to take data at most its send time-out in all (the time spent moving data does
-// not count). Both also end at once, with ECANCELED, when the stop signal (a
-// descriptor that becomes readable when the server stops) is set and becomes readable.
+// The sending goes in turns: each call sends on from where the last one stopped, until the file
+// has gone or the turn's end comes, so that a client that stops reading holds a sending thread
+// no longer than one turn. Both network waits end at once, with ECANCELED, when the stop signal
+// (a descriptor that becomes readable when the server stops) is set and becomes readable.
 //
 // Used by one thread at a time (the transfer's); not copyable.
 #pragma once
@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 class CFileSendSocket : public CSocket {
  public:
@@ -34,11 +35,14 @@ class CFileSendSocket : public CSocket {
   // stopped).
   [[nodiscard]] int FinishConnect(std::chrono::steady_clock::time_point deadline, int& error);
 
-  // Sends the file line by line, each line without its line end ("\n" or "\r\n") followed by
-  // "\n". 1 when every line went out (also for an empty file); else 0 with the failure text:
-  // "Error Send {errno}" (ETIMEDOUT when the client took nothing for the send time-out), or
-  // "Error Read {errno}" when the file could not be read.
-  [[nodiscard]] int SendFile(std::chrono::milliseconds sendTimeout, std::string& text);
+  enum class Sending { kSent, kFailed, kTurnOver };
+  // Sends the file on, line by line, each line without its line end ("\n" or "\r\n") followed
+  // by "\n", until every line has gone (kSent, also for an empty file; `text` is the file's
+  // path), the sending failed (kFailed; `text` is "Error Send {errno}", or "Error Read {errno}"
+  // when the file could not be read), or `turnEnd` has come (kTurnOver; the next call goes on).
+  [[nodiscard]] Sending SendFile(std::chrono::steady_clock::time_point turnEnd, std::string& text);
+  // When the client last took data (the clock's epoch before it took any).
+  std::chrono::steady_clock::time_point LastProgress() const { return m_lastProgress; }
 
   // A descriptor (not owned) whose readability ends every wait; -1: none.
   void SetStopSignal(int stopSignal) { m_stopSignal = stopSignal; }
@@ -48,8 +52,9 @@ class CFileSendSocket : public CSocket {
   int Direction() const { return m_direction; }
 
  private:
-  // Sends all of `data`; false with the error number in `error`.
-  bool SendAll(const char* data, std::size_t length, std::chrono::steady_clock::duration& waitLeft, int& error);
+  // Reads the next piece of the file into m_out, its line ends as they are sent; false with the
+  // error number in `error` when the file cannot be read. Sets m_atEnd after the last piece.
+  bool ReadMore(int& error);
 
   int m_transferId;
   std::string m_path;
@@ -57,6 +62,12 @@ class CFileSendSocket : public CSocket {
   int m_file;
   int m_stopSignal = -1;
   bool m_connected = false;
+  std::chrono::steady_clock::time_point m_lastProgress{};
+  std::vector<char> m_out;    // what goes out next, from m_outSent on
+  std::size_t m_outSent = 0;
+  bool m_heldReturn = false;  // a "\r" ended the last piece: dropped if "\n" follows
+  bool m_lineOpen = false;    // the last byte that went into m_out is not a line end
+  bool m_atEnd = false;       // the whole file is in m_out
 };
 
 // Opens the regular file `path` for reading; -1 when it does not exist, cannot be read or is

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 template <typename Key>
 int CountOf(const std::map<Key, int>& counts, const Key& key) {
@@ -21,17 +24,42 @@ void Release(std::map<Key, int>& counts, const Key& key) {
   if (found != counts.end() && --found->second <= 0) counts.erase(found);
 }
 
+void Signal(int eventFd) {
+  if (eventFd < 0) return;
+  const std::uint64_t one = 1;
+  (void)!::write(eventFd, &one, sizeof one);
+}
+
+// A job that has ended and is to be told so, outside the queue's lock.
+struct Ended {
+  CLogTransferQueue::Job job;
+  CLogTransferQueue::Outcome outcome;
+};
+
+void Tell(std::vector<Ended>& ended) {
+  for (Ended& each : ended) {
+    each.job.transfer.reset();  // the socket and the file go before the report
+    if (each.job.done) each.job.done(each.outcome);
+  }
+  ended.clear();
+}
+
 }  // namespace
 
 CLogTransferQueue::CLogTransferQueue(Limits limits)
-    : m_limits(limits), m_stopSignal(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    : m_limits(limits),
+      m_stopSignal(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 CLogTransferQueue::~CLogTransferQueue() {
   Stop();
   if (m_stopSignal >= 0) ::close(m_stopSignal);
+  if (m_wake >= 0) ::close(m_wake);
 }
 
 std::string CLogTransferQueue::ConnectErrorText(int error) { return "Error on connect - " + std::to_string(error); }
+
+std::string CLogTransferQueue::SendTimeoutText() { return "Error Send " + std::to_string(ETIMEDOUT); }
 
 bool CLogTransferQueue::Post(Job job) {
   std::unique_lock lock(m_mutex);
@@ -44,26 +72,42 @@ bool CLogTransferQueue::Post(Job job) {
     auto worker = std::make_unique<CSmallStackThread>();
     if (worker->Start([this] { Worker(); })) m_workers.push_back(std::move(worker));
   }
-  if (m_workers.empty()) return false;
-  // Counted together: a job taken by no thread yet is waiting whether or not a thread is free.
-  const bool full = m_running + m_waitingCount >= m_limits.mostRunning + m_limits.mostWaiting;
+  if (!m_watcher) {
+    auto watcher = std::make_unique<CSmallStackThread>();
+    if (watcher->Start([this] { Watcher(); })) m_watcher = std::move(watcher);
+  }
+  if (m_workers.empty() || !m_watcher) return false;
+  const int held = m_running + m_waitingCount + static_cast<int>(m_parked.size());
+  const bool full = held >= m_limits.mostRunning + m_limits.mostWaiting;
   Job displaced;
   if (full && !TakeDisplaced(job.address, displaced)) return false;
-  // The connect back begins now, beside the transfers ahead: a client that answers is connected
-  // when its turn comes, and one that never answers has used up its time by then, so it holds
-  // the sending places no longer than the time-out counted from its request.
-  job.connectBy = std::chrono::steady_clock::now() + m_limits.connectTimeout;
+  // The connect back begins now, beside the transfers ahead: a client that answers is ready
+  // when its turn comes, and one that never answers holds no thread meanwhile.
+  const auto now = Clock::now();
+  job.serial = ++m_nextSerial;
+  job.connectBy = now + m_limits.connectTimeout;
+  job.since = now;
+  job.transfer->SetStopSignal(m_stopSignal);
   if (!job.transfer->StartConnect(job.address, job.port, job.connectError, job.localAddress) && job.connectError == 0) {
     job.connectError = ECONNREFUSED;
   }
+  // A connect that is made at once (the loopback network) keeps the order of the requests.
+  int error = 0;
+  if (job.connectError == 0 && job.transfer->FinishConnect(now, error)) {
+    job.connected = true;
+  } else if (job.connectError == 0 && error != ETIMEDOUT) {
+    job.connectError = error == 0 ? ECONNREFUSED : error;
+  }
   ++m_perAsker[job.asker];
   ++m_perAddress[job.address];
-  auto& waiting = m_waiting[job.address];
-  if (waiting.empty()) m_turns.push_back(job.address);
-  waiting.push_back(std::move(job));
-  ++m_waitingCount;
+  if (job.connected) {
+    MakeReady(std::move(job));
+  } else {
+    // A failed connect is told by the watcher, after the replies to the requests behind it.
+    job.deadline = job.connectError != 0 ? now : job.connectBy;
+    Park(std::move(job));
+  }
   lock.unlock();
-  m_changed.notify_one();
   if (full) {
     displaced.transfer.reset();  // the file goes before the report
     if (displaced.done) displaced.done({0, false, ConnectErrorText(EAGAIN)});
@@ -71,26 +115,90 @@ bool CLogTransferQueue::Post(Job job) {
   return true;
 }
 
+void CLogTransferQueue::MakeReady(Job job) {
+  auto& waiting = m_waiting[job.address];
+  if (waiting.empty()) m_turns.push_back(job.address);
+  waiting.push_back(std::move(job));
+  ++m_waitingCount;
+  m_changed.notify_one();
+}
+
+void CLogTransferQueue::Park(Job job) {
+  m_parked.push_back(std::move(job));
+  WakeWatcher();
+}
+
+void CLogTransferQueue::WakeWatcher() { Signal(m_wake); }
+
 bool CLogTransferQueue::TakeDisplaced(const std::string& address, Job& displaced) {
-  auto most = m_waiting.end();
-  int mostHeld = CountOf(m_perAddress, address) + 1;
-  for (auto waiting = m_waiting.begin(); waiting != m_waiting.end(); ++waiting) {
-    const int held = CountOf(m_perAddress, waiting->first);
+  const int newHeld = CountOf(m_perAddress, address) + 1;
+  // The address that holds most, with a transfer not sending.
+  std::string most;
+  int mostHeld = newHeld;
+  const auto consider = [&](const std::string& other) {
+    const int held = CountOf(m_perAddress, other);
     if (held > mostHeld) {
-      most = waiting;
+      most = other;
       mostHeld = held;
     }
+  };
+  for (const auto& waiting : m_waiting) consider(waiting.first);
+  for (const Job& parked : m_parked) consider(parked.address);
+  if (!most.empty()) {
+    // Its newest transfer not sending.
+    std::uint64_t newest = 0;
+    bool newestParked = false;
+    const auto waiting = m_waiting.find(most);
+    if (waiting != m_waiting.end()) {
+      for (const Job& job : waiting->second) newest = std::max(newest, job.serial);
+    }
+    for (const Job& job : m_parked) {
+      if (job.address == most && job.serial > newest) {
+        newest = job.serial;
+        newestParked = true;
+      }
+    }
+    if (!newestParked) {
+      displaced = TakeReady(most, newest);
+      Forget(displaced);
+      return true;
+    }
+    const auto found = std::find_if(m_parked.begin(), m_parked.end(), [&](const Job& job) { return job.serial == newest; });
+    displaced = std::move(*found);
+    m_parked.erase(found);
+    Forget(displaced);
+    return true;
   }
-  if (most == m_waiting.end()) return false;
-  displaced = std::move(most->second.back());
-  most->second.pop_back();
-  --m_waitingCount;
-  if (most->second.empty()) {
-    m_turns.erase(std::find(m_turns.begin(), m_turns.end(), most->first));
-    m_waiting.erase(most);
+  // Else the transfer whose client has gone longest without taking anything, of an address
+  // that would hold no fewer than the new one's.
+  const auto now = Clock::now();
+  std::erase_if(m_tookOver, [&](const auto& entry) { return now - entry.second >= m_limits.takeOverPause; });
+  if (m_tookOver.count(address) != 0) return false;
+  auto longest = m_parked.end();
+  for (auto job = m_parked.begin(); job != m_parked.end(); ++job) {
+    if (CountOf(m_perAddress, job->address) < newHeld) continue;
+    if (longest == m_parked.end() || job->since < longest->since) longest = job;
   }
+  if (longest == m_parked.end()) return false;
+  m_tookOver[longest->address] = now;
+  displaced = std::move(*longest);
+  m_parked.erase(longest);
   Forget(displaced);
   return true;
+}
+
+CLogTransferQueue::Job CLogTransferQueue::TakeReady(const std::string& address, std::uint64_t serial) {
+  const auto waiting = m_waiting.find(address);
+  auto& jobs = waiting->second;
+  const auto found = std::find_if(jobs.begin(), jobs.end(), [&](const Job& job) { return job.serial == serial; });
+  Job job = std::move(*found);
+  jobs.erase(found);
+  --m_waitingCount;
+  if (jobs.empty()) {
+    m_turns.erase(std::find(m_turns.begin(), m_turns.end(), address));
+    m_waiting.erase(waiting);
+  }
+  return job;
 }
 
 void CLogTransferQueue::Forget(const Job& job) {
@@ -100,22 +208,25 @@ void CLogTransferQueue::Forget(const Job& job) {
 
 void CLogTransferQueue::Stop() {
   std::map<std::string, std::deque<Job>> dropped;
+  std::vector<Job> parked;
   std::vector<std::unique_ptr<CSmallStackThread>> workers;
+  std::unique_ptr<CSmallStackThread> watcher;
   {
     std::lock_guard lock(m_mutex);
     m_stopping = true;
     dropped.swap(m_waiting);
+    parked.swap(m_parked);
     m_turns.clear();
     m_waitingCount = 0;
     workers.swap(m_workers);
+    watcher.swap(m_watcher);
   }
-  if (m_stopSignal >= 0) {
-    const std::uint64_t one = 1;
-    (void)!::write(m_stopSignal, &one, sizeof one);
-  }
+  Signal(m_stopSignal);
   m_changed.notify_all();
   dropped.clear();  // their files close
-  workers.clear();  // joins each; a running transfer ends at once
+  parked.clear();
+  workers.clear();  // joins each; a sending transfer ends at once
+  watcher.reset();
 }
 
 void CLogTransferQueue::Worker() {
@@ -130,7 +241,7 @@ void CLogTransferQueue::Worker() {
       job = TakeNextInTurn();
       ++m_running;
     }
-    Run(job);
+    if (!Run(job)) continue;
     std::lock_guard lock(m_mutex);
     --m_running;
     Forget(job);
@@ -152,22 +263,98 @@ CLogTransferQueue::Job CLogTransferQueue::TakeNextInTurn() {
   return job;
 }
 
-void CLogTransferQueue::Run(Job& job) {
+bool CLogTransferQueue::Run(Job& job) {
   Outcome outcome;
-  job.transfer->SetStopSignal(m_stopSignal);
-  int error = job.connectError;
-  if (error == 0 && !job.transfer->FinishConnect(job.connectBy, error) && error == 0) error = ECONNREFUSED;
-  if (error != 0) {
-    job.transfer.reset();  // the socket and the file go before the report
-    outcome.text = ConnectErrorText(error);
-  } else {
-    outcome.connected = true;
-    outcome.result = job.transfer->SendFile(m_limits.sendTimeout, outcome.text);
+  outcome.connected = true;
+  for (;;) {
+    const auto turnStart = Clock::now();
+    const auto sending = job.transfer->SendFile(turnStart + m_limits.turn, outcome.text);
+    if (sending != CFileSendSocket::Sending::kTurnOver) {
+      outcome.result = sending == CFileSendSocket::Sending::kSent ? 1 : 0;
+      break;
+    }
+    std::unique_lock lock(m_mutex);
+    if (m_stopping) return false;  // dropped with the job
+    const auto lastProgress = job.transfer->LastProgress();
+    // A client that takes data keeps the thread while nobody else waits for one.
+    if (m_waitingCount == 0 && lastProgress >= turnStart) continue;
+    // Else it waits for its next turn, and its client for room, watched: a client that takes
+    // nothing holds no thread. Its time counts from its turn, not from its wait for one.
+    job.since = std::max(lastProgress, turnStart);
+    job.deadline = job.since + m_limits.sendTimeout;
+    --m_running;
+    Park(std::move(job));
+    return false;
   }
   {
     std::lock_guard lock(m_mutex);
-    if (m_stopping) return;  // the server is stopping: nobody is told any more
+    if (m_stopping) return true;  // the server is stopping: nobody is told any more
   }
   if (job.done) job.done(outcome);
   job.transfer.reset();  // closing the socket ends the data for the client
+  return true;
+}
+
+void CLogTransferQueue::Watcher() {
+  std::vector<pollfd> ready;
+  std::vector<std::uint64_t> serials;  // of the jobs polled, after the two signals
+  std::vector<Ended> ended;
+  std::unique_lock lock(m_mutex);
+  while (!m_stopping) {
+    ready.assign({{m_wake, POLLIN, 0}, {m_stopSignal, POLLIN, 0}});
+    serials.clear();
+    auto next = Clock::time_point::max();
+    for (const Job& job : m_parked) {
+      ready.push_back({job.transfer->Handle(), POLLOUT, 0});
+      serials.push_back(job.serial);
+      next = std::min(next, job.deadline);
+    }
+    const auto now = Clock::now();
+    const int timeout =
+        next == Clock::time_point::max()
+            ? -1
+            : static_cast<int>(std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(next - now).count()));
+    lock.unlock();
+    // The sockets stay open meanwhile: a job leaves m_parked only under the lock, and a socket
+    // closed by another thread is matched to no job below.
+    int count;
+    do {
+      count = ::poll(ready.data(), ready.size(), timeout);
+    } while (count < 0 && errno == EINTR);
+    std::uint64_t drained;
+    (void)!::read(m_wake, &drained, sizeof drained);
+    lock.lock();
+    if (m_stopping) break;
+    const auto after = Clock::now();
+    for (std::size_t i = 0; i < serials.size(); ++i) {
+      const auto job = std::find_if(m_parked.begin(), m_parked.end(),
+                                    [&](const Job& parked) { return parked.serial == serials[i]; });
+      if (job == m_parked.end()) continue;  // taken meanwhile
+      const bool moved = count > 0 && ready[i + 2].revents != 0;
+      if (!moved && job->deadline > after && job->connectError == 0) continue;
+      Job taken = std::move(*job);
+      m_parked.erase(job);
+      if (taken.connected && moved) {
+        MakeReady(std::move(taken));
+        continue;
+      }
+      if (taken.connected) {
+        Forget(taken);
+        ended.push_back({std::move(taken), {0, true, SendTimeoutText()}});
+        continue;
+      }
+      int error = taken.connectError;
+      if (error == 0 && taken.transfer->FinishConnect(after, error)) {
+        taken.connected = true;
+        MakeReady(std::move(taken));
+        continue;
+      }
+      Forget(taken);
+      ended.push_back({std::move(taken), {0, false, ConnectErrorText(error == 0 ? ECONNREFUSED : error)}});
+    }
+    if (ended.empty()) continue;
+    lock.unlock();
+    Tell(ended);
+    lock.lock();
+  }
 }

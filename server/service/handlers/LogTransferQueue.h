@@ -1,28 +1,34 @@
 // The log-file transfers under way. A transfer connects back to its client and sends the file
 // on a thread of the queue, never under the server lock, so a client that does not accept or
-// does not read holds up nobody but itself. At most `mostRunning` transfers run at a time; up to
-// `mostWaiting` more wait for a thread. One asker may have at most `mostPerAsker` transfers
-// queued or running, and one client address `mostPerAddress`.
+// does not read holds up nobody but itself. At most `mostRunning` transfers send at a time; up
+// to `mostWaiting` more hold a place meanwhile. One asker may hold at most `mostPerAsker` places,
+// and one client address `mostPerAddress`.
 //
-// The connect back to the client starts when the transfer is queued, and it must be made within
-// the connect time-out of that moment: a transfer waits for its turn beside its connect, so
-// transfers to ports that never accept cost the ones behind them at most that time-out in all,
-// not one time-out each.
+// A sending thread is only ever given to a transfer whose client has taken its connection and
+// can take data: a watcher thread waits for the connects and for clients that stopped reading,
+// and each transfer sends in turns of at most `turn` while others wait for a thread. The connect
+// back starts when the transfer is queued and must be made within the connect time-out of that
+// moment; a transfer whose client takes nothing for the send time-out (its waits for a turn not
+// counted) ends then. So a client that never accepts or never reads costs the others at most
+// one turn, not its whole time-out.
 //
-// Fair between client addresses, so that machines that keep the queue busy (with transfers to a
-// port that never accepts) cannot starve another: the free threads go round the addresses that
-// have transfers waiting, taking the oldest transfer of each in turn, and an address that comes
-// to wait joins the round at its end. A client thus waits for at most one transfer per other
-// address before its own begins. When the queue is full, a new transfer takes the place of the
-// newest waiting transfer of the address that holds most, when that address would still hold
-// at least as many as the new transfer's address then; the displaced transfer ends at once,
-// refused like one that finds no room. Otherwise the new transfer is refused.
+// Fair between client addresses, so that machines that keep the queue busy cannot starve
+// another: the free threads go round the addresses that have transfers ready to send, taking
+// the oldest transfer of each in turn, and an address that comes to be ready joins the round at
+// its end. A client thus waits for at most one turn per other address before its own begins.
+// When every place is held, a new transfer takes the place of another address's: the newest
+// transfer not sending of the address that holds most, when that address would still hold at
+// least as many as the new transfer's then; else that of the transfer whose client has gone
+// longest without taking anything (its connect not made, or not reading), when its address
+// holds at least as many as the new transfer's would, and the new transfer's address has lost no
+// place so for `takeOverPause`. The displaced transfer ends at once, refused like one that finds
+// no room. Otherwise the new transfer is refused.
 //
-// Stop() ends everything at once: the waiting transfers are dropped (their files closed), the
-// running ones stop waiting for their clients (their connect or send fails with ECANCELED), and
-// no transfer reports after it has returned. The destructor stops the queue.
+// Stop() ends everything at once: the transfers not sending are dropped (their files closed),
+// the sending ones stop waiting for their clients (their send fails with ECANCELED), and no
+// transfer reports after it has returned. The destructor stops the queue.
 //
-// Threads: Post and Stop from any thread; each job's `done` runs on the queue's thread (a
+// Threads: Post and Stop from any thread; each job's `done` runs on a thread of the queue (a
 // displaced job's on the thread of the Post that displaced it), without any lock of the queue.
 // Stop must not be called while holding a lock that `done` takes.
 #pragma once
@@ -50,7 +56,14 @@ class CLogTransferQueue {
     int mostPerAsker = 2;
     int mostPerAddress = 8;
     std::chrono::milliseconds connectTimeout{3000};
-    std::chrono::milliseconds sendTimeout{5000};
+    std::chrono::milliseconds sendTimeout{5000};  // the client taking nothing
+    // The longest a transfer sends while others wait for a thread, and so the longest a client
+    // that stops reading holds one.
+    std::chrono::milliseconds turn{100};
+    // How long an address whose transfer lost its place to another may not take a place that
+    // way itself: else addresses holding one transfer each would take each other's places as
+    // fast as they can ask.
+    std::chrono::milliseconds takeOverPause{1000};
   };
 
   // How a transfer ended: `connected` tells a send failure from a connect failure; `text` is the
@@ -67,9 +80,15 @@ class CLogTransferQueue {
     std::string address;                        // dotted IPv4 address of the client
     std::string localAddress;                   // the server's address the request reached, bound first
     int port = 0;
-    // Set by Post: the connect back starts as the transfer is queued and must be made by then.
+    // Set by the queue. The connect back starts as the transfer is queued and must be made by
+    // `connectBy`.
     std::chrono::steady_clock::time_point connectBy{};
-    int connectError = 0;  // the connect failed at its start
+    int connectError = 0;  // the connect failed
+    bool connected = false;
+    std::uint64_t serial = 0;  // the order of the requests
+    // While waiting for its client: since when it has taken nothing, and until when it may.
+    std::chrono::steady_clock::time_point since{};
+    std::chrono::steady_clock::time_point deadline{};
     // Called once when the transfer has ended, before its socket is closed (a connect that
     // failed has closed it, and the file, already).
     std::function<void(const Outcome&)> done;
@@ -84,37 +103,56 @@ class CLogTransferQueue {
   // want of room ends with EAGAIN (try again later).
   static std::string ConnectErrorText(int error);
 
-  // Queues `job`. False, with the job dropped, when the queue is full and holds no address with
-  // more transfers than the job's would have (see above), when its asker or its address has its
-  // most queued or running, when no thread can run it, or after Stop. A waiting transfer that
-  // `job` displaces is told on the calling thread, before Post returns, with
-  // ConnectErrorText(EAGAIN).
+  // The report text of a transfer whose client took nothing for the send time-out.
+  static std::string SendTimeoutText();
+
+  // Queues `job`. False, with the job dropped, when every place is held and none can be taken
+  // (see above), when its asker or its address holds its most places, when no thread can run
+  // it, or after Stop. A transfer that `job` displaces is told on the calling thread, before
+  // Post returns, with ConnectErrorText(EAGAIN).
   [[nodiscard]] bool Post(Job job);
   void Stop();
 
  private:
   void Worker();
-  void Run(Job& job);
-  // Under m_mutex: takes the waiting job whose turn it is.
+  // Sends the job's file in turns. True when the transfer has ended; false when it was handed
+  // to the watcher (or dropped, stopping).
+  bool Run(Job& job);
+  void Watcher();
+  // Under m_mutex: the job joins its address's transfers ready to send.
+  void MakeReady(Job job);
+  // Under m_mutex: the job waits for its client, watched, until `job.deadline`.
+  void Park(Job job);
+  // Under m_mutex: takes the ready job whose turn it is.
   Job TakeNextInTurn();
-  // Under m_mutex, the queue full: takes the newest waiting job of the address that holds most,
-  // when it holds more than `address` would with one more. False when there is none.
+  // Under m_mutex, every place held: takes the job whose place goes to a new one of `address`
+  // (see above). False when there is none.
   bool TakeDisplaced(const std::string& address, Job& displaced);
+  // Under m_mutex: takes the job with `serial` out of the ready ones.
+  Job TakeReady(const std::string& address, std::uint64_t serial);
   // Under m_mutex: counts a job less for its asker and its address.
   void Forget(const Job& job);
+  void WakeWatcher();
 
   const Limits m_limits;
   int m_stopSignal = -1;  // an eventfd, readable once stopping
+  int m_wake = -1;        // an eventfd: the watcher has jobs to look at
 
   std::mutex m_mutex;
   std::condition_variable m_changed;
-  std::map<std::string, std::deque<Job>> m_waiting;  // by client address, oldest first; none empty
+  // Ready to send, by client address, in the order they came to be ready; none empty.
+  std::map<std::string, std::deque<Job>> m_waiting;
   std::deque<std::string> m_turns;  // the addresses of m_waiting, each once, the next turn first
   int m_waitingCount = 0;
+  std::vector<Job> m_parked;  // waiting for their clients, watched
+  std::uint64_t m_nextSerial = 0;
   int m_idle = 0;     // workers waiting for a job
-  int m_running = 0;  // jobs being run
+  int m_running = 0;  // jobs sending
   std::map<std::uint64_t, int> m_perAsker;  // jobs waiting or running, by asker
   std::map<std::string, int> m_perAddress;  // likewise, by client address
+  // When an address last lost a place to one that waited on its client no longer.
+  std::map<std::string, std::chrono::steady_clock::time_point> m_tookOver;
   bool m_stopping = false;
   std::vector<std::unique_ptr<CSmallStackThread>> m_workers;
+  std::unique_ptr<CSmallStackThread> m_watcher;
 };

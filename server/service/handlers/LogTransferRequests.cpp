@@ -63,7 +63,7 @@ LogTransferRequests::LogTransferRequests(ClientServiceHost& host, LogFolders fol
       m_settings(settings),
       m_refusalPacing(settings.refusalSpacing, std::chrono::milliseconds(0)),
       m_queue({settings.mostRunning, settings.mostWaiting, settings.mostPerConnection, settings.mostPerAddress,
-               settings.connectTimeout, settings.sendTimeout}) {}
+               settings.connectTimeout, settings.sendTimeout, settings.turn}) {}
 
 bool LogTransferRequests::HandleRequest(int code, std::string_view fields, RequestContext& context) {
   switch (code) {

@@ -15,10 +15,12 @@
 // they end (after the replies to the requests behind the 801). The connect back goes to the
 // address the request came from, never to one the request names, and comes from the server's
 // address that the request reached (the client accepts the connection only from the server it
-// talks to); it waits at most the connect
-// time-out, and the sending waits for the client at most the send time-out (FileSendSocket.h).
+// talks to); it waits at most the connect time-out, and a client that takes nothing for the send
+// time-out ends its transfer; a client that does not accept or does not read holds no sending
+// thread meanwhile (LogTransferQueue.h).
 // When the queue has no room for it (a full queue gives an address holding few transfers the
-// place of another's newest waiting one, which is then reported refused: LogTransferQueue.h),
+// place of another address's transfer not sending, which is then reported refused:
+// LogTransferQueue.h),
 // or the asking connection or its address has its share of it queued already, the request is
 // refused with 803,{id},0,Error on connect - 11 (EAGAIN: try again later): one refusal a second
 // per client address (the connection's further requests wait behind it), so that asking again
@@ -52,7 +54,8 @@ class LogTransferRequests : public RequestHandler {
  public:
   struct Settings {
     std::chrono::milliseconds connectTimeout{3000};
-    std::chrono::milliseconds sendTimeout{5000};
+    std::chrono::milliseconds sendTimeout{5000};  // the client taking nothing
+    std::chrono::milliseconds turn = CLogTransferQueue::Limits().turn;  // sending while others wait
     int mostRunning = 2;   // transfers sent at once
     int mostWaiting = 32;  // transfers waiting for their turn
     int mostPerConnection = CLogTransferQueue::Limits().mostPerAsker;  // queued or running, per connection

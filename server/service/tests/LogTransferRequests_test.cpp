@@ -386,6 +386,7 @@ class FairTransfers : public LogTransferTest {
   void AdjustSettings(LogTransferRequests::Settings& adjusted) override {
     adjusted.connectTimeout = 10s;
     adjusted.sendTimeout = 60s;
+    adjusted.turn = 60s;  // a transfer sends until the test has read it
     adjusted.mostRunning = 1;
     adjusted.mostWaiting = 4;
     adjusted.mostPerConnection = 100;  // only the queue's room and its turns count here
@@ -645,6 +646,90 @@ TEST_F(LogTransferTest, FailedTransfersOfAClientWithoutLoginAreLoggedWithinItsBu
   for (const std::string& each : lines) all += each.substr(0, 200) + "\n";
   EXPECT_GE(failures, 1) << all;
   EXPECT_LE(failures, static_cast<long>(kRefusalBurst + elapsed.count() / kRefusalRefill.count())) << all;
+}
+
+// One sending thread, and clients with a minute for each wait: only turns, never a time-out,
+// can let one transfer past another here.
+class StalledTransfers : public LogTransferTest {
+ protected:
+  void AdjustSettings(LogTransferRequests::Settings& adjusted) override {
+    adjusted.connectTimeout = 60s;
+    adjusted.sendTimeout = 60s;
+    adjusted.mostRunning = 1;
+    adjusted.mostWaiting = 4;
+  }
+};
+
+// The same with two places in all.
+class CrowdedTransfers : public StalledTransfers {
+ protected:
+  void AdjustSettings(LogTransferRequests::Settings& adjusted) override {
+    StalledTransfers::AdjustSettings(adjusted);
+    adjusted.mostWaiting = 1;
+  }
+};
+
+// A client that has taken its connection and stops reading holds the only sending thread for no
+// more than a turn: a client at another address gets its file while that transfer still waits.
+TEST_F(StalledTransfers, AClientThatStopsReadingHoldsNoSendingThread) {
+  WriteLog("Q1UPS/Data/19980408.DAT", LogLargerThanAnySocketHolds('s'));
+  WriteLog("Q1UPS/Data/19980409.DAT", "x\r\n");
+  TransferListener stalled(4096);
+  client->Send("801," + std::to_string(stalled.Port()) + ",1,19980408.DAT,0||");
+  ASSERT_TRUE(stalled.Accept());  // and never read
+
+  auto other = Connect(1, "OTHER", "127.0.0.7");
+  TransferListener listener(0, "127.0.0.7");
+  other->Send("801," + std::to_string(listener.Port()) + ",2,19980409.DAT,0||");
+  ASSERT_TRUE(listener.Accept(30s)) << "the stalled transfer held the thread";
+  EXPECT_EQ(listener.ReadUntilClosed(), "x\n");
+  EXPECT_EQ(ReadMessage(*other, 30s), "803,2,1,Q1UPS/Data/19980409.DAT");
+  EXPECT_EQ(Ask(*client, "380,3,0"), "381");  // the stalled one has not ended
+}
+
+// Both places held by two addresses, one transfer each waiting for a connect that never comes:
+// a third address takes the place of the one that has waited longest, which is reported
+// refused, and gets its file; the other still waits.
+TEST_F(CrowdedTransfers, ANewAddressTakesThePlaceOfTheTransferWaitingLongestOnItsClient) {
+  WriteLog("Q1UPS/Data/19980409.DAT", "x\r\n");
+  NeverAcceptingPort first;
+  NeverAcceptingPort second("127.0.0.8");
+  ASSERT_TRUE(first.Full());
+  ASSERT_TRUE(second.Full());
+  auto eight = Connect(1, "TEST", "127.0.0.8");
+  EXPECT_EQ(Ask(*client, "801," + std::to_string(first.Port()) + ",1,19980409.DAT,0"), "");
+  EXPECT_EQ(Ask(*eight, "801," + std::to_string(second.Port()) + ",2,19980409.DAT,0"), "");
+
+  auto newcomer = Connect(1, "TEST", "127.0.0.7");
+  TransferListener listener(0, "127.0.0.7");
+  newcomer->Send("801," + std::to_string(listener.Port()) + ",3,19980409.DAT,0||");
+  ASSERT_TRUE(listener.Accept(30s)) << ReadMessage(*newcomer, 100ms);
+  EXPECT_EQ(listener.ReadUntilClosed(), "x\n");
+  EXPECT_EQ(ReadMessage(*newcomer, 30s), "803,3,1,Q1UPS/Data/19980409.DAT");
+  EXPECT_EQ(ReadMessage(*client), "803,1,0,Error on connect - " + std::to_string(EAGAIN));
+  EXPECT_EQ(Ask(*eight, "380,3,0"), "381");  // no report: it still waits
+}
+
+// An address whose transfer lost its place so takes none that way itself at once: else
+// addresses holding one transfer each would take each other's places as fast as they can ask.
+TEST_F(CrowdedTransfers, AnAddressThatLostItsPlaceTakesNoOtherAtOnce) {
+  WriteLog("Q1UPS/Data/19980409.DAT", "x\r\n");
+  NeverAcceptingPort first;
+  NeverAcceptingPort second("127.0.0.8");
+  NeverAcceptingPort third("127.0.0.7");
+  ASSERT_TRUE(first.Full());
+  ASSERT_TRUE(second.Full());
+  ASSERT_TRUE(third.Full());
+  auto eight = Connect(1, "TEST", "127.0.0.8");
+  auto seven = Connect(1, "TEST", "127.0.0.7");
+  const std::string refusal = ",0,Error on connect - " + std::to_string(EAGAIN);
+  EXPECT_EQ(Ask(*client, "801," + std::to_string(first.Port()) + ",1,19980409.DAT,0"), "");
+  EXPECT_EQ(Ask(*eight, "801," + std::to_string(second.Port()) + ",2,19980409.DAT,0"), "");
+  EXPECT_EQ(Ask(*seven, "801," + std::to_string(third.Port()) + ",3,19980409.DAT,0"), "");
+  EXPECT_EQ(ReadMessage(*client), "803,1" + refusal);
+  EXPECT_EQ(Ask(*client, "801," + std::to_string(first.Port()) + ",4,19980409.DAT,0"), "803,4" + refusal);
+  EXPECT_EQ(Ask(*eight, "380,3,0"), "381");  // no report: it still waits
+  EXPECT_EQ(Ask(*seven, "380,3,0"), "381");
 }
 
 TEST(BareFileName, OnlyPlainNamesPass) {

@@ -39,6 +39,7 @@ class LoopbackClient {
   LoopbackClient& operator=(const LoopbackClient&) = delete;
 
   bool Connected() const { return m_connected; }
+  int Handle() const { return m_fd; }
 
   bool Send(const std::string& text) {
     return ::send(m_fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());

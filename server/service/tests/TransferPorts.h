@@ -1,11 +1,15 @@
 // The client's side of log-file transfers in tests and benchmarks: a port that takes the
-// server's connection back, and one whose listener never accepts it. Both listen on a loopback
+// server's connection back, one whose listener never accepts it, and one that accepts it and
+// never reads. Both listen on a loopback
 // address of the caller's choosing (the whole of 127/8 is the loopback network), so that a test
 // can stand for clients at several addresses. Port() is 0 when the port could not be had.
 #pragma once
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstddef>
+#include <deque>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
@@ -116,6 +120,51 @@ class NeverAcceptingPort {
   int m_listener = -1;
   bool m_full = false;
   std::vector<int> m_fillers;
+};
+
+// A port whose listener accepts the server's connections back, each with a small receive
+// buffer, and never reads them: a transfer to it stalls as soon as the buffers between are full,
+// and lasts until the server gives up on it.
+class NonReadingPort {
+ public:
+  // `at`: the loopback address it listens on; `keep`: how many accepted connections stay open
+  // (the newest; an older one belongs to a transfer the server has ended, as its asker keeps at
+  // most that many outstanding).
+  NonReadingPort(const char* at, std::size_t keep)
+      : m_listener(transfer_ports::ListenAt(at, 64, m_port, kReceiveBuffer)), m_keep(keep) {
+    if (m_listener >= 0) ::fcntl(m_listener, F_SETFL, ::fcntl(m_listener, F_GETFL) | O_NONBLOCK);
+  }
+  ~NonReadingPort() {
+    for (const int fd : m_accepted) ::close(fd);
+    if (m_listener >= 0) ::close(m_listener);
+  }
+  NonReadingPort(const NonReadingPort&) = delete;
+  NonReadingPort& operator=(const NonReadingPort&) = delete;
+
+  int Port() const { return m_port; }
+  int Handle() const { return m_listener; }
+  // Whether the newest connection accepted has had data, unread.
+  bool Sent() const {
+    char byte;
+    return !m_accepted.empty() && ::recv(m_accepted.back(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
+  }
+  // Accepts every connection waiting, without waiting for one.
+  void AcceptWaiting() {
+    for (int fd; (fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+      m_accepted.push_back(fd);
+      if (m_accepted.size() > m_keep) {
+        ::close(m_accepted.front());
+        m_accepted.pop_front();
+      }
+    }
+  }
+
+ private:
+  static constexpr int kReceiveBuffer = 1024;
+  int m_port = 0;
+  int m_listener = -1;
+  std::size_t m_keep;
+  std::deque<int> m_accepted;
 };
 
 }  // namespace gw::test

@@ -2,8 +2,11 @@
 // inside its dialog and each text fits its control, in English and in every shipped translation.
 #include "../DialogWalk.h"
 
+#include "client/app/LoginPromptTexts.h"
+#include "client/views/LoginDlg.h"
 #include "common/TranslateText.h"
 #include "platform/gui/Window.h"
+#include "platform/gui/WindowText.h"
 #include "tests/support/QtTestApp.h"
 
 #include <algorithm>
@@ -12,6 +15,9 @@
 
 namespace gw::dialogwalk {
 namespace {
+
+constexpr int kLoginPromptDialog = 170;
+constexpr int kPromptMessage = 483;
 
 class DialogLayout : public ::testing::TestWithParam<std::string> {
  protected:
@@ -43,6 +49,30 @@ class DialogLayout : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(DialogLayout, EveryControlLiesInsideItsDialogAndEveryTextFits) { ExpectEverythingFits(GetParam()); }
+
+// The client's Log In prompt gets its message when it opens: with each message it is opened
+// with, as the prompt shows it, everything fits as well.
+TEST_P(DialogLayout, TheLogInPromptHoldsEachOfItsMessages) {
+  const std::string language = GetParam();
+  const Program& client = Programs().front();
+  ASSERT_EQ(client.name, "gward");
+  std::string error;
+  const auto set = LoadTemplates(GW_RESOURCES_DIR, client, error);
+  ASSERT_NE(set, nullptr) << error;
+  UseLanguage(GW_RESOURCES_DIR, client, language);
+  for (const char* message : kLoginPromptMessages) {
+    QWidget* prompt = BuildDialog(*set, kLoginPromptDialog, client);
+    ASSERT_NE(prompt, nullptr);
+    const std::string shown = TranslateText(message, TRANSLATE_CLIENT);
+    SetWindowText(WindowFromId(prompt, kPromptMessage), shown);
+    FitLoginPromptMessage(prompt);
+    for (const std::string& problem : LayoutProblems(prompt)) {
+      ADD_FAILURE() << "gward dialog " << kLoginPromptDialog << " (" << language << ") with \"" << shown
+                    << "\": " << problem;
+    }
+    DestroyWindow(prompt);
+  }
+}
 
 // The walk sees each kind of cut it looks for, and nothing where everything fits.
 TEST(DialogLayoutProblems, NameEachCutControlAndNothingElse) {

@@ -56,7 +56,7 @@ TEST(UpsSimOptions, ReadsTheVariantOptions) {
 
   const std::pair<std::string, ControlAnswer> answers[] = {
       {"silent", ControlAnswer::Silent}, {"ack", ControlAnswer::Ack}, {"nak", ControlAnswer::Nak},
-      {"ok", ControlAnswer::Ok},         {"na", ControlAnswer::Na}};
+      {"ok", ControlAnswer::Ok},         {"na", ControlAnswer::Na},   {"echo", ControlAnswer::Echo}};
   for (const auto& [value, answer] : answers) {
     UpsSimOptions controls;
     ASSERT_TRUE(ParseUpsSimOptions({"--controls", value}, controls, error)) << error;
@@ -111,7 +111,7 @@ TEST(UpsSimOptions, RefusesWhatItCannotUse) {
       {"--three-decimals=yes"}, {"--hold-shutdown=1"}, {"--controls", "OK"},
       {"--shutdown-answer", "*"}, {"--shutdown-answer"}, {"--self-test-transfer=1"},
       {"--self-test-seconds", "0"}, {"--self-test-seconds=601"}, {"--self-test-seconds", "20s"},
-      {"--silent="}, {"--silent"},
+      {"--silent="}, {"--silent"}, {"--controls", "echoed"}, {"--status-commas=1"},
   };
   for (const auto& args : cases) {
     UpsSimOptions options;
@@ -125,11 +125,12 @@ TEST(UpsSimOptions, ReadsTheLineFormOptions) {
   UpsSimOptions options;
   std::string error;
   ASSERT_TRUE(ParseUpsSimOptions({"--crlf", "--padded", "--ratings", "echo", "--pause-before-end=300",
-                                  "--unpadded-numbers", "--late", "20"},
+                                  "--unpadded-numbers", "--status-commas", "--late", "20"},
                                  options, error))
       << error;
   EXPECT_TRUE(options.variant.crlf);
   EXPECT_TRUE(options.variant.paddedStatus);
+  EXPECT_TRUE(options.variant.statusCommas);
   EXPECT_EQ(options.variant.ratings, RatingsAnswer::Echo);
   EXPECT_EQ(options.variant.pauseBeforeEndMs, 300);
   EXPECT_TRUE(options.variant.unpaddedNumbers);

@@ -51,6 +51,8 @@ TEST(Q1Protocol, VariantsAnswerAsRealUnitsDo) {
   ok.controls = ControlAnswer::Ok;
   UpsVariant na;
   na.controls = ControlAnswer::Na;
+  UpsVariant echoed;
+  echoed.controls = ControlAnswer::Echo;
   const Case cases[] = {
       {"per cell, an on-line unit", cell, "Q1\r", "(230.0 230.0 230.0 030 50.0 2.27 30.4 00000001\r"},
       {"per cell ratings", cell, "F\r", "#230.0 004 24.00 50.0\r"},
@@ -66,6 +68,10 @@ TEST(Q1Protocol, VariantsAnswerAsRealUnitsDo) {
       {"accepted with OK", ok, "S.9\r", "OK\r"},
       {"refused with NA", na, "C\r", "NA\r"},
       {"unknown still echoed", nak, "X\r", "X\r"},
+      {"shutdown not known, echoed", echoed, "S.5\r", "S.5\r"},
+      {"shutdown and restore echoed", echoed, "S01R0005\r", "S01R0005\r"},
+      {"cancel echoed", echoed, "C\r", "C\r"},
+      {"test echoed", echoed, "T\r", "T\r"},
   };
   for (const Case& c : cases) {
     UpsSimulator ups(UpsProtocol::Q1, kSeed, c.variant);
@@ -85,6 +91,12 @@ TEST(Q1Protocol, VariantsAnswerAsRealUnitsDo) {
   UpsSimulator answeringNa(UpsProtocol::Q1, kSeed, na);
   Ask(answeringNa, "S01\r");
   EXPECT_FALSE(answeringNa.Readings().shutdownActive) << "a control refused with NA is not carried out";
+  UpsSimulator echoing(UpsProtocol::Q1, kSeed, echoed);
+  Ask(echoing, "S.5\r");
+  Ask(echoing, "T\r");
+  EXPECT_FALSE(echoing.Readings().shutdownActive) << "an echoed control is not carried out";
+  EXPECT_FALSE(echoing.Readings().testRunning);
+  EXPECT_EQ(StatusBits(echoing)[6], '0');
 }
 
 // A unit that keeps an accepted shutdown: the delay never runs out, only "C" ends it.
@@ -312,6 +324,8 @@ TEST(Q1Protocol, LineFormsOfRealUnits) {
   echo.ratings = RatingsAnswer::Echo;
   UpsVariant silent;
   silent.ratings = RatingsAnswer::Silent;
+  UpsVariant commas;
+  commas.statusCommas = true;
   const Case cases[] = {
       {"CR LF status", crlf, "Q1\r", kNominalStatus + "\n"},
       {"CR LF ratings", crlf, "F\r", "#230.0 004 24.00 50.0\r\n"},
@@ -323,6 +337,8 @@ TEST(Q1Protocol, LineFormsOfRealUnits) {
       {"F echoed, status as it was", echo, "Q1\r", kNominalStatus},
       {"F unanswered", silent, "F\r", ""},
       {"F unanswered, identity as it was", silent, "I\r", "#UPSSIM          LI-1000    1.0       \r"},
+      {"commas for blanks", commas, "Q1\r", "(230.0,230.0,230.0,030,50.0,27.3,30.4,00001001\r"},
+      {"commas: the ratings as they were", commas, "F\r", "#230.0 004 24.00 50.0\r"},
   };
   for (const Case& c : cases) {
     UpsSimulator ups(UpsProtocol::Q1, kSeed, c.variant);

@@ -247,6 +247,15 @@ TEST(SmartProtocol, ShutdownAndReturnAfterTenthsOfAnHour) {
   // Cut short by a non-digit: refused, and that byte is a request of its own.
   EXPECT_EQ(Ask(ups, "@1x"), "NA\r\n01/15/24\r\n");
   EXPECT_EQ(Ask(ups, "@\r"), "NA\r\n");
+
+  // A model without it refuses "@" and then each digit as a request it does not know.
+  UpsVariant lacking;
+  lacking.notAvailable = "@";
+  UpsSimulator small(UpsProtocol::Smart, kSeed, lacking);
+  ASSERT_EQ(Ask(small, "Y"), "SM\r\n");
+  EXPECT_EQ(Ask(small, "@006"), "NA\r\nNA\r\nNA\r\nNA\r\n");
+  EXPECT_FALSE(small.Readings().shutdownActive);
+  EXPECT_EQ(Ask(small, "Q"), "08\r\n") << "the next request is answered as ever";
 }
 
 // Older units take every shutdown request with "*", some without a line end; an unknown answer

@@ -4,9 +4,10 @@
 // does, at once; with firmware that keeps naming the self-test as the cause through the failure
 // (--test-cause-kept) too, also when the failure is a brownout the line still reads through;
 // and a test that lasts longer than the client's pause (--self-test-seconds 20) is held past its
-// result.
+// result; and one longer than the driver's longest test, as long as the line is there.
 #include "EndToEndSupport.h"
 #include "ServerProcess.h"
+#include "ServerRun.h"
 #include "SimulatedUpsProcess.h"
 
 #include "common/Scram.h"
@@ -33,6 +34,21 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
   std::size_t count = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
+}
+
+// Whether a status notice since the mark, or one within `limit`, shows the power source `source`
+// ("0" utility, "1" battery).
+bool PowerSourceShown(MonitorClient& monitor, const std::string& source,
+                      std::chrono::seconds limit = std::chrono::seconds(30)) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    for (const std::string& status : monitor.Received("301,")) {
+      const std::vector<std::string> fields = Fields(status);
+      if (fields.size() > 2 && fields[2] == source) return true;
+    }
+    if (std::chrono::steady_clock::now() >= until) return false;
+    monitor.WaitForNext("301,", std::chrono::seconds(1));
+  }
 }
 
 struct Firmware {
@@ -64,19 +80,7 @@ class SelfTestTransferRun : public ::testing::TestWithParam<Firmware> {
     ASSERT_TRUE(PowerSourceShown("0")) << "on the utility first";
   }
 
-  // Whether a status notice since the mark, or one within 30 seconds, shows the power source
-  // `source` ("0" utility, "1" battery).
-  bool PowerSourceShown(const std::string& source) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-      for (const std::string& status : m_monitor->Received("301,")) {
-        const std::vector<std::string> fields = Fields(status);
-        if (fields.size() > 2 && fields[2] == source) return true;
-      }
-      if (std::chrono::steady_clock::now() >= until) return false;
-      m_monitor->WaitForNext("301,", std::chrono::seconds(1));
-    }
-  }
+  bool PowerSourceShown(const std::string& source) { return ::PowerSourceShown(*m_monitor, source); }
 
   // Whether the reading `name` has the value `value` (an enumeration's item number) within 30
   // seconds (reply 204's groups of eight fields: index, name, type, display mask, digits,
@@ -137,6 +141,63 @@ TEST_P(SelfTestTransferRun, TheSelfTestIsNoPowerFailureAndAFailureDuringItIsOne)
   EXPECT_EQ(Occurrences(events, kHeld), 2u) << events;
   EXPECT_EQ(Occurrences(events, "On Battery"), 3u) << "two holds and the failure's one set: " << events;
   EXPECT_EQ(m_install.RecorderLog("gwsd.log"), "");
+}
+
+// A test far longer than the driver's longest self-test (a run-time calibration takes minutes),
+// scaled down: the driver copy's On Battery shuts the machine down 10 seconds after it sets and
+// its longest test is 2 seconds, the unit tests for 25. While the unit names its test and the
+// line reads present, the hold stands for the whole test: no On Battery, no countdown, no
+// shutdown. A failure during such a test still comes through at once, and with it the countdown.
+std::string WithShutdownAndShortestTest(std::string driver) {
+  const auto event = driver.find("NameSet=On Battery\n");
+  const auto mask = driver.find("ActionMask=10000000\n", event);
+  const auto length = driver.find("SelfTestLength=30\n", event);
+  EXPECT_NE(event, std::string::npos);
+  EXPECT_NE(mask, std::string::npos);
+  EXPECT_NE(length, std::string::npos);
+  if (event == std::string::npos || mask == std::string::npos || length == std::string::npos) return driver;
+  driver.replace(length, std::string("SelfTestLength=30\n").size(), "SelfTestLength=2\n");
+  return driver.replace(mask, std::string("ActionMask=10000000\n").size(), "ActionMask=10010000\nOSDelay=10\n");
+}
+
+TEST(LongSelfTestRun, ATestLongerThanTheLongestIsHeldWhileTheLineIsThere) {
+  gw::test::ServerRun run("smartsig", "smart", {"--self-test-transfer", "--self-test-seconds", "25"},
+                          WithShutdownAndShortestTest);
+  ASSERT_GT(run.port, 0) << run.Output();
+  MonitorClient monitor(run.port);
+  ASSERT_TRUE(monitor.Connected());
+  ASSERT_EQ(monitor.Hello(), "101,10,1,0");
+  ASSERT_TRUE(PowerSourceShown(monitor, "0"));
+
+  monitor.Mark();
+  ASSERT_EQ(run.ups.Command("self-test"), "OK");
+  ASSERT_TRUE(PowerSourceShown(monitor, "1")) << "the status shows the test's transfer";
+  monitor.Mark();
+  EXPECT_TRUE(PowerSourceShown(monitor, "0", std::chrono::seconds(90))) << "back on the utility after 25 s";
+  EXPECT_TRUE(monitor.Received("402,0,").empty()) << monitor.Transcript();
+  for (const std::string& status : monitor.Received("301,")) {
+    const std::vector<std::string> fields = Fields(status);
+    EXPECT_TRUE(fields.size() == 5 && fields[4] == "NA") << "no countdown: " << status;
+  }
+
+  // Another long test, and the utility fails during it.
+  monitor.Mark();
+  ASSERT_EQ(run.ups.Command("self-test"), "OK");
+  ASSERT_TRUE(PowerSourceShown(monitor, "1"));
+  const auto failed = std::chrono::steady_clock::now();
+  ASSERT_EQ(run.ups.Command("utility-fail"), "OK");
+  EXPECT_EQ(monitor.WaitFor("402,0,", std::chrono::seconds(10)), "402,0,1");
+  EXPECT_LT(std::chrono::steady_clock::now() - failed, std::chrono::seconds(5)) << "within a few status readings";
+  monitor.Mark();
+  ASSERT_EQ(run.ups.Command("utility-return"), "OK");
+  EXPECT_EQ(monitor.WaitFor("402,0,"), "402,0,0");
+
+  EXPECT_EQ(run.server->Stop(), 0) << run.Output();
+  const std::string events = run.install.EventLog("smartsig");
+  EXPECT_EQ(Occurrences(events, kHeld), 2u) << events;
+  EXPECT_EQ(events.find("Operating system shutdown"), std::string::npos) << events;
+  EXPECT_EQ(run.install.RecorderLog("gwsd.log"), "");
+  EXPECT_EQ(run.install.RecorderLog("poweroff.log"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Firmware, SelfTestTransferRun,

@@ -123,6 +123,26 @@ class ShutdownRun : public ::testing::Test {
     ExpectMachineUntouched();
   }
 
+  // The utility fails and the battery runs low: the countdown starts, and at 5 seconds left it
+  // asks for the UPS's shutdown (a smart unit takes the soft shutdown on battery alone).
+  void CountdownReachesTheUpsShutdown() {
+    Command("utility-fail");
+    EXPECT_EQ(WaitFor("402,0,"), "402,0,1");
+    Command("battery-low on");
+    EXPECT_EQ(WaitFor("402,1,"), "402,1,1");
+    EXPECT_EQ(WaitForStatus("0,1", "00:05"), "301,0,1,%,00:05");
+  }
+
+  // Whether the event log of the server's driver holds `text` within 10 seconds.
+  bool EventLogged(const std::string& text) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (m_install.EventLog(m_driver).find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
   // Nothing reached beyond the test: the shutdown command was never needed, and none of the
   // machine's own commands was called.
   void ExpectMachineUntouched() {
@@ -232,11 +252,7 @@ TEST_F(ShutdownRun, ACancelledCountdownTakesBackTheUpsShutdown) {
   constexpr int kUpsShutdownActive = 6;  // q1line's event index
   ASSERT_NO_FATAL_FAILURE(Start(10, 60));
 
-  Command("utility-fail");
-  EXPECT_EQ(WaitFor("402,0,"), "402,0,1");
-  Command("battery-low on");
-  EXPECT_EQ(WaitFor("402,1,"), "402,1,1");
-  EXPECT_EQ(WaitForStatus("0,1", "00:05"), "301,0,1,%,00:05");  // the UPS's shutdown is asked for
+  ASSERT_NO_FATAL_FAILURE(CountdownReachesTheUpsShutdown());
   EXPECT_EQ(WaitFor("402," + std::to_string(kUpsShutdownActive) + ","), "402,6,1");
   EXPECT_NE(m_ups.Command("status").find(" shutdown=1 "), std::string::npos);
 
@@ -263,11 +279,7 @@ TEST_P(SilentUnitClientCancel, ACancelRightAfterTheShutdownIsJudgedByTheStatus) 
   ASSERT_NO_FATAL_FAILURE(Start(10, 60));
   ASSERT_TRUE(m_monitor->LogIn("operator", "battery backup"));
 
-  Command("utility-fail");
-  EXPECT_EQ(WaitFor("402,0,"), "402,0,1");
-  Command("battery-low on");
-  EXPECT_EQ(WaitFor("402,1,"), "402,1,1");
-  EXPECT_EQ(WaitForStatus("0,1", "00:05"), "301,0,1,%,00:05");  // the UPS's shutdown is asked for
+  ASSERT_NO_FATAL_FAILURE(CountdownReachesTheUpsShutdown());
   ASSERT_TRUE(UpsHoldsItsShutdown());
   std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
   m_monitor->Mark();
@@ -280,22 +292,57 @@ TEST_P(SilentUnitClientCancel, ACancelRightAfterTheShutdownIsJudgedByTheStatus) 
 INSTANTIATE_TEST_SUITE_P(MillisecondsAfterTheShutdown, SilentUnitClientCancel, ::testing::Values(200, 1000, 2000),
                          [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "ms"; });
 
+// A Q1 unit that does not know its controls echoes them back ("S.5" to "S.5", "C" to "C") and
+// carries none out. The countdown's shutdown goes out at 5 seconds left and is echoed: no answer,
+// and the status readings after it show no shutdown set. Once the event log tells what became of
+// it, the battery recovers, or a client cancels: the countdown ends with nothing to take back,
+// and the machine runs on.
+class EchoingUnitRun : public ShutdownRun, public ::testing::WithParamInterface<bool> {
+ protected:
+  EchoingUnitRun() : ShutdownRun("q1line", "q1", {"--controls", "echo", "--hold-shutdown"}) {}
+};
+
+TEST_P(EchoingUnitRun, TheEchoedShutdownLeavesNothingToCancel) {
+  const bool clientCancels = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Start(10, 60));
+  ASSERT_TRUE(m_monitor->LogIn("operator", "battery backup"));
+
+  ASSERT_NO_FATAL_FAILURE(CountdownReachesTheUpsShutdown());
+  ASSERT_TRUE(EventLogged(",Shutdown UPS ")) << m_install.EventLog("q1line");
+  if (clientCancels) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    m_monitor->Mark();
+    m_monitor->Ask("600,-2||190", "191");
+  } else {
+    Command("battery-low off");
+    EXPECT_EQ(WaitFor("402,1,"), "402,1,0");
+  }
+  EXPECT_EQ(WaitForStatus("0,1", "NA"), "301,0,1,%,NA") << m_monitor->Transcript();
+
+  EXPECT_NE(m_ups.Command("status").find(" shutdown=0 "), std::string::npos);
+  EXPECT_EQ(m_server->Stop(), 0) << m_server->Output();
+  const std::string events = m_install.EventLog("q1line");
+  EXPECT_NE(events.find(",Shutdown UPS not taken: the UPS echoed the request and its status shows no shutdown\r\n"),
+            std::string::npos)
+      << events;
+  EXPECT_EQ(events.find("taken as set"), std::string::npos) << events;
+  EXPECT_EQ(events.find("Cancelling the UPS shutdown"), std::string::npos) << events;
+  EXPECT_EQ(events.find("Operating system shutdown"), std::string::npos) << events;
+  EXPECT_EQ(m_install.RecorderLog("gwsd.log"), "");
+  ExpectMachineUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(Withdrawn, EchoingUnitRun, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "by_a_client" : "by_the_battery");
+                         });
+
 // A smart unit that carries out a client's Shutdown and Return but answers it with a text the
 // driver does not know ("ERR"): the output goes off, so the client hears of no refusal, and the
 // event log tells the answer as taken.
 class UnknownShutdownAnswer : public ShutdownRun {
  protected:
   UnknownShutdownAnswer() : ShutdownRun("smartsig", "smart", {"--shutdown-answer", "unknown"}) {}
-
-  // Whether the event log holds `text` within 10 seconds.
-  bool EventLogged(const std::string& text) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (m_install.EventLog("smartsig").find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() >= until) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-  }
 };
 
 TEST_F(UnknownShutdownAnswer, AClientsShutdownAndReturnIsTakenNotRefused) {
@@ -327,11 +374,7 @@ class StarShutdownRun : public ShutdownRun {
 TEST_F(StarShutdownRun, ACancelledCountdownLetsTheShutdownTheUpsHoldsGoAhead) {
   ASSERT_NO_FATAL_FAILURE(Start(10, 60));
 
-  Command("utility-fail");  // the soft shutdown is taken on battery alone
-  EXPECT_EQ(WaitFor("402,0,"), "402,0,1");
-  Command("battery-low on");
-  EXPECT_EQ(WaitFor("402,1,"), "402,1,1");
-  EXPECT_EQ(WaitForStatus("0,1", "00:05"), "301,0,1,%,00:05");  // the UPS's shutdown is asked for
+  ASSERT_NO_FATAL_FAILURE(CountdownReachesTheUpsShutdown());
   // The driver reads no shutdown status: the simulated UPS is asked until it holds the shutdown.
   ASSERT_TRUE(UpsHoldsItsShutdown()) << "the UPS took it";
 

@@ -1,21 +1,33 @@
 // Log-file transfers are shared fairly between client addresses: machines that keep the server's
-// transfer queue full with requests to ports that never accept cannot keep another client from
-// its file. The whole gwserver on the simulated UPS, with clients at several loopback addresses.
+// transfer queue full with requests to ports that never accept, or that accept and never read,
+// cannot keep another client from its file. The whole gwserver on the simulated UPS, with
+// clients at several loopback addresses.
 #include "ServerRun.h"
 
 #include "server/service/tests/TransferPorts.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <poll.h>
 #include <string>
+#include <sys/time.h>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// How long the shipped client waits for the file it asked for.
+constexpr auto kClientWait = 10s;
 
 // The whole gwserver on the simulated UPS, and the victim: a monitoring client at 127.0.0.20
 // that has said hello and knows the name of the event log the server's start wrote.
@@ -24,7 +36,7 @@ class TransferTurns : public ::testing::Test {
   void SetUp() override {
     ASSERT_GT(port, 0) << run.Output();
     ASSERT_TRUE(victim.Send("100,10,1,1,VICTIM||"));
-    ASSERT_EQ(victim.ReadMessage(), "101,10,1,0");
+    ASSERT_EQ(victim.ReadMessageStartingWith("10"), "101,10,1,0");  // past any notice
     ASSERT_TRUE(victim.Send("380,1,0||"));
     const auto list = gw::test::Fields(victim.ReadMessageStartingWith("381"));
     ASSERT_GE(list.size(), 2u);
@@ -40,8 +52,9 @@ class TransferTurns : public ::testing::Test {
 // Five attacking addresses, four connections each, each connection keeping two transfers (its
 // share) aimed at a port of its address that never accepts: forty transfers of three seconds
 // each for the 34 places of the queue. A client at another address then asks for the same file:
-// it gets it, after at most one transfer per attacking address (and those under way when it
-// asked, two threads, one more on each while its own runs).
+// its transfer takes the place of one of theirs (each address holds more than it), so it is not
+// refused, and it is sent at once, as no transfer waiting for its connect holds a sending thread:
+// the client has its file within the ten seconds it waits.
 TEST_F(TransferTurns, AClientGetsItsFileWhileFiveAddressesKeepTheQueueFull) {
 
   constexpr int kAddresses = 5;
@@ -67,27 +80,14 @@ TEST_F(TransferTurns, AClientGetsItsFileWhileFiveAddressesKeepTheQueueFull) {
     }
   }
 
-  // What the attackers were told so far (a report of a transfer that has ended already).
-  const std::string timedOut = ",0,Error on connect - " + std::to_string(ETIMEDOUT);
-  const auto endedSinceLastCount = [&] {
-    int ended = 0;
-    for (auto& attacker : attackers) {
-      for (std::string message; attacker->ReadMessage(message, 10ms);) {
-        if (message.find(timedOut) != std::string::npos) ++ended;
-      }
-    }
-    return ended;
-  };
-  endedSinceLastCount();
-
   gw::test::TransferListener listener(0, "127.0.0.20");
+  const auto asked = Clock::now();
   ASSERT_TRUE(victim.Send("801," + std::to_string(listener.Port()) + ",900," + file + ",1||"));
   ASSERT_TRUE(listener.Accept(60s)) << "the victim's transfer never came";
   EXPECT_NE(listener.ReadUntilClosed(), "");
   EXPECT_EQ(victim.ReadMessageStartingWith("803", 30s), "803,900,1,q1line/Event/" + file);
-
-  // How many attacking transfers ended meanwhile, each after its connect time-out.
-  EXPECT_LE(endedSinceLastCount(), kAddresses + 2 * 2) << "the victim waited behind more than one transfer per address";
+  const auto waited = Clock::now() - asked;
+  EXPECT_LT(waited, kClientWait) << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
 }
 
 // Thirty-four addresses each keep one transfer outstanding, to a port of their own that never
@@ -111,7 +111,7 @@ TEST_F(TransferTurns, AClientGetsItsFileWithinTenSecondsWhileEachOf34AddressesKe
     ASSERT_TRUE(blackholes.back()->Full()) << at;
     attackers.push_back(std::make_unique<gw::test::LoopbackClient>(port, 0, at.c_str()));
     ASSERT_TRUE(attackers.back()->Send("100,10,1,1,ATTACKER||"));
-    ASSERT_EQ(attackers.back()->ReadMessage(), "101,10,1,0") << at;
+    ASSERT_EQ(attackers.back()->ReadMessageStartingWith("10"), "101,10,1,0") << at;
     ASSERT_TRUE(request(attackers.size() - 1));
   }
 
@@ -145,5 +145,231 @@ TEST_F(TransferTurns, AClientGetsItsFileWithinTenSecondsWhileEachOf34AddressesKe
   ASSERT_TRUE(listener.Accept(1s));
   EXPECT_NE(listener.ReadUntilClosed(), "");
 }
+
+// A day's data log of about 4 MB in the server's data folder, its lines ended by CR LF as the
+// server writes them; returns what a client receives of it (its lines ended by LF).
+std::size_t PlantLargeDataLog(const std::string& serverDirectory, const std::string& name) {
+  const std::string line = "1998,04,08,14:00:00,230.5,229.8,35,100,50.0,27.5,13.6\r\n";
+  std::filesystem::create_directories(serverDirectory + "/q1line/Data");
+  std::ofstream out(serverDirectory + "/q1line/Data/" + name, std::ios::binary);
+  std::size_t lines = 0;
+  for (; lines * line.size() < (4u << 20); ++lines) out << line;
+  return lines * (line.size() - 1);
+}
+
+// A busy loop on each processor for as long as it lives: a loaded machine.
+class BusyLoops {
+ public:
+  BusyLoops() {
+    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i) {
+      m_loops.emplace_back([this] {
+        for (volatile unsigned long spin = 0; m_on.load(std::memory_order_relaxed);) spin = spin + 1;
+      });
+    }
+  }
+  ~BusyLoops() {
+    m_on = false;
+    for (auto& loop : m_loops) loop.join();
+  }
+  BusyLoops(const BusyLoops&) = delete;
+  BusyLoops& operator=(const BusyLoops&) = delete;
+
+ private:
+  std::atomic<bool> m_on{true};
+  std::vector<std::thread> m_loops;
+};
+
+// Attacking addresses 127.0.{network}.11 on, each with one connection that keeps `outstanding`
+// requests for a file outstanding, to a port of its own address that never accepts or that
+// accepts and never reads, asking again at once after each report or refusal.
+class Attack {
+ public:
+  enum class Ports { kNeverAccepting, kNonReading };
+
+  Attack(int serverPort, Ports ports, int addresses, int outstanding, int network, std::string fileAndKind)
+      : m_serverPort(serverPort), m_outstanding(outstanding), m_fileAndKind(std::move(fileAndKind)) {
+    for (int a = 0; a < addresses; ++a) m_at.push_back("127.0." + std::to_string(network) + "." + std::to_string(11 + a));
+    if (ports == Ports::kNonReading) {
+      for (const std::string& at : m_at) {
+        m_stallers.push_back(std::make_unique<gw::test::NonReadingPort>(at.c_str(), static_cast<std::size_t>(outstanding)));
+      }
+    } else {
+      // Each takes a moment to show that it never accepts: made side by side.
+      m_blackholes.resize(m_at.size());
+      std::vector<std::thread> making;
+      for (std::size_t a = 0; a < m_at.size(); ++a) {
+        making.emplace_back([this, a] { m_blackholes[a] = std::make_unique<gw::test::NeverAcceptingPort>(m_at[a].c_str()); });
+      }
+      for (auto& each : making) each.join();
+    }
+  }
+
+  // Says hello from every address and asks for the transfers.
+  ::testing::AssertionResult Start() {
+    for (std::size_t a = 0; a < m_at.size(); ++a) {
+      if (Port(a) == 0 || (!m_blackholes.empty() && !m_blackholes[a]->Full())) {
+        return ::testing::AssertionFailure() << "no attacking port at " << m_at[a];
+      }
+      auto& attacker = *m_attackers.emplace_back(std::make_unique<gw::test::LoopbackClient>(m_serverPort, 0, m_at[a].c_str()));
+      if (!attacker.Send("100,10,1,1,ATTACKER||") || attacker.ReadMessageStartingWith("10") != "101,10,1,0") {
+        return ::testing::AssertionFailure() << "no hello from " << m_at[a];
+      }
+      for (int t = 0; t < m_outstanding; ++t) {
+        if (!Request(a)) return ::testing::AssertionFailure() << "no request from " << m_at[a];
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // Serves the attack until each port that accepts has had data: every such transfer has had a
+  // turn and then waits on its client that does not read. False when `limit` passes first.
+  bool WaitUntilEachHasSent(Clock::duration limit) {
+    const auto until = Clock::now() + limit;
+    while (!std::all_of(m_stallers.begin(), m_stallers.end(), [](const auto& staller) { return staller->Sent(); })) {
+      if (Clock::now() > until) return false;
+      std::vector<pollfd> ready;
+      AddTo(ready);
+      if (::poll(ready.data(), ready.size(), 100) > 0) Answer(ready, 0);
+    }
+    return true;
+  }
+
+  // What the attack waits for, to be answered by Answer.
+  void AddTo(std::vector<pollfd>& ready) const {
+    for (const auto& attacker : m_attackers) ready.push_back({attacker->Handle(), POLLIN, 0});
+    for (const auto& staller : m_stallers) ready.push_back({staller->Handle(), POLLIN, 0});
+  }
+  // Answers what the poll found, from `ready[first]` on: each report or refusal with a new
+  // request, each connection back with an accept.
+  void Answer(const std::vector<pollfd>& ready, std::size_t first) {
+    for (std::size_t a = 0; a < m_attackers.size(); ++a) {
+      if (!ready[first + a].revents) continue;
+      // Whatever has come whole (a message read in part is waited for a moment).
+      for (std::string message; m_attackers[a]->ReadMessage(message, 20ms);) {
+        if (message.rfind("803,", 0) == 0) Request(a);
+      }
+    }
+    first += m_attackers.size();
+    for (std::size_t a = 0; a < m_stallers.size(); ++a) {
+      if (ready[first + a].revents) m_stallers[a]->AcceptWaiting();
+    }
+  }
+
+ private:
+  int Port(std::size_t a) const { return m_stallers.empty() ? m_blackholes[a]->Port() : m_stallers[a]->Port(); }
+  bool Request(std::size_t a) {
+    return m_attackers[a]->Send("801," + std::to_string(Port(a)) + "," + std::to_string(++m_id) + "," + m_fileAndKind +
+                                "||");
+  }
+
+  int m_serverPort;
+  int m_outstanding;
+  std::string m_fileAndKind;
+  int m_id = 0;
+  std::vector<std::string> m_at;
+  std::vector<std::unique_ptr<gw::test::NeverAcceptingPort>> m_blackholes;
+  std::vector<std::unique_ptr<gw::test::NonReadingPort>> m_stallers;
+  std::vector<std::unique_ptr<gw::test::LoopbackClient>> m_attackers;
+};
+
+struct Fetched {
+  std::string report;  // the victim's report of success, or ""
+  int refusals = 0;
+  Clock::duration waited{};
+  std::size_t received = 0;  // what came over the connection back that sent the file
+};
+
+// The victim asks for `fileAndKind` and asks again at once after each refusal, as long as the
+// attack goes on, until its file is reported sent or `limit` has passed.
+Fetched FetchDuringAttack(gw::test::LoopbackClient& victim, Attack& attack, const std::string& fileAndKind,
+                          Clock::duration limit) {
+  gw::test::TransferListener listener(0, "127.0.0.20");
+  std::atomic<bool> fetched{false};
+  std::atomic<std::size_t> received{0};
+  // Every connection back is read to its end (one displaced before it sent closes empty).
+  std::thread reader([&] {
+    while (!fetched) {
+      if (!listener.ConnectionWaiting(50ms)) continue;
+      const int data = ::accept4(listener.Handle(), nullptr, nullptr, SOCK_CLOEXEC);
+      if (data < 0) continue;
+      timeval silence{30, 0};
+      ::setsockopt(data, SOL_SOCKET, SO_RCVTIMEO, &silence, sizeof silence);
+      std::size_t size = 0;
+      std::vector<char> buffer(65536);
+      for (ssize_t count; (count = ::recv(data, buffer.data(), buffer.size(), 0)) > 0;) size += static_cast<std::size_t>(count);
+      ::close(data);
+      if (size > 0) received = size;
+    }
+  });
+  Fetched result;
+  const std::string fetch = "801," + std::to_string(listener.Port()) + ",900," + fileAndKind + "||";
+  const auto asked = Clock::now();
+  victim.Send(fetch);
+  while (result.report.empty() && Clock::now() - asked < limit) {
+    std::vector<pollfd> ready;
+    attack.AddTo(ready);
+    ready.push_back({victim.Handle(), POLLIN, 0});
+    if (::poll(ready.data(), ready.size(), 100) <= 0) continue;
+    attack.Answer(ready, 0);
+    if (!ready.back().revents) continue;
+    for (std::string message; victim.ReadMessage(message, 20ms);) {
+      if (message.rfind("803,900,1,", 0) == 0) {
+        result.report = message;
+      } else if (message.rfind("803,900,0,", 0) == 0) {
+        ++result.refusals;
+        victim.Send(fetch);
+      }
+    }
+  }
+  result.waited = Clock::now() - asked;
+  fetched = true;
+  reader.join();
+  result.received = received;
+  return result;
+}
+
+// Attacks against which a client at another address has its file within its wait: every
+// transfer of the attack that is not refused stalls, for the send time-out (5 s) when its port
+// accepts and never reads, for the connect time-out (3 s) when its port never accepts.
+struct Siege {
+  const char* what;
+  Attack::Ports ports;
+  int addresses;
+  int outstanding;  // per address
+  bool loaded;      // with a busy loop on each processor while the client waits
+};
+
+class TransferSieges : public TransferTurns, public ::testing::WithParamInterface<Siege> {};
+
+// A transfer whose client takes nothing, or has not taken its connection, holds no sending
+// thread for longer than one short turn, and a client whose address holds no place takes one
+// from an address whose transfer waits on its client. Once the attack has begun (every attacking
+// transfer waits for a connect, or has had its turn and waits for a reader), the victim is never
+// refused, and has its 4 MB file within the ten seconds the shipped client waits.
+TEST_P(TransferSieges, AClientGetsItsFileWithinItsWait) {
+  const Siege& siege = GetParam();
+  const std::string name = "19980408.DAT";
+  const std::size_t size = PlantLargeDataLog(run.install.ServerDirectory(), name);
+  Attack attack(port, siege.ports, siege.addresses, siege.outstanding, 5, name + ",0");
+  ASSERT_TRUE(attack.Start());
+  // Where they held the sending threads, the victim's wait shows it too.
+  EXPECT_TRUE(attack.WaitUntilEachHasSent(3 * kClientWait)) << "transfers whose clients never read held the threads";
+  std::unique_ptr<BusyLoops> load;
+  if (siege.loaded) load = std::make_unique<BusyLoops>();
+  const Fetched fetched = FetchDuringAttack(victim, attack, name + ",0", 3 * kClientWait);
+  load.reset();
+  EXPECT_EQ(fetched.report, "803,900,1,q1line/Data/" + name);
+  EXPECT_EQ(fetched.received, size);
+  EXPECT_LT(fetched.waited, kClientWait) << std::chrono::duration_cast<std::chrono::milliseconds>(fetched.waited).count()
+                                         << " ms, " << fetched.refusals << " refusals";
+  EXPECT_EQ(fetched.refusals, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attacks, TransferSieges,
+    ::testing::Values(Siege{"TenAddressesThatNeverRead", Attack::Ports::kNonReading, 10, 2, false},
+                      Siege{"ThirtyFourAddressesThatNeverRead", Attack::Ports::kNonReading, 34, 1, false},
+                      Siege{"SixtyAddressesThatNeverAcceptOnALoadedMachine", Attack::Ports::kNeverAccepting, 60, 1, true}),
+    [](const ::testing::TestParamInfo<Siege>& info) { return std::string(info.param.what); });
 
 }  // namespace
