@@ -33,6 +33,12 @@ constexpr rlim_t kDescriptorReserve = 128;
 
 // The lowest descriptor a connection may not hold. The system gives the lowest free descriptor
 // first, so a connection whose descriptor lies below it leaves the reserve above it free.
+// An evicted connection keeps its descriptor until its own thread has seen the eviction, which on
+// a busy machine lags behind the accept thread: past this many, a flood of connections that are
+// evicted as they come would use up the descriptors, and a newcomer (a shutdown client) would be
+// closed at once.
+constexpr std::ptrdiff_t kMostEvictedOpen = 64;
+
 rlim_t DescriptorCeiling() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return RLIM_INFINITY;
@@ -214,6 +220,12 @@ void CClientService::AddConnection(std::unique_ptr<CClientConnection> connection
   m_clients.push_back(connection.get());
   m_connections.push_back(std::move(connection));
   NoteClientCount();
+}
+
+bool CClientService::TooManyEvictedOpen() {
+  ServerLockGuard lock(m_host);
+  return std::count_if(m_connections.begin(), m_connections.end(),
+                       [](const auto& connection) { return connection->Evicted(); }) >= kMostEvictedOpen;
 }
 
 void CClientService::NoteSilentConnectionClosed() {

@@ -107,6 +107,9 @@ class CClientService : public ClientNotifier {
   // For the listener and the connections. AddConnection closes a connection at once whose
   // descriptor lies in the reserve kept for the server's own files and programs.
   void AddConnection(std::unique_ptr<CClientConnection> connection);
+  // Whether so many evicted connections still hold their descriptors that new ones are to wait
+  // in the backlog until their threads have closed them (each such close wakes the listener).
+  bool TooManyEvictedOpen();
   void RemoveClient(CClientConnection* connection);
   void OnReceiveLoopEnded(CClientConnection* connection);
   void ReapFinished();

@@ -39,7 +39,10 @@ void CListenSocket::Wake() {
 
 void CListenSocket::AcceptThread() {
   while (!m_stop) {
-    pollfd waits[2] = {{m_handle, POLLIN, 0}, {m_wakeHandle, POLLIN, 0}};
+    // While many evicted connections still hold their descriptors, new ones wait in the backlog;
+    // each that closes wakes this thread.
+    const short accepting = m_server.TooManyEvictedOpen() ? 0 : POLLIN;
+    pollfd waits[2] = {{m_handle, accepting, 0}, {m_wakeHandle, POLLIN, 0}};
     if (::poll(waits, 2, -1) < 0 && errno != EINTR) break;
     if (waits[1].revents & POLLIN) {
       std::uint64_t count;
@@ -47,7 +50,7 @@ void CListenSocket::AcceptThread() {
       if (m_stop) break;
       m_server.ReapFinished();
     }
-    if (!(waits[0].revents & POLLIN)) continue;
+    if (!accepting || !(waits[0].revents & POLLIN)) continue;
     auto connection = std::make_unique<CClientConnection>(m_server);
     if (Accept(*connection)) {
       m_server.AddConnection(std::move(connection));

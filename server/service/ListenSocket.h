@@ -1,7 +1,8 @@
 // The listening socket and its accept thread. The thread waits for a connection or a wake-up;
 // each accepted connection goes to the service (CClientService::AddConnection), which applies
 // the connection cap and starts its receive thread. A wake-up also makes the thread reap the
-// connections whose receive loops have ended. StopAccepting ends the thread, which closes the
+// connections whose receive loops have ended. While many evicted connections still hold their
+// descriptors (CClientService::TooManyEvictedOpen), nothing is accepted. StopAccepting ends the thread, which closes the
 // listening socket as it leaves.
 // Owned by the CClientService; StopAccepting and Wake may be called from any thread.
 #pragma once

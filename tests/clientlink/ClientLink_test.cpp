@@ -273,7 +273,12 @@ TEST_F(ClientLink, ASilentServerGetsTenKeepAlivesThenIsLost) {
   ASSERT_NO_FATAL_FAILURE(StartAndRegister());
   ASSERT_EQ(gw::CurrentSystemActions().SendSignal(server->Pid(), SIGSTOP), 0);
   ASSERT_TRUE(PumpUntil([&] { return Has("server lost"); }, 30000));
-  EXPECT_EQ(relay->KeepAlivesSinceServerSpoke(), 10);
+  // Ten after the last message the client read from the server. On the wire up to two more may
+  // follow that message though the client sent them before reading it: one the relay read only
+  // after forwarding the message, and one from a tick in the same turn of the client's event loop
+  // as the read (a busy machine delays that turn).
+  EXPECT_GE(relay->KeepAlivesSinceServerSpoke(), 10);
+  EXPECT_LE(relay->KeepAlivesSinceServerSpoke(), 12);
   EXPECT_EQ(app.Link(), nullptr);
   EXPECT_TRUE(boxes.boxes.empty());
   ASSERT_EQ(gw::CurrentSystemActions().SendSignal(server->Pid(), SIGCONT), 0);

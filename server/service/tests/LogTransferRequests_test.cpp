@@ -1,6 +1,7 @@
 #include "server/service/handlers/LogTransferRequests.h"
 
 #include "HandlerFixture.h"
+#include "RefusalLines.h"
 #include "TransferPorts.h"
 #include "server/service/handlers/ProtocolValues.h"
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <netinet/in.h>
 #include <poll.h>
+#include <regex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -534,7 +536,11 @@ TEST_F(LogTransferTest, RefusedNamesAreQuotedAndOneAddressSharesOneBudgetOfLines
   constexpr int kConnections = 30;  // within the address's share of places
   std::vector<std::unique_ptr<LoopbackClient>> clients;
   for (int i = 0; i < kConnections; ++i) clients.push_back(Connect(-1));
+  // The budget refills while the requests are handled; a slow machine earns the lines of the
+  // time it took, and no more.
+  const auto asking = std::chrono::steady_clock::now();
   for (auto& each : clients) EXPECT_EQ(Ask(*each, request), "803,7,0,Q1UPS/Data/" + name + " : Couldn't Open File");
+  const std::size_t mostLines = gw::test::MostRefusalLinesWithin(std::chrono::steady_clock::now() - asking);
   auto refusalLines = [&] {
     std::vector<std::string> lines;
     for (const std::string& line : host.Log()) {
@@ -543,10 +549,21 @@ TEST_F(LogTransferTest, RefusedNamesAreQuotedAndOneAddressSharesOneBudgetOfLines
     return lines;
   };
   const std::vector<std::string> lines = refusalLines();
-  // The burst, and at most one line refilled while the test ran.
-  EXPECT_GE(lines.size(), static_cast<std::size_t>(kRefusalBurst));
-  EXPECT_LE(lines.size(), static_cast<std::size_t>(kRefusalBurst + 1));
-  for (const std::string& line : lines) {
+  EXPECT_GE(lines.size(), std::min<std::size_t>(kConnections, kRefusalBurst));
+  EXPECT_LE(lines.size(), std::min<std::size_t>(kConnections, mostLines));
+  // A refilled line says how many were left out before it; written and left out, no refusal is
+  // counted twice.
+  const std::regex leftOut(R"( \((\d+) more such lines of this client were left out\)$)");
+  std::size_t counted = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string line = lines[i];
+    std::smatch match;
+    if (std::regex_search(line, match, leftOut)) {
+      EXPECT_GE(i, static_cast<std::size_t>(kRefusalBurst)) << "the burst leaves nothing out";
+      counted += std::stoul(match[1]);
+      line.erase(static_cast<std::size_t>(match.position(0)));
+    }
+    ++counted;
     EXPECT_LT(line.size(), kMostLoggedPath + 64);
     EXPECT_EQ(line.find('\x1b'), std::string::npos);
     EXPECT_EQ(line.find("\xc2\x9b"), std::string::npos);
@@ -554,6 +571,7 @@ TEST_F(LogTransferTest, RefusedNamesAreQuotedAndOneAddressSharesOneBudgetOfLines
     EXPECT_EQ(line.rfind("Q1UPS/Data/nnn", 0), 0u) << line.substr(0, 40);
     EXPECT_NE(line.find("... : Couldn't Open File (127.0.0.1:"), std::string::npos) << line.substr(line.size() - 60);
   }
+  EXPECT_LE(counted, static_cast<std::size_t>(kConnections));
 
   // Another address has a budget of its own, and its line quotes the marks of a short name.
   auto elsewhere = Connect(-1, "TEST", "127.0.0.9");

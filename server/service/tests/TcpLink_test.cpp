@@ -966,7 +966,12 @@ TEST_F(TcpLoginTest, AFloodOfFailedLoginsThatClosedDoesNotDelayTheNextAnswer) {
   EXPECT_LT(std::chrono::steady_clock::now() - sent, floodBooked / 2);
 }
 
-TEST_F(TcpLoginTest, WrongPasswordWaitsASecondWithoutHoldingTheServer) {
+// A failed login's answer waits out the delay without holding the server: a bystander is answered
+// meanwhile, and the lock is free. The delay is long enough for a loaded machine to answer the
+// bystander within it.
+TEST_F(TcpLoginTest, WrongPasswordWaitsTheDelayWithoutHoldingTheServer) {
+  constexpr auto kDelay = 5s;
+  Reopen([&](ClientServiceSettings& settings) { settings.loginFailureDelay = kDelay; });
   auto attacker = Connect();
   auto bystander = Connect();
   gw::scram::ClientExchange exchange("alice", "wrong");
@@ -978,15 +983,15 @@ TEST_F(TcpLoginTest, WrongPasswordWaitsASecondWithoutHoldingTheServer) {
   // Meanwhile the server answers others, and its lock is free.
   bystander->Send("190||");
   EXPECT_EQ(bystander->Expect("191||"), "191||");
-  EXPECT_LT(std::chrono::steady_clock::now() - sent, 900ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, kDelay);
   {
     // Had the waiting connection kept the lock, this would come only after its answer.
     std::lock_guard lock(host.Lock());
     EXPECT_EQ(attacker->Read(1, 1ms), "");
   }
   const std::string answer = std::string(kRefused) + "191||";
-  EXPECT_EQ(attacker->Expect(answer), answer);
-  EXPECT_GE(std::chrono::steady_clock::now() - sent, 1s);
+  EXPECT_EQ(attacker->Expect(answer, 2 * kDelay), answer);
+  EXPECT_GE(std::chrono::steady_clock::now() - sent, kDelay);
 }
 
 TEST_F(TcpLoginTest, CapturedExchangeReplayedOnANewConnectionFails) {

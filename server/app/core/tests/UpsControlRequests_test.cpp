@@ -3,6 +3,7 @@
 #include "HandlerDoubles.h"
 #include "server/service/tests/HandlerFixture.h"
 #include "server/service/RefusalLog.h"
+#include "server/service/tests/RefusalLines.h"
 #include "server/model/DriverTables.h"
 #include "server/model/UserControlsSection.h"
 #include "common/ControlParameters.h"
@@ -151,9 +152,11 @@ TEST_F(UpsControlTest, AFloodOfRefusedRequestsWritesABoundedLog) {
   auto flooder = Connect();
   std::string flood;
   for (int i = 0; i < 5000; ++i) flood += "600,2,0,10||";
+  const auto flooding = std::chrono::steady_clock::now();
   flooder->Send(flood);
   // Every refusal is still answered.
   for (int i = 0; i < 5000; ++i) ASSERT_EQ(ReadMessage(*flooder), "904") << i;
+  const std::size_t mostLines = gw::test::MostRefusalLinesWithin(std::chrono::steady_clock::now() - flooding);
   std::size_t refusals = 0;
   std::size_t bytes = 0;
   for (const std::string& line : host.Log()) {
@@ -162,7 +165,7 @@ TEST_F(UpsControlTest, AFloodOfRefusedRequestsWritesABoundedLog) {
     bytes += line.size();
   }
   EXPECT_GE(refusals, 1u);
-  EXPECT_LE(refusals, static_cast<std::size_t>(kRefusalBurst) + 1);  // one more may have been refilled
+  EXPECT_LE(refusals, mostLines);
   EXPECT_LT(bytes, 4096u);
   // A second connection from the same address shares its budget; another address has its own.
   const std::size_t before = host.Log().size();
