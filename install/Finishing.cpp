@@ -136,16 +136,16 @@ void InstallFinisher::ServerEnded(ServerBefore before, const std::string& typedT
   const bool forEveryUser = m_setup.locations.forEveryUser;
   const std::string profile = forEveryUser ? InstallationProfilePath(target) : std::string();
   ServerGuardArming arming;
+  SystemActions* actions = m_setup.actions ? m_setup.actions : &CurrentSystemActions();
   std::vector<std::string> command;
   if (before == ServerBefore::Service) {
-    command = {"systemctl", "start", kServerUnitName};
+    command = actions->DetachedServiceCommand({"start", kServerUnitName});
   } else {
     command = InstallationProgramCommand(target + "/Server/gwserver", profile);
     arming.folder = target + "/Server";
   }
   arming.command = m_setup.guardCommand ? m_setup.guardCommand(command) : command;
   arming.howToStart = HowToStartServer(before, target, forEveryUser);
-  SystemActions* actions = m_setup.actions ? m_setup.actions : &CurrentSystemActions();
   const std::function<pid_t(const std::vector<std::string>&)> start = m_setup.startProgram;
   const std::vector<std::string> programCommand = InstallationProgramCommand(target + "/Server/gwserver", profile);
   // Runs on the guard's thread or in the exit handler: nothing of the finisher's own state.

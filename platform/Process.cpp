@@ -99,6 +99,12 @@ int RealSystemActions::ControlService(const std::vector<std::string>& arguments)
   return pid > 0 ? WaitForProgram(pid) : -1;
 }
 
+std::vector<std::string> RealSystemActions::DetachedServiceCommand(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = {"systemctl"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
+}
+
 namespace {
 std::mutex g_actionsMutex;
 std::unique_ptr<SystemActions> g_actions;

@@ -35,6 +35,13 @@ class SystemActions {
   // or -1 when it could not be started. The installer registers and starts the server's unit
   // through it.
   [[nodiscard]] virtual int ControlService(const std::vector<std::string>& arguments) = 0;
+  // The argument vector with which a process that outlives this one calls the service manager
+  // with `arguments` (the installer's guard runs it when the installer dies). Empty where no such
+  // call may be made: a stand-in that does not say otherwise never reaches the real manager.
+  [[nodiscard]] virtual std::vector<std::string> DetachedServiceCommand(const std::vector<std::string>& arguments) {
+    (void)arguments;
+    return {};
+  }
 };
 
 // The real actions. The shutdown command is an argument vector, by default
@@ -45,6 +52,7 @@ class RealSystemActions : public SystemActions {
   int SendSignal(pid_t pid, int signal) override;
   int ShutdownSystem() override;
   int ControlService(const std::vector<std::string>& arguments) override;
+  std::vector<std::string> DetachedServiceCommand(const std::vector<std::string>& arguments) override;
  private:
   std::vector<std::string> m_shutdownCommand;
 };

@@ -8,12 +8,14 @@
 #include "TestSupport.h"
 #include "WorkingDirectory.h"
 #include "common/LanLibrary.h"
+#include "platform/Process.h"
 #include "platform/Profile.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -474,6 +476,28 @@ TEST_F(FinishingTest, AServerEndedForTheCopyingRunsAgainBeforeTheSetupProgramAnd
     EXPECT_TRUE(m_user.warnings.empty());
     fs::remove_all(m_target + "/Drivers/q1line");
   }
+}
+
+// The guard that would start a stopped service when the installer dies asks the service manager
+// through the replaceable actions: under the tests' stand-in it has nothing to run, so a test
+// that crashes while a service is down cannot start a unit of this machine; the real actions
+// call systemctl.
+TEST_F(FinishingTest, TheGuardOfAStoppedServiceCallsTheServiceManagerOnlyThroughTheActions) {
+  EXPECT_EQ(RealSystemActions().DetachedServiceCommand({"start", kServerUnitName}),
+            (std::vector<std::string>{"systemctl", "start", kServerUnitName}));
+  {
+    InstallFinisher finisher(Setup(true), m_user);
+    finisher.ServerEnded(ServerBefore::Service, m_target);
+    ASSERT_TRUE(ServerGuardArmed());
+    const int guard = ServerGuardProcess();
+    ASSERT_GT(guard, 0);
+    std::string words = ReadFile("/proc/" + std::to_string(guard) + "/cmdline");
+    std::replace(words.begin(), words.end(), '\0', ' ');
+    EXPECT_EQ(words.find("systemctl"), std::string::npos) << words;
+    EXPECT_EQ(words.find(kServerUnitName), std::string::npos) << words;
+    DisarmServerGuard();
+  }
+  EXPECT_TRUE(test::RecordedActions().serviceCommands.empty());
 }
 
 TEST_F(FinishingTest, ASecondInstallationKeepsEverySettingsFile) {
