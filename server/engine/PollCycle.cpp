@@ -35,6 +35,12 @@ constexpr int kNoticeStatus = gw::protocol::kStatusSummaryReply;
 constexpr std::int32_t kRefusalCategory = 0;
 constexpr std::int32_t kRefusalColour = 1;
 
+std::string Trimmed(const std::string& text, const char* blanks = " ") {
+  const auto first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
 // The answers by which a UPS refuses a control outright (smart-signalling and Q1 units), also
 // one refusal after another: a smart unit without "@nnn" refuses "@" and then each digit as a
 // request of its own ("NA" four times, with or without the line ends between them).
@@ -57,13 +63,8 @@ bool IsExplicitRefusal(const std::string& answer) {
 // Whether `answer` is the request `command` itself: a unit that does not know a request echoes
 // it back.
 bool IsEcho(const std::string& answer, const std::string& command) {
-  auto bare = [](const std::string& text) {
-    const auto first = text.find_first_not_of(" \r\n");
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(" \r\n") - first + 1);
-  };
-  const std::string echoed = bare(answer);
-  return !echoed.empty() && echoed == bare(command);
+  const std::string echoed = Trimmed(answer, " \r\n");
+  return !echoed.empty() && echoed == Trimmed(command, " \r\n");
 }
 
 // Whether a number the driver reads from `capture` (a variable of a number type or an event fed
@@ -107,12 +108,6 @@ constexpr std::int64_t kDefaultLongestTestSeconds = 30;
 // The longest a unit's self-test keeps it on battery, in milliseconds on the clock.
 std::int64_t LongestTestMs(const CSelfTestTransfer& transfer) {
   return (transfer.LongestTest > 0 ? transfer.LongestTest : kDefaultLongestTestSeconds) * 1000;
-}
-
-std::string Trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 // Command types under which the contact-closure inputs feed their fixed lists.
@@ -239,7 +234,7 @@ std::int32_t CPollCycle::PollSmart(CCommandSelection& selection) {
   NoteSuccess();
   const std::int32_t countdownBefore = m_status.ShutdownSecondsLeft;
   m_statusSent = false;
-  BookAndFeed(selection, response, answer);
+  BookAndFeed(selection, response, answer, feedRecord, feedType);
   // A countdown this answer's events started is told at once, also when the status fields did
   // not change with it (a power failure set after the unit's self-test was held on battery).
   if (countdownBefore == -1 && m_status.ShutdownSecondsLeft != -1 && !m_statusSent) SendStatus();
@@ -699,11 +694,9 @@ std::optional<std::string> CPollCycle::AskFollowUp(const std::string& text) {
 }
 
 void CPollCycle::BookAndFeed(const CCommandSelection& selection, const std::string& response,
-                             const std::string& answer) {
+                             const std::string& answer, int feedIndex, int feedType) {
   auto& tables = DriverTables;
   const auto index = static_cast<std::size_t>(selection.tableIndex);
-  int feedIndex = selection.tableIndex;
-  int feedType = selection.code;
   switch (selection.code) {
     case SELECT_INIT:
       tables.InitCommands[index].Pending = 0;
@@ -719,14 +712,11 @@ void CPollCycle::BookAndFeed(const CCommandSelection& selection, const std::stri
       break;
     case SELECT_DATA: {
       AdvanceDataCircle();
-      FeedTarget(selection, feedIndex, feedType);
       m_dataUnusable[static_cast<std::size_t>(feedIndex)] = 0;
       m_dataAnswered[static_cast<std::size_t>(feedIndex)] = true;
       break;
     }
     default: {  // a step of a user control
-      feedType = selection.code - SELECT_USER_STEP;
-      feedIndex = selection.subIndex;
       if (feedType == kOnBatteryInput || feedType == kBatteryLowInput) {
         CompleteUserStep(selection.tableIndex, true);
         break;

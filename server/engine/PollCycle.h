@@ -272,7 +272,9 @@ class CPollCycle {
   // the variables were fed.
   bool Feed(const std::string& response, int recordIndex, int commandType);
   // `response` is the captured data, `answer` the answer as it came.
-  void BookAndFeed(const CCommandSelection& selection, const std::string& response, const std::string& answer);
+  // `feedIndex` and `feedType`: the record the answer feeds, as FeedTarget gives it.
+  void BookAndFeed(const CCommandSelection& selection, const std::string& response, const std::string& answer,
+                   int feedIndex, int feedType);
   void ReportChanges();
   void ReportContactChanges();
   void SendStatus();
