@@ -136,7 +136,7 @@ void InstallFinisher::ServerEnded(ServerBefore before, const std::string& typedT
   const bool forEveryUser = m_setup.locations.forEveryUser;
   const std::string profile = forEveryUser ? InstallationProfilePath(target) : std::string();
   ServerGuardArming arming;
-  SystemActions* actions = m_setup.actions ? m_setup.actions : &CurrentSystemActions();
+  SystemActions* actions = &Actions();
   std::vector<std::string> command;
   if (before == ServerBefore::Service) {
     command = actions->DetachedServiceCommand({"start", kServerUnitName});
@@ -167,6 +167,10 @@ void InstallFinisher::Warning(const std::string& text) {
   m_user.ShowWarning(text);
 }
 
+SystemActions& InstallFinisher::Actions() const {
+  return m_setup.actions ? *m_setup.actions : CurrentSystemActions();
+}
+
 pid_t InstallFinisher::Start(const std::string& target, const std::string& program) {
   const std::string profile = m_setup.locations.forEveryUser ? InstallationProfilePath(target) : std::string();
   const std::vector<std::string> command = InstallationProgramCommand(target + "/" + program, profile);
@@ -177,7 +181,7 @@ pid_t InstallFinisher::Start(const std::string& target, const std::string& progr
 
 void InstallFinisher::CreateObjectsAndRunSetup(const std::string& typedTarget, const ComponentSelection& selection) {
   const std::string target = AbsoluteInstallationFolder(typedTarget);
-  SystemActions& actions = m_setup.actions ? *m_setup.actions : CurrentSystemActions();
+  SystemActions& actions = Actions();
   m_objects = CreateDesktopObjects(target, selection, m_setup.locations, actions);
   for (const std::string& title : m_objects.skipped)
     m_user.Note("\"" + title + "\" is not created: its program is not part of this installation.");
@@ -236,7 +240,7 @@ bool InstallFinisher::WriteProfileKeys(const std::string& target) {
 bool InstallFinisher::LaunchServer(const std::string& target) {
   m_serverThroughService = m_objects.unitEnabled || m_serverBefore == ServerBefore::Service;
   if (m_serverThroughService) {
-    SystemActions& actions = m_setup.actions ? *m_setup.actions : CurrentSystemActions();
+    SystemActions& actions = Actions();
     // "restart": a server of the old installation that was left running gives way to the new one.
     return actions.ControlService({"restart", kServerUnitName}) == 0;
   }
@@ -263,7 +267,7 @@ bool InstallFinisher::ApplyChangedSettings(const std::string& target) {
   std::map<std::string, std::string> now = ServerSettingsSnapshot(target);
   if (now == m_settingsAtStart) return true;
   m_settingsAtStart = std::move(now);
-  SystemActions& actions = m_setup.actions ? *m_setup.actions : CurrentSystemActions();
+  SystemActions& actions = Actions();
   bool restarted = false;
   if (m_serverThroughService) {
     restarted = actions.ControlService({"restart", kServerUnitName}) == 0;
@@ -312,7 +316,7 @@ std::string InstallFinisher::RestoreServer(const std::string& typedTarget) {
   }
   bool started = false;
   if (m_serverBefore == ServerBefore::Service) {
-    SystemActions& actions = m_setup.actions ? *m_setup.actions : CurrentSystemActions();
+    SystemActions& actions = Actions();
     started = actions.ControlService({"start", kServerUnitName}) == 0;
   } else {
     started = Start(target, "Server/gwserver") > 0;

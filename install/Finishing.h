@@ -152,6 +152,8 @@ class InstallFinisher : public FinishingSteps {
   void Critical(const std::string& text);
   void Warning(const std::string& text);
   pid_t Start(const std::string& target, const std::string& program);
+  // The setup's actions, or the process-wide ones.
+  SystemActions& Actions() const;
   // The profile keys and the first settings files, once; the client's only `withClient`.
   void WriteFirstSettings(const std::string& target, const ComponentSelection& selection, bool withClient);
   bool WriteProfileKeys(const std::string& target);
