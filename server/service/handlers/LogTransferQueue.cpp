@@ -36,11 +36,13 @@ struct Ended {
   CLogTransferQueue::Outcome outcome;
 };
 
+void Tell(CLogTransferQueue::Job& job, const CLogTransferQueue::Outcome& outcome) {
+  job.transfer.reset();  // the socket and the file go before the report
+  if (job.done) job.done(outcome);
+}
+
 void Tell(std::vector<Ended>& ended) {
-  for (Ended& each : ended) {
-    each.job.transfer.reset();  // the socket and the file go before the report
-    if (each.job.done) each.job.done(each.outcome);
-  }
+  for (Ended& each : ended) Tell(each.job, each.outcome);
   ended.clear();
 }
 
@@ -108,10 +110,7 @@ bool CLogTransferQueue::Post(Job job) {
     Park(std::move(job));
   }
   lock.unlock();
-  if (full) {
-    displaced.transfer.reset();  // the file goes before the report
-    if (displaced.done) displaced.done({0, false, ConnectErrorText(EAGAIN)});
-  }
+  if (full) Tell(displaced, {0, false, ConnectErrorText(EAGAIN)});
   return true;
 }
 
