@@ -240,10 +240,7 @@ void CLogTransferQueue::Worker() {
       job = TakeNextInTurn();
       ++m_running;
     }
-    if (!Run(job)) continue;
-    std::lock_guard lock(m_mutex);
-    --m_running;
-    Forget(job);
+    Run(job);
   }
 }
 
@@ -262,7 +259,7 @@ CLogTransferQueue::Job CLogTransferQueue::TakeNextInTurn() {
   return job;
 }
 
-bool CLogTransferQueue::Run(Job& job) {
+void CLogTransferQueue::Run(Job& job) {
   Outcome outcome;
   outcome.connected = true;
   for (;;) {
@@ -273,7 +270,7 @@ bool CLogTransferQueue::Run(Job& job) {
       break;
     }
     std::unique_lock lock(m_mutex);
-    if (m_stopping) return false;  // dropped with the job
+    if (m_stopping) return;  // dropped with the job
     const auto lastProgress = job.transfer->LastProgress();
     // A client that takes data keeps the thread while nobody else waits for one.
     if (m_waitingCount == 0 && lastProgress >= turnStart) continue;
@@ -283,15 +280,18 @@ bool CLogTransferQueue::Run(Job& job) {
     job.deadline = job.since + m_limits.sendTimeout;
     --m_running;
     Park(std::move(job));
-    return false;
+    return;
   }
   {
+    // Its place is free before its client hears that it ended: a client that asks again as
+    // soon as it is told finds the place it held.
     std::lock_guard lock(m_mutex);
-    if (m_stopping) return true;  // the server is stopping: nobody is told any more
+    --m_running;
+    Forget(job);
+    if (m_stopping) return;  // the server is stopping: nobody is told any more
   }
   if (job.done) job.done(outcome);
   job.transfer.reset();  // closing the socket ends the data for the client
-  return true;
 }
 
 void CLogTransferQueue::Watcher() {

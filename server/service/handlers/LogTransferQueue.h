@@ -115,9 +115,9 @@ class CLogTransferQueue {
 
  private:
   void Worker();
-  // Sends the job's file in turns. True when the transfer has ended; false when it was handed
-  // to the watcher (or dropped, stopping).
-  bool Run(Job& job);
+  // Sends the job's file in turns until it ends (its place given back, then its report) or is
+  // handed to the watcher (or dropped, stopping).
+  void Run(Job& job);
   void Watcher();
   // Under m_mutex: the job joins its address's transfers ready to send.
   void MakeReady(Job job);
