@@ -124,7 +124,8 @@ CPollCycle::CPollCycle(const CPollParts& parts)
       m_notices(parts.notices),
       m_host(parts.host),
       m_status(parts.status),
-      m_clock(SteadyTimerClock()) {}
+      m_clock(SteadyTimerClock()),
+      m_decision(DriverTables.SelfTestTransfer) {}
 
 std::int32_t CPollCycle::PauseMilliseconds(std::int32_t seconds) {
   const std::int64_t milliseconds = static_cast<std::int64_t>(seconds) * 1000;
@@ -197,7 +198,15 @@ std::int32_t CPollCycle::PollSmart(CCommandSelection& selection) {
   if (code >= SELECT_USER_STEP) NoteSelfTestSending(selection.tableIndex);
 
   std::string response;
-  const bool exchanged = ExchangeUnlocked(selection, response);
+  bool exchanged = ExchangeUnlocked(selection, response);
+  // An answer that fits the request before, which went without a fitting answer of its own (or one
+  // that fits only the request before), may be that one's, come late: it is not taken for this
+  // one. The line is drained and this request asked again, once.
+  if (exchanged && IsLateAnswer(selection, response, m_previousFitted)) {
+    DrainUnlocked();
+    response.clear();
+    exchanged = ExchangeUnlocked(selection, response);
+  }
   const std::string answer = response;
   const bool previousFitted = m_previousFitted;
   const bool previousSilentReading = m_previousSilentReading;
@@ -211,6 +220,7 @@ std::int32_t CPollCycle::PollSmart(CCommandSelection& selection) {
   // An answer its numbers cannot be read from is no better than one outside the mask.
   if (!exchanged || !MatchSelection(selection, response) || (fed && !NumbersReadable(response, feedRecord, feedType))) {
     m_previousFitted = false;
+    m_requestBefore = selection;
     m_silentRun = silent ? m_silentRun + 1 : 0;
     // A step that went out right after a reading met silence reached a unit that has gone (out
     // of its protocol mode after its own power cycle): it was heard by nobody, not taken.
@@ -231,7 +241,9 @@ std::int32_t CPollCycle::PollSmart(CCommandSelection& selection) {
   }
   m_silentRun = 0;
   m_previousFitted = true;
-  NoteSuccess();
+  m_requestBefore = selection;
+  // Only a reading of the unit's status that fits shows it back.
+  NoteSuccess(selection.code == SELECT_DATA && IsStatusReading(feedRecord));
   const std::int32_t countdownBefore = m_status.ShutdownSecondsLeft;
   m_statusSent = false;
   BookAndFeed(selection, response, answer, feedRecord, feedType);
@@ -292,6 +304,56 @@ bool CPollCycle::ExchangeUnlocked(const CCommandSelection& selection, std::strin
   }
   DropLineFeedsAroundCarriageReturn(response, selection.response);
   return exchanged;
+}
+
+bool CPollCycle::IsLateAnswer(const CCommandSelection& selection, const std::string& response,
+                              bool previousFitted) const {
+  // Only a request that reads is asked again (a control is never sent twice), and a refusal
+  // ("NA") is no answer of the request before.
+  if (selection.code != SELECT_DATA && selection.code != SELECT_INIT) return false;
+  if (!m_requestBefore || response.empty() || m_requestBefore->command == selection.command ||
+      IsExplicitRefusal(response)) {
+    return false;
+  }
+  std::string earlier = response;
+  DropLineFeedsAroundCarriageReturn(earlier, m_requestBefore->response);
+  if (!MatchSelection(*m_requestBefore, earlier)) return false;
+  // It fits the request before. Late when it does not fit this one (the answer to the request
+  // before, given again), or when that one had no fitting answer of its own and its pattern says
+  // more of the answer than this one's does ("SM" to "V" after "Y" met silence).
+  std::string own = response;
+  if (!MatchSelection(selection, own)) return true;
+  return !previousFitted && PatternWeight(*m_requestBefore) > PatternWeight(selection);
+}
+
+int CPollCycle::PatternWeight(const CCommandSelection& selection) {
+  // The literal characters of the expected response (not the placeholder and the line ends),
+  // and whether a length and a mask bind the captured data.
+  int weight = 0;
+  const std::string& pattern = selection.response;
+  for (std::size_t at = 0; at < pattern.size(); ++at) {
+    if (pattern.compare(at, 3, "[X]") == 0) {
+      at += 2;
+      continue;
+    }
+    if (pattern[at] != '\r' && pattern[at] != '\n') ++weight;
+  }
+  if (selection.length >= 0) ++weight;
+  if (!selection.mask.empty()) ++weight;
+  return weight;
+}
+
+void CPollCycle::DrainUnlocked() {
+  if (m_line == nullptr) return;
+  CLockReleased unlocked(m_serverLock);
+  // What is still on its way is read and dropped, until the line stays quiet for a read time-out
+  // (a few rounds at most: a unit that never stops talking is no reason to stop polling).
+  char buffer[kMaxAnswer + 1];
+  for (int round = 0; round < 4; ++round) {
+    m_line->ExpectAnswerEnd(-1);
+    if (m_line->Read(buffer, kMaxAnswer, kReadTimeout) <= 0) break;
+  }
+  m_line->FlushInput();
 }
 
 bool CPollCycle::MatchSelection(const CCommandSelection& selection, std::string& response) {
@@ -498,11 +560,10 @@ void CPollCycle::CompleteUserStep(int control, bool answered) {
 }
 
 void CPollCycle::CountFailure() {
-  ++m_failures;
-  if (m_failures <= kFailuresTolerated) return;
+  m_decision.SetLost(m_status.CommunicationsLost != 0);
+  if (m_decision.OnFailure() != CPowerDecision::Communications::Lost) return;
   m_status.CommunicationsLost = 1;
   SendStatus();
-  m_failures = 0;
   SetCommunicationsEvent(1);
   if (m_line != nullptr) m_line->OnCommunicationsLost();
   ResendInitCommands();
@@ -521,12 +582,15 @@ void CPollCycle::ResendInitCommands() {
   }
   tables.InitPendingCount = count;
   m_unansweredFollowUps.clear();
+  m_silentFollowUps.clear();
+  m_answeredFollowUps.clear();
 }
 
 void CPollCycle::RependInitCommands() {
   // Those already given up stay so; one waiting for the data commands' round goes now. The unit
   // may have been power-cycled: the follow-up requests are tried afresh.
   m_unansweredFollowUps.clear();
+  m_silentFollowUps.clear();
   auto& tables = DriverTables;
   const int count = std::clamp<int>(tables.InitCommandCount, 0, MAX_INIT_COMMANDS);
   for (int i = 0; i < count; ++i) {
@@ -539,9 +603,9 @@ void CPollCycle::RependInitCommands() {
   }
 }
 
-void CPollCycle::NoteSuccess() {
-  m_failures = 0;
-  if (!m_status.CommunicationsLost) return;
+void CPollCycle::NoteSuccess(bool statusReading) {
+  m_decision.SetLost(m_status.CommunicationsLost != 0);
+  if (m_decision.OnFittingAnswer(statusReading) != CPowerDecision::Communications::Restored) return;
   m_status.CommunicationsLost = 0;
   SendStatus();
   SetCommunicationsEvent(0);
@@ -581,63 +645,53 @@ void CPollCycle::EvaluateEvents(const std::string& response, int recordIndex, in
 }
 
 int CPollCycle::HeldTransferEvent(const std::string& response, int recordIndex, int commandType) {
-  const CSelfTestTransfer& transfer = DriverTables.SelfTestTransfer;
-  const int event = transfer.Event;
-  if (event < 0 || event >= std::min<int>(DriverTables.EventCount, MAX_EVENTS) || transfer.CauseCommand.empty() ||
-      transfer.SelfTestCause.empty()) {
-    return -1;
-  }
+  const int event = DriverTables.SelfTestTransfer.Event;
+  if (event < 0 || event >= std::min<int>(DriverTables.EventCount, MAX_EVENTS)) return -1;
+  // A copy: the lock is given up while the UPS answers.
+  const CSelfTestTransfer transfer = DriverTables.SelfTestTransfer;
+  m_decision.SetTransfer(transfer);
+  if (!m_decision.JudgesStays()) return -1;
   const CUpsCommand* command = CommandRecord(commandType, recordIndex);
   if (command == nullptr || !IndexListHolds(command->EventList, event)) return -1;
-  const CUpsEvent& record = DriverTables.Events[static_cast<std::size_t>(event)];
-  if (record.State == 1 || EvaluateEventCondition(response, record.Formula) != 1) {
-    m_transferHeld = false;  // set already, or the unit is back on the utility
+  if (EvaluateEventCondition(response, DriverTables.Events[static_cast<std::size_t>(event)].Formula) != 1) {
+    m_decision.OnUtility();  // back on the utility
     return -1;
   }
-  const SelfTestHold hold = OnBatteryForItsSelfTest();
-  if (hold == SelfTestHold::None) {
-    m_transferHeld = false;
-    return -1;
-  }
-  const std::int64_t now = m_clock->Now().count();
-  if (!m_transferHeld) {
-    m_transferHeld = true;
-    m_heldUntil = now + LongestTestMs(transfer);
+  const CStayReading reading = ReadStay(transfer);
+  CUpsEvent& record = DriverTables.Events[static_cast<std::size_t>(event)];
+  const std::int32_t previous = record.State;
+  const CStayVerdict verdict = m_decision.OnBattery(reading, previous == 1);
+  if (verdict == CStayVerdict::PowerFailure) return -1;
+  if (m_decision.HoldStarted()) {
     const std::string text =
         record.NameSet + " " +
         TranslateText("not taken as a power failure: the UPS is on battery for its self-test", TRANSLATE_SERVER);
     m_variables.EventLog().WriteEventLog(text, kRefusalCategory, 0.0f, kHeldTransferColour);
   }
-  // A stay on battery the line does not vouch for ends with the longest test: it outlasted it.
-  if (hold == SelfTestHold::LongestTest && now >= m_heldUntil) {
-    m_transferHeld = false;
-    return -1;
+  if (verdict == CStayVerdict::HeldAndClear) {
+    // The unit names its test with the line fit: the power failure ends as at a return of power.
+    record.State = 0;
+    m_events.SetEventState(event, previous);
   }
   return event;
 }
 
-CPollCycle::SelfTestHold CPollCycle::OnBatteryForItsSelfTest() {
-  // A copy: the lock is given up while the UPS answers.
-  const CSelfTestTransfer transfer = DriverTables.SelfTestTransfer;
-  const std::optional<std::string> cause = AskFollowUp(transfer.CauseCommand);
-  if (cause) {
-    if (Trimmed(*cause) != transfer.SelfTestCause) return SelfTestHold::None;
-  } else if (!OwnSelfTestUnderWay(transfer)) {
-    // A unit that names no cause: only the self-test the server itself started is known as one.
-    return SelfTestHold::None;
+CStayReading CPollCycle::ReadStay(const CSelfTestTransfer& transfer) {
+  CStayReading reading;
+  reading.ownTestUnderWay = OwnSelfTestUnderWay(transfer);
+  reading.cause = AskFollowUp(transfer.CauseCommand);
+  if (m_decision.NeedsLine(reading.cause)) {
+    reading.line = AskNumber(transfer.LineCommand);
+    // The transfer points matter only beside a line reading.
+    if (reading.line && !transfer.LowTransferCommand.empty()) reading.lowTransfer = AskNumber(transfer.LowTransferCommand);
+    if (reading.line && !transfer.HighTransferCommand.empty()) {
+      reading.highTransfer = AskNumber(transfer.HighTransferCommand);
+    }
+    if (!transfer.FrequencyCommand.empty()) reading.frequency = AskNumber(transfer.FrequencyCommand);
   }
-  if (transfer.LineCommand.empty()) return SelfTestHold::LongestTest;
-  const std::optional<double> volts = AskNumber(transfer.LineCommand);
-  if (!volts || *volts <= transfer.LineMinimum) return SelfTestHold::None;
-  // Below the unit's own low transfer point the line is too weak to carry the load (a brownout):
-  // the unit would be on battery without its test.
-  if (!transfer.LowTransferCommand.empty()) {
-    const std::optional<double> lowTransfer = AskNumber(transfer.LowTransferCommand);
-    if (lowTransfer && *volts <= *lowTransfer) return SelfTestHold::None;
-  }
-  // The unit names its test and the line is there to take the load back: however long the test
-  // (a run-time calibration takes minutes), it is no power failure.
-  return cause ? SelfTestHold::WhileTheLineReads : SelfTestHold::LongestTest;
+  // The time of the reading is when its answers are in.
+  reading.at = m_clock->Now().count();
+  return reading;
 }
 
 std::optional<double> CPollCycle::AskNumber(const std::string& text) {
@@ -680,15 +734,26 @@ bool CPollCycle::OwnSelfTestUnderWay(const CSelfTestTransfer& transfer) const {
 
 std::optional<std::string> CPollCycle::AskFollowUp(const std::string& text) {
   CCommandSelection selection;
-  if (!SelectCommandByText(text, selection)) return std::nullopt;
+  if (text.empty() || !SelectCommandByText(text, selection)) return std::nullopt;
   if (std::find(m_unansweredFollowUps.begin(), m_unansweredFollowUps.end(), text) != m_unansweredFollowUps.end()) {
     return std::nullopt;
   }
   std::string response;
   const bool exchanged = ExchangeUnlocked(selection, response);
-  // The step's own request was answered: silence now is a request the unit does not know, and
-  // asking it again would cost the read time-out at every power failure.
-  if (exchanged && response.empty()) m_unansweredFollowUps.push_back(text);
+  const bool answeredBefore =
+      std::find(m_answeredFollowUps.begin(), m_answeredFollowUps.end(), text) != m_answeredFollowUps.end();
+  // Silence at two readings to a request the unit never answered: it does not know it, and
+  // asking it again would cost the read time-out at every stay on battery. One silence is no
+  // proof (the answer may have been lost on the line), and a request the unit has answered stays
+  // known: it is asked again at the next reading.
+  if (exchanged && response.empty() && !answeredBefore) {
+    if (std::count(m_silentFollowUps.begin(), m_silentFollowUps.end(), text) > 0) {
+      m_unansweredFollowUps.push_back(text);
+    } else {
+      m_silentFollowUps.push_back(text);
+    }
+  }
+  if (exchanged && !response.empty() && !answeredBefore) m_answeredFollowUps.push_back(text);
   if (!exchanged || !MatchSelection(selection, response)) return std::nullopt;
   return response;
 }

@@ -23,7 +23,7 @@
 // row marks the communications lost (notice 301 and the communications event, the line told so
 // that it reopens its device) and makes every init command due again, so that a unit that lost
 // its protocol mode is put back in it by the first request after the reopening; the next
-// fitting answer restores them. Such a unit is put back sooner: when a reading is the second
+// fitting status reading restores them. Such a unit is put back sooner: when a reading is the second
 // request in a row that gets no answer at all, the init commands not given up are due again
 // (without a word to the clients), so a unit that left its protocol mode answers again long
 // before the loss would be declared; the failures count on as before. A step of a user control
@@ -66,26 +66,29 @@
 //   only that control: its next step waits until the pause has passed on the poll cycle's
 //   clock, while the status and the other commands are polled at the poll interval meanwhile.
 //
-// A unit's own self-test (smart units go to battery for it): when a reading would set the
-// driver's power-failure event (SelfTestTransfer) and the driver names a request for the cause
-// of the last transfer, the same step asks it, and reads the input line when the driver names a
-// line request, and the unit's low transfer point when it names that request
-// (LowTransferCommand). The self-test's answer with the line above its minimum, and above the
-// transfer point where the unit gives one, holds the set, with one event-log line ("{event} not
-// taken as a power failure: the UPS is on battery for its self-test"); each later reading that
-// would set it asks again. The hold lasts past the result of the self-test (a test can outlast
-// the control's pause). Another cause, no usable answer, the line gone or below the transfer
-// point (a brownout during the test, on firmware that keeps naming the test) ends the hold, and
-// the event sets at that reading or the next one. While the unit names its self-test and the line
-// reads present, the hold stands however long the test lasts (a run-time calibration takes
-// minutes); only where nothing vouches for the line (the driver names no line request, or the
-// unit names no cause) does the longest self-test (SelfTestLength, 30 seconds when not given)
-// bound it: a transfer that outlasts it is a power failure. A
-// reading on the utility ends the hold without a word. A follow-up request left without any
-// answer is not asked again until the communications are lost (each try costs the read
-// time-out); where the unit gives no cause, only the self-test the server's own control started
-// (its self-test control: a step reads the self-test event's command) is held, by the same rules
-// of the line, for at most the longest test from its start.
+// A unit's own self-test (smart units go to battery for it): while a status reading shows the
+// driver's power-failure event's condition (SelfTestTransfer) and the driver names a request for
+// the cause of the last transfer, the same step asks it, and, where the cause names the self-test
+// or none came, reads the line (LineCommand), the unit's transfer points (LowTransferCommand,
+// HighTransferCommand) and the frequency (FrequencyCommand). CPowerDecision (PowerDecision.h)
+// decides from that alone, without I/O: the line outside the unit's window is a power failure
+// whatever the cause; another cause is one; the self-test named with the line fit holds the set
+// however long the test lasts (one event-log line, "{event} not taken as a power failure: the UPS
+// is on battery for its self-test"), and a set power-failure event is cleared then, as a return
+// of power clears it (its countdown withdrawn); a missing answer is no evidence either way (a
+// reading of the test without the line holds it for the longest test, SelfTestLength, from the
+// last reading that found the line fit). Where the unit names no cause, only the self-test the
+// server's own control started (its self-test control: a step reads the self-test event's
+// command) is held, by the same rules of the line, for at most the longest test from its start.
+// A follow-up request the unit never answered and leaves without any answer at two readings is
+// not asked again until the communications are lost (each try costs the read time-out); one it
+// has answered is asked again at the next reading. A reading on the utility ends the hold without a word.
+//
+// Communications: only a status reading (a data command that feeds events) that fits restores
+// them; an init request's answer shows the unit there but not its status. An answer that fits
+// only the request before it, or fits both while that one went without a fitting answer of its
+// own and its pattern says more of the answer ("SM" to "V" after "Y"), is taken for that one's,
+// late: not for this request; the line is drained and the request asked again, once.
 //
 // A contact-closure UPS (modes 1 to 4): clear to send is the on-battery contact and carrier
 // detect the battery-low contact, each normally open or normally closed by the mode; their
@@ -101,6 +104,7 @@
 #pragma once
 
 #include "CommandSelection.h"
+#include "PowerDecision.h"
 #include "server/model/UpsSection.h"
 
 #include "server/model/DriverTables.h"
@@ -138,7 +142,7 @@ class CPollCycle {
   static constexpr std::int32_t kMaxAnswer = 80;           // bytes read per step
   static constexpr std::int32_t kReadTimeout = 1000;       // ms, handed to the line
   static constexpr std::int32_t kWriteTimeout = 100;       // ms, handed to the line
-  static constexpr std::int32_t kFailuresTolerated = 10;   // the next one loses the UPS
+  static constexpr std::int32_t kFailuresTolerated = CPowerDecision::kFailuresTolerated;  // the next one loses the UPS
   static constexpr int kInitAttempts = 3;                  // unusable answers before giving up
   static constexpr int kSilentRequestsBeforeInit = 2;      // unanswered in a row: the init commands again
 
@@ -174,7 +178,7 @@ class CPollCycle {
   bool ControlHeld(int index) const;
 
   // Failed answers in a row since the last fitting one (or since the UPS was declared lost).
-  std::int32_t FailureCount() const { return m_failures; }
+  std::int32_t FailureCount() const { return m_decision.FailureCount(); }
 
   // Milliseconds of a pause of `seconds`, within 0 .. the largest 32-bit interval.
   static std::int32_t PauseMilliseconds(std::int32_t seconds);
@@ -188,6 +192,15 @@ class CPollCycle {
   // The exchange with the server lock given up for its length, then the line feeds around a
   // final CR dropped (ResponseMatch.h).
   bool ExchangeUnlocked(const CCommandSelection& selection, std::string& response);
+  // Whether `response` (as read for `selection`) is a late answer of the request before it: it
+  // fits that request and not `selection`, or it fits both while that one went without a fitting
+  // answer of its own (`previousFitted` false) and its pattern says more of the answer.
+  bool IsLateAnswer(const CCommandSelection& selection, const std::string& response, bool previousFitted) const;
+  // How much an expected response says of its answer: its literal characters (line ends aside),
+  // and one each for a length and a mask.
+  static int PatternWeight(const CCommandSelection& selection);
+  // Reads and drops what is still on its way from the UPS, with the server lock given up.
+  void DrainUnlocked();
   // Whether `response` fits the selection's expected response (or its second accepting answer);
   // on success the response becomes the captured data.
   static bool MatchSelection(const CCommandSelection& selection, std::string& response);
@@ -242,20 +255,17 @@ class CPollCycle {
   // The events of one answered command; a reading of the shutdown-active status is also told
   // to the control outcomes.
   void EvaluateEvents(const std::string& response, int recordIndex, int commandType);
-  // The event a reading of the command must pass over: the power-failure event while the set it
-  // would get comes from the unit's own self-test; -1 otherwise. May talk to the UPS.
+  // The event a reading of the command must pass over: the power-failure event while the unit is
+  // on battery for its own self-test (CPowerDecision decides); -1 otherwise. A set power-failure
+  // event the decision takes back is cleared here. May talk to the UPS.
   int HeldTransferEvent(const std::string& response, int recordIndex, int commandType);
-  // How a stay on battery for a self-test is held: not at all, for as long as the unit names its
-  // test with the line present, or at most for the longest test (where the line is not read, or
-  // the unit names no cause and the server's own test is under way).
-  enum class SelfTestHold { None, WhileTheLineReads, LongestTest };
-  // Whether the UPS names its self-test as the cause of its transfer (or, where it names no
-  // cause, the server's own self-test is under way) while the line is present: above the
-  // line minimum, and above the unit's low transfer point where it reports one.
-  SelfTestHold OnBatteryForItsSelfTest();
+  // What the unit shows of a stay on battery: the cause it names and, where that leaves the
+  // question open, the line, the transfer points and the frequency. Talks to the UPS.
+  CStayReading ReadStay(const CSelfTestTransfer& transfer);
   // One exchange of the driver's command `text` within the step, its fitting answer's capture;
-  // nothing when the driver has no such command or no fitting answer came. A request left
-  // without any answer is not asked again (until the communications are lost).
+  // nothing when the driver has no such command or no fitting answer came. A request the unit
+  // never answered and leaves without any answer at two readings is not asked again (until the
+  // communications are lost); one it has answered before is asked again at the next reading.
   std::optional<std::string> AskFollowUp(const std::string& text);
   // The follow-up `text`'s answer as a number; nothing without one.
   std::optional<double> AskNumber(const std::string& text);
@@ -266,7 +276,9 @@ class CPollCycle {
   void NoteSelfTestSending(int control);
   // Whether the self-test the server started is at most the longest test ago.
   bool OwnSelfTestUnderWay(const CSelfTestTransfer& transfer) const;
-  void NoteSuccess();
+  // A fitting answer; `statusReading`: a reading of the unit's status (only that restores the
+  // communications).
+  void NoteSuccess(bool statusReading);
   void SetCommunicationsEvent(std::int32_t state);
   // Updates the variables, then evaluates the events of one answered command; returns whether
   // the variables were fed.
@@ -293,7 +305,6 @@ class CPollCycle {
   std::array<std::int64_t, MAX_USER_CONTROLS> m_resumeAt{};
   int m_mode = UPS_MODE_SMART;
   std::int32_t m_pollInterval = 1000;
-  std::int32_t m_failures = 0;
   // Per command record: unusable answers in a row (data commands), unusable answers so far
   // (init commands), whether the record was ever answered, and init commands waiting for the
   // next round of the data commands.
@@ -301,20 +312,23 @@ class CPollCycle {
   std::array<bool, MAX_DATA_COMMANDS> m_dataAnswered{};
   std::array<int, MAX_INIT_COMMANDS> m_initUnusable{};
   std::array<bool, MAX_INIT_COMMANDS> m_initDeferred{};
-  // Whether the last exchange's answer fitted (the UPS answers).
+  // Whether the last exchange's answer fitted (the UPS answers), and that exchange's request.
   bool m_previousFitted = false;
+  std::optional<CCommandSelection> m_requestBefore;
   // Whether notice 301 went out since the answer began to be fed.
   bool m_statusSent = false;
-  // Whether the power-failure event is held for the unit's self-test, and until when on the
-  // clock at the latest.
-  bool m_transferHeld = false;
-  std::int64_t m_heldUntil = 0;
+  // The power decision: the stays on battery and the communications.
+  CPowerDecision m_decision;
   // Unanswered exchanges in a row (silence, not a device error).
   int m_silentRun = 0;
   // The next poll step comes at once (a request the unit does not know took the read time-out).
   bool m_nextStepAtOnce = false;
-  // Follow-up requests (the transfer's cause, the line) the unit left without any answer.
+  // Follow-up requests (the transfer's cause, the line) the unit left without any answer at two
+  // readings while it never answered them (not asked again), those it left so once, and those
+  // it has answered.
   std::vector<std::string> m_unansweredFollowUps;
+  std::vector<std::string> m_silentFollowUps;
+  std::vector<std::string> m_answeredFollowUps;
   // Whether the server's self-test control went out, and when on the clock.
   bool m_ownTestSent = false;
   std::int64_t m_ownTestSentAt = 0;

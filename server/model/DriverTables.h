@@ -107,12 +107,28 @@ struct CSelfTestTransfer {
   // Reads the unit's low transfer point ("l"), expanded; empty: not read. The line counts as
   // present only above it too.
   std::string LowTransferCommand;
+  // Reads the unit's high transfer point ("u"), expanded; empty: not read. The line counts as
+  // present only below it.
+  std::string HighTransferCommand;
+  // Where the driver reads no high transfer point: the line counts as present only below this
+  // reading (0: no bound).
+  double LineMaximum = 0.0;
+  // Reads the line's frequency ("F"), expanded; empty: not read. Where it is read, the line
+  // counts as present only inside FrequencyMinimum .. FrequencyMaximum (0: no bound).
+  std::string FrequencyCommand;
+  double FrequencyMinimum = 0.0;
+  double FrequencyMaximum = 0.0;
   std::int32_t LongestTest = 0; // seconds the unit's longest self-test lasts
   // The entry's texts as written, for writing the entry back.
   std::string CauseCommandText;
   std::string LineCommandText;
   std::string LineMinimumText;
   std::string LowTransferCommandText;
+  std::string HighTransferCommandText;
+  std::string LineMaximumText;
+  std::string FrequencyCommandText;
+  std::string FrequencyMinimumText;
+  std::string FrequencyMaximumText;
 };
 
 // The one global block. All counters are signed 32-bit.

@@ -75,6 +75,21 @@ void ApplySelfTestTransferKey(int index, const std::string& key, const std::stri
   } else if (key == "LOWTRANSFERCOMMAND") {
     transfer.LowTransferCommandText = value;
     transfer.LowTransferCommand = expanded;
+  } else if (key == "HIGHTRANSFERCOMMAND") {
+    transfer.HighTransferCommandText = value;
+    transfer.HighTransferCommand = expanded;
+  } else if (key == "FREQUENCYCOMMAND") {
+    transfer.FrequencyCommandText = value;
+    transfer.FrequencyCommand = expanded;
+  } else if (key == "LINEMAXIMUM") {
+    transfer.LineMaximumText = value;
+    transfer.LineMaximum = LenientDouble(value);
+  } else if (key == "FREQUENCYMINIMUM") {
+    transfer.FrequencyMinimumText = value;
+    transfer.FrequencyMinimum = LenientDouble(value);
+  } else if (key == "FREQUENCYMAXIMUM") {
+    transfer.FrequencyMaximumText = value;
+    transfer.FrequencyMaximum = LenientDouble(value);
   } else if (key == "LINEMINIMUM") {
     transfer.LineMinimumText = value;
     transfer.LineMinimum = LenientDouble(value);

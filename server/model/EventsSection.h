@@ -4,7 +4,8 @@
 // (-1 first) from the flagged events ("UPSCommEvent=1", "SelfTestEvent=1",
 // "ShutdownActiveEvent=1"), the last flagged one winning. The event that carries the keys of a
 // self-test's transfer (TransferCauseCommand, SelfTestCause, LineCommand, LineMinimum,
-// LowTransferCommand, SelfTestLength) fills SelfTestTransfer. The four command tables must be read first.
+// LowTransferCommand, HighTransferCommand, LineMaximum, FrequencyCommand, FrequencyMinimum,
+// FrequencyMaximum, SelfTestLength) fills SelfTestTransfer. The four command tables must be read first.
 //
 // Returns 1 when the section was found, else 0. Call under the server lock (or before any
 // other thread runs).

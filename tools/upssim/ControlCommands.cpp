@@ -7,8 +7,9 @@
 namespace {
 
 constexpr const char* kUsage =
-    "commands: utility-fail, utility-return, brownout VOLTS, battery-low [on|off], overload [on|off], "
-    "stop-answering, answer-garbage, resume, leave-smart-mode, self-test, status, quit";
+    "commands: utility-fail, utility-return, brownout VOLTS, high-line VOLTS, frequency-fault HZ, "
+    "battery-low [on|off], overload [on|off], stop-answering, answer-garbage, resume, leave-smart-mode, "
+    "self-test, drop-answer REQUEST, na-answer REQUEST, late-answer REQUEST, status, quit";
 
 std::vector<std::string_view> Words(std::string_view line) {
   std::vector<std::string_view> words;
@@ -47,6 +48,40 @@ ControlReply Brownout(UpsSimulator& simulator, const std::vector<std::string_vie
   return {"OK"};
 }
 
+// "high-line VOLTS": a whole number of volts above the high transfer point; "frequency-fault HZ":
+// a whole number of hertz outside the unit's window.
+ControlReply LineFault(UpsSimulator& simulator, const std::vector<std::string_view>& words) {
+  const bool high = words[0] == "high-line";
+  int value = 0;
+  bool read = words.size() == 2;
+  if (read) {
+    const std::string_view text = words[1];
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    read = ec == std::errc() && end == text.data() + text.size() && value > 0;
+  }
+  if (high && (!read || !simulator.HighLine(value))) {
+    return {Error("high-line needs a voltage above the high transfer point of " +
+                  std::to_string(static_cast<int>(UpsModel::kHighTransferVoltage)) + " V")};
+  }
+  if (!high && (!read || !simulator.FrequencyFault(value))) {
+    return {Error("frequency-fault needs a frequency in hertz outside " +
+                  std::to_string(static_cast<int>(UpsModel::kLowestFrequency)) + " to " +
+                  std::to_string(static_cast<int>(UpsModel::kHighestFrequency)))};
+  }
+  return {"OK"};
+}
+
+// "drop-answer REQUEST", "na-answer REQUEST", "late-answer REQUEST": the next answer to the
+// request (as the unit frames it: "G", "Q1") is left out, answered "NA", or comes late.
+ControlReply AnswerFaultCommand(UpsSimulator& simulator, const std::vector<std::string_view>& words) {
+  if (words.size() != 2) return {Error(std::string(words[0]) + " takes the request it applies to")};
+  const AnswerFault fault = words[0] == "drop-answer" ? AnswerFault::Silent
+                            : words[0] == "na-answer" ? AnswerFault::Na
+                                                      : AnswerFault::Late;
+  simulator.FaultNextAnswer(std::string(words[1]), fault);
+  return {"OK"};
+}
+
 }  // namespace
 
 std::string FormatSimulatorState(const UpsSimulator& simulator) {
@@ -70,6 +105,10 @@ ControlReply RunControlCommand(UpsSimulator& simulator, std::string_view line) {
 
   const bool switchable = command == "battery-low" || command == "overload";
   if (command == "brownout") return Brownout(simulator, words);
+  if (command == "high-line" || command == "frequency-fault") return LineFault(simulator, words);
+  if (command == "drop-answer" || command == "na-answer" || command == "late-answer") {
+    return AnswerFaultCommand(simulator, words);
+  }
   if (words.size() > (switchable ? 2u : 1u)) return {Error("too many words for " + std::string(command))};
   bool on = true;
   if (switchable && words.size() == 2) {

@@ -1,6 +1,8 @@
 // The operator's commands to the simulated UPS, one per line, as they arrive on standard input
 // or the control socket:
-//   utility-fail | utility-return | battery-low [on|off] | overload [on|off]
+//   utility-fail | utility-return | brownout VOLTS | high-line VOLTS | frequency-fault HZ
+//   battery-low [on|off] | overload [on|off]
+//   drop-answer REQUEST | na-answer REQUEST | late-answer REQUEST
 //   stop-answering | answer-garbage | resume | leave-smart-mode | status | quit
 // Every command gets one reply line: "OK", "OK <state>" for status, or "ERROR <why>".
 #pragma once

@@ -29,7 +29,8 @@ bool ReadChoice(const std::string& value, std::initializer_list<std::pair<const 
 bool IsFlag(const std::string& name) {
   return name == "--three-decimals" || name == "--unmeasured" || name == "--identity-commas" ||
          name == "--hold-shutdown" || name == "--self-test-transfer" ||
-         name == "--test-cause-kept";
+         name == "--test-cause-kept" || name == "--stuck-cause" || name == "--one-late" ||
+         name == "--test-outlasts-faults";
 }
 
 bool TakesValue(const std::string& name) {
@@ -88,8 +89,10 @@ const char* const kUpsSimUsage =
     "usage: upssim [--protocol q1|smart] [--seed N] [--control SOCKET-PATH] [variant options]\n"
     "Opens a pseudo-terminal that answers like a UPS on a serial line and prints its path on the\n"
     "first line of standard output. Commands, one per line, on standard input or the socket:\n"
-    "  utility-fail, utility-return, brownout VOLTS, battery-low [on|off], overload [on|off],\n"
-    "  stop-answering, answer-garbage, resume, leave-smart-mode, self-test, status, quit\n"
+    "  utility-fail, utility-return, brownout VOLTS, high-line VOLTS, frequency-fault HZ,\n"
+    "  battery-low [on|off], overload [on|off], stop-answering, answer-garbage, resume,\n"
+    "  leave-smart-mode, self-test, drop-answer REQUEST, na-answer REQUEST, late-answer REQUEST,\n"
+    "  status, quit\n"
     "Variant options, answering as some real units do:\n"
     "  --three-decimals        smart: numbers as \"120.000\"\n"
     "  --na CHARACTERS         smart: these requests answer \"NA\" (e.g. Cj: temperature, runtime;\n"
@@ -113,7 +116,10 @@ const char* const kUpsSimUsage =
     "  --self-test-transfer    smart: the self-test moves the unit to battery (G answers S)\n"
     "  --test-cause-kept       smart: G keeps answering S when the utility fails during that test\n"
     "  --self-test-seconds N   smart: a self-test lasts N seconds (1 to 600; 10 unless given)\n"
-    "  --silent CHARACTERS     smart: these requests get no answer at all (e.g. G)\n";
+    "  --silent CHARACTERS     smart: these requests get no answer at all (e.g. G)\n"
+    "  --stuck-cause           smart: once a self-test named it, G answers S for every transfer\n"
+    "  --test-outlasts-faults  smart: that test goes on through a line fault, on battery\n"
+    "  --one-late              every answer comes one request late (with the next request)\n";
 
 bool ParseUpsSimOptions(const std::vector<std::string>& args, UpsSimOptions& options, std::string& error) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -144,6 +150,9 @@ bool ParseUpsSimOptions(const std::vector<std::string>& args, UpsSimOptions& opt
       if (name == "--hold-shutdown") options.variant.holdShutdown = true;
       if (name == "--self-test-transfer") options.variant.selfTestTransfer = true;
       if (name == "--test-cause-kept") options.variant.testCauseKept = true;
+      if (name == "--stuck-cause") options.variant.causeStuck = true;
+      if (name == "--one-late") options.variant.answersOneLate = true;
+      if (name == "--test-outlasts-faults") options.variant.testOutlastsLineFaults = true;
       continue;
     }
     if (!TakesValue(name)) {

@@ -14,11 +14,42 @@ void ProtocolEngine::Dispatch(std::string_view request) {
     case AnswerMode::Garbage:
       m_output += Garbage();
       return;
-    case AnswerMode::Normal:
-      m_output += Answer(request);
+    case AnswerMode::Normal: {
+      // An answer held back goes out now, ahead of this one's.
+      m_output += m_held;
+      m_held.clear();
+      std::string answer = Answer(request);
+      AnswerFault fault = AnswerFault::Silent;
+      if (!answer.empty() && TakeFault(request, fault)) {
+        switch (fault) {
+          case AnswerFault::Silent: answer.clear(); break;
+          case AnswerFault::Na: answer = "NA" + std::string(Terminator()); break;
+          case AnswerFault::Late: m_held = std::move(answer); break;
+        }
+      }
+      if (m_oneLate) {
+        m_held += answer;
+      } else {
+        m_output += answer;
+      }
       Pump();  // what the request changed follows its answer
       return;
+    }
   }
+}
+
+void ProtocolEngine::FaultNextAnswer(const std::string& request, AnswerFault fault) {
+  m_faults.emplace_back(request, fault);
+}
+
+bool ProtocolEngine::TakeFault(std::string_view request, AnswerFault& fault) {
+  for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
+    if (it->first != request) continue;
+    fault = it->second;
+    m_faults.erase(it);
+    return true;
+  }
+  return false;
 }
 
 void ProtocolEngine::Pump() {

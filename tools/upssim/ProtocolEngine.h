@@ -13,6 +13,15 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+// What becomes of the next answer to one request, once (a line glitch, a busy unit).
+enum class AnswerFault {
+  Silent,  // no answer at all
+  Na,      // "NA" instead of the answer (its terminator kept)
+  Late,    // the answer comes only after the next request has arrived, ahead of that one's
+};
 
 enum class AnswerMode {
   Normal,
@@ -38,6 +47,12 @@ class ProtocolEngine {
   // protocol has none.
   virtual bool LeaveProtocolMode() { return false; }
   AnswerMode Mode() const { return m_mode; }
+  // The next answer to `request` (as framed: "G", "Q1") meets `fault`; faults queued for the
+  // same request apply one answer each, in order.
+  void FaultNextAnswer(const std::string& request, AnswerFault fault);
+  // Every answer comes one request late: it goes out when the next request arrives, ahead of
+  // that one's (which waits in turn). Off: a held answer goes out at the next request.
+  void SetAnswersOneLate(bool late) { m_oneLate = late; }
 
   // Everything sent since the last call.
   std::string TakeOutput();
@@ -61,7 +76,13 @@ class ProtocolEngine {
  private:
   std::string Garbage();
 
+  // The answer held back for the next request ("" for none) and whether one is.
+  bool TakeFault(std::string_view request, AnswerFault& fault);
+
   SimRandom m_noise;
+  std::vector<std::pair<std::string, AnswerFault>> m_faults;
+  std::string m_held;
+  bool m_oneLate = false;
   AnswerMode m_mode = AnswerMode::Normal;
   std::string m_output;
 };

@@ -91,7 +91,8 @@ void UpsModel::UpdateOutputSwitch() {
 
 void UpsModel::UpdateTest() {
   if (!m_testRunning) return;
-  if (!UtilityPresent() || m_outputOff) {
+  const bool lineLost = !UtilityPresent() && !(m_testOutlastsLineFaults && m_testTransfer);
+  if (lineLost || m_outputOff) {
     m_testRunning = false;
     m_lastTestResult = TestResult::Aborted;
   } else if (m_testUntilLow ? BatteryLow() : m_now >= m_testEndsAt) {
@@ -121,8 +122,20 @@ void UpsModel::NoticeChanges() {
       m_utilitySince = m_now;
       m_events.push_back(UpsEvent::UtilityRestored);
     } else {
-      const bool causeKept = m_testRunning && m_keepTestCause;
-      if (!causeKept) m_transferCause = m_utilityConnected && m_brownoutVolts <= 0 ? 'S' : 'L';
+      // A unit on battery for a test that goes on through the fault makes no transfer of it.
+      const bool causeKept = (m_testRunning && (m_keepTestCause || (m_testTransfer && m_testOutlastsLineFaults))) ||
+                             (m_causeStuck && m_transferCause == 'S');
+      if (!causeKept) {
+        if (!m_utilityConnected || m_brownoutVolts > 0) {
+          m_transferCause = 'L';
+        } else if (m_highLineVolts > 0) {
+          m_transferCause = 'H';
+        } else if (m_faultHertz > 0) {
+          m_transferCause = 'T';
+        } else {
+          m_transferCause = 'S';
+        }
+      }
       m_events.push_back(UpsEvent::UtilityFailed);
     }
   }
@@ -145,8 +158,17 @@ UpsReadings UpsModel::Readings() const {
   const bool onInverter = BatteryCarriesLoad();
   r.utilityPresent = utility;
   r.outputOn = !m_outputOff;
-  r.inputVoltage = utility ? m_lineVoltage : (m_utilityConnected ? m_brownoutVolts : 0.0);
+  r.inputVoltage = utility ? m_lineVoltage : 0.0;
+  if (m_utilityConnected && m_brownoutVolts > 0) {
+    r.inputVoltage = m_brownoutVolts;
+  } else if (m_utilityConnected && m_highLineVolts > 0) {
+    r.inputVoltage = m_highLineVolts;
+  } else if (m_utilityConnected && m_faultHertz > 0) {
+    r.inputVoltage = m_lineVoltage;
+  }
   r.frequency = utility ? m_lineFrequency : 0.0;
+  if (m_utilityConnected && m_faultHertz > 0) r.frequency = m_faultHertz;
+  else if (m_utilityConnected && (m_brownoutVolts > 0 || m_highLineVolts > 0)) r.frequency = m_lineFrequency;
   r.outputVoltage = m_outputOff ? 0.0 : (onInverter ? m_inverterVoltage : m_lineVoltage);
   r.loadPercent = m_outputOff ? 0.0 : ShownLoad();
   r.batteryCapacity = ShownCapacity();
@@ -174,6 +196,20 @@ void UpsModel::SetUtilityConnected(bool connected) {
 bool UpsModel::SetBrownout(double volts) {
   if (volts < 0 || volts >= kLowTransferVoltage) return false;
   m_brownoutVolts = volts;
+  LineChanged();
+  return true;
+}
+
+bool UpsModel::SetHighLine(double volts) {
+  if (volts < 0 || (volts > 0 && volts <= kHighTransferVoltage)) return false;
+  m_highLineVolts = volts;
+  LineChanged();
+  return true;
+}
+
+bool UpsModel::SetFrequencyFault(double hertz) {
+  if (hertz < 0 || (hertz > 0 && hertz >= kLowestFrequency && hertz <= kHighestFrequency)) return false;
+  m_faultHertz = hertz;
   LineChanged();
   return true;
 }

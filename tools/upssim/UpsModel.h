@@ -59,6 +59,11 @@ class UpsModel {
   static constexpr double kRestoreDelaySeconds = 10.0;
   // Below this input voltage the unit goes to battery (its low transfer point).
   static constexpr double kLowTransferVoltage = 196.0;
+  // Above this input voltage the unit goes to battery (its high transfer point).
+  static constexpr double kHighTransferVoltage = 253.0;
+  // Outside this input frequency the unit goes to battery.
+  static constexpr double kLowestFrequency = 45.0;
+  static constexpr double kHighestFrequency = 65.0;
 
   explicit UpsModel(std::uint32_t seed);
 
@@ -77,6 +82,20 @@ class UpsModel {
   // battery while its input reads `volts`; 0 ends it. False (nothing changes) for a reading at or
   // above the transfer point or below 0.
   bool SetBrownout(double volts);
+  // A high line: the line rises to `volts`, above the high transfer point, and the UPS goes to
+  // battery while its input reads `volts`; 0 ends it. False (nothing changes) for a reading at or
+  // below the transfer point that is not 0.
+  bool SetHighLine(double volts);
+  // A frequency fault: the line's frequency reads `hertz`, outside the unit's window, and the UPS
+  // goes to battery while its input voltage stays; 0 ends it. False for a frequency inside the
+  // window that is not 0.
+  bool SetFrequencyFault(double hertz);
+  // With `stuck`, the cause of the last transfer no longer moves on once a self-test named it:
+  // every later transfer still reads 'S' (firmware that names only the first cause).
+  void SetCauseStuck(bool stuck) { m_causeStuck = stuck; }
+  // With `outlasts`, a self-test that moved the unit to battery goes on when the line fails or
+  // leaves its window meanwhile (the unit stays on battery for the rest of its test).
+  void SetTestOutlastsLineFaults(bool outlasts) { m_testOutlastsLineFaults = outlasts; }
   // The UPS goes to battery for `seconds` as if the utility had failed.
   void SimulatePowerFailure(double seconds);
 
@@ -105,7 +124,8 @@ class UpsModel {
   double TakeHighestInput();
 
   // Why the UPS last went to battery: 'O' never, 'L' the line failed or sagged below the low
-  // transfer point, 'S' a simulated failure or a self-test.
+  // transfer point, 'H' the line rose above the high one, 'T' its frequency left the window,
+  // 'S' a simulated failure or a self-test.
   char LastTransferCause() const { return m_transferCause; }
 
   // The events raised since the last call, oldest first.
@@ -130,7 +150,10 @@ class UpsModel {
   // extremes follow it.
   void LineChanged();
 
-  bool UtilityPresent() const { return m_utilityConnected && m_brownoutVolts <= 0 && m_simulatedFailureLeft <= 0; }
+  bool UtilityPresent() const {
+    return m_utilityConnected && m_brownoutVolts <= 0 && m_highLineVolts <= 0 && m_faultHertz <= 0 &&
+           m_simulatedFailureLeft <= 0;
+  }
   bool BatteryCarriesLoad() const;
   double ShownCapacity() const;
   double ShownLoad() const;
@@ -145,6 +168,10 @@ class UpsModel {
   double m_lineFrequency = kNominalFrequency;
   bool m_utilityConnected = true;
   double m_brownoutVolts = 0;  // the sagging line's voltage during a brownout, else 0
+  double m_highLineVolts = 0;  // the risen line's voltage during a high line, else 0
+  double m_faultHertz = 0;     // the line's frequency during a frequency fault, else 0
+  bool m_causeStuck = false;
+  bool m_testOutlastsLineFaults = false;
   double m_simulatedFailureLeft = 0;
   double m_utilitySince = 0;  // when the utility was last present again
 

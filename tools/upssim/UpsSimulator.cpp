@@ -6,11 +6,14 @@
 UpsSimulator::UpsSimulator(UpsProtocol protocol, std::uint32_t seed, const UpsVariant& variant)
     : m_protocol(protocol), m_variant(variant), m_model(seed) {
   m_model.HoldShutdowns(variant.holdShutdown);
+  m_model.SetCauseStuck(variant.causeStuck);
+  m_model.SetTestOutlastsLineFaults(variant.testOutlastsLineFaults);
   if (protocol == UpsProtocol::Smart) {
     m_engine = std::make_unique<SmartProtocol>(m_model, seed, variant);
   } else {
     m_engine = std::make_unique<Q1Protocol>(m_model, seed, variant);
   }
+  m_engine->SetAnswersOneLate(variant.answersOneLate);
 }
 
 void UpsSimulator::Advance(double seconds) {
@@ -36,8 +39,22 @@ bool UpsSimulator::Brownout(double volts) {
   return true;
 }
 
+bool UpsSimulator::HighLine(double volts) {
+  if (volts <= 0 || !m_model.SetHighLine(volts)) return false;
+  m_engine->Pump();
+  return true;
+}
+
+bool UpsSimulator::FrequencyFault(double hertz) {
+  if (hertz <= 0 || !m_model.SetFrequencyFault(hertz)) return false;
+  m_engine->Pump();
+  return true;
+}
+
 void UpsSimulator::RestoreUtility() {
   m_model.SetBrownout(0);
+  m_model.SetHighLine(0);
+  m_model.SetFrequencyFault(0);
   m_model.SetUtilityConnected(true);
   m_engine->Pump();
 }

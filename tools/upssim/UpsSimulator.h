@@ -31,7 +31,16 @@ class UpsSimulator {
   // while its input reads `volts`, until RestoreUtility. False for a reading of 0 or below, or
   // at or above the transfer point.
   bool Brownout(double volts);
+  // The line rises to `volts`, above the unit's high transfer point: the unit goes to battery
+  // while its input reads `volts`, until RestoreUtility. False at or below the transfer point.
+  bool HighLine(double volts);
+  // The line's frequency reads `hertz`, outside the unit's window: the unit goes to battery,
+  // until RestoreUtility. False for a frequency inside the window or 0 and below.
+  bool FrequencyFault(double hertz);
+  // Ends a failure, brownout, high line or frequency fault.
   void RestoreUtility();
+  // The next answer to `request` ("G", "L", "Q1") is left out, answered "NA" or comes late (once).
+  void FaultNextAnswer(const std::string& request, AnswerFault fault) { m_engine->FaultNextAnswer(request, fault); }
   // The unit starts its own self-test (ten seconds, or the variant's length), as from its front
   // panel or its schedule
   // (a smart unit with the self-test-transfer variant goes to battery for it); false when it
@@ -45,6 +54,8 @@ class UpsSimulator {
   AnswerMode Mode() const { return m_engine->Mode(); }
 
   UpsReadings Readings() const { return m_model.Readings(); }
+  // What "G" would answer: the cause of the last transfer.
+  char TransferCause() const { return m_model.LastTransferCause(); }
   double Now() const { return m_model.Now(); }
 
   // Bytes for the serial line since the last call.

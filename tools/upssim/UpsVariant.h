@@ -76,6 +76,15 @@ struct UpsVariant {
   // Smart protocol, with selfTestTransfer: "G" keeps answering "S" when the utility fails during
   // the test (some firmware names only the first cause of a stay on battery).
   bool testCauseKept = false;
+  // Smart protocol: once a self-test named it, "G" answers "S" for every later transfer too
+  // (firmware whose cause is stuck).
+  bool causeStuck = false;
+  // Smart protocol, with selfTestTransfer: the test goes on through a line failure, brownout, high
+  // line or frequency fault, and the unit stays on battery for the rest of it (no new transfer:
+  // "G" still answers "S").
+  bool testOutlastsLineFaults = false;
+  // Every answer comes one request late: it is sent only when the next request arrives.
+  bool answersOneLate = false;
   // Smart protocol: seconds a self-test lasts (some models test for 20 s or more).
   int selfTestSeconds = 10;
   // Smart protocol: the request characters the unit leaves without any answer, as older units do

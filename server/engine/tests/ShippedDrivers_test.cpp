@@ -446,8 +446,14 @@ TEST_F(SimulatedUps, Q1SilenceAndGarbageLoseTheUpsUntilItAnswersAgain) {
   EXPECT_EQ(notices.OfCode(301).size(), 1u);
   EXPECT_EQ(Variable("Input Voltage").Value, voltage);
 
+  // Back with the first status reading that fits, after the init requests: their answers show
+  // the unit there, not its status.
   simulator->SetAnswerMode(AnswerMode::Normal);
   Step();
+  EXPECT_EQ(line->written.back(), "I\r");
+  EXPECT_EQ(status.CommunicationsLost, 1);
+  Steps(2);
+  EXPECT_EQ(line->written.back(), "Q1\r");
   EXPECT_EQ(status.CommunicationsLost, 0);
   EXPECT_TRUE(events.Saw("Communications Lost", 0));
   EXPECT_EQ(notices.OfCode(301).size(), 2u);
@@ -466,8 +472,15 @@ TEST_F(SimulatedUps, Q1SilenceAndGarbageLoseTheUpsUntilItAnswersAgain) {
   }
   // Each step reads at most 80 bytes, so the noise the UPS sent drains a step at a time.
   EXPECT_EQ(status.CommunicationsLost, 0) << "the leftover noise drains and the answers fit again";
-  const UpsReadings r = simulator->Readings();
+  // The next status reading (after the init requests given up in the noise, asked again at the
+  // round's end) reads the unit as it is.
+  UpsReadings r = simulator->Readings();
   Step();
+  for (int i = 0; i < 3 && line->written.back() != "Q1\r"; ++i) {
+    r = simulator->Readings();
+    Step();
+  }
+  ASSERT_EQ(line->written.back(), "Q1\r");
   EXPECT_NEAR(Number("Input Voltage"), r.inputVoltage, 0.051);
 }
 
@@ -838,7 +851,10 @@ TEST_F(SimulatedUps, SmartUnitThatLeftSmartModeIsPutBackByTheInitCommands) {
   simulator->SetAnswerMode(AnswerMode::Normal);
   Step();
   EXPECT_EQ(line->written.at(afterLoss), "Y");
-  EXPECT_EQ(status.CommunicationsLost, 0);
+  EXPECT_EQ(status.CommunicationsLost, 1) << "an init answer does not show the unit's status";
+  for (int i = 0; i < 3 && line->written.back() != "Q"; ++i) Step();
+  EXPECT_EQ(line->written.back(), "Q");
+  EXPECT_EQ(status.CommunicationsLost, 0) << "back with the first status reading";
 }
 
 // A smart unit's own self-test moves it to battery with "S" as the cause of the transfer. While
@@ -874,7 +890,8 @@ TEST_F(SimulatedUps, SmartSelfTestTransferIsNoPowerFailure) {
 }
 
 // What the unit answers decides: the self-test's cause with the line present holds the set, and
-// anything else lets it through at once, also a model that cannot tell a cause or read its line.
+// anything else lets it through at once, also a model that cannot tell a cause; a model that
+// cannot read its line has its test held (for the longest test: a missing answer is no evidence).
 TEST_F(SimulatedUps, OnBatteryDuringASelfTestIsHeldOnlyForTheSelfTestsCauseWithTheLinePresent) {
   struct Case {
     const char* name;
@@ -885,7 +902,7 @@ TEST_F(SimulatedUps, OnBatteryDuringASelfTestIsHeldOnlyForTheSelfTestsCauseWithT
   } cases[] = {
       {"self-test cause, line present", "", false, false, true},
       {"no cause request", "G", false, false, false},
-      {"no line reading", "L", false, false, false},
+      {"no line reading (held for the longest test)", "L", false, false, true},
       {"utility fails, cause moves on", "", true, false, false},
       {"utility fails, cause kept", "", true, true, false},
   };
@@ -1008,8 +1025,9 @@ TEST_F(SimulatedUps, ABrownoutDuringASelfTestIsAPowerFailureBelowTheLowTransferP
   }
 }
 
-// A smart unit that leaves G without any answer (instead of "NA"): G is asked once, never again at
-// each failure; the Self Test the server runs is still no power failure.
+// A smart unit that leaves G without any answer (instead of "NA"): G is asked at two failures (one
+// silence may be an answer lost on the line), never again after; the Self Test the server runs is
+// still no power failure.
 TEST_F(SimulatedUps, SmartUnitSilentToTheCauseRequestIsNotAskedAgain) {
   UpsVariant variant;
   variant.selfTestTransfer = true;
@@ -1022,7 +1040,7 @@ TEST_F(SimulatedUps, SmartUnitSilentToTheCauseRequestIsNotAskedAgain) {
     simulator->RestoreUtility();
     PollFor(3);
   }
-  EXPECT_EQ(std::count(line->written.begin(), line->written.end(), "G"), 1);
+  EXPECT_EQ(std::count(line->written.begin(), line->written.end(), "G"), 2);
 
   events.changes.clear();
   eventLog.lines.clear();

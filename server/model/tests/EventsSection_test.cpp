@@ -129,7 +129,9 @@ TEST_F(EventsTest, FlaggedEvents) {
 // escapes of the requests are expanded, the texts kept as written for the rewrite.
 TEST_F(EventsTest, SelfTestTransferKeys) {
   ASSERT_EQ(Read("NameSet=A\nNameSet=On Battery\nTransferCauseCommand=G[CR]\nSelfTestCause=S\n"
-                 "LineCommand=L\nLineMinimum=80.5\nLowTransferCommand=l[CR]\nSelfTestLength=25\nNameSet=C\n"), 1);
+                 "LineCommand=L\nLineMinimum=80.5\nLowTransferCommand=l[CR]\nHighTransferCommand=u[CR]\n"
+                 "LineMaximum=270\nFrequencyCommand=F\nFrequencyMinimum=45.5\nFrequencyMaximum=64\n"
+                 "SelfTestLength=25\nNameSet=C\n"), 1);
   const CSelfTestTransfer& transfer = DriverTables.SelfTestTransfer;
   EXPECT_EQ(transfer.Event, 1);
   EXPECT_EQ(transfer.CauseCommand, "G\r");
@@ -140,6 +142,13 @@ TEST_F(EventsTest, SelfTestTransferKeys) {
   EXPECT_EQ(transfer.LineMinimumText, "80.5");
   EXPECT_EQ(transfer.LowTransferCommand, "l\r");
   EXPECT_EQ(transfer.LowTransferCommandText, "l[CR]");
+  EXPECT_EQ(transfer.HighTransferCommand, "u\r");
+  EXPECT_EQ(transfer.HighTransferCommandText, "u[CR]");
+  EXPECT_DOUBLE_EQ(transfer.LineMaximum, 270.0);
+  EXPECT_EQ(transfer.FrequencyCommand, "F");
+  EXPECT_DOUBLE_EQ(transfer.FrequencyMinimum, 45.5);
+  EXPECT_DOUBLE_EQ(transfer.FrequencyMaximum, 64.0);
+  EXPECT_EQ(transfer.FrequencyMinimumText, "45.5");
   EXPECT_EQ(transfer.LongestTest, 25);
 
   // None of them: no event is checked, also after a file that had them.

@@ -63,6 +63,11 @@ void AppendEntryBody(const CUpsEvent& e, int index, std::vector<std::string>& li
     if (!transfer.LineCommandText.empty()) lines.push_back("LineCommand=" + transfer.LineCommandText);
     if (!transfer.LineMinimumText.empty()) lines.push_back("LineMinimum=" + transfer.LineMinimumText);
     if (!transfer.LowTransferCommandText.empty()) lines.push_back("LowTransferCommand=" + transfer.LowTransferCommandText);
+    if (!transfer.HighTransferCommandText.empty()) lines.push_back("HighTransferCommand=" + transfer.HighTransferCommandText);
+    if (!transfer.LineMaximumText.empty()) lines.push_back("LineMaximum=" + transfer.LineMaximumText);
+    if (!transfer.FrequencyCommandText.empty()) lines.push_back("FrequencyCommand=" + transfer.FrequencyCommandText);
+    if (!transfer.FrequencyMinimumText.empty()) lines.push_back("FrequencyMinimum=" + transfer.FrequencyMinimumText);
+    if (!transfer.FrequencyMaximumText.empty()) lines.push_back("FrequencyMaximum=" + transfer.FrequencyMaximumText);
     if (transfer.LongestTest != 0) lines.push_back("SelfTestLength=" + to_string(transfer.LongestTest));
   }
   lines.emplace_back();

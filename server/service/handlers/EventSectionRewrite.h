@@ -11,7 +11,8 @@
 // UPSDelay, RSCDelay, "UPSCommEvent=1" / "SelfTestEvent=1" /
 // "ShutdownActiveEvent=1" for the flagged events, the power-failure event's keys of a
 // self-test's transfer (TransferCauseCommand, SelfTestCause, LineCommand, LineMinimum,
-// LowTransferCommand, SelfTestLength, those it had), and one empty line. Read back at the next start, the entry gives the same event.
+// LowTransferCommand, HighTransferCommand, LineMaximum, FrequencyCommand, FrequencyMinimum,
+// FrequencyMaximum, SelfTestLength, those it had), and one empty line. Read back at the next start, the entry gives the same event.
 // When the section holds fewer entries, the event is added as a new entry at the end of the
 // section, before the next section's header.
 //

@@ -172,3 +172,35 @@ TEST(ControlCommands, GarbageRunsTheSameForTheSameSeed) {
 }
 
 }  // namespace
+
+// The line faults and the answer faults of the operator's commands, and their mistakes.
+TEST(ControlCommands, HighLineFrequencyFaultAndAnswerFaults) {
+  UpsSimulator ups(UpsProtocol::Smart, kSeed);
+  EXPECT_EQ(RunControlCommand(ups, "high-line 269").text, "OK");
+  EXPECT_FALSE(ups.Readings().utilityPresent);
+  EXPECT_DOUBLE_EQ(ups.Readings().inputVoltage, 269.0);
+  EXPECT_EQ(RunControlCommand(ups, "utility-return").text, "OK");
+  EXPECT_EQ(RunControlCommand(ups, "frequency-fault 40").text, "OK");
+  EXPECT_FALSE(ups.Readings().utilityPresent);
+  EXPECT_DOUBLE_EQ(ups.Readings().frequency, 40.0);
+  EXPECT_EQ(RunControlCommand(ups, "utility-return").text, "OK");
+  EXPECT_TRUE(ups.Readings().utilityPresent);
+  for (const char* line : {"high-line", "high-line 230", "high-line 253", "high-line x", "frequency-fault 50",
+                           "frequency-fault", "frequency-fault -1", "drop-answer", "na-answer G L"}) {
+    EXPECT_EQ(RunControlCommand(ups, line).text.rfind("ERROR ", 0), 0u) << line;
+    EXPECT_TRUE(ups.Readings().utilityPresent) << line;
+  }
+  ups.Receive("Y");
+  ups.TakeOutput();
+  EXPECT_EQ(RunControlCommand(ups, "na-answer G").text, "OK");
+  EXPECT_EQ(RunControlCommand(ups, "drop-answer Q").text, "OK");
+  EXPECT_EQ(RunControlCommand(ups, "late-answer L").text, "OK");
+  ups.Receive("G");
+  EXPECT_EQ(ups.TakeOutput(), "NA\r\n");
+  ups.Receive("Q");
+  EXPECT_EQ(ups.TakeOutput(), "");
+  ups.Receive("L");
+  EXPECT_EQ(ups.TakeOutput(), "");
+  ups.Receive("Q");
+  EXPECT_EQ(ups.TakeOutput(), "230.0\r\n08\r\n");
+}

@@ -405,3 +405,89 @@ TEST(SmartProtocol, UnpaddedNumbersLoseTheirLeadingZeros) {
 }
 
 }  // namespace
+
+// A high line or a frequency fault puts the unit on battery with its line reading what it is; the
+// cause names the fault, or the test where the firmware keeps or sticks to it. "u" gives the high
+// transfer point.
+TEST(SmartProtocol, HighLineFrequencyFaultAndAStuckCause) {
+  UpsSimulator plain(UpsProtocol::Smart, kSeed);
+  ASSERT_EQ(Ask(plain, "Y"), "SM\r\n");
+  EXPECT_EQ(Ask(plain, "u"), "253\r\n") << "the high transfer point";
+  EXPECT_FALSE(plain.HighLine(UpsModel::kHighTransferVoltage)) << "at the transfer point the unit stays on line";
+  ASSERT_TRUE(plain.HighLine(269));
+  EXPECT_EQ(plain.TakeOutput(), "!");
+  EXPECT_EQ(Ask(plain, "Q"), "10\r\n");
+  EXPECT_EQ(Ask(plain, "G"), "H\r\n");
+  EXPECT_EQ(Ask(plain, "L"), "269.0\r\n");
+  plain.RestoreUtility();
+  EXPECT_EQ(plain.TakeOutput(), "$");
+  EXPECT_FALSE(plain.FrequencyFault(50)) << "inside the window";
+  ASSERT_TRUE(plain.FrequencyFault(40));
+  plain.TakeOutput();
+  EXPECT_EQ(Ask(plain, "G"), "T\r\n");
+  EXPECT_EQ(Ask(plain, "F"), "40.00\r\n");
+  EXPECT_EQ(Ask(plain, "Q"), "10\r\n");
+  plain.RestoreUtility();
+  plain.TakeOutput();
+  EXPECT_EQ(Ask(plain, "Q"), "08\r\n");
+
+  UpsVariant stuck;
+  stuck.selfTestTransfer = true;
+  stuck.causeStuck = true;
+  UpsSimulator ups(UpsProtocol::Smart, kSeed, stuck);
+  ASSERT_EQ(Ask(ups, "Y"), "SM\r\n");
+  ASSERT_EQ(Ask(ups, "W"), "OK\r\n");
+  ups.Advance(15);  // the test has ended
+  EXPECT_EQ(Ask(ups, "Q"), "08\r\n");
+  ups.FailUtility();
+  ups.TakeOutput();
+  EXPECT_EQ(Ask(ups, "G"), "S\r\n") << "the cause is stuck on the test";
+}
+
+// A test that outlasts a line fault keeps the unit on battery after the line is back.
+TEST(SmartProtocol, ATestThatOutlastsALineFault) {
+  UpsVariant variant;
+  variant.selfTestTransfer = true;
+  variant.testCauseKept = true;
+  variant.testOutlastsLineFaults = true;
+  variant.selfTestSeconds = 60;
+  UpsSimulator ups(UpsProtocol::Smart, kSeed, variant);
+  ASSERT_EQ(Ask(ups, "Y"), "SM\r\n");
+  ASSERT_EQ(Ask(ups, "W"), "OK\r\n");
+  ups.Advance(10);
+  ups.FailUtility();
+  ups.Advance(2);
+  ups.RestoreUtility();
+  ups.TakeOutput();
+  EXPECT_TRUE(ups.Readings().testOnBattery);
+  EXPECT_EQ(Ask(ups, "Q"), "10\r\n");
+  EXPECT_EQ(Ask(ups, "G"), "S\r\n");
+  ups.Advance(50);
+  EXPECT_EQ(Ask(ups, "Q"), "08\r\n");
+  EXPECT_EQ(Ask(ups, "X"), "OK\r\n");
+}
+
+// Single answers left out, refused or late, once each; a unit whose every answer is one request
+// late.
+TEST(SmartProtocol, SingleAnswersDroppedRefusedOrLateAndAUnitOneRequestLate) {
+  SmartUps smart;
+  UpsSimulator& ups = smart.ups;
+  ups.FaultNextAnswer("L", AnswerFault::Silent);
+  ups.FaultNextAnswer("L", AnswerFault::Na);
+  ups.FaultNextAnswer("G", AnswerFault::Late);
+  EXPECT_EQ(Ask(ups, "Q"), "08\r\n") << "another request is not touched";
+  EXPECT_EQ(Ask(ups, "L"), "");
+  EXPECT_EQ(Ask(ups, "L"), "NA\r\n");
+  EXPECT_EQ(Ask(ups, "L"), "230.0\r\n") << "once each";
+  EXPECT_EQ(Ask(ups, "G"), "");
+  EXPECT_EQ(Ask(ups, "Q"), "O\r\n08\r\n") << "the late answer comes ahead of the next one";
+  EXPECT_EQ(Ask(ups, "Q"), "08\r\n");
+
+  UpsVariant late;
+  late.answersOneLate = true;
+  UpsSimulator oneLate(UpsProtocol::Smart, kSeed, late);
+  EXPECT_EQ(Ask(oneLate, "Y"), "");
+  EXPECT_EQ(Ask(oneLate, "V"), "SM\r\n");
+  EXPECT_EQ(Ask(oneLate, "Q"), "1.0\r\n");
+  EXPECT_EQ(Ask(oneLate, "L"), "08\r\n");
+}

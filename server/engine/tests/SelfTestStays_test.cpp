@@ -1,0 +1,192 @@
+// A smart unit's stays on battery through the whole power path (poll cycle, events, shutdown
+// countdown with OSDelay 10, the recording stand-in for the operating-system shutdown): a
+// self-test is never a power failure for want of an answer, a unit that keeps naming its test
+// while its line is unfit is a power failure, and a power failure ends when the unit names its
+// test with the line fit.
+#include "PowerRunSupport.h"
+
+namespace {
+
+using namespace powerrun;
+
+UpsVariant TransferringUnit(int testSeconds) {
+  UpsVariant variant;
+  variant.selfTestTransfer = true;
+  variant.selfTestSeconds = testSeconds;
+  return variant;
+}
+
+using SelfTestStay = PowerRun;
+
+// The line request or the cause request left without a usable answer ("NA", or silence) for the
+// whole of a 20-second test: no answer is evidence of a power failure. The stay is held for the
+// longest test (30 s) from its start where the line cannot be read, whether the server started
+// the test or the unit's panel did.
+TEST_F(SelfTestStay, AMissingLineOrCauseAnswerNeverTurnsASelfTestIntoAPowerFailure) {
+  struct Case {
+    const char* name;
+    const char* notAvailable;
+    const char* silentTo;
+    bool fromPanel;
+  } cases[] = {
+      {"L answered NA, server's test", "L", "", false},
+      {"L silent, server's test", "", "L", false},
+      {"L silent, panel test", "", "L", true},
+      {"G answered NA, server's test", "G", "", false},
+      {"G silent, server's test", "", "G", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetDriverTables();
+    UpsVariant variant = TransferringUnit(20);
+    variant.notAvailable = c.notAvailable;
+    variant.silentTo = c.silentTo;
+    ASSERT_NO_FATAL_FAILURE(Start(variant));
+    Run(10);
+    if (c.fromPanel) {
+      ASSERT_TRUE(simulator->StartOwnSelfTest());
+    } else {
+      Request("Self Test");
+    }
+    Run(5);
+    ASSERT_TRUE(simulator->Readings().testOnBattery);
+    Run(40);
+    EXPECT_FALSE(simulator->Readings().testOnBattery) << "the test has ended";
+    EXPECT_EQ(Logged("On Battery"), 0u);
+    EXPECT_FALSE(shutdownAt) << "an operating-system shutdown at " << shutdownAt.value_or(0) << " s";
+  }
+  EXPECT_FALSE(OsShutdownStarted());
+}
+
+// One answer lost on the line leaves the request known to the unit: the cause lost during a 3 s
+// outage, the line lost during a panel test; every later test, the panel's and the server's, is
+// held, and a real failure is still one.
+class OneDroppedAnswer : public PowerRun, public testing::WithParamInterface<const char*> {};
+
+TEST_P(OneDroppedAnswer, LeavesTheRequestKnownForEveryLaterTest) {
+  const std::string request = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Start(TransferringUnit(20)));
+  Run(5);
+  int drops = 1;
+  // The answer to the cause request itself, or to the line request that follows it.
+  line->dropAnswer = [&drops, request](const std::string& sent, const std::string& before) {
+    const bool followUp = request == "G" || before == "G";
+    if (sent != request || !followUp || drops == 0) return false;
+    --drops;
+    return true;
+  };
+  if (request == "G") {
+    simulator->FailUtility();
+    Run(3);
+    simulator->RestoreUtility();
+  } else {
+    ASSERT_TRUE(simulator->StartOwnSelfTest());
+  }
+  Run(30);
+  ASSERT_EQ(drops, 0) << "the answer was lost";
+  ASSERT_EQ(State("On Battery"), 0);
+  const std::size_t setsBefore = Logged("On Battery");
+
+  // Later tests, 300 s on: the panel's, then the server's.
+  Run(300);
+  ASSERT_TRUE(simulator->StartOwnSelfTest());
+  Run(30);
+  Request("Self Test");
+  Run(30);
+  EXPECT_EQ(Logged("On Battery"), setsBefore) << "a later test set On Battery";
+  EXPECT_FALSE(shutdownAt) << "an operating-system shutdown at " << shutdownAt.value_or(0) << " s";
+
+  // A real failure afterwards is one: the operating-system shutdown follows OSDelay after it.
+  const double failedAt = Now();
+  simulator->FailUtility();
+  Run(15);
+  ASSERT_TRUE(shutdownAt);
+  EXPECT_GE(*shutdownAt - failedAt, kOsDelay);
+  EXPECT_LE(*shutdownAt - failedAt, kOsDelay + 2.0);
+  EXPECT_TRUE(OsShutdownStarted());
+}
+
+INSTANTIATE_TEST_SUITE_P(Request, OneDroppedAnswer, testing::Values("G", "L"));
+
+// A unit that keeps naming its test while its line leaves the window (above the high transfer
+// point, a frequency outside 45..65 Hz, below the low transfer point): a power failure at once,
+// and the operating-system shutdown OSDelay after it.
+class StuckCause : public PowerRun, public testing::WithParamInterface<const char*> {};
+
+TEST_P(StuckCause, AUnitNamingItsTestWithTheLineUnfitIsAPowerFailure) {
+  const std::string fault = GetParam();
+  UpsVariant variant = TransferringUnit(20);
+  variant.testCauseKept = true;
+  variant.causeStuck = true;
+  ASSERT_NO_FATAL_FAILURE(Start(variant));
+  Run(5);
+  ASSERT_TRUE(simulator->StartOwnSelfTest());
+  Run(10);
+  ASSERT_EQ(State("On Battery"), 0) << "held for the test";
+  const double faultAt = Now();
+  const bool started = fault == "high line"   ? simulator->HighLine(269)
+                       : fault == "frequency" ? simulator->FrequencyFault(40)
+                                              : simulator->Brownout(170);
+  ASSERT_TRUE(started) << fault;
+  Run(20);
+  ASSERT_EQ(simulator->TransferCause(), 'S') << "the unit still names its test";
+  ASSERT_FALSE(simulator->Readings().utilityPresent);
+  EXPECT_EQ(State("On Battery"), 1);
+  ASSERT_TRUE(shutdownAt) << "no operating-system shutdown";
+  EXPECT_GE(*shutdownAt - faultAt, kOsDelay);
+  EXPECT_LE(*shutdownAt - faultAt, kOsDelay + 2.0);
+  EXPECT_TRUE(OsShutdownStarted());
+}
+
+INSTANTIATE_TEST_SUITE_P(LineFault, StuckCause, testing::Values("high line", "frequency", "brownout"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           return name;
+                         });
+
+// On Battery set while the line dipped during a long test (or a failure the unit's own test
+// follows as the line returns) ends when the unit names its test with the line back: the
+// countdown is withdrawn, no operating-system shutdown.
+class PowerBackDuringTest : public PowerRun, public testing::WithParamInterface<bool> {};
+
+TEST_P(PowerBackDuringTest, APowerFailureEndsWhenTheUnitNamesItsTestWithTheLineFit) {
+  const bool testFirst = GetParam();
+  UpsVariant variant = TransferringUnit(120);
+  variant.testCauseKept = true;
+  variant.testOutlastsLineFaults = true;
+  ASSERT_NO_FATAL_FAILURE(Start(variant));
+  Run(5);
+  if (testFirst) {
+    ASSERT_TRUE(simulator->StartOwnSelfTest());
+    Run(20);
+    simulator->FailUtility();  // a dip 20 s into the test
+    Run(2);
+    ASSERT_EQ(State("On Battery"), 1) << "the dip is a power failure";
+    simulator->RestoreUtility();
+  } else {
+    simulator->FailUtility();
+    Run(3);
+    ASSERT_EQ(State("On Battery"), 1);
+    simulator->RestoreUtility();
+    ASSERT_TRUE(simulator->StartOwnSelfTest()) << "the unit starts its test as the line returns";
+  }
+  Run(2);
+  ASSERT_TRUE(simulator->Readings().testOnBattery) << "the test goes on";
+  EXPECT_EQ(State("On Battery"), 0) << "ended with the line back";
+  {
+    std::lock_guard guard(*lock);
+    EXPECT_FALSE(countdown.CountdownRunning());
+  }
+  Run(30);
+  EXPECT_EQ(State("On Battery"), 0);
+  EXPECT_EQ(Logged("On Battery"), 1u);
+  EXPECT_FALSE(shutdownAt) << "an operating-system shutdown at " << shutdownAt.value_or(0) << " s";
+  EXPECT_FALSE(OsShutdownStarted());
+}
+
+INSTANTIATE_TEST_SUITE_P(Order, PowerBackDuringTest, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+  return std::string(info.param ? "dip_during_test" : "test_as_line_returns");
+});
+
+}  // namespace
