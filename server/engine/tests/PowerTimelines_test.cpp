@@ -156,7 +156,11 @@ Timeline Generate(std::uint32_t seed, double length, double pollBound) {
 // What the promises found wrong, empty when nothing.
 struct Findings {
   std::vector<std::string> wrong;
+  std::vector<std::string> kinds;
+  // The first time of each kind of wrong.
   void Add(double at, const std::string& what) {
+    if (std::find(kinds.begin(), kinds.end(), what.substr(0, 30)) != kinds.end()) return;
+    kinds.push_back(what.substr(0, 30));
     std::ostringstream text;
     text << at << " s: " << what;
     wrong.push_back(text.str());
