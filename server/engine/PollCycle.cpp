@@ -646,17 +646,19 @@ void CPollCycle::EvaluateEvents(const std::string& response, int recordIndex, in
 
 int CPollCycle::HeldTransferEvent(const std::string& response, int recordIndex, int commandType) {
   const int event = DriverTables.SelfTestTransfer.Event;
-  if (event < 0 || event >= std::min<int>(DriverTables.EventCount, MAX_EVENTS)) return -1;
-  // A copy: the lock is given up while the UPS answers.
-  const CSelfTestTransfer transfer = DriverTables.SelfTestTransfer;
-  m_decision.SetTransfer(transfer);
-  if (!m_decision.JudgesStays()) return -1;
+  if (event < 0 || event >= std::min<int>(DriverTables.EventCount, MAX_EVENTS) ||
+      DriverTables.SelfTestTransfer.CauseCommand.empty() || DriverTables.SelfTestTransfer.SelfTestCause.empty()) {
+    return -1;
+  }
   const CUpsCommand* command = CommandRecord(commandType, recordIndex);
   if (command == nullptr || !IndexListHolds(command->EventList, event)) return -1;
   if (EvaluateEventCondition(response, DriverTables.Events[static_cast<std::size_t>(event)].Formula) != 1) {
     m_decision.OnUtility();  // back on the utility
     return -1;
   }
+  // A copy: the lock is given up while the UPS answers.
+  const CSelfTestTransfer transfer = DriverTables.SelfTestTransfer;
+  m_decision.SetTransfer(transfer);
   const CStayReading reading = ReadStay(transfer);
   CUpsEvent& record = DriverTables.Events[static_cast<std::size_t>(event)];
   const std::int32_t previous = record.State;

@@ -9,7 +9,7 @@ namespace {
 constexpr const char* kUsage =
     "commands: utility-fail, utility-return, brownout VOLTS, high-line VOLTS, frequency-fault HZ, "
     "battery-low [on|off], overload [on|off], stop-answering, answer-garbage, resume, leave-smart-mode, "
-    "self-test, drop-answer REQUEST, na-answer REQUEST, late-answer REQUEST, status, quit";
+    "self-test, drop-answer REQUEST, na-answer REQUEST, late-answer REQUEST, split-answer REQUEST, status, quit";
 
 std::vector<std::string_view> Words(std::string_view line) {
   std::vector<std::string_view> words;
@@ -71,13 +71,15 @@ ControlReply LineFault(UpsSimulator& simulator, const std::vector<std::string_vi
   return {"OK"};
 }
 
-// "drop-answer REQUEST", "na-answer REQUEST", "late-answer REQUEST": the next answer to the
-// request (as the unit frames it: "G", "Q1") is left out, answered "NA", or comes late.
+// "drop-answer REQUEST", "na-answer REQUEST", "late-answer REQUEST", "split-answer REQUEST": the
+// next answer to the request (as the unit frames it: "G", "Q1") is left out, answered "NA", comes
+// late, or comes in two halves with the next answer between.
 ControlReply AnswerFaultCommand(UpsSimulator& simulator, const std::vector<std::string_view>& words) {
   if (words.size() != 2) return {Error(std::string(words[0]) + " takes the request it applies to")};
-  const AnswerFault fault = words[0] == "drop-answer" ? AnswerFault::Silent
-                            : words[0] == "na-answer" ? AnswerFault::Na
-                                                      : AnswerFault::Late;
+  const AnswerFault fault = words[0] == "drop-answer"   ? AnswerFault::Silent
+                            : words[0] == "na-answer"   ? AnswerFault::Na
+                            : words[0] == "split-answer" ? AnswerFault::Split
+                                                        : AnswerFault::Late;
   simulator.FaultNextAnswer(std::string(words[1]), fault);
   return {"OK"};
 }
@@ -106,7 +108,7 @@ ControlReply RunControlCommand(UpsSimulator& simulator, std::string_view line) {
   const bool switchable = command == "battery-low" || command == "overload";
   if (command == "brownout") return Brownout(simulator, words);
   if (command == "high-line" || command == "frequency-fault") return LineFault(simulator, words);
-  if (command == "drop-answer" || command == "na-answer" || command == "late-answer") {
+  if (command == "drop-answer" || command == "na-answer" || command == "late-answer" || command == "split-answer") {
     return AnswerFaultCommand(simulator, words);
   }
   if (words.size() > (switchable ? 2u : 1u)) return {Error("too many words for " + std::string(command))};

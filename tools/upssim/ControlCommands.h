@@ -2,7 +2,7 @@
 // or the control socket:
 //   utility-fail | utility-return | brownout VOLTS | high-line VOLTS | frequency-fault HZ
 //   battery-low [on|off] | overload [on|off]
-//   drop-answer REQUEST | na-answer REQUEST | late-answer REQUEST
+//   drop-answer REQUEST | na-answer REQUEST | late-answer REQUEST | split-answer REQUEST
 //   stop-answering | answer-garbage | resume | leave-smart-mode | status | quit
 // Every command gets one reply line: "OK", "OK <state>" for status, or "ERROR <why>".
 #pragma once

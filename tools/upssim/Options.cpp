@@ -92,7 +92,7 @@ const char* const kUpsSimUsage =
     "  utility-fail, utility-return, brownout VOLTS, high-line VOLTS, frequency-fault HZ,\n"
     "  battery-low [on|off], overload [on|off], stop-answering, answer-garbage, resume,\n"
     "  leave-smart-mode, self-test, drop-answer REQUEST, na-answer REQUEST, late-answer REQUEST,\n"
-    "  status, quit\n"
+    "  split-answer REQUEST, status, quit\n"
     "Variant options, answering as some real units do:\n"
     "  --three-decimals        smart: numbers as \"120.000\"\n"
     "  --na CHARACTERS         smart: these requests answer \"NA\" (e.g. Cj: temperature, runtime;\n"

@@ -25,6 +25,10 @@ void ProtocolEngine::Dispatch(std::string_view request) {
           case AnswerFault::Silent: answer.clear(); break;
           case AnswerFault::Na: answer = "NA" + std::string(Terminator()); break;
           case AnswerFault::Late: m_held = std::move(answer); break;
+          case AnswerFault::Split:
+            m_held = answer.substr(answer.size() / 2);
+            answer.resize(answer.size() / 2);
+            break;
         }
       }
       if (m_oneLate) {

@@ -21,6 +21,7 @@ enum class AnswerFault {
   Silent,  // no answer at all
   Na,      // "NA" instead of the answer (its terminator kept)
   Late,    // the answer comes only after the next request has arrived, ahead of that one's
+  Split,   // the answer's first half now, the rest only with the next request's answer
 };
 
 enum class AnswerMode {

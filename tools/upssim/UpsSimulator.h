@@ -39,7 +39,8 @@ class UpsSimulator {
   bool FrequencyFault(double hertz);
   // Ends a failure, brownout, high line or frequency fault.
   void RestoreUtility();
-  // The next answer to `request` ("G", "L", "Q1") is left out, answered "NA" or comes late (once).
+  // The next answer to `request` ("G", "L", "Q1") is left out, answered "NA", comes late or split
+  // (once).
   void FaultNextAnswer(const std::string& request, AnswerFault fault) { m_engine->FaultNextAnswer(request, fault); }
   // The unit starts its own self-test (ten seconds, or the variant's length), as from its front
   // panel or its schedule

@@ -38,7 +38,8 @@ struct SelfTest {
   double at;
   bool server;  // started by the server's Self Test, else from the unit's panel
 };
-// A single answer that meets a fault: the request, and 'D' dropped, 'N' "NA", 'T' late.
+// A single answer that meets a fault: the request, and 'D' dropped, 'N' "NA", 'T' late, 'S' split
+// (its rest comes with the next answer).
 struct AnswerFault {
   double at;
   std::string request;
@@ -125,9 +126,9 @@ Timeline Generate(std::uint32_t seed, double length, double pollBound) {
     timeline.tests.push_back({Rounded(random.Uniform(2, length - 5)), random.Below(2) == 0});
   }
   const char* requests[] = {"Q", "G", "L", "l", "u", "F", "Y"};
-  const char hows[] = {'D', 'N', 'T'};
+  const char hows[] = {'D', 'N', 'T', 'S'};
   for (std::uint32_t i = 4 + random.Below(12); i > 0; --i) {
-    timeline.answerFaults.push_back({Rounded(random.Uniform(1, length)), requests[random.Below(7)], hows[random.Below(3)]});
+    timeline.answerFaults.push_back({Rounded(random.Uniform(1, length)), requests[random.Below(7)], hows[random.Below(4)]});
   }
   if (random.Below(3) == 0) timeline.modeLosses.push_back(Rounded(random.Uniform(5, length)));
   // The adapter gone away from the line faults: a unit that cannot be heard cannot show them.
@@ -387,6 +388,7 @@ class PowerTimelineRun : public PowerRun {
         if (a.at != t) continue;
         simulator->FaultNextAnswer(a.request, a.how == 'D'   ? ::AnswerFault::Silent
                                               : a.how == 'N' ? ::AnswerFault::Na
+                                              : a.how == 'S' ? ::AnswerFault::Split
                                                              : ::AnswerFault::Late);
       }
       for (const double m : timeline.modeLosses) {
@@ -458,6 +460,6 @@ TEST_P(PowerTimelineSeed, ThePowerPathKeepsItsPromises) {
   ADD_FAILURE() << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Seed, PowerTimelineSeed, testing::Range<std::uint32_t>(1, 41));
+INSTANTIATE_TEST_SUITE_P(Seed, PowerTimelineSeed, testing::Range<std::uint32_t>(1, 61));
 
 }  // namespace

@@ -195,6 +195,7 @@ TEST(ControlCommands, HighLineFrequencyFaultAndAnswerFaults) {
   EXPECT_EQ(RunControlCommand(ups, "na-answer G").text, "OK");
   EXPECT_EQ(RunControlCommand(ups, "drop-answer Q").text, "OK");
   EXPECT_EQ(RunControlCommand(ups, "late-answer L").text, "OK");
+  EXPECT_EQ(RunControlCommand(ups, "split-answer G").text, "OK");
   ups.Receive("G");
   EXPECT_EQ(ups.TakeOutput(), "NA\r\n");
   ups.Receive("Q");
@@ -203,4 +204,8 @@ TEST(ControlCommands, HighLineFrequencyFaultAndAnswerFaults) {
   EXPECT_EQ(ups.TakeOutput(), "");
   ups.Receive("Q");
   EXPECT_EQ(ups.TakeOutput(), "230.0\r\n08\r\n");
+  ups.Receive("G");
+  EXPECT_EQ(ups.TakeOutput(), "T") << "half of \"T\" CR LF: the frequency fault was the last transfer";
+  ups.Receive("Q");
+  EXPECT_EQ(ups.TakeOutput(), "\r\n08\r\n");
 }

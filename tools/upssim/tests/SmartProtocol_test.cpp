@@ -482,6 +482,9 @@ TEST(SmartProtocol, SingleAnswersDroppedRefusedOrLateAndAUnitOneRequestLate) {
   EXPECT_EQ(Ask(ups, "G"), "");
   EXPECT_EQ(Ask(ups, "Q"), "O\r\n08\r\n") << "the late answer comes ahead of the next one";
   EXPECT_EQ(Ask(ups, "Q"), "08\r\n");
+  ups.FaultNextAnswer("L", AnswerFault::Split);
+  EXPECT_EQ(Ask(ups, "L"), "230");
+  EXPECT_EQ(Ask(ups, "Q"), ".0\r\n08\r\n") << "the rest comes with the next answer";
 
   UpsVariant late;
   late.answersOneLate = true;
