@@ -138,7 +138,7 @@ void CPollCycle::SetClock(std::shared_ptr<CTimerClock> clock) {
 
 bool CPollCycle::ControlHeld(int index) const {
   if (!IsUserControlIndex(index)) return false;
-  if (m_waitsForStatus[static_cast<std::size_t>(index)]) return true;
+  if (m_waitsForStatus[static_cast<std::size_t>(index)] || index == m_silentShutdown) return true;
   // A control that has not begun its run waits for no pause (one ended in the middle of a pause
   // starts afresh).
   if (DriverTables.UserControls[static_cast<std::size_t>(index)].Step <= 0) return false;
@@ -205,6 +205,9 @@ std::int32_t CPollCycle::PollSmart(CCommandSelection& selection) {
   // A reading (or an init request the unit does not know yet to be unknown) met by silence.
   m_previousSilentReading =
       silent && (selection.code == SELECT_DATA || (selection.code == SELECT_INIT && !previousFitted));
+  // A shutdown met by silence is judged by this exchange before its answer is booked: the
+  // countdown learns its outcome before the readings that follow it.
+  if (exchanged && m_silentShutdown >= 0) JudgeSilentShutdown(silent);
   int feedRecord = -1;
   int feedType = 0;
   const bool fed = FeedTarget(selection, feedRecord, feedType);
@@ -382,7 +385,13 @@ void CPollCycle::BookFailure(const CCommandSelection& selection, const std::stri
           type >= COMMAND_TYPE_INIT && type < COMMAND_TYPE_DATA && selection.subIndex >= 0) {
         MarkUnavailable(selection.subIndex, type);
       }
-      if (answer.empty()) {
+      if (answer.empty() && selection.tableIndex == DriverTables.ShutdownControl && !DriverReadsShutdownStatus()) {
+        // Nothing the driver reads shows the shutdown: whether the unit heard it in its silence
+        // or had just gone silent itself (out of its protocol mode) is told by the request that
+        // follows, at once. Until then the shutdown counts as on its way.
+        m_silentShutdown = selection.tableIndex;
+        m_nextStepAtOnce = true;
+      } else if (answer.empty()) {
         if (selection.tableIndex == DriverTables.ShutdownControl) LogShutdownTakenInSilence(selection.tableIndex);
         CompleteUserStep(selection.tableIndex, false);
       } else if (IsEcho(answer, selection.command)) {
@@ -425,6 +434,24 @@ std::string CPollCycle::LogControlAnswer(int control, const char* phrase, const 
   if (const std::string shown = ShownAnswer(answer); !shown.empty()) text += ": " + shown;
   m_variables.EventLog().WriteEventLog(text, kRefusalCategory, 0.0f, kRefusalColour);
   return text;
+}
+
+void CPollCycle::JudgeSilentShutdown(bool silentAgain) {
+  const int control = m_silentShutdown;
+  m_silentShutdown = -1;
+  if (!IsUserControlIndex(control) || !DriverTables.UserControls[static_cast<std::size_t>(control)].Requested) return;
+  if (!silentAgain) {
+    // The unit answers the next request: it was there to hear the shutdown, which holds.
+    LogShutdownTakenInSilence(control);
+    CompleteUserStep(control, false);
+    return;
+  }
+  // Silent to the next request too: the shutdown went into a unit that had just gone silent (out
+  // of its protocol mode after its own power cycle). It reached nobody: the unit is put back at
+  // once, and the shutdown goes again after a reading of its status, if it is still wanted then.
+  m_waitsForStatus[static_cast<std::size_t>(control)] = true;
+  if (m_outcomes != nullptr) m_outcomes->OnControlNotDelivered(control);
+  if (!m_status.CommunicationsLost) RependInitCommands();
 }
 
 void CPollCycle::TakeShutdownAsSet(int control, const std::string& answer) {
@@ -539,12 +566,29 @@ void CPollCycle::RependInitCommands() {
   }
 }
 
+void CPollCycle::RetryInitCommandsGivenUp() {
+  // Every init command was due again when the communications were lost (ResendInitCommands):
+  // one given up since then was given up on a line that carried no answer (noise, another bit
+  // rate), which says nothing of the request. The unit answers again: each is asked afresh.
+  auto& tables = DriverTables;
+  const int count = std::clamp<int>(tables.InitCommandCount, 0, MAX_INIT_COMMANDS);
+  for (int i = 0; i < count; ++i) {
+    const auto index = static_cast<std::size_t>(i);
+    if (m_initUnusable[index] < kInitAttempts) continue;
+    m_initUnusable[index] = 0;
+    if (m_initDeferred[index] || tables.InitCommands[index].Pending) continue;
+    tables.InitCommands[index].Pending = 1;
+    ++tables.InitPendingCount;
+  }
+}
+
 void CPollCycle::NoteSuccess() {
   m_failures = 0;
   if (!m_status.CommunicationsLost) return;
   m_status.CommunicationsLost = 0;
   SendStatus();
   SetCommunicationsEvent(0);
+  RetryInitCommandsGivenUp();
 }
 
 void CPollCycle::SetCommunicationsEvent(std::int32_t state) {
