@@ -168,6 +168,11 @@ std::int32_t CPollCycle::PollStep() {
     m_nextStepAtOnce = false;
     return 0;
   }
+  // A step that reached a unit that had gone waits for its status, and the shutdown countdown may
+  // wait with it: while the unit answers again, the requests up to that reading follow at once.
+  if (m_previousFitted && std::find(m_waitsForStatus.begin(), m_waitsForStatus.end(), true) != m_waitsForStatus.end()) {
+    return 0;
+  }
   // A pause holds only its own control: the status goes on being read.
   return m_pollInterval;
 }
@@ -377,6 +382,7 @@ void CPollCycle::BookFailure(const CCommandSelection& selection, const std::stri
           m_waitsForStatus[static_cast<std::size_t>(selection.tableIndex)] = true;
           if (m_outcomes != nullptr) m_outcomes->OnControlNotDelivered(selection.tableIndex);
         }
+        m_nextStepAtOnce = true;  // the read time-out has passed: the unit is put back at once
         break;
       }
       // What the step reads (a self-test result) did not come: no stale value stays. The data
@@ -452,6 +458,7 @@ void CPollCycle::JudgeSilentShutdown(bool silentAgain) {
   m_waitsForStatus[static_cast<std::size_t>(control)] = true;
   if (m_outcomes != nullptr) m_outcomes->OnControlNotDelivered(control);
   if (!m_status.CommunicationsLost) RependInitCommands();
+  m_nextStepAtOnce = true;
 }
 
 void CPollCycle::TakeShutdownAsSet(int control, const std::string& answer) {

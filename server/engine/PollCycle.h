@@ -33,7 +33,8 @@
 // are due again at once, and the step is not taken as sent: it waits (passed over by the
 // selection) until a reading of the unit's status (a data command that feeds events) fits, and
 // goes again then, unless it was withdrawn meanwhile (the countdown is told,
-// CControlOutcomes::OnControlNotDelivered). One failing command never holds up the others:
+// CControlOutcomes::OnControlNotDelivered). The steps up to that reading come without the poll
+// interval while the unit answers (the countdown may be waiting for the status). One failing command never holds up the others:
 // - a data command is asked again only in its turn: the circle goes on at the next step. When
 //   the UPS answered it with something unusable (a refusal such as "NA", an answer outside the
 //   mask), its variables show kUnavailableText: at once while they never had an answer, else at

@@ -329,10 +329,17 @@ TEST_P(SilentShutdown, TheRequestAfterTheShutdownTellsWhetherTheUnitHeardIt) {
     ASSERT_TRUE(simulator->LeaveProtocolMode());
   }
   if (c.powerBack) simulator->RestoreUtility();
+  // Whole poll steps, as the poll timer runs them: what the poll cycle sleeps after each is summed
+  // up to the reading that shows the power back.
   const std::size_t sent = line->written.size();
-  Steps(1);
+  std::int64_t slept = 0;
+  std::int64_t sleptUntilPowerBack = -1;
+  for (int i = 0; i < 9; ++i) {
+    slept += poll->PollStep();
+    simulator->Advance(0.2);
+    if (sleptUntilPowerBack < 0 && EventState("On Battery") == 0) sleptUntilPowerBack = slept;
+  }
   ASSERT_EQ(line->written.at(sent), "S");
-  Steps(8);
   const auto from = line->written.begin() + static_cast<std::ptrdiff_t>(sent);
   const auto shutdowns = std::count(from, line->written.end(), "S");
   if (c.unitGone) {
@@ -341,6 +348,14 @@ TEST_P(SilentShutdown, TheRequestAfterTheShutdownTellsWhetherTheUnitHeardIt) {
     if (c.powerBack) {
       EXPECT_EQ(shutdowns, 1) << "not sent again";
       EXPECT_EQ(EventState("On Battery"), 0);
+      // The countdown asked for the shutdown with 5 s left, and it went out at most one poll
+      // interval later; the shutdown and the request after it each cost the read time-out. The
+      // steps that put the unit back and read its status come without the poll interval, so the
+      // power's return is read before the countdown ends.
+      ASSERT_GE(sleptUntilPowerBack, 0);
+      EXPECT_LT(poll->PollInterval() + 2 * CPollCycle::kReadTimeout + sleptUntilPowerBack,
+                CShutdownCountdown::kTickMilliseconds)
+          << "slept " << sleptUntilPowerBack << " ms";
       EXPECT_FALSE(countdown.CountdownRunning());
       EXPECT_FALSE(simulator->Readings().shutdownActive);
       clock->Advance(std::chrono::milliseconds(60000));
