@@ -105,24 +105,22 @@ TEST_F(PollRecovery, InitRequestsGivenUpDuringALossAreAskedAgainWhenTheUnitAnswe
   }
 }
 
-// A simulated UPS behind a pseudo-terminal, as an adapter presents it: a thread of its own answers
-// what the port writes. Gone when destroyed (its side of the line closes, as an unplugged
-// adapter's does).
-class PluggedUps {
+// A simulated UPS behind a pseudo-terminal, as a USB adapter presents it: a thread of its own
+// answers what the port writes. Unplugged when destroyed (its side of the line closes); the UPS
+// itself is the caller's and stays as it is.
+class PluggedAdapter {
  public:
-  explicit PluggedUps(UpsProtocol protocol) : m_simulator(protocol, 5) {
+  PluggedAdapter(UpsSimulator& ups, std::mutex& upsMutex) : m_ups(ups), m_upsMutex(upsMutex) {
     m_thread = std::thread([this] { Serve(); });
   }
-  ~PluggedUps() {
+  ~PluggedAdapter() {
     m_stop = true;
     m_thread.join();
     m_pty.CloseMaster();
   }
+  PluggedAdapter(const PluggedAdapter&) = delete;
+  PluggedAdapter& operator=(const PluggedAdapter&) = delete;
   const std::string& Path() const { return m_pty.Path(); }
-  void FailUtility() {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_simulator.FailUtility();
-  }
 
  private:
   void Serve() {
@@ -134,71 +132,86 @@ class PluggedUps {
       if (got <= 0) continue;
       std::string answer;
       {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        m_simulator.Receive(std::string_view(bytes, static_cast<std::size_t>(got)));
-        answer = m_simulator.TakeOutput();
+        std::lock_guard<std::mutex> guard(m_upsMutex);
+        m_ups.Receive(std::string_view(bytes, static_cast<std::size_t>(got)));
+        answer = m_ups.TakeOutput();
       }
       if (!answer.empty() && ::write(m_pty.Master(), answer.data(), answer.size()) < 0) continue;
     }
   }
 
   gw::test::PseudoTerminal m_pty;
-  std::mutex m_mutex;
-  UpsSimulator m_simulator;
+  UpsSimulator& m_ups;
+  std::mutex& m_upsMutex;
   std::atomic<bool> m_stop{false};
   std::thread m_thread;
 };
 
-// A USB adapter pulled out, and plugged back after a while with the power failed meanwhile: the
+// A USB adapter pulled out, and plugged back after a while, with the power failed meanwhile: the
 // port is opened at the first request after its device is back, and the failure is read within
-// the init commands and one status reading, however long the adapter was gone. Steps one poll
-// interval apart on the line's clock.
+// the init commands (when the loss was declared meanwhile) and the data commands up to the next
+// status reading, however long the adapter was gone. Steps one poll interval apart on the
+// line's clock.
 TEST_F(PollRecovery, APowerFailureWhileTheAdapterWasGoneIsReadAtOnceWhenItIsBack) {
-  for (const int goneSteps : {3, 20, 90}) {
-    SCOPED_TRACE("gone for " + std::to_string(goneSteps) + " steps");
-    ResetDriverTables();
-    events.changes.clear();
-    gw::test::TempDir dir;
-    const std::string path = dir.File("ttyUSB-UPS");
-    auto ups = std::make_unique<PluggedUps>(UpsProtocol::Q1);
-    std::filesystem::create_symlink(ups->Path(), path);
-    auto port = CSerialPort::Open(path, 2400, 'N', 8, 1, 0);
-    ASSERT_TRUE(port->IsOpen());
-    std::chrono::steady_clock::time_point now{};
-    CSerialPortLine serial(*port);
-    serial.SetClock([&now] { return now; });
-    CPollCycle cycle(CPollParts{lock, &serial, variables, events, notices, host, status});
-    {
-      std::lock_guard<CRecursiveLock> guard(lock);
-      ASSERT_EQ(LoadShippedDriver("q1line", variables), UPS_MODE_SMART);
-    }
-    auto step = [&] {
-      std::lock_guard<CRecursiveLock> guard(lock);
-      CCommandSelection selection;
-      cycle.PollUps(selection);
-      now += std::chrono::seconds(1);
-    };
-    for (int i = 0; i < 5; ++i) step();
-    ASSERT_EQ(EventState("On Battery"), 0);
-    ASSERT_EQ(cycle.FailureCount(), 0);
+  struct Driver {
+    const char* stem;
+    UpsProtocol protocol;
+  };
+  for (const Driver driver : {Driver{"q1line", UpsProtocol::Q1}, Driver{"smartsig", UpsProtocol::Smart}}) {
+    for (const int goneSteps : {3, 20, 90}) {
+      SCOPED_TRACE(std::string(driver.stem) + ", gone for " + std::to_string(goneSteps) + " steps");
+      ResetDriverTables();
+      events.changes.clear();
+      gw::test::TempDir dir;
+      const std::string path = dir.File("ttyUSB-UPS");
+      std::mutex upsMutex;
+      UpsSimulator ups(driver.protocol, 5);
+      auto adapter = std::make_unique<PluggedAdapter>(ups, upsMutex);
+      std::filesystem::create_symlink(adapter->Path(), path);
+      auto port = CSerialPort::Open(path, 2400, 'N', 8, 1, 0);
+      ASSERT_TRUE(port->IsOpen());
+      std::chrono::steady_clock::time_point now{};
+      CSerialPortLine serial(*port);
+      serial.SetClock([&now] { return now; });
+      CPollCycle cycle(CPollParts{lock, &serial, variables, events, notices, host, status});
+      {
+        std::lock_guard<CRecursiveLock> guard(lock);
+        ASSERT_EQ(LoadShippedDriver(driver.stem, variables), UPS_MODE_SMART);
+      }
+      auto step = [&] {
+        std::lock_guard<CRecursiveLock> guard(lock);
+        CCommandSelection selection;
+        cycle.PollUps(selection);
+        now += std::chrono::seconds(1);
+      };
+      for (int i = 0; i < 6; ++i) step();
+      ASSERT_EQ(EventState("On Battery"), 0);
+      ASSERT_EQ(cycle.FailureCount(), 0);
 
-    ups.reset();
-    std::filesystem::remove(path);
-    for (int i = 0; i < goneSteps; ++i) step();
-    ASSERT_FALSE(events.Saw("On Battery", 1));
+      adapter.reset();
+      std::filesystem::remove(path);
+      {
+        std::lock_guard<std::mutex> guard(upsMutex);
+        ups.FailUtility();
+      }
+      for (int i = 0; i < goneSteps; ++i) step();
+      ASSERT_FALSE(events.Saw("On Battery", 1));
+      const bool lost = status.CommunicationsLost != 0;
+      EXPECT_EQ(lost, goneSteps > CPollCycle::kFailuresTolerated);
 
-    ups = std::make_unique<PluggedUps>(UpsProtocol::Q1);
-    ups->FailUtility();
-    std::filesystem::create_symlink(ups->Path(), path);
-    const int bound = DriverTables.InitCommandCount + 1;
-    int steps = 0;
-    while (steps < 30 && EventState("On Battery") != 1) {
-      step();
-      ++steps;
+      adapter = std::make_unique<PluggedAdapter>(ups, upsMutex);
+      std::filesystem::create_symlink(adapter->Path(), path);
+      // The smart driver reads its status every other step.
+      const int bound = (lost ? DriverTables.InitCommandCount : 0) + (driver.protocol == UpsProtocol::Smart ? 2 : 1);
+      int steps = 0;
+      while (steps < 30 && EventState("On Battery") != 1) {
+        step();
+        ++steps;
+      }
+      EXPECT_EQ(EventState("On Battery"), 1);
+      EXPECT_LE(steps, bound) << "read " << steps << " steps after the adapter was back";
+      EXPECT_EQ(status.CommunicationsLost, 0);
     }
-    EXPECT_EQ(EventState("On Battery"), 1);
-    EXPECT_LE(steps, bound) << "read " << steps << " steps after the adapter was back";
-    EXPECT_EQ(status.CommunicationsLost, 0);
   }
 }
 
