@@ -139,7 +139,7 @@ void CPollCycle::SetClock(std::shared_ptr<CTimerClock> clock) {
 
 bool CPollCycle::ControlHeld(int index) const {
   if (!IsUserControlIndex(index)) return false;
-  if (m_waitsForStatus[static_cast<std::size_t>(index)]) return true;
+  if (m_waitsForStatus[static_cast<std::size_t>(index)] || index == m_silentShutdown) return true;
   // A control that has not begun its run waits for no pause (one ended in the middle of a pause
   // starts afresh).
   if (DriverTables.UserControls[static_cast<std::size_t>(index)].Step <= 0) return false;
@@ -167,6 +167,11 @@ std::int32_t CPollCycle::PollStep() {
   // reading that follows keeps its pace.
   if (m_nextStepAtOnce) {
     m_nextStepAtOnce = false;
+    return 0;
+  }
+  // A step that reached a unit that had gone waits for its status, and the shutdown countdown may
+  // wait with it: while the unit answers again, the requests up to that reading follow at once.
+  if (m_previousFitted && std::find(m_waitsForStatus.begin(), m_waitsForStatus.end(), true) != m_waitsForStatus.end()) {
     return 0;
   }
   // A pause holds only its own control: the status goes on being read.
@@ -214,6 +219,9 @@ std::int32_t CPollCycle::PollSmart(CCommandSelection& selection) {
   // A reading (or an init request the unit does not know yet to be unknown) met by silence.
   m_previousSilentReading =
       silent && (selection.code == SELECT_DATA || (selection.code == SELECT_INIT && !previousFitted));
+  // A shutdown met by silence is judged by this exchange before its answer is booked: the
+  // countdown learns its outcome before the readings that follow it.
+  if (exchanged && m_silentShutdown >= 0) JudgeSilentShutdown(silent);
   int feedRecord = -1;
   int feedType = 0;
   const bool fed = FeedTarget(selection, feedRecord, feedType);
@@ -436,6 +444,7 @@ void CPollCycle::BookFailure(const CCommandSelection& selection, const std::stri
           m_waitsForStatus[static_cast<std::size_t>(selection.tableIndex)] = true;
           if (m_outcomes != nullptr) m_outcomes->OnControlNotDelivered(selection.tableIndex);
         }
+        m_nextStepAtOnce = true;  // the read time-out has passed: the unit is put back at once
         break;
       }
       // What the step reads (a self-test result) did not come: no stale value stays. The data
@@ -444,7 +453,13 @@ void CPollCycle::BookFailure(const CCommandSelection& selection, const std::stri
           type >= COMMAND_TYPE_INIT && type < COMMAND_TYPE_DATA && selection.subIndex >= 0) {
         MarkUnavailable(selection.subIndex, type);
       }
-      if (answer.empty()) {
+      if (answer.empty() && selection.tableIndex == DriverTables.ShutdownControl && !DriverReadsShutdownStatus()) {
+        // Nothing the driver reads shows the shutdown: whether the unit heard it in its silence
+        // or had just gone silent itself (out of its protocol mode) is told by the request that
+        // follows, at once. Until then the shutdown counts as on its way.
+        m_silentShutdown = selection.tableIndex;
+        m_nextStepAtOnce = true;
+      } else if (answer.empty()) {
         if (selection.tableIndex == DriverTables.ShutdownControl) LogShutdownTakenInSilence(selection.tableIndex);
         CompleteUserStep(selection.tableIndex, false);
       } else if (IsEcho(answer, selection.command)) {
@@ -487,6 +502,25 @@ std::string CPollCycle::LogControlAnswer(int control, const char* phrase, const 
   if (const std::string shown = ShownAnswer(answer); !shown.empty()) text += ": " + shown;
   m_variables.EventLog().WriteEventLog(text, kRefusalCategory, 0.0f, kRefusalColour);
   return text;
+}
+
+void CPollCycle::JudgeSilentShutdown(bool silentAgain) {
+  const int control = m_silentShutdown;
+  m_silentShutdown = -1;
+  if (!IsUserControlIndex(control) || !DriverTables.UserControls[static_cast<std::size_t>(control)].Requested) return;
+  if (!silentAgain) {
+    // The unit answers the next request: it was there to hear the shutdown, which holds.
+    LogShutdownTakenInSilence(control);
+    CompleteUserStep(control, false);
+    return;
+  }
+  // Silent to the next request too: the shutdown went into a unit that had just gone silent (out
+  // of its protocol mode after its own power cycle). It reached nobody: the unit is put back at
+  // once, and the shutdown goes again after a reading of its status, if it is still wanted then.
+  m_waitsForStatus[static_cast<std::size_t>(control)] = true;
+  if (m_outcomes != nullptr) m_outcomes->OnControlNotDelivered(control);
+  if (!m_status.CommunicationsLost) RependInitCommands();
+  m_nextStepAtOnce = true;
 }
 
 void CPollCycle::TakeShutdownAsSet(int control, const std::string& answer) {
@@ -603,12 +637,29 @@ void CPollCycle::RependInitCommands() {
   }
 }
 
+void CPollCycle::RetryInitCommandsGivenUp() {
+  // Every init command was due again when the communications were lost (ResendInitCommands):
+  // one given up since then was given up on a line that carried no answer (noise, another bit
+  // rate), which says nothing of the request. The unit answers again: each is asked afresh.
+  auto& tables = DriverTables;
+  const int count = std::clamp<int>(tables.InitCommandCount, 0, MAX_INIT_COMMANDS);
+  for (int i = 0; i < count; ++i) {
+    const auto index = static_cast<std::size_t>(i);
+    if (m_initUnusable[index] < kInitAttempts) continue;
+    m_initUnusable[index] = 0;
+    if (m_initDeferred[index] || tables.InitCommands[index].Pending) continue;
+    tables.InitCommands[index].Pending = 1;
+    ++tables.InitPendingCount;
+  }
+}
+
 void CPollCycle::NoteSuccess(bool statusReading) {
   m_decision.SetLost(m_status.CommunicationsLost != 0);
   if (m_decision.OnFittingAnswer(statusReading) != CPowerDecision::Communications::Restored) return;
   m_status.CommunicationsLost = 0;
   SendStatus();
   SetCommunicationsEvent(0);
+  RetryInitCommandsGivenUp();
 }
 
 void CPollCycle::SetCommunicationsEvent(std::int32_t state) {

@@ -23,7 +23,9 @@
 // row marks the communications lost (notice 301 and the communications event, the line told so
 // that it reopens its device) and makes every init command due again, so that a unit that lost
 // its protocol mode is put back in it by the first request after the reopening; the next
-// fitting status reading restores them. Such a unit is put back sooner: when a reading is the second
+// fitting status reading restores them, and an init command given up while they were lost (noise on
+// the line, another bit rate) is asked again then: what the line carried then says nothing of the
+// request. Such a unit is put back sooner: when a reading is the second
 // request in a row that gets no answer at all, the init commands not given up are due again
 // (without a word to the clients), so a unit that left its protocol mode answers again long
 // before the loss would be declared; the failures count on as before. A step of a user control
@@ -31,7 +33,8 @@
 // are due again at once, and the step is not taken as sent: it waits (passed over by the
 // selection) until a reading of the unit's status (a data command that feeds events) fits, and
 // goes again then, unless it was withdrawn meanwhile (the countdown is told,
-// CControlOutcomes::OnControlNotDelivered). One failing command never holds up the others:
+// CControlOutcomes::OnControlNotDelivered). The steps up to that reading come without the poll
+// interval while the unit answers (the countdown may be waiting for the status). One failing command never holds up the others:
 // - a data command is asked again only in its turn: the circle goes on at the next step. When
 //   the UPS answered it with something unusable (a refusal such as "NA", an answer outside the
 //   mask), its variables show kUnavailableText: at once while they never had an answer, else at
@@ -59,7 +62,11 @@
 //   any other answer is logged ("{control} taken as set on an unknown answer from the UPS") and
 //   counts as silence does, since the UPS may have carried it out; the asker hears of no refusal.
 //   The silence of the driver's shutdown control is logged too ("{control} taken as set without
-//   an answer from the UPS"). A step
+//   an answer from the UPS"); where the driver reads no shutdown status, the request that follows
+//   (at once) tells first whether the unit heard it: any answer shows the unit there, and the
+//   shutdown is taken as set in silence; silence again shows a unit that had just gone silent
+//   (out of its protocol mode), and the shutdown is handled as a step sent into a unit already
+//   gone (below). A step
 //   that reads something and gets no usable answer leaves those readings showing
 //   kUnavailableText, and its events are not evaluated.
 // - a pause step of a user control (a self-test's wait for its result) sends nothing and holds
@@ -250,6 +257,14 @@ class CPollCycle {
   // The init commands not given up are due again, and the follow-up requests given up are
   // asked again (a unit that stopped answering).
   void RependInitCommands();
+  // The communications are back: the init commands given up while they were lost are due again.
+  void RetryInitCommandsGivenUp();
+  // The exchange after the driver's shutdown control met silence (where the driver reads no
+  // shutdown status) came: `silentAgain` when it met silence too. An answer of any kind shows the
+  // unit there, and the shutdown is taken as set in silence; silence again shows a unit that had
+  // just gone, and the shutdown is not delivered: it waits for a status reading, as a step sent
+  // into a unit already gone does.
+  void JudgeSilentShutdown(bool silentAgain);
   // The driver's shutdown control `control` met silence: the event-log line (it counts as set).
   void LogShutdownTakenInSilence(int control);
   // The events of one answered command; a reading of the shutdown-active status is also told
@@ -336,6 +351,9 @@ class CPollCycle {
   bool m_previousSilentReading = false;
   // Per user control: a step that reached nobody waits for a reading of the unit's status.
   std::array<bool, MAX_USER_CONTROLS> m_waitsForStatus{};
+  // The driver's shutdown control met by silence, waiting for the next exchange to tell whether
+  // the unit heard it (-1: none).
+  int m_silentShutdown = -1;
   // The shutdown control the UPS echoed, waiting for the shutdown status (-1: none), and the
   // clients that asked for it.
   int m_echoJudged = -1;

@@ -3,36 +3,77 @@
 #include "SerialPort.h"
 
 #include <algorithm>
+#include <sys/stat.h>
+
+namespace {
+
+// Whether `path` names something now (a link is followed: a link left behind by a device that
+// has gone names nothing). A look at the file system: no open, nothing raised on a line.
+bool DevicePresent(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && ::stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
 
 CSerialPortLine::CSerialPortLine(CSerialPort& port, Log log, std::chrono::milliseconds firstRetry,
                                  std::chrono::milliseconds lastRetry)
-    : m_port(port), m_log(std::move(log)), m_firstRetry(firstRetry), m_lastRetry(lastRetry), m_retry(firstRetry) {}
+    : m_port(port),
+      m_log(std::move(log)),
+      m_clock([] { return std::chrono::steady_clock::now(); }),
+      m_firstRetry(firstRetry),
+      m_lastRetry(std::max(lastRetry, firstRetry)),
+      m_retry(firstRetry) {}
+
+void CSerialPortLine::SetClock(Clock clock) {
+  if (clock) m_clock = std::move(clock);
+}
 
 void CSerialPortLine::OnCommunicationsLost() { m_reopenWanted = true; }
 
 void CSerialPortLine::ReopenWhenDue() {
   if (!m_reopenWanted && m_port.IsOpen()) return;
-  const auto now = std::chrono::steady_clock::now();
-  if (now < m_nextTry) return;
+  // An adapter that is unplugged has no device: looking for it costs nothing, and it is tried
+  // at the first write after it is back, whatever the spacing of the tries before.
+  if (!DevicePresent(m_port.DevicePath())) {
+    m_deviceAbsent = true;
+    ReportFailure();
+    return;
+  }
+  const auto now = m_clock();
+  if (!m_deviceAbsent && now < m_nextTry) return;
+  m_deviceAbsent = false;
   m_nextTry = now + m_retry;
   m_retry = std::min(m_retry * 2, m_lastRetry);
   const bool open = m_port.Reopen();
   m_reopenWanted = false;
-  if (open && m_log) m_log("The serial port " + m_port.DevicePath() + " was opened again.");
-  if (!open && !m_reportedFailure && m_log) {
+  if (!open) {
+    ReportFailure();
+    return;
+  }
+  if (m_log) m_log("The serial port " + m_port.DevicePath() + " was opened again.");
+  m_reportedFailure = false;
+}
+
+void CSerialPortLine::ReportFailure() {
+  if (!m_reportedFailure && m_log) {
     m_log("The serial port " + m_port.DevicePath() + " cannot be opened again; the server keeps trying.");
   }
-  m_reportedFailure = !open;
+  m_reportedFailure = true;
 }
 
 std::int32_t CSerialPortLine::Write(const char* text, std::int32_t length, std::int32_t timeout) {
   ReopenWhenDue();
-  return m_port.Write(text, length, timeout);
+  const std::int32_t count = m_port.Write(text, length, timeout);
+  // The device failed (an adapter pulled out hangs its line up): it is opened again.
+  if (count < 0) m_reopenWanted = true;
+  return count;
 }
 
 std::int32_t CSerialPortLine::Read(char* buffer, std::int32_t size, std::int32_t timeout) {
   const std::int32_t count = m_port.Read(buffer, size, timeout, m_end);
   if (count > 0) m_retry = m_firstRetry;  // the UPS answers: the next loss starts the back-off afresh
+  if (count < 0) m_reopenWanted = true;
   return count;
 }
 

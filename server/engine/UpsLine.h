@@ -34,18 +34,23 @@ class CUpsLine {
 
 // The server's serial port as the UPS line. The port must outlive the object.
 //
-// After communications are declared lost, and while the port is not open at all (its device
-// was missing at start), the port is closed and opened again on its path before a write, at
-// most once per back-off: `firstRetry` at first, doubled after each try up to `lastRetry`, and
-// back to `firstRetry` once the UPS answers again. So an adapter unplugged and plugged back, or
-// a path that now names a new device, brings the UPS back without a restart.
+// The port is closed and opened again on its path before a write once its device has failed (a
+// read or write error: an adapter unplugged hangs its line up), after communications are
+// declared lost, and while the port is not open at all (its device was missing at start). A
+// device whose path is not there costs nothing to look for: it is looked for at every write,
+// and opened at the first write after it is there again. Only the opens that fail on a device
+// that is there are spaced: `firstRetry` at first, doubled after each failed try up to
+// `lastRetry` (a few seconds), and back to `firstRetry` once the UPS answers again. So an
+// adapter unplugged and plugged back, or a path that now names a new device, brings the UPS back
+// without a restart, as soon as the device is there.
 class CSerialPortLine : public CUpsLine {
  public:
   using Log = std::function<void(const std::string&)>;
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
   explicit CSerialPortLine(CSerialPort& port, Log log = {},
                            std::chrono::milliseconds firstRetry = std::chrono::seconds(1),
-                           std::chrono::milliseconds lastRetry = std::chrono::seconds(60));
+                           std::chrono::milliseconds lastRetry = std::chrono::seconds(4));
 
   std::int32_t Write(const char* text, std::int32_t length, std::int32_t timeout) override;
   std::int32_t Read(char* buffer, std::int32_t size, std::int32_t timeout) override;
@@ -54,16 +59,24 @@ class CSerialPortLine : public CUpsLine {
   std::int32_t QueryModemInputs(std::int32_t& carrierDetect, std::int32_t& clearToSend) override;
   void OnCommunicationsLost() override;
 
+  // Where the spacing of the failed opens is measured (default: the steady clock).
+  void SetClock(Clock clock);
+
  private:
   void ReopenWhenDue();
+  // The port cannot be opened: logged once until it opens again.
+  void ReportFailure();
 
   CSerialPort& m_port;
   int m_end = -1;
   Log m_log;
+  Clock m_clock;
   std::chrono::milliseconds m_firstRetry;
   std::chrono::milliseconds m_lastRetry;
   std::chrono::milliseconds m_retry;
   bool m_reopenWanted = false;
   bool m_reportedFailure = false;
+  // The device's path was not there when last looked for: it is tried as soon as it is.
+  bool m_deviceAbsent = false;
   std::chrono::steady_clock::time_point m_nextTry{};
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -451,10 +452,9 @@ TEST(SerialPortLine, ALostLineIsReopenedOnItsPathAndReachesTheNewDevice) {
   gw::test::PseudoTerminal second;
   std::filesystem::remove(path);
   std::filesystem::create_symlink(second.Path(), path);
-  // Without a loss declared nothing is reopened ...
+  // A read does not reopen it; the next write goes to the new device (no loss of the
+  // communications need be declared first: the old device failed), and its answer is read.
   EXPECT_LT(line.Read(buffer, 80, 1000), 0);
-  // ... after it, the next write goes to the new device, and its answer is read.
-  line.OnCommunicationsLost();
   ASSERT_EQ(line.Write("Q1\r", 3, 100), 3);
   EXPECT_EQ(second.Receive(3), "Q1\r");
   second.Send("(230.0\r");
@@ -480,6 +480,86 @@ TEST(SerialPortLine, APortMissingAtStartIsOpenedOnceItsDeviceAppears) {
   ASSERT_EQ(line.Write("Q1\r", 3, 100), 3);
   EXPECT_EQ(device.Receive(3), "Q1\r");
   EXPECT_TRUE(port->IsOpen());
+}
+
+// An adapter unplugged and plugged back after a while (its udev link gone meanwhile): however
+// long it was gone, the first write after its device is there again opens it; the failed
+// device alone (no loss declared) is enough. Measured on a clock the test moves: one write per
+// second, as the poll cycle writes.
+TEST(SerialPortLine, AnAdapterPluggedBackIsOpenedAtTheFirstWriteAfterItIsThere) {
+  for (const int goneSeconds : {3, 20, 90, 600}) {
+    SCOPED_TRACE("gone for " + std::to_string(goneSeconds) + " s");
+    gw::test::TempDir dir;
+    const std::string path = dir.File("ttyUPS");
+    auto first = std::make_unique<gw::test::PseudoTerminal>();
+    std::filesystem::create_symlink(first->Path(), path);
+    auto port = CSerialPort::Open(path, 2400, 'N', 8, 1, 0);
+    ASSERT_TRUE(port->IsOpen());
+    std::chrono::steady_clock::time_point now{};
+    std::vector<std::string> logged;
+    CSerialPortLine line(*port, [&](const std::string& text) { logged.push_back(text); });
+    line.SetClock([&now] { return now; });
+    ASSERT_EQ(line.Write("Q1\r", 3, 100), 3);
+    ASSERT_EQ(first->Receive(3), "Q1\r");
+
+    first->CloseMaster();
+    first.reset();
+    std::filesystem::remove(path);
+    char buffer[81];
+    for (int second = 1; second <= goneSeconds; ++second) {
+      now += std::chrono::seconds(1);
+      EXPECT_LT(line.Write("Q1\r", 3, 100), 0) << second;
+      // The poll cycle declares the loss at its eleventh failure in a row, and again each eleven.
+      if (second % 11 == 0) line.OnCommunicationsLost();
+    }
+    EXPECT_LT(line.Read(buffer, 80, 100), 0);
+
+    gw::test::PseudoTerminal second;
+    std::filesystem::create_symlink(second.Path(), path);
+    now += std::chrono::seconds(1);
+    ASSERT_EQ(line.Write("Q1\r", 3, 100), 3) << "the first write after the device is back";
+    EXPECT_EQ(second.Receive(3), "Q1\r");
+    second.Send("(230.0\r");
+    EXPECT_EQ(line.Read(buffer, 80, 1000), 7);
+    EXPECT_TRUE(port->IsOpen());
+    ASSERT_FALSE(logged.empty());
+    EXPECT_NE(logged.back().find("was opened again"), std::string::npos);
+    EXPECT_LE(std::count_if(logged.begin(), logged.end(),
+                            [](const std::string& text) { return text.find("cannot be opened") != std::string::npos; }),
+              1);
+  }
+}
+
+// A path that names something that cannot be opened as a line (here a plain file, as a device
+// node that refuses its open would) is tried again every few seconds, never minutes apart:
+// once a device is behind it, it is opened within the longest spacing of the tries.
+TEST(SerialPortLine, ADeviceThereThatCannotBeOpenedIsTriedAgainEveryFewSeconds) {
+  for (const int refusedSeconds : {7, 125, 545}) {
+    SCOPED_TRACE("refused for " + std::to_string(refusedSeconds) + " s");
+    gw::test::TempDir dir;
+    const std::string path = dir.File("ttyUPS");
+    dir.Write("ttyUPS", "not a line");
+    auto port = CSerialPort::Open(path, 2400, 'N', 8, 1, 0);
+    ASSERT_FALSE(port->IsOpen());
+    std::chrono::steady_clock::time_point now{};
+    CSerialPortLine line(*port);
+    line.SetClock([&now] { return now; });
+    for (int second = 0; second < refusedSeconds; ++second) {
+      now += std::chrono::seconds(1);
+      ASSERT_LT(line.Write("Q1\r", 3, 100), 0);
+    }
+    gw::test::PseudoTerminal device;
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(device.Path(), path);
+    int seconds = 0;
+    while (seconds < 120 && !port->IsOpen()) {
+      now += std::chrono::seconds(1);
+      ++seconds;
+      line.Write("Q1\r", 3, 100);
+    }
+    EXPECT_TRUE(port->IsOpen());
+    EXPECT_LE(seconds, 4) << "opened " << seconds << " s after the device could be opened";
+  }
 }
 
 }  // namespace

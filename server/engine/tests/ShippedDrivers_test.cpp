@@ -815,7 +815,9 @@ TEST(ShippedDriverControls, TheShutdownsAndOnlyTheyTurnTheOutputOff) {
 
 // A smart unit that dropped out of smart mode answers nothing until it gets "Y" again: "Y" goes
 // out from the second unanswered request on, and the unit is back before the communications
-// would be declared lost. A Soft Shutdown that meets the silence is logged.
+// would be declared lost. A Soft Shutdown that meets the silence, with the request after it
+// unanswered too, reached nobody: it is not taken as set, and goes again once the unit's status
+// has been read (refused then: the unit is on the utility).
 TEST_F(SimulatedUps, SmartUnitThatLeftSmartModeIsPutBackByTheInitCommands) {
   Start("smartsig", UpsProtocol::Smart);
   Steps(15);
@@ -826,12 +828,15 @@ TEST_F(SimulatedUps, SmartUnitThatLeftSmartModeIsPutBackByTheInitCommands) {
   Steps(3);
   ASSERT_EQ(line->written.size(), sentBefore + 3);
   EXPECT_EQ(line->written[sentBefore], "S");
-  EXPECT_TRUE(Logged("Soft Shutdown taken as set without an answer from the UPS"));
+  EXPECT_FALSE(Logged("Soft Shutdown taken as set without an answer from the UPS"));
   EXPECT_EQ(line->written[sentBefore + 2], "Y") << "after the second unanswered request";
   EXPECT_EQ(poll->FailureCount(), 0) << "the unit answers again";
   Steps(3);
   EXPECT_EQ(status.CommunicationsLost, 0);
   EXPECT_FALSE(events.Saw("Communications Lost", 1));
+  EXPECT_EQ(std::count(line->written.begin() + static_cast<std::ptrdiff_t>(sentBefore), line->written.end(), "S"), 2);
+  EXPECT_TRUE(Logged("Soft Shutdown refused by the UPS: NA"));
+  EXPECT_EQ(DriverTables.WaitingUserControls, 0);
   simulator->FailUtility();
   Steps(3);
   EXPECT_EQ(EventState("On Battery"), 1) << "the readings flow again";

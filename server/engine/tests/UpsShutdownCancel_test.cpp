@@ -288,6 +288,113 @@ TEST_F(UpsShutdownCancelRun, SmartUnitGoneBeforeTheShutdownIsAskedAgainAfterItsS
   }
 }
 
+// The same unit dropping out of smart mode after its last reading was answered: the soft
+// shutdown is the first request to meet its silence. The request after it tells what the
+// silence was. Silent as well: the shutdown went into a unit that had just gone, reached
+// nobody, and is decided as above by the status read once "Y" has put the unit back (power back:
+// withdrawn, never sent again, no operating-system shutdown; power still gone: sent again and
+// taken). Answered: the unit was there and silent to the shutdown alone, which then holds as
+// one taken in silence (the protocol cannot take it back: the power's return lets the
+// operating-system shutdown go ahead).
+struct SilentShutdownCase {
+  const char* name;
+  bool unitGone;  // else the unit stays in smart mode and leaves only "S" unanswered
+  bool powerBack;
+};
+
+void PrintTo(const SilentShutdownCase& c, std::ostream* out) { *out << c.name; }
+
+class SilentShutdown : public UpsShutdownCancelRun, public testing::WithParamInterface<SilentShutdownCase> {};
+
+TEST_P(SilentShutdown, TheRequestAfterTheShutdownTellsWhetherTheUnitHeardIt) {
+  const SilentShutdownCase& c = GetParam();
+  UpsVariant variant;
+  if (!c.unitGone) variant.silentTo = "S";
+  Start("smartsig", UpsProtocol::Smart, variant);
+  feed.onChange = [this](const std::string& name, int state) {
+    if (name == "On Battery" && state == 0) countdown.WithdrawRequester();
+  };
+  simulator->FailUtility();
+  Steps(20);
+  ASSERT_EQ(EventState("On Battery"), 1);
+  {
+    std::lock_guard guard(*lock);
+    countdown.AddRequester(10);
+    countdown.RequestUpsShutdown(120);
+  }
+  clock->Advance(std::chrono::milliseconds(5000));
+  ASSERT_TRUE(lock->WaitFor([&] { return DriverTables.WaitingUserControls > 0; }));
+  ASSERT_TRUE(clock->WaitForSleepers(1));
+  if (c.unitGone) {
+    ASSERT_TRUE(simulator->LeaveProtocolMode());
+  }
+  if (c.powerBack) simulator->RestoreUtility();
+  // Whole poll steps, as the poll timer runs them: what the poll cycle sleeps after each is summed
+  // up to the reading that shows the power back.
+  const std::size_t sent = line->written.size();
+  std::int64_t slept = 0;
+  std::int64_t sleptUntilPowerBack = -1;
+  for (int i = 0; i < 9; ++i) {
+    slept += poll->PollStep();
+    simulator->Advance(0.2);
+    if (sleptUntilPowerBack < 0 && EventState("On Battery") == 0) sleptUntilPowerBack = slept;
+  }
+  ASSERT_EQ(line->written.at(sent), "S");
+  const auto from = line->written.begin() + static_cast<std::ptrdiff_t>(sent);
+  const auto shutdowns = std::count(from, line->written.end(), "S");
+  if (c.unitGone) {
+    EXPECT_EQ(line->written.at(sent + 2), "Y") << "put back after the second unanswered request";
+    EXPECT_FALSE(PollLogged("Soft Shutdown taken as set without an answer from the UPS"));
+    if (c.powerBack) {
+      EXPECT_EQ(shutdowns, 1) << "not sent again";
+      EXPECT_EQ(EventState("On Battery"), 0);
+      // The countdown asked for the shutdown with 5 s left, and it went out at most one poll
+      // interval later; the shutdown and the request after it each cost the read time-out. The
+      // steps that put the unit back and read its status come without the poll interval, so the
+      // power's return is read before the countdown ends.
+      ASSERT_GE(sleptUntilPowerBack, 0);
+      EXPECT_LT(poll->PollInterval() + 2 * CPollCycle::kReadTimeout + sleptUntilPowerBack,
+                CShutdownCountdown::kTickMilliseconds)
+          << "slept " << sleptUntilPowerBack << " ms";
+      EXPECT_FALSE(countdown.CountdownRunning());
+      EXPECT_FALSE(simulator->Readings().shutdownActive);
+      clock->Advance(std::chrono::milliseconds(60000));
+      EXPECT_FALSE(countdown.ShutdownBegun());
+      EXPECT_FALSE(osShutdown.Started());
+      return;
+    }
+    EXPECT_EQ(shutdowns, 2);
+    const auto again = std::find(from + 1, line->written.end(), "S");
+    EXPECT_NE(std::find(from + 1, again, "Q"), again) << "a status reading before it";
+    EXPECT_TRUE(simulator->Readings().shutdownActive) << "the UPS took it";
+    EXPECT_EQ(countdown.UpsShutdownState(), CShutdownCountdown::UpsShutdown::Set);
+    return;
+  }
+  // The unit answered the request after the shutdown: it heard the shutdown, which holds.
+  EXPECT_EQ(shutdowns, 1);
+  EXPECT_TRUE(PollLogged("Soft Shutdown taken as set without an answer from the UPS"));
+  EXPECT_EQ(std::count(from, line->written.end(), "Y"), 0) << "the unit never left smart mode";
+  if (!c.powerBack) {
+    EXPECT_EQ(countdown.UpsShutdownState(), CShutdownCountdown::UpsShutdown::Set);
+    EXPECT_FALSE(countdown.ShutdownBegun());
+    return;
+  }
+  EXPECT_EQ(EventState("On Battery"), 0);
+  EXPECT_TRUE(countdown.ShutdownBegun());
+  EXPECT_TRUE(Logged("Operating system shutdown goes ahead: the UPS shutdown is set and the driver has no control to "
+                     "cancel it"));
+  osShutdown.WaitFinished();
+  EXPECT_EQ(Started().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UnitAndPower, SilentShutdown,
+    testing::Values(SilentShutdownCase{"unit_gone_power_back", true, true},
+                    SilentShutdownCase{"unit_gone_power_still_out", true, false},
+                    SilentShutdownCase{"silent_to_S_power_back", false, true},
+                    SilentShutdownCase{"silent_to_S_power_still_out", false, false}),
+    [](const testing::TestParamInfo<SilentShutdownCase>& info) { return std::string(info.param.name); });
+
 // A smart unit answering its soft shutdown with "*" (with or without a line end) or with an
 // answer the driver does not know may hold the shutdown: the cancel lets the operating-system
 // shutdown go ahead (the protocol cannot take it back), never a running machine behind it.
