@@ -20,6 +20,7 @@
 #include "server/interfaces/ClientNotifier.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -417,6 +418,10 @@ void CPollCycle::BookFailure(const CCommandSelection& selection, const std::stri
       if (tried && (unknown || ++m_initUnusable[index] >= kInitAttempts)) {
         tables.InitCommands[index].Pending = 0;
         --tables.InitPendingCount;
+        // Unusable answers while the communications are lost may be the line's (noise, another
+        // bit rate): such a request is asked again when they come back. Silence right after a
+        // fitting answer is the unit's own word on the request, lost or not.
+        m_initRetryAtRestore[index] = m_status.CommunicationsLost != 0 && !unknown;
       } else {
         tables.InitCommands[index].Pending = 0;  // until the data commands' next round
         m_initDeferred[index] = true;
@@ -613,6 +618,7 @@ void CPollCycle::ResendInitCommands() {
     tables.InitCommands[index].Pending = 1;
     m_initUnusable[index] = 0;
     m_initDeferred[index] = false;
+    m_initRetryAtRestore[index] = false;
   }
   tables.InitPendingCount = count;
   m_unansweredFollowUps.clear();
@@ -639,13 +645,14 @@ void CPollCycle::RependInitCommands() {
 
 void CPollCycle::RetryInitCommandsGivenUp() {
   // Every init command was due again when the communications were lost (ResendInitCommands):
-  // one given up since then was given up on a line that carried no answer (noise, another bit
-  // rate), which says nothing of the request. The unit answers again: each is asked afresh.
+  // one given up since then on unusable answers was given up on a line that carried none (noise,
+  // another bit rate), which says nothing of the request. The unit answers again: each is asked
+  // afresh.
   auto& tables = DriverTables;
   const int count = std::clamp<int>(tables.InitCommandCount, 0, MAX_INIT_COMMANDS);
   for (int i = 0; i < count; ++i) {
     const auto index = static_cast<std::size_t>(i);
-    if (m_initUnusable[index] < kInitAttempts) continue;
+    if (!std::exchange(m_initRetryAtRestore[index], false)) continue;
     m_initUnusable[index] = 0;
     if (m_initDeferred[index] || tables.InitCommands[index].Pending) continue;
     tables.InitCommands[index].Pending = 1;

@@ -327,6 +327,7 @@ class CPollCycle {
   std::array<bool, MAX_DATA_COMMANDS> m_dataAnswered{};
   std::array<int, MAX_INIT_COMMANDS> m_initUnusable{};
   std::array<bool, MAX_INIT_COMMANDS> m_initDeferred{};
+  std::array<bool, MAX_INIT_COMMANDS> m_initRetryAtRestore{};  // given up on unusable answers while lost
   // Whether the last exchange's answer fitted (the UPS answers), and that exchange's request.
   bool m_previousFitted = false;
   std::optional<CCommandSelection> m_requestBefore;
