@@ -67,6 +67,15 @@ class ShutdownCountdownTest : public EngineFixture {
     }
   }
 
+  // The tick that ends the countdown, when the shutdown thread may send a notice 301 of its own
+  // (the machine stays up): waits until the shutdown has begun and its thread has finished.
+  void LastCountdownTick() {
+    clock->Advance(std::chrono::milliseconds(5000));
+    elapsed += 5;
+    ASSERT_TRUE(lock->WaitFor([&] { return countdown.ShutdownBegun(); })) << "at " << elapsed << " s";
+    osShutdown.WaitFinished();
+  }
+
   // The countdown's LAN messages, without the computer name.
   std::vector<std::string> Warnings() const {
     std::vector<std::string> texts;
@@ -274,8 +283,7 @@ TEST_F(ShutdownCountdownTest, AServerThatCannotShutTheMachineDownNeverArmsTheUps
   CountdownTick();  // 5 seconds left: where the UPS's shutdown would be asked for
   EXPECT_EQ(DriverTables.UserControls[0].Requested, 0);
   EXPECT_EQ(DriverTables.WaitingUserControls, 0);
-  CountdownTick();  // the end
-  osShutdown.WaitFinished();
+  LastCountdownTick();
   EXPECT_EQ(DriverTables.UserControls[0].Requested, 0);
   EXPECT_TRUE(Started().empty());
   EXPECT_TRUE(loggedNotices.empty());
@@ -303,8 +311,7 @@ TEST_F(ShutdownCountdownTest, AShutdownRefusedAtTheEndTakesTheUpsShutdownBack) {
   osShutdown.WaitChecked();
   CountdownTick();
   EXPECT_EQ(DriverTables.UserControls[0].Requested, 1);
-  CountdownTick();
-  osShutdown.WaitFinished();
+  LastCountdownTick();
   EXPECT_EQ(Started().size(), 1u);
   EXPECT_EQ(gw::test::RecordedActions().shutdowns, 0);  // the same command is not run again
   {

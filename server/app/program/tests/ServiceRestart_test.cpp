@@ -115,10 +115,12 @@ TEST_F(ServiceRestart, EveryEndItDidNotAskForIsFollowedByANewRunAndAHangupEndsNo
       EXPECT_TRUE(HasOpen(first, m_ups.Port()));
       EXPECT_EQ(service.Starts(), 1);
     } else {
-      EXPECT_TRUE(service.CollectEnd()) << "not started again after it ended with "
-                                        << (service.LastEnd().signalled ? "signal " : "status ")
-                                        << service.LastEnd().value << "\n"
-                                        << service.Output();
+      const bool restarted = service.CollectEnd();
+      EXPECT_TRUE(restarted) << "not started again after it ended with "
+                             << (service.LastEnd().signalled ? "signal " : "status ") << service.LastEnd().value
+                             << "\n"
+                             << service.Output();
+      if (!restarted) continue;  // the other ways are still tried
       ASSERT_EQ(service.RestartWaits().size(), 1u);
       EXPECT_EQ(service.RestartWaits()[0], restartSeconds);
       ASSERT_NO_FATAL_FAILURE(ExpectWatching(service));
@@ -279,7 +281,7 @@ TEST(UserServerShutdown, ARefusedShutdownNeverArmsTheUpsShutdown) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   const std::string events = eventLog();
-  ASSERT_NE(events.find(failed), std::string::npos) << events << server->Output();
+  EXPECT_NE(events.find(failed), std::string::npos) << events << server->Output();
   EXPECT_NE(events.find("UPS shutdown not sent: this server cannot shut the machine down: " + why), std::string::npos)
       << events;
   // The UPS holds no shutdown, and the machine was not asked to go down.
