@@ -380,6 +380,9 @@ TEST_F(HeadlessServer, WithADisplayTheServerRunsBehindTheWindowOfTheModuleAndSto
   EXPECT_NE(maps.find("/" + fs::path(GW_WINDOW_MODULE_PATH).filename().string() + "\n"), std::string::npos) << maps;
   EXPECT_NE(maps.find("libQt6Widgets"), std::string::npos) << maps;
   EXPECT_TRUE(HasOpen(server.Pid(), m_pty.Path()));
+  // A hangup (the terminal it was started from closed) ends nothing: the stop that follows it
+  // is still the orderly one.
+  EXPECT_EQ(gw::CurrentSystemActions().SendSignal(server.Pid(), SIGHUP), 0);
   // A stop signal (systemd, the end of the session) ends it as its Exit does: the client hears
   // the server go and the event log says it stopped.
   EXPECT_EQ(server.Stop(SIGTERM), 0) << server.Output();
