@@ -1,6 +1,9 @@
 #include "LockHolder.h"
 
+#include <algorithm>
 #include <charconv>
+#include <filesystem>
+#include <pwd.h>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -40,16 +43,50 @@ std::string ReadProcFile(const std::string& path, std::size_t limit) {
   return text;
 }
 
+// The program a process runs, as a full path: its argv[0] when that is one, else the file it
+// executes, else argv[0] taken from its working folder; argv[0] as it stands when neither can be
+// read (another user's process, for a plain user).
+std::string FullProgramPath(const std::string& processFolder, const std::string& first) {
+  if (first.empty() || first.front() == '/') return first;
+  std::error_code error;
+  std::string executable = std::filesystem::read_symlink(processFolder + "/exe", error).string();
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (!error && executable.ends_with(kDeleted)) executable.resize(executable.size() - kDeleted.size());
+  if (!error && !executable.empty() && executable.front() == '/') return executable;
+  if (first.find('/') == std::string::npos) return first;  // found on PATH: its name says enough
+  const std::filesystem::path folder = std::filesystem::read_symlink(processFolder + "/cwd", error);
+  if (error || !folder.is_absolute()) return first;
+  return (folder / first).lexically_normal().string();
+}
+
 std::string CommandLineOf(const std::string& processFolder) {
   constexpr std::size_t kLimit = 200;
-  std::string line = ReadProcFile(processFolder + "/cmdline", kLimit + 1);
+  std::string line = ReadProcFile(processFolder + "/cmdline", 4096);
   while (!line.empty() && line.back() == '\0') line.pop_back();
+  const std::size_t firstEnd = std::min(line.find('\0'), line.size());
+  line = FullProgramPath(processFolder, line.substr(0, firstEnd)) + line.substr(firstEnd);
   for (char& c : line) {
     if (c == '\0') c = ' ';
     else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
   }
   if (line.size() > kLimit) line = line.substr(0, kLimit) + "...";
   return line;
+}
+
+// The user a process runs as (its real user id): the account's name, else "uid N"; "" when
+// its status cannot be read.
+std::string UserOf(const std::string& processFolder) {
+  const std::string status = ReadProcFile(processFolder + "/status", 8192);
+  const std::size_t at = status.find("\nUid:");
+  if (at == std::string::npos) return {};
+  std::istringstream fields(status.substr(at + 5, 64));
+  uid_t uid = 0;
+  if (!(fields >> uid)) return {};
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  std::vector<char> buffer(4096);
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) return found->pw_name;
+  return "uid " + std::to_string(uid);
 }
 
 // The systemd service unit the process runs in ("gwserver.service"), "" when none.
@@ -74,6 +111,7 @@ std::string HolderDescription(pid_t pid, const std::string& procRoot) {
   if (pid <= 0) return {};
   const std::string folder = procRoot + "/" + std::to_string(pid);
   std::string text = "process " + std::to_string(pid);
+  if (const std::string user = UserOf(folder); !user.empty()) text += " of the user " + user;
   const std::string command = CommandLineOf(folder);
   if (!command.empty()) text += ": " + command;
   text += ".";

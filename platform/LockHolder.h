@@ -15,10 +15,11 @@ namespace gw {
 // the kernel's table (tests give a file laid out like it).
 pid_t FlockHolder(const std::string& path, const std::string& locksTable = "/proc/locks");
 
-// What a refused program says of the process `pid` that holds what it wanted: "process 1234:
-// <its command line>." and, when the service manager runs it, " It runs as the service
-// <unit>."; the command line on one line, control characters as "?", cut after 200 characters.
-// "" for no process (0).
+// What a refused program says of the process `pid` that holds what it wanted: "process 1234 of
+// the user gwuser: <its command line>." and, when the service manager runs it, " It runs as the
+// service <unit>."; the command line on one line, its program as a full path even when it was
+// started by a relative one (where the process's files may be read), control characters as "?",
+// cut after 200 characters. "" for no process (0).
 std::string HolderDescription(pid_t pid, const std::string& procRoot = "/proc");
 
 }  // namespace gw

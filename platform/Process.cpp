@@ -1,6 +1,10 @@
 #include "Process.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
 #include <csignal>
 #include <mutex>
 #include <spawn.h>
@@ -80,6 +84,85 @@ int WaitForProgram(pid_t pid) {
   return -1;
 }
 
+std::optional<std::string> ReadProgramOutput(const std::string& program, const std::vector<std::string>& args,
+                                             int timeoutMs) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+  std::vector<std::string> store{program};
+  store.insert(store.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : store) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigfillset(&defaults);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  if (rc != 0) {
+    ::close(out[0]);
+    return std::nullopt;
+  }
+  std::string text;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool ended = false;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd wait{out[0], POLLIN, 0};
+    const int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char buffer[512];
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ended = true;
+      break;
+    }
+    if (text.size() < 65536) text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(out[0]);
+  if (!ended) ::kill(pid, SIGKILL);  // our own child, by its id
+  return WaitForProgram(pid) == 0 && ended ? std::optional<std::string>(text) : std::nullopt;
+}
+
+std::string FindProgram(const std::string& program) {
+  if (program.empty()) return {};
+  if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0 ? program : std::string();
+  const char* path = std::getenv("PATH");
+  const std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= folders.size();) {
+    std::size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    const std::string folder = end > start ? folders.substr(start, end - start) : ".";
+    const std::string candidate = folder + "/" + program;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+std::string LoginManagerRefusal(const std::string& busctlOutput, const std::string& question) {
+  const auto open = busctlOutput.find('"');
+  const auto close = open == std::string::npos ? open : busctlOutput.find('"', open + 1);
+  if (close == std::string::npos) return {};  // an answer it cannot read: taken to hold
+  const std::string answer = busctlOutput.substr(open + 1, close - open - 1);
+  if (answer == "yes") return {};
+  return "the login manager does not let this user (uid " + std::to_string(::geteuid()) +
+         ") shut the machine down (" + question + ": " + answer + ")";
+}
+
 RealSystemActions::RealSystemActions(std::vector<std::string> shutdownCommand)
     : m_shutdownCommand(std::move(shutdownCommand)) {}
 
@@ -91,7 +174,25 @@ int RealSystemActions::SendSignal(pid_t pid, int signal) {
 int RealSystemActions::ShutdownSystem() {
   if (m_shutdownCommand.empty()) return EINVAL;
   const std::vector<std::string> args(m_shutdownCommand.begin() + 1, m_shutdownCommand.end());
-  return SpawnProgram(m_shutdownCommand.front(), args) > 0 ? 0 : ECHILD;
+  const pid_t pid = SpawnProgram(m_shutdownCommand.front(), args);
+  if (pid <= 0) return ECHILD;
+  return WaitForProgram(pid) == 0 ? 0 : EPERM;
+}
+
+std::string RealSystemActions::ShutdownRefusal() {
+  if (m_shutdownCommand.empty()) return "no shutdown command is set";
+  const std::string& program = m_shutdownCommand.front();
+  if (FindProgram(program).empty()) return "the shutdown command " + program + " cannot be found";
+  if (::geteuid() == 0) return {};
+  const std::string name = program.substr(program.rfind('/') + 1);
+  if (name != "systemctl" || m_shutdownCommand.size() < 2) return {};
+  const std::string& verb = m_shutdownCommand[1];
+  const char* question = verb == "poweroff" ? "CanPowerOff" : verb == "reboot" ? "CanReboot" : verb == "halt" ? "CanHalt" : nullptr;
+  if (question == nullptr) return {};
+  const auto answer = ReadProgramOutput("busctl", {"--system", "call", "org.freedesktop.login1", "/org/freedesktop/login1",
+                                                   "org.freedesktop.login1.Manager", question},
+                                        5000);
+  return answer ? LoginManagerRefusal(*answer, question) : std::string();
 }
 
 int RealSystemActions::ControlService(const std::vector<std::string>& arguments) {

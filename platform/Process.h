@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -24,13 +25,33 @@ std::vector<std::string> SplitCommandWords(const std::string& text);
 // Waits for a child started by SpawnProgram; returns its exit status (or 128 + signal), -1 on error.
 int WaitForProgram(pid_t pid);
 
+// Runs `program` with `args` and returns what it wrote on its standard output once it has ended
+// with status 0; nothing when it could not be started, ended otherwise, or had not ended after
+// `timeoutMs` milliseconds (it is then killed).
+std::optional<std::string> ReadProgramOutput(const std::string& program, const std::vector<std::string>& args,
+                                             int timeoutMs);
+
+// Where `program` would be run from: itself when it names a folder, else the first executable of
+// that name on PATH; "" when there is none.
+std::string FindProgram(const std::string& program);
+
+// The login manager's answer to CanPowerOff (or CanReboot, CanHalt) as busctl prints it
+// ("s \"challenge\""), read as a refusal: "" for "yes", else why the shutdown would be refused.
+std::string LoginManagerRefusal(const std::string& busctlOutput, const std::string& question);
+
 class SystemActions {
  public:
   virtual ~SystemActions() = default;
   // kill(pid, signal); returns 0 on success, else the errno value.
   [[nodiscard]] virtual int SendSignal(pid_t pid, int signal) = 0;
-  // Runs the configured operating-system shutdown command; returns 0 when it was started.
+  // Runs the configured operating-system shutdown command and waits for its answer: 0 when it
+  // took the shutdown, EPERM when it ended in failure (refused it: "Access denied" of a user the
+  // system does not let shut the machine down), another errno value when it could not be run.
   [[nodiscard]] virtual int ShutdownSystem() = 0;
+  // Why the shutdown command would not shut the machine down for this process, asked of the
+  // system without shutting anything down: "" when it would, and when that cannot be told (the
+  // shutdown is then taken to hold). By default "" (stand-ins that do not say otherwise).
+  [[nodiscard]] virtual std::string ShutdownRefusal() { return {}; }
   // Runs the service manager (`systemctl` with `arguments`) and waits for it: its exit status,
   // or -1 when it could not be started. The installer registers and starts the server's unit
   // through it.
@@ -51,6 +72,10 @@ class RealSystemActions : public SystemActions {
   explicit RealSystemActions(std::vector<std::string> shutdownCommand = {"systemctl", "poweroff"});
   int SendSignal(pid_t pid, int signal) override;
   int ShutdownSystem() override;
+  // A command that cannot be found is refused. Root may shut the machine down; another user's
+  // "systemctl poweroff" (or halt, reboot) is asked of the login manager (its CanPowerOff and the
+  // like, through busctl), which answers "yes" only where the user may do it without a password.
+  std::string ShutdownRefusal() override;
   int ControlService(const std::vector<std::string>& arguments) override;
   std::vector<std::string> DetachedServiceCommand(const std::vector<std::string>& arguments) override;
  private:

@@ -1,5 +1,6 @@
 #include "ShutdownProgram.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -12,13 +13,24 @@ bool HasShutdownArgument(int argc, const char* const* argv) {
   return false;
 }
 
+bool HasHelpArgument(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] && std::strcmp(argv[i], "--help") == 0) return true;
+  }
+  return false;
+}
+
 int RunShutdown(const ShutdownSteps& steps, std::chrono::milliseconds wait) {
   steps.logProcesses(kShutdownNoticeFile);
   steps.endTextModePrograms();
   steps.sleep(wait);
   if (const int error = steps.shutdownSystem()) {
-    // Nothing else changes, but whoever reads the journal after a failed power-off learns why.
-    std::fprintf(stderr, "gwsd: the shutdown command could not be started (%s)\n", std::strerror(error));
+    // Whoever reads the journal after a failed power-off learns why, and the server that
+    // started this program learns from the exit code that the machine stays up.
+    std::fprintf(stderr, "gwsd: %s (%s)\n",
+                 error == EPERM ? "the shutdown command refused the shutdown" : "the shutdown command could not be run",
+                 std::strerror(error));
+    return kShutdownFailedExit;
   }
   return 0;
 }

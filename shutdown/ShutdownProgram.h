@@ -19,6 +19,22 @@ inline constexpr const char* kShutdownNoticeFile = "APPLOG.TXT";
 // True when one of the arguments, the program name included, is exactly "SHUTDOWN".
 bool HasShutdownArgument(int argc, const char* const* argv);
 
+// True when an argument after the program name is "--help": the program then prints
+// kShutdownUsage on its standard output and does nothing else, whatever else is given.
+bool HasHelpArgument(int argc, const char* const* argv);
+
+// What "gwsd --help" prints.
+inline constexpr const char* kShutdownUsage =
+    "usage: gwsd SHUTDOWN\n"
+    "\n"
+    "The Gridwarden shutdown program. The server starts it at the end of its shutdown countdown.\n"
+    "With the argument SHUTDOWN (exactly so) it writes the shutdown notice with the list of running\n"
+    "processes (APPLOG.TXT in the installation's NETCHIME folder), ends the text-mode programs,\n"
+    "waits ten seconds and runs the operating-system shutdown command: the entry ShutdownCommand\n"
+    "of the application Gridwarden in the profile, by default \"systemctl poweroff\".\n"
+    "Exit status: 0 once the shutdown command has taken the shutdown, 2 when it could not be run\n"
+    "or refused it. Without the argument SHUTDOWN it does nothing and exits with status 0.\n";
+
 struct ShutdownSteps {
   std::function<unsigned long(const char* fileName)> logProcesses;
   std::function<unsigned long()> endTextModePrograms;
@@ -26,9 +42,15 @@ struct ShutdownSteps {
   std::function<int()> shutdownSystem;  // 0 when the shutdown was started
 };
 
+// The exit code when the shutdown command could not be run or refused the shutdown (a user the
+// system does not let shut the machine down): the server that started the program then knows
+// the machine stays up.
+inline constexpr int kShutdownFailedExit = 2;
+
 // Runs the steps in order: log, end, wait `wait`, shut down. No step's failure stops the
 // ones after it: the machine must go down even when the notice could not be written.
-// Returns the program's exit code: 0.
+// Returns the program's exit code: 0 when the shutdown command took the shutdown, else
+// kShutdownFailedExit (and standard error says why).
 int RunShutdown(const ShutdownSteps& steps, std::chrono::milliseconds wait);
 
 }  // namespace gw

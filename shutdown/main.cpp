@@ -2,6 +2,7 @@
 // countdown. Writes the shutdown notice with the process list, ends the text-mode programs,
 // waits ten seconds and shuts the machine down with the configured command. Without the
 // argument it does nothing.
+#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -12,6 +13,10 @@
 #include "procinfo/gwprinfo.h"
 
 int main(int argc, char** argv) {
+  if (gw::HasHelpArgument(argc, argv)) {
+    std::fputs(gw::kShutdownUsage, stdout);
+    return 0;
+  }
   if (!gw::HasShutdownArgument(argc, argv)) return 0;
 
   auto actions = std::make_unique<gw::RealSystemActions>(gw::ShutdownCommandFromProfile());

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -88,12 +90,24 @@ TEST(FlockHolder, ReadsOnlyAHeldExclusiveFlockOfThatVeryFile) {
   EXPECT_EQ(gw::FlockHolder(dir.File("missing.lock"), dir.File("locks")), 0);
 }
 
-// What a refused program says of the holder: its command line on one line, and the service
-// it runs as, from a process table laid out like /proc.
-TEST(HolderDescription, NamesTheProcessItsCommandAndItsService) {
+// What a refused program says of the holder: its user, its command line on one line with its
+// program as a full path, and the service it runs as, from a process table laid out like /proc.
+TEST(HolderDescription, NamesTheProcessItsUserItsCommandAndItsService) {
   gw::test::TempDir proc;
   proc.Write("41/cmdline", std::string("/opt/gridwarden/Server/gwserver\0--headless\0", 42));
   proc.Write("41/cgroup", "0::/system.slice/gwserver.service\n");
+  proc.Write("41/status", "Name:\tgwserver\nUmask:\t0027\nState:\tS (sleeping)\nUid:\t0\t0\t0\t0\n");
+  // Started in its Server folder as "./gwserver" by a user the account database does not know:
+  // the program is named by the file it runs, or else from its working folder.
+  constexpr char kRelative[] = "./gwserver\0--headless\0";
+  proc.Write("44/cmdline", std::string(kRelative, sizeof kRelative - 1));
+  proc.Write("44/status", "Name:\tgwserver\nUid:\t4000001\t4000001\t4000001\t4000001\n");
+  std::filesystem::create_symlink("/home/gwuser/gridwarden/Server", proc.File("44/cwd"));
+  proc.Write("45/cmdline", std::string(kRelative, sizeof kRelative - 1));
+  std::filesystem::create_symlink("/home/gwuser/gridwarden/Server/gwserver (deleted)", proc.File("45/exe"));
+  std::filesystem::create_symlink("/elsewhere", proc.File("45/cwd"));
+  proc.Write("46/cmdline", std::string("../Server/gwserver\0", 19));
+  std::filesystem::create_symlink("/home/gwuser/gridwarden/Client", proc.File("46/cwd"));
   proc.Write("42/cmdline", std::string("/usr/bin/term\0a\nb\0", 18) + std::string(300, 'x'));
   proc.Write("42/cgroup", "0::/user.slice/user-1000.slice/session-2.scope\n");
   const struct {
@@ -102,7 +116,12 @@ TEST(HolderDescription, NamesTheProcessItsCommandAndItsService) {
     std::string said;
   } cases[] = {
       {"the service's server", 41,
-       "process 41: /opt/gridwarden/Server/gwserver --headless. It runs as the service gwserver.service."},
+       "process 41 of the user root: /opt/gridwarden/Server/gwserver --headless. It runs as the service "
+       "gwserver.service."},
+      {"a user's server started as ./gwserver", 44,
+       "process 44 of the user uid 4000001: /home/gwuser/gridwarden/Server/gwserver --headless."},
+      {"a program replaced since it started", 45, "process 45: /home/gwuser/gridwarden/Server/gwserver --headless."},
+      {"a path that climbs", 46, "process 46: /home/gwuser/gridwarden/Server/gwserver."},
       {"a program of a session, its line cut", 42,
        "process 42: /usr/bin/term a?b " + std::string(182, 'x') + "...."},
       {"a process gone meanwhile", 43, "process 43."},

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <pthread.h>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -90,6 +92,62 @@ TEST(TestSystemActions, SignalOnlyOwnChildrenAndNeverShutDown) {
   EXPECT_EQ(record.shutdowns, 1);
   ASSERT_EQ(record.sentSignals.size(), 3u);
   EXPECT_EQ(record.sentSignals[2].first, child);
+}
+
+// The real shutdown command's answer is waited for: taken (0), refused (EPERM: it ended in
+// failure, as "systemctl poweroff" does with "Access denied" for a user the system does not let
+// shut the machine down) or not run at all. Harmless programs stand in for the command.
+TEST(RealSystemActions, TheShutdownCommandsAnswerIsWaitedFor) {
+  const struct {
+    std::vector<std::string> command;
+    int answer;
+  } cases[] = {
+      {{"/bin/true"}, 0},
+      {{"/bin/sh", "-c", "echo 'Access denied' >&2; exit 1"}, EPERM},
+      {{"/nonexistent/poweroff"}, ECHILD},
+      {{}, EINVAL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command.empty() ? "(none)" : c.command.back());
+    EXPECT_EQ(gw::RealSystemActions(c.command).ShutdownSystem(), c.answer);
+  }
+}
+
+// Asked ahead, without shutting anything down: a command that cannot be found is refused; any
+// other one is taken to work (for root, and for a command the login manager is not asked about).
+TEST(RealSystemActions, AShutdownCommandThatCannotBeFoundIsRefusedAhead) {
+  EXPECT_EQ(gw::RealSystemActions({"/nonexistent/poweroff"}).ShutdownRefusal(),
+            "the shutdown command /nonexistent/poweroff cannot be found");
+  EXPECT_EQ(gw::RealSystemActions(std::vector<std::string>{}).ShutdownRefusal(), "no shutdown command is set");
+  EXPECT_EQ(gw::RealSystemActions({"/bin/true", "poweroff"}).ShutdownRefusal(), "");
+}
+
+// The login manager's answers, as busctl prints them: only "yes" lets the shutdown hold; an
+// answer that cannot be read tells nothing, and the shutdown is taken to hold.
+TEST(LoginManagerRefusal, OnlyYesLetsTheShutdownHold) {
+  const struct {
+    const char* printed;
+    bool refused;
+  } cases[] = {
+      {"s \"yes\"\n", false}, {"s \"challenge\"\n", true}, {"s \"no\"\n", true},
+      {"s \"na\"\n", true},   {"", false},                   {"garbled", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printed);
+    const std::string refusal = gw::LoginManagerRefusal(c.printed, "CanPowerOff");
+    EXPECT_EQ(!refusal.empty(), c.refused) << refusal;
+    if (c.refused) {
+      EXPECT_NE(refusal.find("(CanPowerOff: "), std::string::npos) << refusal;
+    }
+  }
+}
+
+TEST(ReadProgramOutput, WhatAProgramSaysWhenItEndsWellAndNothingOtherwise) {
+  EXPECT_EQ(gw::ReadProgramOutput("/bin/echo", {"s", "\"yes\""}, 30000).value_or("-"), "s \"yes\"\n");
+  EXPECT_FALSE(gw::ReadProgramOutput("/bin/false", {}, 30000).has_value());
+  EXPECT_FALSE(gw::ReadProgramOutput("/nonexistent/busctl", {}, 30000).has_value());
+  // Silence: a program that does not end in time is ended, and tells nothing.
+  EXPECT_FALSE(gw::ReadProgramOutput("/bin/sleep", {"30"}, 100).has_value());
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
+#include "shutdown/ShutdownProgram.h"
 
+#include <cerrno>
 #include <cstring>
 #include <system_error>
 
@@ -30,6 +32,54 @@ COsShutdown::COsShutdown(COsShutdownSteps steps, CLogWindow* log) : m_steps(std:
 
 COsShutdown::~COsShutdown() {
   if (m_thread.joinable()) m_thread.join();
+  if (m_checkThread.joinable()) m_checkThread.join();
+}
+
+std::string COsShutdown::Refusal() const {
+  return m_steps.shutdownRefusal ? m_steps.shutdownRefusal() : gw::CurrentSystemActions().ShutdownRefusal();
+}
+
+void COsShutdown::CheckAhead() {
+  std::thread previous;
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_checking) return;
+    m_checking = true;
+    previous = std::move(m_checkThread);
+  }
+  if (previous.joinable()) previous.join();  // it has given its answer: it ends at once
+  auto check = [this] {
+    std::string refusal = Refusal();
+    {
+      std::lock_guard lock(m_mutex);
+      m_refusal = std::move(refusal);
+      m_checking = false;
+    }
+    m_checked.notify_all();
+  };
+  try {
+    std::thread thread(check);
+    std::lock_guard lock(m_mutex);
+    m_checkThread = std::move(thread);
+  } catch (const std::system_error&) {
+    std::lock_guard lock(m_mutex);
+    m_checking = false;  // no answer: the shutdown is taken to hold
+  }
+}
+
+std::optional<std::string> COsShutdown::KnownRefusal() const {
+  std::lock_guard lock(m_mutex);
+  return m_refusal;
+}
+
+void COsShutdown::WaitChecked() const {
+  std::unique_lock lock(m_mutex);
+  m_checked.wait(lock, [&] { return !m_checking; });
+}
+
+void COsShutdown::MachineStaysUp(const std::string& why) {
+  if (m_log) m_log->AppendLogText("The machine could not be shut down: " + why + ".");
+  if (m_steps.machineStaysUp) m_steps.machineStaysUp(why);
 }
 
 bool COsShutdown::Start() {
@@ -57,11 +107,13 @@ void COsShutdown::WaitFinished() const {
   m_done.wait(lock, [&] { return !m_started || m_finished; });
 }
 
-void COsShutdown::ShutDownWithoutTheProgram(const std::string& why) {
+bool COsShutdown::ShutDownWithoutTheProgram(const std::string& why) {
   if (m_log) m_log->AppendLogText(why + "; the system is shut down with the shutdown command.");
-  if (const int error = gw::CurrentSystemActions().ShutdownSystem(); error != 0 && m_log) {
-    m_log->AppendLogText(std::string("The shutdown command could not be started (") + std::strerror(error) + ").");
-  }
+  const int error = gw::CurrentSystemActions().ShutdownSystem();
+  if (error == 0) return true;
+  MachineStaysUp(error == EPERM ? std::string("the shutdown command refused the shutdown")
+                                : std::string("the shutdown command could not be started (") + std::strerror(error) + ")");
+  return false;
 }
 
 std::string ProfileWriteErrorText() {
@@ -70,6 +122,20 @@ std::string ProfileWriteErrorText() {
 }
 
 void COsShutdown::Run() {
+  if (const std::string refusal = Refusal(); !refusal.empty()) {
+    // Nothing of the shutdown is done: the machine keeps running, and so must its UPS.
+    {
+      std::lock_guard lock(m_mutex);
+      m_refusal = refusal;
+    }
+    MachineStaysUp(refusal);
+    {
+      std::lock_guard lock(m_mutex);
+      m_finished = true;
+    }
+    m_done.notify_all();
+    return;
+  }
   if (m_steps.raiseRts) m_steps.raiseRts();
   if (m_steps.logProcesses) m_steps.logProcesses(SHUTDOWN_NOTICE_FILE);
   if (!gw::ProfileWriteString(kProfileApp, "DirtyShutdown", "1") && m_log) {
@@ -84,7 +150,12 @@ void COsShutdown::Run() {
     // The program ends by itself once it has started the shutdown command. One that ends in
     // failure (it could not load its libraries, or crashed) has not: the machine must still
     // go down before the UPS turns off.
-    if (const int status = m_steps.waitProgram(pid); status > 0) {
+    if (const int status = m_steps.waitProgram(pid); status == gw::kShutdownFailedExit) {
+      // It ran the shutdown command, which could not run or refused: running it again here
+      // would meet the same answer.
+      MachineStaysUp("the shutdown program " + program + " reports that the shutdown command could not be run or "
+                     "refused the shutdown");
+    } else if (status > 0) {
       ShutDownWithoutTheProgram("The shutdown program " + program + " ended with status " + std::to_string(status));
     }
   }

@@ -10,6 +10,17 @@
 // battery is empty: the system's shutdown command is then run at once through the platform's
 // system actions (gw::CurrentSystemActions()), and both failures are reported in the log window.
 //
+// A server that cannot shut the machine down (its shutdown command cannot be found, or the
+// system does not let its user shut down: a plain user's "systemctl poweroff" is refused) must
+// not switch the UPS off under a machine that keeps running. The system is asked ahead, without
+// shutting anything down (CheckAhead, when a countdown starts: the countdown arms the UPS's
+// shutdown only when the answer has not come back as a refusal), and again when the shutdown
+// begins: refused, nothing of the shutdown is done (no RTS, no notice, no marks, no shutdown
+// program). A shutdown program that reports the shutdown command's refusal, or a shutdown
+// command of the fallback that fails, is a refusal too. Each refusal is logged ("The machine
+// could not be shut down: ...") and handed to `machineStaysUp`. An answer that does not come
+// tells nothing: the shutdown is taken to hold.
+//
 // Every step that touches the machine is a replaceable function, so tests record them.
 // Threads: Start from any thread (the countdown calls it under the server lock); the steps run
 // on the shutdown thread. The destructor waits for the thread.
@@ -20,6 +31,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <thread>
@@ -36,6 +48,12 @@ struct COsShutdownSteps {
   // Waits for the started program to end; its exit status (128 + signal when a signal ended
   // it), -1 when unknown. Null: not waited for. By default gw::WaitForProgram.
   std::function<int(pid_t pid)> waitProgram = nullptr;
+  // Why this process could not shut the machine down, asked without shutting anything down; ""
+  // when it can (or when that cannot be told). Null: gw::CurrentSystemActions().ShutdownRefusal().
+  std::function<std::string()> shutdownRefusal = nullptr;
+  // Called on the shutdown thread when the machine stays up (the shutdown could not run or was
+  // refused), with the reason. May be null.
+  std::function<void(const std::string& why)> machineStaysUp = nullptr;
 };
 
 // The shutdown notice's file in the network-alert folder.
@@ -66,10 +84,24 @@ class COsShutdown {
   // For tests.
   void WaitFinished() const;
 
+  // Asks the system, on a thread of its own, whether this process could shut the machine down;
+  // a call while a question is open does nothing. Any thread (the countdown calls it under the
+  // server lock).
+  void CheckAhead();
+  // The last answer of CheckAhead: the refusal ("" when the shutdown would be taken); nothing
+  // while none has come.
+  std::optional<std::string> KnownRefusal() const;
+  // Blocks until the open question of CheckAhead has its answer. For tests.
+  void WaitChecked() const;
+
  private:
   void Run();
-  // Logs `why` and runs the shutdown command through the system-action seam.
-  void ShutDownWithoutTheProgram(const std::string& why);
+  // Logs `why` and runs the shutdown command through the system-action seam; false when it
+  // could not be run or refused the shutdown (the machine stays up, and that is reported).
+  bool ShutDownWithoutTheProgram(const std::string& why);
+  // The machine stays up: logged, and told through machineStaysUp.
+  void MachineStaysUp(const std::string& why);
+  std::string Refusal() const;
 
   COsShutdownSteps m_steps;
   CLogWindow* m_log;
@@ -78,4 +110,8 @@ class COsShutdown {
   bool m_started = false;
   bool m_finished = false;
   std::thread m_thread;
+  mutable std::condition_variable m_checked;
+  bool m_checking = false;
+  std::optional<std::string> m_refusal;
+  std::thread m_checkThread;
 };

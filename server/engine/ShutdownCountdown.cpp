@@ -6,6 +6,7 @@
 #include "common/TranslateText.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -110,6 +111,13 @@ bool CShutdownCountdown::HoldForUpsShutdown() {
 void CShutdownCountdown::StartUpsCancel() {
   const std::int32_t cancel = DriverTables.ShutdownCancelControl;
   if (!IsUserControlIndex(cancel)) {
+    if (m_begun) {
+      // Nothing is left to go ahead with: the UPS's shutdown stands, and the log says so.
+      m_cancelWanted = false;
+      m_logs.WriteEventAndNetworkCopy(Server("The UPS shutdown stands: the driver has no control to cancel it"),
+                                      kLineCategory, kLineValue, kAttentionColour);
+      return;
+    }
     GoAhead("the UPS shutdown is set and the driver has no control to cancel it");
     return;
   }
@@ -156,6 +164,16 @@ bool CShutdownCountdown::RequestUpsShutdownControl() {
   std::int32_t control = -1;
   std::int32_t slot = -1;
   if (!ShutdownControlSlot(control, slot)) return false;
+  if (const std::optional<std::string> refusal = m_osShutdown.KnownRefusal(); refusal && !refusal->empty()) {
+    // The UPS would switch its output off under a machine that keeps running.
+    if (!m_upsWithheld) {
+      m_upsWithheld = true;
+      m_logs.WriteEventAndNetworkCopy(
+          Server("UPS shutdown not sent: this server cannot shut the machine down") + ": " + *refusal, kLineCategory,
+          kLineValue, kAttentionColour);
+    }
+    return false;
+  }
   // The UPS switches its output off this long after the operating system has gone down.
   if (slot != -1) {
     DriverTables.UserControls[static_cast<std::size_t>(control)].Data[static_cast<std::size_t>(slot)] =
@@ -299,6 +317,39 @@ void CShutdownCountdown::StartCountdown() {
   if (m_state.countdownTimer || m_begun) return;
   m_state.countdownTimer = std::make_unique<CThreadTimer>(
       kTickMilliseconds, [this](CThreadTimer& timer) { return OnShutdownCountdown(timer); }, m_timers);
+  // Whether this server may shut the machine down is known before the UPS's shutdown is armed.
+  m_upsWithheld = false;
+  m_osShutdown.CheckAhead();
+}
+
+void CShutdownCountdown::OnMachineStaysUp(const std::string& why) {
+  if (m_machineStaysUp) return;
+  m_machineStaysUp = true;
+  m_logs.WriteEventAndNetworkCopy(Server("System shutdown failed: the machine could not be shut down") + ": " + why,
+                                  kLineCategory, kLineValue, kAttentionColour);
+  m_broadcaster.BroadcastAlert(COUNTDOWN_BROADCAST, BROADCAST_SET, Server("System shutdown failed"));
+  // A UPS shutdown asked for all the same (the answer ahead had not come, or said yes) is taken
+  // back, as a cancel would.
+  switch (m_ups) {
+    case UpsShutdown::None:
+    case UpsShutdown::Cancelling:
+      break;
+    case UpsShutdown::Requested:
+      if (!m_upsShutdownSent) {
+        if (IsUserControlIndex(DriverTables.ShutdownControl)) EndUserControl(DriverTables.ShutdownControl);
+        m_ups = UpsShutdown::None;
+        m_logs.WriteEventAndNetworkCopy(Server("UPS shutdown withdrawn"), kLineCategory, kLineValue, kLineColour);
+      } else {
+        m_cancelWanted = true;  // the UPS's answer decides; its cancel follows (OnControlDone)
+      }
+      break;
+    case UpsShutdown::Set:
+      m_cancelWanted = true;
+      StartUpsCancel();
+      break;
+  }
+  SetSecondsLeft(-1);
+  NotifyStatus();
 }
 
 bool CShutdownCountdown::StopCountdown() {

@@ -35,6 +35,15 @@
 // below the operating system's minus 5) is not sent; the event log says so ("UPS shutdown not
 // sent: ...").
 //
+// Nor is the UPS's shutdown sent for a server that cannot shut the machine down: the countdown
+// asks the operating-system shutdown ahead (COsShutdown::CheckAhead) when it starts, and an
+// answer that has come back as a refusal keeps the UPS's shutdown from being asked for ("UPS
+// shutdown not sent: this server cannot shut the machine down: ..."). No answer yet: the
+// shutdown is taken to hold. When the shutdown at the end could not run or was refused
+// (OnMachineStaysUp), the event log says so, the LAN hears "System shutdown failed", the
+// countdown shows none any more (notice 301), and a UPS shutdown asked for all the same is taken
+// back: withdrawn before it goes out, else cancelled through the driver's cancel control.
+//
 // State: the requesters, the seconds left (the status record's ShutdownSecondsLeft, -1 while no
 // countdown is set), the UPS shutdown delay (-1 while none is pending) and the countdown timer:
 // fields of the server object, which this object works on. There is never more than one
@@ -146,6 +155,11 @@ class CShutdownCountdown final : public ShutdownCountdownControl, public CContro
   // The countdown timer's callback: one tick. 0 while the countdown goes on, 1 when it ends.
   std::int32_t OnShutdownCountdown(CThreadTimer& timer);
 
+  // The operating-system shutdown could not run or was refused (`why`): the machine stays up.
+  void OnMachineStaysUp(const std::string& why);
+  // The machine stayed up after the countdown's end.
+  bool MachineStayedUp() const { return m_machineStaysUp; }
+
   // What became of the shutdown and cancel controls (CControlOutcomes, from the poll cycle).
   void OnControlSending(int index) override;
   void OnControlDone(int index, bool answered) override;
@@ -196,6 +210,8 @@ class CShutdownCountdown final : public ShutdownCountdownControl, public CContro
   bool m_statusSinceShutdown = false;  // a status reading came after the shutdown went out
   bool m_cancelAwaitsReading = false;  // the cancel control waits for that reading to go out
   std::int32_t m_ticksPastEnd = 0;
+  bool m_upsWithheld = false;    // the UPS shutdown was not sent: this server cannot shut down
+  bool m_machineStaysUp = false;  // the shutdown at the end could not run or was refused
 };
 
 // The shutdown control and its delay slot, when the driver names them; -1 for the slot when

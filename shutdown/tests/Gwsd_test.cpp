@@ -3,6 +3,7 @@
 // that it ran, and no wait. PATH points at an empty folder while it runs, so even a missing
 // shutdown setting could not reach the real power-off command.
 #include <fcntl.h>
+#include <spawn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -61,7 +62,9 @@ class Gwsd : public ::testing::Test {
               "# Records that the shutdown ran, and what had been done by then (shell built-ins only:\n"
               "# PATH is empty).\n"
               "{ echo \"shutdown $2\"; while read -r line; do echo \"$line\"; done < \"$1/signals.log\";\n"
-              "  test -f \"$1/install/NETCHIME/APPLOG.TXT\" && echo 'notice written'; } >> \"$1/shutdown.log\"\n");
+              "  test -f \"$1/install/NETCHIME/APPLOG.TXT\" && echo 'notice written'; } >> \"$1/shutdown.log\"\n"
+              "# The shutdown was taken, as a power-off the system accepts answers.\n"
+              "exit 0\n");
     ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "InstallDirectory", dir.File("install")));
     ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "ShutdownCommand",
                                        "/bin/sh " + dir.File("record-shutdown.sh") + " " + dir.Path() + " poweroff"));
@@ -131,6 +134,57 @@ TEST_F(Gwsd, ShutsDownEvenWithoutANoticeFolder) {
   EXPECT_FALSE(fs::exists(dir.File("install/NETCHIME")));
   EXPECT_EQ(dir.Read("signals.log"), "5000004 15\n5000005 15\n");
   EXPECT_EQ(dir.Read("shutdown.log"), "shutdown poweroff\n5000004 15\n5000005 15\n");
+}
+
+// A shutdown command that refuses (a plain user's "systemctl poweroff": "Access denied") or
+// cannot be run: every step before it still ran, and the exit code tells the server that the
+// machine stays up.
+TEST_F(Gwsd, ARefusedShutdownEndsWithTheFailureCode) {
+  dir.Write("refuse.sh", "echo 'Access denied' >&2\nexit 1\n");
+  for (const std::string& command : {"/bin/sh " + dir.File("refuse.sh"), dir.File("no-such-command")}) {
+    SCOPED_TRACE(command);
+    fs::remove(dir.File("signals.log"));
+    ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "ShutdownCommand", command));
+    EXPECT_EQ(RunGwsd({"SHUTDOWN"}), 2);
+    EXPECT_EQ(dir.Read("signals.log"), "5000004 15\n5000005 15\n");
+  }
+}
+
+// --help prints how the program is used, what it does and where its shutdown command comes from,
+// and acts on nothing: not even beside the word SHUTDOWN.
+TEST_F(Gwsd, HelpSaysHowItIsUsedAndDoesNothing) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"}, {"SHUTDOWN", "--help"}, {"--help", "SHUTDOWN"}}) {
+    SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args.back() : std::string()));
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char*> argv{const_cast<char*>(GWSD_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, GWSD_PATH, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) != 0;) {
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) break;
+      said.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(out[0]);
+    EXPECT_EQ(gw::WaitForProgram(pid), 0);
+    EXPECT_EQ(said.rfind("usage: gwsd SHUTDOWN\n", 0), 0u) << said;
+    EXPECT_NE(said.find("ShutdownCommand"), std::string::npos) << said;
+    EXPECT_NE(said.find("\"systemctl poweroff\""), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(dir.File("signals.log")));
+    EXPECT_FALSE(fs::exists(dir.File("shutdown.log")));
+    EXPECT_FALSE(fs::exists(dir.File("install/NETCHIME/APPLOG.TXT")));
+  }
 }
 
 }  // namespace

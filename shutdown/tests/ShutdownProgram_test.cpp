@@ -72,7 +72,8 @@ TEST(RunShutdown, NoFailureStopsTheShutdown) {
   recorder.logResult = ENOENT;  // no NETCHIME folder
   recorder.endResult = EACCES;  // process table unreadable
   recorder.shutdownResult = ECHILD;
-  EXPECT_EQ(gw::RunShutdown(recorder.Steps(), std::chrono::milliseconds(5)), 0);
+  // Every step ran; the exit code tells the server that the machine stays up.
+  EXPECT_EQ(gw::RunShutdown(recorder.Steps(), std::chrono::milliseconds(5)), gw::kShutdownFailedExit);
   EXPECT_EQ(recorder.events,
             (std::vector<std::string>{"log APPLOG.TXT", "end text-mode programs", "wait 5", "shut down"}));
 }

@@ -316,6 +316,11 @@ void CServer::CreateEngine() {
     };
   }
   steps.logProcesses = [log](const char* fileName) { return LogProcessInfo(fileName, log); };
+  // From the shutdown thread: the countdown hears it under the lock (gone once the engine ends).
+  steps.machineStaysUp = [this](const std::string& why) {
+    std::lock_guard lock(ServerLock());
+    if (m_countdown) m_countdown->OnMachineStaysUp(why);
+  };
   m_osShutdown = std::make_unique<COsShutdown>(std::move(steps), log);
 
   m_countdown = std::make_unique<CShutdownCountdown>(CShutdownCountdownParts{

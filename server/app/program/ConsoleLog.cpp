@@ -90,6 +90,15 @@ void CConsoleLog::WriteToFile(const std::string& lines) {
   m_lostLines += CountLines(lines);
 }
 
+bool CConsoleLog::ReopenFile() {
+  std::lock_guard lock(m_mutex);
+  if (m_path.empty()) return false;
+  if (m_fileFd >= 0) ::close(m_fileFd);
+  m_fileFd = -1;
+  OpenFile();
+  return m_fileFd >= 0;
+}
+
 CConsoleLog::~CConsoleLog() {
   if (m_fileFd >= 0) ::close(m_fileFd);
 }

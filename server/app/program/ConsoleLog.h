@@ -35,6 +35,11 @@ class CConsoleLog : public CLogWindow {
   // Whether the log file is open; when it could not be opened, the first line written said why.
   bool FileOpen() const { return m_fileFd >= 0; }
 
+  // Closes the log file and opens its path again, so that a file renamed or removed by a log
+  // rotation is followed by a new one; false when there is no log file or it cannot be opened
+  // (the output says why).
+  bool ReopenFile();
+
  private:
   std::string FormatLines(const std::string& text) const;
   void OpenFile();

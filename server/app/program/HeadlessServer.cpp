@@ -67,7 +67,8 @@ int RunHeadlessServer(const std::string& logFile) {
   ShowShutdownLogAndShare(log, messages, NetworkAlertDirectory(InstallDirectory()));
   log.AppendLogText(RunningLine(app.Server()));
 
-  log.AppendLogText(StopSignalLine(stopSignals.Wait()));
+  // A hangup (a log rotation, an administrator) reopens the log file and ends nothing.
+  log.AppendLogText(StopSignalLine(stopSignals.Wait([&log] { log.AppendLogText(HangupLine(log.ReopenFile())); })));
   app.Stop();
   return 0;
 }

@@ -25,7 +25,8 @@ inline std::string SingleInstanceFailureText(const std::string& failure) {
 inline constexpr const char* kServerHelpText =
     "Runs the Gridwarden UPS server in the Server folder of its installation, whichever folder it is\n"
     "started from. With a display it shows its window; without one, or with --headless, it runs as a\n"
-    "service: its log goes to standard output and gwserver.log, and SIGTERM or SIGINT stop it.\n"
+    "service: its log goes to standard output and gwserver.log, SIGTERM or SIGINT stop it, and\n"
+    "SIGHUP reopens gwserver.log (a hangup never ends the server).\n"
     "One server watches a UPS: a second copy of the installation, or a server of any installation\n"
     "whose UPS port another program holds, exits with status 1 and names the running one.\n";
 

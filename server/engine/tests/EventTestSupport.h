@@ -25,6 +25,7 @@
 
 #include "TestSupport.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -233,6 +234,10 @@ class EngineFixture : public testing::Test {
   mutable std::mutex startedMutex;
   std::vector<StartedProgram> started;
   pid_t startResult = 4242;
+  // What the started shutdown program ends with (2: its shutdown command refused).
+  std::atomic<int> waitResult{0};
+  // Why the system would refuse this process the shutdown ("" : it would not).
+  std::string shutdownRefusal;
   std::vector<std::string> loggedNotices;
   // Writes the real notice when set (the process-information library's PitLogProcessInfo).
   std::function<unsigned long(const char*)> writeNotice;
@@ -248,6 +253,16 @@ class EngineFixture : public testing::Test {
                                             std::lock_guard guard(startedMutex);
                                             started.push_back({program, parameters});
                                             return startResult;
+                                          },
+                                          [this](pid_t) { return waitResult.load(); },
+                                          [this] {
+                                            std::lock_guard guard(startedMutex);
+                                            return shutdownRefusal;
+                                          },
+                                          [this](const std::string& why) {
+                                            // As the server wires it: the countdown hears it under the lock.
+                                            std::lock_guard guard(*lock);
+                                            countdown.OnMachineStaysUp(why);
                                           }},
                          &recorder};
   // The server object's shutdown fields.

@@ -99,6 +99,8 @@ TEST(OsShutdown, AShutdownProgramThatEndsInFailureIsReplacedByTheShutdownCommand
   } cases[] = {
       {"#!/bin/sh\nexit 0\n", 0, nullptr},
       {"#!/bin/sh\nexit 127\n", 1, "ended with status 127"},
+      // Its shutdown command could not run or refused: running it again would meet the same.
+      {"#!/bin/sh\nexit 2\n", 0, "reports that the shutdown command could not be run or refused the shutdown"},
       {"#!/bin/sh\nkill -KILL $$\n", 1, "ended with status 137"},
       {nullptr, 1, "could not be started"},
   };

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -64,6 +65,15 @@ class ShutdownCountdownTest : public EngineFixture {
     if (running) {
       ASSERT_TRUE(clock->WaitForSleepers(1));
     }
+  }
+
+  // The tick that ends the countdown, when the shutdown thread may send a notice 301 of its own
+  // (the machine stays up): waits until the shutdown has begun and its thread has finished.
+  void LastCountdownTick() {
+    clock->Advance(std::chrono::milliseconds(5000));
+    elapsed += 5;
+    ASSERT_TRUE(lock->WaitFor([&] { return countdown.ShutdownBegun(); })) << "at " << elapsed << " s";
+    osShutdown.WaitFinished();
   }
 
   // The countdown's LAN messages, without the computer name.
@@ -256,6 +266,67 @@ TEST_F(ShutdownCountdownTest, WhenTheShutdownProgramCannotStartTheShutdownComman
   const auto log = recorder.LogLines();
   EXPECT_TRUE(std::any_of(log.begin(), log.end(),
                           [](const std::string& line) { return line.find("could not be started") != std::string::npos; }));
+}
+
+// A server the system does not let shut the machine down (a plain user's) is told so when its
+// countdown starts: the UPS's shutdown is never asked for, nothing of the shutdown is done at the
+// end, and the log, the LAN and the clients hear that the machine could not be shut down.
+TEST_F(ShutdownCountdownTest, AServerThatCannotShutTheMachineDownNeverArmsTheUpsShutdown) {
+  AddShutdownControl();
+  gw::test::ClearRecordedActions();
+  {
+    std::lock_guard guard(startedMutex);
+    shutdownRefusal = "the login manager does not let this user (uid 1501) shut the machine down (CanPowerOff: challenge)";
+  }
+  Request(10, 60);
+  osShutdown.WaitChecked();
+  CountdownTick();  // 5 seconds left: where the UPS's shutdown would be asked for
+  EXPECT_EQ(DriverTables.UserControls[0].Requested, 0);
+  EXPECT_EQ(DriverTables.WaitingUserControls, 0);
+  LastCountdownTick();
+  EXPECT_EQ(DriverTables.UserControls[0].Requested, 0);
+  EXPECT_TRUE(Started().empty());
+  EXPECT_TRUE(loggedNotices.empty());
+  EXPECT_EQ(gw::ProfileReadString("Gridwarden", "DirtyShutdown").value_or(""), "0");
+  EXPECT_EQ(gw::test::RecordedActions().shutdowns, 0);
+  const auto texts = EventLogTexts();
+  const std::string why = "the login manager does not let this user (uid 1501) shut the machine down (CanPowerOff: challenge)";
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "UPS shutdown not sent: this server cannot shut the machine down: " + why),
+            texts.end());
+  EXPECT_EQ(texts.back(), "System shutdown failed: the machine could not be shut down: " + why);
+  EXPECT_EQ(Warnings().back(), "System shutdown failed");
+  EXPECT_EQ(status.ShutdownSecondsLeft, -1);
+  EXPECT_EQ(recorder.Notices(301).back().text, "status -1");
+  EXPECT_TRUE(countdown.MachineStayedUp());
+}
+
+// The answer ahead said yes (or had not come), so the UPS's shutdown was asked for; the shutdown
+// program then reports that its shutdown command refused. The shutdown, not yet gone to the UPS,
+// is withdrawn, and the machine's staying up is said.
+TEST_F(ShutdownCountdownTest, AShutdownRefusedAtTheEndTakesTheUpsShutdownBack) {
+  AddShutdownControl();
+  gw::test::ClearRecordedActions();
+  waitResult = 2;
+  Request(10, 60);
+  osShutdown.WaitChecked();
+  CountdownTick();
+  EXPECT_EQ(DriverTables.UserControls[0].Requested, 1);
+  LastCountdownTick();
+  EXPECT_EQ(Started().size(), 1u);
+  EXPECT_EQ(gw::test::RecordedActions().shutdowns, 0);  // the same command is not run again
+  {
+    std::lock_guard guard(*lock);
+    EXPECT_EQ(DriverTables.UserControls[0].Requested, 0);
+    EXPECT_EQ(DriverTables.WaitingUserControls, 0);
+    EXPECT_EQ(countdown.UpsShutdownState(), CShutdownCountdown::UpsShutdown::None);
+  }
+  const auto texts = EventLogTexts();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[texts.size() - 2],
+            "System shutdown failed: the machine could not be shut down: the shutdown program " + dir.File("SERVER/gwsd") +
+                " reports that the shutdown command could not be run or refused the shutdown");
+  EXPECT_EQ(texts.back(), "UPS shutdown withdrawn");
+  EXPECT_EQ(status.ShutdownSecondsLeft, -1);
 }
 
 TEST_F(ShutdownCountdownTest, AFailedProfileWriteIsShownAndTheShutdownGoesOn) {

@@ -20,6 +20,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <poll.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -187,11 +188,18 @@ struct StartPath {
   bool service;
 };
 
-// The second copy's refusal, naming the first: its process and command line.
+// How a refusal names process `pid`, started by this test's user with `command`.
+std::string HolderNaming(pid_t pid, const std::string& command) {
+  const passwd* user = ::getpwuid(::getuid());
+  return "process " + std::to_string(pid) + " of the user " +
+         (user != nullptr ? std::string(user->pw_name) : "uid " + std::to_string(::getuid())) + ": " + command + ".";
+}
+
+// The second copy's refusal, naming the first: its process, user and command line.
 std::string RefusalNaming(pid_t first, const std::string& firstCommand) {
   return " Another copy of the Gridwarden Server is already running on this machine. "
          "You can only run one copy of the Gridwarden Server at a time. "
-         "The running copy is process " + std::to_string(first) + ": " + firstCommand + ".\n";
+         "The running copy is " + HolderNaming(first, firstCommand) + "\n";
 }
 
 TEST_F(HeadlessServer, OneServerRunsPerInstallationWhicheverWayEachCopyIsStarted) {
@@ -261,8 +269,8 @@ TEST_F(HeadlessServer, TheWindowedServerAndTheServiceRefuseEachOther) {
   ASSERT_TRUE(service.WaitForOutput("Gridwarden Server running")) << service.Output();
   gw::test::ServerProcess window(m_server, {});
   // Its box waits for the operator; the same words go where it was started from.
-  EXPECT_TRUE(window.WaitForOutput("The running copy is process " + std::to_string(service.Pid()) + ": " +
-                                   GWSERVER_PATH + " --headless.\n"))
+  EXPECT_TRUE(window.WaitForOutput("The running copy is " +
+                                   HolderNaming(service.Pid(), std::string(GWSERVER_PATH) + " --headless") + "\n"))
       << window.Output();
   EXPECT_TRUE(window.Running());
   EXPECT_FALSE(HasOpen(window.Pid(), m_pty.Path()));
@@ -372,6 +380,9 @@ TEST_F(HeadlessServer, WithADisplayTheServerRunsBehindTheWindowOfTheModuleAndSto
   EXPECT_NE(maps.find("/" + fs::path(GW_WINDOW_MODULE_PATH).filename().string() + "\n"), std::string::npos) << maps;
   EXPECT_NE(maps.find("libQt6Widgets"), std::string::npos) << maps;
   EXPECT_TRUE(HasOpen(server.Pid(), m_pty.Path()));
+  // A hangup (the terminal it was started from closed) ends nothing: the stop that follows it
+  // is still the orderly one.
+  EXPECT_EQ(gw::CurrentSystemActions().SendSignal(server.Pid(), SIGHUP), 0);
   // A stop signal (systemd, the end of the session) ends it as its Exit does: the client hears
   // the server go and the event log says it stopped.
   EXPECT_EQ(server.Stop(SIGTERM), 0) << server.Output();
@@ -529,8 +540,9 @@ TEST_F(HeadlessServer, OneServerPerUpsPortWhicheverInstallationEachBelongsTo) {
     gw::test::ServerProcess refused(second.serverFolder, {"--headless"}, GWSERVER_PATH, second.environment);
     EXPECT_EQ(refused.WaitForExit(), 1);
     EXPECT_NE(refused.Output().find("Gridwarden Server cannot start: the UPS port " + m_pty.Path() + " (" +
-                                    m_pty.Path() + ") is held by process " + std::to_string(running.Pid()) + ": " +
-                                    GWSERVER_PATH + " --headless. Only one server may watch a UPS."),
+                                    m_pty.Path() + ") is held by " +
+                                    HolderNaming(running.Pid(), std::string(GWSERVER_PATH) + " --headless") +
+                                    " Only one server may watch a UPS."),
               std::string::npos)
         << refused.Output();
     EXPECT_EQ(refused.Output().find("Gridwarden Server running"), std::string::npos);
@@ -540,6 +552,39 @@ TEST_F(HeadlessServer, OneServerPerUpsPortWhicheverInstallationEachBelongsTo) {
     EXPECT_TRUE(HasOpen(running.Pid(), m_pty.Path()));
     EXPECT_EQ(running.Stop(), 0) << running.Output();
   }
+}
+
+// A windowed server (a user's autostart entry) started while a server of another installation,
+// started in its folder as "./gwserver", holds the UPS port: the refusal names the holder by its
+// full path and its user, and stays in a box until the operator answers it (the window does
+// not vanish with its reason on a terminal no one reads).
+TEST_F(HeadlessServer, AWindowedServerRefusedForAHeldPortSaysSoInABoxNamingTheHolderInFull) {
+  const int port = gw::test::FreeTcpPort();
+  ASSERT_GT(port, 0);
+  WriteSettings(port);
+  const std::string other = m_dir.File("other/gridwarden");
+  fs::create_directories(other + "/Server");
+  fs::create_directories(other + "/NETCHIME");
+  m_dir.Write("other/gridwarden/Drivers/fwline.drv", ReadFile(GW_TEST_DRIVER_PATH));
+  m_dir.Write("other/gridwarden/Server/Server.ini", "[Driver]\r\nDriverFile=fwline\r\n[Application]\r\n"
+                                                    "ListeningPort=0\r\n[Communications]\r\nPort=" +
+                                                        m_pty.Path() + "\r\n");
+  const std::string profile = m_dir.Write("other/gridwarden/profile.ini",
+                                          "[Gridwarden]\nInstallDirectory=" + other + "\n[Gridwarden LAN]\nNetProgram=" +
+                                              m_dir.File("net.sh") + "\nMessageCommand=/bin/true\n");
+  fs::copy_file(GWSERVER_PATH, other + "/Server/gwserver");
+  gw::test::ServerProcess holder(other + "/Server", {"--headless"}, "./gwserver", {"GRIDWARDEN_PROFILE=" + profile});
+  ASSERT_TRUE(holder.WaitForOutput("Gridwarden Server running")) << holder.Output();
+
+  gw::test::ServerProcess window(m_server, {});
+  const std::string named = "is held by " + HolderNaming(holder.Pid(), other + "/Server/gwserver --headless");
+  EXPECT_TRUE(window.WaitForOutput(named)) << window.Output();
+  // The box waits for the operator: the program has not ended by itself.
+  EXPECT_EQ(window.WaitForExit(std::chrono::seconds(5)), -1) << window.Output();
+  EXPECT_TRUE(window.Running());
+  EXPECT_EQ(window.Stop(SIGKILL), 128 + SIGKILL);
+  EXPECT_TRUE(HasOpen(holder.Pid(), m_pty.Path()));
+  EXPECT_EQ(holder.Stop(), 0) << holder.Output();
 }
 
 TEST_F(HeadlessServer, AnUnknownArgumentIsRefused) {

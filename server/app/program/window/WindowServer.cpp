@@ -18,6 +18,7 @@
 #include <QSocketNotifier>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -85,8 +86,10 @@ int RunWindowServer(int argc, char** argv) {
       // mark: one that cannot start leaves the running one's as they are.
       ShowShutdownLogAndShare(log, messages, NetworkAlertDirectory(InstallDirectory()));
     } else {
-      // The window goes at once: say why where the program was started from, too.
+      // Said where the program was started from, and in a box the operator answers before the
+      // window goes: a server started from a menu or at login has no terminal to say it on.
       std::fprintf(stderr, "%s\n", server.StartFailure().c_str());
+      messages.DisplayMessage(server.StartFailure(), MESSAGE_STYLE_ERROR);
       gw::PostMsg(window.client, WM_SERVER_FAILED, EXIT_SERVER_FAILED);
     }
     started = true;
@@ -98,6 +101,12 @@ int RunWindowServer(int argc, char** argv) {
     QObject::connect(stopWatch.get(), &QSocketNotifier::activated, [&] {
       const int signal = stopSignals.Take();
       if (signal <= 0) return;
+      if (signal == SIGHUP) {
+        // The terminal it was started from closed, or a hangup was sent: the window and the
+        // server go on.
+        log.AppendLogText(HangupLine(false));
+        return;
+      }
       log.AppendLogText(StopSignalLine(signal));
       gw::PostMsg(window.client, gw::WM_QUIT, 0);
     });

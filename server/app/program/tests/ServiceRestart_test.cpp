@@ -1,0 +1,342 @@
+// The service's server under the rules of its own unit (gwserver.service), kept by a stand-in for
+// the service manager that follows them (ServiceManagerStandIn.h): however the server ends
+// without the manager asking for it, it runs again after RestartSec and watches its UPS; a hangup
+// never ends it; and a server that another program keeps from its UPS port at its start is tried
+// again until it gets the port.
+#include "EndToEndSupport.h"
+#include "ServerProcess.h"
+#include "ServiceManagerStandIn.h"
+#include "SimulatedUpsProcess.h"
+
+#include "TestSupport.h"
+#include "platform/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <cstring>
+#include <filesystem>
+#include <pwd.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using gw::test::ServiceManagerStandIn;
+using gw::test::UnitRules;
+
+// Whether process `pid` has `path` open.
+bool HasOpen(pid_t pid, const std::string& path) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    if (fs::read_symlink(entry.path(), error) == path) return true;
+  }
+  return false;
+}
+
+UnitRules ShippedUnitRules() { return UnitRules(gw::test::ReadWholeFile(GW_SERVER_UNIT_PATH)); }
+
+// The root's installation of the end-to-end tests, run as the unit runs it: with a runtime folder
+// of its own, on the simulated UPS's terminal.
+class ServiceRestart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(m_ups.Port().empty());
+    m_install.AddShippedDriver("q1line");
+    m_install.WriteSettings("q1line", m_ups.Port(), 100);
+    fs::create_directories(m_install.File("run/gridwarden"));
+  }
+
+  ServiceManagerStandIn Service() {
+    return ServiceManagerStandIn(ShippedUnitRules(), m_install.ServerDirectory(), GWSERVER_PATH,
+                                 {"RUNTIME_DIRECTORY=" + m_install.File("run/gridwarden")});
+  }
+
+  // The unit's server runs and watches the UPS: it said so, and it holds the UPS's terminal.
+  void ExpectWatching(ServiceManagerStandIn& service) {
+    ASSERT_NE(service.Current(), nullptr) << service.Output();
+    ASSERT_TRUE(service.Current()->WaitForOutput("Gridwarden Server running")) << service.Output();
+    EXPECT_TRUE(HasOpen(service.Current()->Pid(), m_ups.Port())) << service.Output();
+  }
+
+  gw::test::SimulatedUpsProcess m_ups;
+  gw::test::TestInstallation m_install;
+};
+
+// Every end of the server that the manager did not ask for (a signal an administrator or another
+// program sent, a crash) is followed by a new run after RestartSec; a hangup reopens the log file
+// and ends nothing.
+TEST_F(ServiceRestart, EveryEndItDidNotAskForIsFollowedByANewRunAndAHangupEndsNothing) {
+  const struct {
+    const char* way;
+    int signal;
+    bool ends;
+  } ways[] = {
+      {"SIGTERM", SIGTERM, true},        {"SIGINT", SIGINT, true}, {"SIGHUP", SIGHUP, false},
+      {"SIGKILL", SIGKILL, true},        {"a crash (SIGABRT)", SIGABRT, true},
+  };
+  const double restartSeconds = ShippedUnitRules().restartSeconds;
+  EXPECT_GT(restartSeconds, 0);
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.way);
+    ServiceManagerStandIn service = Service();
+    service.Start();
+    ASSERT_NO_FATAL_FAILURE(ExpectWatching(service));
+    const pid_t first = service.Current()->Pid();
+    const std::string log = m_install.ServerDirectory() + "/gwserver.log";
+    fs::remove(log + ".rotated");
+    fs::rename(log, log + ".rotated");  // what a log rotation does before its SIGHUP
+
+    EXPECT_EQ(gw::CurrentSystemActions().SendSignal(first, w.signal), 0);
+    if (!w.ends) {
+      // The line comes after the reopening: the rotated file is left alone, the new one begins
+      // with it, and the same process goes on watching the UPS.
+      const std::string line = service.Current()->WaitForLine("SIGHUP");
+      EXPECT_NE(line.find("Gridwarden Server received SIGHUP: its log file was reopened; it runs on."),
+                std::string::npos)
+          << service.Output();
+      // The file gets the line just after the output does.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (gw::test::ReadWholeFile(log).find(line) == std::string::npos && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      EXPECT_EQ(gw::test::ReadWholeFile(log).rfind(line + "\n", 0), 0u) << gw::test::ReadWholeFile(log);
+      EXPECT_EQ(gw::test::ReadWholeFile(log + ".rotated").find("SIGHUP"), std::string::npos);
+      EXPECT_TRUE(service.Current()->Running());
+      EXPECT_EQ(service.Current()->Pid(), first);
+      EXPECT_TRUE(HasOpen(first, m_ups.Port()));
+      EXPECT_EQ(service.Starts(), 1);
+    } else {
+      const bool restarted = service.CollectEnd();
+      EXPECT_TRUE(restarted) << "not started again after it ended with "
+                             << (service.LastEnd().signalled ? "signal " : "status ") << service.LastEnd().value
+                             << "\n"
+                             << service.Output();
+      if (!restarted) continue;  // the other ways are still tried
+      ASSERT_EQ(service.RestartWaits().size(), 1u);
+      EXPECT_EQ(service.RestartWaits()[0], restartSeconds);
+      ASSERT_NO_FATAL_FAILURE(ExpectWatching(service));
+      EXPECT_NE(service.Current()->Pid(), first);
+    }
+    // The manager's own stop ends it for good.
+    EXPECT_EQ(service.Stop(), 0) << service.Output();
+    EXPECT_TRUE(service.Stopped());
+  }
+}
+
+// A plain user's own installation of the server, in a home folder of the user's own, on the UPS
+// terminal `port` (made the user's to open, as a serial port of the dialout group would be),
+// with the driver file `driver` and its own profile; `extraPath` is a folder of programs put
+// first on the server's PATH.
+class UserInstallation {
+ public:
+  static constexpr uid_t kUser = 65534;
+
+  UserInstallation(const std::string& port, const std::string& driverStem, const std::string& driverText,
+                   const std::string& profileMore = {}) {
+    const std::string root = m_home.File("gridwarden");
+    fs::create_directories(root + "/Server");
+    fs::create_directories(root + "/NETCHIME");
+    m_home.Write("gridwarden/Drivers/" + driverStem + ".drv", driverText);
+    m_home.Write("gridwarden/Server/Server.ini", "[Driver]\r\nDriverFile=" + driverStem +
+                                                    "\r\n\r\n[Application]\r\nListeningPort=0\r\n\r\n"
+                                                    "[Communications]\r\nPort=" + port +
+                                                    "\r\nPollInterval=100\r\n\r\n");
+    m_profile = m_home.Write("gridwarden/profile.ini", "[Gridwarden]\nInstallDirectory=" + root + "\n" + profileMore +
+                                                           "[Gridwarden LAN]\nNetProgram=/bin/true\n"
+                                                           "MessageCommand=/bin/true\n");
+    fs::create_directories(m_home.File("runtime"));
+    fs::create_directories(m_home.File("bin"));
+    ::chmod(port.c_str(), 0666);
+  }
+
+  // A program of the user's PATH: a shell script with `body`.
+  void AddProgram(const std::string& name, const std::string& body) {
+    const std::string path = m_home.Write("bin/" + name, "#!/bin/sh\n" + body);
+    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  }
+
+  // Starts the installation's server as the user; everything of the home becomes the user's first.
+  std::unique_ptr<gw::test::ServerProcess> Start() {
+    for (const auto& entry : fs::recursive_directory_iterator(m_home.Path())) {
+      EXPECT_EQ(::lchown(entry.path().c_str(), kUser, kUser), 0) << entry.path();
+    }
+    EXPECT_EQ(::chown(m_home.Path().c_str(), kUser, kUser), 0);
+    ::chmod(m_home.Path().c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    return std::make_unique<gw::test::ServerProcess>(
+        ServerFolder(),
+        std::vector<std::string>{"--reuid=" + std::to_string(kUser), "--regid=" + std::to_string(kUser),
+                                 "--clear-groups", GWSERVER_PATH, "--headless"},
+        "/usr/bin/setpriv",
+        std::vector<std::string>{"GRIDWARDEN_PROFILE=" + m_profile, "HOME=" + m_home.Path(),
+                                 "XDG_RUNTIME_DIR=" + m_home.File("runtime"),
+                                 "PATH=" + m_home.File("bin") + ":" + (path ? path : "/usr/bin:/bin")});
+  }
+
+  std::string ServerFolder() const { return m_home.File("gridwarden/Server"); }
+  std::string File(const std::string& relative) const { return m_home.File(relative); }
+  std::string Read(const std::string& relative) const { return gw::test::ReadWholeFile(m_home.File(relative)); }
+
+  static std::string UserName() {
+    const passwd* account = ::getpwuid(kUser);
+    return account != nullptr ? account->pw_name : "uid " + std::to_string(kUser);
+  }
+
+ private:
+  gw::test::TempDir m_home;
+  std::string m_profile;
+};
+
+// A plain user's own installation names the same UPS port and runs first. The service is refused
+// at its start, naming the user's server by its full path and its user, and is tried again after
+// each RestartSec without end; once the user's server has ended, the next run takes the UPS.
+TEST_F(ServiceRestart, AServiceKeptFromItsPortTakesTheUpsOnceTheHolderHasEnded) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root's service and another user: run as root";
+  UserInstallation home(m_ups.Port(), "q1line", gw::test::ReadWholeFile(m_install.File("install/Drivers/q1line.drv")));
+  const auto user = home.Start();
+  ASSERT_TRUE(user->WaitForOutput("Gridwarden Server running")) << user->Output();
+
+  ServiceManagerStandIn service = Service();
+  service.Start();
+  // Refused, naming the holder; and tried again, more than once.
+  for (int refusal = 0; refusal < 3; ++refusal) {
+    SCOPED_TRACE("refusal " + std::to_string(refusal + 1));
+    ASSERT_NE(service.Current(), nullptr) << service.Output();
+    EXPECT_FALSE(service.Current()->WaitForOutput("Gridwarden Server running"));
+    EXPECT_NE(service.Current()->Output().find("is held by process " + std::to_string(user->Pid()) + " of the user " +
+                                               UserInstallation::UserName() + ": " + GWSERVER_PATH + " --headless."),
+              std::string::npos)
+        << service.Current()->Output();
+    ASSERT_TRUE(service.CollectEnd()) << "the service was left failed\n" << service.Output();
+  }
+  EXPECT_TRUE(user->Running());
+
+  // The user's server ends: a run that starts from now on takes the port (one started just
+  // before may still have met the holder, and is followed by another).
+  EXPECT_EQ(user->Stop(), 0) << user->Output();
+  for (int run = 0; run < 2 && service.Current() && !service.Current()->WaitForOutput("Gridwarden Server running");
+       ++run) {
+    ASSERT_TRUE(service.CollectEnd()) << service.Output();
+  }
+  ASSERT_NO_FATAL_FAILURE(ExpectWatching(service));
+  for (const double wait : service.RestartWaits()) EXPECT_EQ(wait, ShippedUnitRules().restartSeconds);
+  EXPECT_EQ(service.Stop(), 0) << service.Output();
+}
+
+// A plain user's server whose system does not let the user shut the machine down (the login
+// manager answers "challenge", and "systemctl poweroff" says "Access denied") runs a shutdown
+// countdown to its end: it never asks the UPS for its shutdown, starts no shutdown program, and
+// says that the machine could not be shut down, in its event log and to its clients.
+TEST(UserServerShutdown, ARefusedShutdownNeverArmsTheUpsShutdown) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs another user: run as root";
+  gw::test::SimulatedUpsProcess ups("q1", {"--controls", "ack", "--hold-shutdown"});
+  ASSERT_FALSE(ups.Port().empty());
+  // The shipped driver with the shutdown (10 seconds) and the UPS's shutdown (60 seconds after
+  // it) on its Battery Low event.
+  std::string driver = gw::test::ReadWholeFile(std::string(GW_RESOURCES_DIR) + "/Drivers/q1line.drv");
+  const auto event = driver.find("NameSet=Battery Low\n");
+  const auto mask = driver.find("ActionMask=10000000\n", event);
+  ASSERT_NE(mask, std::string::npos);
+  driver.replace(mask, std::string("ActionMask=10000000\n").size(), "ActionMask=10011000\nUPSDelay=60\nOSDelay=10\n");
+
+  UserInstallation home(ups.Port(), "q1line", driver, "ShutdownCommand=systemctl poweroff\n");
+  home.AddProgram("busctl", "echo \"$*\" >> '" + home.File("busctl.log") + "'\necho 's \"challenge\"'\n");
+  home.AddProgram("systemctl", "echo \"$*\" >> '" + home.File("systemctl.log") + "'\necho 'Access denied' >&2\nexit 1\n");
+  home.AddProgram("../gridwarden/Server/gwsd", "echo \"$*\" >> '" + home.File("gwsd.log") + "'\n");
+  const auto server = home.Start();
+  const int port = gw::test::ClientPort(*server);
+  ASSERT_GT(port, 0) << server->Output();
+  gw::test::MonitorClient monitor(port);
+  ASSERT_TRUE(monitor.Connected());
+  ASSERT_EQ(monitor.Hello(), "101,10,1,0");
+
+  EXPECT_EQ(ups.Command("utility-fail"), "OK");
+  EXPECT_EQ(monitor.WaitFor("402,0,"), "402,0,1");
+  EXPECT_EQ(ups.Command("battery-low on"), "OK");
+  EXPECT_EQ(monitor.WaitFor("402,1,"), "402,1,1");
+
+  const std::string why =
+      "the login manager does not let this user (uid 65534) shut the machine down (CanPowerOff: challenge)";
+  const std::string failed = "System shutdown failed: the machine could not be shut down: " + why;
+  const auto eventLog = [&] {
+    std::string text;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(home.File("gridwarden/Server/q1line/Event"), error)) {
+      text += gw::test::ReadWholeFile(entry.path().string());
+    }
+    return text;
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (eventLog().find(failed) == std::string::npos && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const std::string events = eventLog();
+  EXPECT_NE(events.find(failed), std::string::npos) << events << server->Output();
+  EXPECT_NE(events.find("UPS shutdown not sent: this server cannot shut the machine down: " + why), std::string::npos)
+      << events;
+  // The UPS holds no shutdown, and the machine was not asked to go down.
+  EXPECT_NE(ups.Command("status").find(" shutdown=0 "), std::string::npos) << ups.Command("status");
+  EXPECT_EQ(home.Read("gwsd.log"), "");
+  EXPECT_EQ(home.Read("systemctl.log"), "");
+  EXPECT_NE(home.Read("busctl.log").find("CanPowerOff"), std::string::npos);
+  // The clients see the countdown run out and then go, and a status asked for afterwards shows
+  // none.
+  const auto countdownOf = [](const std::string& notice) { return notice.substr(notice.rfind(',') + 1); };
+  std::string notice;
+  do {
+    notice = monitor.WaitForNext("301,");
+  } while (!notice.empty() && countdownOf(notice) != "NA");
+  EXPECT_EQ(countdownOf(notice), "NA") << monitor.Transcript();
+  EXPECT_EQ(countdownOf(monitor.Ask("300", "301,")), "NA") << monitor.Transcript();
+  EXPECT_TRUE(server->WaitForOutput("The machine could not be shut down: " + why + ".")) << server->Output();
+  EXPECT_TRUE(server->Running());
+  EXPECT_EQ(server->Stop(), 0) << server->Output();
+}
+
+// The stand-in's reading of the unit rules, against systemd's documented behaviour, so that the
+// tests above judge the shipped unit as the real manager would.
+TEST(UnitRules, DecideAsTheServiceManagerDoes) {
+  using gw::test::ServiceEnd;
+  const auto exited = [](int status) { return ServiceEnd{false, status, false}; };
+  const auto killed = [](int signal) { return ServiceEnd{true, signal, false}; };
+  const struct {
+    const char* unit;
+    ServiceEnd end;
+    bool restarts;
+  } cases[] = {
+      {"[Service]\nRestart=on-failure\n", exited(0), false},
+      {"[Service]\nRestart=on-failure\n", exited(1), true},
+      {"[Service]\nRestart=on-failure\nRestartPreventExitStatus=1\n", exited(1), false},
+      {"[Service]\nRestart=on-failure\n", killed(SIGTERM), false},
+      {"[Service]\nRestart=on-failure\n", killed(SIGHUP), false},
+      {"[Service]\nRestart=on-failure\n", killed(SIGINT), false},
+      {"[Service]\nRestart=on-failure\n", killed(SIGPIPE), false},
+      {"[Service]\nRestart=on-failure\n", killed(SIGKILL), true},
+      {"[Service]\nRestart=on-failure\n", killed(SIGABRT), true},
+      {"[Service]\nRestart=on-failure\nRestartForceExitStatus=SIGTERM\n", killed(SIGTERM), true},
+      {"[Service]\nRestart=on-failure\nSuccessExitStatus=3\n", exited(3), false},
+      {"[Service]\nRestart=always\n", exited(0), true},
+      {"[Service]\nRestart=always\n", killed(SIGHUP), true},
+      {"[Service]\nRestart=always\nRestartPreventExitStatus=1\n", exited(1), false},
+      {"[Service]\nRestart=always\n", ServiceEnd{true, SIGTERM, true}, false},  // systemctl stop
+      {"[Service]\nRestart=on-abnormal\n", exited(1), false},
+      {"[Service]\nRestart=on-abnormal\n", killed(SIGKILL), true},
+      {"[Service]\n", killed(SIGKILL), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.unit) + (c.end.signalled ? "signal " : "status ") + std::to_string(c.end.value));
+    EXPECT_EQ(UnitRules(c.unit).ShallRestart(c.end), c.restarts);
+  }
+}
+
+}  // namespace
