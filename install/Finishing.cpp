@@ -205,11 +205,11 @@ void InstallFinisher::ArmSettingsGuard() {
   // What the guard's shell runs: the setup program (when it still is one) ended, then the server
   // restarted; a process id is used only while it is the program it was.
   static constexpr const char* kServiceScript =
-      "S=$1; shift; case \"$(tr '\\000' ' ' < /proc/$S/cmdline 2>/dev/null)\" in *svconfig*) kill -TERM \"$S\";; esac; "
+      "S=$1; shift; case \"$(cat /proc/$S/cmdline 2>/dev/null | tr '\\000' ' ')\" in *svconfig*) kill -TERM \"$S\";; esac; "
       "exec \"$@\"";
   static constexpr const char* kProgramScript =
-      "S=$1; P=$2; shift 2; case \"$(tr '\\000' ' ' < /proc/$S/cmdline 2>/dev/null)\" in *svconfig*) kill -TERM "
-      "\"$S\";; esac; case \"$(tr '\\000' ' ' < /proc/$P/cmdline 2>/dev/null)\" in *gwserver*) kill -TERM \"$P\"; n=0; "
+      "S=$1; P=$2; shift 2; case \"$(cat /proc/$S/cmdline 2>/dev/null | tr '\\000' ' ')\" in *svconfig*) kill -TERM "
+      "\"$S\";; esac; case \"$(cat /proc/$P/cmdline 2>/dev/null | tr '\\000' ' ')\" in *gwserver*) kill -TERM \"$P\"; n=0; "
       "while [ -e /proc/$P ] && [ $n -lt 100 ]; do sleep 0.1; n=$((n+1)); done;; esac; exec \"$@\"";
   const std::string profile = m_setup.locations.forEveryUser ? InstallationProfilePath(m_target) : std::string();
   ServerGuardArming arming;
@@ -281,6 +281,7 @@ SystemActions& InstallFinisher::Actions() const {
 }
 
 pid_t InstallFinisher::Start(const std::string& target, const std::string& program) {
+  if (m_ending && !m_endingStarts) return 0;
   const std::string profile = m_setup.locations.forEveryUser ? InstallationProfilePath(target) : std::string();
   const std::vector<std::string> command = InstallationProgramCommand(target + "/" + program, profile);
   const pid_t pid = m_setup.startProgram ? m_setup.startProgram(command)
@@ -327,6 +328,7 @@ void InstallFinisher::CreateObjectsAndRunSetup(const std::string& typedTarget, c
   pid_t setupPid = 0;
   {
     std::lock_guard lock(m_serverMutex);
+    if (m_ending) return;  // the installer is ending: the setup program would outlive it
     m_setupPid = setupPid = Start(target, "Server/svconfig");
     if (m_setupPid <= 0) m_setupPid = 0;
     // The server runs again on the settings as they were: should the installer be killed while
@@ -364,6 +366,7 @@ bool InstallFinisher::WriteProfileKeys(const std::string& target) {
 
 bool InstallFinisher::LaunchServer(const std::string& target) {
   std::lock_guard lock(m_serverMutex);
+  if (m_ending) return false;
   m_serverThroughService = m_objects.unitEnabled || m_serverBefore == ServerBefore::Service;
   if (m_serverThroughService) {
     SystemActions& actions = Actions();
@@ -383,7 +386,7 @@ bool InstallFinisher::StartServer(const std::string& target) {
 
 void InstallFinisher::StartServerAgain(const std::string& target) {
   std::lock_guard lock(m_serverMutex);
-  if (m_serverBefore == ServerBefore::None || m_serverRunsAgain) return;
+  if (m_serverBefore == ServerBefore::None || m_serverRunsAgain || m_ending) return;
   m_settingsAtStart = ServerSettingsSnapshot(target);
   m_serverRunsAgain = LaunchServer(target);
   // Not started: the guard stays; leaving asks whether to start it and says how.
@@ -392,10 +395,11 @@ void InstallFinisher::StartServerAgain(const std::string& target) {
 
 bool InstallFinisher::ApplyChangedSettings(const std::string& target) {
   std::lock_guard lock(m_serverMutex);
-  if (!m_serverRunsAgain) return true;
+  if (!m_serverRunsAgain || (m_ending && !m_endingStarts)) return true;
   std::map<std::string, std::string> now = ServerSettingsSnapshot(target);
   if (now == m_settingsAtStart) return true;
-  m_settingsAtStart = std::move(now);
+  // Taken as the server's only once it runs on them: an end that comes in the middle of this
+  // (the display's loss during a call of the service manager) applies them again.
   SystemActions& actions = Actions();
   bool restarted = false;
   if (m_serverThroughService) {
@@ -416,6 +420,7 @@ bool InstallFinisher::ApplyChangedSettings(const std::string& target) {
     restarted = m_serverPid > 0;
   }
   if (restarted) {
+    m_settingsAtStart = std::move(now);
     m_user.Note("restarted the Gridwarden Server: the setup program changed its settings");
   } else {
     m_serverRunsAgain = false;
@@ -456,6 +461,8 @@ void InstallFinisher::FollowServerQuietly() {
 
 InstallerEndingResult InstallFinisher::EndNow(int signal) {
   std::lock_guard lock(m_serverMutex);
+  // From here the installer only ends: no step that goes on meanwhile starts a program.
+  m_ending = true;
   InstallerEndingResult result;
   SystemActions& actions = Actions();
   // The setup program goes with the installer: nothing would apply what it writes afterwards.
@@ -498,7 +505,9 @@ InstallerEndingResult InstallFinisher::EndNow(int signal) {
       if (m_serverBefore == ServerBefore::Service) {
         started = actions.ControlService({"start", kServerUnitName}) == 0;
       } else if (!target.empty()) {
+        m_endingStarts = true;
         started = Start(target, "Server/gwserver") > 0;
+        m_endingStarts = false;
       }
       m_serverRunsAgain = started;
       result.serverRuns = started;
@@ -507,7 +516,9 @@ InstallerEndingResult InstallFinisher::EndNow(int signal) {
                          "watched. Start it with " + HowToStartServer(m_serverBefore, target, forEveryUser) + ".";
     } else if (!target.empty()) {
       const auto before = m_settingsAtStart;
+      m_endingStarts = true;
       const bool runs = ApplyChangedSettings(target);
+      m_endingStarts = false;
       result.serverRuns = runs;
       if (!runs) {
         server = "the Gridwarden Server does not run now: the UPS is not watched. Start it with " +

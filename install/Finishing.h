@@ -222,6 +222,8 @@ class InstallFinisher : public FinishingSteps {
   bool m_endingSet = false;
   bool m_serviceFailed = false;  // the service the installer started failed (told)
   bool m_settingsGuarded = false;  // ArmSettingsGuard armed the guard
+  bool m_ending = false;        // EndNow has begun: nothing else starts a program
+  bool m_endingStarts = false;  // ... but EndNow itself
 };
 
 }  // namespace gw::install

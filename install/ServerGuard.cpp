@@ -210,8 +210,32 @@ void OnExit() {
   RestoreHandlers();
 }
 
+// A child forked from the installer (a test's stand-in of it) has neither the signal thread nor
+// the guard process: it starts its own when it arms a guard, and a signal to it is its own, never
+// passed through the pipe to the thread of the process it was forked from.
+void BeforeFork() { g_mutex.lock(); }
+void AfterForkInParent() { g_mutex.unlock(); }
+void AfterForkInChild() {
+  g_mutex.unlock();
+  RestoreHandlers();
+  for (int& end : g_signalPipe) {
+    if (end >= 0) ::close(end);
+    end = -1;
+  }
+  if (g_guardSocket >= 0) ::close(g_guardSocket);
+  g_guardSocket = -1;
+  g_guardPid = 0;
+  g_armed = false;
+  g_arming = {};
+  g_endingHandlers = false;
+  g_ending = nullptr;
+  g_started = false;
+}
+
 bool StartOnce() {
   if (g_started) return true;
+  static const bool forkHandled = ::pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild) == 0;
+  (void)forkHandled;
   if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) return false;
   // The handler never waits, whatever comes in at once.
   ::fcntl(g_signalPipe[1], F_SETFL, ::fcntl(g_signalPipe[1], F_GETFL) | O_NONBLOCK);

@@ -23,9 +23,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
@@ -230,6 +232,8 @@ TEST_F(InstallerOnATerminalTest, CtrlCOrAHangupWhileTheSetupProgramIsOpenLeavesT
 // of the test's programs runs (no setup program, no guard, no service manager call).
 
 enum class Way { Hup, Term, Int, Kill, DisplayLoss, CtrlC, Hangup };
+struct Cell;
+void PrintTo(const Cell& cell, std::ostream* out);
 
 const char* WayName(Way way) {
   switch (way) {
@@ -250,6 +254,7 @@ struct Cell {
   Way way;
   std::string Name() const { return std::string(root ? "root" : "user") + ", " + point + ", " + WayName(way); }
 };
+void PrintTo(const Cell& cell, std::ostream* out) { *out << cell.Name(); }
 
 // Every process whose command line names `folder`: the stand-ins, the guard, a service manager call.
 std::vector<pid_t> ProcessesNaming(const std::string& folder) {
@@ -279,8 +284,10 @@ class InstallerEndsTest : public ::testing::Test {
     const std::string server =
         "#!/bin/bash\necho $$ >> '" + m_marks + "/servers'\ncp '" + m_target + "/Server/Server.ini' '" + m_marks +
         "/settings.'$$\nexec -a '" + m_marks + "/gwserver-stand-in' sleep 600\n";
-    const std::string setup = "#!/bin/bash\necho $$ > '" + m_marks + "/setup.pid'\nsed -i 's/^ListeningPort=61640\\r*$/ListeningPort=61641/' '" +
-                              m_target + "/Server/Server.ini'\nexec -a '" + m_marks + "/svconfig-stand-in' sleep 600\n";
+    // The setup program's OK comes at once; then it is open (its process id written down).
+    const std::string setup = "#!/bin/bash\nsed -i 's/^ListeningPort=61640\\r*$/ListeningPort=61641/' '" + m_target +
+                              "/Server/Server.ini'\necho $$ > '" + m_marks + "/setup.pid'\nexec -a '" + m_marks +
+                              "/svconfig-stand-in' sleep 600\n";
     m_dir.Write("media/Server/gwserver", server);
     m_dir.Write("media/Server/svconfig", setup);
     m_dir.Write("media/Document/README", "readme");
@@ -390,11 +397,13 @@ class InstallerEndsTest : public ::testing::Test {
         if (!arguments.empty()) m_at(arguments.front());
         return status;
       }
-      // Only the test's stand-ins.
+      // Only the test's stand-ins (whose command lines name the test's folder).
       int SendSignal(pid_t pid, int signal) override {
         std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
         const std::string words{std::istreambuf_iterator<char>(in), {}};
-        if (words.find(m_marks) == std::string::npos) return EPERM;
+        const auto state = StateOf(pid);
+        const bool child = state && state->parent == ::getpid();  // its command line may be changing
+        if (!child && words.find(m_marks) == std::string::npos) return EPERM;
         return RealSystemActions::SendSignal(pid, signal);
       }
       int ShutdownSystem() override { return EPERM; }
@@ -402,7 +411,7 @@ class InstallerEndsTest : public ::testing::Test {
      private:
       std::function<void(const std::string&)> m_at;
       std::string m_marks;
-    } actions(at, m_marks);
+    } actions(at, m_dir.Path());
     class User : public FinishingUser {
      public:
       explicit User(std::function<void(const std::string&)> at) : m_at(std::move(at)) {}
@@ -590,25 +599,42 @@ class InstallerEndsTest : public ::testing::Test {
   std::function<void()> m_job;
 };
 
-TEST_F(InstallerEndsTest, OneServerWithTheInstallationsSettingsRunsWhereverAndHoweverTheInstallerEnds) {
+class InstallerEndsMatrix : public InstallerEndsTest, public ::testing::WithParamInterface<Cell> {};
+
+TEST_P(InstallerEndsMatrix, OneServerWithTheInstallationsSettingsRunsAfterwardsAndNothingElse) {
+  const Cell& cell = GetParam();
+  const std::string wrong = RunCell(cell);
+  EXPECT_EQ(wrong, "") << cell.Name();
+}
+
+std::vector<Cell> Cells() {
   std::vector<Cell> cells;
   for (const char* point : {"stop", "copying", "daemon-reload", "enable", "restart", "setup open", "Exit",
-                            "try-restart", "is-active", "start question"})
+                            "is-active", "try-restart", "start question"})
     for (const Way way : {Way::Hup, Way::Term, Way::Int, Way::Kill, Way::DisplayLoss}) cells.push_back({true, point, way});
   for (const char* point : {"server's end", "copying", "setup open", "Exit"})
     for (const Way way : {Way::Hup, Way::Term, Way::Int, Way::Kill, Way::DisplayLoss, Way::CtrlC, Way::Hangup})
       cells.push_back({false, point, way});
-  const char* only = std::getenv("GW_INSTALLER_END_CELL");  // one cell by its name, to look into it
-  std::string failed;
-  for (const Cell& cell : cells) {
-    if (only != nullptr && cell.Name() != only) continue;
-    TearDown();
-    for (const auto& entry : fs::directory_iterator(m_dir.Path())) fs::remove_all(entry.path());
-    const std::string wrong = RunCell(cell);
-    if (!wrong.empty()) failed += "  " + cell.Name() + ": " + wrong + "\n";
-  }
-  EXPECT_EQ(failed, "") << "cells that leave the UPS without its one server:\n" << failed;
+  return cells;
 }
+
+std::string CellTestName(const ::testing::TestParamInfo<Cell>& info) {
+  std::string name;
+  bool upper = true;
+  for (const char c : info.param.Name()) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+      upper = false;
+    } else if (c == '+') {
+      name += "Plus";
+    } else {
+      upper = true;
+    }
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPointEveryWay, InstallerEndsMatrix, ::testing::ValuesIn(Cells()), CellTestName);
 
 }  // namespace
 }  // namespace gw::install
