@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -55,10 +56,11 @@ struct ProcessState {
   pid_t group = 0;
   pid_t session = 0;
 };
+std::string ProcFile(const std::string& path);
 std::optional<ProcessState> StateOf(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (pid <= 0 || !std::getline(stat, line)) return std::nullopt;
+  if (pid <= 0) return std::nullopt;
+  const std::string line = ProcFile("/proc/" + std::to_string(pid) + "/stat");
+  if (line.empty()) return std::nullopt;
   const auto close = line.rfind(')');
   if (close == std::string::npos) return std::nullopt;
   std::istringstream rest(line.substr(close + 1));
@@ -69,6 +71,17 @@ std::optional<ProcessState> StateOf(pid_t pid) {
 bool Runs(pid_t pid) {
   const auto state = StateOf(pid);
   return state && state->state != 'Z' && state->state != 'X';
+}
+
+// A file of /proc, read with read(2): its process may end while it is read.
+std::string ProcFile(const std::string& path) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+  ::close(fd);
+  return text;
 }
 
 pid_t ReadPid(const std::string& path) {
@@ -264,8 +277,7 @@ std::vector<pid_t> ProcessesNaming(const std::string& folder) {
   while (const dirent* entry = ::readdir(proc)) {
     const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
     if (pid <= 0 || pid == ::getpid()) continue;
-    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    const std::string words{std::istreambuf_iterator<char>(in), {}};
+    const std::string words = ProcFile("/proc/" + std::to_string(pid) + "/cmdline");
     if (words.find(folder) != std::string::npos && Runs(pid)) found.push_back(pid);
   }
   ::closedir(proc);
@@ -399,8 +411,7 @@ class InstallerEndsTest : public ::testing::Test {
       }
       // Only the test's stand-ins (whose command lines name the test's folder).
       int SendSignal(pid_t pid, int signal) override {
-        std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-        const std::string words{std::istreambuf_iterator<char>(in), {}};
+        const std::string words = ProcFile("/proc/" + std::to_string(pid) + "/cmdline");
         const auto state = StateOf(pid);
         const bool child = state && state->parent == ::getpid();  // its command line may be changing
         if (!child && words.find(m_marks) == std::string::npos) return EPERM;
@@ -549,8 +560,7 @@ class InstallerEndsTest : public ::testing::Test {
     WaitFor([&] { return others().empty(); }, std::chrono::seconds(20));
     std::string wrong;
     for (const pid_t pid : others()) {
-      std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-      std::string words{std::istreambuf_iterator<char>(in), {}};
+      std::string words = ProcFile("/proc/" + std::to_string(pid) + "/cmdline");
       std::replace(words.begin(), words.end(), '\0', ' ');
       wrong += "still runs: " + words + "; ";
     }
@@ -562,6 +572,7 @@ class InstallerEndsTest : public ::testing::Test {
       if (m_dir.Read("marks/settings." + std::to_string(servers.front())) != settings)
         wrong += "the server runs with other settings than the installation's; ";
     }
+    if (!wrong.empty() && cell.root) wrong += "the service manager was asked: " + m_dir.Read("service/calls");
     while (::waitpid(-1, nullptr, WNOHANG) > 0) {
       // The user's first server, this test's child, ended by the installer.
     }
