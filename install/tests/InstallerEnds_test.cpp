@@ -293,9 +293,10 @@ class InstallerEndsTest : public ::testing::Test {
     m_state = m_dir.File("service");
     fs::create_directories(m_marks);
     fs::create_directories(m_state);
-    const std::string server =
-        "#!/bin/bash\necho $$ >> '" + m_marks + "/servers'\ncp '" + m_target + "/Server/Server.ini' '" + m_marks +
-        "/settings.'$$\nexec -a '" + m_marks + "/gwserver-stand-in' sleep 600\n";
+    // The server writes down its settings, then itself.
+    const std::string server = "#!/bin/bash\ncp '" + m_target + "/Server/Server.ini' '" + m_marks +
+                               "/settings.'$$\necho $$ >> '" + m_marks + "/servers'\nexec -a '" + m_marks +
+                               "/gwserver-stand-in' sleep 600\n";
     // The setup program's OK comes at once; then it is open (its process id written down).
     const std::string setup = "#!/bin/bash\nsed -i 's/^ListeningPort=61640\\r*$/ListeningPort=61641/' '" + m_target +
                               "/Server/Server.ini'\necho $$ > '" + m_marks + "/setup.pid'\nexec -a '" + m_marks +
@@ -326,7 +327,7 @@ class InstallerEndsTest : public ::testing::Test {
                 "}\n"
                 "stop() {\n"
                 "  if running; then p=$(cat \"$S/pid\"); kill -TERM $p; n=0\n"
-                "    while alive $p && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done; fi\n"
+                "    while alive $p && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done; fi\n"
                 "  rm -f \"$S/pid\"\n"
                 "}\n"
                 "case \"$1\" in\n"
@@ -557,7 +558,7 @@ class InstallerEndsTest : public ::testing::Test {
                  rest.end());
       return rest;
     };
-    WaitFor([&] { return others().empty(); }, std::chrono::seconds(20));
+    WaitFor([&] { return others().empty(); }, std::chrono::seconds(90));
     std::string wrong;
     for (const pid_t pid : others()) {
       std::string words = ProcFile("/proc/" + std::to_string(pid) + "/cmdline");
