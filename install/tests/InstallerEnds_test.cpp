@@ -269,7 +269,8 @@ struct Cell {
 };
 void PrintTo(const Cell& cell, std::ostream* out) { *out << cell.Name(); }
 
-// Every process whose command line names `folder`: the stand-ins, the guard, a service manager call.
+// Every process whose command line or environment names `folder`: the stand-ins, a service
+// manager call, the installer's guard (started with the test's PATH).
 std::vector<pid_t> ProcessesNaming(const std::string& folder) {
   std::vector<pid_t> found;
   DIR* proc = ::opendir("/proc");
@@ -278,7 +279,9 @@ std::vector<pid_t> ProcessesNaming(const std::string& folder) {
     const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
     if (pid <= 0 || pid == ::getpid()) continue;
     const std::string words = ProcFile("/proc/" + std::to_string(pid) + "/cmdline");
-    if (words.find(folder) != std::string::npos && Runs(pid)) found.push_back(pid);
+    const bool ours = words.find(folder) != std::string::npos ||
+                      ProcFile("/proc/" + std::to_string(pid) + "/environ").find(folder) != std::string::npos;
+    if (ours && Runs(pid)) found.push_back(pid);
   }
   ::closedir(proc);
   return found;
@@ -558,7 +561,9 @@ class InstallerEndsTest : public ::testing::Test {
                  rest.end());
       return rest;
     };
-    WaitFor([&] { return others().empty(); }, std::chrono::seconds(90));
+    // A guard's start may come a moment after everything else has gone: settled means a server
+    // runs too (or the hang guard ends the wait, and the checks below say what is wrong).
+    WaitFor([&] { return others().empty() && !Servers().empty(); }, std::chrono::seconds(90));
     std::string wrong;
     for (const pid_t pid : others()) {
       std::string words = ProcFile("/proc/" + std::to_string(pid) + "/cmdline");
