@@ -7,8 +7,11 @@
 #include "platform/Process.h"
 #include "platform/Profile.h"
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,6 +23,8 @@
 #include <iterator>
 #include <system_error>
 #include <thread>
+
+extern char** environ;
 
 namespace gw::install {
 namespace {
@@ -39,6 +44,55 @@ pid_t StartInstalledProgram(const std::vector<std::string>& command) {
   const std::string folder = std::filesystem::path(command.back()).parent_path().string();
   const pid_t pid = SpawnProgram(command.front(), {command.begin() + 1, command.end()}, folder);
   return pid > 0 ? pid : 0;
+}
+
+// The server program, started as its autostart entry or the service manager starts it: in a
+// session of its own, with nothing to read from the installer's terminal. A Ctrl+C to the
+// installer's process group, or the terminal's hangup, is the installer's alone: the UPS stays
+// watched whatever ends the installer. Still this process's child, which collects it.
+pid_t StartServerProgram(const std::vector<std::string>& command) {
+  if (command.empty()) return 0;
+  const std::string folder = std::filesystem::path(command.back()).parent_path().string();
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  if (posix_spawn_file_actions_init(&actions) != 0) return 0;
+  if (posix_spawnattr_init(&attributes) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return 0;
+  }
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (const int signal : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGUSR1, SIGUSR2}) sigaddset(&defaults, signal);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  std::vector<std::string> store = command;
+  std::vector<char*> argv;
+  for (std::string& word : store) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const bool searchPath = command.front().find('/') == std::string::npos;
+  const int error = searchPath ? posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ)
+                               : posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return error == 0 && pid > 0 ? pid : 0;
+}
+
+bool IsServerProgram(const std::vector<std::string>& command) {
+  return !command.empty() && std::filesystem::path(command.back()).filename() == "gwserver";
+}
+
+const char* SignalName(int signal) {
+  switch (signal) {
+    case SIGHUP: return "SIGHUP";
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    default: return "a signal";
+  }
 }
 
 std::string Lower(std::string text) {
@@ -83,6 +137,7 @@ std::string AbsoluteInstallationFolder(const std::string& target) {
 InstallFinisher::InstallFinisher(FinishingSetup setup, FinishingUser& user) : m_setup(std::move(setup)), m_user(user) {}
 
 InstallFinisher::~InstallFinisher() {
+  ClearEnding();
   Disarm();
   for (const pid_t pid : m_children) CollectWhenEnded(pid);
 }
@@ -109,9 +164,22 @@ std::map<std::string, std::string> ServerSettingsSnapshot(const std::string& tar
   return files;
 }
 
+void InstallFinisher::ArmEnding() {
+  if (m_endingSet) return;
+  m_endingSet = true;
+  SetInstallerEnding([this](int signal) { return EndNow(signal); });
+}
+
+void InstallFinisher::ClearEnding() {
+  if (!m_endingSet) return;
+  m_endingSet = false;
+  ClearInstallerEnding();
+}
+
 void InstallFinisher::Disarm() {
   if (!m_guardArmed) return;
   m_guardArmed = false;
+  m_settingsGuarded = false;
   DisarmServerGuard();
 }
 
@@ -125,14 +193,53 @@ bool InstallFinisher::Ended(pid_t pid) {
 }
 
 bool InstallFinisher::SetupProgramRunning() {
-  if (m_setupPid > 0 && Ended(m_setupPid)) m_setupPid = 0;
+  std::lock_guard lock(m_serverMutex);
+  if (m_setupPid > 0 && Ended(m_setupPid)) {
+    m_setupPid = 0;
+    if (m_settingsGuarded) ArmSettingsGuard();
+  }
   return m_setupPid > 0;
 }
 
+void InstallFinisher::ArmSettingsGuard() {
+  // What the guard's shell runs: the setup program (when it still is one) ended, then the server
+  // restarted; a process id is used only while it is the program it was.
+  static constexpr const char* kServiceScript =
+      "S=$1; shift; case \"$(cat /proc/$S/cmdline 2>/dev/null | tr '\\000' ' ')\" in *svconfig*) kill -TERM \"$S\";; esac; "
+      "exec \"$@\"";
+  static constexpr const char* kProgramScript =
+      "S=$1; P=$2; shift 2; case \"$(cat /proc/$S/cmdline 2>/dev/null | tr '\\000' ' ')\" in *svconfig*) kill -TERM "
+      "\"$S\";; esac; case \"$(cat /proc/$P/cmdline 2>/dev/null | tr '\\000' ' ')\" in *gwserver*) kill -TERM \"$P\"; n=0; "
+      "while [ -e /proc/$P ] && [ $n -lt 100 ]; do sleep 0.1; n=$((n+1)); done;; esac; exec \"$@\"";
+  const std::string profile = m_setup.locations.forEveryUser ? InstallationProfilePath(m_target) : std::string();
+  ServerGuardArming arming;
+  std::vector<std::string> command;
+  std::vector<std::string> start;
+  if (m_serverThroughService) {
+    start = Actions().DetachedServiceCommand({"try-restart", kServerUnitName});
+    command = {"/bin/sh", "-c", kServiceScript, "gwinstall-settings-guard", std::to_string(m_setupPid)};
+  } else {
+    start = InstallationProgramCommand(m_target + "/Server/gwserver", profile);
+    command = {"/bin/sh", "-c", kProgramScript, "gwinstall-settings-guard", std::to_string(m_setupPid),
+               std::to_string(m_serverPid)};
+    arming.folder = m_target + "/Server";
+  }
+  command.insert(command.end(), start.begin(), start.end());
+  arming.command = m_setup.guardCommand ? m_setup.guardCommand(command) : command;
+  arming.howToStart = HowToStartServer(m_serverBefore, m_target, m_setup.locations.forEveryUser);
+  // Signals go to the installer's ending (EndNow), which this guard leaves to.
+  arming.restart = [] { return true; };
+  m_guardArmed = true;
+  m_settingsGuarded = true;
+  ArmServerGuard(std::move(arming));
+}
+
 void InstallFinisher::ServerEnded(ServerBefore before, const std::string& typedTarget) {
+  std::unique_lock lock(m_serverMutex);
   m_serverBefore = before;
   if (before == ServerBefore::None) return;
   const std::string target = AbsoluteInstallationFolder(typedTarget);
+  m_target = target;
   const bool forEveryUser = m_setup.locations.forEveryUser;
   const std::string profile = forEveryUser ? InstallationProfilePath(target) : std::string();
   ServerGuardArming arming;
@@ -151,10 +258,12 @@ void InstallFinisher::ServerEnded(ServerBefore before, const std::string& typedT
   // Runs on the guard's thread or in the exit handler: nothing of the finisher's own state.
   arming.restart = [before, actions, start, programCommand] {
     if (before == ServerBefore::Service) return actions->ControlService({"start", kServerUnitName}) == 0;
-    return (start ? start(programCommand) : StartInstalledProgram(programCommand)) > 0;
+    return (start ? start(programCommand) : StartServerProgram(programCommand)) > 0;
   };
   m_guardArmed = true;
   ArmServerGuard(std::move(arming));
+  lock.unlock();
+  ArmEnding();
 }
 
 void InstallFinisher::Critical(const std::string& text) {
@@ -172,17 +281,28 @@ SystemActions& InstallFinisher::Actions() const {
 }
 
 pid_t InstallFinisher::Start(const std::string& target, const std::string& program) {
+  if (m_ending && !m_endingStarts) return 0;
   const std::string profile = m_setup.locations.forEveryUser ? InstallationProfilePath(target) : std::string();
   const std::vector<std::string> command = InstallationProgramCommand(target + "/" + program, profile);
-  const pid_t pid = m_setup.startProgram ? m_setup.startProgram(command) : StartInstalledProgram(command);
+  const pid_t pid = m_setup.startProgram ? m_setup.startProgram(command)
+                    : IsServerProgram(command) ? StartServerProgram(command)
+                                               : StartInstalledProgram(command);
   if (pid > 0) m_children.push_back(pid);
   return pid;
 }
 
 void InstallFinisher::CreateObjectsAndRunSetup(const std::string& typedTarget, const ComponentSelection& selection) {
   const std::string target = AbsoluteInstallationFolder(typedTarget);
+  {
+    std::lock_guard lock(m_serverMutex);
+    m_target = target;
+    m_selection = selection;
+  }
+  // From here whatever ends the installer leaves the installation whole (EndNow).
+  ArmEnding();
   SystemActions& actions = Actions();
   m_objects = CreateDesktopObjects(target, selection, m_setup.locations, actions);
+  if (m_objects.unitEnabled) m_unitRegistered = true;
   for (const std::string& title : m_objects.skipped)
     m_user.Note("\"" + title + "\" is not created: its program is not part of this installation.");
   if (!m_objects.failure.empty()) Warning(m_objects.failure);
@@ -205,11 +325,18 @@ void InstallFinisher::CreateObjectsAndRunSetup(const std::string& typedTarget, c
     m_user.Note("The setup program is not part of this installation; it is not started.");
     return;
   }
-  m_setupPid = Start(target, "Server/svconfig");
-  if (m_setupPid <= 0) {
-    m_setupPid = 0;
-    Critical(kSetupNotStartedText);
+  pid_t setupPid = 0;
+  {
+    std::lock_guard lock(m_serverMutex);
+    if (m_ending) return;  // the installer is ending: the setup program would outlive it
+    m_setupPid = setupPid = Start(target, "Server/svconfig");
+    if (m_setupPid <= 0) m_setupPid = 0;
+    // The server runs again on the settings as they were: should the installer be killed while
+    // the setup program is open, or before the user leaves, its guard closes the setup program
+    // and restarts the server on what the setup program wrote.
+    if (m_setupPid > 0 && m_serverRunsAgain && !m_guardArmed) ArmSettingsGuard();
   }
+  if (setupPid <= 0) Critical(kSetupNotStartedText);
 }
 
 bool InstallFinisher::WriteProfileKeys(const std::string& target) {
@@ -238,9 +365,12 @@ bool InstallFinisher::WriteProfileKeys(const std::string& target) {
 }
 
 bool InstallFinisher::LaunchServer(const std::string& target) {
+  std::lock_guard lock(m_serverMutex);
+  if (m_ending) return false;
   m_serverThroughService = m_objects.unitEnabled || m_serverBefore == ServerBefore::Service;
   if (m_serverThroughService) {
     SystemActions& actions = Actions();
+    m_serviceStartedAt = std::chrono::steady_clock::now();
     // "restart": a server of the old installation that was left running gives way to the new one.
     return actions.ControlService({"restart", kServerUnitName}) == 0;
   }
@@ -255,7 +385,8 @@ bool InstallFinisher::StartServer(const std::string& target) {
 }
 
 void InstallFinisher::StartServerAgain(const std::string& target) {
-  if (m_serverBefore == ServerBefore::None || m_serverRunsAgain) return;
+  std::lock_guard lock(m_serverMutex);
+  if (m_serverBefore == ServerBefore::None || m_serverRunsAgain || m_ending) return;
   m_settingsAtStart = ServerSettingsSnapshot(target);
   m_serverRunsAgain = LaunchServer(target);
   // Not started: the guard stays; leaving asks whether to start it and says how.
@@ -263,14 +394,23 @@ void InstallFinisher::StartServerAgain(const std::string& target) {
 }
 
 bool InstallFinisher::ApplyChangedSettings(const std::string& target) {
-  if (!m_serverRunsAgain) return true;
+  std::lock_guard lock(m_serverMutex);
+  if (!m_serverRunsAgain || (m_ending && !m_endingStarts)) return true;
   std::map<std::string, std::string> now = ServerSettingsSnapshot(target);
   if (now == m_settingsAtStart) return true;
-  m_settingsAtStart = std::move(now);
+  // Taken as the server's only once it runs on them: an end that comes in the middle of this
+  // (the display's loss during a call of the service manager) applies them again.
   SystemActions& actions = Actions();
   bool restarted = false;
   if (m_serverThroughService) {
-    restarted = actions.ControlService({"restart", kServerUnitName}) == 0;
+    // Only a service that runs is restarted: one the administrator stopped meanwhile stays
+    // stopped (and is told as not running), its new settings taking effect at its next start.
+    if (actions.ControlService({"is-active", "--quiet", kServerUnitName}) != 0) {
+      m_serverRunsAgain = false;
+      return false;
+    }
+    m_serviceStartedAt = std::chrono::steady_clock::now();
+    restarted = actions.ControlService({"try-restart", kServerUnitName}) == 0;
   } else {
     // The server program this installer started: ended, then started anew (one server at a time).
     if (m_serverPid > 0 && actions.SendSignal(m_serverPid, SIGTERM) == 0) {
@@ -280,12 +420,123 @@ bool InstallFinisher::ApplyChangedSettings(const std::string& target) {
     restarted = m_serverPid > 0;
   }
   if (restarted) {
+    m_settingsAtStart = std::move(now);
     m_user.Note("restarted the Gridwarden Server: the setup program changed its settings");
   } else {
     m_serverRunsAgain = false;
     m_failed = true;
   }
   return restarted;
+}
+
+std::string ServiceFailedText() {
+  return std::string("The service ") + kServerUnitName +
+         " of the Gridwarden Server failed after its start: the UPS is not watched. \"systemctl status " +
+         kServerUnitName + "\" says why; start it again with \"systemctl start " + kServerUnitName + "\".";
+}
+
+bool InstallFinisher::ServiceStaysUp() {
+  const auto since = std::chrono::steady_clock::now() - m_serviceStartedAt;
+  if (since < m_setup.serviceSettle) std::this_thread::sleep_for(m_setup.serviceSettle - since);
+  SystemActions& actions = Actions();
+  if (actions.ControlService({"is-active", "--quiet", kServerUnitName}) == 0) return true;
+  // Stopped by the administrator, or waiting to be started again by the service manager, it has
+  // not failed; only a failed one is the installation's failure.
+  if (actions.ControlService({"is-failed", "--quiet", kServerUnitName}) == 0) {
+    m_serviceFailed = true;
+    Warning(ServiceFailedText());
+  }
+  return false;
+}
+
+void InstallFinisher::FollowServerQuietly() {
+  if (m_target.empty() || !m_settingsWritten || m_clientSettingsWritten || !m_selection.Selected(Component::Client))
+    return;
+  const auto name = m_setup.computerName ? m_setup.computerName() : GetLanComputerName();
+  CopyFailure failure;
+  const SettingsWrite result = CreateSettingsFile(m_target, SettingsFile::Client, name, failure);
+  m_settings.emplace_back(SettingsFile::Client, result);
+  m_clientSettingsWritten = true;
+}
+
+InstallerEndingResult InstallFinisher::EndNow(int signal) {
+  std::lock_guard lock(m_serverMutex);
+  // From here the installer only ends: no step that goes on meanwhile starts a program.
+  m_ending = true;
+  InstallerEndingResult result;
+  SystemActions& actions = Actions();
+  // The setup program goes with the installer: nothing would apply what it writes afterwards.
+  bool setupClosed = false;
+  if (m_setupPid > 0 && !Ended(m_setupPid)) {
+    if (actions.SendSignal(m_setupPid, SIGTERM) == 0) {
+      for (int poll = 0; poll < kEndPolls && !Ended(m_setupPid); ++poll) std::this_thread::sleep_for(kEndPoll);
+      if (!Ended(m_setupPid) && actions.SendSignal(m_setupPid, SIGKILL) == 0) {
+        for (int poll = 0; poll < kEndPolls && !Ended(m_setupPid); ++poll) std::this_thread::sleep_for(kEndPoll);
+      }
+    }
+    setupClosed = Ended(m_setupPid);
+    if (setupClosed) m_setupPid = 0;
+  }
+  // A unit this installation wrote is registered, as the finishing steps would have done: the
+  // service manager then starts the installed server, with the system too.
+  std::string registration;
+  if (!m_target.empty() && m_setup.locations.forEveryUser && !m_unitRegistered) {
+    const std::string unit = m_setup.locations.systemdUnits + "/" + kServerUnitName;
+    std::ifstream in(unit, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    const auto expected = ServerUnitText(ShippedServerUnit(), m_target);
+    if (in && expected && text == *expected) {
+      const bool registered = actions.ControlService({"daemon-reload"}) == 0 &&
+                              actions.ControlService({"enable", kServerUnitName}) == 0;
+      m_unitRegistered = registered;
+      registration = registered ? "Its unit is registered with the service manager (daemon-reload, enable)."
+                                : "Its unit is written but not registered with the service manager: run \"systemctl "
+                                  "daemon-reload\" and \"systemctl enable " + std::string(kServerUnitName) + "\".";
+    }
+  }
+  const std::string why = signal == 0 ? std::string("the installation program is ending")
+                                      : std::string("the installation program was ended by ") + SignalName(signal);
+  std::string server;
+  if (m_serverBefore != ServerBefore::None && !m_serverSettled) {
+    const bool forEveryUser = m_setup.locations.forEveryUser;
+    const std::string target = m_target;
+    if (!m_serverRunsAgain) {
+      bool started = false;
+      if (m_serverBefore == ServerBefore::Service) {
+        started = actions.ControlService({"start", kServerUnitName}) == 0;
+      } else if (!target.empty()) {
+        m_endingStarts = true;
+        started = Start(target, "Server/gwserver") > 0;
+        m_endingStarts = false;
+      }
+      m_serverRunsAgain = started;
+      result.serverRuns = started;
+      server = started ? "the Gridwarden Server, which it had stopped, is started again."
+                       : "the Gridwarden Server, which it had stopped, could not be started again: the UPS is not "
+                         "watched. Start it with " + HowToStartServer(m_serverBefore, target, forEveryUser) + ".";
+    } else if (!target.empty()) {
+      const auto before = m_settingsAtStart;
+      m_endingStarts = true;
+      const bool runs = ApplyChangedSettings(target);
+      m_endingStarts = false;
+      result.serverRuns = runs;
+      if (!runs) {
+        server = "the Gridwarden Server does not run now: the UPS is not watched. Start it with " +
+                 HowToStartServer(m_serverBefore, target, forEveryUser) + ".";
+      } else if (before != m_settingsAtStart) {
+        server = "the Gridwarden Server is restarted with the settings the setup program changed.";
+      }
+    }
+    m_serverSettled = true;
+  }
+  FollowServerQuietly();
+  if (server.empty() && registration.empty() && !setupClosed) return result;
+  std::string line = "install: " + why + ";";
+  if (!server.empty()) line += " " + server;
+  if (setupClosed) line += server.empty() ? " the setup program is closed." : " The setup program is closed.";
+  if (!registration.empty()) line += " " + registration;
+  result.line = line;
+  return result;
 }
 
 std::string HowToStartServer(ServerBefore before, const std::string& target, bool forEveryUser) {
@@ -303,25 +554,35 @@ std::string ServerStoppedText(ServerBefore before, const std::string& target, bo
 }
 
 std::string InstallFinisher::RestoreServer(const std::string& typedTarget) {
+  struct DisarmAtEnd {
+    InstallFinisher* finisher;
+    ~DisarmAtEnd() {
+      finisher->ClearEnding();
+      finisher->Disarm();
+    }
+  } disarm{this};
   if (m_serverBefore == ServerBefore::None || m_serverSettled) return {};
   m_serverSettled = true;
   const std::string target = AbsoluteInstallationFolder(typedTarget);
-  struct DisarmAtEnd {
-    InstallFinisher* finisher;
-    ~DisarmAtEnd() { finisher->Disarm(); }
-  } disarm{this};
   if (m_serverRunsAgain) {
     if (ApplyChangedSettings(target)) return {};
     return ServerStoppedText(m_serverBefore, target, m_setup.locations.forEveryUser);
   }
   bool started = false;
-  if (m_serverBefore == ServerBefore::Service) {
-    SystemActions& actions = Actions();
-    started = actions.ControlService({"start", kServerUnitName}) == 0;
-  } else {
-    started = Start(target, "Server/gwserver") > 0;
+  {
+    std::lock_guard lock(m_serverMutex);
+    if (m_serverBefore == ServerBefore::Service) {
+      SystemActions& actions = Actions();
+      m_serviceStartedAt = std::chrono::steady_clock::now();
+      started = actions.ControlService({"start", kServerUnitName}) == 0;
+      m_serverThroughService = true;
+    } else {
+      started = Start(target, "Server/gwserver") > 0;
+    }
+    m_serverRunsAgain = started;
   }
-  if (started) return {};
+  if (started && (m_serverBefore != ServerBefore::Service || ServiceStaysUp())) return {};
+  if (started) return ServiceFailedText();
   m_failed = true;
   return ServerStoppedText(m_serverBefore, target, m_setup.locations.forEveryUser);
 }
@@ -344,6 +605,7 @@ void InstallFinisher::WriteFirstSettings(const std::string& target, const Compon
     switch (result) {
       case SettingsWrite::Written: m_user.Note("wrote " + path); break;
       case SettingsWrite::Kept: m_user.Note("kept the existing " + path); break;
+      case SettingsWrite::Updated: m_user.Note("brought " + path + " up to date: its server's port and driver"); break;
       case SettingsWrite::NoComputerName: m_user.Note("no LAN computer name: " + path + " is not written"); break;
       case SettingsWrite::Failed: Warning(SettingsFileFailureText(target, file) + ". " + DescribeFailure(failure)); break;
     }
@@ -368,7 +630,15 @@ void InstallFinisher::FinishInstallation(const std::string& typedTarget, const C
   } else if ((selection.Selected(Component::Server) || ranBefore) && m_user.AskYesNo(kStartServerQuestion)) {
     running = StartServer(target);
   }
-  if (ranBefore && !running) m_user.ShowWarning(ServerStoppedText(m_serverBefore, target, m_setup.locations.forEveryUser));
+  // The service the installer started still runs once it had time to fail.
+  bool failed = false;
+  if (running && m_serverThroughService) {
+    running = ServiceStaysUp();
+    failed = !running && m_serviceFailed;
+  }
+  if (ranBefore && !running && !failed)
+    m_user.ShowWarning(ServerStoppedText(m_serverBefore, target, m_setup.locations.forEveryUser));
+  ClearEnding();
   Disarm();
   m_serverSettled = true;
   m_user.ShowClosing();

@@ -43,13 +43,17 @@
 #include "install/InstallCopy.h"
 #include "install/OtherInstallation.h"
 #include "install/RunningPrograms.h"
+#include "install/ServerGuard.h"
 #include "install/SettingsFiles.h"
 #include "install/SystemLocations.h"
 #include "platform/Process.h"
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <mutex>
 #include <map>
 #include <optional>
 #include <string>
@@ -91,7 +95,13 @@ struct FinishingSetup {
   // ("systemctl start gwserver.service", or the installed program's command); that command
   // itself when null. Tests give a stand-in.
   std::function<std::vector<std::string>(const std::vector<std::string>& command)> guardCommand;
+  // How long a service the installer started has to fail at its start (another process holds
+  // its UPS port, its settings name no driver) before the installer asks whether it still runs.
+  std::chrono::milliseconds serviceSettle{3000};
 };
+
+// What the installation says when the service it started did not stay running.
+std::string ServiceFailedText();
 
 // What the user is told when the server that ran before the installation does not run at its
 // end: that the UPS is not watched and how to start the server ("systemctl start" for the
@@ -138,6 +148,12 @@ class InstallFinisher : public FinishingSteps {
   // it: "" when it runs again or none was ended, else ServerStoppedText (which the caller shows:
   // the windows may be gone).
   std::string RestoreServer(const std::string& target);
+  // What a signal (0: exit()) that ends the installer once the finishing steps have begun leaves
+  // behind: a server ended for the copying started again, or restarted for settings the setup
+  // program changed; the setup program closed (nothing would apply what it writes); a unit
+  // written by the installation registered with the service manager; the client's file on the
+  // server's port. The installer's server guard calls it (ServerGuard.h); any thread.
+  InstallerEndingResult EndNow(int signal);
 
   // What was done, for the batch mode's exit code and for tests.
   const DesktopObjectsOutcome& Objects() const { return m_objects; }
@@ -165,6 +181,16 @@ class InstallFinisher : public FinishingSteps {
   // Restarts the server that runs again when its settings changed since it was started; false
   // when it could not be started anew.
   bool ApplyChangedSettings(const std::string& target);
+  // After the service was started: it still runs once its start had time to fail; a failed one
+  // is told (ServiceFailedText) and counts as a failed step.
+  bool ServiceStaysUp();
+  // The client's file written or brought up to date, without a word to the user (for EndNow).
+  void FollowServerQuietly();
+  void ArmEnding();
+  // Arms the server guard for a server that runs again while the setup program may change its
+  // settings (with m_serverMutex held).
+  void ArmSettingsGuard();
+  void ClearEnding();
   // Whether a program this finisher started has ended (a process that is not its child has).
   bool Ended(pid_t pid);
   void Disarm();
@@ -186,6 +212,18 @@ class InstallFinisher : public FinishingSteps {
   bool m_clientSettingsWritten = false;
   ServerBefore m_serverBefore = ServerBefore::None;
   bool m_serverSettled = false;  // the server that ran before was started again or the user was told
+  // Held while the server or the setup program is started or ended, so that EndNow, on another
+  // thread, sees each step whole.
+  std::recursive_mutex m_serverMutex;
+  std::string m_target;  // the installation once a step named it (absolute)
+  ComponentSelection m_selection;
+  std::atomic<bool> m_unitRegistered{false};
+  std::chrono::steady_clock::time_point m_serviceStartedAt{};  // the installer's last start of the service
+  bool m_endingSet = false;
+  bool m_serviceFailed = false;  // the service the installer started failed (told)
+  bool m_settingsGuarded = false;  // ArmSettingsGuard armed the guard
+  bool m_ending = false;        // EndNow has begun: nothing else starts a program
+  bool m_endingStarts = false;  // ... but EndNow itself
 };
 
 }  // namespace gw::install

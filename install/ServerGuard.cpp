@@ -38,6 +38,10 @@ struct sigaction g_previous[std::size(kCaught)];
 bool g_caught[std::size(kCaught)] = {};
 int g_signalPipe[2] = {-1, -1};
 bool g_started = false;  // the signal thread and the exit handler exist
+// The installer's ending; g_endingMutex is held while it runs, so that it is never cleared then.
+std::mutex g_endingMutex;
+std::function<InstallerEndingResult(int)> g_ending;
+bool g_endingHandlers = false;  // the signal handlers are set for the ending
 
 const char* SignalName(int signal) {
   switch (signal) {
@@ -125,6 +129,44 @@ bool RestartNow(int signal) {
   return started;
 }
 
+void SetHandlers() {
+  for (std::size_t i = 0; i < std::size(kCaught); ++i) {
+    if (g_caught[i]) continue;
+    struct sigaction previous {};
+    if (::sigaction(kCaught[i], nullptr, &previous) != 0) continue;
+    // A signal the installer was told to ignore (nohup) does not end it: it stays ignored.
+    if (previous.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    if (::sigaction(kCaught[i], &action, &g_previous[i]) == 0) g_caught[i] = true;
+  }
+}
+
+// Handlers are wanted while the guard is armed or an ending is set (g_mutex held).
+void RestoreHandlersUnlessWanted() {
+  if (!g_armed && !g_endingHandlers) RestoreHandlers();
+}
+
+// Runs the installer's ending for `signal` when one is set; false when none is. The guard
+// process is told whether the server runs.
+bool RunEnding(int signal) {
+  std::lock_guard ending(g_endingMutex);
+  if (!g_ending) return false;
+  const InstallerEndingResult result = g_ending(signal);
+  if (!result.line.empty()) {
+    std::fprintf(stderr, "%s\n", result.line.c_str());
+    std::fflush(stderr);
+  }
+  std::lock_guard lock(g_mutex);
+  if (g_armed) {
+    EndGuardProcess(!result.serverRuns);
+    g_armed = false;
+  }
+  return true;
+}
+
 void WatchSignals() {
   for (;;) {
     unsigned char byte = 0;
@@ -132,11 +174,12 @@ void WatchSignals() {
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return;
     const int signal = byte;
+    const bool ended = RunEnding(signal);
     struct sigaction previous {};
     bool known = false;
     {
       std::lock_guard lock(g_mutex);
-      if (g_armed) RestartNow(signal);
+      if (!ended && g_armed) RestartNow(signal);
       for (std::size_t i = 0; i < std::size(kCaught); ++i) {
         if (kCaught[i] != signal) continue;
         if (g_caught[i]) {
@@ -161,13 +204,38 @@ void WatchSignals() {
 }
 
 void OnExit() {
+  const bool ended = RunEnding(0);
   std::lock_guard lock(g_mutex);
-  if (g_armed) RestartNow(0);
+  if (!ended && g_armed) RestartNow(0);
   RestoreHandlers();
+}
+
+// A child forked from the installer (a test's stand-in of it) has neither the signal thread nor
+// the guard process: it starts its own when it arms a guard, and a signal to it is its own, never
+// passed through the pipe to the thread of the process it was forked from.
+void BeforeFork() { g_mutex.lock(); }
+void AfterForkInParent() { g_mutex.unlock(); }
+void AfterForkInChild() {
+  g_mutex.unlock();
+  RestoreHandlers();
+  for (int& end : g_signalPipe) {
+    if (end >= 0) ::close(end);
+    end = -1;
+  }
+  if (g_guardSocket >= 0) ::close(g_guardSocket);
+  g_guardSocket = -1;
+  g_guardPid = 0;
+  g_armed = false;
+  g_arming = {};
+  g_endingHandlers = false;
+  g_ending = nullptr;
+  g_started = false;
 }
 
 bool StartOnce() {
   if (g_started) return true;
+  static const bool forkHandled = ::pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild) == 0;
+  (void)forkHandled;
   if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) return false;
   // The handler never waits, whatever comes in at once.
   ::fcntl(g_signalPipe[1], F_SETFL, ::fcntl(g_signalPipe[1], F_GETFL) | O_NONBLOCK);
@@ -193,25 +261,10 @@ std::string ServerGuardLine(int signal, bool started, const std::string& howToSt
 
 bool ArmServerGuard(ServerGuardArming arming) {
   std::lock_guard lock(g_mutex);
-  if (g_armed) {
-    EndGuardProcess(false);
-    RestoreHandlers();
-  }
+  if (g_armed) EndGuardProcess(false);
   g_arming = std::move(arming);
   g_armed = true;
-  if (StartOnce()) {
-    for (std::size_t i = 0; i < std::size(kCaught); ++i) {
-      struct sigaction previous {};
-      if (::sigaction(kCaught[i], nullptr, &previous) != 0) continue;
-      // A signal the installer was told to ignore (nohup) does not end it: it stays ignored.
-      if (previous.sa_handler == SIG_IGN) continue;
-      struct sigaction action {};
-      action.sa_handler = OnSignal;
-      sigemptyset(&action.sa_mask);
-      action.sa_flags = SA_RESTART;
-      if (::sigaction(kCaught[i], &action, &g_previous[i]) == 0) g_caught[i] = true;
-    }
-  }
+  if (StartOnce()) SetHandlers();
   g_guardPid = StartGuardProcess(g_arming, g_guardSocket);
   return g_guardPid > 0;
 }
@@ -220,9 +273,29 @@ void DisarmServerGuard() {
   std::lock_guard lock(g_mutex);
   if (!g_armed) return;
   EndGuardProcess(false);
-  RestoreHandlers();
   g_armed = false;
   g_arming = {};
+  RestoreHandlersUnlessWanted();
+}
+
+void SetInstallerEnding(std::function<InstallerEndingResult(int signal)> ending) {
+  {
+    std::lock_guard endingLock(g_endingMutex);
+    g_ending = std::move(ending);
+  }
+  std::lock_guard lock(g_mutex);
+  g_endingHandlers = true;
+  if (StartOnce()) SetHandlers();
+}
+
+void ClearInstallerEnding() {
+  {
+    std::lock_guard endingLock(g_endingMutex);
+    g_ending = nullptr;
+  }
+  std::lock_guard lock(g_mutex);
+  g_endingHandlers = false;
+  RestoreHandlersUnlessWanted();
 }
 
 bool ServerGuardArmed() {

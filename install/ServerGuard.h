@@ -6,7 +6,8 @@
 //   the installer disarms it, it ends; when the pipe closes without that (the installer was
 //   killed or crashed), it runs the command that starts the server again.
 // - SIGHUP, SIGTERM and SIGINT are caught: a thread of the guard starts the server again, says
-//   so on standard error, and ends the installer as the signal would have.
+//   so on standard error, and ends the installer as the signal would have. An installer ending
+//   set (SetInstallerEnding) takes the place of the start: it starts the server too.
 // - An installer that ends through exit() meanwhile (the window system gone: the display's loss
 //   ends a windowed program with exit(1)) starts the server again from an exit handler and says so.
 //
@@ -29,6 +30,20 @@ struct ServerGuardArming {
   // How the server is started by hand, for the line said when it could not be started again.
   std::string howToStart;
 };
+
+// What ends the installer once its finishing steps have begun (the server ended for the copying,
+// or the first steps after it): SIGHUP, SIGTERM, SIGINT or exit() call `ending` before the
+// installer ends, whether or not the guard is armed, so that it leaves the installation and its
+// server as it would have left them itself. `ending` gets the signal (0: exit()) and returns
+// whether the server runs and the line to say on standard error ("" for none). It runs on the
+// guard's thread or in the exit handler, never at the same time as ClearInstallerEnding returns.
+struct InstallerEndingResult {
+  bool serverRuns = true;
+  std::string line;
+};
+void SetInstallerEnding(std::function<InstallerEndingResult(int signal)> ending);
+// No ending left to run; waits for one that runs.
+void ClearInstallerEnding();
 
 // Arms the guard; a guard armed already is disarmed first. False when the guard process could
 // not be started (the signal and exit handlers are armed still).

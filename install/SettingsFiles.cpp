@@ -6,6 +6,10 @@
 #include "server/model/ServerSettings.h"
 #include "server/model/UpsSection.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -37,6 +41,30 @@ FileInfo InfoOf(SettingsFile file) {
     case SettingsFile::Server: break;
   }
   return {"Server", "Server.ini"};
+}
+
+// The whole file; false with `failure` when it cannot be read (a link is not followed).
+bool ReadClientIni(const std::string& path, std::string& text, CopyFailure& failure) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    failure = {"open", errno};
+    return false;
+  }
+  text.clear();
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      failure = {"read", errno};
+      ::close(fd);
+      return false;
+    }
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return true;
 }
 
 }  // namespace
@@ -101,6 +129,65 @@ std::string ServerIniText(const std::string& n) {
   });
 }
 
+std::string ClientIniFollowingServer(const std::string& text, const std::string& n, const DriverIdentity& driver,
+                                     int port) {
+  // The keys the installation owns in its computer's section, in the order of a first file.
+  std::vector<std::pair<std::string, std::string>> owned = {{"Connect Port", std::to_string(port)}};
+  for (const auto& [key, value] : {std::pair{"Driver", &driver.driver}, std::pair{"Version", &driver.version},
+                                   std::pair{"Date", &driver.date}}) {
+    owned.emplace_back(key, value->find_first_of("\r\n") == std::string::npos ? *value : std::string());
+  }
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const auto end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start));
+    start = end == std::string::npos ? text.size() : end + 1;
+  }
+  auto bare = [](const std::string& line) {
+    std::string b = line;
+    while (!b.empty() && (b.back() == '\n' || b.back() == '\r')) b.pop_back();
+    return b;
+  };
+  std::size_t section = lines.size();
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (bare(lines[i]) == "[" + n + "]") section = i;
+  if (section == lines.size()) return text;
+  const std::string ending = lines[section].size() >= 2 && lines[section][lines[section].size() - 2] == '\r' ? "\r\n" : "\n";
+  std::vector<bool> seen(owned.size(), false);
+  std::vector<std::string> out(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(section) + 1);
+  std::size_t i = section + 1;
+  std::size_t lastContent = out.size();  // where lines missing from the section go
+  for (; i < lines.size(); ++i) {
+    const std::string line = bare(lines[i]);
+    if (!line.empty() && line.front() == '[') break;
+    bool replaced = false;
+    for (std::size_t k = 0; k < owned.size(); ++k) {
+      if (line.rfind(owned[k].first + "=", 0) != 0) continue;
+      replaced = true;
+      if (seen[k] || owned[k].second.empty()) break;  // a second copy, or a field now unknown: dropped
+      seen[k] = true;
+      const std::string lineEnding = lines[i].substr(line.size());
+      out.push_back(owned[k].first + "=" + owned[k].second + (lineEnding.empty() ? ending : lineEnding));
+      lastContent = out.size();
+      break;
+    }
+    if (replaced) continue;
+    out.push_back(lines[i]);
+    if (!line.empty()) lastContent = out.size();
+  }
+  std::vector<std::string> missing;
+  for (std::size_t k = 0; k < owned.size(); ++k)
+    if (!seen[k] && !owned[k].second.empty()) missing.push_back(owned[k].first + "=" + owned[k].second + ending);
+  // The last line of a file may lack its line break.
+  if (!missing.empty() && lastContent > 0 && !out[lastContent - 1].empty() && out[lastContent - 1].back() != '\n')
+    out[lastContent - 1] += ending;
+  out.insert(out.begin() + static_cast<std::ptrdiff_t>(lastContent), missing.begin(), missing.end());
+  out.insert(out.end(), lines.begin() + static_cast<std::ptrdiff_t>(i), lines.end());
+  std::string result;
+  for (const std::string& line : out) result += line;
+  return result;
+}
+
 std::string SettingsFilePath(const std::string& target, SettingsFile file) {
   const FileInfo info = InfoOf(file);
   return target + "/" + info.folder + "/" + info.name;
@@ -125,12 +212,22 @@ SettingsWrite CreateSettingsFile(const std::string& target, SettingsFile file,
     case SettingsFile::Shutdown: text = ShutdownIniText(*computerName); break;
     case SettingsFile::Server: text = ServerIniText(*computerName); break;
   }
-  switch (WriteFileIfAbsent(SettingsFilePath(target, file), text, 0644, failure)) {
+  const std::string path = SettingsFilePath(target, file);
+  switch (WriteFileIfAbsent(path, text, 0644, failure)) {
     case FirstWrite::Written: return SettingsWrite::Written;
-    case FirstWrite::AlreadyThere: return SettingsWrite::Kept;
-    case FirstWrite::Failed: break;
+    case FirstWrite::AlreadyThere: break;
+    case FirstWrite::Failed: return SettingsWrite::Failed;
   }
-  return SettingsWrite::Failed;
+  if (file != SettingsFile::Client) return SettingsWrite::Kept;
+  // The client connects to the server of its installation, whichever port and driver the
+  // setup program chose since the file was written.
+  std::string old;
+  if (!ReadClientIni(path, old, failure)) return SettingsWrite::Failed;
+  const std::string updated =
+      ClientIniFollowingServer(old, *computerName, InstalledDriverIdentity(target), InstalledListeningPort(target));
+  if (updated == old) return SettingsWrite::Kept;
+  if ((failure = WriteFileReplacing(path, updated, 0644))) return SettingsWrite::Failed;
+  return SettingsWrite::Updated;
 }
 
 }  // namespace gw::install

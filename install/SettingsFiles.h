@@ -4,7 +4,10 @@
 // LAN computer name, N below) as the server; without that name none is written.
 //
 // A file that already exists is kept as it is: the setup program may have written Server.ini
-// before the user left the installer, and a second installation keeps every setting.
+// before the user left the installer, and a second installation keeps every setting. Only the
+// client's file follows the server of its installation: in an existing client.ini the section of
+// this computer, when there is one, gets the port and the driver of the installation's Server.ini
+// as it stands ("Connect Port", "Driver", "Version", "Date"); every other line stays as it was.
 // Any thread.
 #pragma once
 
@@ -44,6 +47,13 @@ std::string ServerIniText(const std::string& n);
 
 enum class SettingsFile { Client, Shutdown, Server };
 
+// `text` (a client.ini) with the section `n` naming `port` and `driver`: its "Connect Port",
+// "Driver", "Version" and "Date" lines replaced (an empty field's line dropped), missing ones
+// added at the section's end; every other line, and each line's ending, as it was. Unchanged
+// without a section `n`.
+std::string ClientIniFollowingServer(const std::string& text, const std::string& n, const DriverIdentity& driver,
+                                     int port);
+
 // Where the file lies below the installation directory, e.g. "Client/client.ini".
 std::string SettingsFilePath(const std::string& target, SettingsFile file);
 
@@ -55,12 +65,14 @@ enum class SettingsWrite {
   Written,
   NoComputerName,  // no LAN computer name (or none a section name can hold): nothing written
   Kept,            // the file was there already and stays as it was
+  Updated,         // the client's file was there: its server's port and driver were brought up to date
   Failed,          // it could not be created; nothing was written
 };
 // `CreateClientIni`, `CreateShutdownIni` and `CreateServerIni` in one: writes `file` below
 // `target` for the computer name `computerName` (the client's with InstalledDriverIdentity and
 // InstalledListeningPort: the Server.ini there as it stands now).
-// `failure` says why on Failed.
+// `failure` says why on Failed. An existing client.ini is brought up to date (Updated) or, when
+// it already names them or has no section for this computer, Kept.
 SettingsWrite CreateSettingsFile(const std::string& target, SettingsFile file,
                                  const std::optional<std::string>& computerName, CopyFailure& failure);
 

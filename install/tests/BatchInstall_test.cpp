@@ -161,6 +161,73 @@ TEST(InstallProgram, ASignalWhileTheServiceIsStoppedLeavesTheServiceStartedAgain
   }
 }
 
+// The program itself, as root upgrading over its running service, ended by a real signal at
+// the moment the service manager registers the rewritten unit ("daemon-reload", then "enable"):
+// the service manager's stand-in sends the signal at that call (the first one only) and waits
+// for the installer to go. Before it ends, the installer finishes the registration (both calls,
+// after the unit was written) and starts the service again, and its last line says so.
+TEST(InstallProgram, ASignalWhileTheUnitIsRegisteredFinishesTheRegistrationAndSaysSo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the unit is root's installation's";
+  struct Case {
+    int signal;
+    const char* name;
+    const char* call;
+  };
+  for (const Case& c : {Case{SIGHUP, "HUP", "daemon-reload"}, Case{SIGTERM, "TERM", "daemon-reload"},
+                        Case{SIGINT, "INT", "daemon-reload"}, Case{SIGTERM, "TERM", "enable"},
+                        Case{SIGHUP, "HUP", "enable"}}) {
+    SCOPED_TRACE(std::string(c.name) + " at " + c.call);
+    test::TempDir dir;
+    const std::string media = dir.File("media");
+    const std::string target = dir.File("opt/gridwarden");
+    for (const char* file : {"Server/gwserver", "Document/README"}) {
+      fs::create_directories(fs::path(media + "/" + file).parent_path());
+      std::ofstream(media + "/" + file) << "new " << file;
+    }
+    std::ofstream(media + "/INSTALL.PRO") << "gwserver /%Server\nREADME /%Document\n";
+    fs::create_directories(target + "/Server");
+    std::ofstream(target + "/Server/gwserver") << "old server";
+    const test::ProcFixture proc(dir.File("proc"));
+    const pid_t server = test::kFirstFakePid + 1;
+    proc.Add(test::FakeProcess(server).Program(target + "/Server/gwserver"));
+    std::ofstream(proc.Dir(server) + "/cgroup") << "0::/system.slice/" << kServerUnitName << "\n";
+    const std::string calls = dir.File("service-manager.log");
+    const std::string once = dir.File("signalled");
+    fs::create_directories(dir.File("bin"));
+    const std::string standIn = dir.File("bin/systemctl");
+    std::ofstream(standIn) << "#!/bin/sh\n"
+                           << "exec >/dev/null 2>&1\n"
+                           << "echo \"$*\" >> '" << calls << "'\n"
+                           << "if [ \"$1\" = stop ]; then rm -rf '" << proc.Dir(server) << "'; fi\n"
+                           << "if [ \"$1\" = " << c.call << " ] && [ ! -e '" << once << "' ]; then\n"
+                           << "  touch '" << once << "'\n"
+                           << "  kill -" << c.name << " $PPID\n"
+                           << "  n=0; while kill -0 $PPID 2>/dev/null && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done\n"
+                           << "fi\n"
+                           << "exit 0\n";
+    fs::permissions(standIn, fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    test::ServerProcess program(media, {"--batch", "--target", target, "--components", "server", "--end-running"},
+                                GWINSTALL_PROGRAM,
+                                {"PATH=" + dir.File("bin") + ":" + (path ? path : "/usr/bin:/bin"),
+                                 "GRIDWARDEN_PROC_ROOT=" + proc.Root()});
+    EXPECT_EQ(program.WaitForExit(), 128 + c.signal) << program.Output();
+    const std::string asked = test::ReadWholeFile(calls);
+    // After the call that was cut short: the registration's calls, then the service's start.
+    const std::string cut = std::string(c.call) + (std::string(c.call) == "enable" ? std::string(" ") + kServerUnitName : "") + "\n";
+    const auto at = asked.find(cut);
+    ASSERT_NE(at, std::string::npos) << asked;
+    const std::string after = asked.substr(at + cut.size());
+    EXPECT_NE(after.find("daemon-reload\nenable " + std::string(kServerUnitName) + "\n"), std::string::npos) << asked;
+    EXPECT_NE(after.find("start " + std::string(kServerUnitName) + "\n"), std::string::npos) << asked;
+    EXPECT_NE(program.Output().find(std::string("install: the installation program was ended by SIG") + c.name +
+                                    "; the Gridwarden Server, which it had stopped, is started again. Its unit is "
+                                    "registered with the service manager (daemon-reload, enable)."),
+              std::string::npos)
+        << program.Output();
+  }
+}
+
 class BatchInstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -394,6 +461,7 @@ TEST_F(BatchInstallTest, EndRunningEndsEveryProgramTheMediaInstall) {
 TEST_F(BatchInstallTest, EndRunningStopsTheServiceOnlyForTheCopyingAndStartsItAgain) {
   m_env.finishing.locations = CurrentSystemLocations(true);
   m_env.finishing.startProgram = [](const std::vector<std::string>&) { return pid_t(4242); };
+  m_env.finishing.serviceSettle = std::chrono::milliseconds(0);
   ASSERT_EQ(Run({"--batch", "--target", m_target}), 0) << Messages();
   const pid_t server = test::kFirstFakePid + 1;
   const std::vector<std::string> stop = {"stop", kServerUnitName};
@@ -427,7 +495,8 @@ TEST_F(BatchInstallTest, EndRunningStopsTheServiceOnlyForTheCopyingAndStartsItAg
   std::size_t said = serviceRuns();
   EXPECT_EQ(Run({"--batch", "--target", m_target, "--end-running"}), 0) << Messages();
   EXPECT_EQ(test::RecordedActions().serviceCommands,
-            (Commands{stop, {"daemon-reload"}, {"enable", kServerUnitName}, {"restart", kServerUnitName}}));
+            (Commands{stop, {"daemon-reload"}, {"enable", kServerUnitName}, {"restart", kServerUnitName},
+                      {"is-active", "--quiet", kServerUnitName}}));
   EXPECT_TRUE(test::RecordedActions().sentSignals.empty());
   std::string told = Messages().substr(said);
   EXPECT_NE(told.find(", the service gwserver.service"), std::string::npos) << told;
@@ -440,7 +509,8 @@ TEST_F(BatchInstallTest, EndRunningStopsTheServiceOnlyForTheCopyingAndStartsItAg
   fs::rename(m_media.File("SERVER/svconfig"), m_media.File("svconfig.away"));
   EXPECT_EQ(Run({"--batch", "--target", m_target, "--end-running"}), 1);
   fs::rename(m_media.File("svconfig.away"), m_media.File("SERVER/svconfig"));
-  EXPECT_EQ(test::RecordedActions().serviceCommands, (Commands{stop, {"start", kServerUnitName}}));
+  EXPECT_EQ(test::RecordedActions().serviceCommands,
+            (Commands{stop, {"start", kServerUnitName}, {"is-active", "--quiet", kServerUnitName}}));
   EXPECT_EQ(Messages().find("is not running now", said), std::string::npos) << Messages().substr(said);
 
   // The service manager refuses everything: the server gets its SIGTERM so that its files can be
@@ -598,6 +668,30 @@ TEST_F(BatchInstallTest, ObjectsOfAnotherInstallationAreNotTakenOverUnasked) {
     EXPECT_EQ(Messages().find("--take-over", said), std::string::npos) << Messages().substr(said);
     EXPECT_NE(test::ReadWholeFile(entry).find("Path=" + first + "/Client\n"), std::string::npos);
   }
+}
+
+// What the readme tells whoever upgrades over a running server is what the installer does: the
+// server is down for the copying only and started again without a question; changed settings
+// restart only a server that runs; nothing that ends the installer ends the server it started;
+// a failed service is told and fails a batch run; the client's file follows the server.
+TEST(Readme, SaysWhatAnUpgradeDoesWithTheRunningServer) {
+  std::string readme;
+  ASSERT_TRUE(ReadTextFile(GW_MEDIA_README, readme));
+  // Lines joined, as the words of a sentence may be broken across them.
+  std::string text;
+  for (const char c : readme) text += c == '\n' ? ' ' : c;
+  std::string joined;
+  for (const char c : text)
+    if (!(c == ' ' && !joined.empty() && joined.back() == ' ')) joined += c;
+  for (const char* said : {"is down for the copying only", "before the setup program opens, without a question",
+                           "a service you stopped meanwhile stays stopped",
+                           "pressing Ctrl+C there does not end it",
+                           "registers the server's unit when it had written it",
+                           "its service failed after its start",
+                           "a batch installation ends with exit status 1",
+                           "client.ini is brought up to date with the network port and the driver"})
+    EXPECT_NE(joined.find(said), std::string::npos) << said;
+  EXPECT_EQ(joined.find("unless you answer No when asked"), std::string::npos);
 }
 
 // The readme's removal steps, followed as they stand, leave nothing of an installation behind:

@@ -86,6 +86,7 @@ inline int InstallFromMedia(const std::string& media, const std::string& target,
   environment.procRoot = (std::filesystem::path(target).parent_path() / "no-proc").string();
   environment.finishing.locations = CurrentSystemLocations(false);
   environment.finishing.computerName = std::move(computerName);
+  environment.finishing.serviceSettle = std::chrono::milliseconds(0);
   return RunBatch({"--batch", "--target", target, "--components", components}, std::move(environment), said);
 }
 

@@ -4,6 +4,7 @@
 // test main's recorder), the computer name and what the user is asked and shown.
 #include "install/Finishing.h"
 #include "install/ServerGuard.h"
+#include "ServiceManagerModel.h"
 
 #include "TestSupport.h"
 #include "WorkingDirectory.h"
@@ -14,12 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -235,6 +238,7 @@ class FinishingTest : public ::testing::Test {
       return m_startFails ? pid_t(0) : pid_t(4242);
     };
     setup.computerName = [this] { return m_computerName; };
+    setup.serviceSettle = std::chrono::milliseconds(0);
     return setup;
   }
   static ComponentSelection Only(std::initializer_list<Component> components) {
@@ -366,7 +370,8 @@ TEST_F(FinishingTest, RootKeepsItsProfileInTheInstallationAndRegistersTheUnit) {
   // "systemctl" reaches only the test's recorder: the machine's stand-in on PATH never ran.
   EXPECT_EQ(test::RecordedActions().serviceCommands,
             (std::vector<std::vector<std::string>>{{"daemon-reload"}, {"enable", "gwserver.service"},
-                                                   {"restart", "gwserver.service"}}));
+                                                   {"restart", "gwserver.service"},
+                                                   {"is-active", "--quiet", "gwserver.service"}}));
   EXPECT_EQ(ReadFile(test::PrivateRoot() + "/machine-actions.log").find("systemctl"), std::string::npos);
   EXPECT_EQ(m_started, std::vector<std::string>{m_target + "/Server/svconfig"});  // the unit starts the server
   // The setup program runs on the installation's profile and finds the first settings there.
@@ -460,9 +465,11 @@ TEST_F(FinishingTest, AServerEndedForTheCopyingRunsAgainBeforeTheSetupProgramAnd
       guardedWhileDown = ServerGuardArmed() && ServerGuardProcess() > 0;
       finisher.CreateObjectsAndRunSetup(m_target, Only({Component::Server}));
       EXPECT_TRUE(finisher.ServerRunsAgain());
-      EXPECT_FALSE(ServerGuardArmed());  // it runs: nothing is left to guard
+      // It runs, but the setup program may change its settings: guarded until the user leaves.
+      EXPECT_TRUE(ServerGuardArmed());
       EXPECT_FALSE(finisher.SetupProgramRunning());
       finisher.FinishInstallation(m_target, Only({Component::Server}));
+      EXPECT_FALSE(ServerGuardArmed());
       EXPECT_FALSE(finisher.Failed());
     }
     EXPECT_TRUE(guardedWhileDown);
@@ -498,6 +505,172 @@ TEST_F(FinishingTest, TheGuardOfAStoppedServiceCallsTheServiceManagerOnlyThrough
     DisarmServerGuard();
   }
   EXPECT_TRUE(test::RecordedActions().serviceCommands.empty());
+}
+
+// The setup program changed the server's settings; when the user leaves, a service that runs is
+// restarted so that they take effect, but one the administrator stopped while the setup program
+// was open stays stopped: the installation says that the server does not run and how to start
+// it, and has not failed for it.
+TEST_F(FinishingTest, ChangedSettingsRestartOnlyAServiceThatRuns) {
+  for (const bool stoppedMeanwhile : {false, true}) {
+    SCOPED_TRACE(stoppedMeanwhile ? "stopped by the administrator meanwhile" : "running");
+    fs::remove(m_target + "/Server/Server.ini");
+    ServiceManagerModel service(ServiceManagerModel::State::Active);
+    RecordingUser user;
+    FinishingSetup setup = Setup(true);
+    setup.actions = &service;
+    setup.serviceSettle = std::chrono::milliseconds(0);
+    setup.guardCommand = [](const std::vector<std::string>&) { return std::vector<std::string>{"true"}; };
+    setup.startProgram = [this](const std::vector<std::string>& command) {
+      if (command.back() == m_target + "/Server/svconfig") {
+        std::string text = ReadFile(m_target + "/Server/Server.ini");
+        const auto at = text.find("ListeningPort=63333");
+        if (at != std::string::npos) text.replace(at, 19, "ListeningPort=61641");
+        std::ofstream(m_target + "/Server/Server.ini", std::ios::trunc) << text;
+      }
+      return pid_t(4242);
+    };
+    InstallFinisher finisher(std::move(setup), user);
+    finisher.ServerEnded(ServerBefore::Service, m_target);
+    ASSERT_EQ(service.ControlService({"stop", kServerUnitName}), 0);  // the running programs' end
+    finisher.CreateObjectsAndRunSetup(m_target, Only({Component::Server}));
+    ASSERT_EQ(service.Now(), ServiceManagerModel::State::Active);
+    ASSERT_NE(ReadFile(m_target + "/Server/Server.ini").find("ListeningPort=61641"), std::string::npos);
+    if (stoppedMeanwhile) service.StoppedByTheAdministrator();
+    finisher.FinishInstallation(m_target, Only({Component::Server}));
+    EXPECT_EQ(service.Now(), stoppedMeanwhile ? ServiceManagerModel::State::Inactive : ServiceManagerModel::State::Active);
+    EXPECT_EQ(service.Starts(), stoppedMeanwhile ? 1 : 2);
+    const std::vector<std::string> told =
+        stoppedMeanwhile ? std::vector<std::string>{ServerStoppedText(ServerBefore::Service, m_target, true)}
+                         : std::vector<std::string>{};
+    EXPECT_EQ(user.warnings, told);
+    EXPECT_TRUE(user.questions.empty());
+    EXPECT_FALSE(finisher.Failed());
+  }
+}
+
+// The service the installer started again fails at once (another server took the UPS port
+// meanwhile): when the user leaves, the installation says so and has failed; started again once
+// the port is free, the same installation would have finished.
+TEST_F(FinishingTest, AServiceThatFailsAfterItsStartIsToldAndFailsTheInstallation) {
+  for (const bool portHeld : {false, true}) {
+    SCOPED_TRACE(portHeld ? "another server holds the port" : "the port is free");
+    ServiceManagerModel service(ServiceManagerModel::State::Active);
+    service.PortHeld(portHeld);
+    RecordingUser user;
+    FinishingSetup setup = Setup(true);
+    setup.actions = &service;
+    setup.serviceSettle = std::chrono::milliseconds(0);
+    setup.guardCommand = [](const std::vector<std::string>&) { return std::vector<std::string>{"true"}; };
+    InstallFinisher finisher(std::move(setup), user);
+    finisher.ServerEnded(ServerBefore::Service, m_target);
+    ASSERT_EQ(service.ControlService({"stop", kServerUnitName}), 0);
+    finisher.CreateObjectsAndRunSetup(m_target, Only({Component::Server}));
+    finisher.FinishInstallation(m_target, Only({Component::Server}));
+    EXPECT_EQ(finisher.Failed(), portHeld);
+    const std::vector<std::string> told = portHeld ? std::vector<std::string>{ServiceFailedText()} : std::vector<std::string>{};
+    EXPECT_EQ(user.warnings, told);
+  }
+}
+
+// An upgrade whose client.ini was written by an earlier installation: the setup program, open
+// after the copying, moves the server to port 61641 and to the smartsig driver. However the setup
+// program ends (its OK, a kill, a crash, or closed by the installer's own end), the client's file
+// then names the port the server listens on and its driver; the lines the user set stay.
+TEST_F(FinishingTest, AnUpgradesClientIniFollowsTheServerHoweverTheSetupProgramEnds) {
+  enum class End { Itself, Killed, Crashed, ByTheInstallersEnd };
+  struct Case {
+    const char* what;
+    End end;
+  };
+  for (const Case& c : {Case{"OK, then Exit", End::Itself}, Case{"killed, then Exit", End::Killed},
+                        Case{"crashed, then Exit", End::Crashed},
+                        Case{"closed by the installer's end (SIGTERM)", End::ByTheInstallersEnd}}) {
+    SCOPED_TRACE(c.what);
+    const std::string clientIni = m_target + "/Client/client.ini";
+    m_dir.Write("Grid Warden 100%/Client/client.ini",
+                "[Application]\r\nLanguage=FR\r\nServer Name=WARDEN1\r\n\r\n[WARDEN1]\r\nConnect Port=61640\r\n"
+                "Driver=q1line\r\nVersion=1.2\r\nMeter1=Load\r\n\r\n[OTHER]\r\nConnect Port=7000\r\n");
+    m_dir.Write("Grid Warden 100%/Server/Server.ini", ServerIniText("WARDEN1"));
+    m_dir.Write("Grid Warden 100%/Drivers/smartsig.drv", "[UPS]\nVersion=3.0\nDate=1/02/2027\n");
+    pid_t setupProgram = 0;
+    FinishingSetup setup = Setup(false);
+    setup.guardCommand = [](const std::vector<std::string>&) { return std::vector<std::string>{"true"}; };
+    setup.startProgram = [&, this](const std::vector<std::string>& command) {
+      if (command.back() != m_target + "/Server/svconfig") return pid_t(4242);
+      std::string text = ReadFile(m_target + "/Server/Server.ini");
+      const auto port = text.find("ListeningPort=63333");
+      const auto driver = text.find("DriverFile=q1line");
+      if (port == std::string::npos || driver == std::string::npos) return pid_t(0);
+      text.replace(port, 19, "ListeningPort=61641");
+      text.replace(driver, 17, "DriverFile=smartsig");
+      std::ofstream(m_target + "/Server/Server.ini", std::ios::trunc) << text;
+      setupProgram = SpawnProgram("sleep", {"600"});  // open until it ends as the case says
+      return setupProgram;
+    };
+    RecordingUser user;
+    {
+      InstallFinisher finisher(std::move(setup), user);
+      finisher.ServerEnded(ServerBefore::Program, m_target);
+      finisher.CreateObjectsAndRunSetup(m_target, Only({Component::Server, Component::Client}));
+      ASSERT_GT(setupProgram, 0);
+      ASSERT_TRUE(finisher.SetupProgramRunning());
+      if (c.end == End::ByTheInstallersEnd) {
+        const InstallerEndingResult ending = finisher.EndNow(SIGTERM);
+        EXPECT_TRUE(ending.serverRuns);
+        EXPECT_NE(ending.line.find("The setup program is closed."), std::string::npos) << ending.line;
+        EXPECT_NE(ending.line.find("restarted with the settings the setup program changed"), std::string::npos)
+            << ending.line;
+      } else {
+        ::kill(setupProgram, c.end == End::Itself ? SIGTERM : c.end == End::Killed ? SIGKILL : SIGABRT);
+        for (int wait = 0; wait < 6000 && finisher.SetupProgramRunning(); ++wait)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(finisher.SetupProgramRunning());
+        finisher.FinishInstallation(m_target, Only({Component::Server, Component::Client}));
+      }
+    }
+    EXPECT_EQ(ReadFile(clientIni),
+              "[Application]\r\nLanguage=FR\r\nServer Name=WARDEN1\r\n\r\n[WARDEN1]\r\nConnect Port=61641\r\n"
+              "Driver=smartsig\r\nVersion=3.0\r\nMeter1=Load\r\nDate=1/02/2027\r\n\r\n[OTHER]\r\nConnect Port=7000\r\n");
+    if (::waitpid(setupProgram, nullptr, WNOHANG) == 0) {
+      ADD_FAILURE() << "the setup program's stand-in still runs";
+      ::kill(setupProgram, SIGKILL);
+    }
+  }
+}
+
+// The client's file of an earlier installation follows the server: its computer's section gets
+// the port and driver lines, in place, added when missing, dropped when their value is unknown;
+// nothing else changes, and a file without that section stays as it is.
+TEST(SettingsFilesText, AnExistingClientIniFollowsItsServer) {
+  struct Case {
+    const char* what;
+    std::string before;
+    DriverIdentity driver;
+    std::string after;
+  };
+  const DriverIdentity smart{"smartsig", "3.0", "1/02/2027"};
+  const std::vector<Case> cases = {
+      {"in place", "[W]\nConnect Port=1\nDriver=q1line\nVersion=1.2\nDate=x\nMeter1=Load\n", smart,
+       "[W]\nConnect Port=61641\nDriver=smartsig\nVersion=3.0\nDate=1/02/2027\nMeter1=Load\n"},
+      {"missing lines go to the section's end, before its blank line",
+       "[A]\nX=1\n\n[W]\nMeter1=Load\n\n[B]\nConnect Port=5\n", smart,
+       "[A]\nX=1\n\n[W]\nMeter1=Load\nConnect Port=61641\nDriver=smartsig\nVersion=3.0\nDate=1/02/2027\n\n[B]\n"
+       "Connect Port=5\n"},
+      {"an unknown version and date are dropped", "[W]\nConnect Port=1\nVersion=1.2\nDate=x\n", {"q1line", "", ""},
+       "[W]\nConnect Port=61641\nDriver=q1line\n"},
+      {"the last line without its line break", "[W]\nConnect Port=1", {"q1line", "", ""},
+       "[W]\nConnect Port=61641\nDriver=q1line\n"},
+      {"a second copy of a line is dropped", "[W]\nConnect Port=1\nConnect Port=2\nDriver=q1line\n", {"q1line", "", ""},
+       "[W]\nConnect Port=61641\nDriver=q1line\n"},
+      {"no section of this computer", "[OTHER]\nConnect Port=7000\n", smart, "[OTHER]\nConnect Port=7000\n"},
+      {"a driver name across lines is not written", "[W]\nConnect Port=1\nDriver=q1line\n", {"a\n[X]", "", ""},
+       "[W]\nConnect Port=61641\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ClientIniFollowingServer(c.before, "W", c.driver, 61641), c.after);
+  }
 }
 
 TEST_F(FinishingTest, ASecondInstallationKeepsEverySettingsFile) {

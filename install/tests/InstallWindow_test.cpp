@@ -233,6 +233,7 @@ class InstallWindowTest : public ::testing::Test {
     finishing.locations = CurrentSystemLocations(root);
     finishing.startProgram = [](const std::vector<std::string>&) { return pid_t(4242); };
     finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
+    finishing.serviceSettle = std::chrono::milliseconds(0);
     m_start.finishing = finishing;
     return finishing;
   }
@@ -592,6 +593,7 @@ FinishingSetup ServiceInstalledBefore(const std::string& target, const gw::test:
   finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
   // The guard's process never starts anything real here.
   finishing.guardCommand = [](const std::vector<std::string>&) { return std::vector<std::string>{"true"}; };
+  finishing.serviceSettle = std::chrono::milliseconds(0);
   fs::create_directories(target + "/Server");
   std::ofstream(target + "/Server/gwserver", std::ios::trunc) << "old server";
   fs::create_directories(finishing.locations.systemdUnits);
@@ -680,8 +682,10 @@ TEST_F(InstallWindowTest, AnUpgradeOverTheRunningServiceStopsItAtTheCopyingAndRe
   EXPECT_EQ(ReadFile(m_target + "/Server/gwserver"), "server program");
   EXPECT_TRUE(gw::test::RecordedActions().sentSignals.empty());
   const std::vector<std::string> restart = {"restart", kServerUnitName};
+  const std::vector<std::string> isActive = {"is-active", "--quiet", kServerUnitName};
   EXPECT_EQ(gw::test::RecordedActions().serviceCommands,
-            (std::vector<std::vector<std::string>>{stop, {"daemon-reload"}, {"enable", kServerUnitName}, restart, restart}));
+            (std::vector<std::vector<std::string>>{stop, {"daemon-reload"}, {"enable", kServerUnitName}, restart,
+                                                   isActive, {"try-restart", kServerUnitName}, isActive}));
   EXPECT_FALSE(boxes.Shown(kStartServerQuestion));
   EXPECT_FALSE(boxes.Shown("is not running now"));
   // The first client.ini, written when the user left, connects to the port the setup program chose.
@@ -766,9 +770,12 @@ TEST_F(InstallWindowTest, AnUpgradeLeavesTheServiceDownForTheCopyingOnlyAndFinis
                  std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(setupStartedAt - stoppedAt).count()));
   EXPECT_TRUE(refusedWhileOpen);
   EXPECT_TRUE(nothingFinishedWhileOpen);
-  // Restarted once more, for the setup program's settings; never asked to be started: it runs.
+  // Restarted once more, for the setup program's settings, being active; never asked to be
+  // started: it runs.
+  const std::vector<std::string> isActive = {"is-active", "--quiet", kServerUnitName};
   EXPECT_EQ(gw::test::RecordedActions().serviceCommands,
-            (Commands{stop, {"daemon-reload"}, {"enable", kServerUnitName}, restart, restart}));
+            (Commands{stop, {"daemon-reload"}, {"enable", kServerUnitName}, restart, isActive,
+                      {"try-restart", kServerUnitName}, isActive}));
   EXPECT_FALSE(boxes.Shown(kStartServerQuestion));
   EXPECT_FALSE(boxes.Shown("is not running now"));
   const std::string clientIni = ReadFile(m_target + "/Client/client.ini");

@@ -10,6 +10,7 @@
 #include "BatchRun.h"
 #include "EndToEndSupport.h"
 #include "ProcFixture.h"
+#include "ServiceManagerModel.h"
 #include "TestSupport.h"
 #include "install/DesktopObjects.h"
 #include "install/SettingsFiles.h"
@@ -43,14 +44,22 @@ class MediaUpgradeTest : public ::testing::Test {
 
   // One batch run from the media with `args` after "--batch --target <target>"; its exit status,
   // and what it said appended to m_said.
-  int Install(const std::vector<std::string>& args, bool root) {
+  int Install(const std::vector<std::string>& args, bool root, ServiceManagerModel* service = nullptr) {
     std::vector<std::string> all = {"--batch", "--target", m_target};
     all.insert(all.end(), args.begin(), args.end());
     BatchEnvironment environment;
     environment.mediaFolder = kMedia;
     environment.procRoot = m_proc.Root();
     environment.self = test::kFirstFakePid + 99;
-    environment.wait = {3, std::chrono::milliseconds(1), [this](std::chrono::milliseconds) { ServiceManagerActs(); }};
+    environment.wait = {3, std::chrono::milliseconds(1), [this, service](std::chrono::milliseconds) {
+                          if (service == nullptr) {
+                            ServiceManagerActs();
+                          } else if (service->Now() != ServiceManagerModel::State::Active) {
+                            m_proc.Remove(kServer);
+                          }
+                        }};
+    environment.actions = service;
+    environment.finishing.serviceSettle = std::chrono::milliseconds(0);
     environment.finishing.locations = CurrentSystemLocations(root);
     environment.finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
     environment.finishing.startProgram = [this](const std::vector<std::string>& command) {
@@ -100,13 +109,29 @@ TEST_F(MediaUpgradeTest, AnUpgradeOverTheRunningServiceLeavesItRunningAndTheClie
   using Commands = std::vector<std::vector<std::string>>;
   EXPECT_EQ(test::RecordedActions().serviceCommands,
             (Commands{{"stop", kServerUnitName}, {"daemon-reload"}, {"enable", kServerUnitName},
-                      {"restart", kServerUnitName}}));
+                      {"restart", kServerUnitName}, {"is-active", "--quiet", kServerUnitName}}));
   EXPECT_TRUE(test::RecordedActions().sentSignals.empty());
   EXPECT_TRUE(m_started.empty());  // the service manager starts the server, not the installer
   EXPECT_EQ(m_said.find("is not running now"), std::string::npos) << m_said;
   const std::string client = test::ReadWholeFile(m_target + "/Client/client.ini");
   EXPECT_NE(client.find("[WARDEN1]\nConnect Port=64301\n"), std::string::npos) << client;
   EXPECT_EQ(test::ReadWholeFile(serverIni), settings);
+}
+
+// Root upgrades with --end-running over its running service; while the service is stopped for
+// the copying, a user's server takes the UPS port, so the service started again fails at once
+// (and, refused, stays failed). The run does not say that the installation is complete: it says
+// that the service failed and the UPS is not watched, and ends with exit status 1.
+TEST_F(MediaUpgradeTest, AnUpgradeWhoseServiceFailsAfterItsStartSaysSoAndEndsWithOne) {
+  ServiceManagerModel service(ServiceManagerModel::State::Active);
+  ASSERT_EQ(Install({"--components", "server,drivers"}, true, &service), 0) << m_said;
+  ServiceRuns();
+  m_said.clear();
+  service.PortHeld(true);
+  EXPECT_EQ(Install({"--components", "server,drivers", "--end-running"}, true, &service), 1) << m_said;
+  EXPECT_EQ(service.Now(), ServiceManagerModel::State::Failed);
+  EXPECT_EQ(m_said.find("Gridwarden Installation is complete."), std::string::npos) << m_said;
+  EXPECT_NE(m_said.find("install: " + ServiceFailedText()), std::string::npos) << m_said;
 }
 
 // Root installs into another folder with --take-over while the service of its installation
