@@ -35,6 +35,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,25 @@ class CountingFactory : public NotebookPageFactory {
     return static_cast<int>(std::count_if(log.begin(), log.end(), [](const std::string& s) { return s.rfind("make", 0) == 0; }));
   }
   std::vector<std::string> log;
+};
+
+// Acts on dialog `dialogId` once it is up, from whichever event loop runs then (a modal one
+// too), while the watch lives: unlike WhenDialogShown, nothing of it outlives the test, also
+// when the dialog never comes.
+class DialogWatch {
+ public:
+  DialogWatch(int dialogId, std::function<void(QWidget* dialog)> action) {
+    QObject::connect(&m_timer, &QTimer::timeout, [this, dialogId, action = std::move(action)] {
+      QWidget* dialog = FindDialog(dialogId);
+      if (!dialog) return;
+      m_timer.stop();
+      action(dialog);
+    });
+  }
+  void Start() { m_timer.start(10); }
+
+ private:
+  QTimer m_timer;
 };
 
 class ClientProgram : public ::testing::Test {
@@ -506,7 +526,7 @@ TEST_F(ClientProgram, AKilledServerIsLostAtOnceAndItsReadingsAreShownGreyed) {
       EXPECT_EQ(QueryWindowText(main), "Gridwarden - 127.0.0.1");
       PictureOnFailure::Save(main, "client-server-killed-before");
 
-      WhenDialogShown(173, [&](QWidget* select) {
+      DialogWatch selectSystem(173, [&](QWidget* select) {
         selectShown = true;
         // What the user sees behind Select System.
         EXPECT_EQ(QueryWindowText(main), "Gridwarden - (Not Connected)");
@@ -516,7 +536,8 @@ TEST_F(ClientProgram, AKilledServerIsLostAtOnceAndItsReadingsAreShownGreyed) {
         PictureOnFailure::Save(main, "client-server-killed");
         boxes.QueueAnswer(MBID_YES);
         EXPECT_TRUE(Click(select, DID_CANCEL));
-      }, 30000);
+      });
+      selectSystem.Start();
       ASSERT_EQ(server->Stop(SIGKILL), 128 + SIGKILL);
       // A hang guard only, generous for a slow machine: the loss comes with the end of the
       // connection's data, where the keep-alive alone would wait 100 seconds and more.
@@ -561,8 +582,22 @@ TEST_F(ClientProgram, EscapeAtTheNoRoomPromptLeavesNoSystemShownConnected) {
   ASSERT_EQ(WriteIniString("localhost", "Connect Port", std::to_string(fullPort), m_ini), 1);
 
   bool prompted = false, askedAgain = false, back = false;
+  QWidget* mainWindow = nullptr;
+  // Once the prompt has been left, a system is asked for; choosing the one before brings its
+  // pages back.
+  DialogWatch askAgain(173, [&](QWidget* select) {
+    askedAgain = true;
+    EXPECT_EQ(QueryWindowText(mainWindow), "Gridwarden - (Not Connected)");
+    EXPECT_EQ(ShownIcons(), std::vector<std::string>{"1 Server communication lost"});
+    EXPECT_TRUE(PagesShowReadingsGreyed());
+    EXPECT_EQ(app->Link(), nullptr);
+    PictureOnFailure::Save(mainWindow, "client-no-room-escape");
+    SetText(select, 445, "127.0.0.1");
+    EXPECT_TRUE(Click(select, DID_OK));
+  });
   const int code = RunClient({"/SYSTEM=127.0.0.1", "/PORT=" + std::to_string(port)}, [&](QWidget* main) {
     PictureOnFailure picture([main] { return main; });
+    mainWindow = main;
     [&] {
       ASSERT_TRUE(PumpUntil([&] { return !app->m_bFirstData; }, 30000)) << server->Output();
       ASSERT_TRUE(PumpUntil([&] { return StatusRecord().bLinkDown == 0 && StatusRecord().bOnBattery == 0; }, 30000));
@@ -580,17 +615,7 @@ TEST_F(ClientProgram, EscapeAtTheNoRoomPromptLeavesNoSystemShownConnected) {
         EXPECT_EQ(QueryWindowText(main), "Gridwarden - (Not Connected)");
         EXPECT_EQ(ShownIcons(), std::vector<std::string>{"1 Server communication lost"});
         EXPECT_TRUE(PagesShowReadingsGreyed());
-        // Then a system is asked for; choosing the one before brings its pages back.
-        WhenDialogShown(173, [&](QWidget* select) {
-          askedAgain = true;
-          EXPECT_EQ(QueryWindowText(main), "Gridwarden - (Not Connected)");
-          EXPECT_EQ(ShownIcons(), std::vector<std::string>{"1 Server communication lost"});
-          EXPECT_TRUE(PagesShowReadingsGreyed());
-          EXPECT_EQ(app->Link(), nullptr);
-          PictureOnFailure::Save(main, "client-no-room-escape");
-          SetText(select, 445, "127.0.0.1");
-          EXPECT_TRUE(Click(select, DID_OK));
-        }, 20000);
+        askAgain.Start();
         CloseGestures().front().close(prompt);  // Escape
       }, 30000);
       Menu(main, IDM_SELECT_SYSTEM);
