@@ -4,7 +4,9 @@
 
 #include "client/app/ClientTexts.h"
 #include "client/app/KeepAliveTimer.h"
+#include "client/app/LinkWatch.h"
 #include "client/app/LoginSession.h"
+#include "client/app/MainWindowView.h"
 #include "client/app/MessageBoxTexts.h"
 #include "client/app/Registration.h"
 #include "client/app/ServerLink.h"
@@ -91,10 +93,21 @@ void CApplication::ShowInfo(QWidget* owner, const std::string& text, const std::
 }
 
 void CApplication::SetLinkDown(bool down) {
-  const int value = down ? 1 : 0;
-  if (m_tables.status.bLinkDown == value) return;
-  m_tables.status.bLinkDown = value;
-  ReplyTarget().RefreshStatusBar(0);
+  m_linkMarkedDown = down;
+  ShowLinkState();
+}
+
+void CApplication::ShowLinkState() {
+  const bool up = gw::LinkShownUp(!m_linkMarkedDown, m_keepAlive ? m_keepAlive->TickCount() : 0);
+  const int value = up ? 0 : 1;
+  if (m_tables.status.bLinkDown != value) {
+    m_tables.status.bLinkDown = value;
+    ReplyTarget().RefreshStatusBar(0);
+  }
+  if (m_readingsCurrent != up) {
+    m_readingsCurrent = up;
+    if (m_mainView) m_mainView->ShowReadingsCurrent(up);
+  }
 }
 
 void CApplication::RefreshTitle() {
@@ -145,6 +158,8 @@ bool CApplication::ConnectLink(const std::string& systemName, std::int32_t port,
   // Watched only now that its notifications reach it: what the server wrote meanwhile (a notice
   // before the hello's answer) is there for the reader's first look.
   m_link->StartReader();
+  // The silence of the server before counts for nothing on this one.
+  if (m_keepAlive) m_keepAlive->SetTickCount(0);
 
   SetSystemName(systemName);
   m_nPort = port;
@@ -230,6 +245,9 @@ int CApplication::SendRequest(const std::string& request) {
 bool CApplication::OnMainTimer(int timerId) {
   if (m_keepAlive && timerId == m_keepAlive->TimerId()) {
     m_keepAlive->OnTimer(timerId);
+    // A server that lets a whole period pass without answering is shown silent (it may have
+    // been given up meanwhile: then the link is down anyway).
+    ShowLinkState();
     return true;
   }
   if (timerId == kLocalPollTimerId) {
@@ -243,6 +261,7 @@ void CApplication::OnServerLost() {
   // The retrieval's worker must not wait for a server that is gone: it ends with status 2 and
   // its owner hears of it as usual.
   if (CTransferJob* job = OpenDialogTable.TransferJob()) job->Cancel();
+  m_loginBeforeHello = false;
   Disconnect(false);
   SetLinkDown(true);
   ReplyTarget().RefreshStatusBar(0);

@@ -121,7 +121,12 @@ class CApplication : public CApplicationBase {
   // Reply 102 with the error number. When the server had no room for the hello of a client
   // without login (87), the Log In prompt asks for a login instead: the login connects anew
   // and says the hello once it is accepted, so it takes a place kept for users who logged in.
+  // The refused connection, which the server closes, is dropped before the prompt shows; a
+  // prompt left without a login leaves no system connected: the server counts as lost.
   void OnRegisterFailed(std::int32_t error);
+  // The server said goodbye (notice 103) or its connection ended without one: the link goes,
+  // a box says so, then OnServerLost.
+  void OnServerGone();
   // The server exited or went silent: drop the link, mark it down, then the serverLost hook.
   void OnServerLost();
   // The main dialog's timer `timerId`: the keep-alive or the local poll. False for another id.
@@ -176,6 +181,12 @@ class CApplication : public CApplicationBase {
 
   // Whether the current TCP link reached its server.
   bool LinkConnected() const { return m_link && m_linkConnected; }
+  // Whether the status bar shows the link up and the pages show their readings as current
+  // (LinkWatch.h): false while the link is down or the server silent.
+  bool ReadingsCurrent() const { return m_readingsCurrent; }
+  // A hello waits for a login (the server had no room for it): the Log In prompt is for
+  // SystemName(), which no link reaches until the login is made.
+  bool LoginBeforeHello() const { return m_loginBeforeHello; }
 
   // The open dialogs that take replies, and the running log retrieval.
   gw::OpenDialogTable OpenDialogTable;
@@ -238,11 +249,16 @@ class CApplication : public CApplicationBase {
 
   void RunPass();
   bool HandleMessage(int code, std::string_view body);
-  void OnServerExitNotice();
   void OnLoginChallenge(std::string_view body);
   void OnLoginAccepted(std::string_view body);
   void OnLoginRefused();
   void SetLinkDown(bool down);
+  // Shows what LinkShownUp makes of the link's mark and the keep-alive's count: the status
+  // bar's link flag and the pages' readings.
+  void ShowLinkState();
+  // A Log In prompt for a hello that waits for a login ended without one: no system is
+  // connected, and none must seem to be.
+  void OnLoginBeforeHelloAbandoned();
   // Connect; `loginFirst`: no hello until a login is accepted on the new connection.
   bool ConnectLink(const std::string& systemName, std::int32_t port, bool loginFirst);
   void RefreshTitle();
@@ -264,6 +280,8 @@ class CApplication : public CApplicationBase {
   gw::LocalBlockNames m_blockNames;
   bool m_localOpen = false;
   bool m_linkConnected = false;  // the current link reached its server
+  bool m_linkMarkedDown = true;  // a failed send, an ended receive, no link (the status record shows more)
+  bool m_readingsCurrent = true;  // what the main view was last told
   bool m_localAnswered = false;  // the server has answered on the local link
   std::unique_ptr<CKeepAliveTimer> m_keepAlive;
   std::chrono::milliseconds m_keepAlivePeriod{10000};

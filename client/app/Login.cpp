@@ -115,6 +115,11 @@ void CApplication::OnLoginRefused() {
   ReplyTarget().UpdateMenu();
   if (m_hooks.loginPrompt) {
     m_hooks.loginPrompt(gw::TranslateClientText(gw::kRefusedLoginPrompt));
+    // The connection made for this login says no hello without one: given up, it is no system.
+    if (m_bTcpMode && m_loginBeforeHello && !m_login) {
+      OnLoginBeforeHelloAbandoned();
+      return;
+    }
   }
   ReplyTarget().RefreshStatusBar(0);
 }

@@ -24,6 +24,9 @@ class MainWindowView {
   virtual void CreatePages() = 0;
   // The Alarms page, if made, empties itself.
   virtual void ClearAlarmsPage() = 0;
+  // Whether the readings the pages show are current: while they are not (the link is down or
+  // the server silent), the pages show them greyed; pages made meanwhile too.
+  virtual void ShowReadingsCurrent(bool current) = 0;
   // Ends the main dialog with `result`, also when its modal loop has not begun yet.
   virtual void Dismiss(int result) = 0;
 };

@@ -3,6 +3,7 @@
 #include "client/app/Application.h"
 
 #include "client/app/KeepAliveTimer.h"
+#include "client/app/LinkWatch.h"
 #include "client/app/Registration.h"
 #include "client/app/ReplyRoutes.h"
 #include "client/app/ServerLink.h"
@@ -24,11 +25,12 @@ void CApplication::DispatchReplies(const std::string& text) {
     if (!m_link) return;
     char buffer[CServerLink::kReceiveRoom];
     const int received = m_link->Receive(buffer, static_cast<int>(sizeof buffer));
-    if (received == 0) {
-      SetLinkDown(true);  // the server closed the connection
+    if (gw::JudgeReceive(received) == gw::ReceiveVerdict::ServerGone) {
+      // Killed, crashed, or its machine reset the connection: nothing more will come, and what
+      // the pages show is no longer current. Told as a goodbye is, at once.
+      OnServerGone();
       return;
     }
-    if (received < 0) return;  // nothing dispatched; the carry-over stays
     SetLinkDown(false);
     DispatchReceived(std::string_view(buffer, static_cast<std::size_t>(received)));
     return;
@@ -51,6 +53,7 @@ void CApplication::DispatchReceived(std::string_view bytes) {
 
 void CApplication::RunPass() {
   if (m_keepAlive) m_keepAlive->SetTickCount(0);
+  ShowLinkState();  // a silent server has spoken again
   if (m_carryOver.Overflowing()) {
     // Megabytes without a terminator: whatever talks there does not speak the protocol.
     m_carryOver.Clear();
@@ -108,7 +111,7 @@ bool CApplication::HandleMessage(int code, std::string_view body) {
       OnRegisterFailed(LenientInt(body));
       break;
     case ReplyAction::ServerExit:
-      OnServerExitNotice();
+      OnServerGone();
       break;
     case ReplyAction::LoginAccepted:
       OnLoginAccepted(body);
@@ -206,17 +209,31 @@ void CApplication::OnRegisterFailed(std::int32_t error) {
   if (gw::LogInBeforeHello(error, m_bTcpMode, m_bLoggedIn) && m_hooks.loginPrompt) {
     // Clients without login hold every place their kind may have; an operator must still get
     // in (to cancel a shutdown, say): the places kept for logged-in users are reached by
-    // logging in before the hello.
+    // logging in before the hello. The server closes this connection: it goes first, so that
+    // while the prompt asks nothing shows this system as connected, nor the readings of the
+    // system before it as current.
+    Disconnect(false);
     m_loginBeforeHello = true;
     m_hooks.loginPrompt(gw::TranslateClientText(gw::kNoRoomLoginPrompt));
+    if (m_loginBeforeHello && !m_login) OnLoginBeforeHelloAbandoned();
     return;
   }
   ShowInfo(MainWindow(), "Server Registration Failed: Error " + std::to_string(error), "Gridwarden",
            gw::MB_OK | gw::MB_INFORMATION);
 }
 
-void CApplication::OnServerExitNotice() {
+void CApplication::OnServerGone() {
+  // The link goes before the box: while it shows, nothing seems connected, and the end of the
+  // data that follows a goodbye names a link that is no longer current (it is dropped).
+  const std::string caption = gw::TranslateClientText("Gridwarden") + " - " + SystemName();
+  Disconnect(false);
   ShowInfo(MainWindow(), gw::TranslateClientText("The server has exited.  You will need to select another system to continue"),
-           gw::TranslateClientText("Gridwarden") + " - " + SystemName(), gw::MB_OK | gw::MB_WARNING);
+           caption, gw::MB_OK | gw::MB_WARNING);
+  OnServerLost();
+}
+
+void CApplication::OnLoginBeforeHelloAbandoned() {
+  // The system chosen was not reached, and the one before it was left: another is chosen as
+  // when a server is lost (at start, or refused, the client ends).
   OnServerLost();
 }

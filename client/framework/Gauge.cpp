@@ -212,10 +212,14 @@ void CGauge::DrawValue(gw::PresentationSpace& ps, const GaugeLayout& layout) {
       const gw::Rect& v = layout.valueArea;
       ps.FillRect({v.xLeft, v.yBottom, v.xRight + 1, v.yTop + 1}, gw::CLR_PALEGRAY);
     } else {
+      // A disabled gauge (its page's readings are not current) shows its value greyed: the zones
+      // pale, the value's bar or marker grey.
+      const bool current = gw::IsWindowEnabled(m_window);
       for (std::size_t z = 0; z < zones.size(); ++z) {
-        ps.FillRect(GaugeZoneBox(layout, minimum, maximum, zones[z].start, zones[z].end), kZoneColours[z]);
+        ps.FillRect(GaugeZoneBox(layout, minimum, maximum, zones[z].start, zones[z].end),
+                    current ? kZoneColours[z] : gw::CLR_PALEGRAY);
       }
-      ps.FillRect(GaugeValueBox(layout, minimum, maximum, m_value), gw::CLR_BLACK);
+      ps.FillRect(GaugeValueBox(layout, minimum, maximum, m_value), current ? gw::CLR_BLACK : gw::CLR_DARKGRAY);
     }
   }
   ps.DrawBorder(GaugeBorderBox(layout), 2, 2, gw::ColourFromIndex(gw::CLR_DARKGRAY),

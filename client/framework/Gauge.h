@@ -4,7 +4,8 @@
 // 4). Its window comes from a dialog template as a control of the class "DialGauge"; a CGauge,
 // constructed separately, holds the settings and is bound to the window by Attach. The owner
 // writes the ranges, zones and scale settings directly and calls Invalidate when they change;
-// a new value repaints only the strip between the old and the new position.
+// a new value repaints only the strip between the old and the new position. A disabled gauge
+// window (a reading that is not current) draws its zones and value in greys.
 //
 // GUI thread only; no locks.
 #pragma once

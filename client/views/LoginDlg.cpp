@@ -3,6 +3,7 @@
 #include "ClientWindows.h"
 #include "LoginFields.h"
 #include "client/app/Application.h"
+#include "client/app/ClientTexts.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Window.h"
@@ -118,6 +119,11 @@ MResult CLoginPromptDlg::OnInitDialog(QWidget*, void*) {
   FitLoginPromptMessage(m_hWnd);
   m_slot.Enter(OpenDialogs(), SLOT_LOGIN_PROMPT, this);
   SetClientWindowTitle(m_hWnd);
+  // A login that a hello waits for is a login to the system chosen, which no link reaches yet:
+  // the prompt names it all the same.
+  if (CApplication* app = CApplication::Instance(); app && app->LoginBeforeHello()) {
+    SetWindowTitle(m_hWnd, app->m_bTcpMode, true, app->SystemName());
+  }
   return 0;
 }
 

@@ -58,6 +58,7 @@ MResult CMainDlg::OnInitDialog(QWidget*, void*) {
     app->SetMainDialog(this);
     app->SetMainView(this);
     app->SetReplyTarget(this);
+    ShowReadingsCurrent(app->ReadingsCurrent());
   }
   LoadMenuBar(m_hWnd, kMainMenu);
   const QIcon icon = ProgramResources().Icon(103);
@@ -334,6 +335,14 @@ void CMainDlg::ClearNewAlarms() {
   StatusRecord().bNewAlarms = 0;
   RefreshStatusBar(0);
 }
+
+// The notebook is disabled while the readings are not current: its pages and everything on them
+// show greyed (the meters draw their values in grey), and pages made meanwhile go into it so.
+void CMainDlg::ShowReadingsCurrent(bool current) {
+  if (m_hwndNotebook) EnableWindow(m_hwndNotebook, current);
+}
+
+bool CMainDlg::ReadingsShownCurrent() const { return !m_hwndNotebook || IsWindowEnabled(m_hwndNotebook); }
 
 void CMainDlg::ClearAlarmsPage() {
   if (CNotebookPage* page = Page(PageKind::Alarms)) page->ClearAlarms();

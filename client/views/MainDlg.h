@@ -54,10 +54,13 @@ class CMainDlg : public CDialog, public gw::MainWindowView, public gw::ClientRep
   void UpdateMenu() override;
   void CreatePages() override;
   void ClearAlarmsPage() override;
+  void ShowReadingsCurrent(bool current) override;
   void Dismiss(int result) override;
 
   // The user turned the notebook to page `pageId`.
   void OnPageSelected(unsigned long pageId);
+  // Whether the pages show their readings as current (not greyed).
+  bool ReadingsShownCurrent() const;
   // The page of `kind`, null when it is not made.
   gw::CNotebookPage* Page(gw::PageKind kind) const;
   gw::Notebook* NotebookControl() const;

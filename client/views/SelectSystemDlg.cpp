@@ -102,7 +102,7 @@ void CSelectSystemDlg::OnConnect() {
       return;
     case ConnectPlan::Step::AskForSystem:
       ShowClientMessage(m_hWnd, kSpecifySystemText, MB_OK | MB_ERROR | MB_MOVEABLE, false);
-      SetFocus(WindowFromId(m_hWnd, IDC_SYSTEM_COMBO));
+      ChooseAgain();
       return;
     case ConnectPlan::Step::Connect: break;
   }
@@ -114,11 +114,20 @@ void CSelectSystemDlg::OnConnect() {
     connected = m_pApp->Connect(m_strSystem, m_nPort);
     if (m_pApp->m_pMainDlg) SetClientWindowTitle(m_pApp->m_pMainDlg->Handle());
   }
-  if (connected) {
-    EndDialog(DID_OK);
-  } else {
-    SetFocus(WindowFromId(m_hWnd, DID_CANCEL));
+  switch (AfterConnect(connected)) {
+    case ConnectOutcome::Close: EndDialog(DID_OK); return;
+    case ConnectOutcome::ChooseAgain: ChooseAgain(); return;
   }
+}
+
+void CSelectSystemDlg::ChooseAgain() {
+  // The failure's box belongs to the desktop: once it is gone, another window may be the active
+  // one, and the keys would reach nothing here.
+  if (!IsWindow(m_hWnd)) return;
+  SetWindowPos(m_hWnd, {}, SWP_ACTIVATE);
+  QWidget* combo = WindowFromId(m_hWnd, IDC_SYSTEM_COMBO);
+  SetFocus(combo);
+  SetTextSelection(combo, 0, static_cast<int>(QueryWindowText(combo).size()));
 }
 
 void CSelectSystemDlg::OnCancel() {
@@ -129,9 +138,8 @@ void CSelectSystemDlg::OnCancel() {
   }
   const int answer = ShowClientMessage(m_hWnd, kExitQuestionText, MB_YESNO | MB_QUERY | MB_DEFBUTTON2 | MB_MOVEABLE, false);
   if (answer != MBID_YES) {
-    // Back to choosing a system: typing goes to its field and Enter connects, wherever the
-    // focus stood before (Cancel, after a failed connection).
-    SetFocus(WindowFromId(m_hWnd, IDC_SYSTEM_COMBO));
+    // Back to choosing a system: typing goes to its field and Enter connects.
+    ChooseAgain();
     return;
   }
   EndDialog(DID_CANCEL);

@@ -30,6 +30,9 @@ class CSelectSystemDlg : public CDialog {
   void OnConnect();
   void OnCancel();
   void OnSystemList();
+  // After a box the dialog stays open: it is the active window again, with the focus on the
+  // System field and its text selected (typing replaces it, Enter connects).
+  void ChooseAgain();
 
   CApplication* m_pApp;
   std::string m_strSystem;

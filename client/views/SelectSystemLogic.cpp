@@ -39,6 +39,8 @@ ConnectPlan PlanConnect(std::string_view systemText, std::string_view portText, 
   return plan;
 }
 
+ConnectOutcome AfterConnect(bool connected) { return connected ? ConnectOutcome::Close : ConnectOutcome::ChooseAgain; }
+
 CancelPlan PlanCancel(bool connected) { return connected ? CancelPlan::Close : CancelPlan::AskToExit; }
 
 std::vector<std::string> SelectableSystems(const std::string& iniFile, const std::string& systemInUse,

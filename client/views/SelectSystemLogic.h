@@ -31,12 +31,19 @@ struct ConnectPlan {
 ConnectPlan PlanConnect(std::string_view systemText, std::string_view portText, std::string_view systemInUse,
                         const std::string& iniFile);
 
+// After a connection attempt: connected, the dialog closes with 1; not connected (the
+// connection has said why in a box), the user chooses again: the focus goes back to the System
+// field with its text selected, so that typing replaces it and Enter tries again.
+enum class ConnectOutcome { Close, ChooseAgain };
+ConnectOutcome AfterConnect(bool connected);
+
 inline constexpr const char* kSpecifySystemText = "Please specify a system with which to connect";
 inline constexpr const char* kExitQuestionText =
     "You are not connected with any systems.  Do you wish to exit Gridwarden?";
 
 // Cancel: with a connection the dialog closes with 2; without one the user is asked whether to
-// end the client (Yes ends it, No keeps the dialog open).
+// end the client (Yes ends it, No keeps the dialog open and the user chooses again, as after a
+// failed connection).
 enum class CancelPlan { Close, AskToExit };
 CancelPlan PlanCancel(bool connected);
 

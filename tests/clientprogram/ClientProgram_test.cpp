@@ -13,7 +13,9 @@
 #include "client/app/StartChecks.h"
 #include "client/app/Translate.h"
 #include "client/config/ClientSettings.h"
+#include "client/config/IniFile.h"
 #include "client/framework/ClientState.h"
+#include "client/framework/Gauge.h"
 #include "client/framework/MonthCalendar.h"
 #include "client/framework/MonitorStatusBar.h"
 #include "client/framework/StatusBar.h"
@@ -26,18 +28,21 @@
 #include "platform/gui/Menu.h"
 #include "platform/gui/Window.h"
 #include "server/model/AuthFile.h"
+#include "server/service/tests/LoopbackClient.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -75,10 +80,30 @@ class CountingFactory : public NotebookPageFactory {
   std::vector<std::string> log;
 };
 
+// Acts on dialog `dialogId` once it is up, from whichever event loop runs then (a modal one
+// too), while the watch lives: unlike WhenDialogShown, nothing of it outlives the test, also
+// when the dialog never comes.
+class DialogWatch {
+ public:
+  DialogWatch(int dialogId, std::function<void(QWidget* dialog)> action) {
+    QObject::connect(&m_timer, &QTimer::timeout, [this, dialogId, action = std::move(action)] {
+      QWidget* dialog = FindDialog(dialogId);
+      if (!dialog) return;
+      m_timer.stop();
+      action(dialog);
+    });
+  }
+  void Start() { m_timer.start(10); }
+
+ private:
+  QTimer m_timer;
+};
+
 class ClientProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     UseClientResources();
+    RegisterGaugeClass();  // the program's main registers it for the Summary pages' meters
     static_cast<void>(RegisterStatusBarClasses());
     m_ini = m_dir.Write("client.ini", "[Application]\nServer Name=ALPHA\n\n[ALPHA]\nConnect Port=1\n");
   }
@@ -142,6 +167,33 @@ class ClientProgram : public ::testing::Test {
   }
 
   std::string Ini() const { return m_dir.Read("client.ini"); }
+
+  // The status bar's icons of the link, the login and the UPS shown now, each as its number and
+  // hover text (the new-alarms icon, 11, stands apart).
+  static std::vector<std::string> ShownIcons() {
+    std::vector<std::string> shown;
+    CMonitorStatusBar* bar = MainStatusBar();
+    for (int n = 1; bar && n <= SB_NUM_ICONS; ++n) {
+      if (n == 11) continue;
+      const std::string text = bar->GetPanel(n)->GetHoverText();
+      if (!text.empty()) shown.push_back(std::to_string(n) + " " + text);
+    }
+    return shown;
+  }
+
+  // Whether the main window's pages show their readings as current: the notebook and the page
+  // shown are enabled (a disabled one draws greyed, its meters' values in grey). False while no
+  // page is made.
+  bool PagesShowReadingsCurrent() const {
+    auto* main = app ? dynamic_cast<CMainDlg*>(app->MainView()) : nullptr;
+    CNotebookPage* summary = main ? main->Page(PageKind::SummaryVertical) : nullptr;
+    return summary && main->ReadingsShownCurrent() && IsWindowEnabled(summary->PageWindow());
+  }
+  bool PagesShowReadingsGreyed() const {
+    auto* main = app ? dynamic_cast<CMainDlg*>(app->MainView()) : nullptr;
+    CNotebookPage* summary = main ? main->Page(PageKind::SummaryVertical) : nullptr;
+    return summary && !main->ReadingsShownCurrent() && !IsWindowEnabled(summary->PageWindow());
+  }
 
   TempDir m_dir;
   std::string m_ini;
@@ -454,6 +506,141 @@ TEST_F(ClientProgram, TheServerStoppingBringsSelectSystemWhereNoKeepsItOpen) {
   EXPECT_EQ(texts[0], "The server has exited.  You will need to select another system to continue");
   EXPECT_EQ(texts[1], "You are not connected with any systems.  Do you wish to exit Gridwarden?");
   EXPECT_EQ(texts[2], texts[1]);
+}
+
+// A server killed while the client watches it says no goodbye, but the system closes its
+// connection: the client loses it at once and tells it as a goodbye is told. From then on the
+// status bar shows the link lost and nothing else, the title no system, and the pages their last
+// readings greyed; Select System offers another system. (The keep-alive alone would have taken
+// 100 to 110 seconds, with the readings shown as current meanwhile.)
+TEST_F(ClientProgram, AKilledServerIsLostAtOnceAndItsReadingsAreShownGreyed) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  bool selectShown = false;
+  const int code = RunClient({"/SYSTEM=127.0.0.1", "/PORT=" + std::to_string(port)}, [&](QWidget* main) {
+    PictureOnFailure picture([main] { return main; });
+    [&] {
+      ASSERT_TRUE(PumpUntil([&] { return !app->m_bFirstData; }, 30000)) << server->Output();
+      // Readings flow: the link is up and the pages current.
+      ASSERT_TRUE(PumpUntil([&] { return StatusRecord().bLinkDown == 0 && StatusRecord().bOnBattery == 0; }, 30000));
+      EXPECT_TRUE(PagesShowReadingsCurrent());
+      EXPECT_EQ(QueryWindowText(main), "Gridwarden - 127.0.0.1");
+      PictureOnFailure::Save(main, "client-server-killed-before");
+
+      DialogWatch selectSystem(173, [&](QWidget* select) {
+        selectShown = true;
+        // What the user sees behind Select System.
+        EXPECT_EQ(QueryWindowText(main), "Gridwarden - (Not Connected)");
+        EXPECT_EQ(ShownIcons(), std::vector<std::string>{"1 Server communication lost"});
+        EXPECT_TRUE(PagesShowReadingsGreyed());
+        EXPECT_EQ(app->Link(), nullptr);
+        PictureOnFailure::Save(main, "client-server-killed");
+        boxes.QueueAnswer(MBID_YES);
+        EXPECT_TRUE(Click(select, DID_CANCEL));
+      });
+      selectSystem.Start();
+      ASSERT_EQ(server->Stop(SIGKILL), 128 + SIGKILL);
+      // A hang guard only, generous for a slow machine: the loss comes with the end of the
+      // connection's data, where the keep-alive alone would wait 100 seconds and more.
+      if (!PumpUntil([&] { return selectShown; }, 20000)) {
+        ADD_FAILURE() << "the killed server was not told lost; status bar: " << ::testing::PrintToString(ShownIcons())
+                      << ", pages current: " << PagesShowReadingsCurrent();
+        PictureOnFailure::Save(main, "client-server-killed");
+      }
+    }();
+    if (!selectShown) Menu(main, IDM_EXIT);
+  }, true);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(selectShown);
+  const std::vector<MessageBoxRequest> shown = boxes.Boxes();
+  ASSERT_GE(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "The server has exited.  You will need to select another system to continue");
+  EXPECT_EQ(shown[0].caption, "Gridwarden - 127.0.0.1");
+}
+
+// Select System to a server whose places are all taken (here: the one place for a monitoring
+// client without login, held by another client), and Escape at the Log In prompt that offers a
+// place kept for users: the change of system is abandoned. The system left is no longer
+// connected and the system chosen never was, so the client shows plainly that no system is
+// connected (title, status bar, greyed pages) and asks for a system as when a server is lost:
+// never the chosen system's name over the rows and frozen readings of the one before.
+TEST_F(ClientProgram, EscapeAtTheNoRoomPromptLeavesNoSystemShownConnected) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  // The full server: its own UPS, installation folder and settings.
+  SimulatedUpsProcess fullUps("q1");
+  ASSERT_FALSE(fullUps.Port().empty());
+  std::filesystem::create_directories(install.ServerDirectory("Full"));
+  std::ofstream(install.ServerDirectory("Full") + "/Server.ini")
+      << "[Driver]\r\nDriverFile=q1line\r\n\r\n[Application]\r\nListeningPort=0\r\nMaxConnections=2\r\n\r\n"
+      << "[Communications]\r\nPort=" << fullUps.Port() << "\r\nPollInterval=200\r\n\r\n";
+  ServerProcess full(install.ServerDirectory("Full"));
+  const int fullPort = ClientPort(full);
+  ASSERT_GT(fullPort, 0) << full.Output();
+  LoopbackClient holder(fullPort);
+  ASSERT_TRUE(holder.Connected());
+  holder.Send("100,10,1,1,localhost,HOLDER||");
+  ASSERT_EQ(holder.ReadMessageStartingWith("10", std::chrono::seconds(30)), "101,10,1,0") << full.Output();
+  ASSERT_EQ(WriteIniString("localhost", "Connect Port", std::to_string(fullPort), m_ini), 1);
+
+  bool prompted = false, askedAgain = false, back = false;
+  QWidget* mainWindow = nullptr;
+  // Once the prompt has been left, a system is asked for; choosing the one before brings its
+  // pages back.
+  DialogWatch askAgain(173, [&](QWidget* select) {
+    askedAgain = true;
+    EXPECT_EQ(QueryWindowText(mainWindow), "Gridwarden - (Not Connected)");
+    EXPECT_EQ(ShownIcons(), std::vector<std::string>{"1 Server communication lost"});
+    EXPECT_TRUE(PagesShowReadingsGreyed());
+    EXPECT_EQ(app->Link(), nullptr);
+    PictureOnFailure::Save(mainWindow, "client-no-room-escape");
+    SetText(select, 445, "127.0.0.1");
+    EXPECT_TRUE(Click(select, DID_OK));
+  });
+  const int code = RunClient({"/SYSTEM=127.0.0.1", "/PORT=" + std::to_string(port)}, [&](QWidget* main) {
+    PictureOnFailure picture([main] { return main; });
+    mainWindow = main;
+    [&] {
+      ASSERT_TRUE(PumpUntil([&] { return !app->m_bFirstData; }, 30000)) << server->Output();
+      ASSERT_TRUE(PumpUntil([&] { return StatusRecord().bLinkDown == 0 && StatusRecord().bOnBattery == 0; }, 30000));
+      ASSERT_TRUE(PagesShowReadingsCurrent());
+      WhenDialogShown(173, [&](QWidget* select) {
+        SetText(select, 445, "localhost");
+        EXPECT_TRUE(Click(select, DID_OK));
+      });
+      WhenDialogShown(170, [&](QWidget* prompt) {
+        prompted = true;
+        EXPECT_EQ(Text(prompt, 483),
+                  "The server has no room for another monitoring client.  Log in to connect as a user");
+        EXPECT_EQ(QueryWindowText(prompt), "Log In - localhost") << "the prompt names the system it logs in to";
+        // While it asks, no system is shown connected.
+        EXPECT_EQ(QueryWindowText(main), "Gridwarden - (Not Connected)");
+        EXPECT_EQ(ShownIcons(), std::vector<std::string>{"1 Server communication lost"});
+        EXPECT_TRUE(PagesShowReadingsGreyed());
+        askAgain.Start();
+        CloseGestures().front().close(prompt);  // Escape
+      }, 30000);
+      Menu(main, IDM_SELECT_SYSTEM);
+      ASSERT_TRUE(PumpUntil([&] { return prompted && FindDialog(170) == nullptr; }, 30000)) << full.Output();
+      // A hang guard only: the choice comes at once.
+      if (!PumpUntil([&] { return askedAgain; }, 20000)) {
+        ADD_FAILURE() << "no system was asked for; title: " << QueryWindowText(main)
+                      << ", status bar: " << ::testing::PrintToString(ShownIcons())
+                      << ", pages current: " << PagesShowReadingsCurrent();
+        PictureOnFailure::Save(main, "client-no-room-escape");
+        return;
+      }
+      back = PumpUntil([&] { return !app->m_bFirstData && PagesShowReadingsCurrent(); }, 30000);
+      EXPECT_TRUE(back) << server->Output();
+      EXPECT_EQ(QueryWindowText(main), "Gridwarden - 127.0.0.1");
+    }();
+    Menu(main, IDM_EXIT);
+  }, true);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(prompted);
+  EXPECT_TRUE(askedAgain);
+  EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts()[0];
+  // The holder kept its place all along.
+  holder.Send("190||");
+  EXPECT_EQ(holder.ReadMessageStartingWith("191", std::chrono::seconds(30)), "191");
 }
 
 TEST_F(ClientProgram, DemoUsesTheLocalLinkOfAServerWithoutTcp) {

@@ -388,24 +388,72 @@ TEST_F(ApplicationLink, TextResetsTheKeepAliveCount) {
   EXPECT_LE(app.KeepAliveTimer()->TickCount(), 3);
 }
 
-TEST_F(ApplicationLink, AClosedSocketMarksTheLinkDownAndTheReaderStops) {
+// A server that closes its connection without a goodbye (killed, crashed) is lost at once, and
+// told as a goodbye is: the link goes, the box, then another system. Nothing brings the link
+// back up afterwards: the keep-alive's sends fail on no link.
+TEST_F(ApplicationLink, AClosedConnectionLosesTheServerAtOnceAndNothingShowsTheLinkUpAgain) {
+  app.SetKeepAlivePeriod(40ms);
   ConnectToScript(server);
-  Deliver("121,x||");
-  const int before = main->notifications;
+  Deliver("101,10,1,0||");
+  events.clear();  // the registration's
+  EXPECT_EQ(app.Tables().status.bLinkDown, 0);
+  EXPECT_TRUE(app.ReadingsCurrent());
+  std::vector<std::string> seenInBox;  // the state the box is shown over
+  boxes.onBox = [&](const gw::MessageBoxRequest&) {
+    seenInBox.push_back("link down " + std::to_string(app.Tables().status.bLinkDown));
+    seenInBox.push_back(std::string("readings current ") + (app.ReadingsCurrent() ? "yes" : "no"));
+    seenInBox.push_back(gw::QueryWindowText(main->Handle()));
+  };
   server.CloseClient();
-  ASSERT_TRUE(PumpUntil([&] { return app.Tables().status.bLinkDown == 1; }));
-  PumpFor(500ms);
-  // One notification for the end of the data; no more: the reader no longer watches.
-  EXPECT_LE(main->notifications - before, 2);
-  EXPECT_FALSE(app.Link()->ReaderRunning());
-  // Sending now fails (once the peer's reset is back) without a signal that would end the client.
-  int result = 0;
-  for (int attempt = 0; attempt < 20 && result >= 0; ++attempt) {
-    result = app.SendRequest("190");
+  ASSERT_TRUE(PumpUntil([&] { return !events.empty(); }));
+  EXPECT_EQ(events, std::vector<std::string>{"server lost"});
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "The server has exited.  You will need to select another system to continue");
+  EXPECT_EQ(boxes.boxes[0].caption, "Gridwarden - 127.0.0.1");
+  EXPECT_EQ(seenInBox, (std::vector<std::string>{"link down 1", "readings current no", "Gridwarden - (Not Connected)"}));
+  EXPECT_EQ(app.Link(), nullptr);
+  // Keep-alive ticks and requests after the loss: each fails, and the link stays shown down.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    EXPECT_EQ(app.SendRequest("190"), -1);
     PumpFor(20ms);
+    EXPECT_EQ(app.Tables().status.bLinkDown, 1);
+    EXPECT_FALSE(app.ReadingsCurrent());
   }
-  EXPECT_EQ(result, -1);
+  EXPECT_EQ(events, std::vector<std::string>{"server lost"});
+  EXPECT_EQ(boxes.boxes.size(), 1u);
+}
+
+// The server's goodbye is followed by the end of its data: one loss, one box.
+TEST_F(ApplicationLink, AGoodbyeAndTheCloseThatFollowsLoseTheServerOnce) {
+  ConnectToScript(server);
+  Deliver("101,10,1,0||");
+  events.clear();  // the registration's
+  ASSERT_TRUE(server.SendRaw("103||"));
+  server.CloseClient();
+  ASSERT_TRUE(PumpUntil([&] { return !events.empty(); }));
+  PumpFor(300ms);
+  EXPECT_EQ(events, std::vector<std::string>{"server lost"});
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"The server has exited.  You will need to select another system to continue"});
   EXPECT_EQ(app.Tables().status.bLinkDown, 1);
+}
+
+// A server that goes silent (its machine unplugged: no close, no reset) is shown lost one whole
+// keep-alive period after a "190" it did not answer, its readings no longer current; when it
+// speaks again both come back.
+TEST_F(ApplicationLink, ASilentServerIsShownLostUntilItSpeaksAgain) {
+  app.SetKeepAlivePeriod(40ms);
+  ConnectToScript(server);
+  Deliver("101,10,1,0||");
+  events.clear();  // the registration's
+  EXPECT_EQ(app.Tables().status.bLinkDown, 0);
+  ASSERT_TRUE(PumpUntil([&] { return app.KeepAliveTimer()->TickCount() >= 2; }));
+  EXPECT_EQ(app.Tables().status.bLinkDown, 1);
+  EXPECT_FALSE(app.ReadingsCurrent());
+  EXPECT_NE(app.Link(), nullptr) << "not given up yet";
+  Deliver("191||");
+  EXPECT_EQ(app.Tables().status.bLinkDown, 0);
+  EXPECT_TRUE(app.ReadingsCurrent());
+  EXPECT_TRUE(events.empty());
 }
 
 TEST_F(ApplicationLink, MegabytesWithoutATerminatorLoseTheServer) {

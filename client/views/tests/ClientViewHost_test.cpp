@@ -21,6 +21,7 @@ class RecordingMainWindow : public gw::MainWindowView {
   void UpdateMenu() override {}
   void CreatePages() override {}
   void ClearAlarmsPage() override {}
+  void ShowReadingsCurrent(bool) override {}
   void Dismiss(int) override {}
 };
 

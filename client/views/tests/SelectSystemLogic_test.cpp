@@ -51,6 +51,9 @@ TEST(SelectSystemLogic, ConnectByTable) {
   }
   EXPECT_EQ(gw::PlanCancel(true), gw::CancelPlan::Close);
   EXPECT_EQ(gw::PlanCancel(false), gw::CancelPlan::AskToExit);
+  // A failed connection keeps the dialog for another choice (the System field, not Cancel).
+  EXPECT_EQ(gw::AfterConnect(true), gw::ConnectOutcome::Close);
+  EXPECT_EQ(gw::AfterConnect(false), gw::ConnectOutcome::ChooseAgain);
 }
 
 TEST(SelectSystemLogic, TheListOffersThisComputerAndTheSystemInUse) {

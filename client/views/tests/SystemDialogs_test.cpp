@@ -14,7 +14,9 @@
 #include "platform/gui/ListControls.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 #include <algorithm>
 
@@ -24,6 +26,12 @@ namespace {
 using SystemDialogs = ClientWindowTest;
 
 Container* SystemContainer(QWidget* dialog) { return dynamic_cast<Container*>(Control(dialog, 189)); }
+
+// The selected part of a combination box's text.
+std::string SelectedText(QWidget* dialog, int id) {
+  auto* combo = qobject_cast<QComboBox*>(Control(dialog, id));
+  return combo && combo->lineEdit() ? combo->lineEdit()->selectedText().toStdString() : "(no field)";
+}
 
 std::vector<std::string> Systems(QWidget* dialog) {
   std::vector<std::string> rows;
@@ -175,6 +183,7 @@ TEST_F(SystemDialogs, SelectSystemConnectsToTheTrimmedName) {
     SetText(d, 445, "   ");
     EXPECT_TRUE(Click(d, 1));
     EXPECT_EQ(FocusId(d), 445);
+    EXPECT_EQ(SelectedText(d, 445), "   ") << "typing replaces what was there";
     SetText(d, 445, "  127.0.0.1\t");
     EXPECT_TRUE(Click(d, 1));
   });
@@ -206,7 +215,7 @@ TEST_F(SystemDialogs, SelectSystemConnectsAtTheChosenSystemsOwnPortAndWritesItOn
     SetText(d, 445, "127.0.0.1");
     EXPECT_TRUE(Click(d, 1));
     EXPECT_NE(FindDialog(173), nullptr);
-    EXPECT_EQ(FocusId(d), DID_CANCEL);
+    EXPECT_EQ(FocusId(d), 445);
     EXPECT_EQ(Ini(), before);
     ASSERT_EQ(WriteIniString("127.0.0.1", "Connect Port", std::to_string(chosen.Port()), IniPath()), 1);
     EXPECT_TRUE(Click(d, 1));
@@ -392,6 +401,52 @@ TEST_F(SystemDialogs, SelectSystemStopsTheKeepAliveAndClosesTheOpenDialogsWhileO
   app->OpenDialogTable.Leave(SLOT_SHUTDOWN_CLIENTS, &open);
   EXPECT_TRUE(app->KeepAliveTimer()->IsEnabled());
   EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// After the box of a failed connection the dialog is the user's again, also when the box left
+// another window active: it is the active window, the focus on the System field with its text
+// selected, so typing replaces the system and Enter connects (never Cancel's exit question).
+TEST_F(SystemDialogs, AfterAFailedConnectionTypingReplacesTheSystemAndEnterConnects) {
+  ScriptedPeer peer;
+  const int closedPort = ClosedPort();
+  ASSERT_EQ(WriteIniString("127.0.0.9", "Connect Port", std::to_string(closedPort), IniPath()), 1);
+  ASSERT_EQ(WriteIniString("127.0.0.1", "Connect Port", std::to_string(peer.Port()), IniPath()), 1);
+  app->m_bTcpMode = true;
+  QWidget elsewhere;  // the window that is active once the box has gone
+  elsewhere.resize(100, 100);
+  elsewhere.show();
+  WhenDialogShown(173, [&](QWidget* d) {
+    PictureOnFailure picture([d] { return d; });
+    d->activateWindow();
+    EXPECT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == d; }, 5000));
+    SetText(d, 445, "127.0.0.9");
+    SetFocus(Control(d, 445));
+    boxes.OnNextBox([&](const MessageBoxRequest&) {
+      elsewhere.activateWindow();
+      EXPECT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == &elsewhere; }, 5000));
+    });
+    PressKey(d, Qt::Key_Return);  // nobody listens there: the failure's box, answered OK
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == d; }, 5000)) << "the dialog is not active";
+    EXPECT_EQ(FocusId(d), 445);
+    EXPECT_EQ(SelectedText(d, 445), "127.0.0.9");
+    Type(d, "127.0.0.1");
+    EXPECT_EQ(Text(d, 445), "127.0.0.1") << "typing replaces the system";
+    PressKey(d, Qt::Key_Return);
+    if (!PumpUntil([] { return FindDialog(173) == nullptr; }, 5000)) {
+      ADD_FAILURE() << "Enter did not connect";
+      boxes.QueueAnswer(MBID_YES);
+      EXPECT_TRUE(Click(d, DID_CANCEL));
+    }
+  });
+  {
+    CSelectSystemDlg select(nullptr);
+    EXPECT_EQ(select.Process(), 1);
+  }
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Failed to connect with specified server and port (127.0.0.9, " +
+                                                     std::to_string(closedPort) + ")"}));
+  ASSERT_TRUE(peer.WaitForMessage("100,10,1,1,127.0.0.1,"));
+  EXPECT_EQ(app->SystemName(), "127.0.0.1");
 }
 
 }  // namespace
