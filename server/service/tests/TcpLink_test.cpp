@@ -2,6 +2,7 @@
 #include "server/service/ClientPlaces.h"
 #include "server/service/ClientService.h"
 #include "server/service/LoginThrottle.h"
+#include "server/service/RefusalLog.h"
 
 #include "LoopbackClient.h"
 #include "ServiceTestDoubles.h"
@@ -428,6 +429,46 @@ TEST_F(TcpLinkTest, ParallelWrongLoginsFromOneAddressAreAnsweredOneAfterAnother)
   }
   EXPECT_EQ(answered, CLoginThrottle::kMostHeldPerAddress);
   EXPECT_GE(std::chrono::steady_clock::now() - start, (CLoginThrottle::kMostHeldPerAddress - 1) * kSpacing);
+}
+
+// Failed logins from 150 addresses, one each, write no more lines than all clients without a
+// login may write together; the first line let through after a gap tells how many were left
+// out, so that every failed login is either logged or counted.
+TEST_F(TcpLinkTest, TheLinesOfClientsWithoutALoginFromManyAddressesShareOneBudget) {
+  constexpr int kAddresses = 150;
+  auto failLogins = [&](int first, int count) {
+    std::vector<std::unique_ptr<LoopbackClient>> clients;
+    for (int i = first; i < first + count; ++i) {
+      const std::string from = "127.0.4." + std::to_string(i + 1);
+      clients.push_back(std::make_unique<LoopbackClient>(port, 0, from.c_str()));
+      ASSERT_TRUE(clients.back()->Connected()) << from;
+      clients.back()->Send("104,c=biws,r=x,p=AAAA||");
+    }
+    // The line of a failure is written before its answer goes out.
+    for (auto& client : clients) EXPECT_EQ(client->ReadMessage(30s), "106,Invalid username/password");
+  };
+  auto linesAndLeftOut = [&] {
+    std::pair<long, long> counted{0, 0};
+    for (const std::string& line : host.Log()) {
+      if (line.rfind("Login refused (127.0.4.", 0) != 0) continue;
+      ++counted.first;
+      const std::size_t told = line.find(" lines about clients without a login, from ");
+      if (told != std::string::npos) counted.second += std::stol(line.substr(line.rfind(" (", told) + 2));
+    }
+    return counted;
+  };
+  const auto start = std::chrono::steady_clock::now();
+  failLogins(0, kAddresses);
+  const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  const auto [written, toldBefore] = linesAndLeftOut();
+  // The budget refills one line a second while the failures come, however long they take.
+  EXPECT_LE(written, kStrangerBurst + took.count() + 1);
+  // Once it has refilled, the next failure's line tells what was left out.
+  std::this_thread::sleep_for(kStrangerRefill + 100ms);
+  failLogins(kAddresses, 1);
+  const auto [writtenAfter, told] = linesAndLeftOut();
+  EXPECT_EQ(writtenAfter, written + 1);
+  EXPECT_EQ(writtenAfter + told, kAddresses + 1);
 }
 
 // A failed login's answer waits with its connection, the socket and the receive thread: a peer
