@@ -405,10 +405,10 @@ TEST_F(TcpLinkTest, AConnectionWithoutHelloIsClosedAfterTheHelloTimeOut) {
 }
 
 TEST_F(TcpLinkTest, ParallelWrongLoginsFromOneAddressAreAnsweredOneAfterAnother) {
-  // On 50 connections at once, one address's guesses still come back no faster than on one.
-  // Each waiting answer holds its connection, so the address gets no more than its bound of
-  // them; the connections beyond it are closed at once. The spacing outlasts the sending of all
-  // 50 guesses on a loaded machine, so that no answer has gone out to make room meanwhile.
+  // On 50 connections at once, one address's guesses still come back no faster than on one:
+  // however many of them are answered (the bound of waiting answers, and one more for each answer
+  // that went out while guesses were still coming), the answers come a spacing apart. Every
+  // other guess's connection is closed at once, without an answer.
   constexpr auto kSpacing = 300ms;
   Reopen([&](ClientServiceSettings& settings) { settings.loginFailureDelay = kSpacing; });
   std::vector<std::unique_ptr<LoopbackClient>> clients;
@@ -417,9 +417,9 @@ TEST_F(TcpLinkTest, ParallelWrongLoginsFromOneAddressAreAnsweredOneAfterAnother)
   for (auto& client : clients) client->Send("104,n,,n=alice,r=abcdefgh||104,c=biws,r=x,p=AAAA||");
   int answered = 0;
   for (auto& client : clients) {
-    std::string reply = client->ReadMessage(10s);  // the challenge
+    std::string reply = client->ReadMessage(60s);  // the challenge
     EXPECT_EQ(reply.rfind("108,", 0), 0u) << reply;
-    reply = client->ReadMessage(10s);
+    reply = client->ReadMessage(60s);  // a hang guard: the last answer comes a spacing after each other one
     if (reply == "106,Invalid username/password") {
       ++answered;
     } else {
@@ -427,8 +427,38 @@ TEST_F(TcpLinkTest, ParallelWrongLoginsFromOneAddressAreAnsweredOneAfterAnother)
       EXPECT_TRUE(client->ClosedByPeer(0ms));
     }
   }
-  EXPECT_EQ(answered, CLoginThrottle::kMostHeldPerAddress);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, (CLoginThrottle::kMostHeldPerAddress - 1) * kSpacing);
+  EXPECT_GE(answered, CLoginThrottle::kMostHeldPerAddress);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, (answered - 1) * kSpacing);
+}
+
+// Each waiting answer holds its connection, so however many connections one address guesses on
+// at once, it holds no more than its bound of waiting answers: the connections beyond it are
+// closed at once. The answers here wait longer than the test, so that none goes out to make room
+// however slowly the guesses come.
+TEST_F(TcpLinkTest, OneAddressHoldsNoMoreWaitingLoginAnswersThanItsBound) {
+  Reopen([](ClientServiceSettings& settings) { settings.loginFailureDelay = 1h; });
+  constexpr int kGuesses = 50;
+  std::vector<std::unique_ptr<LoopbackClient>> clients;
+  for (int i = 0; i < kGuesses; ++i) clients.push_back(Connect());
+  for (auto& client : clients) client->Send("104,n,,n=alice,r=abcdefgh||104,c=biws,r=x,p=AAAA||");
+  for (auto& client : clients) {
+    const std::string reply = client->ReadMessage(60s);  // the challenge
+    EXPECT_EQ(reply.rfind("108,", 0), 0u) << reply;
+  }
+  ASSERT_TRUE(service->WaitForClientCount(CLoginThrottle::kMostHeldPerAddress, 60s));
+  int closed = 0;
+  ASSERT_TRUE(Eventually(
+      [&] {
+        closed = 0;
+        for (auto& client : clients) closed += client->ClosedByPeer(20ms) ? 1 : 0;
+        return closed == kGuesses - CLoginThrottle::kMostHeldPerAddress;
+      },
+      60s))
+      << closed;
+  for (auto& client : clients) {
+    if (client->ClosedByPeer(0ms)) continue;
+    EXPECT_EQ(client->ReadMessage(0ms), "");  // its answer waits, with its connection
+  }
 }
 
 // Failed logins from 150 addresses, one each, write no more lines than all clients without a
