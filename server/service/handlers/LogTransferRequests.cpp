@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -163,9 +164,10 @@ int LogTransferRequests::StartFileTransfer(std::string_view fields, RequestConte
   job.address = address;
   job.localAddress = LocalHost(context.Asker());
   job.port = port;
+  Requester requester{context.Asker().AskerHandle(), context.Asker().Description(), address, context.LoggedIn(),
+                      context.Asker().LogBudgets()};
   job.done = [this, serial, transferId, path,
-              requester = Requester{context.Asker().AskerHandle(), context.Asker().Description(), address,
-                                    context.LoggedIn(), context.Asker().LogBudgets()}](const CLogTransferQueue::Outcome& outcome) {
+              requester = std::move(requester)](const CLogTransferQueue::Outcome& outcome) {
     OnTransferEnded(serial, transferId, path, requester, outcome);
   };
   m_transfers.Add({serial, context.Asker().Id(), transferId, CFileSendSocket::kDirectionPut});
