@@ -128,7 +128,7 @@ struct LoadConnection {
 };
 
 struct WorkerResult {
-  std::vector<std::uint32_t> latenciesNs;
+  std::vector<std::int64_t> latenciesNs;  // whole: a one-core worst runs to seconds
   bool failed = false;
 };
 
@@ -172,8 +172,8 @@ void RunWorker(std::vector<LoadConnection>& connections, const LoadProtocol& pro
       // Linux clears the option after use, so it is set again after every receive.
       ::setsockopt(connection.fd, IPPROTO_TCP, TCP_QUICKACK, &kOn, sizeof kOn);
       while (connection.fd >= 0 && protocol.takeAnswer(connection.received, connection.next)) {
-        result.latenciesNs.push_back(static_cast<std::uint32_t>(std::min<std::int64_t>(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(now - connection.sentAt).count(), UINT32_MAX)));
+        result.latenciesNs.push_back(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(now - connection.sentAt).count());
         connection.next = (connection.next + 1) % protocol.requests.size();
         if (now >= end) {
           --waiting;  // this connection is done; its answer still counted
@@ -214,7 +214,7 @@ RoundFigures RunLoad(const std::vector<int>& fds, int seconds, const LoadProtoco
   for (std::thread& worker : workers) worker.join();
   figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
-  std::vector<std::uint32_t> all;
+  std::vector<std::int64_t> all;
   for (WorkerResult& result : results) {
     figures.failed = figures.failed || result.failed;
     all.insert(all.end(), result.latenciesNs.begin(), result.latenciesNs.end());
@@ -224,12 +224,14 @@ RoundFigures RunLoad(const std::vector<int>& fds, int seconds, const LoadProtoco
   if (!all.empty()) {
     std::sort(all.begin(), all.end());
     auto at = [&](double fraction) {
-      return all[std::min(all.size() - 1, static_cast<std::size_t>(fraction * static_cast<double>(all.size())))] / 1e6;
+      return static_cast<double>(
+                 all[std::min(all.size() - 1, static_cast<std::size_t>(fraction * static_cast<double>(all.size())))]) /
+             1e6;
     };
     figures.medianMs = at(0.5);
     figures.p99Ms = at(0.99);
     figures.p999Ms = at(0.999);
-    figures.maxMs = all.back() / 1e6;
+    figures.maxMs = static_cast<double>(all.back()) / 1e6;
   }
   return figures;
 }

@@ -112,6 +112,10 @@ class ClientAsker {
   virtual bool AdmitLogLine(std::string& line, std::chrono::steady_clock::time_point now) {
     return AdmitToBudget(m_session.refusalLog, line, now);
   }
+  // The budgets AdmitLogLine uses, kept by work that outlives the asker (a log-file transfer
+  // that ends after its connection), so that its lines count where the asker's would; null for
+  // the local client, which has its own budget and stays.
+  virtual std::shared_ptr<RefusalLogBudgets> LogBudgets() const { return nullptr; }
 
   ClientSession& Session() { return m_session; }
   const ClientSession& Session() const { return m_session; }

@@ -393,8 +393,10 @@ std::string CClientConnection::PeerHost() const {
 }
 
 bool CClientConnection::AdmitLogLine(std::string& line, std::chrono::steady_clock::time_point now) {
-  return m_server.AdmitLogLine(PeerHost(), line, now);
+  return m_server.AdmitLogLine(PeerHost(), line, now, !m_loggedIn.load());
 }
+
+std::shared_ptr<RefusalLogBudgets> CClientConnection::LogBudgets() const { return m_server.LogBudgets(); }
 
 std::string CClientConnection::Description() const { return m_peer.empty() ? "(unknown address)" : m_peer; }
 

@@ -88,6 +88,7 @@ class CClientConnection : public CSocket, public ClientAsker {
   std::string Description() const override;
   std::string Address() const override { return PeerHost(); }
   bool AdmitLogLine(std::string& line, std::chrono::steady_clock::time_point now) override;
+  std::shared_ptr<RefusalLogBudgets> LogBudgets() const override;
   bool HasRoomForHello(int clientClass, std::string_view name) override;
 
   // The parker's call when a parked client has sent something or closed: starts the receive

@@ -90,10 +90,14 @@ class CClientService : public ClientNotifier {
   ClientAsker& LocalClient() { return m_localClient; }
   bool LocalClientAttached() const { return m_localClient.attached; }
   // Whether a line that a connection from `address` could repeat at will may be written now: the
-  // connections of one address share one budget (RefusalLog.h). Any thread, any lock.
-  bool AdmitLogLine(const std::string& address, std::string& line, std::chrono::steady_clock::time_point now) {
-    return m_refusalBudgets.Admit(address, line, now);
+  // connections of one address share one budget, and those without a login one more with all
+  // addresses (RefusalLog.h). Any thread, any lock.
+  bool AdmitLogLine(const std::string& address, std::string& line, std::chrono::steady_clock::time_point now,
+                    bool withoutLogin) {
+    return m_refusalBudgets->Admit(address, line, now, withoutLogin);
   }
+  // Those budgets, for lines about a connection that come after it has gone.
+  const std::shared_ptr<RefusalLogBudgets>& LogBudgets() const { return m_refusalBudgets; }
 
   int ListeningPort() const { return m_listeningPort; }
   ClientServiceHost& Host() { return m_host; }
@@ -179,7 +183,7 @@ class CClientService : public ClientNotifier {
   CountedLogLine m_silentLog;
   int m_evictedSinceLog = 0;
   CountedLogLine m_helloRefusedLog[3];  // by HelloPlace
-  RefusalLogBudgets m_refusalBudgets;
+  std::shared_ptr<RefusalLogBudgets> m_refusalBudgets = std::make_shared<RefusalLogBudgets>();
 
   CSmallStackThread m_selfTest;
 

@@ -17,25 +17,43 @@ constexpr std::size_t kMaxNonceSize = 256;
 }  // namespace
 
 bool FindUserVerifier(const std::string& authFilePath, const std::string& userName, scram::Verifier& verifier,
-                      int* firstIterations) {
+                      std::string_view secret, StandInShape* standIn) {
   std::vector<std::string> lines;
   if (!ReadTextLines(authFilePath, lines)) return false;
-  bool first = true;
   bool found = false;
-  // Every line is read whatever the name: where in the list a name stands, or whether it is in
-  // it at all, must not show in how long the answer takes.
+  bool ranked = false;
+  scram::Key bestRank{};
+  // Every line is read and ranked whatever the name: where in the list a name stands, or whether
+  // it is in it at all, must not show in how long the answer takes.
   for (const std::string& line : lines) {
     std::string name;
     scram::Verifier parsed;
     if (!ParseAuthLine(line, name, parsed)) continue;
-    if (first && firstIterations) *firstIterations = parsed.iterations;
-    first = false;
+    if (standIn) {
+      // A line end cannot be part of a listed name, so no two pairs give the same text.
+      const scram::Key rank = scram::HmacSha256(secret, "shape:" + userName + "\n" + name);
+      if (!ranked || rank > bestRank) {
+        bestRank = rank;
+        standIn->iterations = parsed.iterations;
+        standIn->saltSize = parsed.salt.size();
+        ranked = true;
+      }
+    }
     if (!found && name == userName) {
       verifier = std::move(parsed);
       found = true;
     }
   }
   return found;
+}
+
+std::string StandInSalt(std::string_view secret, const std::string& userName, std::size_t size) {
+  std::string salt = scram::KeyBytes(scram::HmacSha256(secret, "salt:" + userName));
+  for (int block = 1; salt.size() < size; ++block) {
+    salt += scram::KeyBytes(scram::HmacSha256(secret, "salt:" + userName + "\n" + std::to_string(block)));
+  }
+  salt.resize(size);
+  return salt;
 }
 
 std::string LoadStandInSecret(const std::string& path) {
@@ -81,17 +99,16 @@ CLoginExchange::Result CLoginExchange::Start(std::string_view clientFirst, const
   const auto serverNonce = scram::RandomNonce(24);
   if (!serverNonce) return Result::Refused;
 
-  int listIterations = scram::kDefaultIterations;
+  StandInShape shape;
   scram::Verifier listed;
-  m_knownUser = FindUserVerifier(authFilePath, userName, listed, &listIterations);
+  m_knownUser = FindUserVerifier(authFilePath, userName, listed, secret, &shape);
   // The stand-in of an unknown user is made for every name, known or not, so that both answers
-  // cost the same: the same salt for the same name in every run, the iteration count the list's
-  // users have, keys nobody can prove. Keys that are not fresh random bytes could be keys of an
-  // earlier exchange: no exchange then.
+  // cost the same: the same salt for the same name in every run, the iteration count and salt
+  // length of the listed user the key picks for the name, keys nobody can prove. Keys that are
+  // not fresh random bytes could be keys of an earlier exchange: no exchange then.
   scram::Verifier standIn;
-  const scram::Key salt = scram::HmacSha256(secret, "salt:" + userName);
-  standIn.salt = scram::KeyBytes(salt).substr(0, scram::kSaltSize);
-  standIn.iterations = listIterations;
+  standIn.salt = StandInSalt(secret, userName, shape.saltSize);
+  standIn.iterations = shape.iterations;
   const bool drawn = scram::RandomBytes(standIn.storedKey.data(), standIn.storedKey.size()) &&
                      scram::RandomBytes(standIn.serverKey.data(), standIn.serverKey.size());
   if (!drawn) return Result::Refused;

@@ -6,12 +6,13 @@
 //   server  105,v=<server signature>      or   106,Invalid username/password
 //
 // The user list is read when an exchange starts, so a changed list counts from the next login.
-// An unknown user gets a stand-in challenge (a salt derived from the name and a key kept beside
-// the user list, and the iteration count of the list's users), so the answer to the first
-// message does not tell which names exist, not even across restarts; the proof then
-// fails as for a wrong password. Nor does its time: the whole list is read and the stand-in made
-// for every name, known or not. Every exchange draws a fresh server nonce, so a captured
-// exchange replayed later fails.
+// An unknown user gets a stand-in challenge, so the answer to the first message does not tell
+// which names exist, not even across restarts: its salt is derived from the name and a key kept
+// beside the user list, and its iteration count and salt length are those of a listed user that
+// the key picks for the name (StandInShape), so unknown names show the counts of the list in
+// the shares the listed users show them; the proof then fails as for a wrong password. Nor does
+// its time: the whole list is read and the stand-in made for every name, known or not. Every
+// exchange draws a fresh server nonce, so a captured exchange replayed later fails.
 // One object per asker; used under the server lock.
 #pragma once
 
@@ -48,12 +49,27 @@ class CLoginExchange {
   gw::scram::Verifier m_verifier;
 };
 
+// What an unknown name's stand-in challenge shows besides its salt's bytes.
+struct StandInShape {
+  int iterations = gw::scram::kDefaultIterations;
+  std::size_t saltSize = gw::scram::kSaltSize;
+};
+
 // Finds the first line of the user list at `authFilePath` for `userName`, reading every line
 // whatever the name. False when the list cannot be read or holds no well-formed line for that
-// name. `firstIterations`, when given,
-// receives the iteration count of the list's first well-formed line (left as it is without one).
+// name. `standIn`, when given, receives the shape of the stand-in challenge for `userName`:
+// the iteration count and salt length of the well-formed line whose user ranks first for that
+// name under the key `secret` (left as it is when the list has none). The ranking is of each
+// pair of name and listed user, so the same name keeps its shape while its line stays in the
+// list, lines added or removed change only the names they rank first for, and nobody without
+// the key can tell which listed user an unknown name mirrors.
 bool FindUserVerifier(const std::string& authFilePath, const std::string& userName, gw::scram::Verifier& verifier,
-                      int* firstIterations = nullptr);
+                      std::string_view secret = {}, StandInShape* standIn = nullptr);
+
+// The stand-in salt of `userName`: `size` bytes derived from the name under the key `secret`,
+// the same for the same name and key, and unrelated between names. Its first 16 bytes are those
+// stand-ins have always had, so a name's stand-in salt of the usual size stays what it was.
+std::string StandInSalt(std::string_view secret, const std::string& userName, std::size_t size);
 
 // The key of the stand-in challenges, kept in the file `path` (created 0600 with fresh random
 // bytes when missing), so that an unknown name's challenge is the same in every run. When the

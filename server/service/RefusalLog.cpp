@@ -8,6 +8,30 @@ namespace {
 
 // Beyond this many addresses, those whose budget is whole again are forgotten.
 constexpr std::size_t kKeptAddresses = 256;
+// The most addresses the shared budget names a count of; beyond it the summary says "at least".
+constexpr std::size_t kMostCountedAddresses = 4096;
+
+// Brings `budget` up to `now`: full at its first use, then `refill` earns one line back, up to
+// `burst`.
+template <typename Refill>
+void Refilled(RefusalLogBudget& budget, int burst, Refill refill, std::chrono::steady_clock::time_point now) {
+  if (budget.lines < 0) {
+    budget.lines = burst;
+    budget.refilledAt = now;
+  }
+  if (now <= budget.refilledAt) return;  // a thread that read the clock before another one
+  const std::chrono::duration<double> elapsed = now - budget.refilledAt;
+  const std::chrono::duration<double> perLine = refill;
+  budget.lines = std::min<double>(burst, budget.lines + elapsed / perLine);
+  budget.refilledAt = now;
+}
+
+void NoteLeftOut(RefusalLogBudget& budget, std::string& line) {
+  if (budget.suppressed > 0) {
+    line += " (" + std::to_string(budget.suppressed) + " more such lines of this client were left out)";
+    budget.suppressed = 0;
+  }
+}
 
 }  // namespace
 
@@ -21,9 +45,36 @@ RefusalLogBudget& RefusalLogBudgets::Of(const std::string& address, std::chrono:
   return m_budgets[address];
 }
 
-bool RefusalLogBudgets::Admit(const std::string& address, std::string& line, std::chrono::steady_clock::time_point now) {
+bool RefusalLogBudgets::Admit(const std::string& address, std::string& line, std::chrono::steady_clock::time_point now,
+                              bool withoutLogin) {
   std::lock_guard lock(m_mutex);
-  return AdmitToBudget(Of(address, now), line, now);
+  RefusalLogBudget& budget = Of(address, now);
+  Refilled(budget, kRefusalBurst, kRefusalRefill, now);
+  if (budget.lines < 1) {
+    ++budget.suppressed;
+    return false;
+  }
+  if (withoutLogin) {
+    Refilled(m_strangers, kStrangerBurst, kStrangerRefill, now);
+    if (m_strangers.lines < 1) {
+      ++m_strangers.suppressed;
+      if (m_strangersHeldFrom.size() < kMostCountedAddresses) m_strangersHeldFrom.insert(address);
+      ++budget.suppressed;
+      return false;
+    }
+    m_strangers.lines -= 1;
+  }
+  budget.lines -= 1;
+  NoteLeftOut(budget, line);
+  if (withoutLogin && m_strangers.suppressed > 0) {
+    const std::size_t addresses = m_strangersHeldFrom.size();
+    line += " (" + std::to_string(m_strangers.suppressed) + " lines about clients without a login, from " +
+            (addresses >= kMostCountedAddresses ? "at least " : "") + std::to_string(addresses) +
+            (addresses == 1 ? " address" : " addresses") + ", were left out: too many for all of them together)";
+    m_strangers.suppressed = 0;
+    m_strangersHeldFrom.clear();
+  }
+  return true;
 }
 
 bool AdmitRefusalLine(ClientAsker& asker, std::string& line, std::chrono::steady_clock::time_point now) {
@@ -31,21 +82,12 @@ bool AdmitRefusalLine(ClientAsker& asker, std::string& line, std::chrono::steady
 }
 
 bool AdmitToBudget(RefusalLogBudget& budget, std::string& line, std::chrono::steady_clock::time_point now) {
-  if (budget.lines < 0) {
-    budget.lines = kRefusalBurst;
-    budget.refilledAt = now;
-  }
-  const std::chrono::duration<double> elapsed = now - budget.refilledAt;
-  budget.lines = std::min<double>(kRefusalBurst, budget.lines + elapsed.count() / kRefusalRefill.count());
-  budget.refilledAt = now;
+  Refilled(budget, kRefusalBurst, kRefusalRefill, now);
   if (budget.lines < 1) {
     ++budget.suppressed;
     return false;
   }
   budget.lines -= 1;
-  if (budget.suppressed > 0) {
-    line += " (" + std::to_string(budget.suppressed) + " more such lines of this client were left out)";
-    budget.suppressed = 0;
-  }
+  NoteLeftOut(budget, line);
   return true;
 }

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -163,9 +164,10 @@ int LogTransferRequests::StartFileTransfer(std::string_view fields, RequestConte
   job.address = address;
   job.localAddress = LocalHost(context.Asker());
   job.port = port;
+  Requester requester{context.Asker().AskerHandle(), context.Asker().Description(), address, context.LoggedIn(),
+                      context.Asker().LogBudgets()};
   job.done = [this, serial, transferId, path,
-              requester = Requester{context.Asker().AskerHandle(), context.Asker().Description(), address,
-                                    context.LoggedIn()}](const CLogTransferQueue::Outcome& outcome) {
+              requester = std::move(requester)](const CLogTransferQueue::Outcome& outcome) {
     OnTransferEnded(serial, transferId, path, requester, outcome);
   };
   m_transfers.Add({serial, context.Asker().Id(), transferId, CFileSendSocket::kDirectionPut});
@@ -191,8 +193,9 @@ void LogTransferRequests::OnTransferEnded(std::uint64_t serial, int transferId, 
     // connection), as often as it likes: within its address's budget of lines, also once its
     // connection has gone.
     std::string line = outcome.text + " (" + path + " to " + requester.who + ")";
-    const bool admitted = requester.loggedIn ||
-                          (client ? AdmitRefusalLine(*client, line) : m_goneAskerLines.Admit(requester.address, line));
+    RefusalLogBudgets& gone = requester.lines ? *requester.lines : m_goneAskerLines;
+    const bool admitted =
+        requester.loggedIn || (client ? AdmitRefusalLine(*client, line) : gone.Admit(requester.address, line));
     if (admitted) m_host.LogLine(line);
   }
   // The asker may have gone meanwhile; then nobody is told.

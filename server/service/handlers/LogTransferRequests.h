@@ -93,12 +93,14 @@ class LogTransferRequests : public RequestHandler {
  private:
   void SendTransferStatus(int transferId, int result, RequestContext& context, const std::string& text);
   // Who asked for a transfer, as its end needs to know: the asker while it is there, its
-  // description and address, and whether it had logged in.
+  // description and address, whether it had logged in, and the budgets of its lines
+  // (ClientAsker::LogBudgets).
   struct Requester {
     std::shared_ptr<ClientAskerHandle> asker;
     std::string who;
     std::string address;
     bool loggedIn = false;
+    std::shared_ptr<RefusalLogBudgets> lines;
   };
   // The end of a transfer, on its thread: takes the server lock.
   void OnTransferEnded(std::uint64_t serial, int transferId, const std::string& path, const Requester& requester,
@@ -110,7 +112,7 @@ class LogTransferRequests : public RequestHandler {
   CTransferList m_transfers;          // under the server lock: the transfers under way
   std::uint64_t m_nextSerial = 0;     // under the server lock
   CLoginThrottle m_refusalPacing;     // under the server lock
-  // The lines of failed transfers whose askers have gone (those still there use their own).
+  // The lines of failed transfers whose askers have gone and left no budgets of their own.
   RefusalLogBudgets m_goneAskerLines;
   CLogTransferQueue m_queue;          // last: its threads end first
 };

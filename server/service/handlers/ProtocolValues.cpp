@@ -1,6 +1,7 @@
 #include "ProtocolValues.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -53,13 +54,51 @@ std::size_t Utf8Sequence(std::string_view text, char32_t& codePoint) {
   return length;
 }
 
-// Characters a terminal or an editor acts on instead of showing: the C1 controls (CSI and OSC
-// among them), the marks that turn the direction of the text after them, which can make a
-// line read as something else than it holds, and the line and paragraph separators, which an
-// editor shows as a line end.
+// Characters a terminal or an editor acts on, or draws as nothing, instead of showing: the C1
+// controls (CSI and OSC among them); every format character (Unicode's category Cf: the marks
+// that turn the direction of the text after them, which can make a line read as something else
+// than it holds, the zero-width space and joiners, the word joiner, the byte-order mark, the soft
+// hyphen, the tags); the line and paragraph separators, which an editor shows as a line end; and
+// the other code points Unicode says a reader shows as nothing when it does not act on them (the
+// Hangul fillers, which are letters that draw blank, the grapheme joiner, the variation
+// selectors, and the ranges kept for more such characters). Any of them would let a name read
+// exactly as another one.
+struct CodePointRange {
+  char32_t first;
+  char32_t last;
+};
+constexpr CodePointRange kHiddenRanges[] = {
+    {0x0080, 0x009f},    // C1 controls
+    {0x00ad, 0x00ad},    // soft hyphen
+    {0x034f, 0x034f},    // combining grapheme joiner
+    {0x0600, 0x0605},    // Arabic number signs (Cf)
+    {0x061c, 0x061c},    // Arabic letter mark
+    {0x06dd, 0x06dd},    // Arabic end of ayah (Cf)
+    {0x070f, 0x070f},    // Syriac abbreviation mark (Cf)
+    {0x0890, 0x0891},    // Arabic pound and piastre marks above (Cf)
+    {0x08e2, 0x08e2},    // Arabic disputed end of ayah (Cf)
+    {0x115f, 0x1160},    // Hangul choseong and jungseong fillers
+    {0x17b4, 0x17b5},    // Khmer inherent vowels
+    {0x180b, 0x180f},    // Mongolian variation selectors and vowel separator
+    {0x200b, 0x200f},    // zero-width space, non-joiner, joiner; direction marks
+    {0x2028, 0x202e},    // line and paragraph separators; embeddings and overrides
+    {0x2060, 0x206f},    // word joiner, invisible operators, isolates, deprecated format characters
+    {0x3164, 0x3164},    // Hangul filler
+    {0xfe00, 0xfe0f},    // variation selectors
+    {0xfeff, 0xfeff},    // zero-width no-break space (byte-order mark)
+    {0xffa0, 0xffa0},    // halfwidth Hangul filler
+    {0xfff0, 0xfffb},    // kept for such characters; interlinear annotation marks (Cf)
+    {0x110bd, 0x110bd},  // Kaithi number sign (Cf)
+    {0x110cd, 0x110cd},  // Kaithi number sign above (Cf)
+    {0x13430, 0x1343f},  // Egyptian hieroglyph format controls (Cf)
+    {0x1bca0, 0x1bca3},  // shorthand format controls (Cf)
+    {0x1d173, 0x1d17a},  // musical symbol format controls (Cf)
+    {0xe0000, 0xe0fff},  // tags, variation selectors supplement, and the range kept around them
+};
+
 bool IsHiddenCodePoint(char32_t c) {
-  return (c >= 0x80 && c <= 0x9f) || c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) ||
-         (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029;
+  return std::any_of(std::begin(kHiddenRanges), std::end(kHiddenRanges),
+                     [c](const CodePointRange& range) { return c >= range.first && c <= range.last; });
 }
 
 }  // namespace

@@ -22,10 +22,14 @@ bool IsActionMaskText(std::string_view text);
 
 // `text` with every control character shown as "?", cut to at most `limit` bytes (never inside
 // a UTF-8 character; "..." after a cut): for quoting client text in a log line. Controls are
-// the C0 bytes and DEL, the C1 controls U+0080-U+009F, the marks that change the direction of
-// the text after them (U+061C, U+200E, U+200F, U+202A-U+202E, U+2066-U+2069), the line and
-// paragraph separators (U+2028, U+2029), and every byte above ASCII that is not part of a
-// well-formed UTF-8 character (0xFF, a cut or overlong sequence, a surrogate).
+// the C0 bytes and DEL, the C1 controls U+0080-U+009F, every format character (Unicode's
+// category Cf: the marks that change the direction of the text after them, the zero-width space
+// and joiners, the word joiner, the byte-order mark, the soft hyphen, the tags, ...), the line
+// and paragraph separators (U+2028, U+2029), the other code points a reader draws as nothing
+// (the Hangul fillers U+115F, U+1160, U+3164 and U+FFA0, the grapheme joiner U+034F, the
+// variation selectors, the code points kept for more such characters), and every byte above
+// ASCII that is not part of a well-formed UTF-8 character (0xFF, a cut or overlong sequence, a
+// surrogate).
 std::string LogQuote(std::string_view text, std::size_t limit = 160);
 
 // The most of a client's text that a log line quotes: of a path it asked for or reported back

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -152,6 +155,103 @@ TEST_F(LoginTest, UnknownUserGetsAChallengeLikeAnyOther) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+// The salt (base64) and iteration count of the challenge `reply` ("108,r=...,s=...,i=...||").
+std::pair<std::string, int> SaltAndCount(const std::string& reply) {
+  const std::size_t salt = reply.find(",s=");
+  const std::size_t count = reply.find(",i=");
+  if (reply.rfind("108,", 0) != 0 || salt == std::string::npos || count == std::string::npos) return {"", 0};
+  return {reply.substr(salt + 3, count - salt - 3), std::atoi(reply.c_str() + count + 3)};
+}
+
+// A list whose users have different iteration counts: an unknown name shows one of them, in
+// the share of the list's users that have it, never the count of a user at a fixed place in
+// the list. A name keeps its challenge; a user added to the list changes only the names that
+// now mirror that user.
+TEST_F(LoginTest, UnknownNamesShowTheListsIterationCountsInTheirShares) {
+  constexpr int kRare = kFast + 904;
+  constexpr int kAdded = kFast + 1904;
+  {
+    std::ofstream key(authFile + ".key", std::ios::binary);
+    key << std::string(scram::kKeySize, 'k');  // a fixed key: the same names give the same counts every run
+  }
+  WriteUsers({gw::MakeAuthLine("alice", "a", kFast), gw::MakeAuthLine("bob", "b", kFast),
+              gw::MakeAuthLine("carol", "c", kFast), gw::MakeAuthLine("dave", "d", kRare)});
+  constexpr int kNames = 400;
+  auto challenges = [&] {
+    std::vector<std::pair<std::string, int>> seen;
+    for (int i = 0; i < kNames; ++i) {
+      FakeAsker asker;
+      seen.push_back(SaltAndCount(Send(asker, "104,n,,n=user" + std::to_string(i) + ",r=abcdefgh||")));
+    }
+    return seen;
+  };
+  const auto before = challenges();
+  int rare = 0;
+  for (int i = 0; i < kNames; ++i) {
+    SCOPED_TRACE("user" + std::to_string(i));
+    ASSERT_FALSE(before[i].first.empty());
+    EXPECT_TRUE(before[i].second == kFast || before[i].second == kRare) << before[i].second;
+    if (before[i].second == kRare) ++rare;
+  }
+  // One user in four has the rare count: about 100 of 400 names show it (five standard
+  // deviations either way).
+  EXPECT_GT(rare, 55);
+  EXPECT_LT(rare, 145);
+  EXPECT_EQ(challenges(), before);  // the same name, the same challenge
+
+  WriteUsers({gw::MakeAuthLine("alice", "a", kFast), gw::MakeAuthLine("bob", "b", kFast),
+              gw::MakeAuthLine("carol", "c", kFast), gw::MakeAuthLine("dave", "d", kRare),
+              gw::MakeAuthLine("erin", "e", kAdded)});
+  const auto after = challenges();
+  int moved = 0;
+  for (int i = 0; i < kNames; ++i) {
+    SCOPED_TRACE("user" + std::to_string(i));
+    EXPECT_EQ(after[i].first, before[i].first);
+    if (after[i].second != before[i].second) {
+      EXPECT_EQ(after[i].second, kAdded);
+      ++moved;
+    }
+  }
+  EXPECT_GT(moved, 40);  // about one name in five (80) now mirrors the added user
+  EXPECT_LT(moved, 120);
+}
+
+// The stand-in salt has the length the list's salts have (a list written by another tool may
+// hold longer ones), and of the usual length it is the one the name has always had.
+TEST_F(LoginTest, AnUnknownNamesSaltHasTheLengthOfTheListsSalts) {
+  const std::string secret(scram::kKeySize, 'k');
+  {
+    std::ofstream key(authFile + ".key", std::ios::binary);
+    key << secret;
+  }
+  FakeAsker usual;
+  std::string bytes;
+  ASSERT_TRUE(scram::Base64Decode(SaltAndCount(Send(usual, "104,n,,n=mallory,r=abcdefgh||")).first, bytes));
+  EXPECT_EQ(bytes, scram::KeyBytes(scram::HmacSha256(secret, "salt:mallory")).substr(0, scram::kSaltSize));
+
+  for (const std::size_t size : {std::size_t{8}, std::size_t{24}, std::size_t{100}}) {
+    SCOPED_TRACE(size);
+    std::vector<std::string> lines;
+    for (const char* user : {"alice", "bob"}) {
+      const std::string salt(size, 's');
+      const scram::Verifier verifier = scram::MakeVerifier("secret", salt, kFast);
+      lines.push_back(std::string(user) + ":SCRAM-SHA-256$" + std::to_string(kFast) + ":" +
+                      scram::Base64Encode(salt) + "$" + scram::Base64Encode(scram::KeyBytes(verifier.storedKey)) +
+                      ":" + scram::Base64Encode(scram::KeyBytes(verifier.serverKey)));
+    }
+    WriteUsers(lines);
+    FakeAsker known;
+    FakeAsker unknown;
+    ASSERT_TRUE(scram::Base64Decode(SaltAndCount(Send(known, "104,n,,n=alice,r=abcdefgh||")).first, bytes));
+    EXPECT_EQ(bytes.size(), size);
+    ASSERT_TRUE(scram::Base64Decode(SaltAndCount(Send(unknown, "104,n,,n=mallory,r=abcdefgh||")).first, bytes));
+    EXPECT_EQ(bytes.size(), size);
+    // The name's usual salt, cut or carried on to the list's length.
+    const std::string usualSalt = scram::KeyBytes(scram::HmacSha256(secret, "salt:mallory"));
+    EXPECT_EQ(bytes.substr(0, std::min(size, usualSalt.size())), usualSalt.substr(0, size));
+  }
+}
+
 // The user name of a refused login is whatever the client sent (C0 controls are refused with
 // the message): the log quotes its C1 controls and direction marks and cuts it.
 TEST_F(LoginTest, ARefusedNameIsQuotedAndCutInTheLog) {
@@ -164,6 +264,26 @@ TEST_F(LoginTest, ARefusedNameIsQuotedAndCutInTheLog) {
   }
   EXPECT_EQ(refused, "Login refused (" + asker.Description() + "): user \"?ecilA?2K?0;x" + std::string(47, 'n') +
                          "...\"");
+}
+
+// Nor can a refused name read exactly as a listed one: its invisible characters show.
+TEST_F(LoginTest, ARefusedNameShowsItsInvisibleCharactersInTheLog) {
+  const struct {
+    const char* what;
+    std::string name;
+    std::string logged;
+  } cases[] = {
+      {"zero-width space", "al\xe2\x80\x8bice", "al?ice"},
+      {"zero-width joiner and word joiner", "\xe2\x80\x8d" "alice\xe2\x81\xa0", "?alice?"},
+      {"byte-order mark and soft hyphen", "\xef\xbb\xbf" "ali\xc2\xad" "ce", "?ali?ce"},
+      {"a tag and a Hangul filler", "alice\xf3\xa0\x81\x81\xe3\x85\xa4", "alice??"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeAsker asker;
+    EXPECT_EQ(Login(asker, c.name, "guess").second, "106,Invalid username/password||");
+    EXPECT_TRUE(host.LogContains("Login refused (" + asker.Description() + "): user \"" + c.logged + "\""));
+  }
 }
 
 TEST_F(LoginTest, ReplayedExchangeFailsOnANewConnection) {

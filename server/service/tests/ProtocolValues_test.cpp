@@ -39,6 +39,40 @@ TEST(LogQuote, ShowsEveryControlAndDirectionMarkAsAQuestionMark) {
   }
 }
 
+// A refused name must not read exactly as another: every format character, and every letter
+// or mark that is drawn as nothing, is shown as "?" like a control; the visible characters
+// around each range stay as they are.
+TEST(LogQuote, ShowsEveryFormatCharacterAndBlankFillerAsAQuestionMark) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::string quoted;
+  } cases[] = {
+      {"zero-width space, non-joiner and joiner", "ad\xe2\x80\x8bm\xe2\x80\x8ci\xe2\x80\x8dn", "ad?m?i?n"},
+      {"word joiner and invisible operators", "a\xe2\x81\xa0" "b\xe2\x81\xa4" "c", "a?b?c"},
+      {"the code point kept between the invisible operators and the isolates", "\xe2\x81\xa5", "?"},
+      {"byte-order mark", "\xef\xbb\xbf" "admin", "?admin"},
+      {"soft hyphen", "ad\xc2\xad" "min", "ad?min"},
+      {"tags", "admin\xf3\xa0\x80\x81\xf3\xa0\x81\x81\xf3\xa0\x81\xbf", "admin???"},
+      {"Hangul fillers", "a\xe3\x85\xa4" "b\xe1\x85\x9f" "c\xe1\x85\xa0" "d\xef\xbe\xa0", "a?b?c?d?"},
+      {"grapheme joiner and variation selectors", "a\xcd\x8f" "b\xef\xb8\x8f" "c\xf3\xa0\x84\x80", "a?b?c?"},
+      {"Mongolian vowel separator and Khmer inherent vowel", "a\xe1\xa0\x8e" "b\xe1\x9e\xb4", "a?b?"},
+      {"format characters outside the basic plane", "\xf0\x9d\x85\xb3\xf0\x93\x90\xb0", "??"},
+      {"prepended number sign and interlinear annotation", "\xd8\x80" "1\xef\xbf\xb9", "?1?"},
+      {"the last code point kept for them", "\xf3\xa0\xbf\xbf", "?"},
+      {"visible neighbours stay: hair space, hyphenation point, narrow no-break space",
+       "a\xe2\x80\x8a" "b\xe2\x80\xa7" "c\xe2\x80\xaf" "d", "a\xe2\x80\x8a" "b\xe2\x80\xa7" "c\xe2\x80\xaf" "d"},
+      {"visible neighbours stay: superscript zero, replacement character", "\xe2\x81\xb0\xef\xbf\xbd",
+       "\xe2\x81\xb0\xef\xbf\xbd"},
+      {"a combining accent, a Hangul letter and syllable stay", "e\xcc\x81 \xe1\x84\x80 \xea\xb0\x80",
+       "e\xcc\x81 \xe1\x84\x80 \xea\xb0\x80"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(LogQuote(c.text), c.quoted);
+  }
+}
+
 TEST(LogQuote, CutsAtTheLimitWithoutSplittingACharacter) {
   const struct {
     const char* what;

@@ -2,6 +2,7 @@
 #include "server/service/ClientPlaces.h"
 #include "server/service/ClientService.h"
 #include "server/service/LoginThrottle.h"
+#include "server/service/RefusalLog.h"
 
 #include "LoopbackClient.h"
 #include "ServiceTestDoubles.h"
@@ -404,10 +405,10 @@ TEST_F(TcpLinkTest, AConnectionWithoutHelloIsClosedAfterTheHelloTimeOut) {
 }
 
 TEST_F(TcpLinkTest, ParallelWrongLoginsFromOneAddressAreAnsweredOneAfterAnother) {
-  // On 50 connections at once, one address's guesses still come back no faster than on one.
-  // Each waiting answer holds its connection, so the address gets no more than its bound of
-  // them; the connections beyond it are closed at once. The spacing outlasts the sending of all
-  // 50 guesses on a loaded machine, so that no answer has gone out to make room meanwhile.
+  // On 50 connections at once, one address's guesses still come back no faster than on one:
+  // however many of them are answered (the bound of waiting answers, and one more for each answer
+  // that went out while guesses were still coming), the answers come a spacing apart. Every
+  // other guess's connection is closed at once, without an answer.
   constexpr auto kSpacing = 300ms;
   Reopen([&](ClientServiceSettings& settings) { settings.loginFailureDelay = kSpacing; });
   std::vector<std::unique_ptr<LoopbackClient>> clients;
@@ -416,9 +417,9 @@ TEST_F(TcpLinkTest, ParallelWrongLoginsFromOneAddressAreAnsweredOneAfterAnother)
   for (auto& client : clients) client->Send("104,n,,n=alice,r=abcdefgh||104,c=biws,r=x,p=AAAA||");
   int answered = 0;
   for (auto& client : clients) {
-    std::string reply = client->ReadMessage(10s);  // the challenge
+    std::string reply = client->ReadMessage(60s);  // the challenge
     EXPECT_EQ(reply.rfind("108,", 0), 0u) << reply;
-    reply = client->ReadMessage(10s);
+    reply = client->ReadMessage(60s);  // a hang guard: the last answer comes a spacing after each other one
     if (reply == "106,Invalid username/password") {
       ++answered;
     } else {
@@ -426,8 +427,78 @@ TEST_F(TcpLinkTest, ParallelWrongLoginsFromOneAddressAreAnsweredOneAfterAnother)
       EXPECT_TRUE(client->ClosedByPeer(0ms));
     }
   }
-  EXPECT_EQ(answered, CLoginThrottle::kMostHeldPerAddress);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, (CLoginThrottle::kMostHeldPerAddress - 1) * kSpacing);
+  EXPECT_GE(answered, CLoginThrottle::kMostHeldPerAddress);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, (answered - 1) * kSpacing);
+}
+
+// Each waiting answer holds its connection, so however many connections one address guesses on
+// at once, it holds no more than its bound of waiting answers: the connections beyond it are
+// closed at once. The answers here wait longer than the test, so that none goes out to make room
+// however slowly the guesses come.
+TEST_F(TcpLinkTest, OneAddressHoldsNoMoreWaitingLoginAnswersThanItsBound) {
+  Reopen([](ClientServiceSettings& settings) { settings.loginFailureDelay = 1h; });
+  constexpr int kGuesses = 50;
+  std::vector<std::unique_ptr<LoopbackClient>> clients;
+  for (int i = 0; i < kGuesses; ++i) clients.push_back(Connect());
+  for (auto& client : clients) client->Send("104,n,,n=alice,r=abcdefgh||104,c=biws,r=x,p=AAAA||");
+  for (auto& client : clients) {
+    const std::string reply = client->ReadMessage(60s);  // the challenge
+    EXPECT_EQ(reply.rfind("108,", 0), 0u) << reply;
+  }
+  ASSERT_TRUE(service->WaitForClientCount(CLoginThrottle::kMostHeldPerAddress, 60s));
+  int closed = 0;
+  ASSERT_TRUE(Eventually(
+      [&] {
+        closed = 0;
+        for (auto& client : clients) closed += client->ClosedByPeer(20ms) ? 1 : 0;
+        return closed == kGuesses - CLoginThrottle::kMostHeldPerAddress;
+      },
+      60s))
+      << closed;
+  for (auto& client : clients) {
+    if (client->ClosedByPeer(0ms)) continue;
+    EXPECT_EQ(client->ReadMessage(0ms), "");  // its answer waits, with its connection
+  }
+}
+
+// Failed logins from 150 addresses, one each, write no more lines than all clients without a
+// login may write together; the first line let through after a gap tells how many were left
+// out, so that every failed login is either logged or counted.
+TEST_F(TcpLinkTest, TheLinesOfClientsWithoutALoginFromManyAddressesShareOneBudget) {
+  constexpr int kAddresses = 150;
+  auto failLogins = [&](int first, int count) {
+    std::vector<std::unique_ptr<LoopbackClient>> clients;
+    for (int i = first; i < first + count; ++i) {
+      const std::string from = "127.0.4." + std::to_string(i + 1);
+      clients.push_back(std::make_unique<LoopbackClient>(port, 0, from.c_str()));
+      ASSERT_TRUE(clients.back()->Connected()) << from;
+      clients.back()->Send("104,c=biws,r=x,p=AAAA||");
+    }
+    // The line of a failure is written before its answer goes out.
+    for (auto& client : clients) EXPECT_EQ(client->ReadMessage(30s), "106,Invalid username/password");
+  };
+  auto linesAndLeftOut = [&] {
+    std::pair<long, long> counted{0, 0};
+    for (const std::string& line : host.Log()) {
+      if (line.rfind("Login refused (127.0.4.", 0) != 0) continue;
+      ++counted.first;
+      const std::size_t told = line.find(" lines about clients without a login, from ");
+      if (told != std::string::npos) counted.second += std::stol(line.substr(line.rfind(" (", told) + 2));
+    }
+    return counted;
+  };
+  const auto start = std::chrono::steady_clock::now();
+  failLogins(0, kAddresses);
+  const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  const auto [written, toldBefore] = linesAndLeftOut();
+  // The budget refills one line a second while the failures come, however long they take.
+  EXPECT_LE(written, kStrangerBurst + took.count() + 1);
+  // Once it has refilled, the next failure's line tells what was left out.
+  std::this_thread::sleep_for(kStrangerRefill + 100ms);
+  failLogins(kAddresses, 1);
+  const auto [writtenAfter, told] = linesAndLeftOut();
+  EXPECT_EQ(writtenAfter, written + 1);
+  EXPECT_EQ(writtenAfter + told, kAddresses + 1);
 }
 
 // A failed login's answer waits with its connection, the socket and the receive thread: a peer

@@ -7,12 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -29,6 +38,41 @@ std::size_t OpenDescriptors(pid_t pid) {
   return count;
 }
 
+// The local ports of the connections from `from` to the loopback port `port` that the server
+// has not closed yet: the peer's end of each, closed at once, waits for the server's (FIN_WAIT1
+// or FIN_WAIT2) until the server closes it, whether the server has accepted it or not. What the
+// server has caught up with, told by the system rather than by the flood's own pace.
+std::set<std::string> NotYetClosedByTheServer(const std::string& from, int port) {
+  std::set<std::string> open;
+  in_addr address{};
+  if (::inet_pton(AF_INET, from.c_str(), &address) != 1) return open;
+  char local[16];
+  std::snprintf(local, sizeof local, "%08X:", address.s_addr);  // as the kernel prints it
+  char remotePort[8];
+  std::snprintf(remotePort, sizeof remotePort, ":%04X", port);
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, localEnd, remoteEnd, state;
+    fields >> slot >> localEnd >> remoteEnd >> state;
+    if (localEnd.rfind(local, 0) != 0 || !remoteEnd.ends_with(remotePort)) continue;
+    // established, FIN_WAIT1, FIN_WAIT2
+    if (state == "01" || state == "04" || state == "05") open.insert(localEnd.substr(std::strlen(local)));
+  }
+  return open;
+}
+
+std::string LocalPort(int fd) {
+  sockaddr_in address{};
+  socklen_t size = sizeof address;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) return {};
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", ntohs(address.sin_port));
+  return text;
+}
+
 TEST(HeldAnswers, AShutdownClientIsAnsweredAfterAFloodOfFailedLoginsThatClosed) {
   gw::test::ServerRun run;
   ASSERT_GT(run.port, 0) << run.Output();
@@ -37,12 +81,27 @@ TEST(HeldAnswers, AShutdownClientIsAnsweredAfterAFloodOfFailedLoginsThatClosed) 
   const rlimit systemDefault{1024, 1024};
   ASSERT_EQ(::prlimit(server.Pid(), RLIMIT_NOFILE, &systemDefault, nullptr), 0);
 
+  // The system shows a connection the server holds. Connections left over from before the
+  // flood (the probe, or those of a server that had this port before) are not the flood's.
+  const std::string flooder = "127.0.3.1";
+  std::set<std::string> before;
+  {
+    LoopbackClient probe(port, 0, flooder.c_str());
+    ASSERT_TRUE(probe.Connected());
+    before = NotYetClosedByTheServer(flooder, port);
+    EXPECT_EQ(before.count(LocalPort(probe.Handle())), 1u);
+  }
+  auto floodNotYetClosed = [&] {
+    std::size_t count = 0;
+    for (const std::string& local : NotYetClosedByTheServer(flooder, port)) count += before.count(local) ? 0 : 1;
+    return count;
+  };
+
   // Each peer sends one bad proof and closes at once, more of them than the server has
   // descriptors, all from one address.
   std::size_t mostDescriptors = 0;
-  const auto flooding = std::chrono::steady_clock::now();
   for (int i = 0; i < 1100; ++i) {
-    LoopbackClient peer(port, 0, "127.0.3.1");
+    LoopbackClient peer(port, 0, flooder.c_str());
     ASSERT_TRUE(peer.Connected()) << i;
     peer.Send("104,c=biws,r=x,p=AAAA||");
     if (i % 50 == 49) {
@@ -51,16 +110,36 @@ TEST(HeldAnswers, AShutdownClientIsAnsweredAfterAFloodOfFailedLoginsThatClosed) 
     }
   }
 
-  // The server catches up with the flood at this machine's pace, which the flood's own time
-  // shows; the machine is answered then, not after the flood's held answers.
-  const auto connected = std::chrono::steady_clock::now();
-  const auto flooded = connected - flooding;
+  // The machine connects behind the flood. The server catches up with the flood at this
+  // machine's pace (the server's, not the flood's: the system tells when it has closed every
+  // flood connection), and the machine is answered then, not after the flood's held answers
+  // (a second each, 1,100 of them).
   LoopbackClient machine(port, 0, "127.0.3.2");
   ASSERT_TRUE(machine.Connected());
   ASSERT_TRUE(machine.Send("100,10,1,3,REBOOTED||"));
-  EXPECT_EQ(machine.ReadMessage(std::chrono::duration_cast<std::chrono::milliseconds>(flooded + 10s)), "101,10,1,0")
-      << server.Output();
-  EXPECT_LT(std::chrono::steady_clock::now() - connected, flooded + 5s);
+  std::atomic<bool> answered{false};
+  std::optional<std::chrono::steady_clock::time_point> caughtUp;
+  std::thread watcher([&] {
+    while (!caughtUp && !answered.load()) {
+      if (floodNotYetClosed() == 0) caughtUp = std::chrono::steady_clock::now();
+      std::this_thread::sleep_for(20ms);
+    }
+  });
+  const std::string hello = machine.ReadMessage(120s);  // a hang guard only
+  const auto answeredAt = std::chrono::steady_clock::now();
+  answered = true;
+  watcher.join();
+  EXPECT_EQ(hello, "101,10,1,0") << server.Output();
+  // Answered before the server had closed every flood connection, or soon after it had.
+  if (caughtUp) {
+    EXPECT_LT(answeredAt - *caughtUp, 5s);
+  }
+  // The server ends every flood connection (a hang guard only: it has, a few seconds later).
+  const auto closing = std::chrono::steady_clock::now();
+  while (floodNotYetClosed() != 0 && std::chrono::steady_clock::now() - closing < 120s) {
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(floodNotYetClosed(), 0u);
   // The connections whose peers had gone left no descriptors behind them.
   EXPECT_LT(mostDescriptors, 1024u - 128u);
 }
