@@ -11,6 +11,10 @@ inline constexpr int kClientTexts = 0;
 inline constexpr int kDriverTexts = 1;
 
 std::string TranslateClientText(const std::string& text, int component = kClientTexts);
+// For an English text that means different things in different places ("Min": minutes in a
+// delay, the minimum in a table): the translation of the language file's own section `entry`,
+// or `text` itself when there is none.
+std::string TranslateClientEntry(const std::string& text, const std::string& entry);
 
 // The client's language code ("EN" until set from client.ini).
 void SetClientLanguage(std::string_view code);
