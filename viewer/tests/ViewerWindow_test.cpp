@@ -23,6 +23,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextCursor>
@@ -630,8 +631,9 @@ TEST_F(ViewerWindowTest, EscapeOrClosingTheRealSaveQuestionKeepsTheTextOnlyNoLea
          QWidget* focused = box->focusWidget() != nullptr ? box->focusWidget() : box;
          QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
          QApplication::sendEvent(focused, &press);
-       }},
-      {"Close", [](QMessageBox* box) { box->close(); }},
+       },
+       false},
+      {"Close", [](QMessageBox* box) { box->close(); }, false},
       {"No", [](QMessageBox* box) { box->button(QMessageBox::No)->click(); }, true},
   };
   for (const Case& c : cases) {
