@@ -299,6 +299,30 @@ TEST_F(ScheduleDialog, ActionNamesReadAsAddActionListsThemAndTimesFitInEveryLang
   }
 }
 
+// In every language the Action column holds its longest name ("Herunterfahren des
+// Betriebssystems") whole where the list has room, and the frequencies stay whole beside it.
+TEST_F(ScheduleDialog, TheActionColumnHoldsItsLongestNameInEveryLanguage) {
+  for (const char* language : {"EN", "FR", "GE", "SP"}) {
+    SCOPED_TRACE(language);
+    SetClientLanguage(language);
+    RunSchedule([&](QWidget*, CScheduleDlg& dialog) {
+      Reply("701,12/11/2026,23:59,3,-1");
+      Reply("701,12/11/2026,12:41,2,0");
+      CContainer& list = dialog.List();
+      ASSERT_EQ(list.GetRecordCount(), 2);
+      auto* control = dynamic_cast<Container*>(list.Window());
+      ASSERT_NE(control, nullptr);
+      for (int row = 1; row <= 2; ++row) {
+        const std::string action = list.GetCellText(row, 2);
+        const std::string frequency = list.GetCellText(row, 4);
+        EXPECT_GE(control->ColumnWidth(2), list.TextCellWidth(action)) << "\"" << action << "\" is cut";
+        EXPECT_GE(control->ColumnWidth(4), list.TextCellWidth(frequency)) << "\"" << frequency << "\" is cut";
+      }
+    });
+  }
+  SetClientLanguage("EN");
+}
+
 // Escape, Alt+F4 and the title bar's close button end it as Cancel, as every dialog.
 TEST_F(ScheduleDialog, EscapeAltF4AndTheCloseButtonEndItAsCancel) {
   for (const CloseGesture& gesture : CloseGestures()) {
