@@ -1,6 +1,10 @@
 #include "Translate.h"
 
 #include "common/TranslateText.h"
+#include "platform/gui/QtTranslations.h"
+
+#include <QCoreApplication>
+#include <QThread>
 
 namespace gw {
 
@@ -12,7 +16,18 @@ std::string TranslateClientEntry(const std::string& text, const std::string& ent
   return translated == entry ? text : translated;
 }
 
-void SetClientLanguage(std::string_view code) { SetCurrentLanguage(code); }
+void SetClientLanguage(std::string_view code) {
+  SetCurrentLanguage(code);
+  // Qt's own dialogs (print, file) follow: their translators belong to the GUI thread.
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) return;
+  if (QThread::currentThread() == app->thread()) {
+    UseQtTranslations(code);
+  } else {
+    QMetaObject::invokeMethod(app, [language = std::string(code)] { UseQtTranslations(language); },
+                              Qt::QueuedConnection);
+  }
+}
 
 std::string ClientLanguage() { return CurrentLanguage(); }
 

@@ -16,7 +16,9 @@ std::string TranslateClientText(const std::string& text, int component = kClient
 // or `text` itself when there is none.
 std::string TranslateClientEntry(const std::string& text, const std::string& entry);
 
-// The client's language code ("EN" until set from client.ini).
+// The client's language code ("EN" until set from client.ini). Qt's own dialogs (print, file)
+// take the language too: at once on the GUI thread, from another thread once the GUI thread
+// gets to it.
 void SetClientLanguage(std::string_view code);
 std::string ClientLanguage();
 
