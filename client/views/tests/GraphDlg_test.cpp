@@ -93,7 +93,7 @@ TEST_F(GraphDlgTest, GraphStatisticsEndsByEscapeAndCloseWithoutPrintingAndPrints
 }
 
 // The Min column is the lowest value in every language, never the delay texts' abbreviation of
-// minutes ("Min." in German, "min" in French), which shares its English word.
+// minutes ("min" in German and French), which shares its English word.
 TEST_F(GraphDlgTest, GraphStatisticsTitlesItsColumnsWithTheirOwnTranslations) {
   const std::string folder = TranslationFolder();
   SetTranslationFolder(std::string(GW_RESOURCES_DIR) + "/gward");
