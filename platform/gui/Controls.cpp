@@ -207,8 +207,12 @@ bool SetWindowFont(QWidget* window, std::string_view fontSpec) {
 int GroupBoxContentsTop(const QWidget* box) {
   const auto* group = qobject_cast<const QGroupBox*>(box);
   if (group == nullptr) return -1;
-  // The template's group box: its title's line, the frame's edge through its middle.
-  if (group->property("_gw_group_title_line").toBool()) return QFontMetrics(group->font()).height();
+  // The template's group box: its title's line, the frame's edge through its middle; without a
+  // title, that edge alone.
+  if (group->property("_gw_group_title_line").toBool()) {
+    const QFontMetrics fm(group->font());
+    return group->title().isEmpty() ? fm.height() / 2 + 2 : fm.height();
+  }
   // Any other: where its style puts the contents.
   QStyleOptionGroupBox option;
   option.initFrom(group);

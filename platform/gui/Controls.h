@@ -83,7 +83,8 @@ bool SetSliderPosition(QWidget* slider, int value);
 std::optional<int> QuerySliderPosition(const QWidget* slider);
 
 // Where a group box's inside begins, in its own coordinates: below its title and the top edge
-// of its frame. A control of the box that starts higher has the frame or the title over it.
+// of its frame (the edge alone without a title). A control of the box that starts higher has the
+// frame or the title over it.
 // -1 for a window that is no group box.
 int GroupBoxContentsTop(const QWidget* box);
 
