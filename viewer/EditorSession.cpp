@@ -38,12 +38,20 @@ OpenOutcome EditorSession::OpenAndReport(const std::string* path) {
   return result;
 }
 
-bool EditorSession::FileNew(bool reset) {
-  if (m_host.IsModified() &&
-      m_host.ShowMessage(0, kSaveChangesQuestion, kStyleQuestion) == kAnswerYes) {
-    m_newFileExists = true;
-    if (FileSave() != Outcome::Done) return false;
+bool EditorSession::KeepOrSaveChanges() {
+  if (!m_host.IsModified()) return true;
+  // Only No gives the changes up; a question closed without a choice keeps them.
+  switch (m_host.ShowMessage(0, kSaveChangesQuestion, kStyleQuestion)) {
+    case kAnswerNo: return true;
+    case kAnswerYes: break;
+    default: return false;
   }
+  m_newFileExists = true;
+  return FileSave() == Outcome::Done;
+}
+
+bool EditorSession::FileNew(bool reset) {
+  if (!KeepOrSaveChanges()) return false;
   m_host.SetText("");
   if (reset) {
     m_path.clear();
@@ -105,8 +113,11 @@ Outcome EditorSession::SaveTo(const std::string& path) {
 
 bool EditorSession::ConfirmLeave() {
   if (!m_host.IsModified()) return true;
-  if (m_host.ShowMessage(0, kSaveChangesQuestion, kStyleQuestion) != kAnswerYes) return true;
-  return FileSave() == Outcome::Done;
+  switch (m_host.ShowMessage(0, kSaveChangesQuestion, kStyleQuestion)) {
+    case kAnswerNo: return true;
+    case kAnswerYes: return FileSave() == Outcome::Done;
+    default: return false;
+  }
 }
 
 void EditorSession::UpdateTitleBar(const std::string& text) {

@@ -24,7 +24,8 @@ struct FileChoice {
 class EditorHost {
  public:
   virtual ~EditorHost() = default;
-  // A message box as DisplayMessages shows it (string id or 0, text, style); the answer.
+  // A message box as DisplayMessages shows it (string id or 0, text, style); the answer. A
+  // question closed without a choice (Escape, its window's Close) answers kAnswerCancel.
   virtual int ShowMessage(std::uint32_t stringId, const std::string& text, int style) = 0;
   // The standard file dialog; nullopt when the user did not choose a file.
   virtual std::optional<std::string> ChooseFile(const FileChoice& choice) = 0;
@@ -57,14 +58,14 @@ class EditorSession {
   // FileOpen with the open error shown (the Open command and the command line's file).
   OpenOutcome OpenAndReport(const std::string* path);
   // Clears the text after asking to save changes; false (text kept) when that save did not
-  // happen. With `reset` the text becomes untitled.
+  // happen or the question was closed without an answer. With `reset` the text becomes untitled.
   bool FileNew(bool reset);
   // Saves to the current file, or asks for a name first (Save As) when there is none or the
   // next save was marked to ask. Failures show their message and leave the file whole.
   Outcome FileSave();
   Outcome FileSaveAs();
   // Before the program ends: true when it may (nothing changed, the user said No, or the
-  // changes were saved); false keeps it open.
+  // changes were saved); false keeps it open (also when the question was closed unanswered).
   bool ConfirmLeave();
 
   const std::string& CurrentFile() const { return m_path; }
@@ -72,6 +73,8 @@ class EditorSession {
 
  private:
   Outcome SaveTo(const std::string& path);
+  // Asks about changed text: true when it may be replaced (No, or Yes and saved).
+  bool KeepOrSaveChanges();
   void UpdateTitleBar(const std::string& text);
 
   EditorHost& m_host;

@@ -38,7 +38,9 @@ inline constexpr int kOverwriteQuestionId = 907;
 inline constexpr int kStyleCritical = 48;
 inline constexpr int kStyleQuestion = 80;
 inline constexpr int kStyleWarning = 96;
+inline constexpr int kAnswerCancel = 2;  // a question closed without a choice (Escape, Close)
 inline constexpr int kAnswerYes = 6;
+inline constexpr int kAnswerNo = 7;
 
 std::string OpenErrorText(int error);      // "An error occurred opening the file.  The return code was %d"
 // "Error Saving File <path>, open failed with rc = %d: <the reason in words>"

@@ -36,7 +36,10 @@ QPlainTextEdit* Edit();
 class WindowHost final : public EditorHost {
  public:
   int ShowMessage(std::uint32_t stringId, const std::string& text, int style) override {
-    return DisplayMessages(stringId, text.empty() ? nullptr : text.c_str(), style);
+    const char* shown = text.empty() ? nullptr : text.c_str();
+    // A question Escape leaves unanswered: no key gives the text up, only the No button does.
+    if (style == kStyleQuestion) return DisplayWorkQuestion(stringId, shown);
+    return DisplayMessages(stringId, shown, style);
   }
   std::optional<std::string> ChooseFile(const FileChoice& choice) override;
   bool IsModified() const override { return Edit() != nullptr && Edit()->document()->isModified(); }

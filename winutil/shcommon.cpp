@@ -29,7 +29,7 @@ constexpr int kMessageBoxId = 999;
 constexpr std::size_t kStringBytes = 260;
 constexpr char kHiddenProperty[] = "_gw_controls_hidden";
 
-std::uint16_t Show(QWidget* owner, std::uint32_t stringId, const char* text, int style) {
+std::uint16_t Show(QWidget* owner, std::uint32_t stringId, const char* text, int style, unsigned extra = 0) {
   std::string message = text ? text : "";
   if (stringId != 0) {
     if (const auto loaded = gw::ProgramResources().String(static_cast<int>(stringId), kStringBytes)) {
@@ -39,7 +39,7 @@ std::uint16_t Show(QWidget* owner, std::uint32_t stringId, const char* text, int
       if (message.empty()) message = "Message " + std::to_string(stringId) + " is missing from this program.";
     }
   }
-  unsigned flags = gw::MB_MOVEABLE;
+  unsigned flags = gw::MB_MOVEABLE | extra;
   switch (style) {
     case 48: flags |= gw::MB_OK | gw::MB_ERROR | gw::MB_SYSTEMMODAL; break;
     case 64: flags |= gw::MB_OK | gw::MB_INFORMATION | gw::MB_APPLMODAL; break;
@@ -62,6 +62,10 @@ std::uint16_t DisplayMessages(std::uint32_t stringId, const char* text, int styl
 
 std::uint16_t DisplayMessages(QWidget* owner, std::uint32_t stringId, const char* text, int style) {
   return Show(gw::IsWindow(owner) ? owner : nullptr, stringId, text, style);
+}
+
+std::uint16_t DisplayWorkQuestion(std::uint32_t stringId, const char* text) {
+  return Show(nullptr, stringId, text, 80, gw::MB_ESCAPECANCELS);
 }
 
 bool CenterDialog(QWidget* window) {

@@ -30,6 +30,9 @@ UtilityCopy SelectedUtilityCopy();
 std::uint16_t DisplayMessages(std::uint32_t stringId, const char* text, int style);
 // The installer's form: the box is owned by `owner` (its parent stays the desktop).
 std::uint16_t DisplayMessages(QWidget* owner, std::uint32_t stringId, const char* text, int style);
+// The question box (style 80) for a question whose No gives work up: Escape and closing the
+// box choose nothing and answer 2 (Cancel); only the No button answers 7.
+std::uint16_t DisplayWorkQuestion(std::uint32_t stringId, const char* text);
 
 // Moves the window, keeping its size, to x = (W - cx) / 2, y = (H - cy) / 2 of a W x H screen.
 bool CenterDialog(QWidget* window);

@@ -136,10 +136,25 @@ void CScheduleDlg::SetupList() {
   m_list.SetColumnDataAttributes(kNumberColumn, CFA_INVISIBLE, 1);
   m_list.SetColumnDataAttributes(kTimeColumn, CFA_LEFT, 0);
   m_list.SetColumnDataAttributes(kTimeColumn, CFA_CENTER, 1);
+  FitColumns();
+}
+
+void CScheduleDlg::FitColumns() {
+  // Every action the list can show: the shutdown and each of the server's controls.
+  int actionNeeds = m_list.TextCellWidth(TranslateClientText("Action"));
+  const std::span<const CUserControl> controls = CurrentUserControls();
+  for (int action = kScheduleShutdownAction; action < static_cast<int>(controls.size()); ++action) {
+    actionNeeds = std::max(actionNeeds, m_list.TextCellWidth(ScheduleActionName(action, controls)));
+  }
+  int frequencyNeeds = m_list.TextCellWidth(TranslateClientText("Frequency"));
+  for (int row = 1; row <= m_list.GetRecordCount(); ++row) {
+    frequencyNeeds = std::max(frequencyNeeds, m_list.TextCellWidth(m_list.GetCellText(row, kFrequencyColumn)));
+  }
   Rect viewport;
   m_list.QueryViewportRect(viewport);
-  const ScheduleColumnWidths widths =
-      ScheduleColumns(viewport.Width(), ScreenWidth(), TimeColumnWidth(m_list, kScheduleTimeWidth));
+  const ScheduleColumnWidths widths = ScheduleColumns(viewport.Width(), ScreenWidth(),
+                                                      TimeColumnWidth(m_list, kScheduleTimeWidth), actionNeeds,
+                                                      frequencyNeeds);
   m_list.SetColumnWidth(kActionColumn, kActionColumn, widths.action);
   m_list.SetColumnWidth(kTimeColumn, kTimeColumn, widths.time);
   m_list.SetColumnWidth(kFrequencyColumn, kFrequencyColumn, widths.frequency);
@@ -225,6 +240,7 @@ void CScheduleDlg::RebuildList() {
                        FrequencyColumnText(item, FormatDate(item.GetYear(), item.GetMonth(), item.GetDay(), -1)));
     if (LoggedIn()) EnableWindow(m_hwndDelete, true);
   }
+  FitColumns();
 }
 
 void CScheduleDlg::OnScheduleReply(int add, std::string_view fields) {

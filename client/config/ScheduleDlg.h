@@ -56,6 +56,9 @@ class CScheduleDlg : public CDialog, public gw::OpenDialog {
   void MarkItem(const gw::CScheduleItem& item);
   void RefreshMarks();
   void RebuildList();
+  // Sizes the list's columns for the action names the server's controls give and the
+  // frequencies listed (ScheduleColumns).
+  void FitColumns();
   void ChangeMonth(int step);
   void AddAction();
   void DeleteAction();

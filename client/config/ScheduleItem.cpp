@@ -113,10 +113,14 @@ std::string CScheduleItem::GetWeekdayName() const {
 }
 
 std::string CScheduleItem::GetActionName(std::span<const CUserControl> controls) const {
-  if (m_action == kScheduleShutdownAction) return TranslateText("Operating System Shutdown", kClientTextKind);
-  if (m_action < 0 || static_cast<std::size_t>(m_action) >= controls.size()) return {};
+  return ScheduleActionName(m_action, controls);
+}
+
+std::string ScheduleActionName(std::int32_t action, std::span<const CUserControl> controls) {
+  if (action == kScheduleShutdownAction) return TranslateText("Operating System Shutdown", kClientTextKind);
+  if (action < 0 || static_cast<std::size_t>(action) >= controls.size()) return {};
   // A control's name is a driver text, shown as the Add Action dialog's list shows it.
-  return TranslateText(controls[static_cast<std::size_t>(m_action)].Name, kDriverTextKind);
+  return TranslateText(controls[static_cast<std::size_t>(action)].Name, kDriverTextKind);
 }
 
 }  // namespace gw

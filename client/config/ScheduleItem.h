@@ -83,6 +83,9 @@ std::unique_ptr<CScheduleItem> MakeScheduleItem(std::string_view date, std::stri
 // The number the next item will take (for tests that follow the counter).
 std::int32_t NextScheduleItemNumber();
 
+// The name the list shows for an action (CScheduleItem::GetActionName).
+std::string ScheduleActionName(std::int32_t action, std::span<const CUserControl> controls);
+
 // The English names behind the item's texts.
 const char* FrequencyEnglishName(std::uint32_t frequency);
 const char* WeekdayEnglishName(int weekday);  // 1 Sunday .. 7 Saturday; "" otherwise

@@ -207,13 +207,23 @@ std::string DeleteRequest(const CScheduleItem& item) {
   return text;
 }
 
-ScheduleColumnWidths ScheduleColumns(int viewportWidth, int screenWidth, int timeWidth) {
+ScheduleColumnWidths ScheduleColumns(int viewportWidth, int screenWidth, int timeWidth, int actionNeeds,
+                                     int frequencyNeeds) {
   timeWidth = std::max(timeWidth, kScheduleTimeWidth);
   int room = viewportWidth - 51 - timeWidth;
   // A screen at most 800 pixels wide gives the two text columns 18 pixels more.
   if (screenWidth <= 800) room += 18;
   if (room < 2) room = 2;
-  return {room / 2, timeWidth, room - room / 2 - 1};
+  ScheduleColumnWidths widths{room / 2, timeWidth, room - room / 2 - 1};
+  // A long action name (a translated "Operating System Shutdown") takes what the frequencies
+  // leave over; neither column is cut for the other.
+  if (widths.action < actionNeeds) {
+    const int spare = std::max(0, widths.frequency - std::max(frequencyNeeds, 0));
+    const int taken = std::min(actionNeeds - widths.action, spare);
+    widths.action += taken;
+    widths.frequency -= taken;
+  }
+  return widths;
 }
 
 }  // namespace gw

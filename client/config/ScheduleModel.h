@@ -82,7 +82,9 @@ std::string DeleteRequest(const CScheduleItem& item);
 // The list's column widths in pixels for a viewport `viewportWidth` wide on a screen
 // `screenWidth` wide: action, time, frequency. The time column is `timeWidth` wide, the widest
 // time of day on the user's clock in the list's font, and never narrower than
-// kScheduleTimeWidth; the text columns share what is left.
+// kScheduleTimeWidth; the text columns share what is left, half each, but the action column
+// takes what its longest name needs (`actionNeeds`) from what the frequency column has beyond
+// its own widest text (`frequencyNeeds`).
 struct ScheduleColumnWidths {
   int action = 0;
   int time = 0;
@@ -90,6 +92,7 @@ struct ScheduleColumnWidths {
   bool operator==(const ScheduleColumnWidths&) const = default;
 };
 inline constexpr int kScheduleTimeWidth = 75;
-ScheduleColumnWidths ScheduleColumns(int viewportWidth, int screenWidth, int timeWidth);
+ScheduleColumnWidths ScheduleColumns(int viewportWidth, int screenWidth, int timeWidth, int actionNeeds = 0,
+                                     int frequencyNeeds = 0);
 
 }  // namespace gw

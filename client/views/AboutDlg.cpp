@@ -6,6 +6,7 @@
 #include "client/views/ViewHost.h"
 #include "common/TranslateText.h"
 #include "platform/gui/Window.h"
+#include "platform/gui/WindowGeometry.h"
 
 #include <QFontMetrics>
 #include <QPlainTextEdit>
@@ -21,9 +22,23 @@ constexpr int kProductText = 530;
 constexpr int kVersionText = 531;
 constexpr int kBuildText = 532;
 
+// The box the menu opened, while it is up.
+CAboutDlg* g_open = nullptr;
+
 }  // namespace
 
 CAboutDlg::CAboutDlg(ViewHost& host, QWidget* owner) : m_host(host) { Create(kAboutDialog, nullptr, owner); }
+
+CAboutDlg::~CAboutDlg() {
+  if (g_open == this) g_open = nullptr;
+}
+
+void CAboutDlg::OpenFromMenu(ViewHost& host) {
+  if (g_open && BringForward(g_open->m_hWnd)) return;
+  CAboutDlg dialog(host);
+  g_open = &dialog;
+  dialog.Process();
+}
 
 MResult CAboutDlg::OnInitDialog(QWidget*, void*) {
   CApplicationBase::TranslateDialog(m_hWnd);  // the title and the OK button

@@ -45,7 +45,8 @@ void CGraphStatsDlg::SetUpContainer() {
   m_container.SetColumns(kGraphStatsColumns);
   for (int column = 1; column <= kGraphStatsColumns; ++column) {
     SetupTextColumn(m_container, column, true, column == kGraphStatsColumns);
-    m_container.SetColumnTitle(column, TranslateClientText(GraphStatsTitles()[static_cast<std::size_t>(column - 1)]));
+    const auto at = static_cast<std::size_t>(column - 1);
+    m_container.SetColumnTitle(column, TranslateClientEntry(GraphStatsTitles()[at], GraphStatsTitleEntries()[at]));
   }
   Rect viewport;
   m_container.QueryViewportRect(viewport);

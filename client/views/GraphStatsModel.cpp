@@ -22,6 +22,12 @@ const std::array<const char*, kGraphStatsColumns>& GraphStatsTitles() {
   return titles;
 }
 
+const std::array<const char*, kGraphStatsColumns>& GraphStatsTitleEntries() {
+  static const std::array<const char*, kGraphStatsColumns> entries = {"Variable Name", "Points", "Min (Minimum)",
+                                                                      "Max", "Mean"};
+  return entries;
+}
+
 std::vector<GraphStatsRow> GraphStatsRows(const std::vector<CGraphSeries>& series) {
   std::vector<GraphStatsRow> rows;
   for (std::size_t s = 0; s < series.size(); ++s) {

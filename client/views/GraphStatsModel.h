@@ -19,6 +19,9 @@ inline constexpr int kGraphStatsNumberWidth = 90;
 
 // The column titles, in order.
 const std::array<const char*, kGraphStatsColumns>& GraphStatsTitles();
+// The language-file entry of each title: its own text, but for "Min", whose entry is not the
+// delay texts' abbreviation of minutes.
+const std::array<const char*, kGraphStatsColumns>& GraphStatsTitleEntries();
 
 struct GraphStatsRow {
   int row = 0;  // 1-based: the slot's number + 1

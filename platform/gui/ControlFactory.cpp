@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <algorithm>
 
@@ -202,8 +204,42 @@ QWidget* MakeStatic(QWidget* parent, const ControlTemplate& spec, const WindowPo
   return label;
 }
 
+// A group box as the templates lay their controls out: the title's line at the box's top, the
+// frame's top edge through the middle of that line with the title over it, and the controls
+// from the line below the title on. (A style may put its frame under the title instead, where
+// the templates have their first check box.)
+constexpr char kGroupTitleLineProperty[] = "_gw_group_title_line";
+
+class GroupFrame final : public QGroupBox {
+ public:
+  using QGroupBox::QGroupBox;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    const QFontMetrics fm(font());
+    QStyleOptionFrame frame;
+    frame.initFrom(this);
+    frame.rect = rect().adjusted(0, fm.height() / 2, 0, 0);
+    frame.lineWidth = 1;
+    frame.midLineWidth = 0;
+    frame.state |= QStyle::State_Sunken;
+    painter.drawPrimitive(QStyle::PE_FrameGroupBox, frame);
+    if (title().isEmpty()) return;
+    const int pad = fm.horizontalAdvance(QLatin1Char(' ')) / 2 + 1;
+    const QString shown = title();
+    QRect text(fm.averageCharWidth() + pad, 0, fm.horizontalAdvance(QString(shown).remove(QLatin1Char('&'))) + 2 * pad,
+               fm.height());
+    text = text.intersected(rect());
+    painter.fillRect(text, palette().brush(backgroundRole()));  // the frame's edge stops at the title
+    painter.drawItemText(text, Qt::AlignCenter | Qt::TextShowMnemonic, palette(), isEnabled(), shown,
+                         QPalette::WindowText);
+  }
+};
+
 QWidget* MakeGroupBox(QWidget* parent, const ControlTemplate& spec) {
-  auto* box = new QGroupBox(ToQt(spec.text), parent);
+  auto* box = new GroupFrame(ToQt(spec.text), parent);
+  box->setProperty(kGroupTitleLineProperty, true);
   box->setAttribute(Qt::WA_TransparentForMouseEvents);
   box->setFocusPolicy(Qt::NoFocus);
   return box;

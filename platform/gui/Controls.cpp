@@ -5,6 +5,10 @@
 #include "platform/gui/detail/Window_p.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QStyle>
+#include <QStyleOption>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -198,6 +202,25 @@ bool SetWindowFont(QWidget* window, std::string_view fontSpec) {
   if (!IsWindow(window) || !ParseFontSpec(fontSpec, spec)) return false;
   window->setFont(FontFromSpec(spec));
   return true;
+}
+
+int GroupBoxContentsTop(const QWidget* box) {
+  const auto* group = qobject_cast<const QGroupBox*>(box);
+  if (group == nullptr) return -1;
+  // The template's group box: its title's line, the frame's edge through its middle; without a
+  // title, that edge alone.
+  if (group->property("_gw_group_title_line").toBool()) {
+    const QFontMetrics fm(group->font());
+    return group->title().isEmpty() ? fm.height() / 2 + 2 : fm.height();
+  }
+  // Any other: where its style puts the contents.
+  QStyleOptionGroupBox option;
+  option.initFrom(group);
+  option.text = group->title();
+  option.lineWidth = 1;
+  option.subControls = QStyle::SC_GroupBoxFrame | (group->title().isEmpty() ? QStyle::SC_None : QStyle::SC_GroupBoxLabel);
+  if (group->isCheckable()) option.subControls |= QStyle::SC_GroupBoxCheckBox;
+  return group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, group).top();
 }
 
 std::string QueryWindowFont(const QWidget* window) {

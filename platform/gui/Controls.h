@@ -82,6 +82,12 @@ bool SetSliderRange(QWidget* slider, int minimum, int maximum);
 bool SetSliderPosition(QWidget* slider, int value);
 std::optional<int> QuerySliderPosition(const QWidget* slider);
 
+// Where a group box's inside begins, in its own coordinates: below its title and the top edge
+// of its frame (the edge alone without a title). A control of the box that starts higher has the
+// frame or the title over it.
+// -1 for a window that is no group box.
+int GroupBoxContentsTop(const QWidget* box);
+
 // Presentation parameters: a control's font ("8.Courier") and colours.
 bool SetWindowFont(QWidget* window, std::string_view fontSpec);
 std::string QueryWindowFont(const QWidget* window);

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
 
 namespace gw {
 
@@ -27,6 +29,54 @@ Qt::WindowFlags TopLevelFlags(const StyleSet& style) {
   if (style.Has("maxbutton")) flags |= Qt::WindowMaximizeButtonHint;
   return flags;
 }
+
+// Whether the modal `dialog` blocks the top-level `window`: a window-modal dialog blocks the
+// windows of its owners, an application-modal one every window but itself and those it owns.
+bool Blocks(const QWidget* dialog, const QWidget* window) {
+  if (window == dialog) return false;
+  switch (dialog->windowModality()) {
+    case Qt::WindowModal:
+      for (const QWidget* owner = dialog->parentWidget(); owner; owner = owner->window()->parentWidget()) {
+        if (owner->window() == window) return true;
+      }
+      return false;
+    case Qt::ApplicationModal:
+      for (const QWidget* w = window; w; w = w->parentWidget()) {
+        if (w == dialog) return false;
+      }
+      return true;
+    default: return false;
+  }
+}
+
+// While a modal dialog runs, a click on a window it blocks may make the window system activate
+// that window, whose keys Qt then drops: Escape and Enter would reach nothing. The dialog on top
+// of the modal stack takes the activation (and with it the keyboard) back.
+class KeyboardKeeper final : public QObject {
+ public:
+  explicit KeyboardKeeper(QWidget* dialog) : m_dialog(dialog) { QCoreApplication::instance()->installEventFilter(this); }
+  ~KeyboardKeeper() override { QCoreApplication::instance()->removeEventFilter(this); }
+  KeyboardKeeper(const KeyboardKeeper&) = delete;
+  KeyboardKeeper& operator=(const KeyboardKeeper&) = delete;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::WindowActivate || !watched->isWidgetType()) return false;
+    const auto* activated = static_cast<QWidget*>(watched);
+    if (!activated->isWindow() || !m_dialog || !m_dialog->isVisible()) return false;
+    if (QApplication::activeModalWidget() != m_dialog || !Blocks(m_dialog, activated)) return false;
+    // After the window system has finished activating the other window.
+    QTimer::singleShot(0, m_dialog, [dialog = m_dialog] {
+      if (!dialog || !dialog->isVisible() || QApplication::activeModalWidget() != dialog) return;
+      if (QGuiApplication::platformName() != QLatin1String("offscreen")) dialog->raise();
+      dialog->activateWindow();
+    });
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> m_dialog;
+};
 
 }  // namespace
 
@@ -125,6 +175,7 @@ int ProcessDialog(QWidget* dialog) {
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) d->raise();  // nothing to stack there
   d->activateWindow();
   QPointer<Window> guard(d);
+  const KeyboardKeeper keeper(d);
   loop.exec();
   if (guard) {
     guard->modal = outer;

@@ -4,6 +4,8 @@
 #include "platform/gui/detail/Window_p.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
@@ -66,13 +68,40 @@ void ApplyButtonText(QAbstractButton* button, int id, const MessageBoxButtonText
   button->setText(shown);
 }
 
+// A box that, when asked to, takes Escape and its window's Close as "nothing chosen": Qt's own
+// box clicks its No button for both when it has no Cancel button.
+class QtBox final : public QMessageBox {
+ public:
+  QtBox(QWidget* parent, bool escapeCancels) : QMessageBox(parent), m_escapeCancels(escapeCancels) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (m_escapeCancels && event->matches(QKeySequence::Cancel)) {
+      reject();
+      return;
+    }
+    QMessageBox::keyPressEvent(event);
+  }
+  void closeEvent(QCloseEvent* event) override {
+    if (m_escapeCancels) {
+      QDialog::closeEvent(event);  // rejects without a button
+      return;
+    }
+    QMessageBox::closeEvent(event);
+  }
+
+ private:
+  bool m_escapeCancels;
+};
+
 int ShowQtBox(const MessageBoxRequest& request) {
   MessageBoxButtonTexts texts;
   {
     std::lock_guard lock(SinkMutex());
     texts = CurrentButtonTexts();
   }
-  QMessageBox box(IsWindow(request.owner) ? request.owner->window() : nullptr);
+  const bool escapeCancels = (request.style & MB_ESCAPECANCELS) != 0;
+  QtBox box(IsWindow(request.owner) ? request.owner->window() : nullptr, escapeCancels);
   box.setWindowTitle(detail::ToQt(request.caption));
   box.setText(detail::ToQt(request.text));
   box.setTextFormat(Qt::PlainText);
@@ -106,6 +135,7 @@ int ShowQtBox(const MessageBoxRequest& request) {
     if (box.clickedButton() == button) return id;
   }
   // Closed without a button: the box's escape answer.
+  if (escapeCancels) return MBID_CANCEL;
   for (int id : {MBID_CANCEL, MBID_NO}) {
     if (std::find(ids.begin(), ids.end(), id) != ids.end()) return id;
   }

@@ -43,6 +43,9 @@ enum : unsigned {
   MB_SYSTEMMODAL = 0x1000,
   MB_HELP = 0x2000,
   MB_MOVEABLE = 0x4000,
+  // Escape and closing the box choose nothing and answer MBID_CANCEL, even without a Cancel
+  // button: for a question whose No gives something up (unsaved text), so that no key does.
+  MB_ESCAPECANCELS = 0x8000,
 };
 
 // Answers.

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QRect>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -513,6 +514,28 @@ TEST_F(SetupWindowTest, HelpShowsItsPanelOrSaysItIsNotAvailable) {
   EXPECT_EQ(m_boxes.boxes[0].caption, "Gridwarden");
   std::string error;
   ASSERT_TRUE(gw::LoadProgramResources("svconfig", &error)) << error;
+}
+
+// Help comes up centred on the dialog that asked, wherever that dialog is.
+TEST_F(SetupWindowTest, HelpComesUpCentredOnTheAskingWindow) {
+  struct Case {
+    const char* name;
+    QRect at;
+  };
+  for (const Case& c : {Case{"left", QRect(100, 80, 600, 460)}, Case{"right", QRect(180, 120, 600, 460)}}) {
+    SCOPED_TRACE(c.name);
+    QWidget* asking = gw::CreateWindow(nullptr, nullptr, "static", 1, "asking", {0, 0, 0, 0});
+    ASSERT_NE(asking, nullptr);
+    asking->setGeometry(c.at);
+    asking->show();
+    DisplayHelp(asking);
+    QWidget* help = gw::HelpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(gw::test::CentreMismatch(help, asking), "");
+    gw::DestroyHelpInstance();
+    gw::DestroyWindow(asking);
+  }
 }
 
 // The menu bar and the buttons share the Alt keys: Alt+O and Alt+H open their menus and press

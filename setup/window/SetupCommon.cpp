@@ -16,13 +16,14 @@
 
 using namespace gw;
 
-// The one help window serves every dialog, so the asking window only names the request.
-void DisplayHelp(QWidget*) {
+void DisplayHelp(QWidget* window) {
   if (!HelpInstanceExists() && !CreateHelpInstance(TranslateText(setup::kHelpTitle, TRANSLATE_CLIENT))) {
     MessageBox(nullptr, TranslateText(setup::kHelpNotAvailableText, TRANSLATE_CLIENT),
                TranslateText(setup::kHelpTitle, TRANSLATE_CLIENT), 0, MB_OK | MB_WARNING | MB_MOVEABLE);
     return;
   }
+  // It comes up centred on the window that asked; one already up stays where the user put it.
+  if (QWidget* help = HelpWindow(); help && !help->isVisible()) CenterDialogOn(help, window);
   DisplayHelpPanel(HELP_PANEL_SETUP);
 }
 

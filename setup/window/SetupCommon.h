@@ -11,6 +11,7 @@
 class QWidget;
 
 // The program's help: one help window for every dialog, made on the first request; panel 100.
+// It comes up centred on `window` (the screen without one); one already up stays where it is.
 // When there is no help, "Help is not available" (captioned "Gridwarden", both translated with
 // the client's language file); the next request tries again.
 void DisplayHelp(QWidget* window);

@@ -1,6 +1,7 @@
 #include "DialogWalk.h"
 
 #include "common/TranslateText.h"
+#include "platform/gui/Controls.h"
 #include "platform/gui/Dialog.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowText.h"
@@ -82,6 +83,26 @@ void CheckText(QWidget* control, std::vector<std::string>& problems) {
   }
 }
 
+// A control inside a group box starts below the box's title and the top edge of its frame.
+void CheckGroupBoxes(QWidget* dialog, std::vector<std::string>& problems) {
+  const std::vector<QWidget*> controls = QueryChildWindows(dialog);
+  for (QWidget* group : controls) {
+    const int contentsTop = GroupBoxContentsTop(group);
+    if (contentsTop < 0 || group->isHidden()) continue;
+    const QRect box = group->geometry();
+    for (QWidget* control : controls) {
+      if (control == group || control->isHidden()) continue;
+      const QRect at = control->geometry();
+      // Inside: its top edge lies within the box (a combination box's list may hang below it).
+      if (!box.contains(at.topLeft()) || !box.contains(at.topRight())) continue;
+      if (at.top() < box.top() + contentsTop) {
+        problems.push_back(Describe(control) + ": top " + std::to_string(at.top() - box.top()) + " px into " +
+                           Describe(group) + ", whose frame and title take " + std::to_string(contentsTop));
+      }
+    }
+  }
+}
+
 }  // namespace
 
 const std::vector<Program>& Programs() {
@@ -156,6 +177,7 @@ std::vector<std::string> LayoutProblems(QWidget* dialog) {
     }
     CheckText(control, problems);
   }
+  CheckGroupBoxes(dialog, problems);
   return problems;
 }
 

@@ -1,27 +1,42 @@
 // dialogpictures [folder]: every dialog template of every program (gward, svconfig, install,
 // vledit and the server window) built offscreen as the layout test builds it, filled with the
-// data a user meets, in English and, for the programs with a language file, in French; each saved
-// as <program>-<dialog id>-<language>.png in the folder (default "dialog-pictures"). The threshold
-// dialog's gauge is drawn as the client draws it; the other registered controls (meters, chart,
-// calendar, status bar) show as frames of their size: controlpictures draws those.
+// data a user meets, in English and, for the programs with a language file, in each shipped
+// translation; each saved as <program>-<dialog id>-<language>.png in the folder (default
+// "dialog-pictures"). The threshold dialog's gauge is drawn as the client draws it; the other
+// registered controls (meters, chart, calendar, status bar) show as frames of their size:
+// controlpictures draws those. Also each pull-down menu of every program, opened, as
+// <program>-menu-<menu id>-<submenu id>-<language>.png, and Qt's own print and file dialogs as
+// the client shows them in each language (qt-print-dialog-<language>.png,
+// qt-file-dialog-<language>.png). A sample "delay:<position>" is the client's delay text for
+// that spin-button position, in the dialog's language.
 #include "DialogWalk.h"
 
+#include "client/app/ClientTexts.h"
+#include "client/app/Translate.h"
 #include "client/config/ThresholdDlg.h"
 #include "common/TranslateText.h"
 #include "platform/gui/Container.h"
 #include "platform/gui/Controls.h"
+#include "platform/gui/ResourceScript.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowGeometry.h"
 #include "platform/gui/WindowText.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QImage>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -42,23 +57,23 @@ const std::vector<Sample>& Samples() {
       // gward: Event Manager, Shutdown Clients, thresholds, logging, display options, scale, schedule.
       {"gward", 163, 195, {"Utility Power Failure", "Low Battery", "UPS Overload", "Utility Power Restored"}},
       {"gward", 163, 238, {"1"}},
-      {"gward", 163, 285, {"20 seconds"}},
-      {"gward", 163, 290, {"20"}},
-      {"gward", 163, 292, {"5 minutes"}},
-      {"gward", 163, 295, {"300"}},
+      {"gward", 163, 285, {"delay:5"}},
+      {"gward", 163, 290, {"5"}},
+      {"gward", 163, 292, {"delay:735"}},
+      {"gward", 163, 295, {"735"}},
       {"gward", 163, 245, {"1"}},
-      {"gward", 163, 614, {"10 seconds"}},
-      {"gward", 163, 618, {"10"}},
+      {"gward", 163, 614, {"delay:1"}},
+      {"gward", 163, 618, {"1"}},
       {"gward", 163, 327, {"/opt/gridwarden/bin/notify-admins.sh"}},
       {"gward", 163, 252, {"1"}},
-      {"gward", 163, 304, {"120 seconds"}},
-      {"gward", 163, 308, {"120"}},
-      {"gward", 163, 310, {"180 seconds"}},
-      {"gward", 163, 314, {"180"}},
-      {"gward", 163, 705, {"60 seconds"}},
-      {"gward", 163, 706, {"60"}},
-      {"gward", 163, 340, {"30 seconds"}},
-      {"gward", 163, 344, {"30"}},
+      {"gward", 163, 304, {"delay:8"}},
+      {"gward", 163, 308, {"8"}},
+      {"gward", 163, 310, {"delay:12"}},
+      {"gward", 163, 314, {"12"}},
+      {"gward", 163, 705, {"delay:4"}},
+      {"gward", 163, 706, {"4"}},
+      {"gward", 163, 340, {"delay:2"}},
+      {"gward", 163, 344, {"2"}},
       {"gward", 176, 192, {"fileserver.example.lan", "mail.example.lan", "192.168.10.24", "build-07.example.lan"}},
       {"gward", 710, 727, {"280"}},
       {"gward", 710, 723, {"253"}},
@@ -69,8 +84,8 @@ const std::vector<Sample>& Samples() {
       {"gward", 710, 718, {"1"}},
       {"gward", 159, 420, {"1"}},
       {"gward", 159, 431, {"1"}},
-      {"gward", 159, 447, {"10 minutes"}},
-      {"gward", 159, 446, {"10"}},
+      {"gward", 159, 447, {"delay:25"}},
+      {"gward", 159, 446, {"25"}},
       {"gward", 159, 442, {"1"}},
       {"gward", 159, 444, {"Enabled", "Disabled"}},
       {"gward", 161, 313, {"English", "Français", "Deutsch", "Español"}},
@@ -163,8 +178,17 @@ const std::vector<Sample>& Samples() {
   return samples;
 }
 
-void Fill(QWidget* control, const std::vector<std::string>& values) {
+// A sample value as the dialog shows it: "delay:<position>" becomes the client's delay text.
+std::string Shown(const std::string& value) {
+  constexpr std::string_view kDelay = "delay:";
+  if (value.rfind(kDelay, 0) != 0) return value;
+  const int position = std::atoi(value.c_str() + kDelay.size());
+  return gw::DurationText(position, false, gw::TranslatedDurationWords());
+}
+
+void Fill(QWidget* control, std::vector<std::string> values) {
   if (values.empty()) return;
+  for (std::string& value : values) value = Shown(value);
   const std::string cls = gw::QueryClassName(control);
   if (auto* container = dynamic_cast<gw::Container*>(control)) {
     if (container->CurrentView() == gw::Container::View::Tree) {
@@ -215,6 +239,89 @@ bool Save(QWidget* dialog, const QString& path) {
   return true;
 }
 
+// Each pull-down of each menu template, opened, its texts as the program shows them ("~" marks
+// the mnemonic, drawn underlined).
+bool SaveMenus(const gw::ResourceSet& set, const Program& program, const std::string& language,
+               const QString& folder) {
+  const auto shown = [&](const std::string& text) {
+    const std::string translated =
+        program.translationKind < 0 ? text : TranslateText(text, program.translationKind);
+    QString qt;
+    for (const QChar c : QString::fromStdString(translated)) {
+      if (c == u'~') qt += u'&';
+      else if (c == u'&') qt += QStringLiteral("&&");
+      else qt += c;
+    }
+    return qt;
+  };
+  for (const auto& [menuId, menu] : set.Script().menus) {
+    for (const gw::MenuItemTemplate& pull : menu.items) {
+      if (pull.kind != gw::MenuItemTemplate::Kind::Submenu) continue;
+      QMenu shownMenu;
+      for (const gw::MenuItemTemplate& item : pull.items) {
+        if (item.kind == gw::MenuItemTemplate::Kind::Separator) {
+          shownMenu.addSeparator();
+        } else {
+          QString text = shown(item.text);
+          text.replace(QStringLiteral("\\t"), QStringLiteral("\t"));
+          QAction* action = shownMenu.addAction(text);
+          action->setEnabled(!item.style.Has("disabled"));
+          if (item.kind == gw::MenuItemTemplate::Kind::Submenu) action->setMenu(new QMenu(&shownMenu));
+        }
+      }
+      shownMenu.popup(QPoint(0, 0));
+      for (int i = 0; i < 5; ++i) QApplication::processEvents();
+      const QString path = folder + QStringLiteral("/%1-menu-%2-%3-%4.png")
+                                        .arg(QString::fromStdString(program.name))
+                                        .arg(menuId)
+                                        .arg(pull.id)
+                                        .arg(QString::fromStdString(language));
+      const bool saved = shownMenu.grab().toImage().save(path);
+      shownMenu.hide();
+      if (!saved) {
+        std::fprintf(stderr, "dialogpictures: cannot write %s\n", qPrintable(path));
+        return false;
+      }
+      std::printf("%s\n", qPrintable(path));
+    }
+  }
+  return true;
+}
+
+// Qt's own print dialog (Job Properties) and file dialog (the PDF's file) as the client shows
+// them in each of its languages.
+bool SaveQtDialogs(const QString& folder) {
+  std::vector<std::string> languages = {"EN"};
+  const auto& shipped = gw::dialogwalk::ShippedLanguages();
+  languages.insert(languages.end(), shipped.begin(), shipped.end());
+  for (const std::string& language : languages) {
+    gw::SetClientLanguage(language);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    QPrintDialog print(&printer);
+    QFileDialog file(nullptr, QStringLiteral("Print to File"));
+    file.setOption(QFileDialog::DontUseNativeDialog);
+    file.setAcceptMode(QFileDialog::AcceptSave);
+    const QTemporaryDir empty;  // a folder of its own: the picture shows no files of the machine
+    file.setDirectory(empty.path());
+    const std::pair<QWidget*, const char*> dialogs[] = {{&print, "qt-print-dialog"}, {&file, "qt-file-dialog"}};
+    for (const auto& [dialog, name] : dialogs) {
+      dialog->show();
+      for (int i = 0; i < 5; ++i) QApplication::processEvents();
+      const QString path = folder + QStringLiteral("/%1-%2.png").arg(QLatin1String(name), QString::fromStdString(language));
+      const bool saved = dialog->grab().toImage().save(path);
+      dialog->hide();
+      if (!saved) {
+        std::fprintf(stderr, "dialogpictures: cannot write %s\n", qPrintable(path));
+        return false;
+      }
+      std::printf("%s\n", qPrintable(path));
+    }
+  }
+  gw::SetClientLanguage("EN");
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -238,7 +345,10 @@ int main(int argc, char** argv) {
     // The templates' bitmaps and icons come from the program's set.
     gw::SetProgramResources(gw::dialogwalk::LoadTemplates(GW_RESOURCES_DIR, program, error));
     std::vector<std::string> languages = {"EN"};
-    if (program.translationKind >= 0) languages.push_back("FR");
+    if (program.translationKind >= 0) {
+      const auto& shipped = gw::dialogwalk::ShippedLanguages();
+      languages.insert(languages.end(), shipped.begin(), shipped.end());
+    }
     for (const std::string& language : languages) {
       gw::dialogwalk::UseLanguage(GW_RESOURCES_DIR, program, language);
       for (const auto& [id, tpl] : set->Script().dialogs) {
@@ -264,8 +374,10 @@ int main(int argc, char** argv) {
           return 1;
         }
       }
+      if (!SaveMenus(*set, program, language, folder)) return 1;
     }
   }
+  if (!SaveQtDialogs(folder)) return 1;
   SetCurrentLanguage("EN");
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <functional>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -199,6 +200,40 @@ TEST_F(EditorSessionTest, NewAsksAboutChangesAndStartsAnUntitledText) {
   EXPECT_TRUE(session.FileNew(true));
   EXPECT_EQ(host.text, "");
   EXPECT_FALSE(fs::exists(dir.File("dropped.txt")));
+}
+
+// A question closed without a choice (Escape, its window's Close) keeps the changed text
+// wherever it is asked: nothing is written, nothing replaced, the program stays.
+TEST_F(EditorSessionTest, TheSaveQuestionClosedWithoutAChoiceKeepsTheChangedText) {
+  struct Case {
+    const char* name;
+    std::function<bool(EditorSession&, const std::string& other)> run;  // true: the text may go
+  };
+  const std::vector<Case> cases = {
+      {"New", [](EditorSession& s, const std::string&) { return s.FileNew(true); }},
+      {"Open", [](EditorSession& s, const std::string& other) {
+         return s.FileOpen(&other).outcome == Outcome::Done;
+       }},
+      {"Leave", [](EditorSession& s, const std::string&) { return s.ConfirmLeave(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir scratch;
+    FakeHost h;
+    EditorSession s(h);
+    const std::string path = scratch.Write("file.txt", "old");
+    const std::string other = scratch.Write("other.txt", "other");
+    ASSERT_EQ(s.FileOpen(&path).outcome, Outcome::Done);
+    h.Type("typed X");
+    h.answers = {kAnswerCancel};
+    EXPECT_FALSE(c.run(s, other));
+    EXPECT_EQ(h.Questions(), std::vector<std::string>{"Do you want to save changes?"});
+    EXPECT_EQ(h.text, "typed X");
+    EXPECT_TRUE(h.modified);
+    EXPECT_TRUE(h.choices.empty());
+    EXPECT_EQ(s.CurrentFile(), path);
+    EXPECT_EQ(scratch.Read("file.txt"), "old");
+  }
 }
 
 TEST_F(EditorSessionTest, SaveWritesTheCurrentFileInItsOwnForm) {

@@ -22,6 +22,8 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextCursor>
@@ -31,6 +33,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -608,6 +611,47 @@ TEST_F(ViewerWindowTest, LeavingWithChangesAsksAndNoLeavesTheFileUntouched) {
   SendMsg(windows.client, WM_CLOSE);
   EXPECT_TRUE(QuitRequested());
   EXPECT_EQ(dir.Read("notes.txt"), "changed");
+}
+
+// The real question, answered as the user would: Escape (pressed on the box's focused button)
+// and closing the box's window go back to the text with nothing lost; only No gives it up.
+TEST_F(ViewerWindowTest, EscapeOrClosingTheRealSaveQuestionKeepsTheTextOnlyNoLeaves) {
+  const std::string path = dir.Write("readme.txt", "readme");
+  Start({path});
+  TypeOver("readme X");
+  MessageBoxSink recording = SetMessageBoxSink({});  // the standard sink: a real QMessageBox
+  struct Case {
+    const char* name;
+    std::function<void(QMessageBox*)> answer;
+    bool leaves;
+  };
+  const std::vector<Case> cases = {
+      {"Escape",
+       [](QMessageBox* box) {
+         QWidget* focused = box->focusWidget() != nullptr ? box->focusWidget() : box;
+         QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+         QApplication::sendEvent(focused, &press);
+       },
+       false},
+      {"Close", [](QMessageBox* box) { box->close(); }, false},
+      {"No", [](QMessageBox* box) { box->button(QMessageBox::No)->click(); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString asked;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      asked = box->text();
+      c.answer(box);
+    });
+    Command(IDM_EXIT);
+    EXPECT_EQ(asked, "Do you want to save changes?");
+    EXPECT_EQ(QuitRequested(), c.leaves);
+    EXPECT_EQ(Text(), "readme X");
+    EXPECT_EQ(dir.Read("readme.txt"), "readme");
+  }
+  SetMessageBoxSink(std::move(recording));
 }
 
 TEST_F(ViewerWindowTest, ACancelledSaveWhenLeavingKeepsTheProgramAndItsText) {

@@ -70,11 +70,8 @@ void RegisterMenuDialogs(CApplication& app) {
         CThresholdDlg dialog(kind, index, owner);
         dialog.Process();
       });
-  // The About box belongs to the desktop: the main window stays usable beside it.
-  app.SetMenuDialog(IDM_ABOUT, [] {
-    CAboutDlg dialog(ClientViews());
-    dialog.Process();
-  });
+  // The About box belongs to the desktop: the main window stays usable beside it; one at a time.
+  app.SetMenuDialog(IDM_ABOUT, [] { CAboutDlg::OpenFromMenu(ClientViews()); });
   app.SetMenuDialog(IDM_SHUTDOWN_CLIENTS, [&app] {
     CShutdownClientsDlg dialog(ClientViews(), app.MainWindow());
     dialog.Process();

@@ -1,5 +1,7 @@
 // A dialog's texts in the user's language: its title, its controls and the items of its
 // combination boxes.
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include "QtTestApp.h"
@@ -61,6 +63,24 @@ TEST_F(TranslateDialog, TheTitleEveryControlAndEachComboBoxItemAppearInTheUsersL
   EXPECT_EQ(gw::QueryWindowText(m_label), "Format de date");
   EXPECT_EQ(gw::QueryWindowText(m_untranslated), "Not in the file");
   EXPECT_EQ(Items(), (std::vector<std::string>{"Anglais", "", "Allemand", "Klingon"}));
+}
+
+// Qt's own dialogs (Job Properties' print dialog, the PDF file dialog) take the client's
+// language with the client's own texts, and English again with English.
+TEST_F(TranslateDialog, QtsOwnDialogsTakeTheClientsLanguage) {
+  struct Text {
+    const char* context;
+    const char* english;
+  };
+  const Text texts[] = {{"QPrintDialog", "Print"}, {"QPrintDialog", "Print to File (PDF)"},
+                        {"QFileDialog", "Look in:"}, {"QFileDialog", "File &name:"}};
+  const auto shown = [](const Text& t) { return QCoreApplication::translate(t.context, t.english).toStdString(); };
+  for (const char* language : {"FR", "GE", "SP"}) {
+    gw::SetClientLanguage(language);
+    for (const Text& t : texts) EXPECT_NE(shown(t), t.english) << language << " " << t.context;
+  }
+  gw::SetClientLanguage("EN");
+  for (const Text& t : texts) EXPECT_EQ(shown(t), t.english) << t.context;
 }
 
 TEST_F(TranslateDialog, InEnglishNothingChanges) {

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace gw::test {
@@ -297,6 +298,43 @@ TEST_F(ScheduleDialog, ActionNamesReadAsAddActionListsThemAndTimesFitInEveryLang
       ExpectEveryTimeFits(list, 3, std::string("schedule ") + language);
     });
   }
+}
+
+// In every language the Action column holds its longest name ("Herunterfahren des
+// Betriebssystems", a control with a long name) whole where the list has room: it takes from the
+// frequency column what that column has beyond its own widest text, and no frequency is cut.
+TEST_F(ScheduleDialog, TheActionColumnHoldsItsLongestNameInEveryLanguage) {
+  UserControlTable& controls = app->Tables().controls;
+  controls.Count = 4;
+  controls.Controls[3].Name = "Runtime Calibration By A Full Discharge";
+  controls.Controls[3].Schedule = 1;
+  for (const char* language : {"EN", "FR", "GE", "SP"}) {
+    SCOPED_TRACE(language);
+    SetClientLanguage(language);
+    RunSchedule([&](QWidget*, CScheduleDlg& dialog) {
+      Reply("701,12/11/2026,23:59,3,-1");
+      Reply("701,12/11/2026,12:41,2,0");
+      Reply("701,12/11/2026,06:15,1,3");
+      CContainer& list = dialog.List();
+      ASSERT_EQ(list.GetRecordCount(), 3);
+      auto* control = dynamic_cast<Container*>(list.Window());
+      ASSERT_NE(control, nullptr);
+      int actionNeeds = 0;
+      int frequencyNeeds = list.TextCellWidth(TranslateClientText("Frequency"));
+      for (int row = 1; row <= 3; ++row) {
+        actionNeeds = std::max(actionNeeds, list.TextCellWidth(list.GetCellText(row, 2)));
+        frequencyNeeds = std::max(frequencyNeeds, list.TextCellWidth(list.GetCellText(row, 4)));
+      }
+      const int action = control->ColumnWidth(2);
+      const int frequency = control->ColumnWidth(4);
+      EXPECT_GE(frequency, frequencyNeeds) << "a frequency is cut";
+      // The action names are whole, or the frequencies have given all they can spare.
+      EXPECT_TRUE(action >= actionNeeds || frequency == frequencyNeeds)
+          << "action column " << action << " px for " << actionNeeds << ", frequency column " << frequency
+          << " px for " << frequencyNeeds;
+    });
+  }
+  SetClientLanguage("EN");
 }
 
 // Escape, Alt+F4 and the title bar's close button end it as Cancel, as every dialog.

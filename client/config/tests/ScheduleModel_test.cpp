@@ -252,6 +252,23 @@ TEST(ScheduleModel, ColumnWidths) {
   for (const Case& c : cases) {
     EXPECT_EQ(ScheduleColumns(c.viewport, c.screen, c.time), c.widths) << c.viewport << " " << c.screen << " " << c.time;
   }
+  // The action column takes what its longest name needs from what the frequency column has
+  // beyond its own widest text, and no more.
+  struct Fit {
+    int viewport, action, frequency;
+    ScheduleColumnWidths widths;
+  };
+  const Fit fits[] = {
+      {500, 150, 120, {187, 75, 186}},  // both fit in their halves
+      {500, 240, 120, {240, 75, 133}},  // the action takes what it needs
+      {500, 300, 120, {253, 75, 120}},  // as far as the frequencies leave room
+      {500, 240, 200, {187, 75, 186}},  // the frequencies need all of theirs
+      {300, 240, 0, {173, 75, 0}},      // a narrow list: the action takes the rest
+  };
+  for (const Fit& f : fits) {
+    EXPECT_EQ(ScheduleColumns(f.viewport, 1024, 75, f.action, f.frequency), f.widths)
+        << f.viewport << " " << f.action << " " << f.frequency;
+  }
   const ScheduleColumnWidths tiny = ScheduleColumns(0, 1024, 75);
   EXPECT_GE(tiny.action, 0);
   EXPECT_GE(tiny.frequency, 0);

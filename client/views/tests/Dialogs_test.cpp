@@ -2,6 +2,7 @@
 #include "client/views/AboutDlg.h"
 #include "client/views/ShutdownClientsDlg.h"
 
+#include "ClientHarness.h"
 #include "PageFixture.h"
 #include "client/views/AboutModel.h"
 #include "client/views/ShutdownClientsModel.h"
@@ -95,6 +96,29 @@ TEST_F(DialogTest, TheAboutBoxLinesUpItsValues) {
   }
   gw::SetClientLanguage("EN");
   SetTranslationFolder(folder);
+}
+
+// The menu's About while one is open: no second box, the open one comes forward; once it has
+// gone, the menu opens a new one.
+TEST_F(DialogTest, ASecondAboutFromTheMenuBringsTheOpenOneForward) {
+  constexpr int kAboutDialog = 101;
+  QWidget* other = gw::CreateWindow(nullptr, nullptr, "static", 1, "main", {10, 10, 200, 100});
+  ASSERT_NE(other, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    int shown = 0;
+    gw::test::WhenDialogShown(kAboutDialog, [&](QWidget* d) {
+      ++shown;
+      for (int again = 0; again < 2; ++again) {
+        gw::test::ExpectChoosingAgainBringsForward(d, kAboutDialog, other, [&] { CAboutDlg::OpenFromMenu(host); });
+      }
+      EXPECT_TRUE(gw::test::Click(d, gw::DID_OK));
+    });
+    CAboutDlg::OpenFromMenu(host);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(gw::test::FindDialog(kAboutDialog), nullptr);
+  }
+  gw::DestroyWindow(other);
 }
 
 TEST_F(DialogTest, ShutdownClientsAsksAndListsTheNamesInTheListBoxsOrder) {

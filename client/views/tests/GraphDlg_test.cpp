@@ -6,6 +6,10 @@
 #include "client/framework/Chart.h"
 #include "client/views/GraphStatsDlg.h"
 #include "client/views/GraphStatsModel.h"
+#include "client/app/ClientTexts.h"
+#include "client/app/Translate.h"
+#include "common/TranslateText.h"
+#include "platform/gui/Container.h"
 
 #include <QTimer>
 
@@ -86,6 +90,44 @@ TEST_F(GraphDlgTest, GraphStatisticsEndsByEscapeAndCloseWithoutPrintingAndPrints
   CGraphStatsDlg stats(graph.Handle(), graph);
   EXPECT_EQ(stats.Process(), DID_OK);
   EXPECT_EQ(printerSetups, 1);
+}
+
+// The Min column is the lowest value in every language, never the delay texts' abbreviation of
+// minutes ("min" in German and French), which shares its English word.
+TEST_F(GraphDlgTest, GraphStatisticsTitlesItsColumnsWithTheirOwnTranslations) {
+  const std::string folder = TranslationFolder();
+  SetTranslationFolder(std::string(GW_RESOURCES_DIR) + "/gward");
+  struct Case {
+    const char* language;
+    std::vector<std::string> titles;
+  };
+  const std::vector<Case> cases = {
+      {"EN", {"Variable Name", "Points", "Min", "Max", "Mean"}},
+      {"FR", {"Nom de la variable", "Points", "Min", "Max", "Moyenne"}},
+      {"GE", {"Variablenname", "Punkte", "Min", "Max", "Mittel"}},
+      {"SP", {"Nombre de la variable", "Puntos", "Mín", "Máx", "Media"}},
+  };
+  CGraphDlg graph(nullptr);
+  ASSERT_NE(graph.Handle(), nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    SetClientLanguage(c.language);
+    std::vector<std::string> shown;
+    WhenDialogShown(kGraphStatsDialog, [&](QWidget* d) {
+      if (auto* table = dynamic_cast<Container*>(WindowFromId(d, 525))) {
+        for (int column = 1; column <= kGraphStatsColumns; ++column) shown.push_back(table->ColumnTitle(column));
+      }
+      EXPECT_TRUE(Click(d, DID_OK));
+    });
+    CGraphStatsDlg stats(graph.Handle(), graph);
+    EXPECT_EQ(stats.Process(), DID_OK);
+    EXPECT_EQ(shown, c.titles);
+    if (std::string(c.language) != "EN") {
+      EXPECT_NE(shown.size() > 2 ? shown[2] : "", TranslatedDurationWords()[5]) << "the minutes' abbreviation";
+    }
+  }
+  SetClientLanguage("EN");
+  SetTranslationFolder(folder);
 }
 
 }  // namespace

@@ -231,6 +231,43 @@ TEST_F(DialogTest, AModalDialogBlocksItsOwnerOnly) {
   EXPECT_EQ(during, Qt::NonModal);
 }
 
+// A click on the owner while its modal dialog runs makes the window system activate the owner;
+// the dialog keeps the keyboard: it is active again and Escape and Enter still reach it.
+TEST_F(DialogTest, AModalDialogKeepsTheKeyboardWhenItsOwnerIsActivated) {
+  struct Case {
+    const char* key;
+    Qt::Key code;
+    int expected;
+  };
+  for (const Case& c : {Case{"Escape", Qt::Key_Escape, DID_CANCEL}, Case{"Enter", Qt::Key_Return, DID_OK}}) {
+    SCOPED_TRACE(c.key);
+    Recorder& ownerRecorder = Rec();
+    Recorder& modalRecorder = Rec();
+    QWidget* owner = Load(ownerRecorder);
+    ASSERT_NE(owner, nullptr);
+    owner->show();
+    QWidget* modal = Load(modalRecorder, owner);
+    ASSERT_NE(modal, nullptr);
+    bool backToDialog = false;
+    QTimer::singleShot(0, modal, [&] {
+      if (!test::PumpUntil([&] { return QApplication::activeWindow() == modal; })) ADD_FAILURE() << "never active";
+      owner->activateWindow();  // what the window system does for the click
+      test::PumpUntil([&] { return QApplication::activeWindow() == owner; }, 500);  // it may be taken back at once
+      backToDialog = test::PumpUntil([&] { return QApplication::activeWindow() == modal; }, 5000);
+      // The key goes where the keyboard is, as the window system sends it.
+      QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : QApplication::activeWindow();
+      if (target != nullptr) {
+        QKeyEvent key(QEvent::KeyPress, c.code, Qt::NoModifier);
+        QApplication::sendEvent(target, &key);
+      }
+      // A guard against a hang: a key that reached nothing leaves the dialog up.
+      if (IsWindow(modal) && modal->isVisible()) DismissDialog(modal, 99);
+    });
+    EXPECT_EQ(ProcessDialog(modal), c.expected);
+    EXPECT_TRUE(backToDialog);
+  }
+}
+
 TEST_F(DialogTest, ProcessDialogReturnsErrorWhenTheDialogIsDestroyedWhileModal) {
   Recorder& recorder = Rec();
   QWidget* dialog = LoadDialog(nullptr, nullptr, RecordingDialogProc, 100, &recorder);

@@ -3,10 +3,12 @@
 #include "platform/gui/MessageBox.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -87,6 +89,47 @@ TEST_F(MessageBoxTest, TheStandardSinkShowsAQtBoxAndReturnsTheButtonPressed) {
   EXPECT_EQ(title, "Gridwarden Server");
   EXPECT_EQ(icon, QMessageBox::Question);
   EXPECT_EQ(buttons, 2);
+}
+
+// Escape and the box's Close answer as a Yes/No box's No, unless the box is one whose No gives
+// something up: there they choose nothing (Cancel). The buttons themselves answer as always.
+TEST_F(MessageBoxTest, EscapeAndCloseChooseNothingWhereTheBoxAsksSo) {
+  struct Case {
+    const char* name;
+    unsigned extra;
+    std::function<void(QMessageBox*)> act;
+    int answer;
+  };
+  const auto escape = [](QMessageBox* box) {
+    QWidget* focused = box->focusWidget() != nullptr ? box->focusWidget() : box;
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(focused, &key);
+  };
+  const auto close = [](QMessageBox* box) { box->close(); };
+  const auto no = [](QMessageBox* box) { box->button(QMessageBox::No)->click(); };
+  const Case cases[] = {
+      {"Escape", 0, escape, MBID_NO},
+      {"Close", 0, close, MBID_NO},
+      {"Escape, keeping work", MB_ESCAPECANCELS, escape, MBID_CANCEL},
+      {"Close, keeping work", MB_ESCAPECANCELS, close, MBID_CANCEL},
+      {"No, keeping work", MB_ESCAPECANCELS, no, MBID_NO},
+  };
+  for (const Case& c : cases) {
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      shown = true;
+      c.act(box);
+      // A hang guard: a box the gesture left up is answered by its Yes.
+      QTimer::singleShot(2000, box, [box] {
+        if (box->isVisible()) box->button(QMessageBox::Yes)->click();
+      });
+    });
+    EXPECT_EQ(MessageBox(nullptr, "Do you want to save changes?", "Readme", 999, MB_YESNO | MB_QUERY | c.extra), c.answer)
+        << c.name;
+    EXPECT_TRUE(shown) << c.name;
+  }
 }
 
 // The program's button texts replace the standard ones: "~" marks the mnemonic, an "&" of the

@@ -95,6 +95,12 @@ dialog 2 "Fits" 0 0 200 100 titlebar font="8.Helvetica"
   spinbutton 25 "" 4 20 30 12 numeric min=0 max=59
   entryfield 26 "" 60 20 40 8 margin
 end
+dialog 3 "Group" 0 0 200 100 titlebar font="8.Helvetica"
+  groupbox     31 "Options" 4 4 190 90
+  autocheckbox 32 "Case" 12 82 60 10
+  autocheckbox 33 "Replace" 100 76 60 10
+  combobox     34 "" 12 2 80 60 dropdownlist
+end
 )";
   ResourceScript script;
   std::string error;
@@ -121,6 +127,15 @@ end
   ASSERT_NE(fits, nullptr);
   EXPECT_EQ(LayoutProblems(fits), std::vector<std::string>{});
   DestroyWindow(fits);
+
+  // A check box that starts under a group box's title and frame edge is named; one a line below
+  // the box's top, and a list hanging out of the box, are not.
+  QWidget* group = BuildDialog(*set, 3, english);
+  ASSERT_NE(group, nullptr);
+  const std::vector<std::string> grouped = LayoutProblems(group);
+  DestroyWindow(group);
+  ASSERT_EQ(grouped.size(), 1u) << ::testing::PrintToString(grouped);
+  EXPECT_EQ(grouped[0].rfind("control 32 \"Case\": top ", 0), 0u) << grouped[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DialogLayout, ::testing::Values("EN", "FR", "GE", "SP"),

@@ -1,0 +1,50 @@
+#include "platform/gui/QtTranslations.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QString>
+#include <QTranslator>
+
+#include <memory>
+
+namespace gw {
+namespace {
+
+// The translator installed for the current language, if any.
+std::unique_ptr<QTranslator>& Installed() {
+  static std::unique_ptr<QTranslator> translator;
+  return translator;
+}
+
+}  // namespace
+
+std::string QtTranslationLocale(std::string_view languageCode) {
+  if (languageCode == "FR") return "fr";
+  if (languageCode == "GE") return "de";
+  if (languageCode == "SP") return "es";
+  return {};
+}
+
+std::string QtTranslationsFolder() { return QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString(); }
+
+bool UseQtTranslations(std::string_view languageCode) {
+  if (QCoreApplication::instance() == nullptr) return false;
+  if (Installed()) {
+    QCoreApplication::removeTranslator(Installed().get());
+    Installed().reset();
+  }
+  const std::string locale = QtTranslationLocale(languageCode);
+  if (locale.empty()) return languageCode == "EN";
+  auto translator = std::make_unique<QTranslator>();
+  // "qt_<locale>" gathers Qt's modules (qtbase: widgets, print support) for the language.
+  if (!translator->load(QLocale(QString::fromStdString(locale)), QStringLiteral("qt"), QStringLiteral("_"),
+                        QString::fromStdString(QtTranslationsFolder()))) {
+    return false;
+  }
+  if (!QCoreApplication::installTranslator(translator.get())) return false;
+  Installed() = std::move(translator);
+  return true;
+}
+
+}  // namespace gw
