@@ -179,17 +179,72 @@ class BusyLoops {
   std::vector<std::thread> m_loops;
 };
 
+// A port that accepts the server's connections back and reads each as fast as it comes, on a
+// thread of its own, until the server closes it: a client on a fast network.
+class FastReadingPort {
+ public:
+  explicit FastReadingPort(const char* at) : m_listener(gw::test::transfer_ports::ListenAt(at, 64, m_port)) {
+    if (m_listener >= 0) m_reader = std::thread([this] { Read(); });
+  }
+  ~FastReadingPort() {
+    m_stop = true;
+    if (m_reader.joinable()) m_reader.join();
+    if (m_listener >= 0) ::close(m_listener);
+  }
+  FastReadingPort(const FastReadingPort&) = delete;
+  FastReadingPort& operator=(const FastReadingPort&) = delete;
+
+  int Port() const { return m_port; }
+  // Files read to their end.
+  long Whole() const { return m_whole.load(); }
+
+ private:
+  void Read() {
+    std::vector<int> open;
+    std::vector<char> buffer(1 << 16);
+    while (!m_stop.load()) {
+      std::vector<pollfd> ready{{m_listener, POLLIN, 0}};
+      for (const int fd : open) ready.push_back({fd, POLLIN, 0});
+      if (::poll(ready.data(), ready.size(), 50) <= 0) continue;
+      if (ready[0].revents) {
+        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd >= 0) open.push_back(fd);
+      }
+      for (std::size_t i = 1; i < ready.size(); ++i) {
+        if (!ready[i].revents) continue;
+        ssize_t count;
+        while ((count = ::recv(ready[i].fd, buffer.data(), buffer.size(), 0)) > 0) {
+        }
+        if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+          ++m_whole;
+          ::close(ready[i].fd);
+          open.erase(std::find(open.begin(), open.end(), ready[i].fd));
+        }
+      }
+    }
+    for (const int fd : open) ::close(fd);
+  }
+
+  int m_port = 0;
+  int m_listener = -1;
+  std::atomic<bool> m_stop{false};
+  std::atomic<long> m_whole{0};
+  std::thread m_reader;
+};
+
 // Attacking addresses 127.0.{network}.11 on, each with one connection that keeps `outstanding`
 // requests for a file outstanding, to a port of its own address that never accepts or that
 // accepts and never reads, asking again at once after each report or refusal.
 class Attack {
  public:
-  enum class Ports { kNeverAccepting, kNonReading };
+  enum class Ports { kNeverAccepting, kNonReading, kFastReading };
 
   Attack(int serverPort, Ports ports, int addresses, int outstanding, int network, std::string fileAndKind)
       : m_serverPort(serverPort), m_outstanding(outstanding), m_fileAndKind(std::move(fileAndKind)) {
     for (int a = 0; a < addresses; ++a) m_at.push_back("127.0." + std::to_string(network) + "." + std::to_string(11 + a));
-    if (ports == Ports::kNonReading) {
+    if (ports == Ports::kFastReading) {
+      for (const std::string& at : m_at) m_readers.push_back(std::make_unique<FastReadingPort>(at.c_str()));
+    } else if (ports == Ports::kNonReading) {
       for (const std::string& at : m_at) {
         m_stallers.push_back(std::make_unique<gw::test::NonReadingPort>(at.c_str(), static_cast<std::size_t>(outstanding)));
       }
@@ -222,10 +277,12 @@ class Attack {
   }
 
   // Serves the attack until each port that accepts has had data: every such transfer has had a
-  // turn and then waits on its client that does not read. False when `limit` passes first.
+  // turn and then waits on its client that does not read; every fast reader has read some files
+  // whole. False when `limit` passes first.
   bool WaitUntilEachHasSent(Clock::duration limit) {
     const auto until = Clock::now() + limit;
-    while (!std::all_of(m_stallers.begin(), m_stallers.end(), [](const auto& staller) { return staller->Sent(); })) {
+    while (!std::all_of(m_stallers.begin(), m_stallers.end(), [](const auto& staller) { return staller->Sent(); }) ||
+           !std::all_of(m_readers.begin(), m_readers.end(), [](const auto& reader) { return reader->Whole() >= 3; })) {
       if (Clock::now() > until) return false;
       std::vector<pollfd> ready;
       AddTo(ready);
@@ -256,7 +313,10 @@ class Attack {
   }
 
  private:
-  int Port(std::size_t a) const { return m_stallers.empty() ? m_blackholes[a]->Port() : m_stallers[a]->Port(); }
+  int Port(std::size_t a) const {
+    if (!m_readers.empty()) return m_readers[a]->Port();
+    return m_stallers.empty() ? m_blackholes[a]->Port() : m_stallers[a]->Port();
+  }
   bool Request(std::size_t a) {
     return m_attackers[a]->Send("801," + std::to_string(Port(a)) + "," + std::to_string(++m_id) + "," + m_fileAndKind +
                                 "||");
@@ -269,6 +329,7 @@ class Attack {
   std::vector<std::string> m_at;
   std::vector<std::unique_ptr<gw::test::NeverAcceptingPort>> m_blackholes;
   std::vector<std::unique_ptr<gw::test::NonReadingPort>> m_stallers;
+  std::vector<std::unique_ptr<FastReadingPort>> m_readers;
   std::vector<std::unique_ptr<gw::test::LoopbackClient>> m_attackers;
 };
 
@@ -343,9 +404,11 @@ class TransferSieges : public TransferTurns, public ::testing::WithParamInterfac
 
 // A transfer whose client takes nothing, or has not taken its connection, holds no sending
 // thread for longer than one short turn, and a client whose address holds no place takes one
-// from an address whose transfer waits on its client. Once the attack has begun (every attacking
-// transfer waits for a connect, or has had its turn and waits for a reader), the victim is never
-// refused, and has its 4 MB file within the ten seconds the shipped client waits.
+// from an address whose transfer waits on its client, or from the address that has been given
+// most places of late when its clients read as fast as they are sent to. Once the attack has
+// begun (every attacking transfer waits for a connect, or has had its turn and waits for a
+// reader, or every fast reader has had files), the victim is never refused, and has its 4 MB
+// file within the ten seconds the shipped client waits.
 TEST_P(TransferSieges, AClientGetsItsFileWithinItsWait) {
   const Siege& siege = GetParam();
   const std::string name = "19980408.DAT";
@@ -369,7 +432,9 @@ INSTANTIATE_TEST_SUITE_P(
     Attacks, TransferSieges,
     ::testing::Values(Siege{"TenAddressesThatNeverRead", Attack::Ports::kNonReading, 10, 2, false},
                       Siege{"ThirtyFourAddressesThatNeverRead", Attack::Ports::kNonReading, 34, 1, false},
-                      Siege{"SixtyAddressesThatNeverAcceptOnALoadedMachine", Attack::Ports::kNeverAccepting, 60, 1, true}),
+                      Siege{"SixtyAddressesThatNeverAcceptOnALoadedMachine", Attack::Ports::kNeverAccepting, 60, 1, true},
+                      Siege{"FortyAddressesThatReadAsFastAsTheyAreSentTo", Attack::Ports::kFastReading, 40, 1, false},
+                      Siege{"ThirtyFourAddressesThatReadFastAndKeepTwoEach", Attack::Ports::kFastReading, 34, 2, false}),
     [](const ::testing::TestParamInfo<Siege>& info) { return std::string(info.param.what); });
 
 }  // namespace
