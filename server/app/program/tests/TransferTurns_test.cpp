@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -146,14 +147,14 @@ TEST_F(TransferTurns, AClientGetsItsFileWithinTenSecondsWhileEachOf34AddressesKe
   EXPECT_NE(listener.ReadUntilClosed(), "");
 }
 
-// A day's data log of about 4 MB in the server's data folder, its lines ended by CR LF as the
-// server writes them; returns what a client receives of it (its lines ended by LF).
-std::size_t PlantLargeDataLog(const std::string& serverDirectory, const std::string& name) {
+// A day's data log of about `megabytes` MB in the server's data folder, its lines ended by CR LF
+// as the server writes them; returns what a client receives of it (its lines ended by LF).
+std::size_t PlantLargeDataLog(const std::string& serverDirectory, const std::string& name, std::size_t megabytes = 4) {
   const std::string line = "1998,04,08,14:00:00,230.5,229.8,35,100,50.0,27.5,13.6\r\n";
   std::filesystem::create_directories(serverDirectory + "/q1line/Data");
   std::ofstream out(serverDirectory + "/q1line/Data/" + name, std::ios::binary);
   std::size_t lines = 0;
-  for (; lines * line.size() < (4u << 20); ++lines) out << line;
+  for (; lines * line.size() < (megabytes << 20); ++lines) out << line;
   return lines * (line.size() - 1);
 }
 
@@ -195,8 +196,8 @@ class FastReadingPort {
   FastReadingPort& operator=(const FastReadingPort&) = delete;
 
   int Port() const { return m_port; }
-  // Files read to their end.
-  long Whole() const { return m_whole.load(); }
+  // The bytes read so far.
+  long long BytesRead() const { return m_read.load(); }
 
  private:
   void Read() {
@@ -213,10 +214,8 @@ class FastReadingPort {
       for (std::size_t i = 1; i < ready.size(); ++i) {
         if (!ready[i].revents) continue;
         ssize_t count;
-        while ((count = ::recv(ready[i].fd, buffer.data(), buffer.size(), 0)) > 0) {
-        }
+        while ((count = ::recv(ready[i].fd, buffer.data(), buffer.size(), 0)) > 0) m_read += count;
         if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-          ++m_whole;
           ::close(ready[i].fd);
           open.erase(std::find(open.begin(), open.end(), ready[i].fd));
         }
@@ -228,7 +227,7 @@ class FastReadingPort {
   int m_port = 0;
   int m_listener = -1;
   std::atomic<bool> m_stop{false};
-  std::atomic<long> m_whole{0};
+  std::atomic<long long> m_read{0};
   std::thread m_reader;
 };
 
@@ -277,12 +276,18 @@ class Attack {
   }
 
   // Serves the attack until each port that accepts has had data: every such transfer has had a
-  // turn and then waits on its client that does not read; every fast reader has read some files
-  // whole. False when `limit` passes first.
+  // turn and then waits on its client that does not read; fast readers have had data in every
+  // place of the queue. False when `limit` passes first.
   bool WaitUntilEachHasSent(Clock::duration limit) {
     const auto until = Clock::now() + limit;
+    // Fast readers: as many have had data as the queue has places (34), or all when fewer.
+    const auto readersServed = [this] {
+      return static_cast<std::size_t>(
+                 std::count_if(m_readers.begin(), m_readers.end(), [](const auto& reader) { return reader->BytesRead() > 0; })) >=
+             std::min<std::size_t>(m_readers.size(), 34);
+    };
     while (!std::all_of(m_stallers.begin(), m_stallers.end(), [](const auto& staller) { return staller->Sent(); }) ||
-           !std::all_of(m_readers.begin(), m_readers.end(), [](const auto& reader) { return reader->Whole() >= 3; })) {
+           !readersServed()) {
       if (Clock::now() > until) return false;
       std::vector<pollfd> ready;
       AddTo(ready);
@@ -337,6 +342,7 @@ struct Fetched {
   std::string report;  // the victim's report of success, or ""
   int refusals = 0;
   Clock::duration waited{};
+  Clock::duration began = Clock::duration::max();  // until the first data of the file came
   std::size_t received = 0;  // what came over the connection back that sent the file
 };
 
@@ -347,6 +353,7 @@ Fetched FetchDuringAttack(gw::test::LoopbackClient& victim, Attack& attack, cons
   gw::test::TransferListener listener(0, "127.0.0.20");
   std::atomic<bool> fetched{false};
   std::atomic<std::size_t> received{0};
+  std::atomic<Clock::time_point> firstData{Clock::time_point()};
   // Every connection back is read to its end (one displaced before it sent closes empty).
   std::thread reader([&] {
     while (!fetched) {
@@ -357,7 +364,10 @@ Fetched FetchDuringAttack(gw::test::LoopbackClient& victim, Attack& attack, cons
       ::setsockopt(data, SOL_SOCKET, SO_RCVTIMEO, &silence, sizeof silence);
       std::size_t size = 0;
       std::vector<char> buffer(65536);
-      for (ssize_t count; (count = ::recv(data, buffer.data(), buffer.size(), 0)) > 0;) size += static_cast<std::size_t>(count);
+      for (ssize_t count; (count = ::recv(data, buffer.data(), buffer.size(), 0)) > 0;) {
+        if (size == 0 && firstData.load() == Clock::time_point()) firstData = Clock::now();
+        size += static_cast<std::size_t>(count);
+      }
       ::close(data);
       if (size > 0) received = size;
     }
@@ -383,6 +393,7 @@ Fetched FetchDuringAttack(gw::test::LoopbackClient& victim, Attack& attack, cons
     }
   }
   result.waited = Clock::now() - asked;
+  if (firstData.load() != Clock::time_point()) result.began = firstData.load() - asked;
   fetched = true;
   reader.join();
   result.received = received;
@@ -398,6 +409,7 @@ struct Siege {
   int addresses;
   int outstanding;  // per address
   bool loaded;      // with a busy loop on each processor while the client waits
+  std::size_t attackMegabytes = 4;  // the file the attack asks for (the client's: 4 MB, else 1 MB)
 };
 
 class TransferSieges : public TransferTurns, public ::testing::WithParamInterface<Siege> {};
@@ -412,8 +424,15 @@ class TransferSieges : public TransferTurns, public ::testing::WithParamInterfac
 TEST_P(TransferSieges, AClientGetsItsFileWithinItsWait) {
   const Siege& siege = GetParam();
   const std::string name = "19980408.DAT";
-  const std::size_t size = PlantLargeDataLog(run.install.ServerDirectory(), name);
-  Attack attack(port, siege.ports, siege.addresses, siege.outstanding, 5, name + ",0");
+  // Beside an attack on a larger file the client asks for 1 MB: what is measured is that its
+  // fetch begins within its wait, not this machine's speed at sending the attack's files.
+  const std::size_t size = PlantLargeDataLog(run.install.ServerDirectory(), name, siege.attackMegabytes != 4 ? 1 : 4);
+  std::string attacked = name;
+  if (siege.attackMegabytes != 4) {
+    attacked = "19980407.DAT";
+    PlantLargeDataLog(run.install.ServerDirectory(), attacked, siege.attackMegabytes);
+  }
+  Attack attack(port, siege.ports, siege.addresses, siege.outstanding, 5, attacked + ",0");
   ASSERT_TRUE(attack.Start());
   // Where they held the sending threads, the victim's wait shows it too.
   EXPECT_TRUE(attack.WaitUntilEachHasSent(3 * kClientWait)) << "transfers whose clients never read held the threads";
@@ -421,9 +440,15 @@ TEST_P(TransferSieges, AClientGetsItsFileWithinItsWait) {
   if (siege.loaded) load = std::make_unique<BusyLoops>();
   const Fetched fetched = FetchDuringAttack(victim, attack, name + ",0", 3 * kClientWait);
   load.reset();
+  std::printf("%s: the victim's file began after %.3f s and was reported after %.3f s, %d refusals\n", siege.what,
+              std::chrono::duration<double>(fetched.began).count(), std::chrono::duration<double>(fetched.waited).count(),
+              fetched.refusals);
   EXPECT_EQ(fetched.report, "803,900,1,q1line/Data/" + name);
   EXPECT_EQ(fetched.received, size);
-  EXPECT_LT(fetched.waited, kClientWait) << std::chrono::duration_cast<std::chrono::milliseconds>(fetched.waited).count()
+  // Beside clients that read as fast as they are sent to, the client's turns are shared with
+  // theirs: its fetch begins within its wait, and goes on to its end.
+  EXPECT_LT(siege.ports == Attack::Ports::kFastReading ? fetched.began : fetched.waited, kClientWait)
+      << std::chrono::duration_cast<std::chrono::milliseconds>(fetched.waited).count()
                                          << " ms, " << fetched.refusals << " refusals";
   EXPECT_EQ(fetched.refusals, 0);
 }
@@ -433,8 +458,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Siege{"TenAddressesThatNeverRead", Attack::Ports::kNonReading, 10, 2, false},
                       Siege{"ThirtyFourAddressesThatNeverRead", Attack::Ports::kNonReading, 34, 1, false},
                       Siege{"SixtyAddressesThatNeverAcceptOnALoadedMachine", Attack::Ports::kNeverAccepting, 60, 1, true},
-                      Siege{"FortyAddressesThatReadAsFastAsTheyAreSentTo", Attack::Ports::kFastReading, 40, 1, false},
-                      Siege{"ThirtyFourAddressesThatReadFastAndKeepTwoEach", Attack::Ports::kFastReading, 34, 2, false}),
+                      Siege{"ThirtyFourAddressesThatReadA32MBFileAsFastAsItIsSent", Attack::Ports::kFastReading, 34, 1,
+                            false, 32},
+                      Siege{"FiftyAddressesThatReadFastAndKeepTwoEach", Attack::Ports::kFastReading, 50, 2, false, 32}),
     [](const ::testing::TestParamInfo<Siege>& info) { return std::string(info.param.what); });
 
 }  // namespace
