@@ -226,9 +226,7 @@ bool CClientConnection::PeerFinishedSending() const {
 }
 
 void CClientConnection::BetweenTurns() {
-  if (m_handle < 0) return;
-  pollfd state{m_handle, POLLRDHUP, 0};
-  if (::poll(&state, 1, 0) > 0 && (state.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) FlushOutbox();
+  if (m_handle >= 0 && PeerFinishedSending()) FlushOutbox();
 }
 
 bool CClientConnection::WaitOutHeldLogin() {

@@ -124,9 +124,9 @@ class CClientConnection : public CSocket, public ClientAsker {
   // Whether a hello was accepted, or a login begun (under way or done), as of its last
   // dispatch. Any thread.
   bool HelloDone() const { return m_helloDone.load(); }
+  bool LoginBegun() const { return m_loginBegun.load(); }
   // Whether the peer has closed its end (or reset the connection) already. Any thread.
   bool PeerFinishedSending() const;
-  bool LoginBegun() const { return m_loginBegun.load(); }
   // The peer's address without its port ("127.0.0.1"); fixed once receiving has started.
   std::string PeerHost() const;
 
