@@ -204,13 +204,17 @@ void CClientService::AddConnectionLocked(std::unique_ptr<CClientConnection>& con
   const std::string host = peer.substr(0, peer.rfind(':'));
   std::size_t total = 0;
   std::size_t fromHost = 0;
+  std::size_t silentFromHost = 0;
   std::vector<CClientConnection*> silent;  // without a hello or a login begun, oldest first
   for (const auto& live : m_connections) {
     if (live->Evicted()) continue;
     ++total;
     const bool sameHost = live->PeerHost() == host;
     if (sameHost) ++fromHost;
-    if (!live->HelloDone() && !live->LoginBegun()) silent.push_back(live.get());
+    if (!live->HelloDone() && !live->LoginBegun()) {
+      silent.push_back(live.get());
+      if (sameHost) ++silentFromHost;
+    }
   }
   std::string full;
   bool sameHostOnly = false;
@@ -225,12 +229,15 @@ void CClientService::AddConnectionLocked(std::unique_ptr<CClientConnection>& con
   // said nothing yet makes room, else the oldest whose login's first message waits for its
   // dispatch (beyond their share, such logins would be refused at their dispatch anyway).
   // A connection whose peer has finished sending before it was even accepted gets no place that
-  // another must make for it: it is closed at once, which costs no thread (a flood of
-  // connections that each send their requests and close keeps nobody waiting behind it).
-  if (!full.empty() && connection->PeerFinishedSending()) {
+  // another must make for it, nor one beside others of its address that have said nothing yet:
+  // it is closed at once, which costs no thread (a flood of connections that each send their
+  // requests and close keeps nobody waiting behind it).
+  if ((!full.empty() || silentFromHost > 0) && connection->PeerFinishedSending()) {
     if (m_refusedLog.CountAndDue()) {
-      lines.push_back("Connection refused: " + full + " are the most allowed, and its client had closed (" +
-                      std::to_string(m_refusedLog.count) + " refused)");
+      lines.push_back("Connection refused: its client had closed, " +
+                      (full.empty() ? "beside others of its address that have not said hello"
+                                    : full + " are the most allowed") +
+                      " (" + std::to_string(m_refusedLog.count) + " refused)");
       m_refusedLog.Written();
     }
     return;

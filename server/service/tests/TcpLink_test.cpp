@@ -471,7 +471,7 @@ TEST_F(TcpLinkTest, AConnectionResetBeforeItsDispatchKeepsItsAddressAndHasNothin
     ASSERT_TRUE(gone.Send("104,c=biws,r=x,p=AAAA||"));
     gone.Abort();
   }
-  EXPECT_TRUE(Eventually([&] { return host.LogContains("Connection refused: 1 connections from 127.0.0.9 are"); }));
+  EXPECT_TRUE(Eventually([&] { return host.LogContains("1 connections from 127.0.0.9 are the most allowed"); }));
   // The one that had its place has gone by its dispatch: nothing of it is handled.
   EXPECT_TRUE(Eventually([&] { return Count() == 1; }));
   kept->Send("190||");
