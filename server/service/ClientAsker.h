@@ -101,6 +101,18 @@ class ClientAsker {
   // places it asks for (ClientPlaces.h) has room for it (a connection asks its service; the one
   // local client always has its place).
   virtual bool HasRoomForHello(int /*clientClass*/, std::string_view /*name*/) { return true; }
+  // Under the server lock, at the first message of a login before the hello: whether the places
+  // that logged-in users' clients and logins under way may hold have room for one more (a
+  // connection asks its service, which may close another address's login under way to make it;
+  // the local client always has its place).
+  virtual bool HasRoomForLogin() { return true; }
+  // Whether the asker has gone (a connection whose peer has reset or closed it, or which was
+  // dropped or evicted): the rest of its buffer is not handled. Any thread.
+  virtual bool Gone() const { return false; }
+  // Between two turns of a long buffer, without the server lock: a connection whose peer has
+  // finished sending writes the replies so far, so that a peer that has closed altogether shows
+  // it (its system refuses them) before more of its requests are handled.
+  virtual void BetweenTurns() {}
   // "127.0.0.1:40112" or "local client", for log lines.
   virtual std::string Description() const = 0;
   // Who the asker is for limits that count per client machine: the peer's address without its

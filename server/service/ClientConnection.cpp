@@ -25,11 +25,17 @@ int CClientConnection::StartReceiving() {
   ::setsockopt(m_handle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   m_peer = PeerAddress();
   m_helloDeadline = std::chrono::steady_clock::now() + m_server.Settings().helloTimeout;
+  m_turn = m_server.AddressTurn(PeerHost());
   // A receive that waits this long ends, and the connection may park (Park).
   const auto idle = std::chrono::duration_cast<std::chrono::microseconds>(m_server.Settings().parkAfter);
   timeval wait{static_cast<time_t>(idle.count() / 1000000), static_cast<suseconds_t>(idle.count() % 1000000)};
   if (idle.count() > 0) ::setsockopt(m_handle, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-  return m_thread.Start([this] { ReceiveThread(); }) ? 1 : 0;
+  return m_thread.Start([this] {
+    // The client list is the server lock's: the connection joins it on its own thread, so that
+    // the accept never waits for that lock.
+    m_server.ListClient(this);
+    ReceiveThread();
+  }) ? 1 : 0;
 }
 
 namespace {
@@ -113,7 +119,7 @@ void CClientConnection::ReceiveThread() {
     OnReceive(count, intake);
     FlushOutbox();
     if (m_held && !WaitOutHeldLogin()) break;
-    if (m_leaving || m_stop.load()) break;
+    if (m_leaving || m_stop.load() || Gone()) break;
   }
   // What was queued for the outbox writer and not yet written still goes to a client that has
   // only finished sending.
@@ -126,14 +132,17 @@ namespace {
 // Whether `text`, what a connection has sent and the server not yet handled, begins with a
 // whole hello of the hello's form, or with the first message of a login (the client that logs
 // in before its hello, to reach the places kept for users who logged in).
-bool BeginsWithKeptMessage(std::string_view text) {
+enum class Kept { Nothing, Hello, Login };
+Kept BeginsWithKeptMessage(std::string_view text) {
   const std::size_t end = text.find("||");
-  if (end == std::string_view::npos) return false;
+  if (end == std::string_view::npos) return Kept::Nothing;
   const std::string_view message = text.substr(0, end);
-  if (CRequestDispatcher::IsValidHello(message)) return true;
+  if (CRequestDispatcher::IsValidHello(message)) return Kept::Hello;
   const std::size_t comma = message.find(',');
   return comma != std::string_view::npos && LenientInt(message.substr(0, comma)) == gw::protocol::kLogin &&
-         message.substr(comma + 1, 2) != "c=";
+                 message.substr(comma + 1, 2) != "c="
+             ? Kept::Login
+             : Kept::Nothing;
 }
 
 }  // namespace
@@ -144,7 +153,8 @@ bool CClientConnection::OnReceive(int count, std::unique_lock<std::mutex>& intak
   std::string complete;
   const CMessageAssembler::Result assembled = m_assembler.Append(m_buffer, static_cast<std::size_t>(count), complete);
   if (intake.owns_lock()) {
-    m_helloWaits = assembled == CMessageAssembler::Result::Ready && BeginsWithKeptMessage(complete);
+    const Kept kept = assembled == CMessageAssembler::Result::Ready ? BeginsWithKeptMessage(complete) : Kept::Nothing;
+    m_helloWaits = kept == Kept::Hello ? Waiting::Hello : kept == Kept::Login ? Waiting::Login : Waiting::Nothing;
     intake.unlock();
   }
   switch (assembled) {
@@ -156,19 +166,67 @@ bool CClientConnection::OnReceive(int count, std::unique_lock<std::mutex>& intak
       m_leaving = true;
       return false;
     case CMessageAssembler::Result::Ready: {
-      ServerLockGuard lock(m_server.Host());
-      m_deferSends = true;
+      // One connection of the address at a time; the dispatcher lets go of the server lock
+      // between runs of a few requests, so a long buffer holds it for nobody.
+      std::unique_lock turn(*m_turn, std::defer_lock);
+      // A peer that has gone (meanwhile) gets no more work: what it sent is dropped unhandled.
+      if (!TakeTurn(turn) || Gone()) {
+        m_leaving = true;
+        std::lock_guard handled(m_intakeMutex);
+        m_helloWaits = Waiting::Nothing;
+        return false;
+      }
+      {
+        ServerLockGuard lock(m_server.Host());
+        m_deferSends = true;
+      }
       m_server.ProcessRequests(this, complete.data(), complete.size());
+      ServerLockGuard lock(m_server.Host());
       m_deferSends = false;
-      m_loggedIn.store(Session().loggedIn != 0);
-      m_held = Session().held;
-      m_registered = Session().helloReceived != 0;
-      std::lock_guard handled(m_intakeMutex);
-      m_helloWaits = false;  // registered, or in a login, now; or refused
+      CopySessionState();
       return true;
     }
   }
   return false;
+}
+
+void CClientConnection::CopySessionState() {
+  m_loggedIn.store(Session().loggedIn != 0);
+  m_held = Session().held;
+  m_registered = Session().helloReceived != 0;
+  m_helloDone.store(m_registered);
+  m_loginBegun.store(Session().loggedIn != 0 || (Session().login && Session().login->AwaitingProof()));
+  std::lock_guard handled(m_intakeMutex);
+  m_helloWaits = Waiting::Nothing;  // registered, or in a login, now; or refused
+}
+
+bool CClientConnection::Gone() const {
+  if (m_evicted.load() || m_broken.load() || m_stop.load()) return true;
+  if (m_handle < 0) return true;
+  // A peer that has reset the connection, or closed it while the server's replies came (which
+  // its system answers with a reset), takes nothing more. One that has only finished sending
+  // (a half close) still reads its answers.
+  pollfd state{m_handle, 0, 0};
+  return ::poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLERR)) != 0;
+}
+
+bool CClientConnection::TakeTurn(std::unique_lock<std::timed_mutex>& turn) {
+  // A connection evicted, or whose peer has gone, while it waits gives up its wait: it holds a
+  // descriptor the accept may be waiting for.
+  while (!turn.try_lock_for(std::chrono::milliseconds(20))) {
+    if (Gone()) return false;
+  }
+  return true;
+}
+
+bool CClientConnection::PeerFinishedSending() const {
+  if (m_handle < 0) return true;
+  pollfd state{m_handle, POLLRDHUP, 0};
+  return ::poll(&state, 1, 0) > 0 && (state.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+void CClientConnection::BetweenTurns() {
+  if (m_handle >= 0 && PeerFinishedSending()) FlushOutbox();
 }
 
 bool CClientConnection::WaitOutHeldLogin() {
@@ -187,11 +245,19 @@ bool CClientConnection::WaitOutHeldLogin() {
     }
     {
       // The parked answer and the replies to the rest of the buffer are this thread's to write.
-      ServerLockGuard lock(m_server.Host());
-      m_deferSends = true;
+      std::unique_lock turn(*m_turn, std::defer_lock);
+      if (!TakeTurn(turn)) {
+        m_server.Dispatcher().DropHeld(*this);
+        return false;
+      }
+      {
+        ServerLockGuard lock(m_server.Host());
+        m_deferSends = true;
+      }
       m_server.Dispatcher().ResumeHeld(*this);
+      ServerLockGuard lock(m_server.Host());
       m_deferSends = false;
-      m_loggedIn.store(Session().loggedIn != 0);
+      CopySessionState();
     }
     FlushOutbox();
   }
@@ -368,20 +434,22 @@ void CClientConnection::Evict() {
   ShutDown();
 }
 
-bool CClientConnection::EvictSilent() {
-  // A login under way (or done) is not silence: the client is in its exchange, and says hello
-  // once it is accepted.
-  const ClientSession& session = Session();
-  if (session.loggedIn || (session.login && session.login->AwaitingProof())) return false;
+bool CClientConnection::HasRoomForLogin() { return m_server.HasRoomForLogin(this); }
+
+bool CClientConnection::EvictSilent(bool evenLoginWaiting) {
   std::lock_guard intake(m_intakeMutex);
-  if (m_helloWaits) return false;
+  // A login under way (or done) is not silence: the client is in its exchange, and says hello
+  // once it is accepted. Both are stored before the mark of a waiting message is cleared.
+  if (m_helloDone.load() || m_loginBegun.load()) return false;
+  if (m_helloWaits == Waiting::Hello || (m_helloWaits == Waiting::Login && !evenLoginWaiting)) return false;
   // A hello may still wait in the socket, or be completed there after the part already read.
   char next[512];
   const ssize_t peeked = m_handle < 0 ? -1 : ::recv(m_handle, next, sizeof next, MSG_PEEK | MSG_DONTWAIT);
   if (peeked > 0) {
     std::string text(m_assembler.Pending());
     text.append(next, static_cast<std::size_t>(peeked));
-    if (BeginsWithKeptMessage(text)) return false;
+    const Kept kept = BeginsWithKeptMessage(text);
+    if (kept == Kept::Hello || (kept == Kept::Login && !evenLoginWaiting)) return false;
   }
   Evict();
   return true;

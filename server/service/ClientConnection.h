@@ -30,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -90,6 +91,12 @@ class CClientConnection : public CSocket, public ClientAsker {
   bool AdmitLogLine(std::string& line, std::chrono::steady_clock::time_point now) override;
   std::shared_ptr<RefusalLogBudgets> LogBudgets() const override;
   bool HasRoomForHello(int clientClass, std::string_view name) override;
+  bool HasRoomForLogin() override;
+  // Whether the peer has gone (it reset or closed the connection so that it takes nothing more,
+  // or the connection was dropped, evicted or stopped): what it sent and the server has not yet
+  // handled gets no more work.
+  bool Gone() const override;
+  void BetweenTurns() override;
 
   // The parker's call when a parked client has sent something or closed: starts the receive
   // thread again.
@@ -106,13 +113,21 @@ class CClientConnection : public CSocket, public ClientAsker {
   // for a new one. Its receive loop then ends as for a peer that closed; it no longer counts
   // against the connection caps.
   void Evict();
-  // Under the server lock: evicts the connection (as Evict) to make room for one that has said
-  // nothing yet, unless it has begun a login (the exchange under way, or done), or has sent a
-  // whole hello of the hello's form or the first message of a login that waits for its dispatch
-  // (read, or still in the socket): a client that has said hello, or is logging in before it,
-  // is never pushed out for a silent one. False when it was kept.
-  bool EvictSilent();
+  // Evicts the connection (as Evict) to make room for one that has said nothing yet, unless it
+  // has said hello or begun a login (the exchange under way, or done), or has sent a whole hello
+  // of the hello's form or the first message of a login that waits for its dispatch (read, or
+  // still in the socket): a client that has said hello, or is logging in before it, is never
+  // pushed out for a silent one. With `evenLoginWaiting`, a login's first message that waits
+  // for its dispatch keeps it no more (the last resort of a newcomer that finds every other
+  // place kept). False when it was kept. Needs no server lock (the accept thread's call).
+  bool EvictSilent(bool evenLoginWaiting = false);
   bool Evicted() const { return m_evicted.load(); }
+  // Whether a hello was accepted, or a login begun (under way or done), as of its last
+  // dispatch. Any thread.
+  bool HelloDone() const { return m_helloDone.load(); }
+  bool LoginBegun() const { return m_loginBegun.load(); }
+  // Whether the peer has closed its end (or reset the connection) already. Any thread.
+  bool PeerFinishedSending() const;
   // The peer's address without its port ("127.0.0.1"); fixed once receiving has started.
   std::string PeerHost() const;
 
@@ -150,6 +165,9 @@ class CClientConnection : public CSocket, public ClientAsker {
   bool Drop(bool peerGone);
   // Writes `line`, a line the peer caused: within its address's budget unless it is logged in.
   void LogPeerLine(std::string line);
+  // After a dispatch, under the server lock: copies the session's state for the receive thread
+  // and the lock-free readers.
+  void CopySessionState();
 
   CClientService& m_server;
   CSmallStackThread m_thread;
@@ -176,7 +194,15 @@ class CClientConnection : public CSocket, public ClientAsker {
 
   std::mutex m_intakeMutex;  // guards m_helloWaits, and m_assembler against EvictSilent
   // A hello of the hello's form, or a login's first message, has been read and not yet handled.
-  bool m_helloWaits = false;
+  enum class Waiting { Nothing, Hello, Login };
+  Waiting m_helloWaits = Waiting::Nothing;
+  std::atomic<bool> m_helloDone{false};   // stored before m_helloWaits is cleared
+  std::atomic<bool> m_loginBegun{false};  // likewise
+  // The dispatch turn of the connection's address: one connection of an address at a time
+  // dispatches, so that the connections of one address compete for the server lock as one.
+  std::shared_ptr<std::timed_mutex> m_turn;
+  // Takes the address's turn, unless the connection is gone meanwhile (then false).
+  bool TakeTurn(std::unique_lock<std::timed_mutex>& turn);
   std::mutex m_stopMutex;  // also guards m_parked
   std::atomic<bool> m_stop{false};
   bool m_parked = false;  // the receive thread has ended, the parker watches the socket

@@ -22,6 +22,11 @@ int MonitorAndUserPlaces(int maxConnections) {
   return std::max(1, places - places / 4);
 }
 
+int LoginUnderWayPlaces(int maxConnections) {
+  const int places = Places(maxConnections);
+  return std::max(1, places - WithoutLoginPlaces(maxConnections));
+}
+
 HelloPlace HelloPlaceOf(int clientClass, bool loggedIn) {
   if (loggedIn) return HelloPlace::LoggedInUser;
   return clientClass == CLIENT_CLASS_SHUTDOWN ? HelloPlace::ShutdownClient : HelloPlace::Monitor;

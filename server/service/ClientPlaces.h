@@ -28,6 +28,12 @@ inline constexpr int kShutdownPlacesPerAddress = 2;
 int MonitorPlaces(int maxConnections);
 int WithoutLoginPlaces(int maxConnections);
 int MonitorAndUserPlaces(int maxConnections);
+// Logins under way before a hello (the first message answered, the proof not yet come): at most
+// the places kept for logged-in users, a sixteenth of N (16 of 256); they also count with the
+// monitoring clients and logged-in users against MonitorAndUserPlaces. So they take neither the
+// places kept for shutdown clients nor, with clients without login, more than N: a flood of
+// logins begun and hellos from fewer than 56 addresses still leaves room for a shutdown client.
+int LoginUnderWayPlaces(int maxConnections);
 
 // What a hello asks a place as.
 enum class HelloPlace { Monitor, ShutdownClient, LoggedInUser };

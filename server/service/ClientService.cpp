@@ -58,7 +58,15 @@ CClientService::CClientService(ClientServiceHost& host, ClientServiceSettings se
       m_dispatcher(host, {m_settings.authFilePath, m_settings.loginFailureDelay, m_settings.loginFailureSpacing}),
       m_link(host),
       m_localClient(*this),
-      m_writer(m_settings.sendTimeout, NoticeWriterHelpers(), kParallelNoticeWrites) {}
+      m_writer(m_settings.sendTimeout, NoticeWriterHelpers(), kParallelNoticeWrites) {
+  m_dispatcher.SetDisplacedCloser([this](std::uint64_t asker) {
+    // Under the server lock (the dispatch): the connection ends as for an eviction, without its
+    // answer; its thread gives the booking back, which is gone already.
+    for (CClientConnection* connection : m_clients) {
+      if (connection->Id() == asker) connection->Evict();
+    }
+  });
+}
 
 CClientService::~CClientService() { Stop(); }
 
@@ -71,6 +79,10 @@ int CClientService::OpenTcpLink(int port) {
     if (listener->Create(port) && listener->Listen(ListenBacklog())) {
       m_listeningPort = listener->LocalPort();
       m_tcpMode = true;
+      {
+        std::lock_guard places(m_placesMutex);
+        m_accepting = true;
+      }
       m_listener = std::move(listener);
       if (!m_selfTest.Start([this] { TcpSelfTest(); })) m_host.LogLine("The TCP self-test could not be started");
       return 1;
@@ -86,6 +98,10 @@ int CClientService::UseSharedMemory() {
     ServerLockGuard lock(m_host);
     if (m_localMode) return 1;
     if (m_stopping || !m_clients.empty()) return 0;
+    {
+      std::lock_guard places(m_placesMutex);
+      m_accepting = false;
+    }
     m_link.Open(m_settings.requestBlockName, m_settings.replyBlockName, m_settings.sharedMemoryGroup,
                 m_settings.sharedMemoryLockTimeout);
     m_localClient.attached = false;
@@ -164,12 +180,21 @@ void CClientService::NotifyAsker(std::uint64_t asker, const std::string& text, i
 }
 
 void CClientService::AddConnection(std::unique_ptr<CClientConnection> connection) {
-  ServerLockGuard lock(m_host);
-  if (m_stopping || !m_tcpMode) return;  // the connection closes as it is freed
+  std::vector<std::string> lines;  // written once the places' lock is let go
+  {
+    std::lock_guard places(m_placesMutex);
+    if (!m_accepting.load()) return;  // the connection closes as it is freed
+    AddConnectionLocked(connection, lines);
+  }
+  for (const std::string& line : lines) m_host.LogLine(line);
+  // A connection refused closes here, after its log line.
+}
+
+void CClientService::AddConnectionLocked(std::unique_ptr<CClientConnection>& connection, std::vector<std::string>& lines) {
   if (static_cast<rlim_t>(connection->Handle()) >= DescriptorCeiling()) {
     if (m_descriptorsLog.CountAndDue()) {
-      m_host.LogLine("Connection refused: the remaining descriptors are kept for the server's own files (" +
-                     std::to_string(m_descriptorsLog.count) + " refused)");
+      lines.push_back("Connection refused: the remaining descriptors are kept for the server's own files (" +
+                      std::to_string(m_descriptorsLog.count) + " refused)");
       m_descriptorsLog.Written();
     }
     return;
@@ -179,13 +204,17 @@ void CClientService::AddConnection(std::unique_ptr<CClientConnection> connection
   const std::string host = peer.substr(0, peer.rfind(':'));
   std::size_t total = 0;
   std::size_t fromHost = 0;
-  std::vector<CClientConnection*> silent;  // without a hello, oldest first
+  std::size_t silentFromHost = 0;
+  std::vector<CClientConnection*> silent;  // without a hello or a login begun, oldest first
   for (const auto& live : m_connections) {
     if (live->Evicted()) continue;
     ++total;
     const bool sameHost = live->PeerHost() == host;
     if (sameHost) ++fromHost;
-    if (!live->Session().helloReceived) silent.push_back(live.get());
+    if (!live->HelloDone() && !live->LoginBegun()) {
+      silent.push_back(live.get());
+      if (sameHost) ++silentFromHost;
+    }
   }
   std::string full;
   bool sameHostOnly = false;
@@ -195,18 +224,36 @@ void CClientService::AddConnection(std::unique_ptr<CClientConnection> connection
   } else if (total >= static_cast<std::size_t>(std::max(1, m_settings.maxConnections))) {
     full = std::to_string(m_settings.maxConnections) + " connections";
   }
-  // A client that said hello is never pushed out, nor one whose hello waits for its dispatch;
-  // the oldest that has said nothing yet makes room.
+  // A client that said hello is never pushed out, nor one whose hello waits for its dispatch, nor
+  // one in a login (the logins have a share of their own: HasRoomForLogin); the oldest that has
+  // said nothing yet makes room, else the oldest whose login's first message waits for its
+  // dispatch (beyond their share, such logins would be refused at their dispatch anyway).
+  // A connection whose peer has finished sending before it was even accepted gets no place that
+  // another must make for it, nor one beside others of its address that have said nothing yet:
+  // it is closed at once, which costs no thread (a flood of connections that each send their
+  // requests and close keeps nobody waiting behind it).
+  if ((!full.empty() || silentFromHost > 0) && connection->PeerFinishedSending()) {
+    if (m_refusedLog.CountAndDue()) {
+      lines.push_back("Connection refused: its client had closed, " +
+                      (full.empty() ? "beside others of its address that have not said hello"
+                                    : full + " are the most allowed") +
+                      " (" + std::to_string(m_refusedLog.count) + " refused)");
+      m_refusedLog.Written();
+    }
+    return;
+  }
   bool room = full.empty();
-  for (CClientConnection* candidate : silent) {
-    if (room) break;
-    if (sameHostOnly && candidate->PeerHost() != host) continue;
-    room = candidate->EvictSilent();
+  for (const bool evenLoginWaiting : {false, true}) {
+    for (CClientConnection* candidate : silent) {
+      if (room) break;
+      if (sameHostOnly && candidate->PeerHost() != host) continue;
+      room = candidate->EvictSilent(evenLoginWaiting);
+    }
   }
   if (!room) {
     if (m_refusedLog.CountAndDue()) {
-      m_host.LogLine("Connection refused: " + full + " are the most allowed (" + std::to_string(m_refusedLog.count) +
-                     " refused)");
+      lines.push_back("Connection refused: " + full + " are the most allowed (" + std::to_string(m_refusedLog.count) +
+                      " refused)");
       m_refusedLog.Written();
     }
     return;
@@ -214,16 +261,32 @@ void CClientService::AddConnection(std::unique_ptr<CClientConnection> connection
   if (!full.empty()) ++m_evictedSinceLog;
   if (!connection->StartReceiving()) {
     std::string line = "Connection refused: no receive thread could be started";
-    if (connection->AdmitLogLine(line, std::chrono::steady_clock::now())) m_host.LogLine(line);
+    if (connection->AdmitLogLine(line, std::chrono::steady_clock::now())) lines.push_back(line);
     return;
   }
-  m_clients.push_back(connection.get());
   m_connections.push_back(std::move(connection));
+}
+
+void CClientService::ListClient(CClientConnection* connection) {
+  ServerLockGuard lock(m_host);
+  if (m_stopping || !m_tcpMode || connection->Evicted()) return;
+  m_clients.push_back(connection);
   NoteClientCount();
 }
 
+std::shared_ptr<std::timed_mutex> CClientService::AddressTurn(const std::string& address) {
+  std::lock_guard lock(m_turnsMutex);
+  if (m_turns.size() >= 1024) std::erase_if(m_turns, [](const auto& entry) { return entry.second.expired(); });
+  std::shared_ptr<std::timed_mutex> turn = m_turns[address].lock();
+  if (!turn) {
+    turn = std::make_shared<std::timed_mutex>();
+    m_turns[address] = turn;
+  }
+  return turn;
+}
+
 bool CClientService::TooManyEvictedOpen() {
-  ServerLockGuard lock(m_host);
+  std::lock_guard places(m_placesMutex);
   return std::count_if(m_connections.begin(), m_connections.end(),
                        [](const auto& connection) { return connection->Evicted(); }) >= kMostEvictedOpen;
 }
@@ -232,9 +295,8 @@ void CClientService::NoteSilentConnectionClosed() {
   ServerLockGuard lock(m_host);
   if (!m_silentLog.CountAndDue()) return;
   m_host.LogLine("Connections closed without a hello: " + std::to_string(m_silentLog.count) + " after the time-out, " +
-                 std::to_string(m_evictedSinceLog) + " to make room for new ones");
+                 std::to_string(m_evictedSinceLog.exchange(0)) + " to make room for new ones");
   m_silentLog.Written();
-  m_evictedSinceLog = 0;
 }
 
 bool CClientService::HasRoomForHello(const CClientConnection* asking, int clientClass, std::string_view name) {
@@ -283,6 +345,55 @@ bool CClientService::HasRoomForHello(const CClientConnection* asking, int client
   return false;
 }
 
+bool CClientService::HasRoomForLogin(const CClientConnection* asking) {
+  const std::string address = asking->PeerHost();
+  int held = 0;  // registered monitoring clients and logged-in users, and logins before a hello
+  int underWay = 0;
+  std::map<std::string, std::vector<CClientConnection*>> loginsUnderWay;  // before a hello, by address
+  for (CClientConnection* client : m_clients) {
+    if (client == asking || client->Evicted()) continue;
+    const ClientSession& session = client->Session();
+    if (session.helloReceived) {
+      if (HelloPlaceOf(client->ClientClass(), client->LoggedIn() != 0) != HelloPlace::ShutdownClient) ++held;
+      continue;
+    }
+    if (session.loggedIn) {
+      ++held;
+    } else if (session.login && session.login->AwaitingProof()) {
+      ++held;
+      ++underWay;
+      loginsUnderWay[client->PeerHost()].push_back(client);  // in the order they joined the list
+    }
+  }
+  if (held < MonitorAndUserPlaces(m_settings.maxConnections) && underWay < LoginUnderWayPlaces(m_settings.maxConnections)) {
+    return true;
+  }
+  // The address holding most logins under way gives up its newest, while it holds more than the
+  // asker's address would.
+  const std::size_t own = loginsUnderWay.count(address) ? loginsUnderWay[address].size() : 0;
+  const std::vector<CClientConnection*>* most = nullptr;
+  for (const auto& [host, logins] : loginsUnderWay) {
+    if (!most || logins.size() > most->size()) most = &logins;
+  }
+  if (most && most->size() >= own + 2) {
+    CClientConnection* newest = most->back();
+    newest->Evict();
+    m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), newest), m_clients.end());
+    NoteClientCount();
+    return true;
+  }
+  if (m_loginRefusedLog.CountAndDue()) {
+    m_host.LogLine("Login refused (" + asking->Description() + "): " +
+                   std::to_string(LoginUnderWayPlaces(m_settings.maxConnections)) +
+                   " logins under way before a hello are the most allowed, and " +
+                   std::to_string(MonitorAndUserPlaces(m_settings.maxConnections)) +
+                   " monitoring clients, logged-in users and logins together, the other places are kept for shutdown "
+                   "clients (" + std::to_string(m_loginRefusedLog.count) + " refused)");
+    m_loginRefusedLog.Written();
+  }
+  return false;
+}
+
 bool CClientService::CountedLogLine::CountAndDue() {
   ++count;
   return lastWritten == std::chrono::steady_clock::time_point() ||
@@ -306,11 +417,14 @@ void CClientService::OnReceiveLoopEnded(CClientConnection* connection) {
   connection->ForgetHandle();
   m_writer.Forget(connection);  // before its socket closes: the writer may be writing to it
   m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), connection), m_clients.end());
-  const auto owned = std::find_if(m_connections.begin(), m_connections.end(),
-                                  [connection](const auto& item) { return item.get() == connection; });
-  if (owned != m_connections.end()) {
-    m_finished.push_back(std::move(*owned));
-    m_connections.erase(owned);
+  {
+    std::lock_guard places(m_placesMutex);
+    const auto owned = std::find_if(m_connections.begin(), m_connections.end(),
+                                    [connection](const auto& item) { return item.get() == connection; });
+    if (owned != m_connections.end()) {
+      m_finished.push_back(std::move(*owned));
+      m_connections.erase(owned);
+    }
   }
   connection->Close();
   NoteClientCount();
@@ -321,7 +435,7 @@ void CClientService::OnReceiveLoopEnded(CClientConnection* connection) {
 void CClientService::ReapFinished() {
   std::vector<std::unique_ptr<CClientConnection>> done;
   {
-    ServerLockGuard lock(m_host);
+    std::lock_guard places(m_placesMutex);
     done.swap(m_finished);
   }
   done.clear();  // joins each receive thread, which has left its loop already
@@ -334,6 +448,8 @@ void CClientService::Stop() {
     ServerLockGuard lock(m_host);
     m_stopping = true;
     listener = std::move(m_listener);
+    std::lock_guard places(m_placesMutex);
+    m_accepting = false;
     connections = std::move(m_connections);
     for (auto& finished : m_finished) connections.push_back(std::move(finished));
     m_connections.clear();

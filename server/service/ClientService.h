@@ -26,7 +26,9 @@
 #include "SharedMemoryLink.h"
 #include "SmallStackThread.h"
 
+#include <atomic>
 #include <chrono>
+#include <map>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -109,11 +111,18 @@ class CClientService : public ClientNotifier {
   CConnectionParker& Parker() { return m_parker; }
 
   // For the listener and the connections. AddConnection closes a connection at once whose
-  // descriptor lies in the reserve kept for the server's own files and programs.
+  // descriptor lies in the reserve kept for the server's own files and programs. Neither it nor
+  // TooManyEvictedOpen takes the server lock: the accept never waits for another connection's
+  // requests (the places have a lock of their own, taken after the server lock where both are).
   void AddConnection(std::unique_ptr<CClientConnection> connection);
   // Whether so many evicted connections still hold their descriptors that new ones are to wait
   // in the backlog until their threads have closed them (each such close wakes the listener).
   bool TooManyEvictedOpen();
+  // A connection's receive thread, first: it joins the client list (unless it has been evicted
+  // or the service stops meanwhile).
+  void ListClient(CClientConnection* connection);
+  // The dispatch turn shared by the connections of `address` (CClientConnection). Any thread.
+  std::shared_ptr<std::timed_mutex> AddressTurn(const std::string& address);
   void RemoveClient(CClientConnection* connection);
   void OnReceiveLoopEnded(CClientConnection* connection);
   void ReapFinished();
@@ -127,6 +136,14 @@ class CClientService : public ClientNotifier {
   // connecting again while its old connection lingers); that one is closed. A refusal is logged
   // at most every ten seconds for each place, with the count.
   bool HasRoomForHello(const CClientConnection* asking, int clientClass, std::string_view name);
+  // Under the server lock, at the first message of a login on `asking`, which has not said
+  // hello: whether it may begin its login. Logins under way before a hello have a share of their
+  // own (LoginUnderWayPlaces), and count with the registered monitoring clients and logged-in
+  // users against theirs (MonitorAndUserPlaces), so that they keep the places of shutdown
+  // clients (ClientPlaces.h). When either is full, the newest login under way of the address
+  // holding most of them is closed to make room, when that address still holds more than the
+  // asker's does then; else the login is refused (logged at most every ten seconds).
+  bool HasRoomForLogin(const CClientConnection* asking);
 
  private:
   class CLocalClient : public ClientAsker {
@@ -146,6 +163,9 @@ class CClientService : public ClientNotifier {
     CClientService& m_service;
   };
 
+  // Under m_placesMutex: AddConnection's work; the log lines it writes go to `lines`.
+  // Takes `connection` when it gets a place; else leaves it to the caller, which closes it.
+  void AddConnectionLocked(std::unique_ptr<CClientConnection>& connection, std::vector<std::string>& lines);
   void TcpSelfTest();
   // Waits `delay` unless the service stops meanwhile (then true).
   bool StopRequestedWithin(std::chrono::milliseconds delay);
@@ -162,8 +182,14 @@ class CClientService : public ClientNotifier {
   // Under the server lock.
   std::unique_ptr<CListenSocket> m_listener;
   std::vector<CClientConnection*> m_clients;  // the client list
+  // Under m_placesMutex (taken after the server lock where both are held).
+  std::mutex m_placesMutex;
   std::vector<std::unique_ptr<CClientConnection>> m_connections;  // all live connections
   std::vector<std::unique_ptr<CClientConnection>> m_finished;     // loops ended, to be reaped
+  std::atomic<bool> m_accepting{false};  // set under both locks
+  std::atomic<int> m_evictedSinceLog{0};
+  std::mutex m_turnsMutex;
+  std::map<std::string, std::weak_ptr<std::timed_mutex>> m_turns;  // by client address
   bool m_tcpMode = false;
   bool m_localMode = false;
   bool m_stopping = false;
@@ -178,10 +204,10 @@ class CClientService : public ClientNotifier {
     bool CountAndDue();
     void Written();
   };
-  CountedLogLine m_refusedLog;
-  CountedLogLine m_descriptorsLog;  // refused to keep the descriptors' reserve
+  CountedLogLine m_refusedLog;       // under m_placesMutex
+  CountedLogLine m_descriptorsLog;   // likewise; refused to keep the descriptors' reserve
   CountedLogLine m_silentLog;
-  int m_evictedSinceLog = 0;
+  CountedLogLine m_loginRefusedLog;  // logins refused for want of a place
   CountedLogLine m_helloRefusedLog[3];  // by HelloPlace
   std::shared_ptr<RefusalLogBudgets> m_refusalBudgets = std::make_shared<RefusalLogBudgets>();
 

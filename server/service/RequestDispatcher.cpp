@@ -6,6 +6,7 @@
 #include "handlers/ProtocolValues.h"
 
 #include <algorithm>
+#include <sched.h>
 #include "server/model/IniSectionReader.h"
 #include "common/Scram.h"
 #include "server/interfaces/ClientNotifier.h"
@@ -17,6 +18,9 @@ constexpr int kServerMinor = 1;
 constexpr char kLoginRefused[] = "106,Invalid username/password";
 // The longest host name (a fully qualified one).
 constexpr std::size_t kMaxClientName = 253;
+// How many requests of one buffer are handled in one hold of the server lock: a client that
+// pipelines many holds it no longer than a few requests take before others get their turn.
+constexpr int kRequestsPerTurn = 16;
 
 // A user name for the log: the client's text, quoted (a refused login's name is whatever the
 // client sent).
@@ -32,7 +36,8 @@ void RequestContext::RefuseNotLoggedIn() { m_asker.SendReply("904"); }
 CRequestDispatcher::CRequestDispatcher(ClientServiceHost& host, Settings settings)
     : m_host(host),
       m_settings(std::move(settings)),
-      m_throttle(m_settings.loginFailureDelay, m_settings.loginFailureSpacing) {}
+      m_throttle(m_settings.loginFailureDelay, m_settings.loginFailureSpacing, CLoginThrottle::kMostHeldPerAddress,
+                 CLoginThrottle::kMostHeldInAll) {}
 
 const std::string& CRequestDispatcher::StandInSecret() {
   if (m_secret.empty()) m_secret = LoadStandInSecret(m_settings.authFilePath + ".key");
@@ -83,7 +88,18 @@ void CRequestDispatcher::RunBuffer(ClientAsker& asker, std::string_view buffer, 
   // A buffer without any terminator is one message; a continuation is always after one.
   std::string_view message =
       end != std::string_view::npos ? buffer.substr(0, end) : (continuation ? std::string_view() : buffer);
+  int handled = 0;
   while (!message.empty()) {
+    if (handled > 0 && handled % kRequestsPerTurn == 0) {
+      // Others take their turn at the server lock (the caller holds it once, so it is free
+      // now); an asker that has gone meanwhile gets no more of its requests handled.
+      m_host.UnlockServer();
+      asker.BetweenTurns();
+      sched_yield();
+      m_host.LockServer();
+      if (asker.Gone()) return;
+    }
+    ++handled;
     DispatchMessage(asker, message, buffer.substr(start));
     if (asker.Session().closeAtOnce) {
       asker.Session().closeAtOnce = false;
@@ -245,6 +261,15 @@ void CRequestDispatcher::OnLogin(ClientAsker& asker, std::string_view token) {
     return;
   }
 
+  // A login begun before the hello holds its place as a logged-in user's client would: within
+  // the share of those places, which keeps the places of shutdown clients.
+  if (!asker.IsLocal() && !session.helloReceived && !session.loggedIn && !(session.login && session.login->AwaitingProof()) &&
+      !asker.HasRoomForLogin()) {
+    session.login.reset();
+    asker.SendReply(NoRoomReply(HelloPlace::LoggedInUser));
+    asker.Leave();
+    return;
+  }
   auto exchange = std::make_unique<CLoginExchange>();
   if (exchange->Start(token, m_settings.authFilePath, StandInSecret(), reply) != CLoginExchange::Result::Challenge) {
     session.login.reset();
@@ -259,6 +284,9 @@ void CRequestDispatcher::RefuseLogin(ClientAsker& asker, const std::string& why)
   std::string line = "Login refused (" + asker.Description() + "): " + why;
   if (AdmitRefusalLine(asker, line)) m_host.LogLine(line);
   ClientSession& session = asker.Session();
-  session.HoldAnswer(kLoginRefused, m_throttle.FailureAnswerTime(asker.Address(), std::chrono::steady_clock::now()));
+  std::uint64_t displaced = 0;
+  session.HoldAnswer(kLoginRefused,
+                     m_throttle.FailureAnswerTime(asker.Address(), std::chrono::steady_clock::now(), asker.Id(), &displaced));
+  if (displaced != 0 && m_closeDisplaced) m_closeDisplaced(displaced);
   session.heldLoginAnswer = session.held;
 }

@@ -16,7 +16,9 @@
 // least 100 ms apart, by default): the dispatcher parks the asker (ClientSession::held) with its answer and the rest of its
 // buffer, and the caller, after waiting outside the lock, calls ResumeHeld. An address that has
 // its most failure answers waiting already gets none: the asker leaves at once
-// (ClientSession::closeAtOnce), the rest of its buffer unhandled.
+// (ClientSession::closeAtOnce), the rest of its buffer unhandled. At most
+// CLoginThrottle::kMostHeldInAll answers of all addresses wait at once: beyond them the newest of
+// the address with most waiting is displaced (its asker closed), while that address keeps more.
 //
 // Owned by the client service; every call takes the (recursive) server lock itself.
 #pragma once
@@ -28,6 +30,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +50,9 @@ class CRequestDispatcher {
 
   // Not owned; must outlive its use. Null: every code beyond the dispatcher's own gets 900.
   void SetRequestHandler(RequestHandler* handler);
+  // Closes the asker with the given id without an answer (under the server lock): a failed
+  // login's waiting answer that another address's failure displaced (CLoginThrottle).
+  void SetDisplacedCloser(std::function<void(std::uint64_t)> closer) { m_closeDisplaced = std::move(closer); }
 
   // Handles one buffer from `asker` (the text need not end with NUL; it is copied).
   void ProcessRequests(ClientAsker& asker, const char* text, std::size_t length);
@@ -102,5 +109,6 @@ class CRequestDispatcher {
   const std::string& StandInSecret();
   std::string m_secret;
   CLoginThrottle m_throttle;
+  std::function<void(std::uint64_t)> m_closeDisplaced;
   bool m_refusingChanges = false;  // under the server lock
 };

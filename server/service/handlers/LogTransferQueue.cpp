@@ -30,6 +30,11 @@ void Signal(int eventFd) {
   (void)!::write(eventFd, &one, sizeof one);
 }
 
+// The grants kept per address: more than any share needs to tell addresses apart.
+constexpr std::size_t kMostGivenKept = 256;
+// Addresses whose grants are looked through for the ones past the window, once this many.
+constexpr std::size_t kAddressesGivenKept = 4096;
+
 // A job that has ended and is to be told so, outside the queue's lock.
 struct Ended {
   CLogTransferQueue::Job job;
@@ -102,6 +107,9 @@ bool CLogTransferQueue::Post(Job job) {
   }
   ++m_perAsker[job.asker];
   ++m_perAddress[job.address];
+  auto& given = m_given[job.address];
+  given.push_back(now);
+  if (given.size() > kMostGivenKept) given.pop_front();
   if (job.connected) {
     MakeReady(std::move(job));
   } else {
@@ -144,27 +152,7 @@ bool CLogTransferQueue::TakeDisplaced(const std::string& address, Job& displaced
   for (const auto& waiting : m_waiting) consider(waiting.first);
   for (const Job& parked : m_parked) consider(parked.address);
   if (!most.empty()) {
-    // Its newest transfer not sending.
-    std::uint64_t newest = 0;
-    bool newestParked = false;
-    const auto waiting = m_waiting.find(most);
-    if (waiting != m_waiting.end()) {
-      for (const Job& job : waiting->second) newest = std::max(newest, job.serial);
-    }
-    for (const Job& job : m_parked) {
-      if (job.address == most && job.serial > newest) {
-        newest = job.serial;
-        newestParked = true;
-      }
-    }
-    if (!newestParked) {
-      displaced = TakeReady(most, newest);
-      Forget(displaced);
-      return true;
-    }
-    const auto found = std::find_if(m_parked.begin(), m_parked.end(), [&](const Job& job) { return job.serial == newest; });
-    displaced = std::move(*found);
-    m_parked.erase(found);
+    displaced = TakeNewestNotSending(most);
     Forget(displaced);
     return true;
   }
@@ -172,18 +160,75 @@ bool CLogTransferQueue::TakeDisplaced(const std::string& address, Job& displaced
   // that would hold no fewer than the new one's.
   const auto now = Clock::now();
   std::erase_if(m_tookOver, [&](const auto& entry) { return now - entry.second >= m_limits.takeOverPause; });
-  if (m_tookOver.count(address) != 0) return false;
-  auto longest = m_parked.end();
-  for (auto job = m_parked.begin(); job != m_parked.end(); ++job) {
-    if (CountOf(m_perAddress, job->address) < newHeld) continue;
-    if (longest == m_parked.end() || job->since < longest->since) longest = job;
+  if (m_tookOver.count(address) == 0) {
+    auto longest = m_parked.end();
+    for (auto job = m_parked.begin(); job != m_parked.end(); ++job) {
+      if (CountOf(m_perAddress, job->address) < newHeld) continue;
+      if (longest == m_parked.end() || job->since < longest->since) longest = job;
+    }
+    if (longest != m_parked.end()) {
+      m_tookOver[longest->address] = now;
+      displaced = std::move(*longest);
+      m_parked.erase(longest);
+      Forget(displaced);
+      return true;
+    }
   }
-  if (longest == m_parked.end()) return false;
-  m_tookOver[longest->address] = now;
-  displaced = std::move(*longest);
-  m_parked.erase(longest);
+  // Else the newest transfer not sending of the address that has been given most places of
+  // late, more than the new one's: clients that read as fast as they are sent to, and ask again
+  // at once, share the places with an address that has had none.
+  const int ownGiven = Given(address, now);
+  std::string richest;
+  int richestGiven = ownGiven;
+  const auto weigh = [&](const std::string& other) {
+    if (other == address || CountOf(m_perAddress, other) < newHeld) return;
+    const int given = Given(other, now);
+    if (given > richestGiven) {
+      richest = other;
+      richestGiven = given;
+    }
+  };
+  for (const auto& waiting : m_waiting) weigh(waiting.first);
+  for (const Job& parked : m_parked) weigh(parked.address);
+  if (richest.empty()) return false;
+  displaced = TakeNewestNotSending(richest);
   Forget(displaced);
   return true;
+}
+
+int CLogTransferQueue::Given(const std::string& address, Clock::time_point now) {
+  if (m_given.size() >= kAddressesGivenKept) {
+    std::erase_if(m_given, [&](const auto& entry) { return now - entry.second.back() >= m_limits.shareWindow; });
+  }
+  int given = 0;
+  const auto found = m_given.find(address);
+  if (found != m_given.end()) {
+    auto& times = found->second;
+    while (!times.empty() && now - times.front() >= m_limits.shareWindow) times.pop_front();
+    given = static_cast<int>(times.size());
+    if (times.empty()) m_given.erase(found);
+  }
+  return std::max(given, CountOf(m_perAddress, address));
+}
+
+CLogTransferQueue::Job CLogTransferQueue::TakeNewestNotSending(const std::string& address) {
+  std::uint64_t newest = 0;
+  bool newestParked = false;
+  const auto waiting = m_waiting.find(address);
+  if (waiting != m_waiting.end()) {
+    for (const Job& job : waiting->second) newest = std::max(newest, job.serial);
+  }
+  for (const Job& job : m_parked) {
+    if (job.address == address && job.serial > newest) {
+      newest = job.serial;
+      newestParked = true;
+    }
+  }
+  if (!newestParked) return TakeReady(address, newest);
+  const auto found = std::find_if(m_parked.begin(), m_parked.end(), [&](const Job& job) { return job.serial == newest; });
+  Job job = std::move(*found);
+  m_parked.erase(found);
+  return job;
 }
 
 CLogTransferQueue::Job CLogTransferQueue::TakeReady(const std::string& address, std::uint64_t serial) {

@@ -21,8 +21,12 @@
 // least as many as the new transfer's then; else that of the transfer whose client has gone
 // longest without taking anything (its connect not made, or not reading), when its address
 // holds at least as many as the new transfer's would, and the new transfer's address has lost no
-// place so for `takeOverPause`. The displaced transfer ends at once, refused like one that finds
-// no room. Otherwise the new transfer is refused.
+// place so for `takeOverPause`; else the newest transfer not sending of the address that has
+// been given most places within `shareWindow` (or holds most, if more), when that is more than
+// the new transfer's address has been given and it holds at least as many as the new one's
+// would. So clients that read as fast as they are sent to and ask again at once do not keep the
+// places from an address that has had none. The displaced transfer ends at once, refused like
+// one that finds no room. Otherwise the new transfer is refused.
 //
 // Stop() ends everything at once: the transfers not sending are dropped (their files closed),
 // the sending ones stop waiting for their clients (their send fails with ECANCELED), and no
@@ -64,6 +68,9 @@ class CLogTransferQueue {
     // way itself: else addresses holding one transfer each would take each other's places as
     // fast as they can ask.
     std::chrono::milliseconds takeOverPause{1000};
+    // How far back the places given to each address are counted, for the share by address of
+    // transfers whose clients read as fast as they are sent to.
+    std::chrono::milliseconds shareWindow{60000};
   };
 
   // How a transfer ended: `connected` tells a send failure from a connect failure; `text` is the
@@ -132,6 +139,11 @@ class CLogTransferQueue {
   Job TakeReady(const std::string& address, std::uint64_t serial);
   // Under m_mutex: counts a job less for its asker and its address.
   void Forget(const Job& job);
+  // Under m_mutex: the share score of `address` at `now`: the places it was given within the
+  // share window, or those it holds if more. Drops the grants past the window.
+  int Given(const std::string& address, std::chrono::steady_clock::time_point now);
+  // Under m_mutex: takes the newest job not sending of `address` (one must exist).
+  Job TakeNewestNotSending(const std::string& address);
   void WakeWatcher();
 
   const Limits m_limits;
@@ -152,6 +164,8 @@ class CLogTransferQueue {
   std::map<std::string, int> m_perAddress;  // likewise, by client address
   // When an address last lost a place to one that waited on its client no longer.
   std::map<std::string, std::chrono::steady_clock::time_point> m_tookOver;
+  // The places given to each address, the oldest first, within the share window.
+  std::map<std::string, std::deque<std::chrono::steady_clock::time_point>> m_given;
   bool m_stopping = false;
   std::vector<std::unique_ptr<CSmallStackThread>> m_workers;
   std::unique_ptr<CSmallStackThread> m_watcher;

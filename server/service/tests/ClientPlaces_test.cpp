@@ -10,8 +10,14 @@ TEST(ClientPlaces, SharesOfTheDefaultCap) {
   EXPECT_EQ(MonitorPlaces(256), 128);
   EXPECT_EQ(WithoutLoginPlaces(256), 240);
   EXPECT_EQ(MonitorAndUserPlaces(256), 192);
+  // Logins under way before a hello: the places kept for logged-in users, so that with the
+  // clients without login they never take more than the cap.
+  EXPECT_EQ(LoginUnderWayPlaces(256), 16);
+  EXPECT_EQ(WithoutLoginPlaces(256) + LoginUnderWayPlaces(256), 256);
+  EXPECT_EQ(LoginUnderWayPlaces(15), 1);
   // A tiny cap still lets one client of each kind in.
   for (const int cap : {0, 1}) {
+    EXPECT_EQ(LoginUnderWayPlaces(cap), 1) << cap;
     EXPECT_EQ(MonitorPlaces(cap), 1) << cap;
     EXPECT_EQ(WithoutLoginPlaces(cap), 1) << cap;
     EXPECT_EQ(MonitorAndUserPlaces(cap), 1) << cap;

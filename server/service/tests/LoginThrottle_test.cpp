@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,45 @@ TEST(LoginThrottle, AnswersOfAskersThatHaveGoneGiveTheirTurnsBack) {
     ASSERT_TRUE(answer.has_value()) << i;
     EXPECT_EQ(*answer - gone, i * 1000ms);
   }
+}
+
+// Answers of all addresses that wait at once are bounded and shared by address: a flood of
+// failures from 16 addresses, eight each, keeps as many as the bound allows, the same number
+// for each address; then an operator's failure takes the place of one of them and is answered
+// within the bound's overall slots; an address that holds as many as the others takes none.
+TEST(LoginThrottle, AnswersWaitingInAllAreBoundedAndSharedByAddress) {
+  const Clock::time_point t0 = Clock::now();
+  constexpr int kInAll = 32;
+  CLoginThrottle throttle(1000ms, 100ms, CLoginThrottle::kMostHeldPerAddress, kInAll);
+  std::map<std::uint64_t, std::string> waiting;  // asker -> address
+  std::uint64_t asker = 0;
+  for (int i = 0; i < CLoginThrottle::kMostHeldPerAddress; ++i) {
+    for (int address = 0; address < 16; ++address) {
+      const std::string from = "10.5.0." + std::to_string(address);
+      std::uint64_t displaced = 0;
+      if (throttle.FailureAnswerTime(from, t0, ++asker, &displaced)) waiting[asker] = from;
+      if (displaced != 0) {
+        ASSERT_EQ(waiting.count(displaced), 1u) << displaced;
+        waiting.erase(displaced);
+      }
+    }
+  }
+  ASSERT_EQ(waiting.size(), static_cast<std::size_t>(kInAll));
+  std::map<std::string, int> perAddress;
+  for (const auto& [id, from] : waiting) ++perAddress[from];
+  for (const auto& [from, count] : perAddress) EXPECT_EQ(count, kInAll / 16) << from;
+
+  // The operator's address holds none: it takes a place, and its answer comes within the
+  // bound's slots (its own address's delay first).
+  std::uint64_t displaced = 0;
+  const auto answer = throttle.FailureAnswerTime("10.9.0.1", t0, ++asker, &displaced);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_NE(displaced, 0u);
+  EXPECT_LE(*answer - t0, 100ms * kInAll);
+  EXPECT_GE(*answer - t0, 1000ms);
+  // An address of the flood holds no fewer than the others: it takes nobody's place.
+  EXPECT_FALSE(throttle.FailureAnswerTime("10.5.0.3", t0, ++asker, &displaced).has_value());
+  EXPECT_EQ(displaced, 0u);
 }
 
 TEST(LoginThrottle, AnAnswerStillWaitingKeepsItsTimeAndItsSlot) {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <string>
+#include <vector>
+
 namespace {
 
 using gw::test::FakeAsker;
@@ -23,6 +27,45 @@ class DispatcherTest : public ::testing::Test {
   RecordingHandler handler;
   CRequestDispatcher dispatcher{host, {}};
 };
+
+// A long buffer holds the server lock for 16 requests at a time: between turns the lock is free
+// for others, and an asker that has gone meanwhile has no more of its requests handled.
+class TurnTakingAsker : public FakeAsker {
+ public:
+  explicit TurnTakingAsker(FakeHost& host) : m_host(host) {}
+  void BetweenTurns() override {
+    turns.push_back(replies.size());
+    // Another thread (another client, the accept, the poll) gets the lock now.
+    lockFree.push_back(std::async(std::launch::async, [this] {
+                         if (!m_host.Lock().try_lock()) return false;
+                         m_host.Lock().unlock();
+                         return true;
+                       }).get());
+  }
+  bool Gone() const override { return goneAfterTurns > 0 && static_cast<int>(turns.size()) >= goneAfterTurns; }
+
+  std::vector<std::size_t> turns;  // the replies given before each pause
+  std::vector<bool> lockFree;
+  int goneAfterTurns = 0;
+
+ private:
+  FakeHost& m_host;
+};
+
+TEST_F(DispatcherTest, ALongBufferTakesTheServerLockSixteenRequestsAtATime) {
+  std::string buffer;
+  for (int i = 0; i < 50; ++i) buffer += "190||";
+  TurnTakingAsker asker(host);
+  dispatcher.ProcessRequests(asker, buffer.data(), buffer.size());
+  EXPECT_EQ(asker.replies.size(), 50u);
+  EXPECT_EQ(asker.turns, (std::vector<std::size_t>{16, 32, 48}));
+  EXPECT_EQ(asker.lockFree, (std::vector<bool>{true, true, true}));
+
+  TurnTakingAsker gone(host);
+  gone.goneAfterTurns = 1;
+  dispatcher.ProcessRequests(gone, buffer.data(), buffer.size());
+  EXPECT_EQ(gone.replies.size(), 16u);  // the rest dropped: nobody is there to take it
+}
 
 TEST_F(DispatcherTest, SplitsBuffersIntoMessages) {
   dispatcher.SetRequestHandler(&handler);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -524,19 +525,29 @@ TEST_F(TcpLinkTest, AHeldLoginAnswerWhosePeerHasGoneEndsItsConnectionAtOnce) {
 
 // A connection reset before the server accepted it still counts against its own address, not
 // against one "(unknown address)" that every such connection would share: the accept names the
-// peer even when the peer can no longer be asked.
-TEST_F(TcpLinkTest, AConnectionResetBeforeItsAcceptKeepsItsAddress) {
-  std::unique_ptr<LoopbackClient> first;
+// peer even when the peer can no longer be asked. And what it sent is never handled: its peer has
+// gone. (The accept takes no server lock; holding that lock keeps the new connections from
+// their dispatch, and from the client list, until the reset has come.)
+TEST_F(TcpLinkTest, AConnectionResetBeforeItsDispatchKeepsItsAddressAndHasNothingHandled) {
+  Reopen([](ClientServiceSettings& settings) { settings.maxConnectionsPerAddress = 1; });
+  auto kept = std::make_unique<LoopbackClient>(port, 0, "127.0.0.9");
+  kept->Send("100,10,1,1||");
+  ASSERT_EQ(kept->Expect("101,10,1,0||"), "101,10,1,0||");
   {
-    // The accept thread waits for the lock with the first connection, the next one waits in the
-    // listening socket's queue, where it sends a bad proof and resets.
     std::lock_guard busy(host.Lock());
-    first = std::make_unique<LoopbackClient>(port);
-    LoopbackClient reset(port, 0, "127.0.0.9");
-    ASSERT_TRUE(reset.Send("104,c=biws,r=x,p=AAAA||"));
-    reset.Abort();
+    LoopbackClient over(port, 0, "127.0.0.9");
+    ASSERT_TRUE(over.Send("104,c=biws,r=x,p=AAAA||"));
+    over.Abort();
+    LoopbackClient gone(port, 0, "127.0.0.10");
+    ASSERT_TRUE(gone.Send("104,c=biws,r=x,p=AAAA||"));
+    gone.Abort();
   }
-  EXPECT_TRUE(Eventually([&] { return host.LogContains("Login refused (127.0.0.9:"); }));
+  EXPECT_TRUE(Eventually([&] { return host.LogContains("1 connections from 127.0.0.9 are the most allowed"); }));
+  // The one that had its place has gone by its dispatch: nothing of it is handled.
+  EXPECT_TRUE(Eventually([&] { return Count() == 1; }));
+  kept->Send("190||");
+  EXPECT_EQ(kept->Expect("191||"), "191||");
+  EXPECT_FALSE(host.LogContains("Login refused (127.0.0.10:"));
   EXPECT_FALSE(host.LogContains("(unknown address)"));
 }
 
@@ -947,6 +958,44 @@ TEST_F(TcpLoginTest, RightPasswordGives105WithTheServerSignature) {
   EXPECT_EQ(handler.calls, std::vector<std::string>{"517|5|in"});  // past the login rule
 }
 
+// Logins under way before a hello have a share of the places (two of 32), shared by address: a
+// login beyond it closes the newest login under way of the address holding most, when that
+// address keeps more than the asker's then; else it is refused as a hello beyond its share is.
+TEST_F(TcpLoginTest, LoginsUnderWayBeforeAHelloHoldTheirShareOfPlacesByAddress) {
+  Reopen([](ClientServiceSettings& settings) { settings.maxConnections = 32; });
+  ASSERT_EQ(LoginUnderWayPlaces(32), 2);
+  const std::string first = "104,n,,n=x,r=abcdefgh||";
+  const std::string noRoom = NoRoomReply(HelloPlace::LoggedInUser);
+  const auto begin = [&](const char* from) {
+    auto client = std::make_unique<LoopbackClient>(port, 0, from);
+    EXPECT_TRUE(client->Connected());
+    client->Send(first);
+    return client;
+  };
+  auto a1 = begin("127.0.10.1");
+  EXPECT_EQ(a1->ReadMessage(5s).rfind("108,r=abcdefgh", 0), 0u);
+  auto a2 = begin("127.0.10.1");
+  EXPECT_EQ(a2->ReadMessage(5s).rfind("108,r=abcdefgh", 0), 0u);
+  // The share is full, and the asker's own address holds most.
+  auto a3 = begin("127.0.10.1");
+  EXPECT_EQ(a3->ReadMessage(5s), noRoom);
+  EXPECT_TRUE(a3->ClosedByPeer());
+  // Another address holds none: the newest of the first address's makes room.
+  auto b1 = begin("127.0.10.2");
+  EXPECT_EQ(b1->ReadMessage(5s).rfind("108,r=abcdefgh", 0), 0u);
+  EXPECT_TRUE(a2->ClosedByPeer());
+  EXPECT_FALSE(a1->ClosedByPeer(50ms));
+  // Now each holds one: a third address takes nobody's place.
+  auto c1 = begin("127.0.10.3");
+  EXPECT_EQ(c1->ReadMessage(5s), noRoom);
+  EXPECT_TRUE(host.LogContains("2 logins under way before a hello are the most allowed"));
+  // A login whose client has gone gives its place back.
+  a1.reset();
+  ASSERT_TRUE(Eventually([&] { return Count() == 1; }, 10s));
+  auto c2 = begin("127.0.10.3");
+  EXPECT_EQ(c2->ReadMessage(5s).rfind("108,r=abcdefgh", 0), 0u);
+}
+
 // The places kept from monitoring clients without login are open to a user who logged in.
 TEST_F(TcpLoginTest, AUserWhoLoggedInRegistersWhenMonitoringClientsHoldTheirPlaces) {
   service->Stop();
@@ -1021,8 +1070,15 @@ TEST_F(TcpLoginTest, AFloodOfFailedLoginsThatClosedDoesNotDelayTheNextAnswer) {
       ASSERT_TRUE(flood.back()->Send("104,c=biws,r=x,p=AAAA||"));
     }
   }
-  ASSERT_TRUE(service->WaitForClientCount(flood.size(), 10s));
-  // Each one's failure is booked as its proof is handled, before the server sees the close.
+  // Each one's failure is booked as its proof is handled (or, beyond the answers that may wait
+  // in all, its connection closed), before the server sees the close.
+  const auto handled = [&] {
+    const auto log = host.Log();
+    return static_cast<std::size_t>(std::count_if(log.begin(), log.end(), [](const std::string& line) {
+      return line.rfind("Login refused (127.0.5.", 0) == 0;
+    }));
+  };
+  ASSERT_TRUE(Eventually([&] { return handled() == flood.size(); }, 10s)) << handled();
   flood.clear();
   ASSERT_TRUE(service->WaitForClientCount(0, 30s));
   const auto floodBooked = kSpacing * kAddresses * kPerAddress;
@@ -1035,6 +1091,59 @@ TEST_F(TcpLoginTest, AFloodOfFailedLoginsThatClosedDoesNotDelayTheNextAnswer) {
   operatorClient->Send("104," + *final + "||");
   EXPECT_EQ(operatorClient->Expect(kRefused, 2 * floodBooked), kRefused);
   EXPECT_LT(std::chrono::steady_clock::now() - sent, floodBooked / 2);
+}
+
+// Failed logins whose peers stay open: 16 addresses each keep their eight bad proofs waiting.
+// The answers of all addresses that wait at once are bounded, and shared by address, so an
+// operator's mistyped password is answered within that many overall slots, not behind every
+// answer the flood would have booked; the flood's connections beyond the bound are closed
+// without an answer.
+TEST_F(TcpLoginTest, FailedLoginsHeldOpenFromManyAddressesDelayTheOperatorABoundedTime) {
+  constexpr auto kSpacing = 250ms;
+  constexpr int kAddresses = 16;
+  constexpr int kPerAddress = CLoginThrottle::kMostHeldPerAddress;
+  Reopen([&](ClientServiceSettings& settings) {
+    settings.loginFailureDelay = 50ms;
+    settings.loginFailureSpacing = kSpacing;
+  });
+  std::vector<std::unique_ptr<LoopbackClient>> flood;
+  for (int address = 0; address < kAddresses; ++address) {
+    const std::string from = "127.0.9." + std::to_string(address + 1);
+    for (int i = 0; i < kPerAddress; ++i) {
+      flood.push_back(std::make_unique<LoopbackClient>(port, 0, from.c_str()));
+      ASSERT_TRUE(flood.back()->Connected());
+      ASSERT_TRUE(flood.back()->Send("104,c=biws,r=x,p=AAAA||"));
+    }
+  }
+  // Every proof of the flood has been handled: each has its answer booked, or its connection
+  // closed, before the operator's comes.
+  const auto floodBooked = kSpacing * kAddresses * kPerAddress;
+  const auto refusalsLogged = [&] {
+    const auto log = host.Log();
+    return std::count_if(log.begin(), log.end(),
+                         [](const std::string& line) { return line.rfind("Login refused (127.0.9.", 0) == 0; });
+  };
+  for (const auto until = std::chrono::steady_clock::now() + 60s;
+       refusalsLogged() < kAddresses * kPerAddress && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_EQ(refusalsLogged(), kAddresses * kPerAddress);
+
+  auto operatorClient = Connect();
+  gw::scram::ClientExchange exchange("alice", "mistyped");
+  const auto final = exchange.Finish(Challenge(*operatorClient, exchange));
+  ASSERT_TRUE(final);
+  const auto sent = std::chrono::steady_clock::now();
+  operatorClient->Send("104," + *final + "||");
+  EXPECT_EQ(operatorClient->Expect(kRefused, 2 * floodBooked), kRefused);
+  const auto waited = std::chrono::steady_clock::now() - sent;
+  std::printf("the operator's mistyped password answered after %.3f s\n", std::chrono::duration<double>(waited).count());
+  EXPECT_LT(waited, floodBooked / 2);
+  // The flood's connections beyond the bound were closed without their answers (those whose
+  // answers came due while the flood was still being handled left room for more).
+  int closed = 0;
+  for (auto& peer : flood) closed += peer->ClosedByPeer(100ms) ? 1 : 0;
+  EXPECT_GE(closed, kAddresses * kPerAddress / 2);
 }
 
 // A failed login's answer waits out the delay without holding the server: a bystander is answered

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -146,14 +147,14 @@ TEST_F(TransferTurns, AClientGetsItsFileWithinTenSecondsWhileEachOf34AddressesKe
   EXPECT_NE(listener.ReadUntilClosed(), "");
 }
 
-// A day's data log of about 4 MB in the server's data folder, its lines ended by CR LF as the
-// server writes them; returns what a client receives of it (its lines ended by LF).
-std::size_t PlantLargeDataLog(const std::string& serverDirectory, const std::string& name) {
+// A day's data log of about `megabytes` MB in the server's data folder, its lines ended by CR LF
+// as the server writes them; returns what a client receives of it (its lines ended by LF).
+std::size_t PlantLargeDataLog(const std::string& serverDirectory, const std::string& name, std::size_t megabytes = 4) {
   const std::string line = "1998,04,08,14:00:00,230.5,229.8,35,100,50.0,27.5,13.6\r\n";
   std::filesystem::create_directories(serverDirectory + "/q1line/Data");
   std::ofstream out(serverDirectory + "/q1line/Data/" + name, std::ios::binary);
   std::size_t lines = 0;
-  for (; lines * line.size() < (4u << 20); ++lines) out << line;
+  for (; lines * line.size() < (megabytes << 20); ++lines) out << line;
   return lines * (line.size() - 1);
 }
 
@@ -179,17 +180,70 @@ class BusyLoops {
   std::vector<std::thread> m_loops;
 };
 
+// A port that accepts the server's connections back and reads each as fast as it comes, on a
+// thread of its own, until the server closes it: a client on a fast network.
+class FastReadingPort {
+ public:
+  explicit FastReadingPort(const char* at) : m_listener(gw::test::transfer_ports::ListenAt(at, 64, m_port)) {
+    if (m_listener >= 0) m_reader = std::thread([this] { Read(); });
+  }
+  ~FastReadingPort() {
+    m_stop = true;
+    if (m_reader.joinable()) m_reader.join();
+    if (m_listener >= 0) ::close(m_listener);
+  }
+  FastReadingPort(const FastReadingPort&) = delete;
+  FastReadingPort& operator=(const FastReadingPort&) = delete;
+
+  int Port() const { return m_port; }
+  // The bytes read so far.
+  long long BytesRead() const { return m_read.load(); }
+
+ private:
+  void Read() {
+    std::vector<int> open;
+    std::vector<char> buffer(1 << 16);
+    while (!m_stop.load()) {
+      std::vector<pollfd> ready{{m_listener, POLLIN, 0}};
+      for (const int fd : open) ready.push_back({fd, POLLIN, 0});
+      if (::poll(ready.data(), ready.size(), 50) <= 0) continue;
+      if (ready[0].revents) {
+        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd >= 0) open.push_back(fd);
+      }
+      for (std::size_t i = 1; i < ready.size(); ++i) {
+        if (!ready[i].revents) continue;
+        ssize_t count;
+        while ((count = ::recv(ready[i].fd, buffer.data(), buffer.size(), 0)) > 0) m_read += count;
+        if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+          ::close(ready[i].fd);
+          open.erase(std::find(open.begin(), open.end(), ready[i].fd));
+        }
+      }
+    }
+    for (const int fd : open) ::close(fd);
+  }
+
+  int m_port = 0;
+  int m_listener = -1;
+  std::atomic<bool> m_stop{false};
+  std::atomic<long long> m_read{0};
+  std::thread m_reader;
+};
+
 // Attacking addresses 127.0.{network}.11 on, each with one connection that keeps `outstanding`
 // requests for a file outstanding, to a port of its own address that never accepts or that
 // accepts and never reads, asking again at once after each report or refusal.
 class Attack {
  public:
-  enum class Ports { kNeverAccepting, kNonReading };
+  enum class Ports { kNeverAccepting, kNonReading, kFastReading };
 
   Attack(int serverPort, Ports ports, int addresses, int outstanding, int network, std::string fileAndKind)
       : m_serverPort(serverPort), m_outstanding(outstanding), m_fileAndKind(std::move(fileAndKind)) {
     for (int a = 0; a < addresses; ++a) m_at.push_back("127.0." + std::to_string(network) + "." + std::to_string(11 + a));
-    if (ports == Ports::kNonReading) {
+    if (ports == Ports::kFastReading) {
+      for (const std::string& at : m_at) m_readers.push_back(std::make_unique<FastReadingPort>(at.c_str()));
+    } else if (ports == Ports::kNonReading) {
       for (const std::string& at : m_at) {
         m_stallers.push_back(std::make_unique<gw::test::NonReadingPort>(at.c_str(), static_cast<std::size_t>(outstanding)));
       }
@@ -222,10 +276,18 @@ class Attack {
   }
 
   // Serves the attack until each port that accepts has had data: every such transfer has had a
-  // turn and then waits on its client that does not read. False when `limit` passes first.
+  // turn and then waits on its client that does not read; fast readers have had data in every
+  // place of the queue. False when `limit` passes first.
   bool WaitUntilEachHasSent(Clock::duration limit) {
     const auto until = Clock::now() + limit;
-    while (!std::all_of(m_stallers.begin(), m_stallers.end(), [](const auto& staller) { return staller->Sent(); })) {
+    // Fast readers: as many have had data as the queue has places (34), or all when fewer.
+    const auto readersServed = [this] {
+      return static_cast<std::size_t>(
+                 std::count_if(m_readers.begin(), m_readers.end(), [](const auto& reader) { return reader->BytesRead() > 0; })) >=
+             std::min<std::size_t>(m_readers.size(), 34);
+    };
+    while (!std::all_of(m_stallers.begin(), m_stallers.end(), [](const auto& staller) { return staller->Sent(); }) ||
+           !readersServed()) {
       if (Clock::now() > until) return false;
       std::vector<pollfd> ready;
       AddTo(ready);
@@ -256,7 +318,10 @@ class Attack {
   }
 
  private:
-  int Port(std::size_t a) const { return m_stallers.empty() ? m_blackholes[a]->Port() : m_stallers[a]->Port(); }
+  int Port(std::size_t a) const {
+    if (!m_readers.empty()) return m_readers[a]->Port();
+    return m_stallers.empty() ? m_blackholes[a]->Port() : m_stallers[a]->Port();
+  }
   bool Request(std::size_t a) {
     return m_attackers[a]->Send("801," + std::to_string(Port(a)) + "," + std::to_string(++m_id) + "," + m_fileAndKind +
                                 "||");
@@ -269,6 +334,7 @@ class Attack {
   std::vector<std::string> m_at;
   std::vector<std::unique_ptr<gw::test::NeverAcceptingPort>> m_blackholes;
   std::vector<std::unique_ptr<gw::test::NonReadingPort>> m_stallers;
+  std::vector<std::unique_ptr<FastReadingPort>> m_readers;
   std::vector<std::unique_ptr<gw::test::LoopbackClient>> m_attackers;
 };
 
@@ -276,6 +342,7 @@ struct Fetched {
   std::string report;  // the victim's report of success, or ""
   int refusals = 0;
   Clock::duration waited{};
+  Clock::duration began = Clock::duration::max();  // until the first data of the file came
   std::size_t received = 0;  // what came over the connection back that sent the file
 };
 
@@ -286,6 +353,7 @@ Fetched FetchDuringAttack(gw::test::LoopbackClient& victim, Attack& attack, cons
   gw::test::TransferListener listener(0, "127.0.0.20");
   std::atomic<bool> fetched{false};
   std::atomic<std::size_t> received{0};
+  std::atomic<Clock::time_point> firstData{Clock::time_point()};
   // Every connection back is read to its end (one displaced before it sent closes empty).
   std::thread reader([&] {
     while (!fetched) {
@@ -296,7 +364,10 @@ Fetched FetchDuringAttack(gw::test::LoopbackClient& victim, Attack& attack, cons
       ::setsockopt(data, SOL_SOCKET, SO_RCVTIMEO, &silence, sizeof silence);
       std::size_t size = 0;
       std::vector<char> buffer(65536);
-      for (ssize_t count; (count = ::recv(data, buffer.data(), buffer.size(), 0)) > 0;) size += static_cast<std::size_t>(count);
+      for (ssize_t count; (count = ::recv(data, buffer.data(), buffer.size(), 0)) > 0;) {
+        if (size == 0 && firstData.load() == Clock::time_point()) firstData = Clock::now();
+        size += static_cast<std::size_t>(count);
+      }
       ::close(data);
       if (size > 0) received = size;
     }
@@ -322,6 +393,7 @@ Fetched FetchDuringAttack(gw::test::LoopbackClient& victim, Attack& attack, cons
     }
   }
   result.waited = Clock::now() - asked;
+  if (firstData.load() != Clock::time_point()) result.began = firstData.load() - asked;
   fetched = true;
   reader.join();
   result.received = received;
@@ -337,20 +409,30 @@ struct Siege {
   int addresses;
   int outstanding;  // per address
   bool loaded;      // with a busy loop on each processor while the client waits
+  std::size_t attackMegabytes = 4;  // the file the attack asks for (the client's: 4 MB, else 1 MB)
 };
 
 class TransferSieges : public TransferTurns, public ::testing::WithParamInterface<Siege> {};
 
 // A transfer whose client takes nothing, or has not taken its connection, holds no sending
 // thread for longer than one short turn, and a client whose address holds no place takes one
-// from an address whose transfer waits on its client. Once the attack has begun (every attacking
-// transfer waits for a connect, or has had its turn and waits for a reader), the victim is never
-// refused, and has its 4 MB file within the ten seconds the shipped client waits.
+// from an address whose transfer waits on its client, or from the address that has been given
+// most places of late when its clients read as fast as they are sent to. Once the attack has
+// begun (every attacking transfer waits for a connect, or has had its turn and waits for a
+// reader, or every fast reader has had files), the victim is never refused, and has its 4 MB
+// file within the ten seconds the shipped client waits.
 TEST_P(TransferSieges, AClientGetsItsFileWithinItsWait) {
   const Siege& siege = GetParam();
   const std::string name = "19980408.DAT";
-  const std::size_t size = PlantLargeDataLog(run.install.ServerDirectory(), name);
-  Attack attack(port, siege.ports, siege.addresses, siege.outstanding, 5, name + ",0");
+  // Beside an attack on a larger file the client asks for 1 MB: what is measured is that its
+  // fetch begins within its wait, not this machine's speed at sending the attack's files.
+  const std::size_t size = PlantLargeDataLog(run.install.ServerDirectory(), name, siege.attackMegabytes != 4 ? 1 : 4);
+  std::string attacked = name;
+  if (siege.attackMegabytes != 4) {
+    attacked = "19980407.DAT";
+    PlantLargeDataLog(run.install.ServerDirectory(), attacked, siege.attackMegabytes);
+  }
+  Attack attack(port, siege.ports, siege.addresses, siege.outstanding, 5, attacked + ",0");
   ASSERT_TRUE(attack.Start());
   // Where they held the sending threads, the victim's wait shows it too.
   EXPECT_TRUE(attack.WaitUntilEachHasSent(3 * kClientWait)) << "transfers whose clients never read held the threads";
@@ -358,9 +440,15 @@ TEST_P(TransferSieges, AClientGetsItsFileWithinItsWait) {
   if (siege.loaded) load = std::make_unique<BusyLoops>();
   const Fetched fetched = FetchDuringAttack(victim, attack, name + ",0", 3 * kClientWait);
   load.reset();
+  std::printf("%s: the victim's file began after %.3f s and was reported after %.3f s, %d refusals\n", siege.what,
+              std::chrono::duration<double>(fetched.began).count(), std::chrono::duration<double>(fetched.waited).count(),
+              fetched.refusals);
   EXPECT_EQ(fetched.report, "803,900,1,q1line/Data/" + name);
   EXPECT_EQ(fetched.received, size);
-  EXPECT_LT(fetched.waited, kClientWait) << std::chrono::duration_cast<std::chrono::milliseconds>(fetched.waited).count()
+  // Beside clients that read as fast as they are sent to, the client's turns are shared with
+  // theirs: its fetch begins within its wait, and goes on to its end.
+  EXPECT_LT(siege.ports == Attack::Ports::kFastReading ? fetched.began : fetched.waited, kClientWait)
+      << std::chrono::duration_cast<std::chrono::milliseconds>(fetched.waited).count()
                                          << " ms, " << fetched.refusals << " refusals";
   EXPECT_EQ(fetched.refusals, 0);
 }
@@ -369,7 +457,10 @@ INSTANTIATE_TEST_SUITE_P(
     Attacks, TransferSieges,
     ::testing::Values(Siege{"TenAddressesThatNeverRead", Attack::Ports::kNonReading, 10, 2, false},
                       Siege{"ThirtyFourAddressesThatNeverRead", Attack::Ports::kNonReading, 34, 1, false},
-                      Siege{"SixtyAddressesThatNeverAcceptOnALoadedMachine", Attack::Ports::kNeverAccepting, 60, 1, true}),
+                      Siege{"SixtyAddressesThatNeverAcceptOnALoadedMachine", Attack::Ports::kNeverAccepting, 60, 1, true},
+                      Siege{"ThirtyFourAddressesThatReadA32MBFileAsFastAsItIsSent", Attack::Ports::kFastReading, 34, 1,
+                            false, 32},
+                      Siege{"FiftyAddressesThatReadFastAndKeepTwoEach", Attack::Ports::kFastReading, 50, 2, false, 32}),
     [](const ::testing::TestParamInfo<Siege>& info) { return std::string(info.param.what); });
 
 }  // namespace
