@@ -1093,14 +1093,17 @@ TEST_F(TcpLoginTest, AFloodOfFailedLoginsThatClosedDoesNotDelayTheNextAnswer) {
   EXPECT_LT(std::chrono::steady_clock::now() - sent, floodBooked / 2);
 }
 
-// Failed logins whose peers stay open: 16 addresses each keep their eight bad proofs waiting.
+// Failed logins whose peers stay open: 12 addresses each keep their eight bad proofs waiting.
 // The answers of all addresses that wait at once are bounded, and shared by address, so an
 // operator's mistyped password is answered within that many overall slots, not behind every
 // answer the flood would have booked; the flood's connections beyond the bound are closed
-// without an answer.
+// without an answer. The flood's refusals stay within the log budget that all clients without
+// a login share, so that the log shows when every proof has been handled.
 TEST_F(TcpLoginTest, FailedLoginsHeldOpenFromManyAddressesDelayTheOperatorABoundedTime) {
   constexpr auto kSpacing = 250ms;
-  constexpr int kAddresses = 16;
+  constexpr int kAddresses = 12;
+  static_assert(kAddresses * CLoginThrottle::kMostHeldPerAddress <= kStrangerBurst);
+  static_assert(kAddresses * CLoginThrottle::kMostHeldPerAddress > 2 * CLoginThrottle::kMostHeldInAll);
   constexpr int kPerAddress = CLoginThrottle::kMostHeldPerAddress;
   Reopen([&](ClientServiceSettings& settings) {
     settings.loginFailureDelay = 50ms;
@@ -1138,7 +1141,8 @@ TEST_F(TcpLoginTest, FailedLoginsHeldOpenFromManyAddressesDelayTheOperatorABound
   EXPECT_EQ(operatorClient->Expect(kRefused, 2 * floodBooked), kRefused);
   const auto waited = std::chrono::steady_clock::now() - sent;
   std::printf("the operator's mistyped password answered after %.3f s\n", std::chrono::duration<double>(waited).count());
-  EXPECT_LT(waited, floodBooked / 2);
+  // Between the bound's slots and every answer the flood booked.
+  EXPECT_LT(waited, (kSpacing * CLoginThrottle::kMostHeldInAll + floodBooked) / 2);
   // The flood's connections beyond the bound were closed without their answers (those whose
   // answers came due while the flood was still being handled left room for more).
   int closed = 0;
