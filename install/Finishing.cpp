@@ -86,15 +86,6 @@ bool IsServerProgram(const std::vector<std::string>& command) {
   return !command.empty() && std::filesystem::path(command.back()).filename() == "gwserver";
 }
 
-const char* SignalName(int signal) {
-  switch (signal) {
-    case SIGHUP: return "SIGHUP";
-    case SIGTERM: return "SIGTERM";
-    case SIGINT: return "SIGINT";
-    default: return "a signal";
-  }
-}
-
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -494,8 +485,7 @@ InstallerEndingResult InstallFinisher::EndNow(int signal) {
                                   "daemon-reload\" and \"systemctl enable " + std::string(kServerUnitName) + "\".";
     }
   }
-  const std::string why = signal == 0 ? std::string("the installation program is ending")
-                                      : std::string("the installation program was ended by ") + SignalName(signal);
+  const std::string why = InstallerEndingCause(signal);
   std::string server;
   if (m_serverBefore != ServerBefore::None && !m_serverSettled) {
     const bool forEveryUser = m_setup.locations.forEveryUser;

@@ -251,9 +251,13 @@ bool StartOnce() {
 
 }  // namespace
 
+std::string InstallerEndingCause(int signal) {
+  return signal == 0 ? std::string("the installation program is ending")
+                     : std::string("the installation program was ended by ") + SignalName(signal);
+}
+
 std::string ServerGuardLine(int signal, bool started, const std::string& howToStart) {
-  const std::string why = signal == 0 ? std::string("the installation program is ending")
-                                      : std::string("the installation program was ended by ") + SignalName(signal);
+  const std::string why = InstallerEndingCause(signal);
   if (started) return "install: " + why + "; the Gridwarden Server, which it had stopped, is started again.";
   return "install: " + why + "; the Gridwarden Server, which it had stopped, could not be started again: the UPS is "
          "not watched. Start it with " + howToStart + ".";

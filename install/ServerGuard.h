@@ -55,6 +55,9 @@ bool ServerGuardArmed();
 // The guard process of the armed guard (0 when none), for tests.
 int ServerGuardProcess();
 
+// Why the installer ends, for the lines it says then: `signal` 0 when it ends through exit().
+std::string InstallerEndingCause(int signal);
+
 // The line said on standard error when the server was started again after `signal` (0: the
 // installer ended through exit()); `started` false: the server could not be started.
 std::string ServerGuardLine(int signal, bool started, const std::string& howToStart);

@@ -562,8 +562,15 @@ class InstallerEndsTest : public ::testing::Test {
       return rest;
     };
     // A guard's start may come a moment after everything else has gone: settled means a server
-    // runs too (or the hang guard ends the wait, and the checks below say what is wrong).
-    WaitFor([&] { return others().empty() && !Servers().empty(); }, std::chrono::seconds(90));
+    // runs too, and so it stays, with no further call of the service manager, over a while (or
+    // the hang guard ends the wait, and the checks below say what is wrong).
+    const auto settled = [&] { return others().empty() && !Servers().empty(); };
+    WaitFor([&] {
+      if (!settled()) return false;
+      const std::string calls = m_dir.Read("service/calls");
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      return settled() && m_dir.Read("service/calls") == calls;
+    }, std::chrono::seconds(90));
     std::string wrong;
     for (const pid_t pid : others()) {
       std::string words = ProcFile("/proc/" + std::to_string(pid) + "/cmdline");

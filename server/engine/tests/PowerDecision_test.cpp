@@ -1,5 +1,6 @@
 // The power decision on its own: readings in, verdicts out, times given by the test.
 #include "server/engine/PowerDecision.h"
+#include "SmartStayWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -8,22 +9,6 @@
 #include <vector>
 
 namespace {
-
-CSelfTestTransfer SmartTransfer() {
-  CSelfTestTransfer transfer;
-  transfer.Event = 0;
-  transfer.CauseCommand = "G";
-  transfer.SelfTestCause = "S";
-  transfer.LineCommand = "L";
-  transfer.LineMinimum = 80;
-  transfer.LowTransferCommand = "l";
-  transfer.HighTransferCommand = "u";
-  transfer.FrequencyCommand = "F";
-  transfer.FrequencyMinimum = 45;
-  transfer.FrequencyMaximum = 65;
-  transfer.LongestTest = 30;
-  return transfer;
-}
 
 CStayReading Reading(std::int64_t seconds, std::optional<std::string> cause, std::optional<double> line,
                      std::optional<double> frequency = 50.0) {
@@ -73,7 +58,7 @@ TEST(PowerDecision, TheLineOutsideTheUnitsWindowIsAPowerFailureWhateverTheCause)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CPowerDecision decision(SmartTransfer());
+    CPowerDecision decision(SmartStayWindow());
     CStayReading reading = Reading(0, std::string("S"), c.line, c.frequency);
     reading.lowTransfer = c.low;
     reading.highTransfer = c.high;
@@ -83,7 +68,7 @@ TEST(PowerDecision, TheLineOutsideTheUnitsWindowIsAPowerFailureWhateverTheCause)
   }
 
   // A LineMaximum bounds the line where the driver reads no high transfer point.
-  CSelfTestTransfer transfer = SmartTransfer();
+  CSelfTestTransfer transfer = SmartStayWindow();
   transfer.HighTransferCommand.clear();
   transfer.LineMaximum = 260;
   CPowerDecision decision(transfer);
@@ -143,7 +128,7 @@ TEST(PowerDecision, MissingAnswersAreNoEvidenceEitherWay) {
   };
   for (const Sequence& sequence : sequences) {
     SCOPED_TRACE(sequence.name);
-    CPowerDecision decision(SmartTransfer());
+    CPowerDecision decision(SmartStayWindow());
     for (const Sequence::Step& step : sequence.steps) {
       CStayReading reading = Reading(step.second, step.cause, step.line);
       reading.ownTestUnderWay = step.ownTest;
@@ -159,7 +144,7 @@ TEST(PowerDecision, MissingAnswersAreNoEvidenceEitherWay) {
 
 // Where the driver reads no line, nothing vouches for a stay past the longest test from its start.
 TEST(PowerDecision, WithoutALineTheLongestTestBoundsTheHold) {
-  CSelfTestTransfer transfer = SmartTransfer();
+  CSelfTestTransfer transfer = SmartStayWindow();
   transfer.LineCommand.clear();
   CPowerDecision decision(transfer);
   EXPECT_EQ(decision.OnBattery(Reading(0, std::string("S"), std::nullopt), false), CStayVerdict::Held);
@@ -174,7 +159,7 @@ TEST(PowerDecision, WithoutALineTheLongestTestBoundsTheHold) {
 // Lost after the run of failures, again after each further run; back only by a status reading.
 TEST(PowerDecision, CommunicationsAreBackOnlyByAFittingStatusReading) {
   using C = CPowerDecision::Communications;
-  CPowerDecision decision(SmartTransfer());
+  CPowerDecision decision(SmartStayWindow());
   for (int i = 0; i < CPowerDecision::kFailuresTolerated; ++i) ASSERT_EQ(decision.OnFailure(), C::Unchanged);
   EXPECT_EQ(decision.OnFittingAnswer(false), C::Unchanged);
   EXPECT_EQ(decision.FailureCount(), 0) << "an answer of the unit ends the run while it is not lost";

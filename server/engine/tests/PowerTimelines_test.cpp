@@ -14,6 +14,7 @@
 // A failing seed prints its timeline; GW_TIMELINE_SEED=n runs that one alone.
 #include "PowerRunSupport.h"
 #include "SimRandom.h"
+#include "SmartStayWindow.h"
 #include "server/engine/PowerDecision.h"
 
 #include <chrono>
@@ -213,18 +214,7 @@ struct DecisionRun {
 };
 
 DecisionRun RunDecision(const Timeline& timeline, double pollBound) {
-  CSelfTestTransfer transfer;
-  transfer.Event = 0;
-  transfer.CauseCommand = "G";
-  transfer.SelfTestCause = "S";
-  transfer.LineCommand = "L";
-  transfer.LineMinimum = 80;
-  transfer.LowTransferCommand = "l";
-  transfer.HighTransferCommand = "u";
-  transfer.FrequencyCommand = "F";
-  transfer.FrequencyMinimum = 45;
-  transfer.FrequencyMaximum = 65;
-  transfer.LongestTest = 30;
+  const CSelfTestTransfer transfer = SmartStayWindow();
   CPowerDecision decision(transfer);
   DecisionRun run;
   SimRandom drops(timeline.seed ^ 0x5bd1e995u);

@@ -475,8 +475,13 @@ TEST_F(TcpLinkTest, TheLinesOfClientsWithoutALoginFromManyAddressesShareOneBudge
       ASSERT_TRUE(clients.back()->Connected()) << from;
       clients.back()->Send("104,c=biws,r=x,p=AAAA||");
     }
-    // The line of a failure is written before its answer goes out.
-    for (auto& client : clients) EXPECT_EQ(client->ReadMessage(30s), "106,Invalid username/password");
+    // The line of a failure is written before its answer goes out, or before its connection is
+    // closed without one (more answers waiting, of all addresses together, than may wait).
+    for (auto& client : clients) {
+      const std::string answer = client->ReadMessage(30s);
+      if (!answer.empty()) EXPECT_EQ(answer, "106,Invalid username/password");
+      else EXPECT_TRUE(client->ClosedByPeer(30s));
+    }
   };
   auto linesAndLeftOut = [&] {
     std::pair<long, long> counted{0, 0};
@@ -941,6 +946,50 @@ class TcpLoginTest : public TcpLinkTest {
     }
     return challenge.substr(4, challenge.size() - 6);
   }
+
+  // Failed logins spaced `spacing` apart, each answered after 50 ms of its own.
+  void OpenWithFailureSpacing(std::chrono::milliseconds spacing) {
+    Reopen([&](ClientServiceSettings& settings) {
+      settings.loginFailureDelay = 50ms;
+      settings.loginFailureSpacing = spacing;
+    });
+  }
+
+  // `perAddress` connections from each of `addresses` addresses `network`.1, .2, ..., each
+  // sending a bad proof.
+  std::vector<std::unique_ptr<LoopbackClient>> BadProofsFrom(const std::string& network, int addresses,
+                                                             int perAddress) {
+    std::vector<std::unique_ptr<LoopbackClient>> flood;
+    for (int address = 0; address < addresses; ++address) {
+      const std::string from = network + std::to_string(address + 1);
+      for (int i = 0; i < perAddress; ++i) {
+        flood.push_back(std::make_unique<LoopbackClient>(port, 0, from.c_str()));
+        EXPECT_TRUE(flood.back()->Connected());
+        EXPECT_TRUE(flood.back()->Send("104,c=biws,r=x,p=AAAA||"));
+      }
+    }
+    return flood;
+  }
+
+  // The refusals logged for clients of `network`.
+  std::size_t RefusalsLoggedFrom(const std::string& network) {
+    const auto log = host.Log();
+    const std::string prefix = "Login refused (" + network;
+    return static_cast<std::size_t>(std::count_if(
+        log.begin(), log.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
+  }
+
+  // How long the operator's mistyped password waited for its refusal (at most `limit`).
+  std::chrono::steady_clock::duration OperatorsMistypedPasswordWaits(std::chrono::milliseconds limit) {
+    auto operatorClient = Connect();
+    gw::scram::ClientExchange exchange("alice", "mistyped");
+    const auto final = exchange.Finish(Challenge(*operatorClient, exchange));
+    EXPECT_TRUE(final);
+    const auto sent = std::chrono::steady_clock::now();
+    operatorClient->Send("104," + final.value_or("") + "||");
+    EXPECT_EQ(operatorClient->Expect(kRefused, limit), kRefused);
+    return std::chrono::steady_clock::now() - sent;
+  }
 };
 
 TEST_F(TcpLoginTest, RightPasswordGives105WithTheServerSignature) {
@@ -1057,40 +1106,16 @@ TEST_F(TcpLoginTest, AFloodOfFailedLoginsThatClosedDoesNotDelayTheNextAnswer) {
   constexpr auto kSpacing = 500ms;
   constexpr int kAddresses = 5;
   constexpr int kPerAddress = CLoginThrottle::kMostHeldPerAddress;
-  Reopen([&](ClientServiceSettings& settings) {
-    settings.loginFailureDelay = 50ms;
-    settings.loginFailureSpacing = kSpacing;
-  });
-  std::vector<std::unique_ptr<LoopbackClient>> flood;
-  for (int address = 0; address < kAddresses; ++address) {
-    const std::string from = "127.0.5." + std::to_string(address + 1);
-    for (int i = 0; i < kPerAddress; ++i) {
-      flood.push_back(std::make_unique<LoopbackClient>(port, 0, from.c_str()));
-      ASSERT_TRUE(flood.back()->Connected());
-      ASSERT_TRUE(flood.back()->Send("104,c=biws,r=x,p=AAAA||"));
-    }
-  }
+  OpenWithFailureSpacing(kSpacing);
+  auto flood = BadProofsFrom("127.0.5.", kAddresses, kPerAddress);
   // Each one's failure is booked as its proof is handled (or, beyond the answers that may wait
   // in all, its connection closed), before the server sees the close.
-  const auto handled = [&] {
-    const auto log = host.Log();
-    return static_cast<std::size_t>(std::count_if(log.begin(), log.end(), [](const std::string& line) {
-      return line.rfind("Login refused (127.0.5.", 0) == 0;
-    }));
-  };
-  ASSERT_TRUE(Eventually([&] { return handled() == flood.size(); }, 10s)) << handled();
+  ASSERT_TRUE(Eventually([&] { return RefusalsLoggedFrom("127.0.5.") == flood.size(); }, 10s))
+      << RefusalsLoggedFrom("127.0.5.");
   flood.clear();
   ASSERT_TRUE(service->WaitForClientCount(0, 30s));
   const auto floodBooked = kSpacing * kAddresses * kPerAddress;
-
-  auto operatorClient = Connect();
-  gw::scram::ClientExchange exchange("alice", "mistyped");
-  const auto final = exchange.Finish(Challenge(*operatorClient, exchange));
-  ASSERT_TRUE(final);
-  const auto sent = std::chrono::steady_clock::now();
-  operatorClient->Send("104," + *final + "||");
-  EXPECT_EQ(operatorClient->Expect(kRefused, 2 * floodBooked), kRefused);
-  EXPECT_LT(std::chrono::steady_clock::now() - sent, floodBooked / 2);
+  EXPECT_LT(OperatorsMistypedPasswordWaits(2 * floodBooked), floodBooked / 2);
 }
 
 // Failed logins whose peers stay open: 12 addresses each keep their eight bad proofs waiting.
@@ -1102,51 +1127,25 @@ TEST_F(TcpLoginTest, AFloodOfFailedLoginsThatClosedDoesNotDelayTheNextAnswer) {
 TEST_F(TcpLoginTest, FailedLoginsHeldOpenFromManyAddressesDelayTheOperatorABoundedTime) {
   constexpr auto kSpacing = 250ms;
   constexpr int kAddresses = 12;
-  static_assert(kAddresses * CLoginThrottle::kMostHeldPerAddress <= kStrangerBurst);
-  static_assert(kAddresses * CLoginThrottle::kMostHeldPerAddress > 2 * CLoginThrottle::kMostHeldInAll);
   constexpr int kPerAddress = CLoginThrottle::kMostHeldPerAddress;
-  Reopen([&](ClientServiceSettings& settings) {
-    settings.loginFailureDelay = 50ms;
-    settings.loginFailureSpacing = kSpacing;
-  });
-  std::vector<std::unique_ptr<LoopbackClient>> flood;
-  for (int address = 0; address < kAddresses; ++address) {
-    const std::string from = "127.0.9." + std::to_string(address + 1);
-    for (int i = 0; i < kPerAddress; ++i) {
-      flood.push_back(std::make_unique<LoopbackClient>(port, 0, from.c_str()));
-      ASSERT_TRUE(flood.back()->Connected());
-      ASSERT_TRUE(flood.back()->Send("104,c=biws,r=x,p=AAAA||"));
-    }
-  }
+  static_assert(kAddresses * kPerAddress <= kStrangerBurst);
+  static_assert(kAddresses * kPerAddress > 2 * CLoginThrottle::kMostHeldInAll);
+  OpenWithFailureSpacing(kSpacing);
+  const auto flood = BadProofsFrom("127.0.9.", kAddresses, kPerAddress);
   // Every proof of the flood has been handled: each has its answer booked, or its connection
   // closed, before the operator's comes.
   const auto floodBooked = kSpacing * kAddresses * kPerAddress;
-  const auto refusalsLogged = [&] {
-    const auto log = host.Log();
-    return std::count_if(log.begin(), log.end(),
-                         [](const std::string& line) { return line.rfind("Login refused (127.0.9.", 0) == 0; });
-  };
-  for (const auto until = std::chrono::steady_clock::now() + 60s;
-       refusalsLogged() < kAddresses * kPerAddress && std::chrono::steady_clock::now() < until;) {
-    std::this_thread::sleep_for(20ms);
-  }
-  ASSERT_EQ(refusalsLogged(), kAddresses * kPerAddress);
+  ASSERT_TRUE(Eventually([&] { return RefusalsLoggedFrom("127.0.9.") == flood.size(); }, 60s))
+      << RefusalsLoggedFrom("127.0.9.");
 
-  auto operatorClient = Connect();
-  gw::scram::ClientExchange exchange("alice", "mistyped");
-  const auto final = exchange.Finish(Challenge(*operatorClient, exchange));
-  ASSERT_TRUE(final);
-  const auto sent = std::chrono::steady_clock::now();
-  operatorClient->Send("104," + *final + "||");
-  EXPECT_EQ(operatorClient->Expect(kRefused, 2 * floodBooked), kRefused);
-  const auto waited = std::chrono::steady_clock::now() - sent;
+  const auto waited = OperatorsMistypedPasswordWaits(2 * floodBooked);
   std::printf("the operator's mistyped password answered after %.3f s\n", std::chrono::duration<double>(waited).count());
   // Between the bound's slots and every answer the flood booked.
   EXPECT_LT(waited, (kSpacing * CLoginThrottle::kMostHeldInAll + floodBooked) / 2);
   // The flood's connections beyond the bound were closed without their answers (those whose
   // answers came due while the flood was still being handled left room for more).
   int closed = 0;
-  for (auto& peer : flood) closed += peer->ClosedByPeer(100ms) ? 1 : 0;
+  for (const auto& peer : flood) closed += peer->ClosedByPeer(100ms) ? 1 : 0;
   EXPECT_GE(closed, kAddresses * kPerAddress / 2);
 }
 
