@@ -45,7 +45,7 @@ class TransferReports : public ::testing::Test {
   std::unique_ptr<gw::test::LoopbackClient> Hello(const std::string& name) {
     auto client = std::make_unique<gw::test::LoopbackClient>(m_port);
     EXPECT_TRUE(client->Send("100,10,1,0," + name + "||"));
-    EXPECT_EQ(client->ReadMessage(), "101,10,1,0");
+    EXPECT_EQ(client->ReadMessageStartingWith("10"), "101,10,1,0");  // past any status notice
     return client;
   }
 
@@ -156,7 +156,7 @@ TEST(HostileClients, LogFileRequestsToAPortThatNeverAcceptsHoldUpNeitherEventsNo
 
   gw::test::LoopbackClient asker(port);
   ASSERT_TRUE(asker.Send("100,10,1,0,ASKER||"));
-  ASSERT_EQ(asker.ReadMessage(), "101,10,1,0");
+  ASSERT_EQ(asker.ReadMessageStartingWith("10"), "101,10,1,0");  // past any status notice
   ASSERT_TRUE(asker.Send("380,1,0||"));
   const std::string list = asker.ReadMessageStartingWith("381");
   const auto name = gw::test::Fields(list);
