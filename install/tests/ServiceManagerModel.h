@@ -1,7 +1,8 @@
 // A stand-in for the service manager that keeps the server's unit in the states the real one
 // would, for the unit the installer writes (Type=simple): "start" succeeds once the program is
 // started, whether or not the server then stays up; a server that cannot have its UPS port fails
-// at once, and RestartPreventExitStatus=1 leaves the unit failed. "try-restart" restarts a running
+// at once and leaves the unit failed, as a unit that does not start it again would (the shipped
+// unit starts it again until it can; the installer must tell a failed unit all the same). "try-restart" restarts a running
 // unit only; "is-active" and "is-failed" answer with systemctl's exit statuses. It signals and
 // shuts down nothing.
 #pragma once
