@@ -1,5 +1,6 @@
 #include "ShutdownProgram.h"
 
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,18 @@ bool HasHelpArgument(int argc, const char* const* argv) {
     if (argv[i] && std::strcmp(argv[i], "--help") == 0) return true;
   }
   return false;
+}
+
+namespace {
+void IgnoreStop(int) {}
+}  // namespace
+
+void KeepRunningThroughStops() {
+  struct sigaction action {};
+  action.sa_handler = IgnoreStop;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;  // the wait for the shutdown command goes on
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) sigaction(signal, &action, nullptr);
 }
 
 int RunShutdown(const ShutdownSteps& steps, std::chrono::milliseconds wait) {

@@ -47,6 +47,12 @@ struct ShutdownSteps {
 // the machine stays up.
 inline constexpr int kShutdownFailedExit = 2;
 
+// Lets the run finish whatever stops come meanwhile: SIGTERM, SIGHUP and SIGINT are caught and
+// do nothing (the programs it starts get them back as usual). The server that started it learns
+// the shutdown command's answer only from its exit code; the system's stop of the server's
+// service, which comes as the shutdown begins, reaches this program too.
+void KeepRunningThroughStops();
+
 // Runs the steps in order: log, end, wait `wait`, shut down. No step's failure stops the
 // ones after it: the machine must go down even when the notice could not be written.
 // Returns the program's exit code: 0 when the shutdown command took the shutdown, else

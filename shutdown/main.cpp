@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!gw::HasShutdownArgument(argc, argv)) return 0;
+  gw::KeepRunningThroughStops();
 
   auto actions = std::make_unique<gw::RealSystemActions>(gw::ShutdownCommandFromProfile());
   const std::string signalLog = gw::SignalLogFromEnvironment();

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <system_error>
 
 namespace {
@@ -77,24 +78,56 @@ void COsShutdown::WaitChecked() const {
   m_checked.wait(lock, [&] { return !m_checking; });
 }
 
+void COsShutdown::OutcomeTold() {
+  std::lock_guard lock(m_mutex);
+  m_running = false;
+}
+
 void COsShutdown::MachineStaysUp(const std::string& why) {
   if (m_log) m_log->AppendLogText("The machine could not be shut down: " + why + ".");
+  OutcomeTold();
   if (m_steps.machineStaysUp) m_steps.machineStaysUp(why);
 }
 
+void COsShutdown::MachineGoingDown() {
+  OutcomeTold();
+  if (m_steps.machineGoingDown) m_steps.machineGoingDown();
+}
+
 bool COsShutdown::Start() {
+  std::thread previous;
+  std::uint64_t run = 0;
   {
     std::lock_guard lock(m_mutex);
     if (m_started) return true;
     m_started = true;
+    m_running = true;
+    run = ++m_run;
+    previous = std::move(m_thread);
   }
+  // The run before may still be leaving (its outcome told, its last lines to go): the new run
+  // waits for it, so that only one thread is ever kept.
+  auto before = std::make_shared<std::thread>(std::move(previous));
   try {
-    m_thread = std::thread(&COsShutdown::Run, this);
+    std::thread thread([this, run, before] {
+      if (before->joinable()) before->join();
+      Run(run);
+    });
+    std::lock_guard lock(m_mutex);
+    m_thread = std::move(thread);
     return true;
   } catch (const std::system_error&) {
-    Run();
+    if (before->joinable()) before->detach();  // it has told its outcome: nothing waits for it
+    Run(run);
     return false;
   }
+}
+
+bool COsShutdown::Rearm() {
+  std::lock_guard lock(m_mutex);
+  if (m_running) return false;
+  m_started = false;
+  return true;
 }
 
 bool COsShutdown::Started() const {
@@ -104,13 +137,16 @@ bool COsShutdown::Started() const {
 
 void COsShutdown::WaitFinished() const {
   std::unique_lock lock(m_mutex);
-  m_done.wait(lock, [&] { return !m_started || m_finished; });
+  m_done.wait(lock, [&] { return m_finishedRun == m_run; });
 }
 
 bool COsShutdown::ShutDownWithoutTheProgram(const std::string& why) {
   if (m_log) m_log->AppendLogText(why + "; the system is shut down with the shutdown command.");
   const int error = gw::CurrentSystemActions().ShutdownSystem();
-  if (error == 0) return true;
+  if (error == 0) {
+    MachineGoingDown();
+    return true;
+  }
   MachineStaysUp(error == EPERM ? std::string("the shutdown command refused the shutdown")
                                 : std::string("the shutdown command could not be started (") + std::strerror(error) + ")");
   return false;
@@ -121,7 +157,15 @@ std::string ProfileWriteErrorText() {
   return "Error Writing Profile Information to " + (path.empty() ? std::string("the profile file") : path) + ".";
 }
 
-void COsShutdown::Run() {
+void COsShutdown::Finished(std::uint64_t run) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_finishedRun = run;
+  }
+  m_done.notify_all();
+}
+
+void COsShutdown::Run(std::uint64_t run) {
   if (const std::string refusal = Refusal(); !refusal.empty()) {
     // Nothing of the shutdown is done: the machine keeps running, and so must its UPS.
     {
@@ -129,11 +173,7 @@ void COsShutdown::Run() {
       m_refusal = refusal;
     }
     MachineStaysUp(refusal);
-    {
-      std::lock_guard lock(m_mutex);
-      m_finished = true;
-    }
-    m_done.notify_all();
+    Finished(run);
     return;
   }
   if (m_steps.raiseRts) m_steps.raiseRts();
@@ -146,22 +186,23 @@ void COsShutdown::Run() {
   const pid_t pid = m_steps.startProgram(program, "SHUTDOWN");
   if (pid <= 0) {
     ShutDownWithoutTheProgram("The shutdown program " + program + " could not be started");
-  } else if (m_steps.waitProgram) {
-    // The program ends by itself once it has started the shutdown command. One that ends in
-    // failure (it could not load its libraries, or crashed) has not: the machine must still
-    // go down before the UPS turns off.
-    if (const int status = m_steps.waitProgram(pid); status == gw::kShutdownFailedExit) {
+  } else if (!m_steps.waitProgram) {
+    // Not waited for: its start is all that can be known of the shutdown.
+    MachineGoingDown();
+  } else {
+    // The program ends by itself once its shutdown command has taken the shutdown. One that
+    // ends in failure otherwise (it could not load its libraries, or crashed, or its end is
+    // not known) has not: the machine must still go down before the battery is empty.
+    if (const int status = m_steps.waitProgram(pid); status == 0) {
+      MachineGoingDown();
+    } else if (status == gw::kShutdownFailedExit) {
       // It ran the shutdown command, which could not run or refused: running it again here
       // would meet the same answer.
       MachineStaysUp("the shutdown program " + program + " reports that the shutdown command could not be run or "
                      "refused the shutdown");
-    } else if (status > 0) {
+    } else {
       ShutDownWithoutTheProgram("The shutdown program " + program + " ended with status " + std::to_string(status));
     }
   }
-  {
-    std::lock_guard lock(m_mutex);
-    m_finished = true;
-  }
-  m_done.notify_all();
+  Finished(run);
 }

@@ -13,13 +13,17 @@
 // A server that cannot shut the machine down (its shutdown command cannot be found, or the
 // system does not let its user shut down: a plain user's "systemctl poweroff" is refused) must
 // not switch the UPS off under a machine that keeps running. The system is asked ahead, without
-// shutting anything down (CheckAhead, when a countdown starts: the countdown arms the UPS's
-// shutdown only when the answer has not come back as a refusal), and again when the shutdown
+// shutting anything down (CheckAhead, when a countdown starts), and again when the shutdown
 // begins: refused, nothing of the shutdown is done (no RTS, no notice, no marks, no shutdown
 // program). A shutdown program that reports the shutdown command's refusal, or a shutdown
 // command of the fallback that fails, is a refusal too. Each refusal is logged ("The machine
-// could not be shut down: ...") and handed to `machineStaysUp`. An answer that does not come
-// tells nothing: the shutdown is taken to hold.
+// could not be shut down: ...") and handed to `machineStaysUp`.
+//
+// Every run ends in one of the two outcomes: `machineStaysUp`, or `machineGoingDown` once the
+// system has taken the shutdown (the shutdown program ended well, having run the shutdown
+// command, or the fallback's command did). Only the latter lets the UPS's own shutdown go out.
+// A run is started once; Rearm lets the next countdown start another after it has told its
+// outcome.
 //
 // Every step that touches the machine is a replaceable function, so tests record them.
 // Threads: Start from any thread (the countdown calls it under the server lock); the steps run
@@ -29,6 +33,7 @@
 #include "LogWindow.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -54,6 +59,8 @@ struct COsShutdownSteps {
   // Called on the shutdown thread when the machine stays up (the shutdown could not run or was
   // refused), with the reason. May be null.
   std::function<void(const std::string& why)> machineStaysUp = nullptr;
+  // Called on the shutdown thread when the system took the shutdown. May be null.
+  std::function<void()> machineGoingDown = nullptr;
 };
 
 // The shutdown notice's file in the network-alert folder.
@@ -75,10 +82,16 @@ class COsShutdown {
   COsShutdown(const COsShutdown&) = delete;
   COsShutdown& operator=(const COsShutdown&) = delete;
 
-  // Starts the shutdown thread; a second call does nothing. False when the thread could not be
-  // created (the steps then run on the calling thread, since the machine must go down).
+  // Starts the shutdown thread; a second call does nothing until Rearm. False when the thread
+  // could not be created (the steps then run on the calling thread, since the machine must go
+  // down).
   bool Start();
+  // Whether a run was started since the last Rearm.
   bool Started() const;
+  // Lets the next Start begin another run, once the last one has told its outcome (the machine
+  // stayed up, or the system took a shutdown that has not come). False while a run has not
+  // told it yet.
+  bool Rearm();
 
   // Blocks until the shutdown thread has done its steps (at once when it was never started).
   // For tests.
@@ -95,12 +108,18 @@ class COsShutdown {
   void WaitChecked() const;
 
  private:
-  void Run();
+  void Run(std::uint64_t run);
+  // Run `run` has done its steps.
+  void Finished(std::uint64_t run);
   // Logs `why` and runs the shutdown command through the system-action seam; false when it
   // could not be run or refused the shutdown (the machine stays up, and that is reported).
   bool ShutDownWithoutTheProgram(const std::string& why);
   // The machine stays up: logged, and told through machineStaysUp.
   void MachineStaysUp(const std::string& why);
+  // The system took the shutdown: told through machineGoingDown.
+  void MachineGoingDown();
+  // The run has told its outcome (called before the outcome's callback, which may rearm).
+  void OutcomeTold();
   std::string Refusal() const;
 
   COsShutdownSteps m_steps;
@@ -108,8 +127,10 @@ class COsShutdown {
   mutable std::mutex m_mutex;
   mutable std::condition_variable m_done;
   bool m_started = false;
-  bool m_finished = false;
-  std::thread m_thread;
+  bool m_running = false;          // a run has not told its outcome yet
+  std::uint64_t m_run = 0;         // the number of the last run started
+  std::uint64_t m_finishedRun = 0;  // the number of the last run that has done its steps
+  std::thread m_thread;             // the last run's; it joins the one before it first
   mutable std::condition_variable m_checked;
   bool m_checking = false;
   std::optional<std::string> m_refusal;

@@ -179,6 +179,17 @@ std::int32_t CPollCycle::PollStep() {
   return m_pollInterval;
 }
 
+bool CPollCycle::StepWhile(const std::function<bool()>& pending, int maxSteps) {
+  for (int step = 0;; ++step) {
+    {
+      std::lock_guard<CRecursiveLock> lock(m_serverLock);
+      if (!pending()) return true;
+    }
+    if (step >= maxSteps) return false;
+    PollStep();
+  }
+}
+
 std::int32_t CPollCycle::PollUps(CCommandSelection& selection) {
   GW_EXPECT_SERVER_LOCK(&m_serverLock);
   if (m_mode >= UPS_MODE_NONO && m_mode <= UPS_MODE_NCNC) {

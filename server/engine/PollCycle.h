@@ -118,6 +118,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -174,6 +175,10 @@ class CPollCycle {
   std::int32_t OnPollTimer(CThreadTimer& timer);
   // One step; returns the milliseconds to sleep before the next one.
   std::int32_t PollStep();
+  // Steps one after the other on the calling thread while `pending` holds (asked under the
+  // server lock), at most `maxSteps`; true when it no longer holds. For the server's way out,
+  // once its poll timer has ended (only one thread polls).
+  bool StepWhile(const std::function<bool()>& pending, int maxSteps);
 
   // One exchange with the UPS. `selection` tells what was sent (empty in contact-closure mode).
   // Returns the pause in seconds of a pause step (nothing is sent; the control waits that long

@@ -12,8 +12,8 @@ namespace {
 
 std::string Server(const char* text) { return TranslateText(text, TRANSLATE_SERVER); }
 
-// The event-log lines of the countdown: category 0, value 1.0; colour 5, or 1 (red) for an
-// operating-system shutdown that goes ahead against a cancel and a UPS shutdown not sent.
+// The event-log lines of the countdown: category 0, value 1.0; colour 5, or 1 (red) for a UPS
+// shutdown not sent and a shutdown that failed.
 constexpr std::int32_t kLineCategory = 0;
 constexpr float kLineValue = 1.0f;
 constexpr std::int32_t kLineColour = 5;
@@ -40,43 +40,59 @@ CShutdownCountdown::CShutdownCountdown(const CShutdownCountdownParts& parts)
 
 CShutdownCountdown::~CShutdownCountdown() { m_state.countdownTimer.reset(); }
 
+bool CShutdownCountdown::AtRest() const {
+  return !CountdownRunning() && SecondsLeft() == -1 && m_state.upsShutdownDelay == -1 && !m_begun;
+}
+
+bool CShutdownCountdown::UpsShutdownOwed() const {
+  const std::int32_t control = DriverTables.ShutdownControl;
+  return m_upsOwed && IsUserControlIndex(control) &&
+         DriverTables.UserControls[static_cast<std::size_t>(control)].Requested != 0;
+}
+
 void CShutdownCountdown::AddRequester(std::int32_t seconds) {
   ++m_state.requesters;
-  KeepCountdown();
+  if (m_begun) {
+    m_nextSeconds = m_nextSeconds == -1 ? seconds : std::min(m_nextSeconds, seconds);
+    return;
+  }
   const std::int32_t left = SecondsLeft();
   SetSecondsLeft(left == -1 ? seconds : std::min(left, seconds));
-  if (m_state.requesters == 1) StartCountdown();
+  StartCountdown();
 }
 
 void CShutdownCountdown::RequestUpsShutdown(std::int32_t seconds) {
-  m_state.upsShutdownDelay = m_state.upsShutdownDelay == -1 ? seconds : std::min(m_state.upsShutdownDelay, seconds);
+  std::int32_t& delay = m_begun ? m_nextUpsDelay : m_state.upsShutdownDelay;
+  delay = delay == -1 ? seconds : std::min(delay, seconds);
 }
 
 void CShutdownCountdown::WithdrawRequester() {
   m_state.requesters = std::max(0, m_state.requesters - 1);
-  if (m_state.requesters != 0 || m_begun) return;
-  if (HoldForUpsShutdown()) {
-    m_cancelBroadcast = true;
+  if (m_state.requesters != 0) return;
+  m_nextSeconds = -1;
+  m_nextUpsDelay = -1;
+  if (m_begun) {
+    // A shutdown under way is not cancelled; one the system took is over for the countdown.
+    if (m_taken) ReturnToRest();
     return;
   }
+  if (AtRest()) return;  // nothing is set: nothing to cancel
   EndCountdown(true);
 }
 
 void CShutdownCountdown::EndCountdown(bool broadcast) {
   StopCountdown();
   if (broadcast) BroadcastCountdown(BROADCAST_CLEAR);
-  if (m_cancelNoticeOwed) {
-    m_cancelNoticeOwed = false;
-    m_notifier.NotifyClients("0", gw::protocol::kNoticeShutdownCancelled, CLIENT_CLASS_SHUTDOWN);
-  }
   SetSecondsLeft(-1);
   m_state.upsShutdownDelay = -1;
-  m_cancelWanted = false;
-  m_cancelBroadcast = false;
-  m_cancelAwaitsStatus = false;
-  m_cancelAwaitsReading = false;
-  m_ticksPastEnd = 0;
+  m_upsArmed = false;
   NotifyStatus();
+}
+
+void CShutdownCountdown::ReturnToRest() {
+  m_begun = false;
+  m_taken = false;
+  EndCountdown(false);
 }
 
 void CShutdownCountdown::NotifyStatus() {
@@ -84,86 +100,23 @@ void CShutdownCountdown::NotifyStatus() {
                            CLIENT_CLASS_ALL);
 }
 
-bool CShutdownCountdown::HoldForUpsShutdown() {
-  switch (m_ups) {
-    case UpsShutdown::None:
-      return false;
-    case UpsShutdown::Requested:
-      if (!m_upsShutdownSent) {
-        // It never reached the UPS: it is not sent at all.
-        if (IsUserControlIndex(DriverTables.ShutdownControl)) EndUserControl(DriverTables.ShutdownControl);
-        m_ups = UpsShutdown::None;
-        return false;
-      }
-      m_cancelWanted = true;  // the UPS's answer decides
-      return true;
-    case UpsShutdown::Set:
-      m_cancelWanted = true;
-      StartUpsCancel();
-      return true;
-    case UpsShutdown::Cancelling:
-      m_cancelWanted = true;
-      return true;
-  }
-  return false;
-}
-
-void CShutdownCountdown::StartUpsCancel() {
-  const std::int32_t cancel = DriverTables.ShutdownCancelControl;
-  if (!IsUserControlIndex(cancel)) {
-    if (m_begun) {
-      // Nothing is left to go ahead with: the UPS's shutdown stands, and the log says so.
-      m_cancelWanted = false;
-      m_logs.WriteEventAndNetworkCopy(Server("The UPS shutdown stands: the driver has no control to cancel it"),
-                                      kLineCategory, kLineValue, kAttentionColour);
-      return;
-    }
-    GoAhead("the UPS shutdown is set and the driver has no control to cancel it");
-    return;
-  }
-  m_ups = UpsShutdown::Cancelling;
-  // A unit that answers no control tells only by its status whether the cancel took, and that
-  // needs a reading after the shutdown went out as well as one after the cancel: a cancel that
-  // came at once waits for the first.
-  if (DriverReadsShutdownStatus() && !m_statusSinceShutdown) {
-    m_cancelAwaitsReading = true;
-  } else {
-    RequestUserControl(cancel);
-  }
-  m_logs.WriteEventAndNetworkCopy(Server("Cancelling the UPS shutdown"), kLineCategory, kLineValue, kLineColour);
-  NotifyStatus();
-}
-
-void CShutdownCountdown::GoAhead(const char* reason) {
-  DropCancel(reason);
-  // Never called from the countdown's own tick: the timer can go at once.
-  StopCountdown();
-  Begin();
-  NotifyStatus();
-}
-
-void CShutdownCountdown::DropCancel(const char* reason) {
-  m_logs.WriteEventAndNetworkCopy(Server("Operating system shutdown goes ahead") + ": " + Server(reason), kLineCategory,
-                                  kLineValue, kAttentionColour);
-  m_cancelWanted = false;
-  m_cancelBroadcast = false;
-  m_cancelNoticeOwed = false;
-  m_cancelAwaitsStatus = false;
-  m_cancelAwaitsReading = false;
-}
-
 void CShutdownCountdown::Begin() {
   m_begun = true;
+  m_taken = false;
   SetSecondsLeft(0);
-  BroadcastCountdown(BROADCAST_SET);
+  // A shutdown the system has already refused is not announced as beginning; it is tried all
+  // the same, and its failure is said when it comes.
+  if (const std::optional<std::string> refusal = m_osShutdown.KnownRefusal(); !refusal || refusal->empty()) {
+    BroadcastCountdown(BROADCAST_SET);
+  }
   m_logs.WriteEventAndNetworkCopy(Server("Operating system shutdown initiated"), kLineCategory, kLineValue, kLineColour);
   m_osShutdown.Start();
 }
 
-bool CShutdownCountdown::RequestUpsShutdownControl() {
+void CShutdownCountdown::ArmUpsShutdownWithTheSystem() {
   std::int32_t control = -1;
   std::int32_t slot = -1;
-  if (!ShutdownControlSlot(control, slot)) return false;
+  if (!ShutdownControlSlot(control, slot)) return;
   if (const std::optional<std::string> refusal = m_osShutdown.KnownRefusal(); refusal && !refusal->empty()) {
     // The UPS would switch its output off under a machine that keeps running.
     if (!m_upsWithheld) {
@@ -172,9 +125,10 @@ bool CShutdownCountdown::RequestUpsShutdownControl() {
           Server("UPS shutdown not sent: this server cannot shut the machine down") + ": " + *refusal, kLineCategory,
           kLineValue, kAttentionColour);
     }
-    return false;
+    return;
   }
-  // The UPS switches its output off this long after the operating system has gone down.
+  // The UPS switches its output off this long after the command reaches it, which is after the
+  // system has taken the operating-system shutdown.
   if (slot != -1) {
     DriverTables.UserControls[static_cast<std::size_t>(control)].Data[static_cast<std::size_t>(slot)] =
         std::to_string(m_state.upsShutdownDelay + kTickSeconds);
@@ -185,110 +139,67 @@ bool CShutdownCountdown::RequestUpsShutdownControl() {
         Server("UPS shutdown not sent: its delay ran out before the operating system shutdown"), kLineCategory,
         kLineValue, kAttentionColour);
   }
-  if (m_state.upsShutdownDelay <= 0) return false;
-  RequestUserControl(control);
-  m_ups = UpsShutdown::Requested;
-  m_upsShutdownSent = false;
-  m_shutdownSeenActive = false;
-  m_statusSinceShutdown = false;
-  return true;
+  m_upsArmed = m_state.upsShutdownDelay > 0;
 }
 
-void CShutdownCountdown::OnControlSending(int index) {
-  if (m_ups == UpsShutdown::Requested && index == DriverTables.ShutdownControl) m_upsShutdownSent = true;
+void CShutdownCountdown::OnMachineGoingDown() {
+  if (!m_begun || m_taken) return;
+  m_taken = true;
+  if (m_upsArmed && IsUserControlIndex(DriverTables.ShutdownControl)) {
+    m_upsArmed = false;
+    RequestUserControl(DriverTables.ShutdownControl);
+    m_upsOwed = true;
+  }
+  // The requesters withdrew while the system was asked: nothing is left for the countdown.
+  if (m_state.requesters == 0) ReturnToRest();
 }
 
-void CShutdownCountdown::OnUpsShutdownStatus(bool active) {
-  const bool sent = m_ups == UpsShutdown::Set || m_ups == UpsShutdown::Cancelling ||
-                    (m_ups == UpsShutdown::Requested && m_upsShutdownSent);
-  if (!m_cancelAwaitsStatus) {
-    if (active && sent) m_shutdownSeenActive = true;
-    if (sent) m_statusSinceShutdown = true;
-    if (m_cancelAwaitsReading) {
-      m_cancelAwaitsReading = false;
-      // A requester that came back meanwhile keeps the shutdown: there is nothing to cancel.
-      if (m_cancelWanted) {
-        RequestUserControl(DriverTables.ShutdownCancelControl);
-      } else {
-        m_ups = UpsShutdown::Set;
-      }
-    }
-    return;
-  }
-  m_cancelAwaitsStatus = false;
-  if (active) {
-    UpsCancelFailed("the UPS did not answer the cancel of its shutdown and its status still shows it");
-  } else {
-    UpsCancelTook();
-  }
+void CShutdownCountdown::OnMachineStaysUp(const std::string& why) {
+  if (!m_begun || m_taken) return;
+  m_machineStaysUp = true;
+  m_logs.WriteEventAndNetworkCopy(Server("System shutdown failed: the machine could not be shut down") + ": " + why,
+                                  kLineCategory, kLineValue, kAttentionColour);
+  m_broadcaster.BroadcastAlert(COUNTDOWN_BROADCAST, BROADCAST_SET, Server("System shutdown failed"));
+  // Nothing of the UPS's shutdown has gone out: it stays armed for no one.
+  ReturnToRest();
+  // A request that came while the shutdown was under way gets a countdown of its own.
+  const std::int32_t seconds = m_nextSeconds;
+  const std::int32_t upsDelay = m_nextUpsDelay;
+  m_nextSeconds = -1;
+  m_nextUpsDelay = -1;
+  if (seconds == -1 || m_state.requesters == 0) return;
+  SetSecondsLeft(seconds);
+  m_state.upsShutdownDelay = upsDelay;
+  StartCountdown();
 }
 
-void CShutdownCountdown::OnControlDone(int index, bool answered) {
-  if (m_ups == UpsShutdown::Requested && index == DriverTables.ShutdownControl) {
-    m_ups = UpsShutdown::Set;
-    if (m_cancelWanted) StartUpsCancel();
-    return;
-  }
-  if (m_ups != UpsShutdown::Cancelling || index != DriverTables.ShutdownCancelControl) return;
-  if (answered) {
-    UpsCancelTook();
-    return;
-  }
-  // A unit that answers no control shows in its status whether the shutdown still stands: a
-  // shutdown seen set that the next reading shows clear was cancelled.
-  if (m_shutdownSeenActive) {
-    m_cancelAwaitsStatus = true;
-    return;
-  }
-  UpsCancelFailed("the UPS did not answer the cancel of its shutdown");
+void CShutdownCountdown::UpsShutdownDone(int index) {
+  if (index == DriverTables.ShutdownControl) m_upsOwed = false;
 }
 
-void CShutdownCountdown::UpsCancelFailed(const char* reason) {
-  m_ups = UpsShutdown::Set;
-  if (m_cancelWanted && !m_begun) GoAhead(reason);
-}
+void CShutdownCountdown::OnControlSending(int) {}
 
-void CShutdownCountdown::UpsCancelTook() {
-  m_ups = UpsShutdown::None;
-  m_logs.WriteEventAndNetworkCopy(Server("UPS shutdown cancelled"), kLineCategory, kLineValue, kLineColour);
-  if (m_begun) return;
-  if (m_cancelWanted) {
-    EndCountdown(m_cancelBroadcast);
-    return;
-  }
-  // A requester came back meanwhile: the countdown goes on, and so does the UPS's shutdown.
-  const std::int32_t seconds = SecondsLeft();
-  if (seconds > 0 && seconds <= kTickSeconds) RequestUpsShutdownControl();
-  NotifyStatus();
-}
+void CShutdownCountdown::OnControlDone(int index, bool) { UpsShutdownDone(index); }
 
-void CShutdownCountdown::OnControlRefused(int index) {
-  if (m_ups == UpsShutdown::Requested && index == DriverTables.ShutdownControl) {
-    m_ups = UpsShutdown::None;
-    if (m_cancelWanted && !m_begun) EndCountdown(m_cancelBroadcast);
-    return;
-  }
-  if (m_ups != UpsShutdown::Cancelling || index != DriverTables.ShutdownCancelControl) return;
-  UpsCancelFailed("the UPS refused to cancel its shutdown");
-}
+void CShutdownCountdown::OnControlRefused(int index) { UpsShutdownDone(index); }
 
-void CShutdownCountdown::OnControlNotDelivered(int index) {
-  if (m_ups != UpsShutdown::Requested || index != DriverTables.ShutdownControl) return;
-  // Nothing reached the UPS: a cancel withdraws the control as one that never went out.
-  m_upsShutdownSent = false;
-  if (!m_cancelWanted || m_begun) return;
-  EndUserControl(index);
-  m_ups = UpsShutdown::None;
-  EndCountdown(m_cancelBroadcast);
-}
+// A step that reached no listening unit goes again after the next status reading: still owed.
+void CShutdownCountdown::OnControlNotDelivered(int) {}
+
+// The UPS's own shutdown status tells the countdown nothing: the shutdown goes out only behind
+// the operating system's.
+void CShutdownCountdown::OnUpsShutdownStatus(bool) {}
 
 ShutdownCountdownControl::ClientRequest CShutdownCountdown::AddClientRequester(std::int32_t seconds) {
   constexpr std::int32_t kSecondsLeftKept = 3600;  // a countdown this close is not moved
   ++m_state.requesters;
-  KeepCountdown();
+  if (m_begun) {
+    m_nextSeconds = m_nextSeconds == -1 ? seconds : std::min(m_nextSeconds, seconds);
+    return {false, SecondsLeft(), m_state.requesters};
+  }
   const std::int32_t left = SecondsLeft();
   if (left == -1 || left > kSecondsLeftKept) SetSecondsLeft(seconds);
-  const bool start = m_state.requesters == 1 && !CountdownRunning() && !m_begun;
+  const bool start = !CountdownRunning();
   if (start) StartCountdown();
   return {start, SecondsLeft(), m_state.requesters};
 }
@@ -304,11 +215,6 @@ bool CShutdownCountdown::CancelByClient(bool& wasRunning) {
   if (m_begun) return false;
   m_state.requesters = 0;
   wasRunning = CountdownRunning();
-  if (HoldForUpsShutdown()) {
-    m_cancelBroadcast = wasRunning;
-    m_cancelNoticeOwed = true;
-    return true;
-  }
   EndCountdown(wasRunning);
   return true;
 }
@@ -317,39 +223,13 @@ void CShutdownCountdown::StartCountdown() {
   if (m_state.countdownTimer || m_begun) return;
   m_state.countdownTimer = std::make_unique<CThreadTimer>(
       kTickMilliseconds, [this](CThreadTimer& timer) { return OnShutdownCountdown(timer); }, m_timers);
-  // Whether this server may shut the machine down is known before the UPS's shutdown is armed.
   m_upsWithheld = false;
+  m_upsArmed = false;
+  m_machineStaysUp = false;
+  // This countdown may end in a shutdown of its own, whatever became of the one before.
+  m_osShutdown.Rearm();
+  // Whether this server may shut the machine down is known before the UPS's shutdown is armed.
   m_osShutdown.CheckAhead();
-}
-
-void CShutdownCountdown::OnMachineStaysUp(const std::string& why) {
-  if (m_machineStaysUp) return;
-  m_machineStaysUp = true;
-  m_logs.WriteEventAndNetworkCopy(Server("System shutdown failed: the machine could not be shut down") + ": " + why,
-                                  kLineCategory, kLineValue, kAttentionColour);
-  m_broadcaster.BroadcastAlert(COUNTDOWN_BROADCAST, BROADCAST_SET, Server("System shutdown failed"));
-  // A UPS shutdown asked for all the same (the answer ahead had not come, or said yes) is taken
-  // back, as a cancel would.
-  switch (m_ups) {
-    case UpsShutdown::None:
-    case UpsShutdown::Cancelling:
-      break;
-    case UpsShutdown::Requested:
-      if (!m_upsShutdownSent) {
-        if (IsUserControlIndex(DriverTables.ShutdownControl)) EndUserControl(DriverTables.ShutdownControl);
-        m_ups = UpsShutdown::None;
-        m_logs.WriteEventAndNetworkCopy(Server("UPS shutdown withdrawn"), kLineCategory, kLineValue, kLineColour);
-      } else {
-        m_cancelWanted = true;  // the UPS's answer decides; its cancel follows (OnControlDone)
-      }
-      break;
-    case UpsShutdown::Set:
-      m_cancelWanted = true;
-      StartUpsCancel();
-      break;
-  }
-  SetSecondsLeft(-1);
-  NotifyStatus();
 }
 
 bool CShutdownCountdown::StopCountdown() {
@@ -409,20 +289,11 @@ std::int32_t CShutdownCountdown::OnShutdownCountdown(CThreadTimer& timer) {
 
   if ((seconds > 0 && seconds % 60 == 0) || seconds == 30) BroadcastCountdown(BROADCAST_SET);
 
-  if (seconds > 0 && seconds <= kTickSeconds && !m_cancelWanted) RequestUpsShutdownControl();
+  if (seconds > 0 && seconds <= kTickSeconds) ArmUpsShutdownWithTheSystem();
 
   if (seconds >= 1) return 0;
-  // A cancel waits for the UPS's answer a few ticks more.
-  if (m_cancelWanted && ++m_ticksPastEnd <= kCancelWaitTicks) return 0;
-
   // The end: this timer goes when the callback returns; the server no longer refers to it.
   std::unique_ptr<CThreadTimer> ending = std::move(m_state.countdownTimer);
-  if (m_cancelWanted) {
-    DropCancel(m_cancelAwaitsStatus    ? "no status of the UPS came after the unanswered cancel of its shutdown"
-               : m_cancelAwaitsReading ? "no status of the UPS came after its shutdown was sent"
-               : m_ups == UpsShutdown::Cancelling ? "the UPS did not answer the cancel of its shutdown"
-                                                  : "the UPS did not answer its shutdown request");
-  }
   Begin();
   return 1;
 }

@@ -3,46 +3,34 @@
 // the five-second countdown timer that ends in the operating-system shutdown.
 //
 // While the countdown runs, every tick lowers the seconds left by 5 (never below 0), sends the
-// status notice 301 to all clients, warns the LAN at every full minute and at 30 seconds, asks
-// for the UPS's own shutdown control on the tick that leaves 5 seconds or less, and at 0 logs
+// status notice 301 to all clients, warns the LAN at every full minute and at 30 seconds, arms
+// the UPS's own shutdown on the tick that leaves 5 seconds or less, and at 0 logs
 // "Operating system shutdown initiated" and starts the operating-system shutdown (OsShutdown.h).
 // When every requester has withdrawn before that, the countdown is cancelled.
 //
-// The UPS's shutdown is never left set behind a machine that keeps running. A cancel that comes
-// after the countdown asked for it:
-// - while the shutdown control has not gone out yet (or went out to a unit that had gone, and
-//   waits to go again: CControlOutcomes::OnControlNotDelivered), withdraws it, and the countdown
-//   ends;
-// - while it is on its way, waits for the UPS's answer: refused, nothing is set and the countdown
-//   ends; taken (an answer or silence), as below;
-// - once the UPS took it, asks for the driver's cancel control ("Cancelling the UPS shutdown" in
-//   the event log). When the UPS accepts that with a fitting answer, "UPS shutdown cancelled"
-//   is logged and the countdown ends. A cancel the UPS does not answer is judged by the UPS's
-//   shutdown-active status where the driver reads one (its ShutdownActiveEvent): when a reading
-//   showed the shutdown set after it was sent, the next reading after the cancel decides: clear,
-//   the cancel took (as above); still set, the shutdown goes ahead. So that a reading between the
-//   two is never missing, the cancel control waits for the first reading after the shutdown went
-//   out (a cancel right after it comes before any). When the driver has no
-//   cancel control, or the UPS refuses it, or does not answer it and no status shows it taken,
-//   or no outcome has come kCancelWaitTicks ticks after the countdown ran out, the
-//   operating-system shutdown goes ahead at once, and the event log says why ("Operating system
-//   shutdown goes ahead: ..."). Until then the countdown goes on, and notice 301 tells the
-//   clients what happened either way.
-// A requester that comes back meanwhile keeps the countdown: a cancelled UPS shutdown is asked
-// for again when 5 seconds or less are left.
+// The UPS's own shutdown goes out only behind an operating-system shutdown the system has taken.
+// The tick that leaves 5 seconds or less arms it: the shutdown control's delay slot gets the
+// UPS shutdown delay then left plus 5, so the unit still switches its output off that long
+// after the command reaches it. The control itself is asked for only when the operating-system
+// shutdown reports that the system took it (OnMachineGoingDown): at once, whatever the
+// requesters do meanwhile. A shutdown that is refused or cannot run (OnMachineStaysUp) leaves
+// the UPS on: the event log says why, the LAN hears "System shutdown failed", and the countdown
+// comes back to rest (no timer, no seconds left, no UPS shutdown pending; notice 301), so that the
+// next request (the next power failure) runs the whole sequence again. A request that came while
+// the refused shutdown was under way starts that sequence at once. After a shutdown the system
+// took, the countdown comes back to rest once every requester has withdrawn.
+// While a UPS shutdown asked for has not gone out (UpsShutdownOwed), the server sends it on its
+// way out, should the system stop it first.
 //
 // A UPS shutdown whose delay has run out before the countdown's last 5 seconds (a delay at or
 // below the operating system's minus 5) is not sent; the event log says so ("UPS shutdown not
 // sent: ...").
 //
-// Nor is the UPS's shutdown sent for a server that cannot shut the machine down: the countdown
-// asks the operating-system shutdown ahead (COsShutdown::CheckAhead) when it starts, and an
-// answer that has come back as a refusal keeps the UPS's shutdown from being asked for ("UPS
-// shutdown not sent: this server cannot shut the machine down: ..."). No answer yet: the
-// shutdown is taken to hold. When the shutdown at the end could not run or was refused
-// (OnMachineStaysUp), the event log says so, the LAN hears "System shutdown failed", the
-// countdown shows none any more (notice 301), and a UPS shutdown asked for all the same is taken
-// back: withdrawn before it goes out, else cancelled through the driver's cancel control.
+// The countdown asks the operating-system shutdown ahead (COsShutdown::CheckAhead) when it
+// starts. An answer that has come back as a refusal is logged when the UPS's shutdown would be
+// armed ("UPS shutdown not sent: this server cannot shut the machine down: ...") and keeps the
+// LAN from hearing that the shutdown begins; the shutdown is tried all the same, and its own
+// answer decides.
 //
 // State: the requesters, the seconds left (the status record's ShutdownSecondsLeft, -1 while no
 // countdown is set), the UPS shutdown delay (-1 while none is pending) and the countdown timer:
@@ -91,16 +79,6 @@ class CShutdownCountdown final : public ShutdownCountdownControl, public CContro
  public:
   static constexpr std::int32_t kTickMilliseconds = 5000;
   static constexpr std::int32_t kTickSeconds = 5;
-  // Ticks past the end the countdown waits for the outcome of the UPS's cancel.
-  static constexpr std::int32_t kCancelWaitTicks = 2;
-
-  // Where the UPS's own shutdown stands, as far as the countdown asked for it.
-  enum class UpsShutdown {
-    None,        // not asked for, refused, or cancelled
-    Requested,   // the shutdown control waits for its turn or is on its way
-    Set,         // the UPS took it
-    Cancelling,  // the cancel control waits for its turn or is on its way
-  };
 
   explicit CShutdownCountdown(const CShutdownCountdownParts& parts);
   ~CShutdownCountdown() override;
@@ -111,24 +89,32 @@ class CShutdownCountdown final : public ShutdownCountdownControl, public CContro
   std::int32_t SecondsLeft() const { return m_state.secondsLeft; }
   std::int32_t UpsShutdownDelay() const { return m_state.upsShutdownDelay; }
   bool CountdownRunning() const { return m_state.countdownTimer != nullptr; }
-  // The countdown has reached 0 and the operating-system shutdown has begun.
+  // The countdown has reached 0 and the operating-system shutdown has begun; it has not come
+  // back refused, nor has the countdown come back to rest after it.
   bool ShutdownBegun() const { return m_begun; }
-  UpsShutdown UpsShutdownState() const { return m_ups; }
+  // The system took the operating-system shutdown that has begun.
+  bool ShutdownTaken() const { return m_begun && m_taken; }
+  // No countdown, no seconds left, no UPS shutdown delay, no shutdown under way.
+  bool AtRest() const;
+  // The UPS shutdown has been asked for behind a shutdown the system took, and has not gone
+  // out to the UPS yet (it waits for the poll cycle).
+  bool UpsShutdownOwed() const;
 
   // One more requester that asks for a shutdown in `seconds`: the seconds left become the
-  // smaller of the two (or `seconds` while none is set), and the first requester starts the
-  // countdown when none runs.
+  // smaller of the two (or `seconds` while none is set), and the countdown starts when none
+  // runs. While a shutdown is under way the request is kept for a countdown after it, should it
+  // be refused.
   void AddRequester(std::int32_t seconds);
   // The UPS shutdown that goes with the operating-system shutdown: its delay becomes the smaller
   // of the two (or `seconds` while none is pending).
   void RequestUpsShutdown(std::int32_t seconds);
   // A requester withdraws. When none is left, the countdown is cancelled: the timer stops, the
   // LAN hears "System shutdown cancelled" (when it heard a warning), the seconds left and the
-  // UPS shutdown delay become -1, and notice 301 goes to all clients. Once the shutdown has
-  // begun there is nothing left to cancel: the count is lowered and nothing else changes.
+  // UPS shutdown delay become -1, and notice 301 goes to all clients. A shutdown under way is
+  // not cancelled; one the system took comes back to rest.
   void WithdrawRequester();
 
-  // Creates the countdown timer when none exists (and the shutdown has not begun).
+  // Creates the countdown timer when none exists (and no shutdown is under way).
   void StartCountdown();
   // Stops the countdown timer and forgets it; true when there was one.
   bool StopCountdown();
@@ -137,7 +123,6 @@ class CShutdownCountdown final : public ShutdownCountdownControl, public CContro
   ClientRequest AddClientRequester(std::int32_t seconds) override;
   bool StartCountdownWithoutRequester() override;
   bool CancelByClient(bool& wasRunning) override;
-  bool CancelWaitsForUps() const override { return m_cancelNoticeOwed; }
 
   // The event's texts, or for -1 the countdown's (BroadcastCountdown).
   void BroadcastAlert(std::int32_t eventIndex, std::int32_t kind);
@@ -157,10 +142,12 @@ class CShutdownCountdown final : public ShutdownCountdownControl, public CContro
 
   // The operating-system shutdown could not run or was refused (`why`): the machine stays up.
   void OnMachineStaysUp(const std::string& why);
-  // The machine stayed up after the countdown's end.
+  // The system took the operating-system shutdown: the UPS shutdown armed goes out.
+  void OnMachineGoingDown();
+  // The last shutdown that began was refused or could not run (until the next countdown starts).
   bool MachineStayedUp() const { return m_machineStaysUp; }
 
-  // What became of the shutdown and cancel controls (CControlOutcomes, from the poll cycle).
+  // What became of the shutdown control (CControlOutcomes, from the poll cycle).
   void OnControlSending(int index) override;
   void OnControlDone(int index, bool answered) override;
   void OnControlRefused(int index) override;
@@ -170,27 +157,17 @@ class CShutdownCountdown final : public ShutdownCountdownControl, public CContro
  private:
   void SetSecondsLeft(std::int32_t seconds) { m_state.secondsLeft = seconds; }
   void NotifyStatus();
-  // Asks for the UPS shutdown control with its delay; true when it was asked for.
-  bool RequestUpsShutdownControl();
-  // A cancel found the UPS shutdown asked for or set: true when the countdown must go on until
-  // the UPS's answer (or goes ahead), false when nothing is left set and it may end now.
-  bool HoldForUpsShutdown();
-  void StartUpsCancel();
-  // The UPS has taken the cancel of its shutdown: nothing of it is left set.
-  void UpsCancelTook();
-  // The UPS did not take the cancel (`reason`): its shutdown stands, and a wanted cancel gives
-  // way to the operating-system shutdown.
-  void UpsCancelFailed(const char* reason);
+  // The tick that leaves 5 seconds or less: the shutdown control's delay slot, and whether the
+  // UPS shutdown goes with the operating-system shutdown.
+  void ArmUpsShutdownWithTheSystem();
   // The countdown's own cancel: timer, LAN message (`broadcast`), seconds and delay, notice 301.
   void EndCountdown(bool broadcast);
-  // A requester came back: the cancel is no longer wanted.
-  void KeepCountdown() { m_cancelWanted = false; }
-  // The operating-system shutdown despite the cancel, with the reason in the event log.
-  void GoAhead(const char* reason);
-  // The cancel is given up: the event-log line with its reason, and nothing of it stays owed.
-  void DropCancel(const char* reason);
+  // Back to rest after a shutdown that began: nothing under way, notice 301.
+  void ReturnToRest();
   // The end: the beginning text, the event-log line and the operating-system shutdown thread.
   void Begin();
+  // The shutdown control has had its last step (or was refused): it is owed no more.
+  void UpsShutdownDone(int index);
 
   CTimerContext m_timers;
   CShutdownState m_state;
@@ -200,18 +177,15 @@ class CShutdownCountdown final : public ShutdownCountdownControl, public CContro
   EventLogSink& m_logs;
   COsShutdown& m_osShutdown;
   bool m_begun = false;
-  UpsShutdown m_ups = UpsShutdown::None;
-  bool m_upsShutdownSent = false;  // the requested shutdown control has gone out
-  bool m_cancelWanted = false;     // every requester withdrew while the UPS shutdown stood
-  bool m_cancelBroadcast = false;  // that cancel's LAN message is due when the countdown ends
-  bool m_cancelNoticeOwed = false;  // a client's cancel is told to shutdown clients when it ends
-  bool m_shutdownSeenActive = false;  // a status reading showed the sent UPS shutdown set
-  bool m_cancelAwaitsStatus = false;  // a silent cancel waits for the next status reading
-  bool m_statusSinceShutdown = false;  // a status reading came after the shutdown went out
-  bool m_cancelAwaitsReading = false;  // the cancel control waits for that reading to go out
-  std::int32_t m_ticksPastEnd = 0;
-  bool m_upsWithheld = false;    // the UPS shutdown was not sent: this server cannot shut down
-  bool m_machineStaysUp = false;  // the shutdown at the end could not run or was refused
+  bool m_taken = false;        // the system took the shutdown that began
+  bool m_upsArmed = false;     // the UPS shutdown goes out once the system takes the shutdown
+  bool m_upsOwed = false;      // asked for behind a shutdown the system took, not gone out yet
+  bool m_upsWithheld = false;  // said once per countdown: this server cannot shut down
+  bool m_machineStaysUp = false;
+  // Requests that came while a shutdown was under way: the seconds and the UPS shutdown delay
+  // of a countdown after it, -1 while none came.
+  std::int32_t m_nextSeconds = -1;
+  std::int32_t m_nextUpsDelay = -1;
 };
 
 // The shutdown control and its delay slot, when the driver names them; -1 for the slot when

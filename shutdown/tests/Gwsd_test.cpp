@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -147,6 +148,39 @@ TEST_F(Gwsd, ARefusedShutdownEndsWithTheFailureCode) {
     ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "ShutdownCommand", command));
     EXPECT_EQ(RunGwsd({"SHUTDOWN"}), 2);
     EXPECT_EQ(dir.Read("signals.log"), "5000004 15\n5000005 15\n");
+  }
+}
+
+// The system stops the server's service as the shutdown begins, and that stop reaches the
+// shutdown program too, possibly while its shutdown command is still running. Its exit code must
+// still tell what the command answered: the server sends the UPS's shutdown only behind a
+// shutdown the system took.
+TEST_F(Gwsd, AStopWhileTheShutdownCommandRunsLeavesItsAnswer) {
+  // The command says it has started, then waits for the test's word before it answers (a
+  // minute at most, should the test be gone).
+  dir.Write("answer-later.sh",
+            "echo started > \"$1/started\"\n"
+            "i=0; while [ ! -e \"$1/go\" ] && [ $i -lt 3000 ]; do /bin/sleep 0.02; i=$((i + 1)); done\n"
+            "exit \"$2\"\n");
+  const struct {
+    int signal;
+    int commandExit;
+    int expected;
+  } cases[] = {{SIGTERM, 0, 0}, {SIGHUP, 0, 0}, {SIGINT, 0, 0}, {SIGTERM, 1, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.signal) + ", the command answers " + std::to_string(c.commandExit));
+    fs::remove(dir.File("started"));
+    fs::remove(dir.File("go"));
+    ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "ShutdownCommand", "/bin/sh " + dir.File("answer-later.sh") + " " +
+                                                                            dir.Path() + " " + std::to_string(c.commandExit)));
+    const pid_t pid = gw::SpawnProgram(GWSD_PATH, {"SHUTDOWN"});
+    ASSERT_GT(pid, 0);
+    // A hang guard only: the command starts once the notice is written and the programs ended.
+    for (int waited = 0; waited < 3000 && !fs::exists(dir.File("started")); ++waited) ::usleep(10000);
+    ASSERT_TRUE(fs::exists(dir.File("started")));
+    ASSERT_EQ(::kill(pid, c.signal), 0);  // our own child
+    dir.Write("go", "");
+    EXPECT_EQ(gw::WaitForProgram(pid), c.expected);
   }
 }
 

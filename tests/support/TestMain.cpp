@@ -28,6 +28,7 @@ namespace {
 std::mutex g_recordMutex;
 RecordedSystemActions g_record;
 int g_serviceAnswer = 0;
+int g_shutdownAnswer = 0;
 std::string g_privateRoot;
 
 bool IsOwnChild(pid_t pid) {
@@ -57,7 +58,7 @@ class TestSystemActions : public SystemActions {
   int ShutdownSystem() override {
     std::lock_guard lock(g_recordMutex);
     ++g_record.shutdowns;
-    return 0;
+    return g_shutdownAnswer;
   }
   // Recorded; the service manager itself is never called. A test sets the answer.
   int ControlService(const std::vector<std::string>& arguments) override {
@@ -136,6 +137,12 @@ void ClearRecordedActions() {
   std::lock_guard lock(g_recordMutex);
   g_record = {};
   g_serviceAnswer = 0;
+  g_shutdownAnswer = 0;
+}
+
+void SetShutdownResult(int error) {
+  std::lock_guard lock(g_recordMutex);
+  g_shutdownAnswer = error;
 }
 
 void SetServiceAnswer(int status) {

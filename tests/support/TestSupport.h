@@ -78,6 +78,9 @@ RecordedSystemActions RecordedActions();
 void ClearRecordedActions();
 // The exit status the recorded service manager answers from now on.
 void SetServiceAnswer(int status);
+// What the recorded shutdown command answers from now on (0: taken; an errno value: EPERM
+// refused, another could not run). Clear sets it back to 0.
+void SetShutdownResult(int error);
 
 // The folder that holds the test process's private profile and runtime directory.
 const std::string& PrivateRoot();

@@ -136,10 +136,33 @@ CServer::CServer(std::shared_ptr<CTimerClock> clock)
 CServer::~CServer() {
   // The program's exit: everything ends quietly (no notice, no event-log entry).
   EndClientService();
+  AwaitOsShutdown();
   EndTimers();
+  SendOwedUpsShutdown();
   EndEngine();
   std::lock_guard lock(ServerLock());
   SerialPort.reset();
+}
+
+void CServer::AwaitOsShutdown() {
+  // The system stops the server as it goes down, possibly before the shutdown program has said
+  // that it took the shutdown; the poll timer goes on meanwhile, and may send the UPS's shutdown.
+  COsShutdown* osShutdown = nullptr;
+  {
+    std::lock_guard lock(ServerLock());
+    osShutdown = m_osShutdown.get();  // ended only by EndEngine, after this
+  }
+  if (osShutdown) osShutdown->WaitFinished();
+}
+
+void CServer::SendOwedUpsShutdown() {
+  // A few steps: the shutdown control, and the status reading a unit that had gone needs first.
+  constexpr int kWayOutSteps = 12;
+  std::lock_guard lock(ServerLock());
+  if (!m_poll || !m_countdown || !m_countdown->UpsShutdownOwed()) return;
+  if (!m_poll->StepWhile([this] { return m_countdown->UpsShutdownOwed(); }, kWayOutSteps)) {
+    Log().AppendLogText("The UPS shutdown could not be sent before the server stopped.");
+  }
 }
 
 void CServer::SetCalendarClock(std::shared_ptr<CCalendarClock> calendar) {
@@ -321,6 +344,10 @@ void CServer::CreateEngine() {
     std::lock_guard lock(ServerLock());
     if (m_countdown) m_countdown->OnMachineStaysUp(why);
   };
+  steps.machineGoingDown = [this] {
+    std::lock_guard lock(ServerLock());
+    if (m_countdown) m_countdown->OnMachineGoingDown();
+  };
   m_osShutdown = std::make_unique<COsShutdown>(std::move(steps), log);
 
   m_countdown = std::make_unique<CShutdownCountdown>(CShutdownCountdownParts{
@@ -421,10 +448,33 @@ void CServer::Stop() {
     if (m_service) m_service->NotifyClients("Server exit", gw::protocol::kLeave, CLIENT_CLASS_ALL);
   }
   EndClientService();
+  AwaitOsShutdown();
   EndTimers();
+  SendOwedUpsShutdown();
   EndEngine();
   std::lock_guard lock(ServerLock());
   SerialPort.reset();
+}
+
+void CServer::AwaitOsShutdown() {
+  // The system stops the server as it goes down, possibly before the shutdown program has said
+  // that it took the shutdown; the poll timer goes on meanwhile, and may send the UPS's shutdown.
+  COsShutdown* osShutdown = nullptr;
+  {
+    std::lock_guard lock(ServerLock());
+    osShutdown = m_osShutdown.get();  // ended only by EndEngine, after this
+  }
+  if (osShutdown) osShutdown->WaitFinished();
+}
+
+void CServer::SendOwedUpsShutdown() {
+  // A few steps: the shutdown control, and the status reading a unit that had gone needs first.
+  constexpr int kWayOutSteps = 12;
+  std::lock_guard lock(ServerLock());
+  if (!m_poll || !m_countdown || !m_countdown->UpsShutdownOwed()) return;
+  if (!m_poll->StepWhile([this] { return m_countdown->UpsShutdownOwed(); }, kWayOutSteps)) {
+    Log().AppendLogText("The UPS shutdown could not be sent before the server stopped.");
+  }
 }
 
 void CServer::EndClientService() {

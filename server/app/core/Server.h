@@ -114,6 +114,9 @@ class CServer {
   // (notice 103), closes the client link and frees every connection once, ends the timers
   // (the action timers of the events included) and closes the serial port. Call without the
   // server lock; afterwards no timer callback and no request runs. A second call does nothing.
+  // A stop that comes while an operating-system shutdown is under way (the system stops the
+  // server as it goes down) first waits for that shutdown's outcome, and a UPS shutdown owed
+  // behind it goes out to the UPS before the port closes.
   void Stop();
 
   CRecursiveLock& ServerLock() { return *m_timers.guard; }
@@ -185,6 +188,10 @@ class CServer {
   void EndTimers();
   // Closes the client link and frees the connections (without the server lock).
   void EndClientService();
+  // Waits for the outcome of an operating-system shutdown under way (without the server lock).
+  void AwaitOsShutdown();
+  // With the timers ended: the UPS shutdown owed behind a shutdown the system took goes out now.
+  void SendOwedUpsShutdown();
   // Ends the parts of the engine, the action timers and threads they own included (without
   // the server lock).
   void EndEngine();

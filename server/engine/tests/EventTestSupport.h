@@ -34,6 +34,7 @@
 #include <functional>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,6 +140,52 @@ class Recorder : public ClientNotifier, public CLogWindow {
   std::vector<std::string> m_logLines;
 };
 
+// The end of a stand-in shutdown program, held back until the test gives it: the program waits
+// (EngineFixture::programEnd = [&gate] { return gate.Wait(); }) until Release.
+class ProgramGate {
+ public:
+  int Wait() {
+    std::unique_lock lock(m_mutex);
+    ++m_waiting;
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] { return m_status.has_value() || m_open.has_value(); });
+    const int status = m_status.value_or(m_open.value_or(0));
+    m_status.reset();
+    --m_waiting;
+    return status;
+  }
+  // True once a program waits for its end (false after 30 s: a stuck shutdown thread).
+  bool WaitForProgram() {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_waiting > 0; });
+  }
+  bool ProgramWaits() const {
+    std::lock_guard lock(m_mutex);
+    return m_waiting > 0;
+  }
+  // The waiting program ends with `status` (0: its shutdown command took the shutdown; 2: it
+  // refused).
+  void Release(int status) {
+    std::lock_guard lock(m_mutex);
+    m_status = status;
+    m_changed.notify_all();
+  }
+  // From now on every program ends at once with `status` (a test's end, so that no shutdown
+  // thread is left waiting).
+  void Open(int status) {
+    std::lock_guard lock(m_mutex);
+    m_open = status;
+    m_changed.notify_all();
+  }
+
+ private:
+  mutable std::mutex m_mutex;
+  std::condition_variable m_changed;
+  int m_waiting = 0;
+  std::optional<int> m_status;
+  std::optional<int> m_open;
+};
+
 // Programs the operating-system shutdown would start, recorded and never started.
 struct StartedProgram {
   std::string program;
@@ -236,6 +283,9 @@ class EngineFixture : public testing::Test {
   pid_t startResult = 4242;
   // What the started shutdown program ends with (2: its shutdown command refused).
   std::atomic<int> waitResult{0};
+  // When set (before the countdown runs), the wait for the started shutdown program calls it
+  // for the program's end in place of waitResult: a test holds the answer back with it.
+  std::function<int()> programEnd;
   // Why the system would refuse this process the shutdown ("" : it would not).
   std::string shutdownRefusal;
   std::vector<std::string> loggedNotices;
@@ -254,7 +304,7 @@ class EngineFixture : public testing::Test {
                                             started.push_back({program, parameters});
                                             return startResult;
                                           },
-                                          [this](pid_t) { return waitResult.load(); },
+                                          [this](pid_t) { return programEnd ? programEnd() : waitResult.load(); },
                                           [this] {
                                             std::lock_guard guard(startedMutex);
                                             return shutdownRefusal;
@@ -263,6 +313,10 @@ class EngineFixture : public testing::Test {
                                             // As the server wires it: the countdown hears it under the lock.
                                             std::lock_guard guard(*lock);
                                             countdown.OnMachineStaysUp(why);
+                                          },
+                                          [this] {
+                                            std::lock_guard guard(*lock);
+                                            countdown.OnMachineGoingDown();
                                           }},
                          &recorder};
   // The server object's shutdown fields.

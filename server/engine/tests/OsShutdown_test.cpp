@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -90,21 +92,29 @@ TEST(OsShutdown, TheShutdownProgramIsFoundInAnyLetterCase) {
 
 // The shutdown program as the server starts it by default, here a script standing in for it:
 // when it ends in failure the server runs the shutdown command itself; when it ends well
-// (having started the shutdown command) nothing more happens.
+// (having started the shutdown command) nothing more happens. Each run tells its outcome once:
+// the system took the shutdown (the program ended well, or the command in its place did), or
+// the machine stays up.
 TEST(OsShutdown, AShutdownProgramThatEndsInFailureIsReplacedByTheShutdownCommand) {
   const struct {
     const char* script;
+    int command;  // what the shutdown command run in the program's place answers
     int shutdowns;
     const char* logged;
+    const char* outcome;
   } cases[] = {
-      {"#!/bin/sh\nexit 0\n", 0, nullptr},
-      {"#!/bin/sh\nexit 127\n", 1, "ended with status 127"},
+      {"#!/bin/sh\nexit 0\n", 0, 0, nullptr, "down"},
+      {"#!/bin/sh\nexit 127\n", 0, 1, "ended with status 127", "down"},
+      {"#!/bin/sh\nexit 127\n", EPERM, 1, "ended with status 127", "up"},
       // Its shutdown command could not run or refused: running it again would meet the same.
-      {"#!/bin/sh\nexit 2\n", 0, "reports that the shutdown command could not be run or refused the shutdown"},
-      {"#!/bin/sh\nkill -KILL $$\n", 1, "ended with status 137"},
-      {nullptr, 1, "could not be started"},
+      {"#!/bin/sh\nexit 2\n", 0, 0, "reports that the shutdown command could not be run or refused the shutdown", "up"},
+      {"#!/bin/sh\nkill -KILL $$\n", 0, 1, "ended with status 137", "down"},
+      {"#!/bin/sh\nkill -KILL $$\n", ENOENT, 1, "ended with status 137", "up"},
+      {nullptr, 0, 1, "could not be started", "down"},
+      {nullptr, EPERM, 1, "could not be started", "up"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.script ? c.script : "(none)") + ", command " + std::to_string(c.command));
     gw::test::TempDir dir;
     ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "InstallDirectory", dir.Path()));
     if (c.script) {
@@ -112,13 +122,26 @@ TEST(OsShutdown, AShutdownProgramThatEndsInFailureIsReplacedByTheShutdownCommand
       ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
     }
     gw::test::ClearRecordedActions();
+    gw::test::SetShutdownResult(c.command);
     RecordingLog log;
+    std::mutex mutex;
+    std::vector<std::string> outcomes;
     {
-      COsShutdown shutdown(COsShutdownSteps{nullptr, [](const char*) { return 0UL; }, nullptr, nullptr}, &log);
+      COsShutdownSteps steps{nullptr, [](const char*) { return 0UL; }, nullptr, nullptr};
+      steps.machineStaysUp = [&](const std::string&) {
+        std::lock_guard lock(mutex);
+        outcomes.push_back("up");
+      };
+      steps.machineGoingDown = [&] {
+        std::lock_guard lock(mutex);
+        outcomes.push_back("down");
+      };
+      COsShutdown shutdown(std::move(steps), &log);
       shutdown.Start();
       shutdown.WaitFinished();
     }
-    EXPECT_EQ(gw::test::RecordedActions().shutdowns, c.shutdowns) << (c.script ? c.script : "(none)");
+    EXPECT_EQ(gw::test::RecordedActions().shutdowns, c.shutdowns);
+    EXPECT_EQ(outcomes, std::vector<std::string>{c.outcome});
     if (c.logged) {
       ASSERT_FALSE(log.Lines().empty());
       EXPECT_NE(log.Lines().front().find(c.logged), std::string::npos) << log.Lines().front();
@@ -127,6 +150,64 @@ TEST(OsShutdown, AShutdownProgramThatEndsInFailureIsReplacedByTheShutdownCommand
     }
     gw::test::ClearRecordedActions();  // later tests count from zero
   }
+}
+
+// One run per countdown: a second Start does nothing until the run has told its outcome and the
+// next countdown rearms it; then the whole run comes again.
+TEST(OsShutdown, ARunRearmedAfterItsOutcomeRunsAgain) {
+  gw::test::TempDir dir;
+  ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "InstallDirectory", dir.Path()));
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool release = false;
+  int started = 0;
+  std::vector<std::string> outcomes;
+  COsShutdownSteps steps{nullptr, nullptr,
+                         [&](const std::string&, const std::string&) {
+                           std::lock_guard lock(mutex);
+                           ++started;
+                           changed.notify_all();
+                           return pid_t{4242};
+                         },
+                         [&](pid_t) {
+                           std::unique_lock lock(mutex);
+                           changed.wait(lock, [&] { return release; });
+                           release = false;
+                           return 2;  // refused
+                         }};
+  steps.machineStaysUp = [&](const std::string&) {
+    std::lock_guard lock(mutex);
+    outcomes.push_back("up");
+  };
+  RecordingLog log;
+  COsShutdown shutdown(std::move(steps), &log);
+  ASSERT_TRUE(shutdown.Start());
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return started == 1; }));
+  }
+  EXPECT_FALSE(shutdown.Rearm()) << "rearmed while the run has not told its outcome";
+  EXPECT_TRUE(shutdown.Start());  // does nothing
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+    changed.notify_all();
+  }
+  shutdown.WaitFinished();
+  EXPECT_TRUE(shutdown.Start());  // not rearmed: still nothing
+  shutdown.WaitFinished();
+  EXPECT_EQ(started, 1);
+  ASSERT_TRUE(shutdown.Rearm());
+  EXPECT_FALSE(shutdown.Started());
+  ASSERT_TRUE(shutdown.Start());
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+    changed.notify_all();
+  }
+  shutdown.WaitFinished();
+  EXPECT_EQ(started, 2);
+  EXPECT_EQ(outcomes, (std::vector<std::string>{"up", "up"}));
 }
 
 }  // namespace

@@ -100,16 +100,26 @@ TEST_F(ShutdownCountdownTest, FiveMinutesWarnEveryMinuteArmTheUpsAndEndInTheShut
       EXPECT_EQ(DriverTables.UserControls[0].Requested, 0);
     }
   }
-  // The tick that left 5 seconds: the UPS delay had dropped to 65; the slot gets 65 + 5.
+  // The tick that left 5 seconds: the UPS delay had dropped to 65; the slot gets 65 + 5. The
+  // control waits for the system to take the operating-system shutdown.
   EXPECT_EQ(countdown.UpsShutdownDelay(), 65);
   EXPECT_EQ(DriverTables.UserControls[0].Data[0], "70");
-  EXPECT_EQ(DriverTables.UserControls[0].Requested, 1);
-  EXPECT_EQ(DriverTables.WaitingUserControls, 1);
+  EXPECT_EQ(DriverTables.UserControls[0].Requested, 0);
+  EXPECT_EQ(DriverTables.WaitingUserControls, 0);
   EXPECT_FALSE(osShutdown.Started());
 
   CountdownTick();  // 300 s: the shutdown begins
   EXPECT_TRUE(countdown.ShutdownBegun());
   osShutdown.WaitFinished();
+  // The shutdown program ended well: the system took the shutdown, and the UPS's goes out.
+  {
+    std::lock_guard guard(*lock);
+    EXPECT_TRUE(countdown.ShutdownTaken());
+    EXPECT_EQ(DriverTables.UserControls[0].Requested, 1);
+    EXPECT_EQ(DriverTables.WaitingUserControls, 1);
+    EXPECT_EQ(DriverTables.UserControls[0].Data[0], "70");
+    EXPECT_TRUE(countdown.UpsShutdownOwed());
+  }
 
   EXPECT_EQ(Warnings(), (std::vector<std::string>{
                             "System will begin shutdown in 4 minutes", "System will begin shutdown in 3 minutes",
@@ -132,12 +142,17 @@ TEST_F(ShutdownCountdownTest, FiveMinutesWarnEveryMinuteArmTheUpsAndEndInTheShut
   EXPECT_EQ(started[0].parameters, "SHUTDOWN");
   EXPECT_EQ(gw::test::RecordedActions().shutdowns, 0);  // the shutdown program does that
 
-  // After the end, later requests start no second countdown.
+  // After the end, later requests start no second countdown; once every requester has gone, the
+  // countdown is at rest again, without a word of a cancel.
   Request(300);
   EXPECT_FALSE(countdown.CountdownRunning());
   Withdraw();
+  EXPECT_TRUE(countdown.ShutdownBegun());
   Withdraw();
   EXPECT_EQ(Warnings().back(), "System beginning shutdown");  // nothing claims a cancel
+  EXPECT_TRUE(countdown.AtRest());
+  EXPECT_EQ(recorder.Notices(301).back().text, "status -1");
+  EXPECT_EQ(DriverTables.UserControls[0].Requested, 1) << "the UPS's shutdown still goes out";
 }
 
 TEST_F(ShutdownCountdownTest, WithoutAPendingUpsShutdownTheSlotGetsFourAndTheControlIsNotAskedFor) {
@@ -169,8 +184,10 @@ TEST_F(ShutdownCountdownTest, AUpsDelayThatRanOutFirstIsLoggedAndNotSent) {
     Request(20, c.upsDelay);
     for (int tick = 1; tick <= 3; ++tick) CountdownTick();  // 5 seconds left
     EXPECT_EQ(told() - before, c.sent ? 0 : 1);
-    EXPECT_EQ(DriverTables.UserControls[0].Requested, c.sent ? 1 : 0);
+    EXPECT_EQ(DriverTables.UserControls[0].Requested, 0);
     EXPECT_EQ(countdown.UpsShutdownDelay(), c.sent ? c.upsDelay - 15 : 0);
+    LastCountdownTick();  // the system takes the shutdown
+    EXPECT_EQ(DriverTables.UserControls[0].Requested, c.sent ? 1 : 0);
     Withdraw();
     EndUserControl(0);
   }
@@ -294,23 +311,37 @@ TEST_F(ShutdownCountdownTest, AServerThatCannotShutTheMachineDownNeverArmsTheUps
   EXPECT_NE(std::find(texts.begin(), texts.end(), "UPS shutdown not sent: this server cannot shut the machine down: " + why),
             texts.end());
   EXPECT_EQ(texts.back(), "System shutdown failed: the machine could not be shut down: " + why);
-  EXPECT_EQ(Warnings().back(), "System shutdown failed");
+  // The answer ahead already said so: the LAN never hears of a beginning that cannot come.
+  EXPECT_EQ(Warnings(), std::vector<std::string>{"System shutdown failed"});
   EXPECT_EQ(status.ShutdownSecondsLeft, -1);
   EXPECT_EQ(recorder.Notices(301).back().text, "status -1");
   EXPECT_TRUE(countdown.MachineStayedUp());
 }
 
-// The answer ahead said yes (or had not come), so the UPS's shutdown was asked for; the shutdown
-// program then reports that its shutdown command refused. The shutdown, not yet gone to the UPS,
-// is withdrawn, and the machine's staying up is said.
-TEST_F(ShutdownCountdownTest, AShutdownRefusedAtTheEndTakesTheUpsShutdownBack) {
+// The answer ahead has not come (or said yes) when the countdown ends: the beginning is
+// announced, and the failure after it.
+TEST_F(ShutdownCountdownTest, ABeginningIsAnnouncedUnlessTheAnswerAheadRefused) {
+  waitResult = 2;
+  Request(10);
+  osShutdown.WaitChecked();
+  CountdownTick();
+  LastCountdownTick();
+  EXPECT_EQ(Warnings(), (std::vector<std::string>{"System beginning shutdown", "System shutdown failed"}));
+}
+
+// The answer ahead said yes (or had not come); the shutdown program then reports that its
+// shutdown command refused (a plain user's refused power-off, a container's failing one). The
+// UPS's shutdown was never asked for, so nothing of it is to be taken back; the countdown is at
+// rest again, and the next power failure runs the whole sequence once more: warnings, the event
+// log's line, the shutdown program, and, taken this time, the UPS's shutdown behind it.
+TEST_F(ShutdownCountdownTest, AShutdownRefusedAtTheEndLeavesTheUpsOnAndTheNextFailureRunsItAll) {
   AddShutdownControl();
   gw::test::ClearRecordedActions();
   waitResult = 2;
   Request(10, 60);
   osShutdown.WaitChecked();
   CountdownTick();
-  EXPECT_EQ(DriverTables.UserControls[0].Requested, 1);
+  EXPECT_EQ(DriverTables.UserControls[0].Requested, 0) << "asked for before the system took the shutdown";
   LastCountdownTick();
   EXPECT_EQ(Started().size(), 1u);
   EXPECT_EQ(gw::test::RecordedActions().shutdowns, 0);  // the same command is not run again
@@ -318,15 +349,61 @@ TEST_F(ShutdownCountdownTest, AShutdownRefusedAtTheEndTakesTheUpsShutdownBack) {
     std::lock_guard guard(*lock);
     EXPECT_EQ(DriverTables.UserControls[0].Requested, 0);
     EXPECT_EQ(DriverTables.WaitingUserControls, 0);
-    EXPECT_EQ(countdown.UpsShutdownState(), CShutdownCountdown::UpsShutdown::None);
+    EXPECT_FALSE(countdown.ShutdownBegun());
+    EXPECT_FALSE(countdown.CountdownRunning());
+    EXPECT_EQ(countdown.UpsShutdownDelay(), -1);
   }
-  const auto texts = EventLogTexts();
-  ASSERT_GE(texts.size(), 2u);
-  EXPECT_EQ(texts[texts.size() - 2],
-            "System shutdown failed: the machine could not be shut down: the shutdown program " + dir.File("SERVER/gwsd") +
-                " reports that the shutdown command could not be run or refused the shutdown");
-  EXPECT_EQ(texts.back(), "UPS shutdown withdrawn");
+  const std::string failed = "System shutdown failed: the machine could not be shut down: the shutdown program " +
+                             dir.File("SERVER/gwsd") +
+                             " reports that the shutdown command could not be run or refused the shutdown";
+  EXPECT_EQ(EventLogTexts().back(), failed);
   EXPECT_EQ(status.ShutdownSecondsLeft, -1);
+  EXPECT_EQ(recorder.Notices(301).back().text, "status -1");
+
+  // The power returns and fails again; the system takes the shutdown this time.
+  Withdraw();
+  waitResult = 0;
+  const std::size_t notices = recorder.Notices(301).size();
+  Request(10, 60);
+  ASSERT_TRUE(countdown.CountdownRunning()) << "the second failure started no countdown";
+  CountdownTick();
+  EXPECT_EQ(recorder.Notices(301).size(), notices + 1);
+  EXPECT_EQ(recorder.Notices(301).back().text, "status 5");
+  EXPECT_EQ(DriverTables.UserControls[0].Requested, 0);
+  LastCountdownTick();
+  EXPECT_EQ(Started().size(), 2u);
+  const auto texts = EventLogTexts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "Operating system shutdown initiated"), 2);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), failed), 1);
+  {
+    std::lock_guard guard(*lock);
+    EXPECT_TRUE(countdown.ShutdownTaken());
+    EXPECT_EQ(DriverTables.UserControls[0].Requested, 1);
+    EXPECT_EQ(DriverTables.UserControls[0].Data[0], "60");
+  }
+}
+
+// Each failure ends in a refusal, and each one runs its whole sequence: nothing is kept of the
+// one before.
+TEST_F(ShutdownCountdownTest, EveryRefusedShutdownComesBackToRest) {
+  waitResult = 2;
+  for (int failure = 1; failure <= 3; ++failure) {
+    SCOPED_TRACE(failure);
+    Request(65);
+    ASSERT_TRUE(countdown.CountdownRunning());
+    for (int tick = 1; tick < 13; ++tick) CountdownTick();
+    LastCountdownTick();
+    EXPECT_EQ(Started().size(), static_cast<std::size_t>(failure));
+    EXPECT_EQ(status.ShutdownSecondsLeft, -1);
+    Withdraw();
+  }
+  EXPECT_EQ(Warnings(), (std::vector<std::string>{
+                            "System will begin shutdown in 1 minute", "System will begin shutdown in 30 seconds",
+                            "System beginning shutdown", "System shutdown failed",
+                            "System will begin shutdown in 1 minute", "System will begin shutdown in 30 seconds",
+                            "System beginning shutdown", "System shutdown failed",
+                            "System will begin shutdown in 1 minute", "System will begin shutdown in 30 seconds",
+                            "System beginning shutdown", "System shutdown failed"}));
 }
 
 TEST_F(ShutdownCountdownTest, AFailedProfileWriteIsShownAndTheShutdownGoesOn) {
@@ -479,12 +556,10 @@ TEST_F(ShutdownCountdownTest, TheCountdownEndsInTheShutdownProgramAndItsShutdown
 }
 
 
-// The UPS's shutdown, once the countdown has asked for it, never stays set behind a machine that
-// keeps running: a cancel takes it back, or the operating-system shutdown goes ahead.
-class UpsShutdownCancelTest : public ShutdownCountdownTest {
- public:
-  enum class Outcome { Accepted, Silent, Refused };
-
+// The UPS's shutdown goes out only behind an operating-system shutdown the system has taken:
+// whatever happens before that answer, the UPS has heard nothing, and there is nothing to take
+// back. A driver with a control to cancel the UPS's shutdown and one without are alike here.
+class UpsShutdownOrderTest : public ShutdownCountdownTest {
  protected:
   static constexpr int kShutdown = 0;
   static constexpr int kCancel = 1;
@@ -497,309 +572,165 @@ class UpsShutdownCancelTest : public ShutdownCountdownTest {
     DriverTables.UserControls[1].SetStartValues("Cancel UPS shutdown");
     DriverTables.UserControls[1].CommandCount = 1;
     DriverTables.ShutdownCancelControl = kCancel;
+    programEnd = [this] { return gate.Wait(); };
+  }
+  // No shutdown thread is left waiting for the gate, which goes before the fixture.
+  void TearDown() override {
+    gate.Open(2);
+    osShutdown.WaitFinished();
   }
 
-  // A countdown of 10 seconds that has asked for the UPS's shutdown (5 seconds left).
-  void ArmedCountdown() {
+  // A countdown of 10 seconds, run to its end: the shutdown program waits for its answer.
+  void CountdownToTheEnd() {
     Request(10, 60);
     CountdownTick();
-    ASSERT_EQ(DriverTables.UserControls[kShutdown].Requested, 1);
+    clock->Advance(std::chrono::milliseconds(5000));
+    elapsed += 5;
+    ASSERT_TRUE(gate.WaitForProgram());
+    ASSERT_TRUE(countdown.ShutdownBegun());
   }
-  // What the poll cycle tells: the control went out, then its outcome.
-  void Run(int control, Outcome outcome) {
-    std::lock_guard guard(*lock);
-    countdown.OnControlSending(control);
-    if (outcome == Outcome::Refused) {
-      EndUserControl(control);
-      countdown.OnControlRefused(control);
-    } else {
-      AdvanceUserControlStep(control);
-      countdown.OnControlDone(control, outcome == Outcome::Accepted);
-    }
+  // The shutdown program ends with `status`, and the shutdown thread has told its outcome.
+  void ProgramEnds(int status) {
+    gate.Release(status);
+    osShutdown.WaitFinished();
   }
-  void CancelByClient() {
+  bool Asked(int control) {
     std::lock_guard guard(*lock);
-    bool running = false;
-    ASSERT_TRUE(countdown.CancelByClient(running));
-    EXPECT_TRUE(running);
+    return DriverTables.UserControls[static_cast<std::size_t>(control)].Requested != 0;
   }
   bool Logged(const std::string& text) const {
     const auto texts = EventLogTexts();
     return std::find(texts.begin(), texts.end(), text) != texts.end();
   }
-  CShutdownCountdown::UpsShutdown State() {
-    std::lock_guard guard(*lock);
-    return countdown.UpsShutdownState();
-  }
+  eventtest::ProgramGate gate;
 };
 
-TEST_F(UpsShutdownCancelTest, AShutdownNotYetSentIsWithdrawnWithTheCountdown) {
-  ArmedCountdown();
-  Withdraw();
-  EXPECT_EQ(DriverTables.UserControls[kShutdown].Requested, 0);
-  EXPECT_EQ(DriverTables.WaitingUserControls, 0);
-  EXPECT_EQ(DriverTables.UserControls[kCancel].Requested, 0);
-  EXPECT_FALSE(countdown.CountdownRunning());
-  EXPECT_EQ(State(), CShutdownCountdown::UpsShutdown::None);
-  clock->Advance(std::chrono::milliseconds(60000));
-  EXPECT_FALSE(osShutdown.Started());
-}
-
-// The UPS took the shutdown; the cancel's outcome decides.
-struct CancelCase {
-  const char* name;
-  UpsShutdownCancelTest::Outcome cancel;
-  bool goesAhead;
-  const char* line;  // in the event log
-};
-
-class UpsShutdownCancelOutcome : public UpsShutdownCancelTest, public testing::WithParamInterface<CancelCase> {};
-
-TEST_P(UpsShutdownCancelOutcome, ACancelAfterTheUpsTookItSendsTheCancelControl) {
-  const CancelCase& c = GetParam();
-  ArmedCountdown();
-  Run(kShutdown, Outcome::Accepted);
-  EXPECT_EQ(State(), CShutdownCountdown::UpsShutdown::Set);
-  const std::size_t notices = recorder.Notices(301).size();
-  Withdraw();  // the power came back
-  EXPECT_EQ(DriverTables.UserControls[kCancel].Requested, 1);
-  EXPECT_TRUE(Logged("Cancelling the UPS shutdown"));
-  EXPECT_TRUE(countdown.CountdownRunning()) << "the countdown waits for the UPS's answer";
-  EXPECT_GT(recorder.Notices(301).size(), notices);
-
-  Run(kCancel, c.cancel);
-  EXPECT_TRUE(Logged(c.line));
-  EXPECT_EQ(countdown.ShutdownBegun(), c.goesAhead);
-  EXPECT_FALSE(countdown.CountdownRunning());
-  if (c.goesAhead) {
-    EXPECT_EQ(EventLogTexts().back(), "Operating system shutdown initiated");
-    osShutdown.WaitFinished();
-    EXPECT_EQ(Started().size(), 1u);
-    EXPECT_EQ(recorder.Notices(301).back().text, "status 0");
-    return;
-  }
-  EXPECT_EQ(status.ShutdownSecondsLeft, -1);
-  EXPECT_EQ(State(), CShutdownCountdown::UpsShutdown::None);
-  EXPECT_EQ(recorder.Notices(301).back().text, "status -1");
-  clock->Advance(std::chrono::milliseconds(60000));
-  EXPECT_FALSE(osShutdown.Started());
-}
-
-// A client's cancel reaches the shutdown clients only once the UPS took its shutdown back: were
-// the operating-system shutdown to go ahead, they would otherwise run on behind the UPS.
-TEST_P(UpsShutdownCancelOutcome, AClientsCancelReachesShutdownClientsOnlyWhenTheUpsTookItBack) {
-  const CancelCase& c = GetParam();
-  ArmedCountdown();
-  Run(kShutdown, Outcome::Accepted);
-  CancelByClient();
-  EXPECT_TRUE(countdown.CancelWaitsForUps());
-  EXPECT_TRUE(recorder.Notices(gw::protocol::kNoticeShutdownCancelled).empty())
-      << "told before the UPS answered the cancel";
-
-  Run(kCancel, c.cancel);
-  EXPECT_FALSE(countdown.CancelWaitsForUps());
-  EXPECT_EQ(recorder.Notices(gw::protocol::kNoticeShutdownCancelled).size(), c.goesAhead ? 0u : 1u);
-  if (c.goesAhead) osShutdown.WaitFinished();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Outcomes, UpsShutdownCancelOutcome,
-    testing::Values(
-        CancelCase{"accepted", UpsShutdownCancelTest::Outcome::Accepted, false, "UPS shutdown cancelled"},
-        CancelCase{"refused", UpsShutdownCancelTest::Outcome::Refused, true,
-                   "Operating system shutdown goes ahead: the UPS refused to cancel its shutdown"},
-        CancelCase{"silent", UpsShutdownCancelTest::Outcome::Silent, true,
-                   "Operating system shutdown goes ahead: the UPS did not answer the cancel of its shutdown"}),
-    [](const testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
-
-TEST_F(UpsShutdownCancelTest, WithoutACancelControlTheShutdownGoesAheadAtOnce) {
-  DriverTables.ShutdownCancelControl = -1;
-  ArmedCountdown();
-  Run(kShutdown, Outcome::Silent);  // silence: the UPS may have taken it
-  CancelByClient();
-  EXPECT_TRUE(countdown.ShutdownBegun());
-  EXPECT_TRUE(Logged("Operating system shutdown goes ahead: the UPS shutdown is set and the driver has no control to "
-                     "cancel it"));
-  osShutdown.WaitFinished();
-  EXPECT_EQ(Started().size(), 1u);
-}
-
-TEST_F(UpsShutdownCancelTest, AShutdownOnItsWayWaitsForTheUpsAnswer) {
-  {  // refused: nothing is set, and the countdown ends with the cancel
-    ArmedCountdown();
-    {
-      std::lock_guard guard(*lock);
-      countdown.OnControlSending(kShutdown);
-    }
-    Withdraw();
-    EXPECT_TRUE(countdown.CountdownRunning());
-    {
-      std::lock_guard guard(*lock);
-      EndUserControl(kShutdown);
-      countdown.OnControlRefused(kShutdown);
-    }
-    EXPECT_FALSE(countdown.CountdownRunning());
-    EXPECT_EQ(DriverTables.UserControls[kCancel].Requested, 0);
-    EXPECT_FALSE(countdown.ShutdownBegun());
-  }
-  {  // taken: the cancel control follows
-    ArmedCountdown();
-    {
-      std::lock_guard guard(*lock);
-      countdown.OnControlSending(kShutdown);
-    }
-    Withdraw();
-    EXPECT_EQ(DriverTables.UserControls[kCancel].Requested, 0);
-    {
-      std::lock_guard guard(*lock);
-      AdvanceUserControlStep(kShutdown);
-      countdown.OnControlDone(kShutdown, true);
-    }
-    EXPECT_EQ(DriverTables.UserControls[kCancel].Requested, 1);
-    Run(kCancel, Outcome::Accepted);
-    EXPECT_FALSE(countdown.CountdownRunning());
-    EXPECT_FALSE(countdown.ShutdownBegun());
-  }
-}
-
-// A unit that answers no control: its shutdown-active status, seen set after the shutdown went
-// out, tells at the next reading after the silent cancel whether the cancel took.
-struct StatusCase {
-  const char* name;
-  bool seenSet;                     // a reading showed the shutdown set before the cancel
-  std::optional<bool> afterCancel;  // the next reading's shutdown-active bit; none: no reading
-  bool goesAhead;
-  const char* line;
-};
-
-void PrintTo(const StatusCase& c, std::ostream* out) { *out << c.name; }
-
-class SilentCancelByStatus : public UpsShutdownCancelTest, public testing::WithParamInterface<StatusCase> {
- protected:
-  void Status(bool active) {
-    std::lock_guard guard(*lock);
-    countdown.OnUpsShutdownStatus(active);
-  }
-};
-
-TEST_P(SilentCancelByStatus, TheNextStatusAfterASilentCancelDecides) {
-  const StatusCase& c = GetParam();
-  ArmedCountdown();
-  Status(true);  // left from before: the shutdown has not gone out yet
-  Run(kShutdown, Outcome::Silent);
-  if (c.seenSet) Status(true);
-  Withdraw();
-  Run(kCancel, Outcome::Silent);
-  if (c.seenSet) {
-    EXPECT_FALSE(countdown.ShutdownBegun()) << "waits for the next status";
-    EXPECT_TRUE(countdown.CountdownRunning());
-  }
-  if (c.afterCancel) Status(*c.afterCancel);
-  for (int tick = 0; tick <= CShutdownCountdown::kCancelWaitTicks + 1 && countdown.CountdownRunning(); ++tick) {
+// The power returns (or a client cancels) with 5 seconds left: the UPS was never asked.
+TEST_F(UpsShutdownOrderTest, ACancelBeforeTheEndFindsNothingSentToTheUps) {
+  for (const bool byClient : {false, true}) {
+    SCOPED_TRACE(byClient ? "a client's cancel" : "the power's return");
+    Request(10, 60);
     CountdownTick();
-  }
-  EXPECT_TRUE(Logged(c.line));
-  EXPECT_EQ(countdown.ShutdownBegun(), c.goesAhead);
-  EXPECT_FALSE(countdown.CountdownRunning());
-  if (c.goesAhead) {
-    osShutdown.WaitFinished();
-    EXPECT_EQ(Started().size(), 1u);
-    return;
-  }
-  EXPECT_EQ(State(), CShutdownCountdown::UpsShutdown::None);
-  EXPECT_EQ(status.ShutdownSecondsLeft, -1);
-  clock->Advance(std::chrono::milliseconds(60000));
-  EXPECT_FALSE(osShutdown.Started());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Readings, SilentCancelByStatus,
-    testing::Values(
-        StatusCase{"cleared", true, false, false, "UPS shutdown cancelled"},
-        StatusCase{"still_set", true, true, true,
-                   "Operating system shutdown goes ahead: the UPS did not answer the cancel of its shutdown and its "
-                   "status still shows it"},
-        StatusCase{"never_seen_set", false, false, true,
-                   "Operating system shutdown goes ahead: the UPS did not answer the cancel of its shutdown"},
-        StatusCase{"no_reading", true, std::nullopt, true,
-                   "Operating system shutdown goes ahead: no status of the UPS came after the unanswered cancel of "
-                   "its shutdown"}),
-    [](const testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
-
-// A driver that reads the shutdown-active status: a cancel that comes before any reading after the
-// shutdown went out holds its control until one has come, so that the silent cancel is judged by
-// a reading on each side of it; without any reading, the shutdown goes ahead at the end.
-TEST_F(UpsShutdownCancelTest, ACancelRightAfterTheShutdownWaitsForAStatusReading) {
-  DriverTables.EventCount = 1;
-  DriverTables.ShutdownActiveEvent = 0;
-  for (const bool reading : {true, false}) {
-    SCOPED_TRACE(reading ? "a reading comes" : "no reading comes");
-    ArmedCountdown();
-    {
+    EXPECT_FALSE(Asked(kShutdown));
+    if (byClient) {
       std::lock_guard guard(*lock);
-      countdown.OnUpsShutdownStatus(false);  // from before: the shutdown has not gone out yet
+      bool running = false;
+      ASSERT_TRUE(countdown.CancelByClient(running));
+      EXPECT_TRUE(running);
+      EXPECT_FALSE(countdown.CancelWaitsForUps());
+    } else {
+      Withdraw();
     }
-    Run(kShutdown, Outcome::Silent);
-    Withdraw();
-    EXPECT_EQ(DriverTables.UserControls[kCancel].Requested, 0) << "the cancel waits for a reading";
-    EXPECT_TRUE(Logged("Cancelling the UPS shutdown"));
-    EXPECT_TRUE(countdown.CountdownRunning());
-    if (!reading) {
-      for (int tick = 0; tick <= CShutdownCountdown::kCancelWaitTicks + 1 && countdown.CountdownRunning(); ++tick) {
-        CountdownTick();
-      }
-      EXPECT_TRUE(Logged("Operating system shutdown goes ahead: no status of the UPS came after its shutdown was sent"));
-      EXPECT_TRUE(countdown.ShutdownBegun());
-      EXPECT_EQ(DriverTables.UserControls[kCancel].Requested, 0);
-      osShutdown.WaitFinished();
-      continue;
-    }
-    {
-      std::lock_guard guard(*lock);
-      countdown.OnUpsShutdownStatus(true);
-    }
-    EXPECT_EQ(DriverTables.UserControls[kCancel].Requested, 1) << "the reading sends the cancel";
-    Run(kCancel, Outcome::Silent);
-    EXPECT_FALSE(countdown.ShutdownBegun()) << "the next reading decides";
-    {
-      std::lock_guard guard(*lock);
-      countdown.OnUpsShutdownStatus(false);
-    }
-    EXPECT_TRUE(Logged("UPS shutdown cancelled"));
-    EXPECT_FALSE(countdown.CountdownRunning());
-    EXPECT_EQ(State(), CShutdownCountdown::UpsShutdown::None);
+    EXPECT_TRUE(countdown.AtRest());
+    EXPECT_FALSE(Asked(kShutdown));
+    EXPECT_FALSE(Asked(kCancel));
+    EXPECT_FALSE(Logged("Cancelling the UPS shutdown"));
     clock->Advance(std::chrono::milliseconds(60000));
     EXPECT_FALSE(osShutdown.Started());
   }
 }
 
-// A cancel the UPS never answers (a dead line) holds the end a few ticks, then the shutdown goes on.
-TEST_F(UpsShutdownCancelTest, ACancelWithoutAnyOutcomeEndsInTheShutdown) {
-  ArmedCountdown();
-  Run(kShutdown, Outcome::Accepted);
-  Withdraw();
-  CountdownTick();  // 0 left: held for the answer
-  EXPECT_FALSE(countdown.ShutdownBegun());
-  for (int tick = 0; tick < CShutdownCountdown::kCancelWaitTicks && !countdown.ShutdownBegun(); ++tick) CountdownTick();
-  EXPECT_TRUE(countdown.ShutdownBegun());
-  EXPECT_TRUE(Logged("Operating system shutdown goes ahead: the UPS did not answer the cancel of its shutdown"));
-  osShutdown.WaitFinished();
-  EXPECT_EQ(Started().size(), 1u);
+// The system's answer decides, with a cancel control or without one, and whatever the
+// requesters did while it was asked.
+struct OrderCase {
+  const char* name;
+  bool cancelControl;
+  bool powerBackFirst;  // the power returns while the system is asked
+  int programEnd;       // 0: the system took the shutdown; 2: refused; 127: the program failed
+  int fallback;         // what the shutdown command run in the program's place answers
+  bool taken;
+};
+
+void PrintTo(const OrderCase& c, std::ostream* out) { *out << c.name; }
+
+class UpsShutdownOrder : public UpsShutdownOrderTest, public testing::WithParamInterface<OrderCase> {};
+
+TEST_P(UpsShutdownOrder, TheUpsShutdownGoesOutOnlyOnceTheSystemTookTheShutdown) {
+  const OrderCase& c = GetParam();
+  if (!c.cancelControl) DriverTables.ShutdownCancelControl = -1;
+  gw::test::ClearRecordedActions();
+  gw::test::SetShutdownResult(c.fallback);
+  ASSERT_NO_FATAL_FAILURE(CountdownToTheEnd());
+  EXPECT_FALSE(Asked(kShutdown));
+  if (c.powerBackFirst) {
+    Withdraw();
+    EXPECT_TRUE(countdown.ShutdownBegun()) << "a shutdown under way is not cancelled";
+  }
+  // The clock goes on while the system is asked: nothing reaches the UPS meanwhile.
+  for (int tick = 0; tick < 4; ++tick) clock->Advance(std::chrono::milliseconds(5000));
+  EXPECT_FALSE(Asked(kShutdown));
+  ProgramEnds(c.programEnd);
+  gw::test::SetShutdownResult(0);
+  std::lock_guard guard(*lock);
+  EXPECT_EQ(DriverTables.UserControls[kShutdown].Requested != 0, c.taken);
+  EXPECT_EQ(countdown.UpsShutdownOwed(), c.taken);
+  EXPECT_EQ(DriverTables.UserControls[kCancel].Requested, 0);
+  EXPECT_FALSE(Logged("Cancelling the UPS shutdown"));
+  EXPECT_EQ(countdown.MachineStayedUp(), !c.taken);
+  // At rest again unless the failure goes on behind a shutdown the system took.
+  EXPECT_EQ(countdown.AtRest(), !c.taken || c.powerBackFirst);
+  EXPECT_EQ(countdown.ShutdownTaken(), c.taken && !c.powerBackFirst);
+  if (!c.taken) {
+    EXPECT_EQ(EventLogTexts().back().rfind("System shutdown failed: the machine could not be shut down: ", 0), 0u)
+        << EventLogTexts().back();
+  }
+  // Once the control has gone out, nothing more is owed.
+  if (c.taken) {
+    countdown.OnControlSending(kShutdown);
+    AdvanceUserControlStep(kShutdown);
+    countdown.OnControlDone(kShutdown, false);
+    EXPECT_FALSE(countdown.UpsShutdownOwed());
+  }
 }
 
-// Power fails again while the cancel is on its way: the countdown keeps its shutdown.
-TEST_F(UpsShutdownCancelTest, ARequesterComingBackKeepsTheCountdown) {
-  ArmedCountdown();
-  Run(kShutdown, Outcome::Accepted);
+INSTANTIATE_TEST_SUITE_P(
+    Answers, UpsShutdownOrder,
+    testing::Values(OrderCase{"taken", true, false, 0, 0, true},
+                    OrderCase{"taken_no_cancel_control", false, false, 0, 0, true},
+                    OrderCase{"taken_after_the_power_came_back", true, true, 0, 0, true},
+                    OrderCase{"refused", true, false, 2, 0, false},
+                    OrderCase{"refused_no_cancel_control", false, false, 2, 0, false},
+                    OrderCase{"refused_after_the_power_came_back", false, true, 2, 0, false},
+                    OrderCase{"program_failed_command_taken", false, false, 127, 0, true},
+                    OrderCase{"program_failed_command_refused", false, false, 127, EPERM, false},
+                    OrderCase{"program_killed_command_cannot_run", true, false, 137, ENOENT, false}),
+    [](const testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
+
+// A failure that comes while a refused shutdown is still being asked gets its countdown once the
+// refusal is in; the one that came before it, and went, does not.
+TEST_F(UpsShutdownOrderTest, AFailureDuringARefusedShutdownGetsItsOwnCountdown) {
+  ASSERT_NO_FATAL_FAILURE(CountdownToTheEnd());
+  Withdraw();  // the power returns
+  Request(20, 60);  // and fails again while the system is asked
+  EXPECT_FALSE(countdown.CountdownRunning());
+  ProgramEnds(2);
+  {
+    std::lock_guard guard(*lock);
+    EXPECT_TRUE(countdown.CountdownRunning());
+    EXPECT_EQ(countdown.SecondsLeft(), 20);
+    EXPECT_EQ(countdown.UpsShutdownDelay(), 60);
+  }
+  ASSERT_TRUE(clock->WaitForSleepers(1));
+  for (int tick = 0; tick < 3; ++tick) CountdownTick();
+  EXPECT_EQ(DriverTables.UserControls[kShutdown].Data[0], "50");
+  EXPECT_FALSE(Asked(kShutdown));
+  clock->Advance(std::chrono::milliseconds(5000));
+  ASSERT_TRUE(gate.WaitForProgram());
+  EXPECT_EQ(Started().size(), 2u);
+  ProgramEnds(0);
+  EXPECT_TRUE(Asked(kShutdown));
+
+  // Power that returned and stayed back while the system refused leaves the countdown at rest.
   Withdraw();
-  Request(10);
-  Run(kCancel, Outcome::Refused);
-  EXPECT_FALSE(countdown.ShutdownBegun());
-  EXPECT_TRUE(countdown.CountdownRunning());
+  ASSERT_TRUE(countdown.AtRest());
+  Request(10, 60);
   CountdownTick();
-  EXPECT_TRUE(countdown.ShutdownBegun());
-  osShutdown.WaitFinished();
-  EXPECT_EQ(Started().size(), 1u);
+  clock->Advance(std::chrono::milliseconds(5000));
+  ASSERT_TRUE(gate.WaitForProgram());
+  Withdraw();
+  ProgramEnds(2);
+  EXPECT_TRUE(countdown.AtRest());
+  EXPECT_FALSE(countdown.CountdownRunning());
 }
 
 }  // namespace
