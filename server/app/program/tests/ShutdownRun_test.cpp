@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -109,23 +110,32 @@ class ShutdownRun : public ::testing::Test {
     }
   }
 
-  // The countdown ended with the UPS's shutdown cancelled (its simulator holds none, the event
-  // log says so) and the machine running on; stops the server.
-  void ExpectTheUpsShutdownTakenBack() {
-    EXPECT_NE(m_ups.Command("status").find(" shutdown=0 "), std::string::npos) << "the UPS's shutdown was cancelled";
+  // The shutdown program's stand-in ends with `status` (0: its shutdown command took the
+  // shutdown; 2: it refused), after `more` (shell text).
+  void ShutdownProgramEnds(int status, const std::string& more = {}) {
+    const std::string program = m_install.File("install/Server/gwsd");
+    std::ofstream(program, std::ios::trunc) << "#!/bin/sh\necho \"$*\" >> '" << m_install.File("gwsd.log")
+                                            << "'\necho \"gwsd stand-in ran: $*\"\n" << more << "exit " << status << "\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  }
+
+  // The countdown ended without anything sent to the UPS (its simulator holds no shutdown, the
+  // event log has nothing to take back) and the machine running on; stops the server.
+  void ExpectTheUpsUntouched() {
+    EXPECT_NE(m_ups.Command("status").find(" shutdown=0 "), std::string::npos) << "the UPS holds a shutdown";
     EXPECT_EQ(m_server->Stop(), 0) << m_server->Output();
-    const std::string events = m_install.EventLog("q1line");
-    const auto cancelling = events.find(",Cancelling the UPS shutdown\r\n");
-    ASSERT_NE(cancelling, std::string::npos) << events;
-    EXPECT_NE(events.find(",UPS shutdown cancelled\r\n", cancelling), std::string::npos) << events;
+    const std::string events = m_install.EventLog(m_driver);
+    EXPECT_EQ(events.find("Cancelling the UPS shutdown"), std::string::npos) << events;
+    EXPECT_EQ(events.find("Shutdown UPS"), std::string::npos) << events;
+    EXPECT_EQ(events.find("Soft Shutdown"), std::string::npos) << events;
     EXPECT_EQ(events.find("Operating system shutdown"), std::string::npos) << events;
     EXPECT_EQ(m_install.RecorderLog("gwsd.log"), "");
     ExpectMachineUntouched();
   }
 
-  // The utility fails and the battery runs low: the countdown starts, and at 5 seconds left it
-  // asks for the UPS's shutdown (a smart unit takes the soft shutdown on battery alone).
-  void CountdownReachesTheUpsShutdown() {
+  // The utility fails and the battery runs low: the countdown starts and reaches 5 seconds left,
+  // where it arms the UPS's shutdown (sent only once the system takes the operating system's).
+  void CountdownReachesTheLastTick() {
     Command("utility-fail");
     EXPECT_EQ(WaitFor("402,0,"), "402,0,1");
     Command("battery-low on");
@@ -246,57 +256,111 @@ TEST_F(ShutdownRun, ACountdownThatRunsOutStartsTheShutdownProgram) {
   ExpectMachineUntouched();
 }
 
-// The countdown asks the UPS for its shutdown at 5 seconds left; the battery recovers before the
-// end. The UPS's shutdown is taken back with the countdown, and the machine runs on.
-TEST_F(ShutdownRun, ACancelledCountdownTakesBackTheUpsShutdown) {
-  constexpr int kUpsShutdownActive = 6;  // q1line's event index
-  ASSERT_NO_FATAL_FAILURE(Start(10, 60));
+// The system refuses the shutdown (the shutdown program reports its command's refusal): the UPS
+// has heard nothing of a shutdown, on a unit with a control to cancel one (q1line) as on one
+// without (smartsig); the clients see the countdown gone. The battery recovers and runs low
+// again: the whole sequence runs again, and this time the system takes the shutdown and the
+// UPS's goes out behind it.
+class RefusedShutdownRun : public ShutdownRun, public ::testing::WithParamInterface<bool> {
+ protected:
+  RefusedShutdownRun()
+      : ShutdownRun(GetParam() ? "q1line" : "smartsig", GetParam() ? "q1" : "smart",
+                    GetParam() ? std::vector<std::string>{"--controls", "ack", "--hold-shutdown"}
+                               : std::vector<std::string>{"--hold-shutdown"}) {}
+};
 
-  ASSERT_NO_FATAL_FAILURE(CountdownReachesTheUpsShutdown());
-  EXPECT_EQ(WaitFor("402," + std::to_string(kUpsShutdownActive) + ","), "402,6,1");
-  EXPECT_NE(m_ups.Command("status").find(" shutdown=1 "), std::string::npos);
+TEST_P(RefusedShutdownRun, TheUpsStaysOnAndTheNextLowBatteryRunsTheSequenceAgain) {
+  ASSERT_NO_FATAL_FAILURE(Start(10, 60));
+  ShutdownProgramEnds(2);
+
+  ASSERT_NO_FATAL_FAILURE(CountdownReachesTheLastTick());
+  EXPECT_EQ(m_server->WaitForLine("gwsd stand-in ran:"), "gwsd stand-in ran: SHUTDOWN") << m_server->Output();
+  ASSERT_TRUE(EventLogged("System shutdown failed: the machine could not be shut down")) << m_install.EventLog(m_driver);
+  EXPECT_EQ(WaitForStatus("0,1", "NA"), "301,0,1,%,NA");
+  EXPECT_NE(m_ups.Command("status").find(" shutdown=0 "), std::string::npos) << "the UPS switches off under a running machine";
 
   Command("battery-low off");
   EXPECT_EQ(WaitFor("402,1,"), "402,1,0");
-  EXPECT_EQ(WaitFor("402," + std::to_string(kUpsShutdownActive) + ","), "402,6,0");
-  EXPECT_EQ(WaitForStatus("0,1", "NA"), "301,0,1,%,NA");
-  ExpectTheUpsShutdownTakenBack();
+  ShutdownProgramEnds(0);
+  Command("battery-low on");
+  EXPECT_EQ(WaitFor("402,1,"), "402,1,1");
+  EXPECT_EQ(WaitForStatus("0,1", "00:10"), "301,0,1,%,00:10") << "no countdown for the second low battery";
+  EXPECT_EQ(WaitForStatus("0,1", "00:05"), "301,0,1,%,00:05");
+  ASSERT_TRUE(UpsHoldsItsShutdown()) << "the UPS's shutdown did not follow the shutdown the system took";
+  EXPECT_EQ(m_install.RecorderLog("gwsd.log"), "SHUTDOWN\nSHUTDOWN\n");
+
+  EXPECT_EQ(m_server->Stop(), 0) << m_server->Output();
+  const std::string events = m_install.EventLog(m_driver);
+  const auto first = events.find(",Operating system shutdown initiated\r\n");
+  ASSERT_NE(first, std::string::npos) << events;
+  const auto failed = events.find(",System shutdown failed: the machine could not be shut down: ", first);
+  ASSERT_NE(failed, std::string::npos) << events;
+  EXPECT_NE(events.find(",Operating system shutdown initiated\r\n", failed), std::string::npos) << events;
+  EXPECT_EQ(events.find("Cancelling the UPS shutdown"), std::string::npos) << events;
+  EXPECT_EQ(events.find("The UPS shutdown stands"), std::string::npos) << events;
+  // The LAN heard of the failure between the two beginnings.
+  const std::string messages = m_install.RecorderLog("messages.log");
+  const auto begins = messages.find(" - System beginning shutdown\n");
+  const auto failure = messages.find(" - System shutdown failed\n", begins);
+  ASSERT_NE(failure, std::string::npos) << messages;
+  EXPECT_NE(messages.find(" - System beginning shutdown\n", failure), std::string::npos) << messages;
+  ExpectMachineUntouched();
 }
 
-// A Q1 unit that answers no control and shows its shutdown in the status bit, at the poll rate
-// of the field: a client cancels the countdown 0.2, 1 and 2 seconds after the UPS received the
-// countdown's shutdown, while the server still waits out the silence after it. The cancel waits
-// for a status reading showing the shutdown set, and the reading after the silent cancel shows it
-// taken back: the machine runs on and the UPS's output stays on.
-class SilentUnitClientCancel : public ShutdownRun, public ::testing::WithParamInterface<int> {
+INSTANTIATE_TEST_SUITE_P(Units, RefusedShutdownRun, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "q1line_with_a_cancel_control" : "smartsig_without_one");
+                         });
+
+// The system stops the server as it goes down, before the poll cycle (one step every five
+// seconds here) has sent the UPS's shutdown: the stop sends it on its way out.
+TEST_F(ShutdownRun, AStopAsTheSystemTakesTheShutdownStillSendsTheUpsShutdown) {
+  m_pollMilliseconds = 5000;
+  ASSERT_NO_FATAL_FAILURE(Start(10, 60));
+  // As the service manager stops the server's service while the power-off goes on.
+  ShutdownProgramEnds(0, "kill -TERM \"$PPID\"\n");
+
+  ASSERT_NO_FATAL_FAILURE(CountdownReachesTheLastTick());
+  EXPECT_EQ(m_server->WaitForExit(), 0) << m_server->Output();
+  EXPECT_NE(m_ups.Command("status").find(" shutdown=1 "), std::string::npos) << "the UPS's shutdown never went out";
+  const std::string events = m_install.EventLog("q1line");
+  const auto stopped = events.find(",Gridwarden stopped\r\n");
+  ASSERT_NE(stopped, std::string::npos) << events;
+  EXPECT_NE(events.find(",0,1.0,5,Operating system shutdown initiated\r\n"), std::string::npos) << events;
+  ExpectMachineUntouched();
+}
+
+// The battery recovers, or a client cancels, at 5 seconds left: nothing has gone to the UPS, so
+// nothing is to be taken back, and the machine runs on. A Q1 unit that answers no control, at the
+// poll rate of the field; the cancel comes 0.2, 1 and 2 seconds after the last tick.
+class CancelAtTheLastTick : public ShutdownRun, public ::testing::WithParamInterface<int> {
  protected:
-  SilentUnitClientCancel() : ShutdownRun("q1line", "q1", {"--controls", "silent", "--hold-shutdown"}) {
+  CancelAtTheLastTick() : ShutdownRun("q1line", "q1", {"--controls", "silent", "--hold-shutdown"}) {
     m_pollMilliseconds = 1000;
   }
 };
 
-TEST_P(SilentUnitClientCancel, ACancelRightAfterTheShutdownIsJudgedByTheStatus) {
+TEST_P(CancelAtTheLastTick, LeavesTheUpsUntouched) {
   ASSERT_NO_FATAL_FAILURE(Start(10, 60));
   ASSERT_TRUE(m_monitor->LogIn("operator", "battery backup"));
 
-  ASSERT_NO_FATAL_FAILURE(CountdownReachesTheUpsShutdown());
-  ASSERT_TRUE(UpsHoldsItsShutdown());
+  ASSERT_NO_FATAL_FAILURE(CountdownReachesTheLastTick());
   std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
   m_monitor->Mark();
   m_monitor->Ask("600,-2||190", "191");
 
   EXPECT_EQ(WaitForStatus("0,1", "NA"), "301,0,1,%,NA") << m_monitor->Transcript();
-  ExpectTheUpsShutdownTakenBack();
+  ExpectTheUpsUntouched();
 }
 
-INSTANTIATE_TEST_SUITE_P(MillisecondsAfterTheShutdown, SilentUnitClientCancel, ::testing::Values(200, 1000, 2000),
+INSTANTIATE_TEST_SUITE_P(MillisecondsAfterTheLastTick, CancelAtTheLastTick, ::testing::Values(200, 1000, 2000),
                          [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "ms"; });
 
 // A Q1 unit that does not know its controls echoes them back ("S.5" to "S.5", "C" to "C") and
-// carries none out. The countdown's shutdown goes out at 5 seconds left and is echoed: no answer,
-// and the status readings after it show no shutdown set. Once the event log tells what became of
-// it, the battery recovers, or a client cancels: the countdown ends with nothing to take back,
-// and the machine runs on.
+// carries none out. The countdown runs out, the system takes the shutdown, and the UPS's goes
+// out: it is echoed, no answer, and the status readings after it show no shutdown set. The
+// battery recovers, or a client asks for a cancel (refused: the shutdown has begun): nothing is
+// to be taken back.
 class EchoingUnitRun : public ShutdownRun, public ::testing::WithParamInterface<bool> {
  protected:
   EchoingUnitRun() : ShutdownRun("q1line", "q1", {"--controls", "echo", "--hold-shutdown"}) {}
@@ -307,28 +371,25 @@ TEST_P(EchoingUnitRun, TheEchoedShutdownLeavesNothingToCancel) {
   ASSERT_NO_FATAL_FAILURE(Start(10, 60));
   ASSERT_TRUE(m_monitor->LogIn("operator", "battery backup"));
 
-  ASSERT_NO_FATAL_FAILURE(CountdownReachesTheUpsShutdown());
+  ASSERT_NO_FATAL_FAILURE(CountdownReachesTheLastTick());
+  EXPECT_EQ(m_server->WaitForLine("gwsd stand-in ran:"), "gwsd stand-in ran: SHUTDOWN") << m_server->Output();
   ASSERT_TRUE(EventLogged(",Shutdown UPS ")) << m_install.EventLog("q1line");
   if (clientCancels) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     m_monitor->Mark();
     m_monitor->Ask("600,-2||190", "191");
   } else {
     Command("battery-low off");
     EXPECT_EQ(WaitFor("402,1,"), "402,1,0");
   }
-  EXPECT_EQ(WaitForStatus("0,1", "NA"), "301,0,1,%,NA") << m_monitor->Transcript();
+  ASSERT_TRUE(EventLogged(",Shutdown UPS not taken: the UPS echoed the request and its status shows no shutdown\r\n"))
+      << m_install.EventLog("q1line");
 
   EXPECT_NE(m_ups.Command("status").find(" shutdown=0 "), std::string::npos);
   EXPECT_EQ(m_server->Stop(), 0) << m_server->Output();
   const std::string events = m_install.EventLog("q1line");
-  EXPECT_NE(events.find(",Shutdown UPS not taken: the UPS echoed the request and its status shows no shutdown\r\n"),
-            std::string::npos)
-      << events;
   EXPECT_EQ(events.find("taken as set"), std::string::npos) << events;
   EXPECT_EQ(events.find("Cancelling the UPS shutdown"), std::string::npos) << events;
-  EXPECT_EQ(events.find("Operating system shutdown"), std::string::npos) << events;
-  EXPECT_EQ(m_install.RecorderLog("gwsd.log"), "");
+  EXPECT_NE(events.find(",0,1.0,5,Operating system shutdown initiated\r\n"), std::string::npos) << events;
   ExpectMachineUntouched();
 }
 
@@ -363,32 +424,29 @@ TEST_F(UnknownShutdownAnswer, AClientsShutdownAndReturnIsTakenNotRefused) {
   ExpectMachineUntouched();
 }
 
-// An older smart unit takes the countdown's soft shutdown with a bare "*" and holds it. The
-// battery recovers before the end: the protocol cannot take the shutdown back, so the operating
-// system goes down with it rather than run on behind an armed UPS.
+// An older smart unit takes the countdown's soft shutdown with a bare "*" and holds it. It goes
+// out once the system has taken the operating-system shutdown; the battery recovering after that
+// changes nothing, and nothing is refused.
 class StarShutdownRun : public ShutdownRun {
  protected:
   StarShutdownRun() : ShutdownRun("smartsig", "smart", {"--shutdown-answer", "bare-star", "--hold-shutdown"}) {}
 };
 
-TEST_F(StarShutdownRun, ACancelledCountdownLetsTheShutdownTheUpsHoldsGoAhead) {
+TEST_F(StarShutdownRun, TheSoftShutdownGoesOutBehindTheShutdownTheSystemTook) {
   ASSERT_NO_FATAL_FAILURE(Start(10, 60));
 
-  ASSERT_NO_FATAL_FAILURE(CountdownReachesTheUpsShutdown());
+  ASSERT_NO_FATAL_FAILURE(CountdownReachesTheLastTick());
+  EXPECT_EQ(m_server->WaitForLine("gwsd stand-in ran:"), "gwsd stand-in ran: SHUTDOWN") << m_server->Output();
   // The driver reads no shutdown status: the simulated UPS is asked until it holds the shutdown.
   ASSERT_TRUE(UpsHoldsItsShutdown()) << "the UPS took it";
 
   Command("battery-low off");  // the last requester withdraws
   EXPECT_EQ(WaitFor("402,1,"), "402,1,0");
-  EXPECT_EQ(m_server->WaitForLine("gwsd stand-in ran:"), "gwsd stand-in ran: SHUTDOWN") << m_server->Output();
 
   EXPECT_EQ(m_server->Stop(), 0) << m_server->Output();
   const std::string events = m_install.EventLog("smartsig");
   EXPECT_EQ(events.find("refused"), std::string::npos) << events;
-  EXPECT_NE(events.find(",Operating system shutdown goes ahead: the UPS shutdown is set and the driver has no control "
-                        "to cancel it\r\n"),
-            std::string::npos)
-      << events;
+  EXPECT_EQ(events.find("goes ahead"), std::string::npos) << events;
   EXPECT_NE(events.find(",0,1.0,5,Operating system shutdown initiated\r\n"), std::string::npos) << events;
   ExpectMachineUntouched();
 }
