@@ -136,33 +136,10 @@ CServer::CServer(std::shared_ptr<CTimerClock> clock)
 CServer::~CServer() {
   // The program's exit: everything ends quietly (no notice, no event-log entry).
   EndClientService();
-  AwaitOsShutdown();
   EndTimers();
-  SendOwedUpsShutdown();
   EndEngine();
   std::lock_guard lock(ServerLock());
   SerialPort.reset();
-}
-
-void CServer::AwaitOsShutdown() {
-  // The system stops the server as it goes down, possibly before the shutdown program has said
-  // that it took the shutdown; the poll timer goes on meanwhile, and may send the UPS's shutdown.
-  COsShutdown* osShutdown = nullptr;
-  {
-    std::lock_guard lock(ServerLock());
-    osShutdown = m_osShutdown.get();  // ended only by EndEngine, after this
-  }
-  if (osShutdown) osShutdown->WaitFinished();
-}
-
-void CServer::SendOwedUpsShutdown() {
-  // A few steps: the shutdown control, and the status reading a unit that had gone needs first.
-  constexpr int kWayOutSteps = 12;
-  std::lock_guard lock(ServerLock());
-  if (!m_poll || !m_countdown || !m_countdown->UpsShutdownOwed()) return;
-  if (!m_poll->StepWhile([this] { return m_countdown->UpsShutdownOwed(); }, kWayOutSteps)) {
-    Log().AppendLogText("The UPS shutdown could not be sent before the server stopped.");
-  }
 }
 
 void CServer::SetCalendarClock(std::shared_ptr<CCalendarClock> calendar) {
