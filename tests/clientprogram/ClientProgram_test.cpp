@@ -966,13 +966,12 @@ TEST_P(ServerLossOrders, OneLossOneSelectSystemAndTheWorkingConnectionStays) {
   const int code = RunClient({"/SYSTEM=127.0.0.1", "/PORT=" + std::to_string(port)}, [&](QWidget* main) {
     mainWindow = main;
     PictureOnFailure picture([main] { return main; });
-    runner.Start();
-    finished = PumpUntil([&] { return runner.Finished(); }, 180000);
-    // Whatever is left (after a failure): the box answered, every Select System left with Yes,
-    // then the client ended.
+    // Once the steps are over, whatever is left (after a failure) is tidied from whichever loop
+    // runs then: the box answered, every Select System left with Yes, then the client ended.
     QTimer tidy;
     std::vector<QPointer<QWidget>> cancelled;
     QObject::connect(&tidy, &QTimer::timeout, [&] {
+      if (!runner.Finished()) return;
       release = true;
       for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!IsWindow(w) || !w->isVisible() || QueryWindowId(w) != 173) continue;
@@ -984,6 +983,8 @@ TEST_P(ServerLossOrders, OneLossOneSelectSystemAndTheWorkingConnectionStays) {
       if (!held && ShownDialogCount(173) == 0 && mainWindow && mainWindow->isVisible()) Menu(mainWindow, IDM_EXIT);
     });
     tidy.start(20);
+    runner.Start();
+    finished = PumpUntil([&] { return runner.Finished(); }, 180000);
     PumpUntil([&] { return !held && ShownDialogCount(173) == 0 && (!mainWindow || !mainWindow->isVisible()); }, 60000);
   });
   watch.stop();
