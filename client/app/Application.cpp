@@ -121,6 +121,7 @@ bool CApplication::Connect(const std::string& systemName, std::int32_t port) {
 bool CApplication::ConnectLink(const std::string& systemName, std::int32_t port, bool loginFirst) {
   if (m_link) Disconnect(true);
   m_loginBeforeHello = loginFirst;
+  m_choice.Connecting();
   ++m_linkGeneration;
   m_carryOver.Clear();
   m_registrationRefused = false;
@@ -258,6 +259,11 @@ bool CApplication::OnMainTimer(int timerId) {
 }
 
 void CApplication::OnServerLost() {
+  if (!m_choice.GiveUp()) return;
+  ChooseAnotherSystem();
+}
+
+void CApplication::ChooseAnotherSystem() {
   // The retrieval's worker must not wait for a server that is gone: it ends with status 2 and
   // its owner hears of it as usual.
   if (CTransferJob* job = OpenDialogTable.TransferJob()) job->Cancel();

@@ -25,6 +25,7 @@
 #include "client/app/MessageStream.h"
 #include "client/app/OpenDialogTable.h"
 #include "client/app/ReplyParsers.h"
+#include "client/app/SystemChoice.h"
 #include "client/framework/Application.h"
 
 #include <chrono>
@@ -125,9 +126,12 @@ class CApplication : public CApplicationBase {
   // prompt left without a login leaves no system connected: the server counts as lost.
   void OnRegisterFailed(std::int32_t error);
   // The server said goodbye (notice 103) or its connection ended without one: the link goes,
-  // a box says so, then OnServerLost.
+  // a box says so, then, when no other connection was tried while the box waited, the
+  // serverLost hook. Nothing when this connection was given up already.
   void OnServerGone();
-  // The server exited or went silent: drop the link, mark it down, then the serverLost hook.
+  // The server is given up (the keep-alive, text that is no protocol, a login abandoned): drop
+  // the link, mark it down, then the serverLost hook. Nothing when the connection was given up
+  // already: each is given up once, by the first path that tells its loss.
   void OnServerLost();
   // The main dialog's timer `timerId`: the keep-alive or the local poll. False for another id.
   bool OnMainTimer(int timerId);
@@ -187,6 +191,10 @@ class CApplication : public CApplicationBase {
   // A hello waits for a login (the server had no room for it): the Log In prompt is for
   // SystemName(), which no link reaches until the login is made.
   bool LoginBeforeHello() const { return m_loginBeforeHello; }
+
+  // Which connection a loss, a box and a Select System belong to (SystemChoice.h).
+  gw::SystemChoice& Choice() { return m_choice; }
+  const gw::SystemChoice& Choice() const { return m_choice; }
 
   // The open dialogs that take replies, and the running log retrieval.
   gw::OpenDialogTable OpenDialogTable;
@@ -253,6 +261,8 @@ class CApplication : public CApplicationBase {
   void OnLoginAccepted(std::string_view body);
   void OnLoginRefused();
   void SetLinkDown(bool down);
+  // The loss is told: the link goes, the hook offers another system.
+  void ChooseAnotherSystem();
   // Shows what LinkShownUp makes of the link's mark and the keep-alive's count: the status
   // bar's link flag and the pages' readings.
   void ShowLinkState();
@@ -276,6 +286,7 @@ class CApplication : public CApplicationBase {
 
   std::shared_ptr<CServerLink> m_link;
   std::uint32_t m_linkGeneration = 0;  // changes with every connect and disconnect
+  gw::SystemChoice m_choice;
   gw::LocalLink m_local;
   gw::LocalBlockNames m_blockNames;
   bool m_localOpen = false;

@@ -51,6 +51,7 @@ bool CApplication::HasMenuDialog(int menuId) const {
 }
 
 void CApplication::Exit() {
+  m_choice.Ending();
   CloseAllDialogs();
   ShowPage(-1);
   if (m_mainView) m_mainView->Dismiss(2);

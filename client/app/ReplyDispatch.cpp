@@ -199,7 +199,13 @@ bool CApplication::OnRegisterReply(std::string_view body) {
     m_keepAlive->Enable(true);
   } else {
     m_keepAlive = std::make_unique<CKeepAliveTimer>(
-        MainWindow(), [this] { OnServerLost(); }, [this] { SendRequest("190"); }, CKeepAliveTimer::kTimerId,
+        MainWindow(),
+        [this] {
+          // Over TCP the keep-alive watches a connection that reached its server: one lost
+          // already (its box may still be waiting) or none at all is not given up again.
+          if (!m_bTcpMode || LinkConnected()) OnServerLost();
+        },
+        [this] { SendRequest("190"); }, CKeepAliveTimer::kTimerId,
         CKeepAliveTimer::kTickLimit, m_keepAlivePeriod);
   }
   return true;
@@ -223,13 +229,17 @@ void CApplication::OnRegisterFailed(std::int32_t error) {
 }
 
 void CApplication::OnServerGone() {
+  if (!m_choice.GiveUp()) return;
+  const gw::SystemChoice::Connection lost = m_choice.Current();
   // The link goes before the box: while it shows, nothing seems connected, and the end of the
   // data that follows a goodbye names a link that is no longer current (it is dropped).
   const std::string caption = gw::TranslateClientText("Gridwarden") + " - " + SystemName();
   Disconnect(false);
   ShowInfo(MainWindow(), gw::TranslateClientText("The server has exited.  You will need to select another system to continue"),
            caption, gw::MB_OK | gw::MB_WARNING);
-  OnServerLost();
+  // The box may wait a long time. Meanwhile a Select System that was open already may have
+  // connected elsewhere, or the client may be ending: its OK then asks for nothing more.
+  if (m_choice.ChooseAfterLossTold(lost)) ChooseAnotherSystem();
 }
 
 void CApplication::OnLoginBeforeHelloAbandoned() {

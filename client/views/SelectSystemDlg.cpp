@@ -8,6 +8,7 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Window.h"
+#include "platform/gui/WindowGeometry.h"
 
 using namespace gw;
 
@@ -19,9 +20,34 @@ enum : int {
   IDC_SYSTEM_LIST = 402,
 };
 
+CSelectSystemDlg* g_open = nullptr;
+
 }  // namespace
 
+SystemChoice::Offered CSelectSystemDlg::Offer(QWidget* owner) {
+  CApplication* app = CApplication::Instance();
+  SystemChoice::Request request = SystemChoice::Request::Open;
+  if (app) {
+    request = app->Choice().RequestSelectSystem();
+  } else if (g_open) {
+    request = SystemChoice::Request::BringForward;
+  }
+  switch (request) {
+    case SystemChoice::Request::Nothing: return SystemChoice::Offered::NotOpened;
+    case SystemChoice::Request::BringForward:
+      if (g_open) BringForward(g_open->m_hWnd);
+      return SystemChoice::Offered::BroughtForward;
+    case SystemChoice::Request::Open: break;
+  }
+  CSelectSystemDlg dialog(owner);
+  return dialog.Process() == DID_OK ? SystemChoice::Offered::Connected : SystemChoice::Offered::Left;
+}
+
 CSelectSystemDlg::CSelectSystemDlg(QWidget* owner) : m_pApp(CApplication::Instance()) {
+  if (!g_open) {
+    g_open = this;
+    if (m_pApp) m_pApp->Choice().SelectSystemOpened();
+  }
   if (m_pApp) {
     if (CKeepAliveTimer* keepAlive = m_pApp->KeepAliveTimer()) {
       m_bKeepAliveWasEnabled = keepAlive->IsEnabled();
@@ -35,6 +61,10 @@ CSelectSystemDlg::CSelectSystemDlg(QWidget* owner) : m_pApp(CApplication::Instan
 }
 
 CSelectSystemDlg::~CSelectSystemDlg() {
+  if (g_open == this) {
+    g_open = nullptr;
+    if (m_pApp) m_pApp->Choice().SelectSystemClosed();
+  }
   if (m_pApp) {
     if (CKeepAliveTimer* keepAlive = m_pApp->KeepAliveTimer()) keepAlive->Enable(m_bKeepAliveWasEnabled);
   }
@@ -90,7 +120,14 @@ void CSelectSystemDlg::FillList() {
   SetWindowText(combo, m_strSystem);
 }
 
+bool CSelectSystemDlg::AnswerCounts() {
+  if (!m_pApp || m_pApp->Choice().SelectSystemAnswerActs(m_pApp->LinkConnected())) return true;
+  EndDialog(DID_CANCEL);
+  return false;
+}
+
 void CSelectSystemDlg::OnConnect() {
+  if (!AnswerCounts()) return;
   std::string portText;
   GetItemText(IDC_PORT, portText);
   const std::string inUse = m_pApp ? m_pApp->SystemName() : std::string();
@@ -112,6 +149,7 @@ void CSelectSystemDlg::OnConnect() {
   if (m_pApp) {
     m_pApp->LogOut();
     connected = m_pApp->Connect(m_strSystem, m_nPort);
+    if (g_open == this) m_pApp->Choice().SelectSystemConnected();
     if (m_pApp->m_pMainDlg) SetClientWindowTitle(m_pApp->m_pMainDlg->Handle());
   }
   switch (AfterConnect(connected)) {
@@ -131,6 +169,7 @@ void CSelectSystemDlg::ChooseAgain() {
 }
 
 void CSelectSystemDlg::OnCancel() {
+  if (!AnswerCounts()) return;
   const bool connected = m_pApp && m_pApp->m_bTcpMode && m_pApp->LinkConnected();
   if (PlanCancel(connected) == CancelPlan::Close) {
     EndDialog(DID_CANCEL);

@@ -3,9 +3,13 @@
 // start fails, when the server is lost, and from the menu. While it is open every other open
 // dialog has been closed and the keep-alive is off; its destructor gives the keep-alive its
 // state back. Process returns 1 when it connected; anything else means no system was chosen.
+// There is one at a time: open it through Offer, which brings the open one forward instead of
+// making a second. It answers only for the connection it was opened for (SystemChoice.h): once a
+// later connection works, its OK, Cancel or Escape closes it and changes nothing else.
 // The decisions live in SelectSystemLogic.h. Modal, made on the stack. GUI thread only.
 #pragma once
 
+#include "client/app/SystemChoice.h"
 #include "client/framework/Dialog.h"
 
 #include <cstdint>
@@ -18,6 +22,10 @@ class CSelectSystemDlg : public CDialog {
   // `owner` may be null (the desktop).
   explicit CSelectSystemDlg(QWidget* owner);
   ~CSelectSystemDlg() override;
+
+  // Runs Select System owned by `owner` (null: the desktop) and says how it ended; when one is
+  // open already it is brought forward instead, and this returns at once.
+  static gw::SystemChoice::Offered Offer(QWidget* owner);
 
   gw::MResult OnInitDialog(QWidget* focusWindow, void* creationData) override;
   gw::MResult OnCommand(std::uint16_t command, std::uint16_t source, std::uint16_t pointerFlag) override;
@@ -33,6 +41,8 @@ class CSelectSystemDlg : public CDialog {
   // After a box the dialog stays open: it is the active window again, with the focus on the
   // System field and its text selected (typing replaces it, Enter connects).
   void ChooseAgain();
+  // False when a later connection works than the one this dialog answers for: it has closed.
+  bool AnswerCounts();
 
   CApplication* m_pApp;
   std::string m_strSystem;

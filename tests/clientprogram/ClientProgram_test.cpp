@@ -9,6 +9,7 @@
 #include "SimulatedUpsProcess.h"
 #include "TestSupport.h"
 #include "client/app/Application.h"
+#include "client/app/KeepAliveTimer.h"
 #include "client/app/MainMenu.h"
 #include "client/app/StartChecks.h"
 #include "client/app/Translate.h"
@@ -20,6 +21,7 @@
 #include "client/framework/MonitorStatusBar.h"
 #include "client/framework/StatusBar.h"
 #include "client/views/MainDlg.h"
+#include "client/views/SelectSystemLogic.h"
 #include "common/TranslateText.h"
 #include "platform/DirtyShutdownState.h"
 #include "platform/Profile.h"
@@ -41,6 +43,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -140,6 +144,7 @@ class ClientProgram : public ::testing::Test {
     app = std::make_unique<CApplication>();
     app->Tables().settingsFile = m_ini;
     app->SetComputerNameSource([] { return std::string("HOST"); });
+    if (keepAlivePeriod.count() > 0) app->SetKeepAlivePeriod(keepAlivePeriod);
     if (!realPages) app->SetNotebookPageFactory(&pages);
     std::vector<std::string> store{"gward"};
     store.insert(store.end(), args.begin(), args.end());
@@ -204,6 +209,7 @@ class ClientProgram : public ::testing::Test {
   MessageBoxRecorder boxes;
   CountingFactory pages;
   std::unique_ptr<CApplication> app;
+  std::chrono::milliseconds keepAlivePeriod{0};  // 0: the program's own
 };
 
 TEST_F(ClientProgram, TheCommandLineWinsTheRegistrationMakesThePagesOnceAndTheTitleNamesTheSystem) {
@@ -691,6 +697,322 @@ TEST_F(ClientProgram, AsAChildAPowerShutdownMarkEndsWithOneAndASecondCopyWithZer
   ServerProcess second(m_dir.Path(), {"/SYSTEM=127.0.0.1", "/PORT=1"}, GWARD_PATH, {"GRIDWARDEN_CLIENT_INI=" + m_ini});
   EXPECT_EQ(second.WaitForExit(std::chrono::seconds(60)), 0) << second.Output();
 }
+
+}  // namespace
+}  // namespace gw::test
+
+namespace gw::test {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// A server lost under a working client, and the windows that follow, in the orders a user may
+// answer them: "The server has exited" left waiting while the keep-alive runs on, Select System
+// chosen from the menu before or after the loss, a connection made through it while the box
+// still waits, Escape with Yes or No. Whatever the order, the loss is given up once, there is
+// never a second Select System, and an answer for the lost connection never drops the working
+// one that followed it nor ends the client.
+
+enum class Loss {
+  Killed,   // SIGKILL: the system closes the connection, no goodbye
+  Stopped,  // SIGTERM: the server says goodbye and closes
+  Silent,   // SIGSTOP: nothing more comes; the keep-alive gives it up
+};
+
+enum class Order {
+  // The box waits past the keep-alive's limit, then Return; System > Select System again;
+  // connect through the one Select System.
+  BoxThenMenuThenConnect,
+  // The box waits past the keep-alive's limit, then Return; Escape, Yes: the client ends.
+  BoxThenEscapeYes,
+  // Select System from the menu while connected; the loss; a connection through that dialog
+  // while the box still waits; then Return on the box.
+  MenuFirstConnectWhileBoxWaits,
+  // Select System from the menu while connected; the loss; Return on the box brings that dialog
+  // forward; Escape, No keeps it; connect through it.
+  MenuFirstBroughtForwardThenConnect,
+};
+
+struct LossCase {
+  Loss loss;
+  Order order;
+};
+
+std::string LossCaseName(const ::testing::TestParamInfo<LossCase>& info) {
+  static const char* const losses[] = {"Killed", "Stopped", "Silent"};
+  static const char* const orders[] = {"BoxThenMenuThenConnect", "BoxThenEscapeYes", "MenuFirstConnectWhileBoxWaits",
+                                       "MenuFirstBroughtForwardThenConnect"};
+  return std::string(losses[static_cast<int>(info.param.loss)]) + "_" + orders[static_cast<int>(info.param.order)];
+}
+
+// Runs its steps one after another from whichever event loop runs (the main window's, a box's,
+// a dialog's): each step waits until its condition holds, then does what a user does. A step
+// that never becomes ready fails the test and ends the run (a hang guard, not a measure).
+class StepRunner {
+ public:
+  struct Step {
+    std::string name;
+    std::function<bool()> ready;
+    std::function<void()> act;
+  };
+
+  explicit StepRunner(std::vector<Step> steps) : m_steps(std::move(steps)) {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
+  }
+  void Start() { m_timer.start(10); }
+  // All steps done, or one never came, or the test failed already (what is left is tidied up).
+  bool Finished() const { return m_failed || m_next >= m_steps.size() || ::testing::Test::HasFailure(); }
+
+ private:
+  static constexpr std::chrono::seconds kHangGuard{60};
+
+  void Tick() {
+    if (m_busy || Finished()) return;
+    Step& step = m_steps[m_next];
+    const auto now = std::chrono::steady_clock::now();
+    if (m_waited == 0) m_since = now;
+    if (step.ready && !step.ready()) {
+      ++m_waited;
+      if (now - m_since > kHangGuard) {
+        ADD_FAILURE() << "step " << m_next << " never came: " << step.name;
+        m_failed = true;
+      }
+      return;
+    }
+    m_waited = 0;
+    m_busy = true;
+    if (step.act) step.act();
+    m_busy = false;
+    ++m_next;
+  }
+
+  std::vector<Step> m_steps;
+  std::size_t m_next = 0;
+  int m_waited = 0;
+  std::chrono::steady_clock::time_point m_since;
+  bool m_busy = false;
+  bool m_failed = false;
+  QTimer m_timer;
+};
+
+class ServerLossOrders : public ClientProgram, public ::testing::WithParamInterface<LossCase> {};
+
+TEST_P(ServerLossOrders, OneLossOneSelectSystemAndTheWorkingConnectionStays) {
+  const LossCase c = GetParam();
+  const bool withBox = c.loss != Loss::Silent;
+  const bool menuFirst = c.order == Order::MenuFirstConnectWhileBoxWaits || c.order == Order::MenuFirstBroughtForwardThenConnect;
+  const bool clientEnds = c.order == Order::BoxThenEscapeYes;
+  // The keep-alive gives a silent server up after eleven periods; short here, the program's own
+  // otherwise.
+  keepAlivePeriod = std::chrono::milliseconds(300);
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  // The system connected after the loss: it registers the client and answers its keep-alives.
+  ScriptedPeer next;
+  next.AnswerWith("100,", "101,10,1,0||");
+  next.AnswerWith("190", "191||");
+  ASSERT_EQ(WriteIniString("localhost", "Connect Port", std::to_string(next.Port()), m_ini), 1);
+  const auto keepAlivesOnNext = [&] {
+    const std::vector<std::string> got = next.Received();
+    return std::count(got.begin(), got.end(), std::string("190"));
+  };
+
+  // "The server has exited" waits, as a box on screen does, until the script answers it.
+  bool held = false, release = false;
+  if (withBox) {
+    boxes.OnNextBox([&](const MessageBoxRequest&) {
+      held = true;
+      PumpUntil([&] { return release; }, 120000);
+      held = false;
+    });
+  }
+
+  // Every Select System that comes up, and whether one did while the box waited.
+  std::vector<QPointer<QWidget>> selects;
+  int mostShown = 0;
+  bool selectWhileHeld = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!IsWindow(w) || !w->isVisible() || QueryWindowId(w) != 173) continue;
+      if (std::find(selects.begin(), selects.end(), w) == selects.end()) selects.emplace_back(w);
+      if (held && !menuFirst) selectWhileHeld = true;
+    }
+    mostShown = std::max(mostShown, ShownDialogCount(173));
+  });
+  watch.start(5);
+
+  QPointer<QWidget> mainWindow;
+  QPointer<QWidget> select;  // the one Select System
+  int settle = 0;
+  const auto settled = [&settle] { return ++settle % 25 == 0; };
+  const auto escape = [](QWidget* window) { CloseGestures().front().close(window); };
+  const auto connectThroughSelect = [&] {
+    ASSERT_NE(select.data(), nullptr);
+    SetText(select, 445, "localhost");
+    EXPECT_TRUE(Click(select, DID_OK));
+  };
+  const auto connectedToNext = [&] {
+    const std::vector<std::string> got = next.Received();
+    return std::find(got.begin(), got.end(), "310") != got.end() && FindDialog(173) == nullptr && app->LinkConnected();
+  };
+  const auto workingAndAlone = [&] {
+    // The connection made after the loss stands; nothing asks for a system any more.
+    EXPECT_TRUE(next.HasConnection()) << "the working connection was dropped";
+    EXPECT_TRUE(app->LinkConnected());
+    EXPECT_EQ(ShownDialogCount(173), 0);
+    EXPECT_TRUE(mainWindow && mainWindow->isVisible()) << "the main window went";
+    if (mainWindow) {
+      EXPECT_EQ(QueryWindowText(mainWindow), "Gridwarden - localhost");
+    }
+  };
+
+  using Step = StepRunner::Step;
+  std::vector<Step> steps;
+  steps.push_back({"readings flow", [&] { return !app->m_bFirstData && StatusRecord().bLinkDown == 0; }, {}});
+  if (menuFirst) {
+    steps.push_back({"System > Select System", {}, [&] { Menu(mainWindow, IDM_SELECT_SYSTEM); }});
+    steps.push_back({"Select System comes", [&] { return (select = FindDialog(173)) != nullptr; }, {}});
+  }
+  steps.push_back({"the server is lost", {}, [&] {
+                     switch (c.loss) {
+                       case Loss::Killed: EXPECT_EQ(server->Stop(SIGKILL), 128 + SIGKILL); break;
+                       case Loss::Stopped: EXPECT_EQ(server->Stop(SIGTERM), 0); break;
+                       case Loss::Silent:
+                         EXPECT_EQ(CurrentSystemActions().SendSignal(server->Pid(), SIGSTOP), 0);
+                         break;
+                     }
+                   }});
+  if (withBox) {
+    steps.push_back({"the box tells the loss", [&] { return held; }, {}});
+  } else if (!menuFirst) {
+    steps.push_back({"the keep-alive gives the silent server up", [&] { return FindDialog(173) != nullptr; }, {}});
+  } else {
+    // Select System keeps the keep-alive off: the silence is not seen while it is open.
+    steps.push_back({"a while with Select System open", settled, {}});
+  }
+  if (withBox && !menuFirst) {
+    // The keep-alive runs on behind the box and passes its limit: the loss is told already.
+    steps.push_back({"the keep-alive passes its limit behind the box",
+                     [&] { return app->KeepAliveTimer() && app->KeepAliveTimer()->TickCount() > CKeepAliveTimer::kTickLimit; },
+                     {}});
+    steps.push_back({"a while longer", settled, [&] {
+                       EXPECT_EQ(ShownDialogCount(173), 0) << "Select System came while the box waited";
+                       release = true;
+                     }});
+  }
+
+  switch (c.order) {
+    case Order::BoxThenMenuThenConnect:
+      // The user goes back to the main window and chooses the menu item again.
+      steps.push_back({"Select System after the box", [&] { return !held && (select = FindDialog(173)) != nullptr; },
+                       [&] { mainWindow->activateWindow(); }});
+      steps.push_back({"the main window is active", [&] { return QApplication::activeWindow() == mainWindow; },
+                       [&] { Menu(mainWindow, IDM_SELECT_SYSTEM); }});
+      steps.push_back({"the menu's request is handled", settled, [&] {
+                         EXPECT_EQ(ShownDialogCount(173), 1) << "a second Select System";
+                         EXPECT_EQ(FindDialog(173), select.data());
+                       }});
+      steps.push_back({"the open Select System comes forward", [&] { return QApplication::activeWindow() == select; },
+                       connectThroughSelect});
+      break;
+    case Order::BoxThenEscapeYes:
+      steps.push_back({"Select System after the box", [&] { return !held && (select = FindDialog(173)) != nullptr; },
+                       [&] {
+                         boxes.QueueAnswer(MBID_YES);
+                         escape(select);
+                       }});
+      steps.push_back({"the client ends", [&] { return !mainWindow || !mainWindow->isVisible(); }, {}});
+      steps.push_back({"nothing more is asked", settled, [&] { EXPECT_EQ(ShownDialogCount(173), 0); }});
+      break;
+    case Order::MenuFirstConnectWhileBoxWaits:
+      steps.push_back({"connect while the box waits", {}, connectThroughSelect});
+      break;
+    case Order::MenuFirstBroughtForwardThenConnect:
+      // Select System from the menu holds the main window: the box is what the user answers.
+      steps.push_back({"Return on the box", {}, [&] { release = true; }});
+      steps.push_back({"the loss's request is handled", [&] { return !held && settled(); }, [&] {
+                         EXPECT_EQ(ShownDialogCount(173), 1) << "a second Select System";
+                         EXPECT_EQ(FindDialog(173), select.data());
+                       }});
+      steps.push_back({"the open Select System comes forward", [&] { return QApplication::activeWindow() == select; },
+                       [&] {
+                         boxes.QueueAnswer(MBID_NO);
+                         escape(select);
+                       }});
+      steps.push_back({"No keeps it open", settled, [&] {
+                         EXPECT_EQ(FindDialog(173), select.data());
+                         EXPECT_EQ(boxes.Texts().back(), kExitQuestionText);
+                       }});
+      steps.push_back({"connect through it", {}, connectThroughSelect});
+      break;
+  }
+  if (!clientEnds) {
+    if (c.order == Order::MenuFirstConnectWhileBoxWaits && withBox) {
+      // Connected; what the new server says is handled once the goodbye's box is answered.
+      steps.push_back({"connected while the box waits",
+                       [&] { return next.HasConnection() && FindDialog(173) == nullptr && app->LinkConnected(); }, {}});
+      steps.push_back({"Return on the box", {}, [&] { release = true; }});
+      steps.push_back({"the box is answered", [&] { return !held && settled(); }, workingAndAlone});
+    }
+    steps.push_back({"connected to the next system", connectedToNext, {}});
+    // Keep-alives go and are answered on the new connection: long enough for anything the old
+    // one left behind to have acted.
+    steps.push_back({"the new connection is watched", [&] { return !held && keepAlivesOnNext() >= 3; }, workingAndAlone});
+    steps.push_back({"a while longer", settled, workingAndAlone});
+    steps.push_back({"File > Exit", {}, [&] { Menu(mainWindow, IDM_EXIT); }});
+  }
+
+  StepRunner runner(std::move(steps));
+  bool finished = false;
+  const int code = RunClient({"/SYSTEM=127.0.0.1", "/PORT=" + std::to_string(port)}, [&](QWidget* main) {
+    mainWindow = main;
+    PictureOnFailure picture([main] { return main; });
+    // Once the steps are over, whatever is left (after a failure) is tidied from whichever loop
+    // runs then: the box answered, every Select System left with Yes, then the client ended.
+    QTimer tidy;
+    std::vector<QPointer<QWidget>> cancelled;
+    QObject::connect(&tidy, &QTimer::timeout, [&] {
+      if (!runner.Finished()) return;
+      release = true;
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!IsWindow(w) || !w->isVisible() || QueryWindowId(w) != 173) continue;
+        if (std::find(cancelled.begin(), cancelled.end(), w) != cancelled.end()) continue;
+        cancelled.emplace_back(w);
+        boxes.QueueAnswer(MBID_YES);
+        PostMsg(w, WM_COMMAND, MpFrom2Short(DID_CANCEL, 0), MpFrom2Short(CMDSRC_OTHER, 0));
+      }
+      if (!held && ShownDialogCount(173) == 0 && mainWindow && mainWindow->isVisible()) Menu(mainWindow, IDM_EXIT);
+    });
+    tidy.start(20);
+    runner.Start();
+    finished = PumpUntil([&] { return runner.Finished(); }, 180000);
+    PumpUntil([&] { return !held && ShownDialogCount(173) == 0 && (!mainWindow || !mainWindow->isVisible()); }, 60000);
+  });
+  watch.stop();
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(selectWhileHeld) << "Select System came while the box waited";
+  EXPECT_EQ(selects.size(), 1u) << "Select System came up more than once";
+  EXPECT_EQ(mostShown, 1);
+  std::vector<std::string> expected;
+  if (withBox) expected.push_back("The server has exited.  You will need to select another system to continue");
+  if (c.order == Order::MenuFirstBroughtForwardThenConnect || clientEnds) expected.push_back(kExitQuestionText);
+  EXPECT_EQ(boxes.Texts(), expected);
+  if (c.loss == Loss::Silent) {
+    EXPECT_EQ(CurrentSystemActions().SendSignal(server->Pid(), SIGCONT), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryLossEveryOrder, ServerLossOrders,
+    ::testing::Values(LossCase{Loss::Killed, Order::BoxThenMenuThenConnect}, LossCase{Loss::Killed, Order::BoxThenEscapeYes},
+                      LossCase{Loss::Killed, Order::MenuFirstConnectWhileBoxWaits},
+                      LossCase{Loss::Killed, Order::MenuFirstBroughtForwardThenConnect},
+                      LossCase{Loss::Stopped, Order::BoxThenMenuThenConnect}, LossCase{Loss::Stopped, Order::BoxThenEscapeYes},
+                      LossCase{Loss::Stopped, Order::MenuFirstConnectWhileBoxWaits},
+                      LossCase{Loss::Stopped, Order::MenuFirstBroughtForwardThenConnect},
+                      LossCase{Loss::Silent, Order::BoxThenMenuThenConnect}, LossCase{Loss::Silent, Order::BoxThenEscapeYes},
+                      LossCase{Loss::Silent, Order::MenuFirstConnectWhileBoxWaits}),
+    LossCaseName);
 
 }  // namespace
 }  // namespace gw::test

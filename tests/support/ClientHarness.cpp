@@ -279,6 +279,11 @@ std::vector<std::string> ScriptedPeer::Received() const {
   return m_received;
 }
 
+bool ScriptedPeer::HasConnection() const {
+  std::lock_guard lock(m_mutex);
+  return m_client >= 0;
+}
+
 bool ScriptedPeer::WaitForMessage(const std::string& prefix, int limitMs) {
   return PumpUntil([&] {
     const auto received = Received();

@@ -139,6 +139,8 @@ class ScriptedPeer {
   // Closes the connection now open (the client sees the end of data).
   void Drop();
   std::vector<std::string> Received() const;
+  // Whether a client's connection is open now (false once the client has closed it).
+  bool HasConnection() const;
   // Whether a message that begins with `prefix` has come (processing GUI events meanwhile).
   bool WaitForMessage(const std::string& prefix, int limitMs = 10000);
   // Answers every message beginning with `prefix` with `answer` from now on.

@@ -29,10 +29,8 @@
 namespace gw {
 
 void RegisterMenuDialogs(CApplication& app) {
-  app.SetMenuDialog(IDM_SELECT_SYSTEM, [&app] {
-    CSelectSystemDlg dialog(app.MainWindow());
-    dialog.Process();
-  });
+  // One Select System at a time: choosing it again brings the open one forward.
+  app.SetMenuDialog(IDM_SELECT_SYSTEM, [&app] { static_cast<void>(CSelectSystemDlg::Offer(app.MainWindow())); });
   app.SetMenuDialog(IDM_CONFIGURE_SYSTEM_LIST, [&app] {
     CSystemListDlg dialog(nullptr, app.MainWindow());
     dialog.Process();
@@ -128,12 +126,10 @@ void ConnectLinkHooks(CApplication& app) {
       app.Exit();
       return;
     }
-    int chosen = 0;
-    {
-      CSelectSystemDlg select(nullptr);
-      chosen = select.Process();
-    }
-    if (chosen != 1) app.Exit();
+    // A Select System open already (from the menu) is brought forward and answers instead;
+    // the client ends only when this one was left with no system connected.
+    const SystemChoice::Offered how = CSelectSystemDlg::Offer(nullptr);
+    if (SystemChoice::EndsClientAfterOffer(how, app.LinkConnected())) app.Exit();
   };
   hooks.loggedIn = [&app] { app.OpenDialogTable.EnableLoginControls(1); };
   hooks.toDialog = [&app](int slot, int code, std::string_view body) {
