@@ -10,6 +10,8 @@
 #include "install/Finishing.h"
 #include "install/InstallCopy.h"
 #include "install/ServerGuard.h"
+#include "install/SettingsFiles.h"
+#include "platform/LockHolder.h"
 
 #include "TestSupport.h"
 #include "platform/Profile.h"
@@ -205,6 +207,14 @@ TEST_F(InstallerOnATerminalTest, CtrlCOrAHangupWhileTheSetupProgramIsOpenLeavesT
     const std::string serverPid = m_dir.File("server.pid"), setupPid = m_dir.File("setup.pid");
     ASSERT_TRUE(WaitFor([&] { return ReadPid(serverPid) > 0 && ReadPid(setupPid) > 0; }));
     const pid_t server = ReadPid(serverPid), setup = ReadPid(setupPid);
+    // The setup program leads a process group of its own: the terminal's Ctrl+C, which goes to
+    // the foreground job's group, is the installer's alone (whose ending closes the setup program
+    // and says so), never a silent end of the settings being edited.
+    const auto setupState = StateOf(setup);
+    const auto installerState = setupState ? StateOf(setupState->parent) : std::nullopt;
+    ASSERT_TRUE(setupState && installerState);
+    EXPECT_EQ(setupState->group, setup);
+    EXPECT_NE(setupState->group, installerState->group);
     if (c.signal == SIGINT) {
       ASSERT_EQ(::write(terminal, "\x03", 1), 1);
     } else {
@@ -244,7 +254,7 @@ TEST_F(InstallerOnATerminalTest, CtrlCOrAHangupWhileTheSetupProgramIsOpenLeavesT
 // server of the installation runs, with the settings its Server.ini holds then, and nothing else
 // of the test's programs runs (no setup program, no guard, no service manager call).
 
-enum class Way { Hup, Term, Int, Kill, DisplayLoss, CtrlC, Hangup };
+enum class Way { Hup, Term, Int, Kill, DisplayLoss, CtrlC, Hangup, None };
 struct Cell;
 void PrintTo(const Cell& cell, std::ostream* out);
 
@@ -257,15 +267,27 @@ const char* WayName(Way way) {
     case Way::DisplayLoss: return "the display's loss";
     case Way::CtrlC: return "the terminal's Ctrl+C";
     case Way::Hangup: return "the terminal's hangup";
+    case Way::None: return "not ended";
   }
   return "?";
 }
+
+// What else happens around the installer: nothing; a plain user's server takes the UPS port while
+// the service restarts (slowly, between its stop and its start); the UPS port's device appears
+// only once the installer asks whether the service's server holds it.
+enum class Around { Nothing, UsersServerTakesThePort, DeviceAppearsLate };
 
 struct Cell {
   bool root;
   std::string point;
   Way way;
-  std::string Name() const { return std::string(root ? "root" : "user") + ", " + point + ", " + WayName(way); }
+  Around around = Around::Nothing;
+  std::string Name() const {
+    std::string name = std::string(root ? "root" : "user") + ", " + point + ", " + WayName(way);
+    if (around == Around::UsersServerTakesThePort) name += ", a user's server takes the port";
+    if (around == Around::DeviceAppearsLate) name += ", the device appears late";
+    return name;
+  }
 };
 void PrintTo(const Cell& cell, std::ostream* out) { *out << cell.Name(); }
 
@@ -289,17 +311,23 @@ std::vector<pid_t> ProcessesNaming(const std::string& folder) {
 
 class InstallerEndsTest : public ::testing::Test {
  protected:
-  void Arrange(bool root) {
+  void Arrange(bool root, Around around = Around::Nothing) {
     m_marks = m_dir.File("marks");
     m_target = m_dir.File("gridwarden");
     m_media = m_dir.File("media");
     m_state = m_dir.File("service");
+    m_port = m_dir.File("dev/ttyUPS");
+    m_around = around;
     fs::create_directories(m_marks);
     fs::create_directories(m_state);
-    // The server writes down its settings, then itself.
+    fs::create_directories(m_dir.File("dev"));
+    if (around != Around::DeviceAppearsLate) std::ofstream(m_port) << "";
+    // The server writes down its settings, then itself; it waits for its UPS port's device and
+    // holds it (the flock every server takes), or ends at once when another process holds it.
     const std::string server = "#!/bin/bash\ncp '" + m_target + "/Server/Server.ini' '" + m_marks +
-                               "/settings.'$$\necho $$ >> '" + m_marks + "/servers'\nexec -a '" + m_marks +
-                               "/gwserver-stand-in' sleep 600\n";
+                               "/settings.'$$\necho $$ >> '" + m_marks + "/servers'\nwhile [ ! -e '" + m_port +
+                               "' ]; do sleep 0.05; done\nexec 8<>'" + m_port + "'\nflock -n 8 || exit 1\nexec -a '" +
+                               m_marks + "/gwserver-stand-in' sleep 600\n";
     // The setup program's OK comes at once; then it is open (its process id written down).
     const std::string setup = "#!/bin/bash\nsed -i 's/^ListeningPort=61640\\r*$/ListeningPort=61641/' '" + m_target +
                               "/Server/Server.ini'\necho $$ > '" + m_marks + "/setup.pid'\nexec -a '" + m_marks +
@@ -307,12 +335,17 @@ class InstallerEndsTest : public ::testing::Test {
     m_dir.Write("media/Server/gwserver", server);
     m_dir.Write("media/Server/svconfig", setup);
     m_dir.Write("media/Document/README", "readme");
-    m_dir.Write("media/INSTALL.PRO", "gwserver /%Server\nsvconfig /%Server\nREADME /%Document\n");
+    m_dir.Write("media/Client/gward", "client");
+    m_dir.Write("media/INSTALL.PRO", "gwserver /%Server\nsvconfig /%Server\ngward /%Client\nREADME /%Document\n");
     m_dir.Write("gridwarden/Server/gwserver", server);
     std::string settings = ServerIniText("WARDEN1");
     const auto port = settings.find("ListeningPort=63333");
     settings.replace(port, 19, "ListeningPort=61640");
     m_dir.Write("gridwarden/Server/Server.ini", settings);
+    // The client's file of the installation as it stands: on the server's port.
+    CopyFailure failure;
+    fs::create_directories(m_target + "/Client");
+    EXPECT_EQ(CreateSettingsFile(m_target, SettingsFile::Client, std::string("WARDEN1"), failure), SettingsWrite::Written);
     for (const char* file : {"media/Server/gwserver", "media/Server/svconfig", "gridwarden/Server/gwserver"})
       fs::permissions(m_dir.File(file), fs::perms::owner_all);
     // The service manager's stand-in; a process that dies shows as a zombie until it is
@@ -325,6 +358,12 @@ class InstallerEndsTest : public ::testing::Test {
                 "running() { [ -s \"$S/pid\" ] && alive \"$(cat \"$S/pid\")\"; }\n"
                 "start() {\n"
                 "  if [ -f \"$S/refuse-start\" ]; then rm -f \"$S/refuse-start\"; return 1; fi\n"
+                // A plain user's server takes the port between the stop and the start.
+                "  if [ -f \"$S/intrude\" ]; then rm -f \"$S/intrude\"\n"
+                "    (exec 8<>'" + m_port + "'; flock -n 8 && echo held > \"$S/intruded\" && exec -a '" + m_marks +
+                "/users-server' sleep 600) </dev/null >/dev/null 2>&1 9>&- &\n"
+                "    n=0; while [ ! -f \"$S/intruded\" ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done\n"
+                "  fi\n"
                 "  (cd \"$T/Server\" && exec setsid \"$T/Server/gwserver\" </dev/null >/dev/null 2>&1 9>&-) &\n"
                 "  echo $! > \"$S/pid\"\n"
                 "}\n"
@@ -397,6 +436,7 @@ class InstallerEndsTest : public ::testing::Test {
         case Way::Int: raise(SIGINT); return;
         case Way::Kill: raise(SIGKILL); return;
         case Way::DisplayLoss: std::exit(1);
+        case Way::None: return;
         case Way::CtrlC:
         case Way::Hangup: {
           const char byte = 1;
@@ -434,14 +474,17 @@ class InstallerEndsTest : public ::testing::Test {
         m_at("start question");
         return true;
       }
-      void ShowCritical(const std::string&) override {}
-      void ShowWarning(const std::string&) override {}
+      void ShowCritical(const std::string& text) override { Told(text); }
+      void ShowWarning(const std::string& text) override { Told(text); }
       void Note(const std::string&) override {}
       void ShowClosing() override {}
+      std::string marks;
 
      private:
+      void Told(const std::string& text) const { std::ofstream(marks + "/told", std::ios::app) << text << "\n"; }
       std::function<void(const std::string&)> m_at;
     } user(at);
+    user.marks = m_marks;
     class Observer : public CopyObserver {
      public:
       explicit Observer(std::function<void(const std::string&)> at) : m_at(std::move(at)) {}
@@ -463,8 +506,18 @@ class InstallerEndsTest : public ::testing::Test {
     setup.actions = &actions;
     setup.computerName = [] { return std::optional<std::string>("WARDEN1"); };
     setup.serviceSettle = std::chrono::milliseconds(0);
+    // The service's server holds the UPS port: the stand-in the service manager runs now.
+    setup.upsWatchGap = [this](const std::string&) -> std::string {
+      const pid_t holder = FlockHolder(m_port);
+      if (holder > 0 && holder == ReadPid(m_state + "/pid") && Runs(holder)) return "";
+      if (!fs::exists(m_port)) return "the UPS port is not there";
+      return holder > 0 ? "the UPS port is held by process " + std::to_string(holder) : "the UPS port is not held";
+    };
+    // A failure shows soon enough; a device that appears late has all the time it needs.
+    setup.serviceWait = m_around == Around::UsersServerTakesThePort ? std::chrono::seconds(2) : std::chrono::seconds(60);
+    setup.installerProgram = [] { return std::string(GWINSTALL_PROGRAM); };
     ComponentSelection selection;
-    for (int i = 0; i < kChoosableComponents; ++i) selection.Set(static_cast<Component>(i), i == 1);
+    for (int i = 0; i < kChoosableComponents; ++i) selection.Set(static_cast<Component>(i), i <= 1);
     InstallFinisher finisher(std::move(setup), user);
     finisher.ServerEnded(m_root ? ServerBefore::Service : ServerBefore::Program, m_target);
     if (m_root) {
@@ -495,7 +548,7 @@ class InstallerEndsTest : public ::testing::Test {
 
   // Runs one cell; "" when what it leaves is right, else what is wrong.
   std::string RunCell(const Cell& cell) {
-    Arrange(cell.root);
+    Arrange(cell.root, cell.around);
     if (cell.root) {
       // The service runs before the installation.
       const pid_t call = SpawnProgram(m_dir.File("bin/systemctl"), {"start", kServerUnitName});
@@ -505,6 +558,7 @@ class InstallerEndsTest : public ::testing::Test {
       std::ofstream(m_marks + "/old-server.pid") << old;
     }
     if (!WaitFor([&] { return Servers().size() == 1; })) return "no server ran before the installation";
+    if (cell.around == Around::UsersServerTakesThePort) std::ofstream(m_state + "/intrude") << "once";
     // The service's start after the copying fails once: the question whether to start it comes.
     if (cell.point == "start question") std::ofstream(m_state + "/refuse-start") << "once";
     int notify[2];
@@ -544,12 +598,29 @@ class InstallerEndsTest : public ::testing::Test {
     }
     ::close(notify[0]);
     int status = 0;
-    const bool ended = WaitFor([&] { return ::waitpid(installer, &status, WNOHANG) == installer; });
+    const bool ended = WaitFor([&] {
+      // The device appears once the installer asks about the service's server.
+      if (cell.around == Around::DeviceAppearsLate && !fs::exists(m_port) &&
+          m_dir.Read("service/calls").find("is-active") != std::string::npos)
+        std::ofstream(m_port) << "";
+      return ::waitpid(installer, &status, WNOHANG) == installer;
+    }, std::chrono::seconds(120));
     if (terminal >= 0) ::close(terminal);
+    // Ended before it asked: the device appears all the same.
+    if (cell.around == Around::DeviceAppearsLate && !fs::exists(m_port)) std::ofstream(m_port) << "";
     if (!ended) {
       ::kill(installer, SIGKILL);
       ::waitpid(installer, &status, 0);
       return "the installer did not end";
+    }
+    if (cell.around == Around::UsersServerTakesThePort) {
+      // The installation cannot end as it should: it says why and fails.
+      std::string wrong;
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 2) wrong += "the installer did not fail; ";
+      const std::string told = m_dir.Read("marks/told");
+      if (told.find("the UPS is not watched") == std::string::npos && told.find("The UPS is not watched") == std::string::npos)
+        wrong += "the installer said: " + told + "; ";
+      return wrong;
     }
     // Settled: nothing of the test's runs but servers (a guard, a service manager call, a setup
     // program may take their time; a hang guard, not a measure).
@@ -584,6 +655,16 @@ class InstallerEndsTest : public ::testing::Test {
       const std::string settings = m_dir.Read("gridwarden/Server/Server.ini");
       if (m_dir.Read("marks/settings." + std::to_string(servers.front())) != settings)
         wrong += "the server runs with other settings than the installation's; ";
+      if (FlockHolder(m_port) != servers.front()) wrong += "the server does not hold the UPS port; ";
+      // The client's file follows its server: it names the port the server listens on.
+      const auto port = [](const std::string& text, const std::string& key) {
+        const auto at = text.find(key);
+        return at == std::string::npos ? std::string("none") : text.substr(at + key.size(), 5);
+      };
+      const std::string client = m_dir.Read("gridwarden/Client/client.ini");
+      if (port(client, "Connect Port=") != port(settings, "ListeningPort="))
+        wrong += "client.ini names port " + port(client, "Connect Port=") + ", Server.ini " +
+                 port(settings, "ListeningPort=") + "; ";
     }
     if (!wrong.empty() && cell.root) wrong += "the service manager was asked: " + m_dir.Read("service/calls");
     while (::waitpid(-1, nullptr, WNOHANG) > 0) {
@@ -618,8 +699,9 @@ class InstallerEndsTest : public ::testing::Test {
   }
 
   test::TempDir m_dir;
-  std::string m_marks, m_target, m_media, m_state;
+  std::string m_marks, m_target, m_media, m_state, m_port;
   bool m_root = false;
+  Around m_around = Around::Nothing;
   std::function<void()> m_job;
 };
 
@@ -639,6 +721,12 @@ std::vector<Cell> Cells() {
   for (const char* point : {"server's end", "copying", "setup open", "Exit"})
     for (const Way way : {Way::Hup, Way::Term, Way::Int, Way::Kill, Way::DisplayLoss, Way::CtrlC, Way::Hangup})
       cells.push_back({false, point, way});
+  // Around an installation that is not ended: a user's server that takes the port during the
+  // service's restart, a device that appears late; and the latter ended after the setup
+  // program's OK.
+  cells.push_back({true, "none", Way::None, Around::UsersServerTakesThePort});
+  cells.push_back({true, "none", Way::None, Around::DeviceAppearsLate});
+  for (const Way way : {Way::Kill, Way::Term}) cells.push_back({true, "setup open", way, Around::DeviceAppearsLate});
   return cells;
 }
 
