@@ -271,12 +271,10 @@ class BatchInstallTest : public ::testing::Test {
   // The installation's Server.ini names a device of the test's own as the UPS port.
   void UseUpsDevice() {
     m_dir.Write("dev/ttyUPS", "");
+    // No LAN computer name here: the installation wrote no Server.ini of its own.
     const std::string path = m_target + "/Server/Server.ini";
-    std::string settings = test::ReadWholeFile(path);
-    const auto at = settings.find("Port=COM2");
-    ASSERT_NE(at, std::string::npos) << settings;
-    settings.replace(at, 9, "Port=" + m_dir.File("dev/ttyUPS"));
-    std::ofstream(path, std::ios::trunc | std::ios::binary) << settings;
+    ASSERT_FALSE(fs::exists(path));
+    std::ofstream(path, std::ios::binary) << "[Communications]\r\nPort=" << m_dir.File("dev/ttyUPS") << "\r\n";
   }
   // The kernel's lock table shows process `pid` holding the device's exclusive flock (0: nobody).
   void HoldUpsDevice(pid_t pid) {
@@ -633,7 +631,9 @@ TEST_F(BatchInstallTest, EndRunningCountsOnlyTheServicesServerHoldingTheUpsPort)
       EXPECT_NE(told.find(c.told), std::string::npos) << told;
       EXPECT_NE(told.find("The UPS is not watched"), std::string::npos) << told;
     }
-    if (c.holder == user) EXPECT_NE(told.find("process " + std::to_string(user)), std::string::npos) << told;
+    if (c.holder == user) {
+      EXPECT_NE(told.find("process " + std::to_string(user)), std::string::npos) << told;
+    }
   }
 }
 

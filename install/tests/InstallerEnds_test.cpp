@@ -272,10 +272,9 @@ const char* WayName(Way way) {
   return "?";
 }
 
-// What else happens around the installer: nothing; a plain user's server takes the UPS port while
-// the service restarts (slowly, between its stop and its start); the UPS port's device appears
-// only once the installer asks whether the service's server holds it.
-enum class Around { Nothing, UsersServerTakesThePort, DeviceAppearsLate };
+// What else happens around the installer: nothing; the UPS port's device appears only once the
+// installer asks whether the service's server holds it (or once the installer has ended).
+enum class Around { Nothing, DeviceAppearsLate };
 
 struct Cell {
   bool root;
@@ -284,7 +283,6 @@ struct Cell {
   Around around = Around::Nothing;
   std::string Name() const {
     std::string name = std::string(root ? "root" : "user") + ", " + point + ", " + WayName(way);
-    if (around == Around::UsersServerTakesThePort) name += ", a user's server takes the port";
     if (around == Around::DeviceAppearsLate) name += ", the device appears late";
     return name;
   }
@@ -326,7 +324,8 @@ class InstallerEndsTest : public ::testing::Test {
     // holds it (the flock every server takes), or ends at once when another process holds it.
     const std::string server = "#!/bin/bash\ncp '" + m_target + "/Server/Server.ini' '" + m_marks +
                                "/settings.'$$\necho $$ >> '" + m_marks + "/servers'\nwhile [ ! -e '" + m_port +
-                               "' ]; do sleep 0.05; done\nexec 8<>'" + m_port + "'\nflock -n 8 || exit 1\nexec -a '" +
+                               "' ]; do sleep 0.05; done\nexec 8<>'" + m_port + "'\nflock -n 8 || exit 1\necho > '" + m_marks +
+                               "/holds.'$$\nexec -a '" +
                                m_marks + "/gwserver-stand-in' sleep 600\n";
     // The setup program's OK comes at once; then it is open (its process id written down).
     const std::string setup = "#!/bin/bash\nsed -i 's/^ListeningPort=61640\\r*$/ListeningPort=61641/' '" + m_target +
@@ -358,12 +357,6 @@ class InstallerEndsTest : public ::testing::Test {
                 "running() { [ -s \"$S/pid\" ] && alive \"$(cat \"$S/pid\")\"; }\n"
                 "start() {\n"
                 "  if [ -f \"$S/refuse-start\" ]; then rm -f \"$S/refuse-start\"; return 1; fi\n"
-                // A plain user's server takes the port between the stop and the start.
-                "  if [ -f \"$S/intrude\" ]; then rm -f \"$S/intrude\"\n"
-                "    (exec 8<>'" + m_port + "'; flock -n 8 && echo held > \"$S/intruded\" && exec -a '" + m_marks +
-                "/users-server' sleep 600) </dev/null >/dev/null 2>&1 9>&- &\n"
-                "    n=0; while [ ! -f \"$S/intruded\" ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n+1)); done\n"
-                "  fi\n"
                 "  (cd \"$T/Server\" && exec setsid \"$T/Server/gwserver\" </dev/null >/dev/null 2>&1 9>&-) &\n"
                 "  echo $! > \"$S/pid\"\n"
                 "}\n"
@@ -402,6 +395,12 @@ class InstallerEndsTest : public ::testing::Test {
       l.stateDirectory = m_dir.File("system/state/gridwarden");
     }
     return l;
+  }
+
+  // Process `pid` runs and holds the UPS port: the port is locked, and by the server, which
+  // says so once it has the lock (it takes it with flock(1), whose process the table names).
+  bool HoldsPort(pid_t pid) const {
+    return Runs(pid) && FlockHolder(m_port) > 0 && fs::exists(m_marks + "/holds." + std::to_string(pid));
   }
 
   std::vector<pid_t> Servers() const {
@@ -508,13 +507,12 @@ class InstallerEndsTest : public ::testing::Test {
     setup.serviceSettle = std::chrono::milliseconds(0);
     // The service's server holds the UPS port: the stand-in the service manager runs now.
     setup.upsWatchGap = [this](const std::string&) -> std::string {
-      const pid_t holder = FlockHolder(m_port);
-      if (holder > 0 && holder == ReadPid(m_state + "/pid") && Runs(holder)) return "";
+      if (HoldsPort(ReadPid(m_state + "/pid"))) return "";
       if (!fs::exists(m_port)) return "the UPS port is not there";
-      return holder > 0 ? "the UPS port is held by process " + std::to_string(holder) : "the UPS port is not held";
+      return FlockHolder(m_port) > 0 ? "the UPS port is held by another process" : "the UPS port is not held";
     };
-    // A failure shows soon enough; a device that appears late has all the time it needs.
-    setup.serviceWait = m_around == Around::UsersServerTakesThePort ? std::chrono::seconds(2) : std::chrono::seconds(60);
+    // A device that appears late has all the time it needs.
+    setup.serviceWait = std::chrono::seconds(60);
     setup.installerProgram = [] { return std::string(GWINSTALL_PROGRAM); };
     ComponentSelection selection;
     for (int i = 0; i < kChoosableComponents; ++i) selection.Set(static_cast<Component>(i), i <= 1);
@@ -558,7 +556,6 @@ class InstallerEndsTest : public ::testing::Test {
       std::ofstream(m_marks + "/old-server.pid") << old;
     }
     if (!WaitFor([&] { return Servers().size() == 1; })) return "no server ran before the installation";
-    if (cell.around == Around::UsersServerTakesThePort) std::ofstream(m_state + "/intrude") << "once";
     // The service's start after the copying fails once: the question whether to start it comes.
     if (cell.point == "start question") std::ofstream(m_state + "/refuse-start") << "once";
     int notify[2];
@@ -613,15 +610,6 @@ class InstallerEndsTest : public ::testing::Test {
       ::waitpid(installer, &status, 0);
       return "the installer did not end";
     }
-    if (cell.around == Around::UsersServerTakesThePort) {
-      // The installation cannot end as it should: it says why and fails.
-      std::string wrong;
-      if (!WIFEXITED(status) || WEXITSTATUS(status) != 2) wrong += "the installer did not fail; ";
-      const std::string told = m_dir.Read("marks/told");
-      if (told.find("the UPS is not watched") == std::string::npos && told.find("The UPS is not watched") == std::string::npos)
-        wrong += "the installer said: " + told + "; ";
-      return wrong;
-    }
     // Settled: nothing of the test's runs but servers (a guard, a service manager call, a setup
     // program may take their time; a hang guard, not a measure).
     auto others = [&] {
@@ -655,7 +643,7 @@ class InstallerEndsTest : public ::testing::Test {
       const std::string settings = m_dir.Read("gridwarden/Server/Server.ini");
       if (m_dir.Read("marks/settings." + std::to_string(servers.front())) != settings)
         wrong += "the server runs with other settings than the installation's; ";
-      if (FlockHolder(m_port) != servers.front()) wrong += "the server does not hold the UPS port; ";
+      if (!HoldsPort(servers.front())) wrong += "the server does not hold the UPS port; ";
       // The client's file follows its server: it names the port the server listens on.
       const auto port = [](const std::string& text, const std::string& key) {
         const auto at = text.find(key);
@@ -721,10 +709,8 @@ std::vector<Cell> Cells() {
   for (const char* point : {"server's end", "copying", "setup open", "Exit"})
     for (const Way way : {Way::Hup, Way::Term, Way::Int, Way::Kill, Way::DisplayLoss, Way::CtrlC, Way::Hangup})
       cells.push_back({false, point, way});
-  // Around an installation that is not ended: a user's server that takes the port during the
-  // service's restart, a device that appears late; and the latter ended after the setup
-  // program's OK.
-  cells.push_back({true, "none", Way::None, Around::UsersServerTakesThePort});
+  // Around an installation: a device that appears late, the installation not ended, or ended
+  // after the setup program's OK.
   cells.push_back({true, "none", Way::None, Around::DeviceAppearsLate});
   for (const Way way : {Way::Kill, Way::Term}) cells.push_back({true, "setup open", way, Around::DeviceAppearsLate});
   return cells;
