@@ -473,17 +473,14 @@ class InstallerEndsTest : public ::testing::Test {
         m_at("start question");
         return true;
       }
-      void ShowCritical(const std::string& text) override { Told(text); }
-      void ShowWarning(const std::string& text) override { Told(text); }
+      void ShowCritical(const std::string&) override {}
+      void ShowWarning(const std::string&) override {}
       void Note(const std::string&) override {}
       void ShowClosing() override {}
-      std::string marks;
 
      private:
-      void Told(const std::string& text) const { std::ofstream(marks + "/told", std::ios::app) << text << "\n"; }
       std::function<void(const std::string&)> m_at;
     } user(at);
-    user.marks = m_marks;
     class Observer : public CopyObserver {
      public:
       explicit Observer(std::function<void(const std::string&)> at) : m_at(std::move(at)) {}
