@@ -1,4 +1,5 @@
 #include "install/BatchInstall.h"
+#include "install/UpsWatch.h"
 
 #include "install/InstallCopy.h"
 #include "install/InstallProfile.h"
@@ -255,6 +256,12 @@ int RunBatchInstall(const BatchOptions& options, const BatchEnvironment& environ
   FinishingSetup finishingSetup = environment.finishing;
   finishingSetup.startSetupProgram = false;
   if (!finishingSetup.actions) finishingSetup.actions = &actions;
+  // The UPS port's holder is read where the run reads the processes.
+  if (!finishingSetup.upsWatchGap) {
+    finishingSetup.upsWatchGap = [procRoot = environment.procRoot](const std::string& target) {
+      return ServiceUpsWatchGap(target, procRoot);
+    };
+  }
   const ServerBefore ended = running.empty() ? ServerBefore::None : EndedServer(running);
   // A server that ran before is started again: the run ended it only to replace its files.
   BatchFinishingUser user(out, options.startServer || ended != ServerBefore::None);

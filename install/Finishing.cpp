@@ -4,6 +4,7 @@
 #include "common/StartProgram.h"
 #include "install/InstallSteps.h"
 #include "install/ServerGuard.h"
+#include "install/UpsWatch.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
 
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -38,19 +40,10 @@ std::string TodayText() {
   return FormatInstallDate(today);
 }
 
-// The program with the installation's profile, in its folder; the finisher collects it.
-pid_t StartInstalledProgram(const std::vector<std::string>& command) {
-  if (command.size() == 1) return StartChildProgram(command.front(), "");
-  const std::string folder = std::filesystem::path(command.back()).parent_path().string();
-  const pid_t pid = SpawnProgram(command.front(), {command.begin() + 1, command.end()}, folder);
-  return pid > 0 ? pid : 0;
-}
-
-// The server program, started as its autostart entry or the service manager starts it: in a
-// session of its own, with nothing to read from the installer's terminal. A Ctrl+C to the
-// installer's process group, or the terminal's hangup, is the installer's alone: the UPS stays
-// watched whatever ends the installer. Still this process's child, which collects it.
-pid_t StartServerProgram(const std::vector<std::string>& command) {
+// Starts `command` (the program last names its folder) with no signal blocked and the default
+// action for the common ones, in a session of its own (`ownSession`) or a process group of its
+// own, with nothing to read from the installer's terminal. 0 when it could not be started.
+pid_t StartDetachedProgram(const std::vector<std::string>& command, bool ownSession) {
   if (command.empty()) return 0;
   const std::string folder = std::filesystem::path(command.back()).parent_path().string();
   posix_spawn_file_actions_t actions;
@@ -68,7 +61,14 @@ pid_t StartServerProgram(const std::vector<std::string>& command) {
   for (const int signal : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGUSR1, SIGUSR2}) sigaddset(&defaults, signal);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (ownSession) {
+    flags |= POSIX_SPAWN_SETSID;
+  } else {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
+  posix_spawnattr_setflags(&attributes, flags);
   std::vector<std::string> store = command;
   std::vector<char*> argv;
   for (std::string& word : store) argv.push_back(word.data());
@@ -81,6 +81,18 @@ pid_t StartServerProgram(const std::vector<std::string>& command) {
   posix_spawn_file_actions_destroy(&actions);
   return error == 0 && pid > 0 ? pid : 0;
 }
+
+// A program of the installation (the setup program), in its folder, in a process group of its
+// own: a Ctrl+C on the installer's terminal is the installer's, whose ending closes it and says
+// so, never a silent end of the settings being edited (nor does it end it while the installer,
+// started with Ctrl+C ignored, goes on). The finisher collects it.
+pid_t StartInstalledProgram(const std::vector<std::string>& command) { return StartDetachedProgram(command, false); }
+
+// The server program, started as its autostart entry or the service manager starts it: in a
+// session of its own, with nothing to read from the installer's terminal. A Ctrl+C to the
+// installer's process group, or the terminal's hangup, is the installer's alone: the UPS stays
+// watched whatever ends the installer. Still this process's child, which collects it.
+pid_t StartServerProgram(const std::vector<std::string>& command) { return StartDetachedProgram(command, true); }
 
 bool IsServerProgram(const std::vector<std::string>& command) {
   return !command.empty() && std::filesystem::path(command.back()).filename() == "gwserver";
@@ -192,27 +204,65 @@ bool InstallFinisher::SetupProgramRunning() {
   return m_setupPid > 0;
 }
 
+void InstallFinisher::ArmUnitGuard() {
+  // What the guard's shell runs once the installer is gone: the service manager's registration of
+  // the unit, when the unit is there by then.
+  static constexpr const char* kUnitScript =
+      "U=$1; shift; [ -f \"$U\" ] || exit 0; \"$@\" daemon-reload; exec \"$@\" enable gwserver.service";
+  const std::vector<std::string> manager = Actions().DetachedServiceCommand({});
+  if (manager.empty()) return;  // no service manager to call from outside
+  ServerGuardArming arming;
+  std::vector<std::string> command = {"/bin/sh", "-c", kUnitScript, "gwinstall-unit-guard",
+                                      m_setup.locations.systemdUnits + "/" + kServerUnitName};
+  command.insert(command.end(), manager.begin(), manager.end());
+  arming.command = m_setup.guardCommand ? m_setup.guardCommand(command) : command;
+  arming.howToStart = std::string("\"systemctl daemon-reload\" and \"systemctl enable --now ") + kServerUnitName + "\"";
+  // Signals go to the installer's ending (EndNow), which registers the unit itself.
+  arming.restart = [] { return true; };
+  std::lock_guard lock(m_serverMutex);
+  m_guardArmed = true;
+  ArmServerGuard(std::move(arming));
+}
+
 void InstallFinisher::ArmSettingsGuard() {
-  // What the guard's shell runs: the setup program (when it still is one) ended, then the server
-  // restarted; a process id is used only while it is the program it was.
-  static constexpr const char* kServiceScript =
-      "S=$1; shift; case \"$(cat /proc/$S/cmdline 2>/dev/null | tr '\\000' ' ')\" in *svconfig*) kill -TERM \"$S\";; esac; "
-      "exec \"$@\"";
-  static constexpr const char* kProgramScript =
-      "S=$1; P=$2; shift 2; case \"$(cat /proc/$S/cmdline 2>/dev/null | tr '\\000' ' ')\" in *svconfig*) kill -TERM "
-      "\"$S\";; esac; case \"$(cat /proc/$P/cmdline 2>/dev/null | tr '\\000' ' ')\" in *gwserver*) kill -TERM \"$P\"; n=0; "
+  // What the guard's shell runs: the setup program (when it still is one) ended and waited for,
+  // so that Server.ini holds what it wrote; the client's file brought up to date with it by the
+  // installer's own program (when one is named: "-" for none); then the server restarted. A
+  // process id is used only while it is the program it was.
+  static constexpr const char* kEndSetup =
+      "case \"$(cat /proc/$S/cmdline 2>/dev/null | tr '\\000' ' ')\" in *svconfig*) kill -TERM \"$S\"; n=0; "
+      "while [ -r /proc/$S/status ] && ! grep -q '^State:[[:space:]]*Z' /proc/$S/status && [ $n -lt 100 ]; do "
+      "sleep 0.1; n=$((n+1)); done;; esac; "
+      "if [ \"$I\" != - ] && [ -x \"$I\" ]; then \"$I\" --follow-server \"$T\" \"$N\" </dev/null >/dev/null 2>&1; fi; ";
+  static const std::string kServiceScript = std::string("S=$1; I=$2; T=$3; N=$4; shift 4; ") + kEndSetup + "exec \"$@\"";
+  static const std::string kProgramScript =
+      std::string("S=$1; I=$2; T=$3; N=$4; P=$5; shift 5; ") + kEndSetup +
+      "case \"$(cat /proc/$P/cmdline 2>/dev/null | tr '\\000' ' ')\" in *gwserver*) kill -TERM \"$P\"; n=0; "
       "while [ -e /proc/$P ] && [ $n -lt 100 ]; do sleep 0.1; n=$((n+1)); done;; esac; exec \"$@\"";
   const std::string profile = m_setup.locations.forEveryUser ? InstallationProfilePath(m_target) : std::string();
+  // The client's file waits for the end of the installation: should the installer be killed,
+  // the guard writes it, as every other ending does (FollowServerQuietly).
+  std::string follower = "-";
+  std::string computer;
+  if (m_settingsWritten && !m_clientSettingsWritten && m_selection.Selected(Component::Client)) {
+    const auto name = m_setup.computerName ? m_setup.computerName() : GetLanComputerName();
+    if (name) {
+      computer = *name;
+      follower = m_setup.installerProgram ? m_setup.installerProgram() : InstallerProgramPath();
+      if (follower.empty()) follower = "-";
+    }
+  }
   ServerGuardArming arming;
   std::vector<std::string> command;
   std::vector<std::string> start;
   if (m_serverThroughService) {
     start = Actions().DetachedServiceCommand({"try-restart", kServerUnitName});
-    command = {"/bin/sh", "-c", kServiceScript, "gwinstall-settings-guard", std::to_string(m_setupPid)};
+    command = {"/bin/sh", "-c", kServiceScript, "gwinstall-settings-guard", std::to_string(m_setupPid), follower,
+               m_target, computer};
   } else {
     start = InstallationProgramCommand(m_target + "/Server/gwserver", profile);
-    command = {"/bin/sh", "-c", kProgramScript, "gwinstall-settings-guard", std::to_string(m_setupPid),
-               std::to_string(m_serverPid)};
+    command = {"/bin/sh", "-c", kProgramScript, "gwinstall-settings-guard", std::to_string(m_setupPid), follower,
+               m_target, computer, std::to_string(m_serverPid)};
     arming.folder = m_target + "/Server";
   }
   command.insert(command.end(), start.begin(), start.end());
@@ -223,6 +273,37 @@ void InstallFinisher::ArmSettingsGuard() {
   m_guardArmed = true;
   m_settingsGuarded = true;
   ArmServerGuard(std::move(arming));
+}
+
+namespace {
+std::mutex g_programMutex;
+std::string g_installerProgram;
+}  // namespace
+
+void RegisterInstallerProgram() {
+  std::error_code error;
+  std::string path = std::filesystem::read_symlink("/proc/self/exe", error).string();
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (error || path.ends_with(kDeleted)) path.clear();
+  std::lock_guard lock(g_programMutex);
+  g_installerProgram = path;
+}
+
+std::string InstallerProgramPath() {
+  std::lock_guard lock(g_programMutex);
+  return g_installerProgram;
+}
+
+int FollowServerFromGuard(const std::string& target, const std::string& computerName) {
+  CopyFailure failure;
+  switch (CreateSettingsFile(target, SettingsFile::Client, computerName, failure)) {
+    case SettingsWrite::Written:
+    case SettingsWrite::Updated:
+    case SettingsWrite::Kept: return 0;
+    case SettingsWrite::NoComputerName:
+    case SettingsWrite::Failed: break;
+  }
+  return 1;
 }
 
 void InstallFinisher::ServerEnded(ServerBefore before, const std::string& typedTarget) {
@@ -292,8 +373,14 @@ void InstallFinisher::CreateObjectsAndRunSetup(const std::string& typedTarget, c
   // From here whatever ends the installer leaves the installation whole (EndNow).
   ArmEnding();
   SystemActions& actions = Actions();
+  // A unit written and not yet registered when the installer is killed: its guard registers it,
+  // as EndNow does for every other end (a guard armed for a server ended for the copying starts
+  // that server, whose unit is registered already).
+  const bool unitGuard = m_setup.locations.forEveryUser && selection.Selected(Component::Server) && !m_guardArmed;
+  if (unitGuard) ArmUnitGuard();
   m_objects = CreateDesktopObjects(target, selection, m_setup.locations, actions);
   if (m_objects.unitEnabled) m_unitRegistered = true;
+  if (unitGuard) Disarm();
   for (const std::string& title : m_objects.skipped)
     m_user.Note("\"" + title + "\" is not created: its program is not part of this installation.");
   if (!m_objects.failure.empty()) Warning(m_objects.failure);
@@ -357,7 +444,7 @@ bool InstallFinisher::WriteProfileKeys(const std::string& target) {
 
 bool InstallFinisher::LaunchServer(const std::string& target) {
   std::lock_guard lock(m_serverMutex);
-  if (m_ending) return false;
+  if (m_ending && !m_endingStarts) return false;
   m_serverThroughService = m_objects.unitEnabled || m_serverBefore == ServerBefore::Service;
   if (m_serverThroughService) {
     SystemActions& actions = Actions();
@@ -426,17 +513,40 @@ std::string ServiceFailedText() {
          kServerUnitName + "\" says why; start it again with \"systemctl start " + kServerUnitName + "\".";
 }
 
-bool InstallFinisher::ServiceStaysUp() {
+std::string ServiceNotWatchingText(const std::string& why) {
+  return std::string("The service ") + kServerUnitName + " of the Gridwarden Server does not watch the UPS after its start: " +
+         why + ". The UPS is not watched; \"systemctl status " + kServerUnitName + "\" says more.";
+}
+
+bool InstallFinisher::ServiceStaysUp(bool tell) {
   const auto since = std::chrono::steady_clock::now() - m_serviceStartedAt;
   if (since < m_setup.serviceSettle) std::this_thread::sleep_for(m_setup.serviceSettle - since);
+  const auto until = m_serviceStartedAt + std::max(m_setup.serviceWait, m_setup.serviceSettle);
   SystemActions& actions = Actions();
-  if (actions.ControlService({"is-active", "--quiet", kServerUnitName}) == 0) return true;
-  // Stopped by the administrator, or waiting to be started again by the service manager, it has
-  // not failed; only a failed one is the installation's failure.
-  if (actions.ControlService({"is-failed", "--quiet", kServerUnitName}) == 0) {
-    m_serviceFailed = true;
-    Warning(ServiceFailedText());
+  const std::string target = m_target;
+  std::string gap;
+  // Judged by what counts: the service's server holds the UPS port. "active" alone tells
+  // nothing (a server that has not got the port yet, or never will, runs too), nor does a
+  // server that ended at once (the unit starts it again after RestartSec).
+  for (;;) {
+    if (actions.ControlService({"is-active", "--quiet", kServerUnitName}) == 0) {
+      gap = m_setup.upsWatchGap ? m_setup.upsWatchGap(target) : ServiceUpsWatchGap(target);
+      if (gap.empty()) return true;
+    } else if (actions.ControlService({"is-failed", "--quiet", kServerUnitName}) == 0) {
+      m_serviceProblem = ServiceFailedText();
+      break;
+    } else {
+      gap = std::string("the service ") + kServerUnitName + " does not run";
+    }
+    if (std::chrono::steady_clock::now() >= until) {
+      m_serviceProblem = ServiceNotWatchingText(gap);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
+  m_serviceFailed = true;
+  m_failed = true;
+  if (tell) m_user.ShowWarning(m_serviceProblem);
   return false;
 }
 
@@ -487,6 +597,18 @@ InstallerEndingResult InstallFinisher::EndNow(int signal) {
   }
   const std::string why = InstallerEndingCause(signal);
   std::string server;
+  // Ended while asked whether to start the server: it is started, as the default answer would.
+  if (m_askingStart && !m_startedByEnding && !m_target.empty()) {
+    m_endingStarts = true;
+    const bool started = LaunchServer(m_target);
+    m_endingStarts = false;
+    m_startedByEnding = started;
+    result.serverRuns = started;
+    server = started ? "the Gridwarden Server is started, as the question whether to start it would have done."
+                     : "the Gridwarden Server could not be started: the UPS is not watched. Start it with " +
+                           HowToStartServer(m_serverBefore, m_target, m_setup.locations.forEveryUser) + ".";
+    m_serverSettled = true;
+  }
   if (m_serverBefore != ServerBefore::None && !m_serverSettled) {
     const bool forEveryUser = m_setup.locations.forEveryUser;
     const std::string target = m_target;
@@ -571,8 +693,8 @@ std::string InstallFinisher::RestoreServer(const std::string& typedTarget) {
     }
     m_serverRunsAgain = started;
   }
-  if (started && (m_serverBefore != ServerBefore::Service || ServiceStaysUp())) return {};
-  if (started) return ServiceFailedText();
+  if (started && (m_serverBefore != ServerBefore::Service || ServiceStaysUp(false))) return {};
+  if (started) return m_serviceProblem;
   m_failed = true;
   return ServerStoppedText(m_serverBefore, target, m_setup.locations.forEveryUser);
 }
@@ -617,8 +739,26 @@ void InstallFinisher::FinishInstallation(const std::string& typedTarget, const C
   if (m_serverRunsAgain) {
     // It runs since the copying: what the setup program changed takes effect now.
     running = ApplyChangedSettings(target);
-  } else if ((selection.Selected(Component::Server) || ranBefore) && m_user.AskYesNo(kStartServerQuestion)) {
-    running = StartServer(target);
+  } else if (selection.Selected(Component::Server) || ranBefore) {
+    // An end of the installer while the question is open starts the server, as its default
+    // answer would (EndNow).
+    {
+      std::lock_guard lock(m_serverMutex);
+      m_target = target;
+      m_askingStart = true;
+    }
+    const bool yes = m_user.AskYesNo(kStartServerQuestion);
+    bool startedByEnding = false;
+    {
+      std::lock_guard lock(m_serverMutex);
+      m_askingStart = false;
+      startedByEnding = m_startedByEnding;
+    }
+    if (startedByEnding) {
+      running = true;
+    } else if (yes) {
+      running = StartServer(target);
+    }
   }
   // The service the installer started still runs once it had time to fail.
   bool failed = false;
@@ -626,8 +766,10 @@ void InstallFinisher::FinishInstallation(const std::string& typedTarget, const C
     running = ServiceStaysUp();
     failed = !running && m_serviceFailed;
   }
-  if (ranBefore && !running && !failed)
-    m_user.ShowWarning(ServerStoppedText(m_serverBefore, target, m_setup.locations.forEveryUser));
+  // A server that ran before and does not run now leaves the UPS unwatched: the installation did
+  // not end as it should (a batch installation ends with 1), also when it stays stopped because
+  // the administrator stopped it meanwhile.
+  if (ranBefore && !running && !failed) Warning(ServerStoppedText(m_serverBefore, target, m_setup.locations.forEveryUser));
   ClearEnding();
   Disarm();
   m_serverSettled = true;

@@ -95,13 +95,27 @@ struct FinishingSetup {
   // ("systemctl start gwserver.service", or the installed program's command); that command
   // itself when null. Tests give a stand-in.
   std::function<std::vector<std::string>(const std::vector<std::string>& command)> guardCommand;
+  // The installer's own program, which the guard runs with --follow-server when the installer is
+  // killed (FollowServerFromGuard); InstallerProgramPath() when null. Tests give the built one.
+  std::function<std::string()> installerProgram;
   // How long a service the installer started has to fail at its start (another process holds
   // its UPS port, its settings name no driver) before the installer asks whether it still runs.
   std::chrono::milliseconds serviceSettle{3000};
+  // How long, from the installer's start of the service, its server has to hold the UPS port
+  // (ServiceUpsWatchGap): a server that ends at once is started again by the service manager
+  // after the unit's RestartSec, and that one counts. The installation ends when it holds the
+  // port, or when this has passed (then it failed: the UPS is not watched).
+  std::chrono::milliseconds serviceWait{30000};
+  // Why the service's server does not watch the UPS of the installation in `target` ("" when it
+  // does); ServiceUpsWatchGap when null. Tests give a stand-in.
+  std::function<std::string(const std::string& target)> upsWatchGap;
 };
 
 // What the installation says when the service it started did not stay running.
 std::string ServiceFailedText();
+// What it says when the service's server does not hold the UPS port once the wait has passed:
+// `why` is ServiceUpsWatchGap's answer (or that the service does not run).
+std::string ServiceNotWatchingText(const std::string& why);
 
 // What the user is told when the server that ran before the installation does not run at its
 // end: that the UPS is not watched and how to start the server ("systemctl start" for the
@@ -109,6 +123,16 @@ std::string ServiceFailedText();
 std::string ServerStoppedText(ServerBefore before, const std::string& target, bool forEveryUser);
 // How it is started by hand: "systemctl start ..." or the menu entry and the program's command.
 std::string HowToStartServer(ServerBefore before, const std::string& target, bool forEveryUser);
+
+// The installation program's own path, which its main registers (from /proc/self/exe); "" when
+// none was registered (a test's process, whose program takes no --follow-server) or it is gone.
+void RegisterInstallerProgram();
+std::string InstallerProgramPath();
+// What `install --follow-server TARGET NAME` does, which the server guard runs once the
+// installer was killed after the setup program's OK: the client's file of the installation
+// written, or brought up to date with the port and driver of its Server.ini, as the end of the
+// installation would have done. 0, or 1 when it could not be written.
+int FollowServerFromGuard(const std::string& target, const std::string& computerName);
 
 // The settings the server reads when it starts, which the setup program writes: Server.ini and
 // the drivers' configuration files, by path below `target`.
@@ -181,12 +205,16 @@ class InstallFinisher : public FinishingSteps {
   // Restarts the server that runs again when its settings changed since it was started; false
   // when it could not be started anew.
   bool ApplyChangedSettings(const std::string& target);
-  // After the service was started: it still runs once its start had time to fail; a failed one
-  // is told (ServiceFailedText) and counts as a failed step.
-  bool ServiceStaysUp();
+  // After the service was started: its server holds the UPS port within the wait (serviceWait);
+  // otherwise the step failed, and why (ServiceFailedText, ServiceNotWatchingText) is kept in
+  // m_serviceProblem and, with `tell`, told as a warning.
+  bool ServiceStaysUp(bool tell = true);
   // The client's file written or brought up to date, without a word to the user (for EndNow).
   void FollowServerQuietly();
   void ArmEnding();
+  // Arms the server guard for a root installation's unit that is about to be written: should the
+  // installer be killed before the service manager registered it, the guard registers it.
+  void ArmUnitGuard();
   // Arms the server guard for a server that runs again while the setup program may change its
   // settings (with m_serverMutex held).
   void ArmSettingsGuard();
@@ -220,9 +248,12 @@ class InstallFinisher : public FinishingSteps {
   std::atomic<bool> m_unitRegistered{false};
   std::chrono::steady_clock::time_point m_serviceStartedAt{};  // the installer's last start of the service
   bool m_endingSet = false;
-  bool m_serviceFailed = false;  // the service the installer started failed (told)
+  bool m_serviceFailed = false;  // the service the installer started failed, or watches no UPS (told)
+  std::string m_serviceProblem;  // what was told then
   bool m_settingsGuarded = false;  // ArmSettingsGuard armed the guard
   bool m_ending = false;        // EndNow has begun: nothing else starts a program
+  bool m_askingStart = false;   // the question whether to start the server is open
+  bool m_startedByEnding = false;  // EndNow started the server while it was open
   bool m_endingStarts = false;  // ... but EndNow itself
 };
 

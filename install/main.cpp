@@ -1,6 +1,7 @@
 // install: the installation program. With --batch it installs without windows (see
 // BatchInstall.h); otherwise it opens the installation window.
 #include "install/BatchInstall.h"
+#include "install/Finishing.h"
 #include "install/window/InstallWindow.h"
 #include "platform/gui/Resources.h"
 #include "procinfo/ProcessQueries.h"
@@ -16,10 +17,13 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  // The installer's guard, once the installer was killed: the client's file follows its server.
+  if (args.size() == 3 && args[0] == "--follow-server") return gw::install::FollowServerFromGuard(args[1], args[2]);
   if (const auto help = gw::install::HelpText(args)) {
     std::fputs(help->c_str(), stdout);
     return 0;
   }
+  gw::install::RegisterInstallerProgram();
   if (gw::install::WantsBatch(args)) {
     std::string error;
     const auto options = gw::install::ParseBatchArguments(args, error);

@@ -120,6 +120,11 @@ std::string HolderDescription(pid_t pid, const std::string& procRoot) {
   return text;
 }
 
+std::string ServiceUnitOf(pid_t pid, const std::string& procRoot) {
+  if (pid <= 0) return {};
+  return ServiceOf(procRoot + "/" + std::to_string(pid));
+}
+
 pid_t FlockHolder(const std::string& path, const std::string& locksTable) {
   struct stat file;
   if (::stat(path.c_str(), &file) != 0) return 0;

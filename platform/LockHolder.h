@@ -22,4 +22,8 @@ pid_t FlockHolder(const std::string& path, const std::string& locksTable = "/pro
 // cut after 200 characters. "" for no process (0).
 std::string HolderDescription(pid_t pid, const std::string& procRoot = "/proc");
 
+// The service manager's unit the process `pid` runs in ("gwserver.service", from its control
+// group), "" when none or it cannot be read.
+std::string ServiceUnitOf(pid_t pid, const std::string& procRoot = "/proc");
+
 }  // namespace gw

@@ -8,6 +8,7 @@
 #include "install/InstallCopy.h"
 #include "install/InstallSteps.h"
 #include "install/SettingsFiles.h"
+#include "install/UpsWatch.h"
 #include "common/LanLibrary.h"
 #include "platform/Profile.h"
 #include "platform/SingleInstance.h"
@@ -17,6 +18,7 @@
 
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <csignal>
@@ -266,6 +268,33 @@ class BatchInstallTest : public ::testing::Test {
     for (const char* key : {"InstallDirectory", "StateDirectory"}) ProfileDeleteKey("Gridwarden", key);
   }
 
+  // The installation's Server.ini names a device of the test's own as the UPS port.
+  void UseUpsDevice() {
+    m_dir.Write("dev/ttyUPS", "");
+    // No LAN computer name here: the installation wrote no Server.ini of its own.
+    const std::string path = m_target + "/Server/Server.ini";
+    ASSERT_FALSE(fs::exists(path));
+    std::ofstream(path, std::ios::binary) << "[Communications]\r\nPort=" << m_dir.File("dev/ttyUPS") << "\r\n";
+  }
+  // The kernel's lock table shows process `pid` holding the device's exclusive flock (0: nobody).
+  void HoldUpsDevice(pid_t pid) {
+    struct stat device {};
+    ASSERT_EQ(::stat(m_dir.File("dev/ttyUPS").c_str(), &device), 0);
+    char line[160] = "";
+    if (pid > 0) {
+      std::snprintf(line, sizeof line, "1: FLOCK  ADVISORY  WRITE %d %02x:%02x:%llu 0 EOF\n", static_cast<int>(pid),
+                    ::major(device.st_dev), ::minor(device.st_dev), static_cast<unsigned long long>(device.st_ino));
+    }
+    std::ofstream(m_proc.Root() + "/locks", std::ios::trunc) << "2: POSIX  ADVISORY  WRITE 77 00:1a:5 0 EOF\n" << line;
+  }
+
+  // Process `pid` runs as the service's server of the installation.
+  void ServiceServerRuns(pid_t pid) {
+    m_proc.Remove(pid);
+    m_proc.Add(test::FakeProcess(pid).Program(m_target + "/Server/gwserver"));
+    std::ofstream(m_proc.Dir(pid) + "/cgroup") << "0::/system.slice/" << kServerUnitName << "\n";
+  }
+
   int Run(const std::vector<std::string>& args) {
     std::string error;
     const auto options = ParseBatchArguments(args, error);
@@ -473,6 +502,14 @@ TEST_F(BatchInstallTest, EndRunningStopsTheServiceOnlyForTheCopyingAndStartsItAg
         !actions.sentSignals.empty())
       m_proc.Remove(server);
   };
+  // The service's server holds the UPS port its Server.ini names; the service manager's start
+  // runs it again.
+  UseUpsDevice();
+  HoldUpsDevice(server);
+  m_env.finishing.upsWatchGap = [&](const std::string& target) {
+    if (!fs::exists(m_proc.Dir(server))) ServiceServerRuns(server);
+    return ServiceUpsWatchGap(target, m_proc.Root());
+  };
   auto serviceRuns = [&] {
     m_proc.Remove(server);
     m_proc.Add(test::FakeProcess(server).Program(m_target + "/Server/gwserver"));
@@ -524,6 +561,80 @@ TEST_F(BatchInstallTest, EndRunningStopsTheServiceOnlyForTheCopyingAndStartsItAg
   EXPECT_NE(told.find("The Gridwarden Server, which was running before the installation, is not running now: the UPS "
                       "is not watched. Start it with \"systemctl start gwserver.service\"."),
             std::string::npos) << told;
+}
+
+// --end-running over root's service ends as what counts shows it: the service's server holds the
+// UPS port within the wait. A user's server that took the port while the service restarted, a
+// port that nobody holds, a device that is not there: the run names why and exits with 1, never
+// "complete". A server that ended at once and whose unit brought it back within the wait is no
+// failure.
+TEST_F(BatchInstallTest, EndRunningCountsOnlyTheServicesServerHoldingTheUpsPort) {
+  m_env.finishing.locations = CurrentSystemLocations(true);
+  m_env.finishing.startProgram = [](const std::vector<std::string>&) { return pid_t(4242); };
+  m_env.finishing.serviceSettle = std::chrono::milliseconds(0);
+  ASSERT_EQ(Run({"--batch", "--target", m_target}), 0) << Messages();
+  UseUpsDevice();
+  const pid_t service = test::kFirstFakePid + 1;
+  const pid_t user = test::kFirstFakePid + 2;
+  const std::vector<std::string> stop = {"stop", kServerUnitName};
+  m_env.wait.sleep = [&](std::chrono::milliseconds) {
+    const auto actions = test::RecordedActions();
+    if (std::find(actions.serviceCommands.begin(), actions.serviceCommands.end(), stop) != actions.serviceCommands.end())
+      m_proc.Remove(service);
+  };
+  const struct {
+    const char* what;
+    pid_t holder;        // of the UPS port once the service was started again
+    bool deviceThere;
+    int heldFromAsk;     // the holder shows from this question on (1: at once)
+    int status;
+    const char* told;    // "" for nothing wrong
+  } cases[] = {
+      {"the service's server holds the port", service, true, 1, 0, ""},
+      {"back within the wait", service, true, 3, 0, ""},
+      {"a user's server took the port", user, true, 1, 1, "is held by process "},
+      {"nobody holds the port", 0, true, 1, 1, "is not held by the service's server"},
+      {"the device is not there", 0, false, 1, 1, "is not there: the service's server waits for its device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_proc.Remove(user);
+    ServiceServerRuns(service);
+    m_proc.Add(test::FakeProcess(user).Program("/home/someone/gridwarden/Server/gwserver"));
+    if (!c.deviceThere) fs::remove(m_dir.File("dev/ttyUPS"));
+    if (c.deviceThere && !fs::exists(m_dir.File("dev/ttyUPS"))) m_dir.Write("dev/ttyUPS", "");
+    if (c.deviceThere) HoldUpsDevice(0);
+    test::ClearRecordedActions();
+    int asked = 0;
+    m_env.finishing.serviceWait = c.heldFromAsk > 1 ? std::chrono::minutes(5) : std::chrono::milliseconds(300);
+    const std::string root = m_proc.Root();
+    m_env.finishing.upsWatchGap = [&, root](const std::string& target) {
+      if (++asked == c.heldFromAsk && c.deviceThere && c.holder > 0) {
+        // The server the service manager runs now (a start that ended at once is followed by
+        // another after RestartSec).
+        if (c.holder == service && !fs::exists(m_proc.Dir(service))) ServiceServerRuns(service);
+        HoldUpsDevice(c.holder);
+      }
+      return ServiceUpsWatchGap(target, root);
+    };
+    const std::size_t said = Messages().size();
+    EXPECT_EQ(Run({"--batch", "--target", m_target, "--end-running"}), c.status);
+    const std::string told = Messages().substr(said);
+    if (c.status == 0) {
+      EXPECT_NE(told.find(kCompleteText), std::string::npos) << told;
+      EXPECT_EQ(told.find("not watched"), std::string::npos) << told;
+      EXPECT_GE(asked, c.heldFromAsk);
+    } else {
+      EXPECT_EQ(told.find(kCompleteText), std::string::npos) << told;
+      EXPECT_NE(told.find("does not watch the UPS after its start: the UPS port " + m_dir.File("dev/ttyUPS")),
+                std::string::npos) << told;
+      EXPECT_NE(told.find(c.told), std::string::npos) << told;
+      EXPECT_NE(told.find("The UPS is not watched"), std::string::npos) << told;
+    }
+    if (c.holder == user) {
+      EXPECT_NE(told.find("process " + std::to_string(user)), std::string::npos) << told;
+    }
+  }
 }
 
 // A user's server, ended with --end-running, is started again as the program it was; the run

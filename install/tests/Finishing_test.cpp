@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -239,6 +241,8 @@ class FinishingTest : public ::testing::Test {
     };
     setup.computerName = [this] { return m_computerName; };
     setup.serviceSettle = std::chrono::milliseconds(0);
+    // The service's server holds its UPS port (the recording actions run no server).
+    setup.upsWatchGap = [](const std::string&) { return std::string(); };
     return setup;
   }
   static ComponentSelection Only(std::initializer_list<Component> components) {
@@ -438,6 +442,82 @@ TEST_F(FinishingTest, AUserInstallationStartsTheServerProgramAndWritesAnAbsolute
             std::string::npos);
 }
 
+// A fresh root installation killed (SIGKILL) right after the unit was written, while the service
+// manager reloads its units: the guard registers the unit (daemon-reload, enable) with the
+// service manager, as the installation would have, so that the server starts with the system.
+TEST_F(FinishingTest, AFreshRootInstallationKilledAtTheUnitsRegistrationLeavesItRegistered) {
+  const std::string calls = m_dir.File("manager-calls");
+  const std::string manager = m_dir.Write("bin/systemctl", "#!/bin/sh\necho \"$*\" >> '" + calls + "'\n");
+  fs::permissions(manager, fs::perms::owner_all);
+  const pid_t installer = ::fork();
+  if (installer == 0) {
+    class KilledAtReload : public ServiceManagerModel {
+     public:
+      explicit KilledAtReload(std::string manager) : m_manager(std::move(manager)) {}
+      int ControlService(const std::vector<std::string>& arguments) override {
+        if (!arguments.empty() && arguments.front() == "daemon-reload") ::kill(::getpid(), SIGKILL);
+        return ServiceManagerModel::ControlService(arguments);
+      }
+      std::vector<std::string> DetachedServiceCommand(const std::vector<std::string>& arguments) override {
+        std::vector<std::string> command = {m_manager};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return command;
+      }
+
+     private:
+      std::string m_manager;
+    } actions(manager);
+    FinishingSetup setup = Setup(true);
+    setup.actions = &actions;
+    setup.startSetupProgram = false;
+    InstallFinisher finisher(std::move(setup), m_user);
+    finisher.CreateObjectsAndRunSetup(m_target, Only({Component::Server}));
+    ::_exit(3);  // not killed: the test fails below
+  }
+  ASSERT_GT(installer, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(installer, &status, 0), installer);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  EXPECT_TRUE(fs::exists(m_dir.File("system/units/gwserver.service")));
+  // The guard, in a session of its own, outlives the installer (a hang guard, not a measure).
+  for (int wait = 0; wait < 3000 && ReadFile(calls).find("enable") == std::string::npos; ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(ReadFile(calls), "daemon-reload\nenable gwserver.service\n");
+}
+
+// The question whether to start the server, ended by a signal (a terminal's hangup, TERM,
+// Ctrl+C) or by the installer's exit (the display gone) before it is answered: the server is
+// started, as the question's default answer would, once, and the last line says so.
+TEST_F(FinishingTest, AnEndWhileAskedWhetherToStartTheServerStartsIt) {
+  class EndedUser : public RecordingUser {
+   public:
+    bool AskYesNo(const std::string& question) override {
+      questions.push_back(question);
+      if (finisher != nullptr) ending = finisher->EndNow(signal);
+      return false;  // the answer the installer never got
+    }
+    InstallFinisher* finisher = nullptr;
+    int signal = 0;
+    InstallerEndingResult ending;
+  };
+  for (const int signal : {SIGHUP, SIGTERM, SIGINT, 0}) {
+    SCOPED_TRACE(signal == 0 ? std::string("exit()") : std::string(strsignal(signal)));
+    m_started.clear();
+    EndedUser user;
+    user.signal = signal;
+    InstallFinisher finisher(Setup(false), user);
+    user.finisher = &finisher;
+    finisher.CreateObjectsAndRunSetup(m_target, Only({Component::Server}));
+    finisher.FinishInstallation(m_target, Only({Component::Server}));
+    EXPECT_EQ(user.questions, std::vector<std::string>{kStartServerQuestion});
+    EXPECT_EQ(std::count(m_started.begin(), m_started.end(), m_target + "/Server/gwserver"), 1)
+        << ::testing::PrintToString(m_started);
+    EXPECT_TRUE(user.ending.serverRuns);
+    EXPECT_NE(user.ending.line.find(InstallerEndingCause(signal)), std::string::npos) << user.ending.line;
+    EXPECT_NE(user.ending.line.find("the Gridwarden Server is started"), std::string::npos) << user.ending.line;
+  }
+}
+
 // A user's server, ended as its own program for the copying, runs again as soon as the copying
 // is done, before the setup program starts, with the settings it has; when the user leaves, no
 // question about starting it is asked. Settings the setup program leaves as they were cause no
@@ -519,6 +599,7 @@ TEST_F(FinishingTest, ChangedSettingsRestartOnlyAServiceThatRuns) {
     RecordingUser user;
     FinishingSetup setup = Setup(true);
     setup.actions = &service;
+    setup.upsWatchGap = [&service](const std::string&) { return service.UpsWatchGap(); };
     setup.serviceSettle = std::chrono::milliseconds(0);
     setup.guardCommand = [](const std::vector<std::string>&) { return std::vector<std::string>{"true"}; };
     setup.startProgram = [this](const std::vector<std::string>& command) {
@@ -545,7 +626,8 @@ TEST_F(FinishingTest, ChangedSettingsRestartOnlyAServiceThatRuns) {
                          : std::vector<std::string>{};
     EXPECT_EQ(user.warnings, told);
     EXPECT_TRUE(user.questions.empty());
-    EXPECT_FALSE(finisher.Failed());
+    // The UPS is not watched at the end: the installation did not end as it should.
+    EXPECT_EQ(finisher.Failed(), stoppedMeanwhile);
   }
 }
 
@@ -560,6 +642,7 @@ TEST_F(FinishingTest, AServiceThatFailsAfterItsStartIsToldAndFailsTheInstallatio
     RecordingUser user;
     FinishingSetup setup = Setup(true);
     setup.actions = &service;
+    setup.upsWatchGap = [&service](const std::string&) { return service.UpsWatchGap(); };
     setup.serviceSettle = std::chrono::milliseconds(0);
     setup.guardCommand = [](const std::vector<std::string>&) { return std::vector<std::string>{"true"}; };
     InstallFinisher finisher(std::move(setup), user);

@@ -234,6 +234,8 @@ class InstallWindowTest : public ::testing::Test {
     finishing.startProgram = [](const std::vector<std::string>&) { return pid_t(4242); };
     finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
     finishing.serviceSettle = std::chrono::milliseconds(0);
+    // The service's server holds its UPS port (the recording actions run no server).
+    finishing.upsWatchGap = [](const std::string&) { return std::string(); };
     m_start.finishing = finishing;
     return finishing;
   }
@@ -594,6 +596,7 @@ FinishingSetup ServiceInstalledBefore(const std::string& target, const gw::test:
   // The guard's process never starts anything real here.
   finishing.guardCommand = [](const std::vector<std::string>&) { return std::vector<std::string>{"true"}; };
   finishing.serviceSettle = std::chrono::milliseconds(0);
+  finishing.upsWatchGap = [](const std::string&) { return std::string(); };
   fs::create_directories(target + "/Server");
   std::ofstream(target + "/Server/gwserver", std::ios::trunc) << "old server";
   fs::create_directories(finishing.locations.systemdUnits);

@@ -10,6 +10,8 @@
 #include "install/Finishing.h"
 #include "install/InstallCopy.h"
 #include "install/ServerGuard.h"
+#include "install/SettingsFiles.h"
+#include "platform/LockHolder.h"
 
 #include "TestSupport.h"
 #include "platform/Profile.h"
@@ -205,6 +207,14 @@ TEST_F(InstallerOnATerminalTest, CtrlCOrAHangupWhileTheSetupProgramIsOpenLeavesT
     const std::string serverPid = m_dir.File("server.pid"), setupPid = m_dir.File("setup.pid");
     ASSERT_TRUE(WaitFor([&] { return ReadPid(serverPid) > 0 && ReadPid(setupPid) > 0; }));
     const pid_t server = ReadPid(serverPid), setup = ReadPid(setupPid);
+    // The setup program leads a process group of its own: the terminal's Ctrl+C, which goes to
+    // the foreground job's group, is the installer's alone (whose ending closes the setup program
+    // and says so), never a silent end of the settings being edited.
+    const auto setupState = StateOf(setup);
+    const auto installerState = setupState ? StateOf(setupState->parent) : std::nullopt;
+    ASSERT_TRUE(setupState && installerState);
+    EXPECT_EQ(setupState->group, setup);
+    EXPECT_NE(setupState->group, installerState->group);
     if (c.signal == SIGINT) {
       ASSERT_EQ(::write(terminal, "\x03", 1), 1);
     } else {
@@ -244,7 +254,7 @@ TEST_F(InstallerOnATerminalTest, CtrlCOrAHangupWhileTheSetupProgramIsOpenLeavesT
 // server of the installation runs, with the settings its Server.ini holds then, and nothing else
 // of the test's programs runs (no setup program, no guard, no service manager call).
 
-enum class Way { Hup, Term, Int, Kill, DisplayLoss, CtrlC, Hangup };
+enum class Way { Hup, Term, Int, Kill, DisplayLoss, CtrlC, Hangup, None };
 struct Cell;
 void PrintTo(const Cell& cell, std::ostream* out);
 
@@ -257,15 +267,25 @@ const char* WayName(Way way) {
     case Way::DisplayLoss: return "the display's loss";
     case Way::CtrlC: return "the terminal's Ctrl+C";
     case Way::Hangup: return "the terminal's hangup";
+    case Way::None: return "not ended";
   }
   return "?";
 }
+
+// What else happens around the installer: nothing; the UPS port's device appears only once the
+// installer asks whether the service's server holds it (or once the installer has ended).
+enum class Around { Nothing, DeviceAppearsLate };
 
 struct Cell {
   bool root;
   std::string point;
   Way way;
-  std::string Name() const { return std::string(root ? "root" : "user") + ", " + point + ", " + WayName(way); }
+  Around around = Around::Nothing;
+  std::string Name() const {
+    std::string name = std::string(root ? "root" : "user") + ", " + point + ", " + WayName(way);
+    if (around == Around::DeviceAppearsLate) name += ", the device appears late";
+    return name;
+  }
 };
 void PrintTo(const Cell& cell, std::ostream* out) { *out << cell.Name(); }
 
@@ -289,17 +309,24 @@ std::vector<pid_t> ProcessesNaming(const std::string& folder) {
 
 class InstallerEndsTest : public ::testing::Test {
  protected:
-  void Arrange(bool root) {
+  void Arrange(bool root, Around around = Around::Nothing) {
     m_marks = m_dir.File("marks");
     m_target = m_dir.File("gridwarden");
     m_media = m_dir.File("media");
     m_state = m_dir.File("service");
+    m_port = m_dir.File("dev/ttyUPS");
+    m_around = around;
     fs::create_directories(m_marks);
     fs::create_directories(m_state);
-    // The server writes down its settings, then itself.
+    fs::create_directories(m_dir.File("dev"));
+    if (around != Around::DeviceAppearsLate) std::ofstream(m_port) << "";
+    // The server writes down its settings, then itself; it waits for its UPS port's device and
+    // holds it (the flock every server takes), or ends at once when another process holds it.
     const std::string server = "#!/bin/bash\ncp '" + m_target + "/Server/Server.ini' '" + m_marks +
-                               "/settings.'$$\necho $$ >> '" + m_marks + "/servers'\nexec -a '" + m_marks +
-                               "/gwserver-stand-in' sleep 600\n";
+                               "/settings.'$$\necho $$ >> '" + m_marks + "/servers'\nwhile [ ! -e '" + m_port +
+                               "' ]; do sleep 0.05; done\nexec 8<>'" + m_port + "'\nflock -n 8 || exit 1\necho > '" + m_marks +
+                               "/holds.'$$\nexec -a '" +
+                               m_marks + "/gwserver-stand-in' sleep 600\n";
     // The setup program's OK comes at once; then it is open (its process id written down).
     const std::string setup = "#!/bin/bash\nsed -i 's/^ListeningPort=61640\\r*$/ListeningPort=61641/' '" + m_target +
                               "/Server/Server.ini'\necho $$ > '" + m_marks + "/setup.pid'\nexec -a '" + m_marks +
@@ -307,12 +334,17 @@ class InstallerEndsTest : public ::testing::Test {
     m_dir.Write("media/Server/gwserver", server);
     m_dir.Write("media/Server/svconfig", setup);
     m_dir.Write("media/Document/README", "readme");
-    m_dir.Write("media/INSTALL.PRO", "gwserver /%Server\nsvconfig /%Server\nREADME /%Document\n");
+    m_dir.Write("media/Client/gward", "client");
+    m_dir.Write("media/INSTALL.PRO", "gwserver /%Server\nsvconfig /%Server\ngward /%Client\nREADME /%Document\n");
     m_dir.Write("gridwarden/Server/gwserver", server);
     std::string settings = ServerIniText("WARDEN1");
     const auto port = settings.find("ListeningPort=63333");
     settings.replace(port, 19, "ListeningPort=61640");
     m_dir.Write("gridwarden/Server/Server.ini", settings);
+    // The client's file of the installation as it stands: on the server's port.
+    CopyFailure failure;
+    fs::create_directories(m_target + "/Client");
+    EXPECT_EQ(CreateSettingsFile(m_target, SettingsFile::Client, std::string("WARDEN1"), failure), SettingsWrite::Written);
     for (const char* file : {"media/Server/gwserver", "media/Server/svconfig", "gridwarden/Server/gwserver"})
       fs::permissions(m_dir.File(file), fs::perms::owner_all);
     // The service manager's stand-in; a process that dies shows as a zombie until it is
@@ -365,6 +397,12 @@ class InstallerEndsTest : public ::testing::Test {
     return l;
   }
 
+  // Process `pid` runs and holds the UPS port: the port is locked, and by the server, which
+  // says so once it has the lock (it takes it with flock(1), whose process the table names).
+  bool HoldsPort(pid_t pid) const {
+    return Runs(pid) && FlockHolder(m_port) > 0 && fs::exists(m_marks + "/holds." + std::to_string(pid));
+  }
+
   std::vector<pid_t> Servers() const {
     std::vector<pid_t> running;
     std::ifstream in(m_marks + "/servers");
@@ -397,6 +435,7 @@ class InstallerEndsTest : public ::testing::Test {
         case Way::Int: raise(SIGINT); return;
         case Way::Kill: raise(SIGKILL); return;
         case Way::DisplayLoss: std::exit(1);
+        case Way::None: return;
         case Way::CtrlC:
         case Way::Hangup: {
           const char byte = 1;
@@ -463,8 +502,17 @@ class InstallerEndsTest : public ::testing::Test {
     setup.actions = &actions;
     setup.computerName = [] { return std::optional<std::string>("WARDEN1"); };
     setup.serviceSettle = std::chrono::milliseconds(0);
+    // The service's server holds the UPS port: the stand-in the service manager runs now.
+    setup.upsWatchGap = [this](const std::string&) -> std::string {
+      if (HoldsPort(ReadPid(m_state + "/pid"))) return "";
+      if (!fs::exists(m_port)) return "the UPS port is not there";
+      return FlockHolder(m_port) > 0 ? "the UPS port is held by another process" : "the UPS port is not held";
+    };
+    // A device that appears late has all the time it needs.
+    setup.serviceWait = std::chrono::seconds(60);
+    setup.installerProgram = [] { return std::string(GWINSTALL_PROGRAM); };
     ComponentSelection selection;
-    for (int i = 0; i < kChoosableComponents; ++i) selection.Set(static_cast<Component>(i), i == 1);
+    for (int i = 0; i < kChoosableComponents; ++i) selection.Set(static_cast<Component>(i), i <= 1);
     InstallFinisher finisher(std::move(setup), user);
     finisher.ServerEnded(m_root ? ServerBefore::Service : ServerBefore::Program, m_target);
     if (m_root) {
@@ -495,7 +543,7 @@ class InstallerEndsTest : public ::testing::Test {
 
   // Runs one cell; "" when what it leaves is right, else what is wrong.
   std::string RunCell(const Cell& cell) {
-    Arrange(cell.root);
+    Arrange(cell.root, cell.around);
     if (cell.root) {
       // The service runs before the installation.
       const pid_t call = SpawnProgram(m_dir.File("bin/systemctl"), {"start", kServerUnitName});
@@ -544,8 +592,16 @@ class InstallerEndsTest : public ::testing::Test {
     }
     ::close(notify[0]);
     int status = 0;
-    const bool ended = WaitFor([&] { return ::waitpid(installer, &status, WNOHANG) == installer; });
+    const bool ended = WaitFor([&] {
+      // The device appears once the installer asks about the service's server.
+      if (cell.around == Around::DeviceAppearsLate && !fs::exists(m_port) &&
+          m_dir.Read("service/calls").find("is-active") != std::string::npos)
+        std::ofstream(m_port) << "";
+      return ::waitpid(installer, &status, WNOHANG) == installer;
+    }, std::chrono::seconds(120));
     if (terminal >= 0) ::close(terminal);
+    // Ended before it asked: the device appears all the same.
+    if (cell.around == Around::DeviceAppearsLate && !fs::exists(m_port)) std::ofstream(m_port) << "";
     if (!ended) {
       ::kill(installer, SIGKILL);
       ::waitpid(installer, &status, 0);
@@ -584,6 +640,16 @@ class InstallerEndsTest : public ::testing::Test {
       const std::string settings = m_dir.Read("gridwarden/Server/Server.ini");
       if (m_dir.Read("marks/settings." + std::to_string(servers.front())) != settings)
         wrong += "the server runs with other settings than the installation's; ";
+      if (!HoldsPort(servers.front())) wrong += "the server does not hold the UPS port; ";
+      // The client's file follows its server: it names the port the server listens on.
+      const auto port = [](const std::string& text, const std::string& key) {
+        const auto at = text.find(key);
+        return at == std::string::npos ? std::string("none") : text.substr(at + key.size(), 5);
+      };
+      const std::string client = m_dir.Read("gridwarden/Client/client.ini");
+      if (port(client, "Connect Port=") != port(settings, "ListeningPort="))
+        wrong += "client.ini names port " + port(client, "Connect Port=") + ", Server.ini " +
+                 port(settings, "ListeningPort=") + "; ";
     }
     if (!wrong.empty() && cell.root) wrong += "the service manager was asked: " + m_dir.Read("service/calls");
     while (::waitpid(-1, nullptr, WNOHANG) > 0) {
@@ -618,8 +684,9 @@ class InstallerEndsTest : public ::testing::Test {
   }
 
   test::TempDir m_dir;
-  std::string m_marks, m_target, m_media, m_state;
+  std::string m_marks, m_target, m_media, m_state, m_port;
   bool m_root = false;
+  Around m_around = Around::Nothing;
   std::function<void()> m_job;
 };
 
@@ -639,6 +706,10 @@ std::vector<Cell> Cells() {
   for (const char* point : {"server's end", "copying", "setup open", "Exit"})
     for (const Way way : {Way::Hup, Way::Term, Way::Int, Way::Kill, Way::DisplayLoss, Way::CtrlC, Way::Hangup})
       cells.push_back({false, point, way});
+  // Around an installation: a device that appears late, the installation not ended, or ended
+  // after the setup program's OK.
+  cells.push_back({true, "none", Way::None, Around::DeviceAppearsLate});
+  for (const Way way : {Way::Kill, Way::Term}) cells.push_back({true, "setup open", way, Around::DeviceAppearsLate});
   return cells;
 }
 

@@ -60,6 +60,9 @@ class MediaUpgradeTest : public ::testing::Test {
                         }};
     environment.actions = service;
     environment.finishing.serviceSettle = std::chrono::milliseconds(0);
+    environment.finishing.upsWatchGap = [service](const std::string&) {
+      return service != nullptr ? service->UpsWatchGap() : std::string();
+    };
     environment.finishing.locations = CurrentSystemLocations(root);
     environment.finishing.computerName = [] { return std::optional<std::string>("WARDEN1"); };
     environment.finishing.startProgram = [this](const std::vector<std::string>& command) {

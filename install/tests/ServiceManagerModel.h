@@ -63,6 +63,13 @@ class ServiceManagerModel : public SystemActions {
     std::lock_guard lock(m_mutex);
     m_portHeld = held;
   }
+  // What the installer's check of the UPS port finds: the active service's server holds it,
+  // unless another process does.
+  std::string UpsWatchGap() const {
+    std::lock_guard lock(m_mutex);
+    if (m_state != State::Active) return "the service does not run";
+    return m_portHeld ? "the UPS port is held by another process" : "";
+  }
   std::vector<std::vector<std::string>> Calls() const {
     std::lock_guard lock(m_mutex);
     return m_calls;

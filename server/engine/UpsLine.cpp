@@ -2,6 +2,8 @@
 
 #include "SerialPort.h"
 
+#include "platform/LockHolder.h"
+
 #include <algorithm>
 #include <sys/stat.h>
 
@@ -53,9 +55,24 @@ void CSerialPortLine::ReopenWhenDue() {
   }
   if (m_log) m_log("The serial port " + m_port.DevicePath() + " was opened again.");
   m_reportedFailure = false;
+  m_reportedHeld = false;
 }
 
 void CSerialPortLine::ReportFailure() {
+  if (m_port.HeldByAnother()) {
+    // Only one server may watch a UPS: whoever holds this one is named, so that an administrator
+    // can tell which it is.
+    if ((!m_reportedHeld || m_port.HolderPid() != m_reportedHolder) && m_log) {
+      const std::string holder = gw::HolderDescription(m_port.HolderPid());
+      m_log("The serial port " + m_port.DevicePath() + " is held by " +
+            (holder.empty() ? std::string("another program.") : holder) +
+            " Only one server may watch a UPS; the server keeps trying.");
+    }
+    m_reportedHeld = true;
+    m_reportedHolder = m_port.HolderPid();
+    m_reportedFailure = true;
+    return;
+  }
   if (!m_reportedFailure && m_log) {
     m_log("The serial port " + m_port.DevicePath() + " cannot be opened again; the server keeps trying.");
   }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <sys/types.h>
 
 class CSerialPort;
 
@@ -43,6 +44,10 @@ class CUpsLine {
 // `lastRetry` (a few seconds), and back to `firstRetry` once the UPS answers again. So an
 // adapter unplugged and plugged back, or a path that now names a new device, brings the UPS back
 // without a restart, as soon as the device is there.
+//
+// A port that cannot be opened is said once until it opens again (a port the server reported
+// missing at its start: not at all, see FailureReported), and a port another process holds is
+// said with that process, once for each holder.
 class CSerialPortLine : public CUpsLine {
  public:
   using Log = std::function<void(const std::string&)>;
@@ -61,6 +66,9 @@ class CSerialPortLine : public CUpsLine {
 
   // Where the spacing of the failed opens is measured (default: the steady clock).
   void SetClock(Clock clock);
+  // The server has said already that the port could not be opened: the line says nothing more
+  // of it until it has opened it (or another process turns out to hold it).
+  void FailureReported() { m_reportedFailure = true; }
 
  private:
   void ReopenWhenDue();
@@ -76,6 +84,8 @@ class CSerialPortLine : public CUpsLine {
   std::chrono::milliseconds m_retry;
   bool m_reopenWanted = false;
   bool m_reportedFailure = false;
+  bool m_reportedHeld = false;  // another process held the port at the last try, and was said
+  pid_t m_reportedHolder = 0;
   // The device's path was not there when last looked for: it is tried as soon as it is.
   bool m_deviceAbsent = false;
   std::chrono::steady_clock::time_point m_nextTry{};

@@ -1,4 +1,5 @@
 #include "Server.h"
+#include "SystemService.h"
 #include "common/ProtocolCodes.h"
 
 #include "platform/LockHolder.h"
@@ -195,7 +196,11 @@ std::int32_t CServer::Start() {
 
 bool CServer::FailStart(const std::string& why) {
   m_startFailure = kCannotStartPrefix + why;
-  Log().AppendLogText(m_startFailure);
+  if (!m_refusalFilter) {
+    Log().AppendLogText(m_startFailure);
+  } else if (const auto said = m_refusalFilter(m_startFailure)) {
+    Log().AppendLogText(*said);
+  }
   return false;
 }
 
@@ -277,6 +282,13 @@ bool CServer::OpenSerialPort() {
                           ": the modem lines of a pseudo-terminal are read from a file.");
     }
   }
+  // Before the open: a plain user's server never holds the UPS of the system's service, even
+  // for a moment, nor takes it first when its device appears.
+  if (const std::string refusal =
+          SystemServiceWatchRefusal(InstalledSystemService(), SerialDevicePath(PortName), ::geteuid());
+      !refusal.empty()) {
+    return FailStart(refusal);
+  }
   auto port = CSerialPort::Open(PortName, BaudRate, 'N', 8, 1, Delay, options);
   if (port->HeldByAnother()) {
     const std::string holder = gw::HolderDescription(port->HolderPid());
@@ -287,7 +299,7 @@ bool CServer::OpenSerialPort() {
   if (!port->IsOpen()) {
     // The server runs on: every poll fails and the UPS shows as not answering.
     Log().AppendLogText("Cannot open the serial port " + PortName + " (" + port->DevicePath() +
-                        ").");
+                        "); the server keeps trying, and opens it as soon as it can.");
   }
   std::lock_guard lock(ServerLock());
   SerialPort = std::move(port);
@@ -339,7 +351,10 @@ void CServer::CreateEngine() {
                                                              *m_countdown});
   m_dataLogger = std::make_unique<CDataLogger>(LogSettings, *m_logFiles);
   m_variables = std::make_unique<CVariableUpdate>(Status, *m_service, *m_logFiles);
-  m_line = std::make_unique<CSerialPortLine>(*SerialPort, [log](const std::string& text) { log->AppendLogText(text); });
+  auto line = std::make_unique<CSerialPortLine>(*SerialPort, [log](const std::string& text) { log->AppendLogText(text); });
+  // Its start said so already: a server waiting for its device says it once.
+  if (!SerialPort->IsOpen()) line->FailureReported();
+  m_line = std::move(line);
   m_poll = std::make_unique<CPollCycle>(
       CPollParts{ServerLock(), m_line.get(), *m_variables, *m_events, *m_service, *m_pollHost, Status});
   m_poll->SetMode(Mode);

@@ -43,6 +43,8 @@
 #include "server/service/handlers/StatusSummary.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -97,6 +99,11 @@ class CServer {
   void SetClientServiceSettings(const ClientServiceSettings& settings) { m_serviceSettings = settings; }
   // The local date and time of the logs and the schedule (default: the system's).
   void SetCalendarClock(std::shared_ptr<CCalendarClock> calendar);
+  // What a refused start says in the log: the line (kCannotStartPrefix and why), or nothing to
+  // leave it unsaid (a start the service manager repeats every few seconds). Null: every line.
+  void SetStartRefusalFilter(std::function<std::optional<std::string>(const std::string& line)> filter) {
+    m_refusalFilter = std::move(filter);
+  }
 
   CLogWindow& Log();
   // Shows the operator `text` with the style code `style`; returns the answer.
@@ -203,6 +210,7 @@ class CServer {
   std::shared_ptr<CModemLines> m_modemLines;
   ClientServiceSettings m_serviceSettings;
   std::string m_startFailure;
+  std::function<std::optional<std::string>(const std::string& line)> m_refusalFilter;
 
   // The window's status line, once the program has given one.
   class CStatusForwarder : public ServerStatusDisplay {

@@ -4,6 +4,7 @@
 #include "ServerInstance.h"
 #include "ServerStartup.h"
 #include "ServerStrings.h"
+#include "StartRefusals.h"
 #include "StopSignals.h"
 
 #include "platform/SingleInstance.h"
@@ -61,7 +62,12 @@ int RunHeadlessServer(const std::string& logFile) {
 
   app.Server().SetLog(&log);
   app.Server().SetMessageDisplay(&messages);
-  if (app.Run() != 1) return EXIT_SERVER_FAILED;  // the server has logged why
+  // The service manager starts a refused server again every few seconds: its reason is said
+  // once, then rarely.
+  CStartRefusals refusals(StartRefusalsPath());
+  app.Server().SetStartRefusalFilter([&refusals](const std::string& line) { return refusals.Refused(line); });
+  if (app.Run() != 1) return EXIT_SERVER_FAILED;  // the server has logged why, or said it before
+  refusals.Started();
   // Only a server that runs shares the network-alert directory and clears the shutdown mark:
   // one that cannot start (another holds the UPS port) leaves the running one's as they are.
   ShowShutdownLogAndShare(log, messages, NetworkAlertDirectory(InstallDirectory()));

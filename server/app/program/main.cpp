@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <malloc.h>
 #include <memory>
+#include <climits>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +33,18 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Started by a relative path ("./gwserver") or by its name alone: run anew under its full path,
+  // so that its command line names it whole to whoever reads it (a plain user's server refused
+  // the UPS port reads nothing else of a root server's). The first thing done: nothing is held yet.
+  if (argc > 0 && argv[0] != nullptr && argv[0][0] != '/') {
+    char program[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
+    if (length > 0 && program[0] == '/') {
+      program[length] = '\0';
+      argv[0] = program;
+      ::execv(program, argv);  // returns only when it failed: the program runs on as it was started
+    }
+  }
   // Every connection thread would otherwise get a malloc arena of its own, up to eight per core,
   // each keeping what it once held: with 1,000 clients, after a load, two arenas leave the
   // server 1.8 MB smaller at no measurable cost per reply (bench/peer_compare).

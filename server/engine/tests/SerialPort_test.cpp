@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
 #include <algorithm>
 #include <atomic>
@@ -480,6 +481,38 @@ TEST(SerialPortLine, APortMissingAtStartIsOpenedOnceItsDeviceAppears) {
   ASSERT_EQ(line.Write("Q1\r", 3, 100), 3);
   EXPECT_EQ(device.Receive(3), "Q1\r");
   EXPECT_TRUE(port->IsOpen());
+}
+
+// A port its server reported missing at its start is not reported again while its device is
+// missing; a device that appears held by another process is reported once, naming that
+// process, and opened once that process lets it go.
+TEST(SerialPortLine, AWaitIsSaidOnceAndAHolderIsNamed) {
+  gw::test::TempDir dir;
+  const std::string path = dir.File("ttyUPS");
+  auto port = CSerialPort::Open(path, 2400, 'N', 8, 1, 0);
+  ASSERT_FALSE(port->IsOpen());
+  std::vector<std::string> logged;
+  CSerialPortLine line(*port, [&](const std::string& text) { logged.push_back(text); }, std::chrono::milliseconds(0));
+  line.FailureReported();
+  for (int write = 0; write < 3; ++write) EXPECT_LT(line.Write("Q1\r", 3, 100), 0);
+  EXPECT_TRUE(logged.empty()) << logged.front();
+
+  gw::test::PseudoTerminal device;
+  std::filesystem::create_symlink(device.Path(), path);
+  const int holder = ::open(device.Path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  for (int write = 0; write < 3; ++write) EXPECT_LT(line.Write("Q1\r", 3, 100), 0);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find("The serial port " + path + " is held by process " + std::to_string(::getpid())),
+            std::string::npos) << logged[0];
+  EXPECT_NE(logged[0].find("the server keeps trying"), std::string::npos) << logged[0];
+
+  ::close(holder);
+  ASSERT_EQ(line.Write("Q1\r", 3, 100), 3);
+  EXPECT_EQ(device.Receive(3), "Q1\r");
+  ASSERT_EQ(logged.size(), 2u);
+  EXPECT_NE(logged[1].find("was opened again"), std::string::npos);
 }
 
 // An adapter unplugged and plugged back after a while (its udev link gone meanwhile): however

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -165,8 +166,9 @@ class UserInstallation {
                               fs::perms::others_read | fs::perms::others_exec);
   }
 
-  // Starts the installation's server as the user; everything of the home becomes the user's first.
-  std::unique_ptr<gw::test::ServerProcess> Start() {
+  // Starts the installation's server as the user, with `environment` added to its own; everything
+  // of the home becomes the user's first.
+  std::unique_ptr<gw::test::ServerProcess> Start(const std::vector<std::string>& environment = {}) {
     for (const auto& entry : fs::recursive_directory_iterator(m_home.Path())) {
       EXPECT_EQ(::lchown(entry.path().c_str(), kUser, kUser), 0) << entry.path();
     }
@@ -178,9 +180,13 @@ class UserInstallation {
         std::vector<std::string>{"--reuid=" + std::to_string(kUser), "--regid=" + std::to_string(kUser),
                                  "--clear-groups", GWSERVER_PATH, "--headless"},
         "/usr/bin/setpriv",
-        std::vector<std::string>{"GRIDWARDEN_PROFILE=" + m_profile, "HOME=" + m_home.Path(),
-                                 "XDG_RUNTIME_DIR=" + m_home.File("runtime"),
-                                 "PATH=" + m_home.File("bin") + ":" + (path ? path : "/usr/bin:/bin")});
+        [&] {
+          std::vector<std::string> variables{"GRIDWARDEN_PROFILE=" + m_profile, "HOME=" + m_home.Path(),
+                                             "XDG_RUNTIME_DIR=" + m_home.File("runtime"),
+                                             "PATH=" + m_home.File("bin") + ":" + (path ? path : "/usr/bin:/bin")};
+          variables.insert(variables.end(), environment.begin(), environment.end());
+          return variables;
+        }());
   }
 
   std::string ServerFolder() const { return m_home.File("gridwarden/Server"); }
@@ -208,17 +214,20 @@ TEST_F(ServiceRestart, AServiceKeptFromItsPortTakesTheUpsOnceTheHolderHasEnded) 
 
   ServiceManagerStandIn service = Service();
   service.Start();
-  // Refused, naming the holder; and tried again, more than once.
-  for (int refusal = 0; refusal < 3; ++refusal) {
-    SCOPED_TRACE("refusal " + std::to_string(refusal + 1));
+  // Refused, naming the holder, once; tried again, more than once, without saying it again (in
+  // the journal or in the log), as long as the same holder keeps the port.
+  const std::string refusal = "is held by process " + std::to_string(user->Pid()) + " of the user " +
+                              UserInstallation::UserName() + ": " + GWSERVER_PATH + " --headless.";
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE("refusal " + std::to_string(run + 1));
     ASSERT_NE(service.Current(), nullptr) << service.Output();
     EXPECT_FALSE(service.Current()->WaitForOutput("Gridwarden Server running"));
-    EXPECT_NE(service.Current()->Output().find("is held by process " + std::to_string(user->Pid()) + " of the user " +
-                                               UserInstallation::UserName() + ": " + GWSERVER_PATH + " --headless."),
-              std::string::npos)
-        << service.Current()->Output();
+    EXPECT_EQ(service.Current()->Output().find(refusal) != std::string::npos, run == 0) << service.Current()->Output();
     ASSERT_TRUE(service.CollectEnd()) << "the service was left failed\n" << service.Output();
   }
+  const std::string log = gw::test::ReadWholeFile(m_install.ServerDirectory() + "/gwserver.log");
+  EXPECT_NE(log.find(refusal), std::string::npos) << log;
+  EXPECT_EQ(log.find(refusal), log.rfind(refusal)) << log;
   EXPECT_TRUE(user->Running());
 
   // The user's server ends: a run that starts from now on takes the port (one started just
@@ -231,6 +240,97 @@ TEST_F(ServiceRestart, AServiceKeptFromItsPortTakesTheUpsOnceTheHolderHasEnded) 
   ASSERT_NO_FATAL_FAILURE(ExpectWatching(service));
   for (const double wait : service.RestartWaits()) EXPECT_EQ(wait, ShippedUnitRules().restartSeconds);
   EXPECT_EQ(service.Stop(), 0) << service.Output();
+}
+
+// The system's service installed (its unit names the installation whose Server.ini names this
+// UPS), a plain user's server on the same UPS port gives way to it: started first, it does not
+// start and says which service watches the UPS; the service's server then takes the UPS at its
+// first start. Its port found held by another, the service's server names the holder.
+TEST_F(ServiceRestart, APlainUsersServerLeavesTheUpsToTheInstalledService) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root's service and another user: run as root";
+  gw::test::TempDir system;
+  ::chmod(system.Path().c_str(), 0755);
+  const std::string unit = system.Write("etc/systemd/system/gwserver.service",
+                                        "[Service]\nWorkingDirectory=" + m_install.ServerDirectory() +
+                                            "\nExecStart=" + GWSERVER_PATH + " --headless\n");
+  // The service's settings may be read by every user, as an installation's are.
+  for (const std::string& path : {std::filesystem::path(m_install.File("install")).parent_path().string(),
+                                  m_install.File("install"), m_install.ServerDirectory()})
+    ::chmod(path.c_str(), 0755);
+  ::chmod((m_install.ServerDirectory() + "/Server.ini").c_str(), 0644);
+  UserInstallation home(m_ups.Port(), "q1line", gw::test::ReadWholeFile(m_install.File("install/Drivers/q1line.drv")));
+  const auto user = home.Start({"GRIDWARDEN_SYSTEM_ROOT=" + system.Path()});
+  EXPECT_EQ(user->WaitForExit(), 1) << user->Output();
+  EXPECT_NE(user->Output().find("Gridwarden Server cannot start: the UPS on " + m_ups.Port() +
+                                " is watched by the system's service gwserver.service (" + unit + ")"),
+            std::string::npos)
+      << user->Output();
+  EXPECT_FALSE(HasOpen(user->Pid(), m_ups.Port()));
+
+  ServiceManagerStandIn service = Service();
+  service.Start();
+  ASSERT_NO_FATAL_FAILURE(ExpectWatching(service));
+  EXPECT_EQ(service.Starts(), 1);
+  EXPECT_EQ(service.Stop(), 0) << service.Output();
+
+  // A user's server on another UPS than the service's is none of its business.
+  gw::test::SimulatedUpsProcess other;
+  ASSERT_FALSE(other.Port().empty());
+  UserInstallation elsewhere(other.Port(), "q1line", gw::test::ReadWholeFile(m_install.File("install/Drivers/q1line.drv")));
+  const auto own = elsewhere.Start({"GRIDWARDEN_SYSTEM_ROOT=" + system.Path()});
+  EXPECT_TRUE(own->WaitForOutput("Gridwarden Server running")) << own->Output();
+  EXPECT_EQ(own->Stop(), 0) << own->Output();
+}
+
+// The UPS adapter appears only after the service's server and a plain user's server have
+// started (both Server.ini name its device): the user's server never holds it (it did not start),
+// the service's server says once that it waits for its device, and takes it as soon as it is there.
+TEST_F(ServiceRestart, ADeviceThatAppearsLateIsTheServicesAndItsWaitIsSaidOnce) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root's service and another user: run as root";
+  gw::test::TempDir system;
+  ::chmod(system.Path().c_str(), 0755);
+  system.Write("etc/systemd/system/gwserver.service", "[Service]\nWorkingDirectory=" + m_install.ServerDirectory() + "\n");
+  gw::test::TempDir devices;
+  ::chmod(devices.Path().c_str(), 0755);
+  const std::string adapter = devices.File("ttyUSB-UPS");
+  m_install.WriteSettings("q1line", adapter, 100);
+  ServiceManagerStandIn service = Service();
+  service.Start();
+  ASSERT_NE(service.Current(), nullptr);
+  ASSERT_TRUE(service.Current()->WaitForOutput("Gridwarden Server running")) << service.Output();
+  UserInstallation home(adapter, "q1line", gw::test::ReadWholeFile(m_install.File("install/Drivers/q1line.drv")));
+  const auto user = home.Start({"GRIDWARDEN_SYSTEM_ROOT=" + system.Path()});
+  EXPECT_EQ(user->WaitForExit(), 1) << user->Output();
+  EXPECT_NE(user->Output().find("is watched by the system's service gwserver.service"), std::string::npos)
+      << user->Output();
+
+  std::filesystem::create_symlink(m_ups.Port(), adapter);
+  ASSERT_TRUE(service.Current()->WaitForOutput("The serial port " + adapter + " was opened again.")) << service.Output();
+  EXPECT_TRUE(HasOpen(service.Current()->Pid(), m_ups.Port())) << service.Output();
+  const std::string said = service.Output();
+  const auto count = [&said](const std::string& text) {
+    std::size_t n = 0;
+    for (auto at = said.find(text); at != std::string::npos; at = said.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Cannot open the serial port"), 1u) << said;
+  EXPECT_EQ(count("cannot be opened again"), 0u) << said;
+  EXPECT_EQ(service.Stop(), 0) << service.Output();
+}
+
+// A root server started by a relative path ("./gwserver", in its folder) runs under its full
+// path: its command line, all that a plain user refused by it can read of it, names the program
+// whole.
+TEST_F(ServiceRestart, AServerStartedByARelativePathIsNamedByItsFullPath) {
+  const std::string program = m_install.ServerDirectory() + "/gwserver";
+  std::filesystem::create_symlink(GWSERVER_PATH, program);
+  gw::test::ServerProcess server(m_install.ServerDirectory(), {"--headless"}, "./gwserver",
+                                 {"RUNTIME_DIRECTORY=" + m_install.File("run/gridwarden")});
+  ASSERT_TRUE(server.WaitForOutput("Gridwarden Server running")) << server.Output();
+  std::string words = gw::test::ReadWholeFile("/proc/" + std::to_string(server.Pid()) + "/cmdline");
+  std::replace(words.begin(), words.end(), '\0', ' ');
+  EXPECT_EQ(words, std::filesystem::canonical(GWSERVER_PATH).string() + " --headless ") << words;
+  EXPECT_EQ(server.Stop(), 0) << server.Output();
 }
 
 // A plain user's server whose system does not let the user shut the machine down (the login

@@ -1,0 +1,68 @@
+#include "SystemService.h"
+
+#include "server/engine/SerialPort.h"
+#include "server/model/ServerSettings.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+
+namespace {
+
+std::string Trimmed(std::string text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+// One path for a device: the file it names when it exists (a link such as /dev/serial/by-id/...
+// and the tty it points at are one UPS), else the path made plain.
+std::string SameDevicePath(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path canonical = std::filesystem::canonical(path, error);
+  if (!error) return canonical.string();
+  return std::filesystem::path(path).lexically_normal().string();
+}
+
+}  // namespace
+
+std::string SystemServiceUnitPath() {
+  const char* root = std::getenv("GRIDWARDEN_SYSTEM_ROOT");
+  std::string prefix = root != nullptr ? root : "";
+  while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
+  return prefix + "/etc/systemd/system/" + kSystemServiceUnit;
+}
+
+std::optional<CSystemService> InstalledSystemService(const std::string& unitPath) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(unitPath, error)) return std::nullopt;
+  CSystemService service;
+  service.unitPath = unitPath;
+  std::ifstream unit(unitPath);
+  for (std::string line; std::getline(unit, line);) {
+    line = Trimmed(line);
+    constexpr std::string_view kKey = "WorkingDirectory=";
+    if (line.rfind(kKey, 0) == 0) service.serverFolder = Trimmed(line.substr(kKey.size()));
+  }
+  // "-/path": the manager's "may be missing" mark.
+  if (!service.serverFolder.empty() && service.serverFolder.front() == '-') service.serverFolder.erase(0, 1);
+  if (!service.serverFolder.empty() && service.serverFolder.front() == '/') {
+    std::string port;
+    std::int32_t baud = 0, poll = 0, delay = 0;
+    if (ReadCommunicationsSettings(service.serverFolder + "/Server.ini", port, baud, poll, delay) == 1) {
+      service.port = port;
+    }
+  }
+  return service;
+}
+
+std::string SystemServiceWatchRefusal(const std::optional<CSystemService>& service, const std::string& devicePath,
+                                      uid_t uid) {
+  if (!service || uid == 0) return {};
+  if (!service->port.empty() && SameDevicePath(SerialDevicePath(service->port)) != SameDevicePath(devicePath)) return {};
+  return "the UPS on " + devicePath + " is watched by the system's service " + kSystemServiceUnit + " (" +
+         service->unitPath + "), whose server shuts the machine down at the end of a power failure; this server " +
+         "runs as a plain user (uid " + std::to_string(uid) + ") and leaves the UPS to it.";
+}
