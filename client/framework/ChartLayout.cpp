@@ -248,8 +248,8 @@ std::string ChartValueTipText(const CTimeStamp& origin, double xValue, double yV
   std::snprintf(value, sizeof value, "  %02d:%02d:%02d  Value %2.3g", stamp.seconds / 3600, stamp.seconds / 60 % 60,
                 stamp.seconds % 60, yValue);
   // The date in the user's language and its order: "March 05, 1998", "5. März 1998".
-  return LongDateText(CurrentLanguage(), TranslateText(EnglishMonthName(date.month), TRANSLATE_CLIENT), date.day,
-                      date.year, DayPadding::Zero) +
+  return gw::LongDateText(CurrentLanguage(), TranslateText(EnglishMonthName(date.month), TRANSLATE_CLIENT), date.day,
+                          date.year, gw::DayPadding::Zero) +
          value;
 }
 
