@@ -319,7 +319,7 @@ TEST_F(SetupLanguageTest, AfterOkAndARestartTheDialogShowsWhatWasChosen) {
         Loaded("q1line"),
         Script::OnDialog(IDD_SETUP, [&](QWidget* d) {
           EXPECT_EQ(gw::SpinQueryValue(gw::WindowFromId(d, ID_POLL_RATE), false), 17);
-          EXPECT_EQ(Text(d, ID_POLL_TEXT), language == "FR" ? "4.25 secondes" : "4.25 seconds");
+          EXPECT_EQ(Text(d, ID_POLL_TEXT), language == "FR" ? "4,25 secondes" : "4.25 seconds");
           EXPECT_EQ(Text(d, ID_PORT), "COM2");
           auto* grid = dynamic_cast<Container*>(gw::WindowFromId(d, ID_VARIABLE_GRID));
           EXPECT_EQ(grid->CellText(grid->RowRecord(1), 2), "06/01/2024");
