@@ -1,6 +1,7 @@
 #include "setup/DialogChoices.h"
 
 #include "common/AsciiText.h"
+#include "common/TranslateText.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +19,11 @@ std::pair<std::string, long> DeviceOrder(const std::string& name) {
 }
 
 }  // namespace
+
+std::string LanguageListName(std::size_t index) {
+  if (index >= kLanguageNames.size()) return {};
+  return TranslateText(kLanguageNames[index], TRANSLATE_SERVER);
+}
 
 int LanguageIndex(std::string_view code) {
   for (std::size_t i = 0; i < kLanguageCodes.size(); ++i) {

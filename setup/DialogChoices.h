@@ -1,6 +1,7 @@
 // What the main and modem dialogs offer in their lists and what they accept from their fields:
 // the languages, the six date formats, the System ID, the serial ports and the network port.
-// Pure functions (SerialDevices reads a folder): any thread.
+// Pure functions (SerialDevices reads a folder, LanguageListName the server's language file):
+// any thread.
 #pragma once
 
 #include <array>
@@ -13,6 +14,9 @@ namespace gw::setup {
 // The languages the setup program offers, by list position: their codes and names.
 inline constexpr std::array<const char*, 4> kLanguageCodes = {"EN", "FR", "GE", "SP"};
 inline constexpr std::array<const char*, 4> kLanguageNames = {"English", "French", "German", "Spanish"};
+// The name the list shows at a position: the language's name in the language the program speaks
+// now ("Allemand" in French), from the server's language file; "" out of range.
+std::string LanguageListName(std::size_t index);
 // The list position of a code (exact comparison), -1 for any other code.
 int LanguageIndex(std::string_view code);
 // The code of a list position; "EN" for none (-1) or one out of range.

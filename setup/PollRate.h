@@ -16,8 +16,9 @@ inline constexpr int kMaxPollSteps = 40;
 int PollStepsFromMilliseconds(std::int32_t milliseconds);
 // The steps held to 2..40, times 250.
 std::int32_t PollIntervalFromSteps(long steps);
-// The period of `steps` quarter seconds as "%.2f %s": "1.00 second", "0.50 seconds"; the unit
-// translated with the server's language file.
+// The period of `steps` (2..40) quarter seconds with two decimals and its unit: "1.00 second",
+// "0.50 seconds" in English; in another language with its decimal mark and its rule for the
+// singular ("1,00 Sekunden", "1,75 seconde"), the unit translated with the server's language file.
 std::string PollRateText(int steps);
 
 }  // namespace gw::setup

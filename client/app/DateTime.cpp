@@ -2,6 +2,7 @@
 
 #include "Translate.h"
 #include "client/config/IniFile.h"
+#include "common/LongDate.h"
 
 #include <array>
 #include <atomic>
@@ -38,11 +39,7 @@ std::string FormatDate(std::int32_t year, std::int32_t month, std::int32_t day, 
     case 3: return Printed("%02d-%02d-%04d", day, month, year);
     case 4: return Printed("%04d/%02d/%02d", year, month, day);
     case 5: return Printed("%04d-%02d-%02d", year, month, day);
-    case 6: {
-      char text[64];
-      std::snprintf(text, sizeof text, " %2d, %4d", day, year);
-      return TranslateClientText(MonthName(month)) + text;
-    }
+    case 6: return LongDateText(ClientLanguage(), TranslateClientText(MonthName(month)), day, year);
     default: return Printed("%02d/%02d/%04d", month, day, year);
   }
 }

@@ -5,7 +5,8 @@
 //
 // Date layouts: 0 "MM/DD/YYYY" (also any unknown layout), 1 "MM-DD-YYYY", 2 "DD/MM/YYYY",
 // 3 "DD-MM-YYYY", 4 "YYYY/MM/DD", 5 "YYYY-MM-DD", 6 the long form "April  7, 1998" (the month's
-// name translated, the day right-aligned in two places).
+// name translated, the day right-aligned in two places), in another language in that language's
+// order ("7. April 1998", "7 avril 1998", "7 de abril de 1998").
 #pragma once
 
 #include <chrono>

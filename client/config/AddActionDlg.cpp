@@ -77,7 +77,8 @@ MResult CAddActionDlg::OnInitDialog(QWidget*, void*) {
 
   SetWindowText(m_hwndHour, "12");
   SetWindowText(m_hwndMinute, "00");
-  SetWindowText(m_hWnd, AddActionTitle(TranslateClientText("Add Action"), m_strWeekday, m_strMonth, m_nDay, m_nYear));
+  SetWindowText(m_hWnd, AddActionTitle(TranslateClientText("Add Action"), m_strWeekday, m_strMonth, m_nDay, m_nYear,
+                                         ClientLanguage()));
 
   // A day already gone can only begin a repeating action.
   const bool past = IsBeforeToday(m_nDay, m_nMonth, m_nYear, ScheduleNow());

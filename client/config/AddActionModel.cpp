@@ -1,5 +1,7 @@
 #include "AddActionModel.h"
 
+#include "common/LongDate.h"
+
 #include "common/LenientNumbers.h"
 
 #include <algorithm>
@@ -42,8 +44,8 @@ void SetScheduleClock(ScheduleClock clock) { Clock() = std::move(clock); }
 chrono::local_seconds ScheduleNow() { return Clock() ? Clock()() : LocalClockNow(); }
 
 std::string AddActionTitle(const std::string& addAction, const std::string& weekdayName, const std::string& monthName,
-                           int day, int year) {
-  return addAction + " - " + weekdayName + ", " + monthName + " " + std::to_string(day) + ", " + std::to_string(year);
+                           int day, int year, std::string_view language) {
+  return addAction + " - " + weekdayName + ", " + LongDateText(language, monthName, day, year, DayPadding::None);
 }
 
 bool IsBeforeToday(int day, int month, int year, chrono::local_seconds now) {

@@ -26,9 +26,10 @@ using ScheduleClock = std::function<std::chrono::local_seconds()>;
 void SetScheduleClock(ScheduleClock clock);
 std::chrono::local_seconds ScheduleNow();
 
-// "Add Action - Friday, December 11, 2026", with the translated "Add Action" given.
+// "Add Action - Friday, December 11, 2026", with the translated "Add Action", weekday and month
+// given; the date in the order of `language` ("Freitag, 11. Dezember 2026").
 std::string AddActionTitle(const std::string& addAction, const std::string& weekdayName, const std::string& monthName,
-                           int day, int year);
+                           int day, int year, std::string_view language);
 
 // Whether the day lies before the present's day (then it can take no one-time action).
 bool IsBeforeToday(int day, int month, int year, std::chrono::local_seconds now);

@@ -42,7 +42,8 @@ MResult CDisplayOptionsDlg::OnInitDialog(QWidget*, void*) {
   m_languages = app ? ReadLanguageList(app->Tables().settingsFile) : std::vector<LanguageEntry>{};
   const std::string current = ClientLanguage();
   for (std::size_t i = 0; i < m_languages.size(); ++i) {
-    ListInsertItem(languages, LIT_END, m_languages[i].name);
+    // Each language named in the language the dialog speaks ("Deutsch", "Anglais").
+    ListInsertItem(languages, LIT_END, TranslateClientText(m_languages[i].name));
     if (m_languages[i].code == current) ListSelectItem(languages, static_cast<int>(i));
   }
   QWidget* dates = WindowFromId(m_hWnd, kDateList);

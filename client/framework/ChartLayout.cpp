@@ -1,6 +1,7 @@
 #include "client/framework/ChartLayout.h"
 
 #include "client/framework/RoundSteps.h"
+#include "common/LongDate.h"
 #include "common/TranslateText.h"
 
 #include <algorithm>
@@ -244,8 +245,12 @@ std::string ChartValueTipText(const CTimeStamp& origin, double xValue, double yV
   const CTimeStamp stamp = TimeStampPlusSeconds(origin, xValue);
   const CivilDate date = CivilDateOfDay(stamp.day);
   char value[400];
-  std::snprintf(value, sizeof value, "  Value %2.3g", yValue);
-  return TranslateText(EnglishMonthName(date.month), TRANSLATE_CLIENT) + FormatDayYearTime(stamp) + value;
+  std::snprintf(value, sizeof value, "  %02d:%02d:%02d  Value %2.3g", stamp.seconds / 3600, stamp.seconds / 60 % 60,
+                stamp.seconds % 60, yValue);
+  // The date in the user's language and its order: "March 05, 1998", "5. März 1998".
+  return gw::LongDateText(CurrentLanguage(), TranslateText(EnglishMonthName(date.month), TRANSLATE_CLIENT), date.day,
+                          date.year, gw::DayPadding::Zero) +
+         value;
 }
 
 gw::WindowPos ChartValueTipPos(int width, int height, const gw::Rect& plot, const gw::Rect& legend) {

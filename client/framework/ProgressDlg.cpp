@@ -90,6 +90,10 @@ MResult CProgressDlg::OnInitDialog(QWidget*, void*) {
   if (const auto title = ProgramResources().String(m_titleStringId, 256)) {
     SetWindowText(m_hWnd, TranslateText(*title, TRANSLATE_CLIENT));
   }
+  // Cancel speaks the user's language as well.
+  if (QWidget* cancel = WindowFromId(m_hWnd, DID_CANCEL)) {
+    SetWindowText(cancel, TranslateText(QueryWindowText(cancel), TRANSLATE_CLIENT));
+  }
   return 1;
 }
 

@@ -10,6 +10,8 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QPainter>
+#include <qdrawutil.h>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -206,8 +208,9 @@ QWidget* MakeStatic(QWidget* parent, const ControlTemplate& spec, const WindowPo
 
 // A group box as the templates lay their controls out: the title's line at the box's top, the
 // frame's top edge through the middle of that line with the title over it, and the controls
-// from the line below the title on. (A style may put its frame under the title instead, where
-// the templates have their first check box.)
+// from the line below the title on. The frame is drawn here as an etched line at exactly that
+// place: a style's own group-box frame may sit lower (some put it under a title line of their
+// own, a few pixels further down still), which is where the templates have their first row.
 constexpr char kGroupTitleLineProperty[] = "_gw_group_title_line";
 
 class GroupFrame final : public QGroupBox {
@@ -216,15 +219,10 @@ class GroupFrame final : public QGroupBox {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    QStylePainter painter(this);
+    QPainter painter(this);
     const QFontMetrics fm(font());
-    QStyleOptionFrame frame;
-    frame.initFrom(this);
-    frame.rect = rect().adjusted(0, fm.height() / 2, 0, 0);
-    frame.lineWidth = 1;
-    frame.midLineWidth = 0;
-    frame.state |= QStyle::State_Sunken;
-    painter.drawPrimitive(QStyle::PE_FrameGroupBox, frame);
+    const QRect frame = rect().adjusted(0, fm.height() / 2, 0, 0);
+    qDrawShadeRect(&painter, frame, palette(), /*sunken=*/true, /*lineWidth=*/1, /*midLineWidth=*/0);
     if (title().isEmpty()) return;
     const int pad = fm.horizontalAdvance(QLatin1Char(' ')) / 2 + 1;
     const QString shown = title();
@@ -232,8 +230,8 @@ class GroupFrame final : public QGroupBox {
                fm.height());
     text = text.intersected(rect());
     painter.fillRect(text, palette().brush(backgroundRole()));  // the frame's edge stops at the title
-    painter.drawItemText(text, Qt::AlignCenter | Qt::TextShowMnemonic, palette(), isEnabled(), shown,
-                         QPalette::WindowText);
+    style()->drawItemText(&painter, text, Qt::AlignCenter | Qt::TextShowMnemonic, palette(), isEnabled(), shown,
+                          QPalette::WindowText);
   }
 };
 

@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
+#include <QScreen>
+#include <QShowEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -70,6 +73,12 @@ void ApplyButtonText(QAbstractButton* button, int id, const MessageBoxButtonText
 
 // A box that, when asked to, takes Escape and its window's Close as "nothing chosen": Qt's own
 // box clicks its No button for both when it has no Cancel button.
+// The room a window frame's title bar takes for a caption: the caption in a bold title font, and
+// beside it the frame's icon and its three buttons, each a square twice the font's height.
+int TitleBarRoom(const QFontMetrics& title, const QString& caption) {
+  return title.horizontalAdvance(caption) + 4 * 2 * title.height();
+}
+
 class QtBox final : public QMessageBox {
  public:
   QtBox(QWidget* parent, bool escapeCancels) : QMessageBox(parent), m_escapeCancels(escapeCancels) {}
@@ -81,6 +90,24 @@ class QtBox final : public QMessageBox {
       return;
     }
     QMessageBox::keyPressEvent(event);
+  }
+  // Qt sizes a box by its text and buttons; a short question under a long caption leaves the
+  // window frame too narrow for the caption, which it then cuts somewhere in the middle. The box
+  // is made wide enough for its whole caption; a caption wider than the screen allows keeps its
+  // beginning and ends in an ellipsis.
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics title(bold);
+    const QString caption = windowTitle();
+    const int widest = (screen() != nullptr ? screen()->availableGeometry().width() : 1024) * 9 / 10;
+    int needed = TitleBarRoom(title, caption);
+    if (needed > widest) {
+      setWindowTitle(title.elidedText(caption, Qt::ElideRight, widest - TitleBarRoom(title, QString())));
+      needed = widest;
+    }
+    if (width() < needed) setFixedSize(needed, height());
   }
   void closeEvent(QCloseEvent* event) override {
     if (m_escapeCancels) {

@@ -11,10 +11,14 @@
 namespace gw {
 namespace {
 
-// The translator installed for the current language, if any.
+// The translator installed for the current language, if any, and its locale name.
 std::unique_ptr<QTranslator>& Installed() {
   static std::unique_ptr<QTranslator> translator;
   return translator;
+}
+std::string& InstalledLocale() {
+  static std::string locale;
+  return locale;
 }
 
 }  // namespace
@@ -26,6 +30,8 @@ std::string QtTranslationLocale(std::string_view languageCode) {
   return {};
 }
 
+std::string QtTranslationLocaleInUse() { return InstalledLocale(); }
+
 std::string QtTranslationsFolder() { return QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString(); }
 
 bool UseQtTranslations(std::string_view languageCode) {
@@ -34,6 +40,7 @@ bool UseQtTranslations(std::string_view languageCode) {
     QCoreApplication::removeTranslator(Installed().get());
     Installed().reset();
   }
+  InstalledLocale().clear();
   const std::string locale = QtTranslationLocale(languageCode);
   if (locale.empty()) return languageCode == "EN";
   auto translator = std::make_unique<QTranslator>();
@@ -44,6 +51,7 @@ bool UseQtTranslations(std::string_view languageCode) {
   }
   if (!QCoreApplication::installTranslator(translator.get())) return false;
   Installed() = std::move(translator);
+  InstalledLocale() = locale;
   return true;
 }
 

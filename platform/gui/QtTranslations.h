@@ -16,6 +16,9 @@ std::string QtTranslationLocale(std::string_view languageCode);
 // when Qt's files hold none for that language: Qt's texts stay English.
 bool UseQtTranslations(std::string_view languageCode);
 
+// The locale name of the Qt translation in use ("de"); "" while Qt's texts are English.
+std::string QtTranslationLocaleInUse();
+
 // The folder Qt's translations are read from.
 std::string QtTranslationsFolder();
 

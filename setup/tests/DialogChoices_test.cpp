@@ -45,15 +45,31 @@ TEST(PollRate, StepsAreWrittenAsMillisecondsWithinTheirLimits) {
   EXPECT_EQ(PollIntervalFromSteps(LONG_MIN), 500);
 }
 
-TEST(PollRate, TheUnitIsTranslatedWithTheServersLanguageFile) {
+// Each language writes the period with its own decimal mark, and puts it in the singular or the
+// plural by its own rule.
+TEST(PollRate, EachLanguageWritesThePeriodInItsOwnNumberForm) {
   gw::test::TempDir dir;
-  dir.Write("Server/server.lng", "[SECOND]\nGE=Sekunde\n[SECONDS]\nGE=Sekunden\n");
+  dir.Write("Server/server.lng",
+            "[SECOND]\nFR=seconde\nGE=Sekunde\nSP=segundo\n[SECONDS]\nFR=secondes\nGE=Sekunden\nSP=segundos\n");
   dir.Write("Drivers/driver.lng", "");
   const std::string folder = TranslationFolder();
   SetTranslationFolder(dir.File("Server"));
-  SetCurrentLanguage("GE");
-  EXPECT_EQ(PollRateText(4), "1.00 Sekunde");
-  EXPECT_EQ(PollRateText(6), "1.50 Sekunden");
+  const struct {
+    const char* language;
+    int steps;
+    const char* text;
+  } cases[] = {
+      {"EN", 2, "0.50 seconds"},   {"EN", 4, "1.00 second"},    {"EN", 6, "1.50 seconds"},
+      {"EN", 40, "10.00 seconds"}, {"FR", 2, "0,50 seconde"},   {"FR", 4, "1,00 seconde"},
+      {"FR", 7, "1,75 seconde"},   {"FR", 8, "2,00 secondes"},  {"FR", 17, "4,25 secondes"},
+      {"GE", 2, "0,50 Sekunden"},  {"GE", 4, "1,00 Sekunden"},  {"GE", 6, "1,50 Sekunden"},
+      {"GE", 40, "10,00 Sekunden"}, {"SP", 2, "0,50 segundos"}, {"SP", 4, "1,00 segundos"},
+      {"SP", 17, "4,25 segundos"},
+  };
+  for (const auto& c : cases) {
+    SetCurrentLanguage(c.language);
+    EXPECT_EQ(PollRateText(c.steps), c.text) << c.language << " " << c.steps;
+  }
   SetCurrentLanguage("EN");
   SetTranslationFolder(folder);
 }

@@ -53,6 +53,14 @@ bool ServerFileHolds(const std::string& text) {
   return ("\n" + ReadResource("server/server.lng")).find("\n[" + upper + "]\n") != std::string::npos;
 }
 
+// The items of the main dialog's language list.
+std::vector<std::string> LanguageNames(QWidget* dialog) {
+  QWidget* list = gw::WindowFromId(dialog, ID_LANGUAGE);
+  std::vector<std::string> names;
+  for (int i = 0; i < gw::ListItemCount(list); ++i) names.push_back(gw::ListItemText(list, i));
+  return names;
+}
+
 // The text without its mnemonic mark, as drawn.
 QString Drawn(const std::string& text) {
   std::string plain = text;
@@ -165,6 +173,10 @@ TEST_F(SetupLanguageTest, InFrenchEveryDialogTheMenuAndTheTreeAreTranslatedAndNo
         ExpectTranslatedAndNotCut(d, IDD_SETUP);
         ExpectMenuTranslated(d);
         EXPECT_EQ(Text(d, DID_CANCEL), "Annuler");  // Alt+A opens "Aide"
+        // The languages are named in the language the dialog speaks, before and after a change.
+        const std::vector<std::string> french = {"Anglais", "Français", "Allemand", "Espagnol"};
+        EXPECT_EQ(LanguageNames(d), french);
+        EXPECT_EQ(Text(d, ID_LANGUAGE), "Français");
         Container* tree = TreeOf(d);
         EXPECT_EQ(Texts(tree, nullptr), (std::vector<std::string>{"Générique", "Velmora"}));
         // Back to English and again to French: the menu, the buttons and the tree follow.
@@ -172,7 +184,15 @@ TEST_F(SetupLanguageTest, InFrenchEveryDialogTheMenuAndTheTreeAreTranslatedAndNo
         EXPECT_EQ(gw::QueryMenuItemText(gw::QueryMenuBar(d), IDM_MODEM_SETTINGS), "~Modem Settings...");
         EXPECT_EQ(Text(d, DID_CANCEL), "~Cancel");
         EXPECT_EQ(Texts(tree, nullptr), (std::vector<std::string>{"Generic", "Velmora"}));
+        EXPECT_EQ(LanguageNames(d), (std::vector<std::string>{"English", "French", "German", "Spanish"}));
+        EXPECT_EQ(Text(d, ID_LANGUAGE), "English");
+        gw::ListSelectItem(gw::WindowFromId(d, ID_LANGUAGE), 2);
+        EXPECT_EQ(LanguageNames(d), (std::vector<std::string>{"Englisch", "Französisch", "Deutsch", "Spanisch"}));
+        gw::ListSelectItem(gw::WindowFromId(d, ID_LANGUAGE), 3);
+        EXPECT_EQ(LanguageNames(d), (std::vector<std::string>{"Inglés", "Francés", "Alemán", "Español"}));
+        EXPECT_EQ(Text(d, ID_LANGUAGE), "Español");
         gw::ListSelectItem(gw::WindowFromId(d, ID_LANGUAGE), 1);
+        EXPECT_EQ(LanguageNames(d), french);
         ExpectMenuTranslated(d);
         EXPECT_EQ(Texts(tree, nullptr), (std::vector<std::string>{"Générique", "Velmora"}));
         EXPECT_EQ(Texts(tree, tree->topLevelItem(0)->child(0)).back(), "Type d'onduleur = Intelligent");
@@ -299,7 +319,7 @@ TEST_F(SetupLanguageTest, AfterOkAndARestartTheDialogShowsWhatWasChosen) {
         Loaded("q1line"),
         Script::OnDialog(IDD_SETUP, [&](QWidget* d) {
           EXPECT_EQ(gw::SpinQueryValue(gw::WindowFromId(d, ID_POLL_RATE), false), 17);
-          EXPECT_EQ(Text(d, ID_POLL_TEXT), language == "FR" ? "4.25 secondes" : "4.25 seconds");
+          EXPECT_EQ(Text(d, ID_POLL_TEXT), language == "FR" ? "4,25 secondes" : "4.25 seconds");
           EXPECT_EQ(Text(d, ID_PORT), "COM2");
           auto* grid = dynamic_cast<Container*>(gw::WindowFromId(d, ID_VARIABLE_GRID));
           EXPECT_EQ(grid->CellText(grid->RowRecord(1), 2), "06/01/2024");

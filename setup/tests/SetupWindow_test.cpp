@@ -351,7 +351,7 @@ TEST_F(SetupWindowTest, AnotherLanguageTranslatesTheDialogAndIsWritten) {
         EXPECT_EQ(CurrentLanguage(), "FR");
         EXPECT_EQ(gw::QueryWindowText(d), "Réglages serveur Gridwarden");
         EXPECT_EQ(Text(d, ID_DRIVER_GROUP), "Choisir l'onduleur à surveiller");
-        EXPECT_EQ(Text(d, ID_POLL_TEXT), "1.50 secondes");
+        EXPECT_EQ(Text(d, ID_POLL_TEXT), "1,50 seconde");
         // "Aide" keeps Alt+A for its menu.
         EXPECT_EQ(Text(d, DID_CANCEL), "Annuler");
         // A date format chosen from the list.

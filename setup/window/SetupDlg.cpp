@@ -254,7 +254,7 @@ void CSetupDlg::FillPortList(const std::string& storedPort) {
 void CSetupDlg::FillLanguageList() {
   QWidget* list = Item(ID_LANGUAGE);
   ListDeleteAll(list);
-  for (const char* name : kLanguageNames) ListInsertItem(list, LIT_END, name);
+  for (std::size_t i = 0; i < kLanguageNames.size(); ++i) ListInsertItem(list, LIT_END, LanguageListName(i));
   const int index = LanguageIndex(CurrentLanguage());
   if (index >= 0) ListSelectItem(list, index);
 }
@@ -276,7 +276,10 @@ void CSetupDlg::OnPollRateChanged() {
 }
 
 void CSetupDlg::OnLanguageSelected() {
-  SetCurrentLanguage(LanguageCodeOf(ListSelection(Item(ID_LANGUAGE))));
+  QWidget* list = Item(ID_LANGUAGE);
+  SetCurrentLanguage(LanguageCodeOf(ListSelection(list)));
+  // The languages are named anew in the language just chosen; the choice stays where it is.
+  for (std::size_t i = 0; i < kLanguageNames.size(); ++i) ListSetItemText(list, static_cast<int>(i), LanguageListName(i));
   TranslateTexts();
   SetWindowText(Item(ID_POLL_TEXT), PollRateText(static_cast<int>(m_pollSteps)));
   RefreshVariableGrid();

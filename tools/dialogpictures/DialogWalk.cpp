@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,7 +19,9 @@
 #include <QStringList>
 #include <QStyle>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 
 namespace gw::dialogwalk {
 namespace {
@@ -83,22 +86,64 @@ void CheckText(QWidget* control, std::vector<std::string>& problems) {
   }
 }
 
-// A control inside a group box starts below the box's title and the top edge of its frame.
+// The colour most of a painting has: what a group box leaves plain (the dialog's background,
+// or the style's fill inside the frame).
+QRgb PlainColour(const QImage& painted) {
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < painted.height(); ++y) {
+    for (int x = 0; x < painted.width(); ++x) ++counts[painted.pixel(x, y)];
+  }
+  QRgb plain = 0;
+  int most = -1;
+  for (const auto& [colour, count] : counts) {
+    if (count > most) plain = colour, most = count;
+  }
+  return plain;
+}
+
+// Whether a pixel carries something drawn (a frame's line, a letter) rather than the plain colour.
+bool Drawn(QRgb pixel, QRgb plain) {
+  constexpr int kVisible = 12;  // grey levels: the faintest line a style draws stands out further
+  return std::abs(qRed(pixel) - qRed(plain)) > kVisible || std::abs(qGreen(pixel) - qGreen(plain)) > kVisible ||
+         std::abs(qBlue(pixel) - qBlue(plain)) > kVisible;
+}
+
+// The first row of `area` across which `painted` has a line: a run of drawn pixels side by side
+// (a frame's edge, a stroke of a letter). -1 when there is none. The box's upright edges, which a
+// control at the box's side may touch, are no run.
+int FirstLineRow(const QImage& painted, const QRect& area, QRgb plain) {
+  constexpr int kRun = 4;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    int run = 0;
+    for (int x = area.left(); x <= area.right(); ++x) {
+      run = Drawn(painted.pixel(x, y), plain) ? run + 1 : 0;
+      if (run >= kRun) return y;
+    }
+  }
+  return -1;
+}
+
+// A group box's own painting (its frame's lines and its title, as the style draws them) never
+// lies under a control it holds: the box is grabbed as it is painted on screen and each of its
+// controls' rectangles is looked at for drawn pixels.
 void CheckGroupBoxes(QWidget* dialog, std::vector<std::string>& problems) {
   const std::vector<QWidget*> controls = QueryChildWindows(dialog);
   for (QWidget* group : controls) {
-    const int contentsTop = GroupBoxContentsTop(group);
-    if (contentsTop < 0 || group->isHidden()) continue;
+    if (!qobject_cast<QGroupBox*>(group) || group->isHidden() || group->width() <= 0 || group->height() <= 0) continue;
+    const QImage painted = group->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb plain = PlainColour(painted);
     const QRect box = group->geometry();
     for (QWidget* control : controls) {
-      if (control == group || control->isHidden()) continue;
+      // Boxes stacked edge to edge (the Summary page's rows) share their lines.
+      if (control == group || control->isHidden() || qobject_cast<QGroupBox*>(control)) continue;
       const QRect at = control->geometry();
       // Inside: its top edge lies within the box (a combination box's list may hang below it).
       if (!box.contains(at.topLeft()) || !box.contains(at.topRight())) continue;
-      if (at.top() < box.top() + contentsTop) {
-        problems.push_back(Describe(control) + ": top " + std::to_string(at.top() - box.top()) + " px into " +
-                           Describe(group) + ", whose frame and title take " + std::to_string(contentsTop));
-      }
+      const QRect under = at.translated(-box.topLeft()).intersected(painted.rect());
+      const int row = FirstLineRow(painted, under, plain);
+      if (row < 0) continue;
+      problems.push_back(Describe(control) + ": " + Describe(group) + " paints its frame or title across it, " +
+                         std::to_string(row - under.top()) + " px below its top edge");
     }
   }
 }

@@ -1,7 +1,9 @@
 // The dialog templates of every program built offscreen as the programs build them, in English or
 // in a shipped translation, and what a user would see cut in them: a control that leaves its
 // dialog, a text wider or taller than its control at the control's font, a spin button too narrow
-// for its widest value and its arrows, a control of a group box under the box's title or frame. The dialog-pictures tool and the layout test share it.
+// for its widest value and its arrows, a control of a group box with the box's title or frame
+// painted under it (looked at on the box's painting, as the style draws it). The
+// dialog-pictures tool and the layout test share it.
 // GUI thread; a QApplication must exist.
 #pragma once
 

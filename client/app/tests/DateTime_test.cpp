@@ -31,14 +31,27 @@ TEST(FormatDate, LayoutMinusOneIsTheUsersAndTheOtherFormsFollowIt) {
   EXPECT_EQ(gw::FormatDateDigits("2024xx01", 5), "2024-00-01");
 }
 
-TEST(FormatDate, TheLongFormTranslatesTheMonthName) {
+// The long form translates the month's name and follows the language's order.
+TEST(FormatDate, TheLongFormTranslatesTheMonthNameAndTakesTheLanguagesOrder) {
   gw::test::TempDir dir;
-  dir.Write("client.lng", "[APRIL]\nFR=avril\n");
+  dir.Write("client.lng", "[APRIL]\nFR=avril\nSP=abril\n[DECEMBER]\nFR=décembre\nGE=Dezember\nSP=diciembre\n");
   gw::test::InFolder cwd(dir.Path());
-  gw::SetClientLanguage("FR");
-  EXPECT_EQ(FormatDate(1998, 4, 7, 6), "avril  7, 1998");
+  const struct {
+    const char* language;
+    const char* april7;
+    const char* december16;
+  } cases[] = {
+      {"FR", "7 avril 1998", "16 décembre 2026"},
+      {"GE", "7. April 1998", "16. Dezember 2026"},
+      {"SP", "7 de abril de 1998", "16 de diciembre de 2026"},
+      {"EN", "April  7, 1998", "December 16, 2026"},
+  };
+  for (const auto& c : cases) {
+    gw::SetClientLanguage(c.language);
+    EXPECT_EQ(FormatDate(1998, 4, 7, 6), c.april7) << c.language;
+    EXPECT_EQ(FormatDate(2026, 12, 16, 6), c.december16) << c.language;
+  }
   gw::SetClientLanguage("EN");
-  EXPECT_EQ(FormatDate(1998, 4, 7, 6), "April  7, 1998");
 }
 
 struct ParseCase {

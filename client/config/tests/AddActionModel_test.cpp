@@ -22,9 +22,15 @@ const char kShutdownTooSoon[] =
     "The sheduled time for an operating system shutdown must be at least 7 minutes from now";
 const char kInThePast[] = "One-time actions can not be scheduled in the past";
 
+// The day in the words and the order of the dialog's language.
 TEST(AddActionModel, TheTitleNamesTheDay) {
-  EXPECT_EQ(AddActionTitle("Add Action", "Friday", "December", 11, 2026), "Add Action - Friday, December 11, 2026");
-  EXPECT_EQ(AddActionTitle("Ajouter", "Lundi", "Mars", 1, 1990), "Ajouter - Lundi, Mars 1, 1990");
+  EXPECT_EQ(AddActionTitle("Add Action", "Friday", "December", 11, 2026, "EN"), "Add Action - Friday, December 11, 2026");
+  EXPECT_EQ(AddActionTitle("Ajouter une action", "lundi", "mars", 1, 1990, "FR"),
+            "Ajouter une action - lundi, 1 mars 1990");
+  EXPECT_EQ(AddActionTitle("Aktion hinzufügen", "Freitag", "Dezember", 11, 2026, "GE"),
+            "Aktion hinzufügen - Freitag, 11. Dezember 2026");
+  EXPECT_EQ(AddActionTitle("Agregar acción", "viernes", "diciembre", 11, 2026, "SP"),
+            "Agregar acción - viernes, 11 de diciembre de 2026");
 }
 
 TEST(AddActionModel, OnlyDaysBeforeTodayRefuseAOneTimeAction) {

@@ -177,6 +177,39 @@ TEST_F(DisplayOptionsDialog, ChangesAreWrittenKeyByKey) {
             "Popup Threshold Events=1\n\n[System List]\nServer0=ALPHA\nDesc0=the first\nServer1=beta\nDesc1=\n\n[127.0.0.1]\nConnect Port=" + std::to_string(peer.Port()) + "\n");
 }
 
+// The languages are named in the language the dialog speaks, as its other texts are.
+TEST_F(DisplayOptionsDialog, NamesEachLanguageInTheLanguageItSpeaks) {
+  const std::string folder = TranslationFolder();
+  SetTranslationFolder(std::string(GW_RESOURCES_DIR) + "/gward");
+  const struct {
+    const char* code;
+    std::vector<std::string> names;
+    std::size_t own;  // the list position of the language itself
+  } cases[] = {
+      {"EN", {"English", "French", "German", "Spanish"}, 0},
+      {"FR", {"Anglais", "Français", "Allemand", "Espagnol"}, 1},
+      {"GE", {"Englisch", "Französisch", "Deutsch", "Spanisch"}, 2},
+      {"SP", {"Inglés", "Francés", "Alemán", "Español"}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    SetClientLanguage(c.code);
+    WhenDialogShown(161, [&](QWidget* d) {
+      QWidget* list = Control(d, 313);
+      std::vector<std::string> shown;
+      for (int i = 0; i < ListItemCount(list); ++i) shown.push_back(ListItemText(list, i));
+      EXPECT_EQ(shown, c.names);
+      // The chosen one is the dialog's own language.
+      EXPECT_EQ(Text(d, 313), c.names[c.own]);
+      EXPECT_TRUE(Click(d, 2));
+    });
+    CDisplayOptionsDlg dialog(nullptr);
+    EXPECT_EQ(dialog.Process(), DID_CANCEL);
+  }
+  SetClientLanguage("EN");
+  SetTranslationFolder(folder);
+}
+
 // What the dialog changes reaches what is shown at once: dates and times take the new layout and
 // clock, and a value the server sent is shown again in the new language.
 TEST_F(DisplayOptionsDialog, ANewLanguageDateLayoutAndClockReachTheShownTextsAtOnce) {

@@ -2,6 +2,8 @@
 #include "client/framework/RoundSteps.h"
 
 #include "QtTestApp.h"
+#include "TestSupport.h"
+#include "common/TranslateText.h"
 #include "platform/gui/Colours.h"
 
 #include <QImage>
@@ -354,6 +356,26 @@ TEST(ChartLayout, ValueTipText) {
   EXPECT_EQ(ChartValueTipText(origin, at, 1234.5), "March 05, 1998  14:03:07  Value 1.23e+03");
   EXPECT_EQ(ChartValueTipText(origin, -1.0, 0.5), "March 04, 1998  23:59:59  Value 0.5");
   EXPECT_EQ(ChartValueTipText(origin, 300 * 86400.0, -7.0), "December 30, 1998  00:00:00  Value -7");
+}
+
+// In another language the date takes that language's month name and order.
+TEST(ChartLayout, ValueTipTextFollowsTheLanguage) {
+  gw::test::TempDir dir;
+  dir.Write("client.lng", "[MARCH]\nFR=mars\nGE=März\nSP=marzo\n");
+  const std::string folder = TranslationFolder();
+  SetTranslationFolder(dir.Path());
+  const CTimeStamp origin{0, JulianDayNumber(1998, 3, 5)};
+  const double at = 14 * 3600 + 3 * 60 + 7.8;
+  const std::pair<const char*, const char*> cases[] = {{"FR", "5 mars 1998  14:03:07  Value 120"},
+                                                       {"GE", "5. März 1998  14:03:07  Value 120"},
+                                                       {"SP", "5 de marzo de 1998  14:03:07  Value 120"},
+                                                       {"EN", "March 05, 1998  14:03:07  Value 120"}};
+  for (const auto& [language, text] : cases) {
+    SetCurrentLanguage(language);
+    EXPECT_EQ(ChartValueTipText(origin, at, 120.0), text) << language;
+  }
+  SetCurrentLanguage("EN");
+  SetTranslationFolder(folder);
 }
 
 TEST(ChartLayout, ValueTipSitsAboveThePlot) {

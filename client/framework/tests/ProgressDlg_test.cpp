@@ -209,6 +209,7 @@ TEST_F(ProgressDlgTest, AWorkerMovesTheBarSetsTheTextAndSeesCancel) {
   EXPECT_EQ(progress.CheckCancel(), 0);
 }
 
+// The title and the Cancel button, in the user's language.
 TEST_F(ProgressDlgTest, TheTitleComesFromTheStringTableThroughTheLanguageFile) {
   struct Case {
     int titleId;
@@ -218,7 +219,7 @@ TEST_F(ProgressDlgTest, TheTitleComesFromTheStringTableThroughTheLanguageFile) {
   const Case cases[] = {{0, "Processing...", "Traitement..."}, {950, "Retrieving Logs", "Lecture des journaux"}};
   test::TempDir dir;
   dir.Write("client.lng",
-            "[PROCESSING...]\nFR=Traitement...\n[RETRIEVING LOGS]\nFR=Lecture des journaux\n");
+            "[PROCESSING...]\nFR=Traitement...\n[RETRIEVING LOGS]\nFR=Lecture des journaux\n[CANCEL]\nFR=Annuler\n");
   char here[4096];
   ASSERT_NE(getcwd(here, sizeof here), nullptr);
   ASSERT_EQ(chdir(dir.Path().c_str()), 0);
@@ -229,6 +230,9 @@ TEST_F(ProgressDlgTest, TheTitleComesFromTheStringTableThroughTheLanguageFile) {
       ASSERT_EQ(progress.Create(owner.Handle()), 1);
       EXPECT_EQ(QueryWindowText(progress.Handle()), std::string(language) == "EN" ? c.english : c.french)
           << c.titleId << " " << language;
+      EXPECT_EQ(QueryWindowText(WindowFromId(progress.Handle(), DID_CANCEL)),
+                std::string(language) == "EN" ? "Cancel" : "Annuler")
+          << language;
     }
   }
   SetCurrentLanguage("EN");

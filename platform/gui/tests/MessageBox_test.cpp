@@ -3,9 +3,11 @@
 #include "platform/gui/MessageBox.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <functional>
@@ -89,6 +91,49 @@ TEST_F(MessageBoxTest, TheStandardSinkShowsAQtBoxAndReturnsTheButtonPressed) {
   EXPECT_EQ(title, "Gridwarden Server");
   EXPECT_EQ(icon, QMessageBox::Question);
   EXPECT_EQ(buttons, 2);
+}
+
+// A short question under a long caption: the box is wide enough for the window frame to show the
+// whole caption (the caption in a bold title font, and the frame's icon and three buttons beside
+// it, each a square of twice the font's height); a caption no screen could hold keeps its
+// beginning and ends in an ellipsis, in a box no wider than the screen.
+TEST_F(MessageBoxTest, TheBoxIsWideEnoughForItsWholeCaption) {
+  const QString longest = QStringLiteral("Velmora Gridwarden Readme ").repeated(20).trimmed();
+  const struct {
+    QString caption;
+    bool whole;
+  } cases[] = {{QStringLiteral("Velmora Gridwarden Readme"), true},
+               {QStringLiteral("Gridwarden Installation"), true},
+               {longest, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption.toStdString());
+    int width = 0, screenWidth = 0, room = 0;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      QFont bold = box->font();
+      bold.setBold(true);
+      const QFontMetrics title(bold);
+      width = box->width();
+      screenWidth = box->screen()->availableGeometry().width();
+      shown = box->windowTitle();
+      room = title.horizontalAdvance(shown) + 8 * title.height();
+      box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(MessageBox(nullptr, "Do you want to save changes?", c.caption.toStdString(), 999,
+                         MB_YESNO | MB_QUERY | MB_ESCAPECANCELS),
+              MBID_NO);
+    EXPECT_GE(width, room);
+    EXPECT_LE(width, screenWidth);
+    if (c.whole) {
+      EXPECT_EQ(shown, c.caption);
+    } else {
+      ASSERT_FALSE(shown.isEmpty());
+      EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+      EXPECT_TRUE(c.caption.startsWith(shown.chopped(1))) << shown.toStdString();
+    }
+  }
 }
 
 // Escape and the box's Close answer as a Yes/No box's No, unless the box is one whose No gives

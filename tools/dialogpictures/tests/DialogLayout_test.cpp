@@ -129,13 +129,16 @@ end
   DestroyWindow(fits);
 
   // A check box that starts under a group box's title and frame edge is named; one a line below
-  // the box's top, and a list hanging out of the box, are not.
+  // the box's top (where the box's painted frame must already lie above it), and a list hanging
+  // out of the box, are not.
   QWidget* group = BuildDialog(*set, 3, english);
   ASSERT_NE(group, nullptr);
   const std::vector<std::string> grouped = LayoutProblems(group);
   DestroyWindow(group);
   ASSERT_EQ(grouped.size(), 1u) << ::testing::PrintToString(grouped);
-  EXPECT_EQ(grouped[0].rfind("control 32 \"Case\": top ", 0), 0u) << grouped[0];
+  EXPECT_EQ(grouped[0].rfind("control 32 \"Case\": control 31 \"Options\" paints its frame or title across it, ", 0),
+            0u)
+      << grouped[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DialogLayout, ::testing::Values("EN", "FR", "GE", "SP"),
