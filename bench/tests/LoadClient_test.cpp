@@ -109,7 +109,8 @@ TEST(LoadClient, ReportsASilentStallOfSecondsAsItsLongestWait) {
   gw::bench::CloseAll(fds);
   EXPECT_FALSE(figures.failed);
   ASSERT_EQ(figures.requests, 1u);
-  EXPECT_GE(figures.maxMs, std::chrono::duration<double, std::milli>(kHold).count());
+  const double heldMs = std::chrono::duration<double, std::milli>(kHold).count();
+  EXPECT_GE(figures.maxMs, heldMs);
 }
 
 }  // namespace
