@@ -1027,7 +1027,17 @@ TEST_F(TcpLoginTest, LoginsUnderWayBeforeAHelloHoldTheirShareOfPlacesByAddress) 
     client->Send(first);
     return client;
   };
-  const auto challenged = [](LoopbackClient& client) { return client.ReadMessage(10s).rfind("108,r=abcdefgh", 0) == 0; };
+  const auto challenged = [](LoopbackClient& client) { return client.ReadMessage(30s).rfind("108,r=abcdefgh", 0) == 0; };
+  const auto waiting = [&](int count) {
+    return Eventually(
+        [&] {
+          ServerLockGuard lock(host);
+          int waits = 0;
+          for (const auto* client : service->Clients()) waits += client->Session().loginWaitsForPlace ? 1 : 0;
+          return waits == count;
+        },
+        30s);
+  };
   auto a1 = begin("127.0.10.1");
   EXPECT_TRUE(challenged(*a1));
   auto a2 = begin("127.0.10.1");
@@ -1035,12 +1045,7 @@ TEST_F(TcpLoginTest, LoginsUnderWayBeforeAHelloHoldTheirShareOfPlacesByAddress) 
   // The share is full: two more of the address wait, the next is refused.
   auto a3 = begin("127.0.10.1");
   auto a4 = begin("127.0.10.1");
-  ASSERT_TRUE(Eventually([&] {
-    ServerLockGuard lock(host);
-    int waiting = 0;
-    for (const auto* client : service->Clients()) waiting += client->Session().loginWaitsForPlace ? 1 : 0;
-    return waiting == 2;
-  }));
+  ASSERT_TRUE(waiting(2));
   auto a5 = begin("127.0.10.1");
   EXPECT_EQ(a5->ReadMessage(5s), noRoom);
   EXPECT_TRUE(a5->ClosedByPeer());
@@ -1052,11 +1057,13 @@ TEST_F(TcpLoginTest, LoginsUnderWayBeforeAHelloHoldTheirShareOfPlacesByAddress) 
   EXPECT_TRUE(a2->ClosedByPeer());
   // Now each holds one: a third address, never given a place, waits before the first address's.
   auto c1 = begin("127.0.10.3");
+  ASSERT_TRUE(waiting(3));
   // A login whose client has gone gives its place back: to the third address first.
   a1.reset();
   EXPECT_TRUE(challenged(*c1));
   b1.reset();
-  EXPECT_TRUE(challenged(*a3));
+  const std::string third = a3->ReadMessage(30s);
+  EXPECT_EQ(third.rfind("108,r=abcdefgh", 0), 0u) << third;
   EXPECT_FALSE(a4->ClosedByPeer(50ms));
   EXPECT_EQ(a4->ReadMessage(50ms), "");  // still waiting
 }
