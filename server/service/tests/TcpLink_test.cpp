@@ -1044,6 +1044,7 @@ TEST_F(TcpLoginTest, LoginsUnderWayBeforeAHelloHoldTheirShareOfPlacesByAddress) 
   EXPECT_TRUE(challenged(*a2));
   // The share is full: two more of the address wait, the next is refused.
   auto a3 = begin("127.0.10.1");
+  ASSERT_TRUE(waiting(1));  // a3 waits before a4
   auto a4 = begin("127.0.10.1");
   ASSERT_TRUE(waiting(2));
   auto a5 = begin("127.0.10.1");
