@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <string_view>
 #include <thread>
@@ -129,6 +130,7 @@ struct LoadConnection {
 
 struct WorkerResult {
   std::vector<std::int64_t> latenciesNs;  // whole: a one-core worst runs to seconds
+  std::int64_t unansweredNs = 0;          // the wait of a request whose answer never came
   bool failed = false;
 };
 
@@ -153,9 +155,17 @@ void RunWorker(std::vector<LoadConnection>& connections, const LoadProtocol& pro
   std::vector<epoll_event> events(connections.size());
   char buffer[65536];
   while (waiting > 0 && !result.failed) {
-    const int ready = ::epoll_wait(epoll, events.data(), static_cast<int>(events.size()), 5000);
+    const int ready = ::epoll_wait(epoll, events.data(), static_cast<int>(events.size()),
+                                   static_cast<int>(std::chrono::milliseconds(kHangGuard).count()));
+    if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) {
-      result.failed = true;  // five seconds without any answer
+      result.failed = true;  // a hang: its wait still shows as the round's longest
+      const auto stalled = Clock::now();
+      for (const LoadConnection& connection : connections) {
+        result.unansweredNs = std::max<std::int64_t>(
+            result.unansweredNs,
+            std::chrono::duration_cast<std::chrono::nanoseconds>(stalled - connection.sentAt).count());
+      }
       break;
     }
     const auto now = Clock::now();
@@ -215,8 +225,10 @@ RoundFigures RunLoad(const std::vector<int>& fds, int seconds, const LoadProtoco
   figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
   std::vector<std::int64_t> all;
+  std::int64_t unansweredNs = 0;
   for (WorkerResult& result : results) {
     figures.failed = figures.failed || result.failed;
+    unansweredNs = std::max(unansweredNs, result.unansweredNs);
     all.insert(all.end(), result.latenciesNs.begin(), result.latenciesNs.end());
   }
   figures.requests = all.size();
@@ -233,6 +245,7 @@ RoundFigures RunLoad(const std::vector<int>& fds, int seconds, const LoadProtoco
     figures.p999Ms = at(0.999);
     figures.maxMs = static_cast<double>(all.back()) / 1e6;
   }
+  figures.maxMs = std::max(figures.maxMs, static_cast<double>(unansweredNs) / 1e6);
   return figures;
 }
 

@@ -43,6 +43,10 @@ LoadProtocol GridwardenRepeated(std::string name, std::string request, std::stri
 // closed may still hold their places while the next round opens its own.
 std::string LoadLimits(int clients);
 
+// How long a worker waits without any answer before it takes the round for a hang: far beyond
+// any stall worth a figure, which the round reports as its longest wait.
+inline constexpr std::chrono::seconds kHangGuard{120};
+
 struct RoundFigures {
   std::size_t requests = 0;
   double seconds = 0;  // wall time of the round
@@ -50,8 +54,10 @@ struct RoundFigures {
   double medianMs = 0;
   double p99Ms = 0;
   double p999Ms = 0;
+  // The longest wait for an answer, also one that never came (a stall shows as its length).
   double maxMs = 0;
-  bool failed = false;  // a connection failed or five seconds passed without any answer
+  // A connection failed, or nothing came for kHangGuard: the round is a hang, its wait in maxMs.
+  bool failed = false;
 };
 
 // A blocking loopback connection to `port` with TCP_NODELAY and a 5 s receive time-out, from

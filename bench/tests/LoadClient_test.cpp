@@ -18,11 +18,11 @@ namespace {
 using namespace std::chrono_literals;
 
 // A server of one connection that holds the answer to its first request for `hold`, sending
-// notices meanwhile (so the client's wait never looks like a dead server), then answers at once
-// until the client closes.
+// notices meanwhile (so the client's wait never looks like a dead server) unless `silent`, then
+// answers at once until the client closes.
 class HoldingServer {
  public:
-  explicit HoldingServer(std::chrono::milliseconds hold) {
+  explicit HoldingServer(std::chrono::milliseconds hold, bool silent = false) : m_silent(silent) {
     m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -60,7 +60,7 @@ class HoldingServer {
           held = true;
           const auto until = std::chrono::steady_clock::now() + hold;
           while (std::chrono::steady_clock::now() < until) {
-            ::send(fd, "201,notice||", 12, MSG_NOSIGNAL);
+            if (!m_silent) ::send(fd, "201,notice||", 12, MSG_NOSIGNAL);
             std::this_thread::sleep_for(250ms);
           }
         }
@@ -70,6 +70,7 @@ class HoldingServer {
     ::close(fd);
   }
 
+  bool m_silent;
   int m_listener = -1;
   std::thread m_thread;
 };
@@ -93,6 +94,23 @@ TEST(LoadClient, KeepsALatencyOfSecondsWhole) {
   EXPECT_GE(figures.maxMs, heldMs);
   EXPECT_GE(figures.medianMs, heldMs);
   EXPECT_GE(figures.p999Ms, heldMs);
+}
+
+// A server that says nothing at all for longer than five seconds stalls the round: the stall is
+// a figure of the round (its longest wait), not a failed round without figures.
+TEST(LoadClient, ReportsASilentStallOfSecondsAsItsLongestWait) {
+  constexpr auto kHold = 5500ms;
+  HoldingServer server(kHold, true);
+  ASSERT_GT(server.port, 0);
+  std::vector<int> fds{gw::bench::ConnectLoopback(server.port)};
+  ASSERT_GE(fds[0], 0);
+  const gw::bench::RoundFigures figures =
+      gw::bench::RunLoad(fds, 1, gw::bench::GridwardenRepeated("silent", "300||", "301,"));
+  gw::bench::CloseAll(fds);
+  EXPECT_FALSE(figures.failed);
+  ASSERT_EQ(figures.requests, 1u);
+  const double heldMs = std::chrono::duration<double, std::milli>(kHold).count();
+  EXPECT_GE(figures.maxMs, heldMs);
 }
 
 }  // namespace

@@ -24,6 +24,12 @@ struct ClientSession {
   int minor = 0;
   std::string userName;      // who logged in, for the log
   std::unique_ptr<CLoginExchange> login;  // a login exchange waiting for its proof
+  // A login begun before the hello that found every place held: its challenge is held (`held`)
+  // until it gets a place in its address's turn. Since when it waits, and since when the
+  // exchange holds its place.
+  bool loginWaitsForPlace = false;
+  std::chrono::steady_clock::time_point loginWaitSince{};
+  std::chrono::steady_clock::time_point loginBegunAt{};
   RefusalLogBudget refusalLog;            // the local client's budget of refusal lines
 
   // After a failed login, or a request refused for want of room, the asker's answer and the rest
@@ -101,11 +107,13 @@ class ClientAsker {
   // places it asks for (ClientPlaces.h) has room for it (a connection asks its service; the one
   // local client always has its place).
   virtual bool HasRoomForHello(int /*clientClass*/, std::string_view /*name*/) { return true; }
-  // Under the server lock, at the first message of a login before the hello: whether the places
-  // that logged-in users' clients and logins under way may hold have room for one more (a
-  // connection asks its service, which may close another address's login under way to make it;
-  // the local client always has its place).
-  virtual bool HasRoomForLogin() { return true; }
+  // Under the server lock, at the first message of a login before the hello (and again while it
+  // waits): whether the places that logged-in users' clients and logins under way may hold have
+  // room for one more now (a connection asks its service, which may close another login under way
+  // to make it), whether it is to wait for one, or whether it is refused. The local client always
+  // has its place.
+  enum class LoginPlace { Granted, Wait, Refused };
+  virtual LoginPlace AskLoginPlace() { return LoginPlace::Granted; }
   // Whether the asker has gone (a connection whose peer has reset or closed it, or which was
   // dropped or evicted): the rest of its buffer is not handled. Any thread.
   virtual bool Gone() const { return false; }

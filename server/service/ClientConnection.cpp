@@ -195,6 +195,8 @@ void CClientConnection::CopySessionState() {
   m_held = Session().held;
   m_registered = Session().helloReceived != 0;
   m_helloDone.store(m_registered);
+  // A login waiting for its place counts as begun too: it is not closed to make room for new
+  // connections (its wait ends with the hello time-out, and an address has few waiting).
   m_loginBegun.store(Session().loggedIn != 0 || (Session().login && Session().login->AwaitingProof()));
   std::lock_guard handled(m_intakeMutex);
   m_helloWaits = Waiting::Nothing;  // registered, or in a login, now; or refused
@@ -434,7 +436,7 @@ void CClientConnection::Evict() {
   ShutDown();
 }
 
-bool CClientConnection::HasRoomForLogin() { return m_server.HasRoomForLogin(this); }
+ClientAsker::LoginPlace CClientConnection::AskLoginPlace() { return m_server.AskLoginPlace(this); }
 
 bool CClientConnection::EvictSilent(bool evenLoginWaiting) {
   std::lock_guard intake(m_intakeMutex);

@@ -91,7 +91,7 @@ class CClientConnection : public CSocket, public ClientAsker {
   bool AdmitLogLine(std::string& line, std::chrono::steady_clock::time_point now) override;
   std::shared_ptr<RefusalLogBudgets> LogBudgets() const override;
   bool HasRoomForHello(int clientClass, std::string_view name) override;
-  bool HasRoomForLogin() override;
+  LoginPlace AskLoginPlace() override;
   // Whether the peer has gone (it reset or closed the connection so that it takes nothing more,
   // or the connection was dropped, evicted or stopped): what it sent and the server has not yet
   // handled gets no more work.

@@ -225,7 +225,7 @@ void CClientService::AddConnectionLocked(std::unique_ptr<CClientConnection>& con
     full = std::to_string(m_settings.maxConnections) + " connections";
   }
   // A client that said hello is never pushed out, nor one whose hello waits for its dispatch, nor
-  // one in a login (the logins have a share of their own: HasRoomForLogin); the oldest that has
+  // one in a login (the logins have a share of their own: AskLoginPlace); the oldest that has
   // said nothing yet makes room, else the oldest whose login's first message waits for its
   // dispatch (beyond their share, such logins would be refused at their dispatch anyway).
   // A connection whose peer has finished sending before it was even accepted gets no place that
@@ -345,11 +345,28 @@ bool CClientService::HasRoomForHello(const CClientConnection* asking, int client
   return false;
 }
 
-bool CClientService::HasRoomForLogin(const CClientConnection* asking) {
+ClientAsker::LoginPlace CClientService::AskLoginPlace(const CClientConnection* asking) {
+  using Clock = std::chrono::steady_clock;
+  const auto now = Clock::now();
   const std::string address = asking->PeerHost();
+  const bool askingWaits = asking->Session().loginWaitsForPlace;
   int held = 0;  // registered monitoring clients and logged-in users, and logins before a hello
   int underWay = 0;
   std::map<std::string, std::vector<CClientConnection*>> loginsUnderWay;  // before a hello, by address
+  CClientConnection* longestUnproved = nullptr;  // the login under way longest without its proof
+  // The login waiting whose turn it is: of the address given a place longest ago, its oldest.
+  const CClientConnection* next = asking;
+  int ownWaiting = 0;
+  const auto givenAt = [this](const std::string& host) {
+    const auto found = m_loginGiven.find(host);
+    return found == m_loginGiven.end() ? Clock::time_point() : found->second;
+  };
+  const auto before = [&](const CClientConnection* a, const CClientConnection* b) {
+    const auto givenA = givenAt(a->PeerHost());
+    const auto givenB = givenAt(b->PeerHost());
+    if (givenA != givenB) return givenA < givenB;
+    return a->Session().loginWaitSince < b->Session().loginWaitSince;
+  };
   for (CClientConnection* client : m_clients) {
     if (client == asking || client->Evicted()) continue;
     const ClientSession& session = client->Session();
@@ -359,14 +376,52 @@ bool CClientService::HasRoomForLogin(const CClientConnection* asking) {
     }
     if (session.loggedIn) {
       ++held;
+    } else if (session.login && session.loginWaitsForPlace) {
+      if (client->PeerHost() == address) ++ownWaiting;
+      if (!next || before(client, next)) next = client;
     } else if (session.login && session.login->AwaitingProof()) {
       ++held;
       ++underWay;
       loginsUnderWay[client->PeerHost()].push_back(client);  // in the order they joined the list
+      if (!longestUnproved || session.loginBegunAt < longestUnproved->Session().loginBegunAt) longestUnproved = client;
     }
   }
+  const auto refuse = [&] {
+    if (m_loginRefusedLog.CountAndDue()) {
+      m_host.LogLine("Login refused (" + asking->Description() + "): " +
+                     std::to_string(LoginUnderWayPlaces(m_settings.maxConnections)) +
+                     " logins under way before a hello are the most allowed, and " +
+                     std::to_string(MonitorAndUserPlaces(m_settings.maxConnections)) +
+                     " monitoring clients, logged-in users and logins together, the other places are kept for "
+                     "shutdown clients (" + std::to_string(m_loginRefusedLog.count) + " refused)");
+      m_loginRefusedLog.Written();
+    }
+    return ClientAsker::LoginPlace::Refused;
+  };
+  const auto wait = [&] {
+    // A login that has waited its hello time-out gives up; an address waits with few at a time.
+    if (askingWaits ? now - asking->Session().loginWaitSince >= m_settings.helloTimeout
+                    : ownWaiting >= kLoginsWaitingPerAddress) {
+      return refuse();
+    }
+    return ClientAsker::LoginPlace::Wait;
+  };
+  const auto give = [&] {
+    if (m_loginGiven.size() >= 4096) {
+      std::erase_if(m_loginGiven, [&](const auto& entry) { return now - entry.second >= std::chrono::minutes(1); });
+    }
+    m_loginGiven[address] = now;
+    return ClientAsker::LoginPlace::Granted;
+  };
+  const auto close = [&](CClientConnection* login) {
+    login->Evict();
+    m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), login), m_clients.end());
+    NoteClientCount();
+  };
+  // Logins waiting go first, each in its turn.
+  if (next && next != asking) return wait();
   if (held < MonitorAndUserPlaces(m_settings.maxConnections) && underWay < LoginUnderWayPlaces(m_settings.maxConnections)) {
-    return true;
+    return give();
   }
   // The address holding most logins under way gives up its newest, while it holds more than the
   // asker's address would.
@@ -376,22 +431,16 @@ bool CClientService::HasRoomForLogin(const CClientConnection* asking) {
     if (!most || logins.size() > most->size()) most = &logins;
   }
   if (most && most->size() >= own + 2) {
-    CClientConnection* newest = most->back();
-    newest->Evict();
-    m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), newest), m_clients.end());
-    NoteClientCount();
-    return true;
+    close(most->back());
+    return give();
   }
-  if (m_loginRefusedLog.CountAndDue()) {
-    m_host.LogLine("Login refused (" + asking->Description() + "): " +
-                   std::to_string(LoginUnderWayPlaces(m_settings.maxConnections)) +
-                   " logins under way before a hello are the most allowed, and " +
-                   std::to_string(MonitorAndUserPlaces(m_settings.maxConnections)) +
-                   " monitoring clients, logged-in users and logins together, the other places are kept for shutdown "
-                   "clients (" + std::to_string(m_loginRefusedLog.count) + " refused)");
-    m_loginRefusedLog.Written();
+  // Else a login whose proof has not come within the grace gives its place to the one whose
+  // turn it is: a client in its exchange sends its proof as soon as it has the challenge.
+  if (longestUnproved && now - longestUnproved->Session().loginBegunAt >= m_settings.loginProofGrace) {
+    close(longestUnproved);
+    return give();
   }
-  return false;
+  return wait();
 }
 
 bool CClientService::CountedLogLine::CountAndDue() {

@@ -137,13 +137,20 @@ class CClientService : public ClientNotifier {
   // at most every ten seconds for each place, with the count.
   bool HasRoomForHello(const CClientConnection* asking, int clientClass, std::string_view name);
   // Under the server lock, at the first message of a login on `asking`, which has not said
-  // hello: whether it may begin its login. Logins under way before a hello have a share of their
-  // own (LoginUnderWayPlaces), and count with the registered monitoring clients and logged-in
-  // users against theirs (MonitorAndUserPlaces), so that they keep the places of shutdown
-  // clients (ClientPlaces.h). When either is full, the newest login under way of the address
-  // holding most of them is closed to make room, when that address still holds more than the
-  // asker's does then; else the login is refused (logged at most every ten seconds).
-  bool HasRoomForLogin(const CClientConnection* asking);
+  // hello, and again while that login waits: whether it may begin its login now. Logins under way
+  // before a hello have a share of their own (LoginUnderWayPlaces), and count with the registered
+  // monitoring clients and logged-in users against theirs (MonitorAndUserPlaces), so that they
+  // keep the places of shutdown clients (ClientPlaces.h). A login that finds them full, or others
+  // waiting, waits (at most kLoginsWaitingPerAddress of an address, for the hello time-out):
+  // the places go round the addresses with logins waiting, the address given one longest ago
+  // first (its oldest login). When it is a login's turn and the places are full, the newest login
+  // under way of the address holding most is closed to make room, when that address still holds
+  // more than the asker's does then; else the login under way that has waited longest for its
+  // proof, when that is longer than the settings' loginProofGrace. A refusal is logged at most
+  // every ten seconds.
+  ClientAsker::LoginPlace AskLoginPlace(const CClientConnection* asking);
+  static constexpr int kLoginsWaitingPerAddress = 2;
+
 
  private:
   class CLocalClient : public ClientAsker {
@@ -182,6 +189,9 @@ class CClientService : public ClientNotifier {
   // Under the server lock.
   std::unique_ptr<CListenSocket> m_listener;
   std::vector<CClientConnection*> m_clients;  // the client list
+  // Under the server lock: when each address was last given a place for a login before its
+  // hello, for the turns of the logins waiting.
+  std::map<std::string, std::chrono::steady_clock::time_point> m_loginGiven;
   // Under m_placesMutex (taken after the server lock where both are held).
   std::mutex m_placesMutex;
   std::vector<std::unique_ptr<CClientConnection>> m_connections;  // all live connections

@@ -44,6 +44,9 @@ struct ClientServiceSettings {
   std::chrono::milliseconds parkAfter{10000};
   std::chrono::milliseconds loginFailureDelay{1000};   // between failed logins of one address
   std::chrono::milliseconds loginFailureSpacing{100};  // between failed logins of any addresses
+  // How long a login begun before its hello keeps its place without its proof while others wait
+  // for one: a client in its exchange sends the proof as soon as it has the challenge.
+  std::chrono::milliseconds loginProofGrace{1000};
   std::chrono::milliseconds sharedMemoryLockTimeout{2000};
   // The self-test: wait before connecting, wait before the second try, time it stays connected.
   std::chrono::milliseconds selfTestDelay{5000};

@@ -21,6 +21,8 @@ constexpr std::size_t kMaxClientName = 253;
 // How many requests of one buffer are handled in one hold of the server lock: a client that
 // pipelines many holds it no longer than a few requests take before others get their turn.
 constexpr int kRequestsPerTurn = 16;
+// How often a login waiting for its place looks whether its turn has come.
+constexpr std::chrono::milliseconds kLoginPlaceLook{50};
 
 // A user name for the log: the client's text, quoted (a refused login's name is whatever the
 // client sent).
@@ -59,7 +61,27 @@ void CRequestDispatcher::ProcessRequests(ClientAsker& asker, const char* text, s
 bool CRequestDispatcher::ResumeHeld(ClientAsker& asker) {
   ServerLockGuard lock(m_host);
   ClientSession& session = asker.Session();
-  if (!session.held || std::chrono::steady_clock::now() < session.resumeAt) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (!session.held || now < session.resumeAt) return false;
+  if (session.loginWaitsForPlace) {
+    // A login waiting for its place looks again for its turn, until its wait runs out.
+    const ClientAsker::LoginPlace place = asker.AskLoginPlace();
+    if (place == ClientAsker::LoginPlace::Wait) {
+      session.resumeAt = now + kLoginPlaceLook;
+      return false;
+    }
+    session.loginWaitsForPlace = false;
+    if (place == ClientAsker::LoginPlace::Refused) {
+      session.held = false;
+      session.heldReply.clear();
+      session.heldRest.clear();
+      session.login.reset();
+      asker.SendReply(NoRoomReply(HelloPlace::LoggedInUser));
+      asker.Leave();
+      return true;
+    }
+    session.loginBegunAt = now;
+  }
   session.held = false;
   session.heldLoginAnswer = false;
   const std::string reply = std::move(session.heldReply);
@@ -75,6 +97,7 @@ void CRequestDispatcher::DropHeld(ClientAsker& asker) {
   ServerLockGuard lock(m_host);
   ClientSession& session = asker.Session();
   if (!session.held) return;
+  session.loginWaitsForPlace = false;
   if (session.heldLoginAnswer) m_throttle.Release(asker.Address(), session.resumeAt, std::chrono::steady_clock::now());
   session.held = false;
   session.heldLoginAnswer = false;
@@ -262,9 +285,16 @@ void CRequestDispatcher::OnLogin(ClientAsker& asker, std::string_view token) {
   }
 
   // A login begun before the hello holds its place as a logged-in user's client would: within
-  // the share of those places, which keeps the places of shutdown clients.
-  if (!asker.IsLocal() && !session.helloReceived && !session.loggedIn && !(session.login && session.login->AwaitingProof()) &&
-      !asker.HasRoomForLogin()) {
+  // the share of those places, which keeps the places of shutdown clients. One that finds them
+  // held waits for its turn, its challenge held meanwhile.
+  ClientAsker::LoginPlace place = ClientAsker::LoginPlace::Granted;
+  bool asked = false;  // else it keeps the place its exchange under way holds, and that one's time
+  if (!asker.IsLocal() && !session.helloReceived && !session.loggedIn && !(session.login && session.login->AwaitingProof())) {
+    session.loginWaitSince = std::chrono::steady_clock::now();  // its place in the turns, should it wait
+    place = asker.AskLoginPlace();
+    asked = true;
+  }
+  if (place == ClientAsker::LoginPlace::Refused) {
     session.login.reset();
     asker.SendReply(NoRoomReply(HelloPlace::LoggedInUser));
     asker.Leave();
@@ -277,7 +307,17 @@ void CRequestDispatcher::OnLogin(ClientAsker& asker, std::string_view token) {
     return;
   }
   session.login = std::move(exchange);
-  asker.SendReply(std::to_string(LOGIN_CHALLENGE_REPLY) + "," + reply);
+  const std::string challenge = std::to_string(LOGIN_CHALLENGE_REPLY) + "," + reply;
+  const auto now = std::chrono::steady_clock::now();
+  if (place == ClientAsker::LoginPlace::Wait) {
+    session.HoldAnswer(challenge, now + kLoginPlaceLook);
+    session.loginWaitsForPlace = true;
+    session.loginWaitSince = now;
+    return;
+  }
+  session.loginWaitsForPlace = false;
+  if (asked) session.loginBegunAt = now;
+  asker.SendReply(challenge);
 }
 
 void CRequestDispatcher::RefuseLogin(ClientAsker& asker, const std::string& why) {

@@ -30,25 +30,37 @@ void Signal(int eventFd) {
   (void)!::write(eventFd, &one, sizeof one);
 }
 
-// The grants kept per address: more than any share needs to tell addresses apart.
-constexpr std::size_t kMostGivenKept = 256;
-// Addresses whose grants are looked through for the ones past the window, once this many.
-constexpr std::size_t kAddressesGivenKept = 4096;
-
-// A job that has ended and is to be told so, outside the queue's lock.
-struct Ended {
-  CLogTransferQueue::Job job;
-  CLogTransferQueue::Outcome outcome;
-};
-
 void Tell(CLogTransferQueue::Job& job, const CLogTransferQueue::Outcome& outcome) {
   job.transfer.reset();  // the socket and the file go before the report
   if (job.done) job.done(outcome);
 }
 
+template <typename Ended>
 void Tell(std::vector<Ended>& ended) {
   for (Ended& each : ended) Tell(each.job, each.outcome);
   ended.clear();
+}
+
+// Takes the oldest job of the next address in `turns` that `eligible` accepts, moving that
+// address to the end of the round when it has more; false when none is eligible.
+template <typename Job, typename Eligible>
+bool TakeInTurn(std::map<std::string, std::deque<Job>>& byAddress, std::deque<std::string>& turns,
+                const Eligible& eligible, Job& taken) {
+  for (auto turn = turns.begin(); turn != turns.end(); ++turn) {
+    if (!eligible(*turn)) continue;
+    const std::string address = std::move(*turn);
+    turns.erase(turn);
+    const auto jobs = byAddress.find(address);
+    taken = std::move(jobs->second.front());
+    jobs->second.pop_front();
+    if (jobs->second.empty()) {
+      byAddress.erase(jobs);
+    } else {
+      turns.push_back(address);  // its next one waits for the others' turns
+    }
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -69,29 +81,69 @@ std::string CLogTransferQueue::ConnectErrorText(int error) { return "Error on co
 std::string CLogTransferQueue::SendTimeoutText() { return "Error Send " + std::to_string(ETIMEDOUT); }
 
 bool CLogTransferQueue::Post(Job job) {
-  std::unique_lock lock(m_mutex);
-  if (m_stopping || CountOf(m_perAsker, job.asker) >= m_limits.mostPerAsker ||
-      CountOf(m_perAddress, job.address) >= m_limits.mostPerAddress) {
-    return false;
+  std::vector<Ended> ended;
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_stopping || CountOf(m_perAsker, job.asker) >= m_limits.mostPerAsker) return false;
+    if (!m_watcher) {
+      auto watcher = std::make_unique<CSmallStackThread>();
+      if (watcher->Start([this] { Watcher(); })) m_watcher = std::move(watcher);
+    }
+    StartWorkers();
+    if (m_workers.empty() || !m_watcher) return false;
+    job.serial = ++m_nextSerial;
+    if (PlaceFree(job.address)) {
+      ++m_perAsker[job.asker];
+      Begin(std::move(job), ended);
+    } else {
+      // It waits for a place in the line, its file closed meanwhile.
+      const auto queued = m_queued.find(job.address);
+      const int ownQueued = queued == m_queued.end() ? 0 : static_cast<int>(queued->second.size());
+      if (ownQueued >= m_limits.mostQueuedPerAddress || !job.reopen) return false;
+      if (m_queuedCount >= m_limits.mostQueued) {
+        Ended displaced;
+        if (!TakeDisplaced(job.address, displaced.job)) return false;
+        displaced.outcome = {0, false, ConnectErrorText(EAGAIN)};
+        ended.push_back(std::move(displaced));
+      }
+      job.transfer.reset();
+      ++m_perAsker[job.asker];
+      auto& line = m_queued[job.address];
+      if (line.empty()) m_queuedTurns.push_back(job.address);
+      line.push_back(std::move(job));
+      ++m_queuedCount;
+    }
   }
+  Tell(ended);
+  return true;
+}
+
+bool CLogTransferQueue::PlaceFree(const std::string& address) const {
+  const int held = m_running + m_waitingCount + static_cast<int>(m_parked.size());
+  return held < m_limits.mostRunning + m_limits.mostWaiting && CountOf(m_perAddress, address) < m_limits.mostPerAddress;
+}
+
+void CLogTransferQueue::StartWorkers() {
   // Threads are started as transfers come, up to the limit, and then kept for the next ones.
   if (m_idle <= m_waitingCount && static_cast<int>(m_workers.size()) < m_limits.mostRunning) {
     auto worker = std::make_unique<CSmallStackThread>();
     if (worker->Start([this] { Worker(); })) m_workers.push_back(std::move(worker));
   }
-  if (!m_watcher) {
-    auto watcher = std::make_unique<CSmallStackThread>();
-    if (watcher->Start([this] { Watcher(); })) m_watcher = std::move(watcher);
+}
+
+void CLogTransferQueue::Begin(Job job, std::vector<Ended>& ended) {
+  if (!job.transfer) {
+    std::string failure;
+    job.transfer = job.reopen(failure);
+    if (!job.transfer) {
+      Release(m_perAsker, job.asker);
+      ended.push_back({std::move(job), {0, false, failure}});
+      return;
+    }
   }
-  if (m_workers.empty() || !m_watcher) return false;
-  const int held = m_running + m_waitingCount + static_cast<int>(m_parked.size());
-  const bool full = held >= m_limits.mostRunning + m_limits.mostWaiting;
-  Job displaced;
-  if (full && !TakeDisplaced(job.address, displaced)) return false;
   // The connect back begins now, beside the transfers ahead: a client that answers is ready
   // when its turn comes, and one that never answers holds no thread meanwhile.
   const auto now = Clock::now();
-  job.serial = ++m_nextSerial;
   job.connectBy = now + m_limits.connectTimeout;
   job.since = now;
   job.transfer->SetStopSignal(m_stopSignal);
@@ -105,11 +157,7 @@ bool CLogTransferQueue::Post(Job job) {
   } else if (job.connectError == 0 && error != ETIMEDOUT) {
     job.connectError = error == 0 ? ECONNREFUSED : error;
   }
-  ++m_perAsker[job.asker];
   ++m_perAddress[job.address];
-  auto& given = m_given[job.address];
-  given.push_back(now);
-  if (given.size() > kMostGivenKept) given.pop_front();
   if (job.connected) {
     MakeReady(std::move(job));
   } else {
@@ -117,9 +165,15 @@ bool CLogTransferQueue::Post(Job job) {
     job.deadline = job.connectError != 0 ? now : job.connectBy;
     Park(std::move(job));
   }
-  lock.unlock();
-  if (full) Tell(displaced, {0, false, ConnectErrorText(EAGAIN)});
-  return true;
+}
+
+void CLogTransferQueue::GiveFreePlaces(std::vector<Ended>& ended) {
+  Job next;
+  while (m_queuedCount > 0 && !m_stopping &&
+         TakeInTurn(m_queued, m_queuedTurns, [this](const std::string& address) { return PlaceFree(address); }, next)) {
+    --m_queuedCount;
+    Begin(std::move(next), ended);
+  }
 }
 
 void CLogTransferQueue::MakeReady(Job job) {
@@ -127,6 +181,7 @@ void CLogTransferQueue::MakeReady(Job job) {
   if (waiting.empty()) m_turns.push_back(job.address);
   waiting.push_back(std::move(job));
   ++m_waitingCount;
+  StartWorkers();
   m_changed.notify_one();
 }
 
@@ -138,111 +193,24 @@ void CLogTransferQueue::Park(Job job) {
 void CLogTransferQueue::WakeWatcher() { Signal(m_wake); }
 
 bool CLogTransferQueue::TakeDisplaced(const std::string& address, Job& displaced) {
-  const int newHeld = CountOf(m_perAddress, address) + 1;
-  // The address that holds most, with a transfer not sending.
-  std::string most;
-  int mostHeld = newHeld;
-  const auto consider = [&](const std::string& other) {
-    const int held = CountOf(m_perAddress, other);
-    if (held > mostHeld) {
-      most = other;
-      mostHeld = held;
-    }
-  };
-  for (const auto& waiting : m_waiting) consider(waiting.first);
-  for (const Job& parked : m_parked) consider(parked.address);
-  if (!most.empty()) {
-    displaced = TakeNewestNotSending(most);
-    Forget(displaced);
-    return true;
+  const auto own = m_queued.find(address);
+  const int newQueued = (own == m_queued.end() ? 0 : static_cast<int>(own->second.size())) + 1;
+  auto most = m_queued.end();
+  for (auto queued = m_queued.begin(); queued != m_queued.end(); ++queued) {
+    if (queued->first == address) continue;
+    if (most == m_queued.end() || queued->second.size() > most->second.size()) most = queued;
   }
-  // Else the transfer whose client has gone longest without taking anything, of an address
-  // that would hold no fewer than the new one's.
-  const auto now = Clock::now();
-  std::erase_if(m_tookOver, [&](const auto& entry) { return now - entry.second >= m_limits.takeOverPause; });
-  if (m_tookOver.count(address) == 0) {
-    auto longest = m_parked.end();
-    for (auto job = m_parked.begin(); job != m_parked.end(); ++job) {
-      if (CountOf(m_perAddress, job->address) < newHeld) continue;
-      if (longest == m_parked.end() || job->since < longest->since) longest = job;
-    }
-    if (longest != m_parked.end()) {
-      m_tookOver[longest->address] = now;
-      displaced = std::move(*longest);
-      m_parked.erase(longest);
-      Forget(displaced);
-      return true;
-    }
+  // It keeps at least as many waiting as the new request's address then.
+  if (most == m_queued.end() || static_cast<int>(most->second.size()) - 1 < newQueued) return false;
+  displaced = std::move(most->second.back());
+  most->second.pop_back();
+  --m_queuedCount;
+  Release(m_perAsker, displaced.asker);
+  if (most->second.empty()) {
+    m_queuedTurns.erase(std::find(m_queuedTurns.begin(), m_queuedTurns.end(), most->first));
+    m_queued.erase(most);
   }
-  // Else the newest transfer not sending of the address that has been given most places of
-  // late, more than the new one's: clients that read as fast as they are sent to, and ask again
-  // at once, share the places with an address that has had none.
-  const int ownGiven = Given(address, now);
-  std::string richest;
-  int richestGiven = ownGiven;
-  const auto weigh = [&](const std::string& other) {
-    if (other == address || CountOf(m_perAddress, other) < newHeld) return;
-    const int given = Given(other, now);
-    if (given > richestGiven) {
-      richest = other;
-      richestGiven = given;
-    }
-  };
-  for (const auto& waiting : m_waiting) weigh(waiting.first);
-  for (const Job& parked : m_parked) weigh(parked.address);
-  if (richest.empty()) return false;
-  displaced = TakeNewestNotSending(richest);
-  Forget(displaced);
   return true;
-}
-
-int CLogTransferQueue::Given(const std::string& address, Clock::time_point now) {
-  if (m_given.size() >= kAddressesGivenKept) {
-    std::erase_if(m_given, [&](const auto& entry) { return now - entry.second.back() >= m_limits.shareWindow; });
-  }
-  int given = 0;
-  const auto found = m_given.find(address);
-  if (found != m_given.end()) {
-    auto& times = found->second;
-    while (!times.empty() && now - times.front() >= m_limits.shareWindow) times.pop_front();
-    given = static_cast<int>(times.size());
-    if (times.empty()) m_given.erase(found);
-  }
-  return std::max(given, CountOf(m_perAddress, address));
-}
-
-CLogTransferQueue::Job CLogTransferQueue::TakeNewestNotSending(const std::string& address) {
-  std::uint64_t newest = 0;
-  bool newestParked = false;
-  const auto waiting = m_waiting.find(address);
-  if (waiting != m_waiting.end()) {
-    for (const Job& job : waiting->second) newest = std::max(newest, job.serial);
-  }
-  for (const Job& job : m_parked) {
-    if (job.address == address && job.serial > newest) {
-      newest = job.serial;
-      newestParked = true;
-    }
-  }
-  if (!newestParked) return TakeReady(address, newest);
-  const auto found = std::find_if(m_parked.begin(), m_parked.end(), [&](const Job& job) { return job.serial == newest; });
-  Job job = std::move(*found);
-  m_parked.erase(found);
-  return job;
-}
-
-CLogTransferQueue::Job CLogTransferQueue::TakeReady(const std::string& address, std::uint64_t serial) {
-  const auto waiting = m_waiting.find(address);
-  auto& jobs = waiting->second;
-  const auto found = std::find_if(jobs.begin(), jobs.end(), [&](const Job& job) { return job.serial == serial; });
-  Job job = std::move(*found);
-  jobs.erase(found);
-  --m_waitingCount;
-  if (jobs.empty()) {
-    m_turns.erase(std::find(m_turns.begin(), m_turns.end(), address));
-    m_waiting.erase(waiting);
-  }
-  return job;
 }
 
 void CLogTransferQueue::Forget(const Job& job) {
@@ -252,6 +220,7 @@ void CLogTransferQueue::Forget(const Job& job) {
 
 void CLogTransferQueue::Stop() {
   std::map<std::string, std::deque<Job>> dropped;
+  std::map<std::string, std::deque<Job>> queued;
   std::vector<Job> parked;
   std::vector<std::unique_ptr<CSmallStackThread>> workers;
   std::unique_ptr<CSmallStackThread> watcher;
@@ -260,6 +229,9 @@ void CLogTransferQueue::Stop() {
     m_stopping = true;
     dropped.swap(m_waiting);
     parked.swap(m_parked);
+    queued.swap(m_queued);
+    m_queuedTurns.clear();
+    m_queuedCount = 0;
     m_turns.clear();
     m_waitingCount = 0;
     workers.swap(m_workers);
@@ -269,6 +241,7 @@ void CLogTransferQueue::Stop() {
   m_changed.notify_all();
   dropped.clear();  // their files close
   parked.clear();
+  queued.clear();
   workers.clear();  // joins each; a sending transfer ends at once
   watcher.reset();
 }
@@ -290,17 +263,9 @@ void CLogTransferQueue::Worker() {
 }
 
 CLogTransferQueue::Job CLogTransferQueue::TakeNextInTurn() {
-  const std::string address = std::move(m_turns.front());
-  m_turns.pop_front();
-  const auto waiting = m_waiting.find(address);
-  Job job = std::move(waiting->second.front());
-  waiting->second.pop_front();
+  Job job;
+  TakeInTurn(m_waiting, m_turns, [](const std::string&) { return true; }, job);
   --m_waitingCount;
-  if (waiting->second.empty()) {
-    m_waiting.erase(waiting);
-  } else {
-    m_turns.push_back(address);  // its next transfer waits for the others' turns
-  }
   return job;
 }
 
@@ -327,14 +292,16 @@ void CLogTransferQueue::Run(Job& job) {
     Park(std::move(job));
     return;
   }
+  std::vector<Ended> ended;
   {
-    // Its place is free before its client hears that it ended: a client that asks again as
-    // soon as it is told finds the place it held.
+    // Its place goes to the next request waiting before its client hears that it ended.
     std::lock_guard lock(m_mutex);
     --m_running;
     Forget(job);
     if (m_stopping) return;  // the server is stopping: nobody is told any more
+    GiveFreePlaces(ended);
   }
+  Tell(ended);
   if (job.done) job.done(outcome);
   job.transfer.reset();  // closing the socket ends the data for the client
 }
@@ -396,6 +363,7 @@ void CLogTransferQueue::Watcher() {
       Forget(taken);
       ended.push_back({std::move(taken), {0, false, ConnectErrorText(error == 0 ? ECONNREFUSED : error)}});
     }
+    GiveFreePlaces(ended);
     if (ended.empty()) continue;
     lock.unlock();
     Tell(ended);

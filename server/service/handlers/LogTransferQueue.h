@@ -7,8 +7,8 @@
 // A sending thread is only ever given to a transfer whose client has taken its connection and
 // can take data: a watcher thread waits for the connects and for clients that stopped reading,
 // and each transfer sends in turns of at most `turn` while others wait for a thread. The connect
-// back starts when the transfer is queued and must be made within the connect time-out of that
-// moment; a transfer whose client takes nothing for the send time-out (its waits for a turn not
+// back starts when the transfer gets its place and must be made within the connect time-out of
+// that moment; a transfer whose client takes nothing for the send time-out (its waits for a turn not
 // counted) ends then. So a client that never accepts or never reads costs the others at most
 // one turn, not its whole time-out.
 //
@@ -16,17 +16,20 @@
 // another: the free threads go round the addresses that have transfers ready to send, taking
 // the oldest transfer of each in turn, and an address that comes to be ready joins the round at
 // its end. A client thus waits for at most one turn per other address before its own begins.
-// When every place is held, a new transfer takes the place of another address's: the newest
-// transfer not sending of the address that holds most, when that address would still hold at
-// least as many as the new transfer's then; else that of the transfer whose client has gone
-// longest without taking anything (its connect not made, or not reading), when its address
-// holds at least as many as the new transfer's would, and the new transfer's address has lost no
-// place so for `takeOverPause`; else the newest transfer not sending of the address that has
-// been given most places within `shareWindow` (or holds most, if more), when that is more than
-// the new transfer's address has been given and it holds at least as many as the new one's
-// would. So clients that read as fast as they are sent to and ask again at once do not keep the
-// places from an address that has had none. The displaced transfer ends at once, refused like
-// one that finds no room. Otherwise the new transfer is refused.
+//
+// A place once given is never taken back: a transfer ends only when its file has gone, when its
+// client has not taken its connection within the connect time-out, or when its client has taken
+// nothing for the send time-out. A transfer that finds every place held (or its address holding
+// `mostPerAddress`) waits for one without a file or a socket, in the line of requests: the places
+// that come free go round the addresses with requests waiting, the oldest of each in turn, so a
+// request waits for the places of the requests of other addresses ahead of it in that round,
+// however many addresses they use. The line holds at most `mostQueued` requests, and
+// `mostQueuedPerAddress` of one address; when it is full, a new request takes the line's place of
+// the newest request of the address that has most waiting, when that address would still have
+// at least as many waiting as the new request's; that request ends at once, refused like one
+// that finds no room. Otherwise the new request is refused. With `mostQueued` at least the
+// server's connections, each asking once, a request of an address with none waiting always finds
+// a place in the line.
 //
 // Stop() ends everything at once: the transfers not sending are dropped (their files closed),
 // the sending ones stop waiting for their clients (their send fails with ECANCELED), and no
@@ -64,13 +67,10 @@ class CLogTransferQueue {
     // The longest a transfer sends while others wait for a thread, and so the longest a client
     // that stops reading holds one.
     std::chrono::milliseconds turn{100};
-    // How long an address whose transfer lost its place to another may not take a place that
-    // way itself: else addresses holding one transfer each would take each other's places as
-    // fast as they can ask.
-    std::chrono::milliseconds takeOverPause{1000};
-    // How far back the places given to each address are counted, for the share by address of
-    // transfers whose clients read as fast as they are sent to.
-    std::chrono::milliseconds shareWindow{60000};
+    // The requests waiting for a place: in all (one for each connection the server takes by
+    // default), and of one client address.
+    int mostQueued = 256;
+    int mostQueuedPerAddress = 8;
   };
 
   // How a transfer ended: `connected` tells a send failure from a connect failure; `text` is the
@@ -83,6 +83,9 @@ class CLogTransferQueue {
 
   struct Job {
     std::unique_ptr<CFileSendSocket> transfer;  // the open file, no socket yet
+    // Opens the file anew for a request that waited for its place (its file was closed
+    // meanwhile); on failure null, with the report's text in `failure`.
+    std::function<std::unique_ptr<CFileSendSocket>(std::string& failure)> reopen;
     std::uint64_t asker = 0;                    // who asked (ClientAsker::Id)
     std::string address;                        // dotted IPv4 address of the client
     std::string localAddress;                   // the server's address the request reached, bound first
@@ -113,14 +116,20 @@ class CLogTransferQueue {
   // The report text of a transfer whose client took nothing for the send time-out.
   static std::string SendTimeoutText();
 
-  // Queues `job`. False, with the job dropped, when every place is held and none can be taken
-  // (see above), when its asker or its address holds its most places, when no thread can run
-  // it, or after Stop. A transfer that `job` displaces is told on the calling thread, before
-  // Post returns, with ConnectErrorText(EAGAIN).
+  // Queues `job`, or has it wait for a place. False, with the job dropped, when its asker holds
+  // its most places, when it can neither have a place nor wait for one (see above), when no
+  // thread can run it, or after Stop. A waiting request that `job` displaces is told on the
+  // calling thread, before Post returns, with ConnectErrorText(EAGAIN).
   [[nodiscard]] bool Post(Job job);
   void Stop();
 
  private:
+  // A job that has ended and is to be told so, outside the queue's lock.
+  struct Ended {
+    Job job;
+    Outcome outcome;
+  };
+
   void Worker();
   // Sends the job's file in turns until it ends (its place given back, then its report) or is
   // handed to the watcher (or dropped, stopping).
@@ -132,18 +141,20 @@ class CLogTransferQueue {
   void Park(Job job);
   // Under m_mutex: takes the ready job whose turn it is.
   Job TakeNextInTurn();
-  // Under m_mutex, every place held: takes the job whose place goes to a new one of `address`
-  // (see above). False when there is none.
+  // Under m_mutex: the job gets its place: its connect back begins (or its file, closed while it
+  // waited, cannot be opened again: then it is in `ended`).
+  void Begin(Job job, std::vector<Ended>& ended);
+  // Under m_mutex: gives the free places to the waiting requests, round their addresses.
+  void GiveFreePlaces(std::vector<Ended>& ended);
+  // Under m_mutex: whether a transfer of `address` can have a place now.
+  bool PlaceFree(const std::string& address) const;
+  // Under m_mutex: the line is full; takes the newest waiting request of the address with most
+  // waiting, when it keeps at least as many as `address` would. False when there is none.
   bool TakeDisplaced(const std::string& address, Job& displaced);
-  // Under m_mutex: takes the job with `serial` out of the ready ones.
-  Job TakeReady(const std::string& address, std::uint64_t serial);
   // Under m_mutex: counts a job less for its asker and its address.
   void Forget(const Job& job);
-  // Under m_mutex: the share score of `address` at `now`: the places it was given within the
-  // share window, or those it holds if more. Drops the grants past the window.
-  int Given(const std::string& address, std::chrono::steady_clock::time_point now);
-  // Under m_mutex: takes the newest job not sending of `address` (one must exist).
-  Job TakeNewestNotSending(const std::string& address);
+  // Starts a sending thread when the ready jobs outnumber the idle ones, up to the limit.
+  void StartWorkers();
   void WakeWatcher();
 
   const Limits m_limits;
@@ -160,12 +171,12 @@ class CLogTransferQueue {
   std::uint64_t m_nextSerial = 0;
   int m_idle = 0;     // workers waiting for a job
   int m_running = 0;  // jobs sending
-  std::map<std::uint64_t, int> m_perAsker;  // jobs waiting or running, by asker
-  std::map<std::string, int> m_perAddress;  // likewise, by client address
-  // When an address last lost a place to one that waited on its client no longer.
-  std::map<std::string, std::chrono::steady_clock::time_point> m_tookOver;
-  // The places given to each address, the oldest first, within the share window.
-  std::map<std::string, std::deque<std::chrono::steady_clock::time_point>> m_given;
+  std::map<std::uint64_t, int> m_perAsker;  // jobs holding a place or waiting for one, by asker
+  std::map<std::string, int> m_perAddress;  // holding a place, by client address
+  // Waiting for a place, by client address, the oldest first; none empty.
+  std::map<std::string, std::deque<Job>> m_queued;
+  std::deque<std::string> m_queuedTurns;  // the addresses of m_queued, each once, the next turn first
+  int m_queuedCount = 0;
   bool m_stopping = false;
   std::vector<std::unique_ptr<CSmallStackThread>> m_workers;
   std::unique_ptr<CSmallStackThread> m_watcher;

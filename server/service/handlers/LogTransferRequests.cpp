@@ -63,8 +63,15 @@ LogTransferRequests::LogTransferRequests(ClientServiceHost& host, LogFolders fol
       m_folders(std::move(folders)),
       m_settings(settings),
       m_refusalPacing(settings.refusalSpacing, std::chrono::milliseconds(0)),
-      m_queue({settings.mostRunning, settings.mostWaiting, settings.mostPerConnection, settings.mostPerAddress,
-               settings.connectTimeout, settings.sendTimeout, settings.turn}) {}
+      m_queue({.mostRunning = settings.mostRunning,
+               .mostWaiting = settings.mostWaiting,
+               .mostPerAsker = settings.mostPerConnection,
+               .mostPerAddress = settings.mostPerAddress,
+               .connectTimeout = settings.connectTimeout,
+               .sendTimeout = settings.sendTimeout,
+               .turn = settings.turn,
+               .mostQueued = settings.mostQueued,
+               .mostQueuedPerAddress = settings.mostQueuedPerAddress}) {}
 
 bool LogTransferRequests::HandleRequest(int code, std::string_view fields, RequestContext& context) {
   switch (code) {
@@ -164,6 +171,15 @@ int LogTransferRequests::StartFileTransfer(std::string_view fields, RequestConte
   job.address = address;
   job.localAddress = LocalHost(context.Asker());
   job.port = port;
+  // A request that waits for its place has its file closed meanwhile, and opened again then.
+  job.reopen = [transferId, path, resolved = m_folders.Resolve(path)](std::string& failure) {
+    const int reopened = OpenLogFileForSending(resolved);
+    if (reopened < 0) {
+      failure = path + " : Couldn't Open File";
+      return std::unique_ptr<CFileSendSocket>();
+    }
+    return std::make_unique<CFileSendSocket>(transferId, path, CFileSendSocket::kDirectionPut, reopened);
+  };
   Requester requester{context.Asker().AskerHandle(), context.Asker().Description(), address, context.LoggedIn(),
                       context.Asker().LogBudgets()};
   job.done = [this, serial, transferId, path,

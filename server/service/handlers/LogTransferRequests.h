@@ -18,11 +18,11 @@
 // talks to); it waits at most the connect time-out, and a client that takes nothing for the send
 // time-out ends its transfer; a client that does not accept or does not read holds no sending
 // thread meanwhile (LogTransferQueue.h).
-// When the queue has no room for it (a full queue gives an address holding few transfers the
-// place of another address's transfer not sending, which is then reported refused:
-// LogTransferQueue.h),
-// or the asking connection or its address has its share of it queued already, the request is
-// refused with 803,{id},0,Error on connect - 11 (EAGAIN: try again later): one refusal a second
+// A request that finds every place held waits for one in the queue's line, its turns going round
+// the client addresses (LogTransferQueue.h). When that line has no room for it (a full line gives
+// an address with few requests waiting the place of the newest request of the address with most,
+// which is then reported refused), or the asking connection has its share of two already, the
+// request is refused with 803,{id},0,Error on connect - 11 (EAGAIN: try again later): one refusal a second
 // per client address (the connection's further requests wait behind it), so that asking again
 // at once after each refusal costs the server nothing more.
 // Over the shared-memory link 801 is ignored.
@@ -60,6 +60,9 @@ class LogTransferRequests : public RequestHandler {
     int mostWaiting = 32;  // transfers waiting for their turn
     int mostPerConnection = CLogTransferQueue::Limits().mostPerAsker;  // queued or running, per connection
     int mostPerAddress = CLogTransferQueue::Limits().mostPerAddress;    // likewise, per client address
+    // Requests waiting for a place, in all and per client address.
+    int mostQueued = CLogTransferQueue::Limits().mostQueued;
+    int mostQueuedPerAddress = CLogTransferQueue::Limits().mostQueuedPerAddress;
     std::chrono::milliseconds refusalSpacing{1000};  // between refusals for want of room, per address
   };
 

@@ -284,7 +284,8 @@ TEST_F(LogTransferTest, ClientNotListeningIsAConnectError) {
 
 // Transfers wait for their clients on threads of their own: while ten of them wait on a port
 // that never accepts, the requester and everyone else are answered at once; beyond the queue's
-// room a request is refused at once; each waiting transfer reports its connect time-out.
+// room (here with no line of requests waiting for a place) a request is refused at once; each
+// waiting transfer reports its connect time-out.
 // Two transfers at a time, eight more waiting, a connect time-out of 1.5 s.
 class QueuedTransfers : public LogTransferTest {
  protected:
@@ -292,15 +293,16 @@ class QueuedTransfers : public LogTransferTest {
     adjusted.connectTimeout = 1500ms;
     adjusted.mostRunning = 2;
     adjusted.mostWaiting = 8;
+    adjusted.mostQueued = 0;
     adjusted.mostPerConnection = 100;  // only the queue's own room counts here
     adjusted.mostPerAddress = 100;
   }
 };
 
-// The queue's default room and shares, with a connect time-out of 1.5 s.
+// The queue's default room and shares, with a connect time-out far beyond the test's bounds.
 class SharedTransfers : public LogTransferTest {
  protected:
-  void AdjustSettings(LogTransferRequests::Settings& adjusted) override { adjusted.connectTimeout = 1500ms; }
+  void AdjustSettings(LogTransferRequests::Settings& adjusted) override { adjusted.connectTimeout = 60s; }
 };
 
 // A connect time-out far beyond the test's bounds.
@@ -337,8 +339,8 @@ TEST_F(QueuedTransfers, TransfersWaitingForTheirClientsHoldUpNobody) {
 }
 
 // One connection, or several from one address, asking for more files than the queue holds to a
-// port that never accepts, have their share queued and the rest refused at once: a client at
-// another address gets its file meanwhile.
+// port that never accepts, have their share queued (holding places, or waiting for them) and the
+// rest refused at once: a client at another address gets its file meanwhile.
 TEST_F(SharedTransfers, OneClientCannotTakeTheQueueFromTheOthers) {
   WriteLog("Q1UPS/Data/19980408.DAT", "x\r\n");
   NeverAcceptingPort blackhole;
@@ -357,7 +359,7 @@ TEST_F(SharedTransfers, OneClientCannotTakeTheQueueFromTheOthers) {
     }
   };
   int queued = 0;
-  for (int c = 0; c < 5; ++c) {
+  for (int c = 0; c < 9; ++c) {
     LoopbackClient& flooder = c == 0 ? *client : *flooders.emplace_back(Connect());
     for (int id = 1; id <= shares.mostRunning + shares.mostWaiting; ++id) {
       flooder.Send(request + std::to_string(id) + ",19980408.DAT,0||190||");
@@ -370,7 +372,7 @@ TEST_F(SharedTransfers, OneClientCannotTakeTheQueueFromTheOthers) {
       EXPECT_EQ(answer(flooder), "191");
     }
   }
-  EXPECT_EQ(queued, shares.mostPerAddress);
+  EXPECT_EQ(queued, shares.mostPerAddress + shares.mostQueuedPerAddress);
 
   auto other = Connect(1, "OTHER", "127.0.0.7");
   TransferListener listener(0, "127.0.0.7");
@@ -396,9 +398,10 @@ class FairTransfers : public LogTransferTest {
 
 // The transfer thread goes round the addresses with transfers waiting, one each in turn: an
 // address that comes last is served after one transfer of each other address, not after all of
-// theirs. The queue being full, it takes the place of the newest waiting transfer of the address
-// that holds most, which is refused at once. Each transfer here sends more than the sockets
-// hold, so it lasts until the test reads it: the test decides when each one ends.
+// theirs. The queue being full, it waits for a place, which it gets when the first transfer
+// ends, before the others of the first address: no transfer is refused. Each transfer here sends
+// more than the sockets hold, so it lasts until the test reads it: the test decides when each
+// one ends.
 TEST_F(FairTransfers, TheThreadGoesRoundTheAddressesAndAFullQueueMakesRoomForANewOne) {
   // More than the sending socket's buffer holds (4 MiB at most).
   const std::string line = std::string(4000, 'x') + "\r\n";
@@ -440,13 +443,11 @@ TEST_F(FairTransfers, TheThreadGoesRoundTheAddressesAndAFullQueueMakesRoomForANe
   ASSERT_EQ(::poll(&first, 1, 10000), 1) << "the first transfer never began";
   EXPECT_EQ(post(addresses[1], 1), "191");
   EXPECT_EQ(post(addresses[1], 2), "191");  // one running, four waiting: full
-  EXPECT_EQ(post(addresses[2], 1), "191");
-  // The first address's newest made room for the last address.
-  EXPECT_EQ(ReadMessage(*addresses[0].asker), "803,3,0,Error on connect - " + std::to_string(EAGAIN));
+  EXPECT_EQ(post(addresses[2], 1), "191");  // waits for a place
 
   // The order in which the addresses are served: each transfer is read to its end.
   std::string order;
-  while (order.size() < 5) {
+  while (order.size() < 6) {
     std::vector<pollfd> ready;
     for (const Address& address : addresses) ready.push_back({address.listener->Handle(), POLLIN, 0});
     for (const Back& back : backs) ready.push_back({back.fd, POLLIN, 0});
@@ -476,8 +477,18 @@ TEST_F(FairTransfers, TheThreadGoesRoundTheAddressesAndAFullQueueMakesRoomForANe
     std::erase_if(backs, [](const Back& back) { return back.fd < 0; });
   }
   for (const Back& back : backs) ::close(back.fd);
-  // 127.0.0.1 twice (its first was running), then 127.0.0.8, 127.0.0.7 and 127.0.0.8 again.
-  EXPECT_EQ(order, "11878");
+  // 127.0.0.1 twice (its first was running; the first's place went to 127.0.0.7, which joined
+  // the round last), then 127.0.0.8, 127.0.0.7, 127.0.0.1 and 127.0.0.8 again.
+  EXPECT_EQ(order, "118718");
+  // Every transfer reported its file sent.
+  for (Address& address : addresses) {
+    const int asked = address.at[8] == '1' ? 3 : address.at[8] == '8' ? 2 : 1;
+    std::set<std::string> reports;
+    for (int i = 0; i < asked; ++i) reports.insert(ReadMessage(*address.asker));
+    std::set<std::string> expected;
+    for (int id = 1; id <= asked; ++id) expected.insert("803," + std::to_string(id) + ",1,Q1UPS/Data/19980408.DAT");
+    EXPECT_EQ(reports, expected) << address.at;
+  }
 }
 
 // A connection that asks again at once after each refusal gets its refusals one spacing apart,
@@ -687,10 +698,19 @@ TEST_F(StalledTransfers, AClientThatStopsReadingHoldsNoSendingThread) {
   EXPECT_EQ(Ask(*client, "380,3,0"), "381");  // the stalled one has not ended
 }
 
+// Two places, clients with a second for the connect back.
+class BriefConnects : public CrowdedTransfers {
+ protected:
+  void AdjustSettings(LogTransferRequests::Settings& adjusted) override {
+    CrowdedTransfers::AdjustSettings(adjusted);
+    adjusted.connectTimeout = 1s;
+  }
+};
+
 // Both places held by two addresses, one transfer each waiting for a connect that never comes:
-// a third address takes the place of the one that has waited longest, which is reported
-// refused, and gets its file; the other still waits.
-TEST_F(CrowdedTransfers, ANewAddressTakesThePlaceOfTheTransferWaitingLongestOnItsClient) {
+// a third address waits for a place, takes none of theirs (each ends at its own connect
+// time-out), and gets its file once one of them has ended.
+TEST_F(BriefConnects, ANewAddressWaitsForAPlaceAndTakesNoneThatIsHeld) {
   WriteLog("Q1UPS/Data/19980409.DAT", "x\r\n");
   NeverAcceptingPort first;
   NeverAcceptingPort second("127.0.0.8");
@@ -702,34 +722,99 @@ TEST_F(CrowdedTransfers, ANewAddressTakesThePlaceOfTheTransferWaitingLongestOnIt
 
   auto newcomer = Connect(1, "TEST", "127.0.0.7");
   TransferListener listener(0, "127.0.0.7");
-  newcomer->Send("801," + std::to_string(listener.Port()) + ",3,19980409.DAT,0||");
+  EXPECT_EQ(Ask(*newcomer, "801," + std::to_string(listener.Port()) + ",3,19980409.DAT,0"), "");  // waits
   ASSERT_TRUE(listener.Accept(30s)) << ReadMessage(*newcomer, 100ms);
   EXPECT_EQ(listener.ReadUntilClosed(), "x\n");
   EXPECT_EQ(ReadMessage(*newcomer, 30s), "803,3,1,Q1UPS/Data/19980409.DAT");
-  EXPECT_EQ(ReadMessage(*client), "803,1,0,Error on connect - " + std::to_string(EAGAIN));
-  EXPECT_EQ(Ask(*eight, "380,3,0"), "381");  // no report: it still waits
+  const std::string timedOut = ",0,Error on connect - " + std::to_string(ETIMEDOUT);
+  EXPECT_EQ(ReadMessage(*client, 30s), "803,1" + timedOut);
+  EXPECT_EQ(ReadMessage(*eight, 30s), "803,2" + timedOut);
 }
 
-// An address whose transfer lost its place so takes none that way itself at once: else
-// addresses holding one transfer each would take each other's places as fast as they can ask.
-TEST_F(CrowdedTransfers, AnAddressThatLostItsPlaceTakesNoOtherAtOnce) {
-  WriteLog("Q1UPS/Data/19980409.DAT", "x\r\n");
-  NeverAcceptingPort first;
-  NeverAcceptingPort second("127.0.0.8");
-  NeverAcceptingPort third("127.0.0.7");
-  ASSERT_TRUE(first.Full());
-  ASSERT_TRUE(second.Full());
-  ASSERT_TRUE(third.Full());
-  auto eight = Connect(1, "TEST", "127.0.0.8");
+// A log of `size` bytes in lines of 1,000 characters, as the client receives them ("\n" ends).
+std::string LogOfLines(std::size_t size, char letter, std::string& received) {
+  const std::string line = std::string(998, letter);
+  std::string log;
+  while (log.size() < size) {
+    log += line + "\r\n";
+    received += line + "\n";
+  }
+  return log;
+}
+
+// Two places; a client that has taken part of its file and pauses (well within the send
+// time-out) keeps its place while two other addresses ask: the third waits, and the paused
+// client gets its whole file once it reads on. A transfer under way is never taken back.
+TEST_F(CrowdedTransfers, ATransferUnderWayKeepsItsPlaceWhileItsClientPauses) {
+  std::string whole;
+  WriteLog("Q1UPS/Data/19980408.DAT", LogOfLines(6u << 20, 'v', whole));
+  std::string small;
+  WriteLog("Q1UPS/Data/19980409.DAT", LogOfLines(2000, 's', small));
+  TransferListener victim(4096);
+  client->Send("801," + std::to_string(victim.Port()) + ",1,19980408.DAT,0||");
+  ASSERT_TRUE(victim.Accept());
+  // It takes a first part of its file, then pauses while its transfer waits between turns.
+  pollfd first{victim.DataHandle(), POLLIN, 0};
+  ASSERT_EQ(::poll(&first, 1, 10000), 1);
+  std::string received;
+  char buffer[65536];
+  const ssize_t count = ::recv(victim.DataHandle(), buffer, sizeof buffer, 0);
+  ASSERT_GT(count, 0);
+  received.append(buffer, static_cast<std::size_t>(count));
+
   auto seven = Connect(1, "TEST", "127.0.0.7");
-  const std::string refusal = ",0,Error on connect - " + std::to_string(EAGAIN);
-  EXPECT_EQ(Ask(*client, "801," + std::to_string(first.Port()) + ",1,19980409.DAT,0"), "");
-  EXPECT_EQ(Ask(*eight, "801," + std::to_string(second.Port()) + ",2,19980409.DAT,0"), "");
-  EXPECT_EQ(Ask(*seven, "801," + std::to_string(third.Port()) + ",3,19980409.DAT,0"), "");
-  EXPECT_EQ(ReadMessage(*client), "803,1" + refusal);
-  EXPECT_EQ(Ask(*client, "801," + std::to_string(first.Port()) + ",4,19980409.DAT,0"), "803,4" + refusal);
-  EXPECT_EQ(Ask(*eight, "380,3,0"), "381");  // no report: it still waits
-  EXPECT_EQ(Ask(*seven, "380,3,0"), "381");
+  TransferListener sevenPort(4096, "127.0.0.7");
+  seven->Send("801," + std::to_string(sevenPort.Port()) + ",2,19980408.DAT,0||");
+  ASSERT_TRUE(sevenPort.Accept());  // and it does not read yet either
+  auto eight = Connect(1, "TEST", "127.0.0.8");
+  TransferListener eightPort(0, "127.0.0.8");
+  EXPECT_EQ(Ask(*eight, "801," + std::to_string(eightPort.Port()) + ",3,19980409.DAT,0"), "");
+
+  // The paused client reads on: it gets its whole file, reported sent.
+  received += victim.ReadUntilClosed();
+  EXPECT_TRUE(received == whole) << received.size() << " of " << whole.size() << " bytes";
+  EXPECT_EQ(ReadMessage(*client, 30s), "803,1,1,Q1UPS/Data/19980408.DAT");
+  EXPECT_TRUE(sevenPort.ReadUntilClosed() == whole);
+  EXPECT_EQ(ReadMessage(*seven, 30s), "803,2,1,Q1UPS/Data/19980408.DAT");
+  ASSERT_TRUE(eightPort.Accept(30s));
+  EXPECT_EQ(eightPort.ReadUntilClosed(), small);
+  EXPECT_EQ(ReadMessage(*eight, 30s), "803,3,1,Q1UPS/Data/19980409.DAT");
+}
+
+// Two places; a client that asks once, when both are held, keeps the place it is given while
+// clients of ever new addresses ask, each once, whenever a transfer ends: it gets its file.
+TEST_F(CrowdedTransfers, AClientThatAsksOnceGetsItsFileWhileOthersAskFromEverNewAddresses) {
+  std::string large;
+  WriteLog("Q1UPS/Data/19980408.DAT", LogOfLines(6u << 20, 'l', large));
+  std::string small;
+  WriteLog("Q1UPS/Data/19980409.DAT", LogOfLines(2000, 's', small));
+  // The first address's transfer sends while the test does not read it: it holds the sending
+  // thread, the victim's waits for its turn.
+  auto holder = Connect(1, "TEST", "127.0.0.30");
+  TransferListener holderPort(4096, "127.0.0.30");
+  holder->Send("801," + std::to_string(holderPort.Port()) + ",1,19980408.DAT,0||");
+  ASSERT_TRUE(holderPort.Accept());
+  TransferListener victim;
+  EXPECT_EQ(Ask(*client, "801," + std::to_string(victim.Port()) + ",2,19980409.DAT,0"), "");
+  // Clients of ever new addresses ask, each once.
+  std::vector<std::unique_ptr<LoopbackClient>> others;
+  std::vector<std::unique_ptr<TransferListener>> otherPorts;
+  for (int i = 0; i < 4; ++i) {
+    const std::string at = "127.0.0." + std::to_string(31 + i);
+    others.push_back(Connect(1, "TEST", at.c_str()));
+    otherPorts.push_back(std::make_unique<TransferListener>(0, at.c_str()));
+    EXPECT_EQ(Ask(*others.back(), "801," + std::to_string(otherPorts.back()->Port()) + ",3,19980409.DAT,0"), "");
+  }
+  EXPECT_TRUE(holderPort.ReadUntilClosed() == large);
+  EXPECT_EQ(ReadMessage(*holder, 30s), "803,1,1,Q1UPS/Data/19980408.DAT");
+  ASSERT_TRUE(victim.Accept(30s));
+  EXPECT_EQ(victim.ReadUntilClosed(), small);
+  EXPECT_EQ(ReadMessage(*client, 30s), "803,2,1,Q1UPS/Data/19980409.DAT");
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    ASSERT_TRUE(otherPorts[i]->Accept(30s)) << i;
+    EXPECT_EQ(otherPorts[i]->ReadUntilClosed(), small) << i;
+    EXPECT_EQ(ReadMessage(*others[i], 30s), "803,3,1,Q1UPS/Data/19980409.DAT") << i;
+  }
 }
 
 TEST(BareFileName, OnlyPlainNamesPass) {

@@ -1009,9 +1009,15 @@ TEST_F(TcpLoginTest, RightPasswordGives105WithTheServerSignature) {
 
 // Logins under way before a hello have a share of the places (two of 32), shared by address: a
 // login beyond it closes the newest login under way of the address holding most, when that
-// address keeps more than the asker's then; else it is refused as a hello beyond its share is.
+// address keeps more than the asker's then; else it waits, two of an address at most (a third is
+// refused as a hello beyond its share is), and the places that come free go round the addresses
+// with logins waiting, the address given one longest ago first. Logins under way here keep their
+// places however long their proofs take.
 TEST_F(TcpLoginTest, LoginsUnderWayBeforeAHelloHoldTheirShareOfPlacesByAddress) {
-  Reopen([](ClientServiceSettings& settings) { settings.maxConnections = 32; });
+  Reopen([](ClientServiceSettings& settings) {
+    settings.maxConnections = 32;
+    settings.loginProofGrace = 1h;
+  });
   ASSERT_EQ(LoginUnderWayPlaces(32), 2);
   const std::string first = "104,n,,n=x,r=abcdefgh||";
   const std::string noRoom = NoRoomReply(HelloPlace::LoggedInUser);
@@ -1021,28 +1027,46 @@ TEST_F(TcpLoginTest, LoginsUnderWayBeforeAHelloHoldTheirShareOfPlacesByAddress) 
     client->Send(first);
     return client;
   };
+  const auto challenged = [](LoopbackClient& client) { return client.ReadMessage(30s).rfind("108,r=abcdefgh", 0) == 0; };
+  const auto waiting = [&](int count) {
+    return Eventually(
+        [&] {
+          ServerLockGuard lock(host);
+          int waits = 0;
+          for (const auto* client : service->Clients()) waits += client->Session().loginWaitsForPlace ? 1 : 0;
+          return waits == count;
+        },
+        30s);
+  };
   auto a1 = begin("127.0.10.1");
-  EXPECT_EQ(a1->ReadMessage(5s).rfind("108,r=abcdefgh", 0), 0u);
+  EXPECT_TRUE(challenged(*a1));
   auto a2 = begin("127.0.10.1");
-  EXPECT_EQ(a2->ReadMessage(5s).rfind("108,r=abcdefgh", 0), 0u);
-  // The share is full, and the asker's own address holds most.
+  EXPECT_TRUE(challenged(*a2));
+  // The share is full: two more of the address wait, the next is refused.
   auto a3 = begin("127.0.10.1");
-  EXPECT_EQ(a3->ReadMessage(5s), noRoom);
-  EXPECT_TRUE(a3->ClosedByPeer());
-  // Another address holds none: the newest of the first address's makes room.
-  auto b1 = begin("127.0.10.2");
-  EXPECT_EQ(b1->ReadMessage(5s).rfind("108,r=abcdefgh", 0), 0u);
-  EXPECT_TRUE(a2->ClosedByPeer());
-  EXPECT_FALSE(a1->ClosedByPeer(50ms));
-  // Now each holds one: a third address takes nobody's place.
-  auto c1 = begin("127.0.10.3");
-  EXPECT_EQ(c1->ReadMessage(5s), noRoom);
+  ASSERT_TRUE(waiting(1));  // a3 waits before a4
+  auto a4 = begin("127.0.10.1");
+  ASSERT_TRUE(waiting(2));
+  auto a5 = begin("127.0.10.1");
+  EXPECT_EQ(a5->ReadMessage(5s), noRoom);
+  EXPECT_TRUE(a5->ClosedByPeer());
   EXPECT_TRUE(host.LogContains("2 logins under way before a hello are the most allowed"));
-  // A login whose client has gone gives its place back.
+  // Another address holds none, and has its turn first: the newest of the first address's
+  // makes room.
+  auto b1 = begin("127.0.10.2");
+  EXPECT_TRUE(challenged(*b1));
+  EXPECT_TRUE(a2->ClosedByPeer());
+  // Now each holds one: a third address, never given a place, waits before the first address's.
+  auto c1 = begin("127.0.10.3");
+  ASSERT_TRUE(waiting(3));
+  // A login whose client has gone gives its place back: to the third address first.
   a1.reset();
-  ASSERT_TRUE(Eventually([&] { return Count() == 1; }, 10s));
-  auto c2 = begin("127.0.10.3");
-  EXPECT_EQ(c2->ReadMessage(5s).rfind("108,r=abcdefgh", 0), 0u);
+  EXPECT_TRUE(challenged(*c1));
+  b1.reset();
+  const std::string third = a3->ReadMessage(30s);
+  EXPECT_EQ(third.rfind("108,r=abcdefgh", 0), 0u) << third;
+  EXPECT_FALSE(a4->ClosedByPeer(50ms));
+  EXPECT_EQ(a4->ReadMessage(50ms), "");  // still waiting
 }
 
 // The places kept from monitoring clients without login are open to a user who logged in.

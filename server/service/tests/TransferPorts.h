@@ -57,6 +57,7 @@ class TransferListener {
 
   int Port() const { return m_port; }
   int Handle() const { return m_fd; }
+  int DataHandle() const { return m_data; }  // the accepted connection, -1 before
 
   // Whether a connection waits to be accepted, within `timeout`.
   bool ConnectionWaiting(std::chrono::milliseconds timeout) {

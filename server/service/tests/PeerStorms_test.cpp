@@ -1,0 +1,438 @@
+// Hostile peers without a login against a real client service with the log-file requests: what
+// they can take is bounded and handed out in turns, so that a client that asks once is served,
+// whatever addresses the others use, and what a client has been given (a transfer under way, a
+// login it began) is not taken back while it uses it. Fixed attacks of the kinds seen, and
+// generated ones (seeded: address counts, connections per address, reconnect pauses, reading
+// speeds, request mixes), each checked against the promises of the protocol notes.
+#include "server/service/ClientConnection.h"
+#include "server/service/ClientService.h"
+#include "server/service/ClientPlaces.h"
+#include "server/service/RequestHandlerChain.h"
+#include "server/service/handlers/LogTransferRequests.h"
+
+#include "LoopbackClient.h"
+#include "ServiceTestDoubles.h"
+#include "TestSupport.h"
+#include "TransferPorts.h"
+#include "common/Scram.h"
+#include "server/model/AuthFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <poll.h>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using gw::test::LoopbackClient;
+using gw::test::TransferListener;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kUser[] = "alice";
+constexpr char kPassword[] = "correct horse";
+
+// What the attackers do on each connection.
+enum class Attack {
+  HeldLoginStart,  // a login's first message, never a proof
+  MonitorHello,    // a monitoring client's hello, then silence
+  Silent,          // nothing at all
+  TransferStall,   // a hello, then an 801 to a port that accepts and never reads
+  TransferFast,    // a hello, then an 801 read as fast as it comes, asked again after each report
+};
+
+const char* NameOf(Attack attack) {
+  switch (attack) {
+    case Attack::HeldLoginStart: return "held login first messages";
+    case Attack::MonitorHello: return "monitoring hellos";
+    case Attack::Silent: return "silent connections";
+    case Attack::TransferStall: return "transfers never read";
+    case Attack::TransferFast: return "transfers read fast";
+  }
+  return "?";
+}
+
+struct AttackPlan {
+  Attack attack;
+  int addresses = 1;       // 127.0.<net>.1 on
+  int perAddress = 1;      // connections of each address
+  int net = 20;            // the third byte of its addresses
+  bool hopAddresses = false;  // a connection closed reconnects from the next address
+  std::chrono::milliseconds reconnectPause{0};
+};
+
+// Drives the attack connections of some plans on a thread of its own: each connection does its
+// attack's part, and one the server closes is opened again (after its pause, from the next
+// address when the plan hops), up to a bounded number of connects and until stopped.
+class Attackers {
+ public:
+  Attackers(int port, std::vector<AttackPlan> plans) : m_port(port), m_plans(std::move(plans)) {
+    m_thread = std::thread([this] { Run(); });
+  }
+  ~Attackers() { Stop(); }
+  void Stop() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+  }
+  int Connects() const { return m_connects.load(); }
+  // Waits until every plan's first round of connections has been opened and has sent its part.
+  bool Started(std::chrono::milliseconds limit = 30s) {
+    const auto until = Clock::now() + limit;
+    while (!m_started.load()) {
+      if (Clock::now() >= until) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+
+ private:
+  struct Connection {
+    std::size_t plan = 0;
+    int addressIndex = 0;
+    std::unique_ptr<LoopbackClient> link;
+    std::unique_ptr<TransferListener> port;  // the transfer attacks' side
+    std::unique_ptr<gw::test::NonReadingPort> stall;
+    Clock::time_point reopenAt{};
+    std::string received;
+    int accepted = -1;
+  };
+
+  std::string AddressOf(const AttackPlan& plan, int index) const {
+    return "127.0." + std::to_string(plan.net) + "." + std::to_string(1 + index % plan.addresses);
+  }
+
+  void Open(Connection& connection) {
+    const AttackPlan& plan = m_plans[connection.plan];
+    const std::string from = AddressOf(plan, connection.addressIndex);
+    connection.link = std::make_unique<LoopbackClient>(m_port, 0, from.c_str());
+    connection.received.clear();
+    ++m_connects;
+    switch (plan.attack) {
+      case Attack::HeldLoginStart:
+        connection.link->Send("104,n,,n=x,r=storm" + std::to_string(m_connects.load()) + "||");
+        break;
+      case Attack::MonitorHello:
+        connection.link->Send("100,10,1,1||");
+        break;
+      case Attack::Silent:
+        break;
+      case Attack::TransferStall:
+        connection.stall = std::make_unique<gw::test::NonReadingPort>(from.c_str(), 2);
+        connection.link->Send("801," + std::to_string(connection.stall->Port()) + ",1,19980408.DAT,0||");
+        break;
+      case Attack::TransferFast:
+        Ask(connection);
+        break;
+    }
+  }
+
+  void Ask(Connection& connection) {
+    const AttackPlan& plan = m_plans[connection.plan];
+    const std::string from = AddressOf(plan, connection.addressIndex);
+    connection.port = std::make_unique<TransferListener>(0, from.c_str());
+    if (connection.accepted >= 0) ::close(connection.accepted);
+    connection.accepted = -1;
+    connection.link->Send("801," + std::to_string(connection.port->Port()) + ",1,19980408.DAT,0||");
+  }
+
+  void Run() {
+    std::vector<Connection> connections;
+    for (std::size_t p = 0; p < m_plans.size(); ++p) {
+      for (int a = 0; a < m_plans[p].addresses; ++a) {
+        for (int c = 0; c < m_plans[p].perAddress; ++c) {
+          Connection connection;
+          connection.plan = p;
+          connection.addressIndex = a;
+          connections.push_back(std::move(connection));
+        }
+      }
+    }
+    for (Connection& connection : connections) Open(connection);
+    m_started = true;
+    constexpr int kMostConnects = 4000;
+    char buffer[65536];
+    while (!m_stop.load()) {
+      std::vector<pollfd> ready;
+      for (Connection& connection : connections) {
+        ready.push_back({connection.link ? connection.link->Handle() : -1, POLLIN, 0});
+      }
+      ::poll(ready.data(), ready.size(), 10);
+      const auto now = Clock::now();
+      for (std::size_t i = 0; i < connections.size(); ++i) {
+        Connection& connection = connections[i];
+        const AttackPlan& plan = m_plans[connection.plan];
+        if (!connection.link) {
+          if (now >= connection.reopenAt && m_connects.load() < kMostConnects) Open(connection);
+          continue;
+        }
+        if (connection.stall) connection.stall->AcceptWaiting();
+        if (plan.attack == Attack::TransferFast && connection.port) {
+          if (connection.accepted < 0) {
+            pollfd waiting{connection.port->Handle(), POLLIN, 0};
+            if (::poll(&waiting, 1, 0) > 0) connection.accepted = ::accept4(connection.port->Handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+          }
+          while (connection.accepted >= 0 && ::recv(connection.accepted, buffer, sizeof buffer, 0) > 0) {
+          }
+        }
+        if (!(ready[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        const ssize_t got = ::recv(connection.link->Handle(), buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got > 0) {
+          connection.received.append(buffer, static_cast<std::size_t>(got));
+          // A transfer's report: ask again at once, from the next address when the plan hops.
+          if (plan.attack == Attack::TransferFast && connection.received.find("803,") != std::string::npos) {
+            connection.received.clear();
+            if (plan.hopAddresses) {
+              connection.link.reset();
+              ++connection.addressIndex;
+              connection.reopenAt = now + plan.reconnectPause;
+            } else {
+              Ask(connection);
+            }
+          }
+          continue;
+        }
+        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+          connection.link.reset();
+          connection.stall.reset();
+          if (plan.hopAddresses) ++connection.addressIndex;
+          connection.reopenAt = now + plan.reconnectPause;
+        }
+      }
+    }
+    for (Connection& connection : connections) {
+      if (connection.accepted >= 0) ::close(connection.accepted);
+    }
+  }
+
+  int m_port;
+  std::vector<AttackPlan> m_plans;
+  std::atomic<bool> m_stop{false};
+  std::atomic<bool> m_started{false};
+  std::atomic<int> m_connects{0};
+  std::thread m_thread;
+};
+
+class PeerStormTest : public ::testing::Test {
+ protected:
+  void Open(ClientServiceSettings settings, LogTransferRequests::Settings transferSettings = {}) {
+    ASSERT_TRUE(gw::WriteAuthFile(dir.File("AuthFile.dat"),
+                                  {gw::MakeAuthLine(kUser, kPassword, gw::scram::kMinIterations)}));
+    static int serial = 0;
+    const std::string prefix = "gwtest-storm-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+    settings.requestBlockName = prefix + "-Server";
+    settings.replyBlockName = prefix + "-Client";
+    settings.authFilePath = dir.File("AuthFile.dat");
+    settings.selfTestDelay = 1h;
+    settings.sendTimeout = 5s;
+    serverDir = dir.File("Server");
+    std::filesystem::create_directories(serverDir + "/Q1UPS/Data");
+    transfers = std::make_unique<LogTransferRequests>(host, LogFolders::ForDriver(serverDir, "Q1UPS"), transferSettings);
+    chain.Add(*transfers);
+    service = std::make_unique<CClientService>(host, std::move(settings));
+    service->SetRequestHandler(&chain);
+    ASSERT_EQ(service->OpenTcpLink(0), 1);
+    port = service->ListeningPort();
+  }
+  void TearDown() override {
+    if (transfers) transfers->StopTransfers();
+    if (service) service->Stop();
+  }
+
+  // A log of lines of about 1,000 characters, `size` bytes; `received` is what a client gets.
+  void WriteLog(const std::string& name, std::size_t size, std::string& received) {
+    std::string log;
+    received.clear();
+    for (int n = 0; log.size() < size; ++n) {
+      const std::string line = std::to_string(n) + std::string(990, 'd');
+      log += line + "\r\n";
+      received += line + "\n";
+    }
+    dir.Write("Server/Q1UPS/Data/" + name, log);
+  }
+
+  // The operator logs in before its hello, asking once: what the exchange ended with ("105" when
+  // it got in).
+  std::string OperatorLogsIn(const char* from) {
+    LoopbackClient client(port, 0, from);
+    if (!client.Connected()) return "no connection";
+    gw::scram::ClientExchange exchange(kUser, kPassword);
+    client.Send("104," + exchange.Start() + "||");
+    const std::string challenge = client.ReadMessage(60s);  // a hang guard only
+    if (challenge.rfind("108,", 0) != 0) return "challenge: " + challenge;
+    const auto final = exchange.Finish(challenge.substr(4));
+    if (!final) return "bad challenge";
+    client.Send("104," + *final + "||");
+    const std::string answer = client.ReadMessage(60s);
+    if (answer.rfind("105,", 0) != 0) return "answer: " + answer;
+    client.Send("100,10,1,1||");
+    const std::string hello = client.ReadMessage(60s);
+    return hello == "101,10,1,0" ? "105" : "hello: " + hello;
+  }
+
+  // A client that asks once for `name` and reads it, `pause` between reads of `chunk` bytes:
+  // "" when it got the whole file `expected` reported sent, else what went wrong.
+  std::string ClientFetchesOnce(const char* from, const std::string& name, const std::string& expected,
+                                std::size_t chunk, std::chrono::milliseconds pause) {
+    // A shutdown client's hello: its places are kept from the monitoring clients', and a
+    // connection that has said hello is not closed to make room for new ones.
+    LoopbackClient client(port, 0, from);
+    if (!client.Connected()) return "no connection";
+    client.Send("100,10,1,3,fetcher||");
+    const std::string hello = client.ReadMessage(30s);
+    if (hello != "101,10,1,0") return "hello: " + hello;
+    TransferListener listener(chunk < 65536 ? 8192 : 0, from);
+    client.Send("801," + std::to_string(listener.Port()) + ",9," + name + ",0||");
+    if (!listener.Accept(60s)) return "never connected; " + client.ReadMessage(100ms);
+    std::string data;
+    char buffer[65536];
+    for (;;) {
+      pollfd ready{listener.DataHandle(), POLLIN, 0};
+      if (::poll(&ready, 1, 60000) <= 0) return "data stalled at " + std::to_string(data.size());
+      const ssize_t got = ::recv(listener.DataHandle(), buffer, std::min(sizeof buffer, chunk), 0);
+      if (got <= 0) break;
+      data.append(buffer, static_cast<std::size_t>(got));
+      if (pause.count() > 0) std::this_thread::sleep_for(pause);
+    }
+    std::string report;
+    do {
+      report = client.ReadMessage(60s);
+    } while (!report.empty() && report.rfind("803,", 0) != 0);
+    if (report != "803,9,1,Q1UPS/Data/" + name) {
+      return "report " + report + " after " + std::to_string(data.size()) + " of " + std::to_string(expected.size());
+    }
+    if (data != expected) return "reported whole, " + std::to_string(data.size()) + " of " + std::to_string(expected.size());
+    return {};
+  }
+
+  // The server's log, for a failure's message.
+  std::string LogText() {
+    std::string text;
+    for (const std::string& line : host.Log()) text += line.substr(0, 300) + "\n";
+    return text;
+  }
+
+  gw::test::TempDir dir;
+  gw::test::FakeHost host;
+  RequestHandlerChain chain;
+  std::unique_ptr<LogTransferRequests> transfers;
+  std::unique_ptr<CClientService> service;
+  std::string serverDir;
+  int port = 0;
+};
+
+ClientServiceSettings StormSettings() {
+  ClientServiceSettings settings;
+  settings.maxConnections = 128;  // eight places for logins under way before a hello, 64 for monitors
+  settings.maxConnectionsPerAddress = 32;
+  settings.helloTimeout = 30s;  // the attackers' logins hold their places, beyond the test
+  settings.loginFailureDelay = 50ms;
+  settings.loginFailureSpacing = 1ms;
+  settings.loginProofGrace = 2s;  // however slowly this machine computes the operator's proof
+  return settings;
+}
+
+// More addresses than there are places for logins under way hold login first messages, and open
+// a connection again whenever one is closed: an operator who logs in before its hello, once, gets
+// in; also while monitoring clients of other addresses hold their hellos.
+TEST_F(PeerStormTest, TheOperatorLogsInBeforeItsHelloWhileManyAddressesHoldLoginFirstMessages) {
+  Open(StormSettings());
+  ASSERT_EQ(LoginUnderWayPlaces(128), 8);
+  for (const bool monitorsToo : {false, true}) {
+    std::vector<AttackPlan> plans{{Attack::HeldLoginStart, 16, 3, 20, false, 0ms}};
+    if (monitorsToo) plans.push_back({Attack::MonitorHello, 4, 16, 21, false, 0ms});
+    Attackers attackers(port, plans);
+    ASSERT_TRUE(attackers.Started());
+    // Every place for a login is taken before the operator comes.
+    ASSERT_TRUE([&] {
+      const auto until = Clock::now() + 30s;
+      while (Clock::now() < until) {
+        {
+          ServerLockGuard lock(host);
+          int underWay = 0;
+          for (const auto* client : service->Clients()) {
+            const ClientSession& session = client->Session();
+            if (!session.helloReceived && session.login && session.login->AwaitingProof() && !session.loginWaitsForPlace) {
+              ++underWay;
+            }
+          }
+          if (underWay == 8) return true;
+        }
+        std::this_thread::sleep_for(5ms);
+      }
+      return false;
+    }());
+    EXPECT_EQ(OperatorLogsIn("127.0.9.1"), "105") << (monitorsToo ? "with monitoring hellos held" : "") << LogText();
+  }
+}
+
+// A client that asks once for a file gets it whole while clients of ever new addresses keep every
+// place taken (each asking again, from its next address, after every report), and one that reads
+// slowly gets its file whole too: no transfer under way is cut.
+TEST_F(PeerStormTest, AClientThatAsksOnceGetsItsFileWhateverAddressesTheOthersUse) {
+  LogTransferRequests::Settings transferSettings;
+  transferSettings.mostWaiting = 4;  // six places in all
+  Open(StormSettings(), transferSettings);
+  std::string file;
+  WriteLog("19980408.DAT", 1u << 20, file);
+  Attackers attackers(port, {{Attack::TransferFast, 40, 1, 30, true, 0ms}, {Attack::TransferFast, 4, 1, 31, false, 0ms}});
+  ASSERT_TRUE(attackers.Started());
+  EXPECT_EQ(ClientFetchesOnce("127.0.9.2", "19980408.DAT", file, 65536, 0ms), "");
+  EXPECT_EQ(ClientFetchesOnce("127.0.9.3", "19980408.DAT", file, 16384, 5ms), "");
+}
+
+// Generated attacks: each seed draws a mix of attacks (kinds, address counts, connections per
+// address, reconnect pauses, whether transfers hop addresses) and checks that the operator logs
+// in before its hello and that clients asking once for a file, one fast and one slow, get it
+// whole. A failing seed names its attacks; GW_STORM_SEED runs one seed alone.
+TEST_F(PeerStormTest, GeneratedAttacksKeepThePromisesToClientsThatAskOnce) {
+  LogTransferRequests::Settings transferSettings;
+  transferSettings.mostWaiting = 4;
+  Open(StormSettings(), transferSettings);
+  std::string file;
+  WriteLog("19980408.DAT", 512u << 10, file);
+  std::vector<unsigned> seeds{1, 2, 3, 4};
+  if (const char* one = std::getenv("GW_STORM_SEED")) seeds = {static_cast<unsigned>(std::strtoul(one, nullptr, 10))};
+  for (const unsigned seed : seeds) {
+    std::mt19937 random(seed);
+    const auto draw = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    std::vector<AttackPlan> plans;
+    const int kinds = draw(1, 3);
+    std::ostringstream history;
+    history << "seed " << seed << ":";
+    for (int k = 0; k < kinds; ++k) {
+      AttackPlan plan;
+      plan.attack = static_cast<Attack>(draw(0, 4));
+      plan.addresses = draw(1, 16);
+      plan.perAddress = draw(1, plan.attack == Attack::Silent || plan.attack == Attack::HeldLoginStart ? 6 : 2);
+      plan.net = 40 + k;
+      plan.hopAddresses = draw(0, 1) == 1;
+      plan.reconnectPause = std::chrono::milliseconds(draw(0, 2) * 20);
+      history << " [" << NameOf(plan.attack) << ", " << plan.addresses << " addresses x " << plan.perAddress
+              << (plan.hopAddresses ? ", hopping" : "") << ", pause " << plan.reconnectPause.count() << " ms]";
+      plans.push_back(plan);
+    }
+    SCOPED_TRACE(history.str());
+    Attackers attackers(port, plans);
+    ASSERT_TRUE(attackers.Started());
+    std::this_thread::sleep_for(std::chrono::milliseconds(draw(0, 200)));  // the attack under way
+    EXPECT_EQ(OperatorLogsIn("127.0.9.4"), "105");
+    EXPECT_EQ(ClientFetchesOnce("127.0.9.5", "19980408.DAT", file, 65536, 0ms), "");
+    EXPECT_EQ(ClientFetchesOnce("127.0.9.6", "19980408.DAT", file, 16384, 2ms), "");
+    attackers.Stop();
+    // Bounded: the server never holds more connections than its cap.
+    ServerLockGuard lock(host);
+    EXPECT_LE(service->Clients().size(), 128u);
+  }
+}
+
+}  // namespace
