@@ -53,11 +53,20 @@ void CRequestDispatcher::ProcessRequests(ClientAsker& asker, const char* text, s
   if (!text || length == 0) return;
   const std::string buffer(text, length);
   ServerLockGuard lock(m_host);
+  asker.DispatchBegins();
   RunBuffer(asker, buffer, false);
+  asker.DispatchEnds();
 }
 
 bool CRequestDispatcher::ResumeHeld(ClientAsker& asker) {
   ServerLockGuard lock(m_host);
+  asker.DispatchBegins();
+  const bool resumed = ResumeHeldLocked(asker);
+  asker.DispatchEnds();
+  return resumed;
+}
+
+bool CRequestDispatcher::ResumeHeldLocked(ClientAsker& asker) {
   ClientSession& session = asker.Session();
   if (!session.held || std::chrono::steady_clock::now() < session.resumeAt) return false;
   session.held = false;
