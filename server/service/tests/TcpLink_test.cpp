@@ -282,7 +282,10 @@ TEST_F(TcpLinkTest, ConnectionsThatSayNothingCostNoThreadAndKeepNoClientWaiting)
     storm.emplace_back([&, t] {
       // Each thread its own addresses, each holding at most its few connections open.
       std::vector<std::vector<std::unique_ptr<LoopbackClient>>> open(kAddresses / kStormThreads);
-      for (int i = 0; !answered.load() || connects.load() < kLeastConnects; ++i) {
+      const auto allHeld = [&] {
+        return std::all_of(open.begin(), open.end(), [](const auto& peers) { return peers.size() == static_cast<std::size_t>(kHeldPerAddress); });
+      };
+      for (int i = 0; !answered.load() || connects.load() < kLeastConnects || !allHeld(); ++i) {
         const int slot = i % static_cast<int>(open.size());
         const std::string from = "127.0." + std::to_string(60 + t) + "." + std::to_string(10 + slot);
         auto peer = std::make_unique<LoopbackClient>(port, 0, from.c_str());
