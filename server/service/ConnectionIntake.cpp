@@ -5,30 +5,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <sys/epoll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
-CConnectionIntake::CConnectionIntake()
-    : m_epoll(::epoll_create1(EPOLL_CLOEXEC)), m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-  if (m_epoll >= 0 && m_wake >= 0) {
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.ptr = nullptr;  // the wake-up
-    ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &event);
-  }
-}
+CConnectionIntake::CConnectionIntake() = default;
 
-CConnectionIntake::~CConnectionIntake() {
-  Stop();
-  if (m_wake >= 0) ::close(m_wake);
-  if (m_epoll >= 0) ::close(m_epoll);
-}
+CConnectionIntake::~CConnectionIntake() { Stop(); }
 
 bool CConnectionIntake::Take(CClientConnection* connection, Clock::time_point deadline) {
   bool wake = false;
   {
     std::lock_guard lock(m_mutex);
-    if (m_stopping || m_epoll < 0 || m_wake < 0 || connection->Handle() < 0) return false;
+    if (m_stopping || !m_set.Usable() || connection->Handle() < 0) return false;
     if (!m_started) {
       m_started = m_thread.Start([this] { Run(); });
       if (!m_started) return false;
@@ -39,8 +26,7 @@ bool CConnectionIntake::Take(CClientConnection* connection, Clock::time_point de
     m_taken.push_back({connection, deadline, serial});
   }
   if (wake) {
-    const std::uint64_t one = 1;
-    (void)!::write(m_wake, &one, sizeof one);
+    m_set.Wake();
   }
   return true;
 }
@@ -54,7 +40,7 @@ void CConnectionIntake::Forget(CClientConnection* connection) {
 
 void CConnectionIntake::Unwatch(CClientConnection* connection) {
   m_watched.erase(connection);
-  if (connection->Handle() >= 0) ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, connection->Handle(), nullptr);
+  if (connection->Handle() >= 0) ::epoll_ctl(m_set.Handle(), EPOLL_CTL_DEL, connection->Handle(), nullptr);
 }
 
 bool CConnectionIntake::StillWatchedUnwatch(CClientConnection* connection) {
@@ -69,10 +55,7 @@ void CConnectionIntake::Stop() {
     std::lock_guard lock(m_mutex);
     m_stopping = true;
   }
-  if (m_wake >= 0) {
-    const std::uint64_t one = 1;
-    (void)!::write(m_wake, &one, sizeof one);
-  }
+  m_set.Wake();
   m_thread.Join();
 }
 
@@ -103,13 +86,12 @@ int CConnectionIntake::WaitMilliseconds(Clock::time_point now) {
 void CConnectionIntake::Run() {
   epoll_event events[64];
   for (;;) {
-    const int ready = ::epoll_wait(m_epoll, events, 64, WaitMilliseconds(Clock::now()));
+    const int ready = ::epoll_wait(m_set.Handle(), events, 64, WaitMilliseconds(Clock::now()));
     if (ready < 0 && errno != EINTR) return;
     for (int i = 0; i < ready; ++i) {
       auto* connection = static_cast<CClientConnection*>(events[i].data.ptr);
       if (connection == nullptr) {
-        std::uint64_t count = 0;
-        (void)!::read(m_wake, &count, sizeof count);
+        m_set.TakeWake();
         if (!AdmitTaken()) return;
         continue;
       }
@@ -141,7 +123,7 @@ bool CConnectionIntake::AdmitTaken() {
         epoll_event event{};
         event.events = EPOLLIN | EPOLLRDHUP;
         event.data.ptr = next.connection;
-        if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, next.connection->Handle(), &event) == 0) {
+        if (::epoll_ctl(m_set.Handle(), EPOLL_CTL_ADD, next.connection->Handle(), &event) == 0) {
           m_deadlines.push_back(next);
         } else {
           m_watched.erase(next.connection);

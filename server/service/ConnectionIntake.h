@@ -18,6 +18,7 @@
 #pragma once
 
 #include "SmallStackThread.h"
+#include "WakeableEpoll.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -64,8 +65,7 @@ class CConnectionIntake {
   bool StillWatchedUnwatch(CClientConnection* connection);
   int WaitMilliseconds(Clock::time_point now);
 
-  int m_epoll = -1;
-  int m_wake = -1;  // an eventfd: connections taken, or the stop
+  CWakeableEpoll m_set;  // its wake-up: work taken, or the stop
   CSmallStackThread m_thread;
 
   std::mutex m_mutex;
