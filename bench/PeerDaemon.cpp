@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -94,6 +95,33 @@ bool Answers(int port) {
   return line.rfind("VAR dummy ups.status", 0) == 0;
 }
 
+// The variables upsd lists for the UPS (the lines of LIST VAR); -1 when it does not answer.
+int ListedVariables(int port) {
+  const int fd = ConnectLoopback(port);
+  if (fd < 0) return -1;
+  int count = -1;
+  if (SendAll(fd, "LIST VAR dummy\n")) {
+    std::string received;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+      if (got <= 0) break;
+      received.append(buffer, static_cast<std::size_t>(got));
+      if (received.find("END LIST VAR dummy\n") != std::string::npos) {
+        count = 0;
+        for (std::size_t at = received.find("\nVAR dummy "); at != std::string::npos;
+             at = received.find("\nVAR dummy ", at + 1))
+          ++count;
+        break;
+      }
+      if (received.rfind("ERR", 0) == 0) break;
+    }
+  }
+  (void)SendAll(fd, "LOGOUT\n");
+  ::close(fd);
+  return count;
+}
+
 }  // namespace
 
 PeerDaemon::~PeerDaemon() { Stop(); }
@@ -109,7 +137,32 @@ std::string PeerDaemon::FindPrograms() {
   return {};
 }
 
-bool PeerDaemon::Start(const std::string& programs, int maxConnections) {
+bool PeerDaemon::Start(const std::string& programs, int maxConnections, int listed) {
+  // Readings of the kind a UPS gives; the driver reads the file again every second. The driver
+  // adds variables of its own, so readings are left out (from the end, the status always kept)
+  // until the list holds no more than `listed`.
+  std::vector<std::string> readings = {
+      "ups.status: OL",          "battery.charge: 100",      "battery.voltage: 27.10",
+      "battery.runtime: 2400",   "input.voltage: 230.4",     "input.frequency: 50.0",
+      "output.voltage: 230.0",   "ups.load: 35",             "ups.temperature: 31.5",
+      "ups.beeper.status: enabled", "ups.mfr: Bench",        "ups.model: Bench 1000",
+      "battery.voltage.nominal: 24", "input.voltage.nominal: 230", "output.frequency: 50.0",
+      "output.current: 1.2",     "ups.realpower.nominal: 600", "ups.power.nominal: 1000",
+      "battery.charge.low: 20",  "battery.runtime.low: 120",  "input.transfer.low: 170",
+      "input.transfer.high: 280", "ups.delay.shutdown: 20",   "ups.delay.start: 30"};
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (!StartWith(programs, maxConnections, readings)) return false;
+    m_listed = ListedVariables(m_port);
+    if (listed <= 0 || m_listed <= listed) return true;
+    const std::size_t over = static_cast<std::size_t>(m_listed - listed);
+    if (readings.size() <= 1) return true;  // the driver's own variables are more already
+    readings.resize(readings.size() > over ? std::max<std::size_t>(1, readings.size() - over) : 1);
+    Stop();
+  }
+  return true;
+}
+
+bool PeerDaemon::StartWith(const std::string& programs, int maxConnections, const std::vector<std::string>& readings) {
   char pattern[] = "/tmp/gw-peer-XXXXXX";
   if (!::mkdtemp(pattern)) {
     std::perror("mkdtemp");
@@ -121,11 +174,8 @@ bool PeerDaemon::Start(const std::string& programs, int maxConnections) {
   fs::create_directories(m_dir + "/state", error);
   fs::permissions(m_dir + "/state", fs::perms::owner_all, error);
   m_port = FreeLoopbackPort();
-  // Readings of the kind a UPS gives; the driver reads the file again every second.
-  const std::string device =
-      "battery.charge: 100\nbattery.voltage: 27.10\nbattery.runtime: 2400\ninput.voltage: 230.4\n"
-      "input.frequency: 50.0\noutput.voltage: 230.0\nups.load: 35\nups.temperature: 31.5\n"
-      "ups.status: OL\nups.beeper.status: enabled\nups.mfr: Bench\nups.model: Bench 1000\n";
+  std::string device;
+  for (const std::string& reading : readings) device += reading + "\n";
   if (!WriteFile(m_dir + "/conf/dummy.dev", device) ||
       !WriteFile(m_dir + "/conf/ups.conf", "[dummy]\n  driver = dummy-ups\n  port = " + m_dir +
                                                "/conf/dummy.dev\n  mode = dummy-loop\n  pollinterval = 1\n"

@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace gw::bench {
 
@@ -27,17 +28,23 @@ class PeerDaemon {
   static std::string FindPrograms();
 
   // Starts the driver and upsd from `programs`, serving `maxConnections` connections, and waits
-  // (at most 15 s) until upsd answers for the UPS "dummy". False, with a line on standard error,
-  // when anything fails.
-  bool Start(const std::string& programs, int maxConnections);
+  // (at most 15 s) until upsd answers for the UPS "dummy", with readings left out of the device
+  // file until upsd lists at most `listed` variables for it (0: all of them). False, with a line
+  // on standard error, when anything fails.
+  bool Start(const std::string& programs, int maxConnections, int listed = 0);
   void Stop();
 
   int Port() const { return m_port; }
+  // The variables upsd lists for the UPS; -1 when unknown.
+  int Listed() const { return m_listed; }
   pid_t ServerPid() const { return m_upsdPid; }
   pid_t DriverPid() const { return m_driverPid; }
 
  private:
+  bool StartWith(const std::string& programs, int maxConnections, const std::vector<std::string>& readings);
+
   std::string m_dir;
+  int m_listed = -1;
   pid_t m_driverPid = -1;
   pid_t m_upsdPid = -1;
   int m_port = 0;

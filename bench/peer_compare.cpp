@@ -1,12 +1,17 @@
 // Gridwarden side by side with a peer daemon, Network UPS Tools' upsd with its dummy-ups driver
 // (PeerDaemon.h; Debian package nut-server, benchmark only: `apt-get install nut-server`). The
 // same client loop (LoadClient.h) runs against both, in alternating rounds at 1, 10, 100 and
-// 1,000 connections, once for each of two like-for-like loads:
+// 1,000 connections, for each of two like-for-like loads, once with every connection from the
+// loopback address 127.0.0.1 and once spread over many loopback addresses (127.0.10.1 on, a
+// connection each up to 250 an address block), since Gridwarden handles the connections of one
+// address one at a time:
 //   one line:    Gridwarden's "202,0||" (one variable, answered "203,0,...") against the peer's
 //                "GET VAR dummy ups.status" (answered in one line); these are the main figures.
 //   whole list:  Gridwarden's "205||" (all variables in one message "204,...") against the
 //                peer's "LIST VAR dummy" (a line per variable, written one by one, then
-//                "END LIST VAR dummy").
+//                "END LIST VAR dummy"). The peer's list is trimmed to as many variables as
+//                Gridwarden's demo driver has (19): readings are left out of its device file
+//                until its list holds no more, and the count is printed.
 // Both servers poll all along: Gridwarden its simulated UPS at the demo's 1000 ms interval, the
 // peer's driver its device file every second. Prints each round, then per load and connection
 // count the median of the rounds (the maximum: the largest of them) and Gridwarden's ratio to the
@@ -81,7 +86,23 @@ gw::bench::LoadProtocol PeerRepeated(std::string name, std::string request, std:
 
 // The two like-for-like loads, in the order of Side::loads.
 constexpr const char* kLoadNames[] = {"one line (202,0 / GET VAR)", "whole list (205 / LIST VAR)"};
-constexpr std::size_t kLoads = std::size(kLoadNames);
+// Each load from one address, then from many.
+struct Mode {
+  std::size_t load;
+  bool spread;
+  const char* name;
+};
+constexpr Mode kModes[] = {{0, false, "one line (202,0 / GET VAR), one address"},
+                           {0, true, "one line (202,0 / GET VAR), many addresses"},
+                           {1, false, "whole list (205 / LIST VAR), one address"},
+                           {1, true, "whole list (205 / LIST VAR), many addresses"}};
+constexpr std::size_t kLoads = std::size(kModes);
+// The variables of Gridwarden's demo driver, which its reply 204 lists: the peer's list is
+// trimmed to as many.
+constexpr int kListedVariables = 19;
+// One line's CPU per reply, Gridwarden / peer, that an earlier version reached at 1, 10, 100 and
+// 1,000 connections.
+constexpr double kEarlierCpuRatios[] = {0.72, 1.29, 1.59, 1.69};
 
 struct Side {
   std::string name;
@@ -92,10 +113,16 @@ struct Side {
   std::string helloAnswer;
 };
 
-std::vector<int> Open(const Side& side, int count) {
+// The loopback address of connection `index` when connections are spread over many addresses.
+std::string SpreadAddress(int index) {
+  return "127.0." + std::to_string(10 + index / 250) + "." + std::to_string(1 + index % 250);
+}
+
+std::vector<int> Open(const Side& side, int count, bool spread = false) {
   std::vector<int> fds;
   for (int i = 0; i < count; ++i) {
-    const int fd = gw::bench::ConnectLoopback(side.port);
+    const std::string from = spread ? SpreadAddress(i) : std::string();
+    const int fd = gw::bench::ConnectLoopback(side.port, spread ? from.c_str() : nullptr);
     if (fd < 0 || (!side.hello.empty() && !AskOnce(fd, side.hello, side.helloAnswer))) {
       std::fprintf(stderr, "%s: connection %d of %d failed\n", side.name.c_str(), i + 1, count);
       if (fd >= 0) ::close(fd);
@@ -125,9 +152,9 @@ struct Measured {
   double cpuUsPerReply = 0;
 };
 
-Measured RunRound(const Side& side, const gw::bench::LoadProtocol& protocol, int clients, int seconds) {
+Measured RunRound(const Side& side, const gw::bench::LoadProtocol& protocol, int clients, int seconds, bool spread) {
   Measured measured;
-  std::vector<int> fds = Open(side, clients);
+  std::vector<int> fds = Open(side, clients, spread);
   if (fds.empty()) {
     measured.load.failed = true;
     return measured;
@@ -217,7 +244,7 @@ int main(int argc, char** argv) {
     std::printf("  the peer daemon is not installed (upsd and dummy-ups of the Debian package nut-server):\n"
                 "    apt-get install nut-server   (benchmark only; its service is never started)\n"
                 "  measuring Gridwarden alone\n");
-  } else if (!peer.Start(programs, maxClients + 64)) {
+  } else if (!peer.Start(programs, maxClients + 64, kListedVariables)) {
     std::printf("  the peer daemon from %s did not start: measuring Gridwarden alone\n", programs.c_str());
   } else {
     sides.push_back(Side{"NUT",
@@ -227,8 +254,9 @@ int main(int argc, char** argv) {
                           PeerRepeated("NUT", "LIST VAR dummy\n", "END LIST VAR dummy")},
                          "",
                          ""});
-    std::printf("  peer: upsd and dummy-ups from %s on port %d (CPU time: upsd + dummy-ups)\n", programs.c_str(),
-                peer.Port());
+    std::printf("  peer: upsd and dummy-ups from %s on port %d (CPU time: upsd + dummy-ups), %d variables listed "
+                "(Gridwarden %d)\n",
+                programs.c_str(), peer.Port(), peer.Listed(), kListedVariables);
   }
 
   const std::vector<int> counts = {1, 10, 100, 1000};
@@ -236,7 +264,7 @@ int main(int argc, char** argv) {
   std::vector<std::vector<std::vector<Summary>>> summaries(
       kLoads, std::vector<std::vector<Summary>>(counts.size(), std::vector<Summary>(sides.size())));
   for (std::size_t l = 0; l < kLoads; ++l) {
-    std::printf("\n  %s\n", kLoadNames[l]);
+    std::printf("\n  %s\n", kModes[l].name);
     std::printf("  %7s %-10s %5s %11s %10s %9s %9s %11s\n", "clients", "server", "round", "requests/s", "median ms",
                 "p99.9 ms", "max ms", "CPU us/rep");
     for (std::size_t c = 0; c < counts.size(); ++c) {
@@ -246,7 +274,7 @@ int main(int argc, char** argv) {
         for (std::size_t k = 0; k < sides.size(); ++k) {
           // Alternating which server goes first, so a drift of the machine's load favours neither.
           const std::size_t s = round % 2 == 0 ? k : sides.size() - 1 - k;
-          const Measured m = RunRound(sides[s], sides[s].loads[l], clients, seconds);
+          const Measured m = RunRound(sides[s], sides[s].loads[kModes[l].load], clients, seconds, kModes[l].spread);
           measured[s].push_back(m);
           std::printf("  %7d %-10s %5d %11.0f %10.3f %9.3f %9.3f %11.2f%s\n", clients, sides[s].name.c_str(),
                       round + 1, m.load.requestsPerSecond, m.load.medianMs, m.load.p999Ms, m.load.maxMs,
@@ -285,7 +313,7 @@ int main(int argc, char** argv) {
   }
 
   for (std::size_t l = 0; l < kLoads; ++l) {
-    std::printf("\n  %s: median of the rounds (max: the largest), Gridwarden / peer\n", kLoadNames[l]);
+    std::printf("\n  %s: median of the rounds (max: the largest), Gridwarden / peer\n", kModes[l].name);
     std::printf("  %7s %-12s %12s %12s %8s\n", "clients", "figure", "Gridwarden", "peer", "ratio");
     for (std::size_t c = 0; c < counts.size() && counts[c] <= maxClients; ++c) {
       const Summary& ours = summaries[l][c][0];
@@ -329,7 +357,7 @@ int main(int argc, char** argv) {
     auto roundsFailed = [&](std::size_t l, std::size_t c) { return summaries[l][c][0].failed || summaries[l][c][1].failed; };
     for (std::size_t l = 0; l < kLoads; ++l) {
       const auto& figures = summaries[l];
-      std::printf("\n  targets, %s\n", kLoadNames[l]);
+      std::printf("\n  targets, %s\n", kModes[l].name);
       std::printf("    max latency at 1 connection: %.3f ms (<= 10 ms)  %s\n", figures[one][0].max,
                   verdict(figures[one][0].max <= 10, figures[one][0].failed));
       const double p999 = Ratio(figures[most][0].p999, figures[most][1].p999);
@@ -341,6 +369,11 @@ int main(int argc, char** argv) {
         std::printf("    %4d connections: CPU per reply %.2fx (<= 1.2x) %s; requests/s %.2fx (>= 1.5x) %s\n",
                     counts[c], cpu, verdict(cpu <= 1.2, roundsFailed(l, c)), rate,
                     verdict(rate >= 1.5, roundsFailed(l, c)));
+        // One line's CPU per reply is not to step back from what an earlier version reached.
+        if (kModes[l].load == 0 && c < std::size(kEarlierCpuRatios)) {
+          std::printf("      CPU per reply against the earlier %.2fx: %s\n", kEarlierCpuRatios[c],
+                      verdict(cpu <= kEarlierCpuRatios[c], roundsFailed(l, c)));
+        }
       }
     }
     std::printf("\n");

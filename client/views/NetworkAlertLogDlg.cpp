@@ -154,6 +154,7 @@ void CNetworkAlertLogDlg::StartRetrieval() {
   m_list.HoldRedraw(1);
   m_list.SetRecordCount(0);
 
+  ++m_retrievalsStarted;
   m_job = new CNetworkAlertLogParser(LOG_NETWORK_ALERT, this);
   m_job->SetView(m_model.ParserView(FilterEntries(), m_categoryNames));
   app->SetTransferJob(m_job);

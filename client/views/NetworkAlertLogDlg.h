@@ -53,6 +53,8 @@ class CNetworkAlertLogDlg : public CDialog, public gw::OpenDialog {
   const CContainer& List() const { return m_list; }
   // The running retrieval, null when none runs; the last print job, null before the first.
   const CNetworkAlertLogParser* Job() const { return m_job; }
+  // How many retrievals the dialog has started (one may start and end between two looks at Job).
+  int RetrievalsStarted() const { return m_retrievalsStarted; }
   const CPrintJob* LastPrintJob() const { return m_printJob.get(); }
 
  protected:
@@ -80,6 +82,7 @@ class CNetworkAlertLogDlg : public CDialog, public gw::OpenDialog {
   int m_systemWidth = 0;  // what the longest system name shown needs
   bool m_attached = false;
   CNetworkAlertLogParser* m_job = nullptr;  // owned while it runs; also in slot 30
+  int m_retrievalsStarted = 0;
   std::unique_ptr<CPrintJob> m_printJob;     // goes before the list it prints
   gw::SlotMembership m_slot;
 };

@@ -114,6 +114,11 @@ class ClientAsker {
   // has its place.
   enum class LoginPlace { Granted, Wait, Refused };
   virtual LoginPlace AskLoginPlace() { return LoginPlace::Granted; }
+  // Under the server lock, before and after the dispatcher handles a buffer of the asker's (or
+  // resumes a parked one): a connection writes the replies itself once the dispatch is over, and
+  // takes a copy of its session's state for its lock-free readers.
+  virtual void DispatchBegins() {}
+  virtual void DispatchEnds() {}
   // Whether the asker has gone (a connection whose peer has reset or closed it, or which was
   // dropped or evicted): the rest of its buffer is not handled. Any thread.
   virtual bool Gone() const { return false; }

@@ -15,6 +15,26 @@
 #include <string_view>
 #include <thread>
 
+namespace {
+
+// Whether `text`, what a connection has sent and the server not yet handled, begins with a
+// whole hello of the hello's form, or with the first message of a login (the client that logs
+// in before its hello, to reach the places kept for users who logged in).
+enum class Kept { Nothing, Hello, Login };
+Kept BeginsWithKeptMessage(std::string_view text) {
+  const std::size_t end = text.find("||");
+  if (end == std::string_view::npos) return Kept::Nothing;
+  const std::string_view message = text.substr(0, end);
+  if (CRequestDispatcher::IsValidHello(message)) return Kept::Hello;
+  const std::size_t comma = message.find(',');
+  return comma != std::string_view::npos && LenientInt(message.substr(0, comma)) == gw::protocol::kLogin &&
+                 message.substr(comma + 1, 2) != "c="
+             ? Kept::Login
+             : Kept::Nothing;
+}
+
+}  // namespace
+
 CClientConnection::CClientConnection(CClientService& server) : m_server(server) {}
 
 CClientConnection::~CClientConnection() { StopAndJoin(std::chrono::steady_clock::now()); }
@@ -26,16 +46,60 @@ int CClientConnection::StartReceiving() {
   m_peer = PeerAddress();
   m_helloDeadline = std::chrono::steady_clock::now() + m_server.Settings().helloTimeout;
   m_turn = m_server.AddressTurn(PeerHost());
+  // Until its first message is whole it waits without a thread (ConnectionIntake.h), which
+  // lists it; else its own thread lists it, so that the accept never waits for that lock.
+  if (m_server.Intake().Take(this, m_helloDeadline)) return 1;
+  return StartThread(true) ? 1 : 0;
+}
+
+bool CClientConnection::StartReceiveThread() { return StartThread(false); }
+
+bool CClientConnection::StartThread(bool list) {
   // A receive that waits this long ends, and the connection may park (Park).
   const auto idle = std::chrono::duration_cast<std::chrono::microseconds>(m_server.Settings().parkAfter);
   timeval wait{static_cast<time_t>(idle.count() / 1000000), static_cast<suseconds_t>(idle.count() % 1000000)};
   if (idle.count() > 0) ::setsockopt(m_handle, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-  return m_thread.Start([this] {
-    // The client list is the server lock's: the connection joins it on its own thread, so that
-    // the accept never waits for that lock.
-    m_server.ListClient(this);
+  return m_thread.Start([this, list] {
+    if (list) m_server.ListClient(this);
     ReceiveThread();
-  }) ? 1 : 0;
+  });
+}
+
+void CClientConnection::JoinClientList() { m_server.ListClient(this); }
+
+CClientConnection::FirstRead CClientConnection::ReadFirstMessage() {
+  std::unique_lock intake(m_intakeMutex);
+  if (m_evicted.load() || m_stop.load()) return FirstRead::Ended;
+  const int count = Receive(m_buffer, kReceiveSize, MSG_DONTWAIT);
+  if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return FirstRead::Nothing;
+  // Closed, reset or failed before a whole message: the connection ends here.
+  if (count <= 0) return FirstRead::Ended;
+  m_buffer[count] = '\0';
+  std::string complete;
+  switch (m_assembler.Append(m_buffer, static_cast<std::size_t>(count), complete)) {
+    case CMessageAssembler::Result::Waiting:
+      return FirstRead::Nothing;
+    case CMessageAssembler::Result::Overflow:
+      intake.unlock();
+      LogPeerLine("Client " + Description() + " closed: " + std::to_string(CMessageAssembler::kMaxUnterminated) +
+                  " bytes without a terminator");
+      return FirstRead::Ended;
+    case CMessageAssembler::Result::Ready:
+      break;
+  }
+  // Marked before the eviction's lock is let go, as for a read on the receive thread.
+  const Kept kept = BeginsWithKeptMessage(complete);
+  m_helloWaits = kept == Kept::Hello ? Waiting::Hello : kept == Kept::Login ? Waiting::Login : Waiting::Nothing;
+  m_intakeMessages = std::move(complete);
+  return FirstRead::Whole;
+}
+
+void CClientConnection::EndWithoutThread(bool helloTimedOut) {
+  if (helloTimedOut) m_server.NoteSilentConnectionClosed();
+  // A notice meant for all may wait for it: what the socket takes now still goes out.
+  if (WriteOutboxWithoutWaiting() == WriteResult::Dropped) LogDropped();
+  ShutDown();
+  m_server.OnReceiveLoopEnded(this);
 }
 
 namespace {
@@ -105,47 +169,37 @@ void CClientConnection::Resume() {
 }
 
 void CClientConnection::ReceiveThread() {
+  // The first messages the intake read (ConnectionIntake.h) are handled first.
+  bool taken = !m_intakeMessages.empty();
   for (;;) {
-    std::unique_lock intake(m_intakeMutex, std::defer_lock);
-    const int count = ReceiveNext(intake);
-    if (count == kIdle) {
-      // Parked, this thread ends here and touches the connection no more: the parker starts a
-      // new one when the client sends again.
-      if (Park()) return;
-      continue;
+    if (taken) {
+      taken = false;
+      std::string complete;
+      complete.swap(m_intakeMessages);
+      DispatchMessages(complete);
+    } else {
+      std::unique_lock intake(m_intakeMutex, std::defer_lock);
+      const int count = ReceiveNext(intake);
+      if (count == kIdle) {
+        // Parked, this thread ends here and touches the connection no more: the parker starts a
+        // new one when the client sends again.
+        if (Park()) return;
+        continue;
+      }
+      if (count == kHelloTimedOut) m_server.NoteSilentConnectionClosed();
+      if (count <= 0) break;
+      OnReceive(count, intake);
     }
-    if (count == kHelloTimedOut) m_server.NoteSilentConnectionClosed();
-    if (count <= 0) break;
-    OnReceive(count, intake);
     FlushOutbox();
     if (m_held && !WaitOutHeldLogin()) break;
-    if (m_leaving || m_stop.load() || Gone()) break;
+    // A peer that has gone since is told by the next receive (its end, or the reset).
+    if (m_leaving || m_stop.load() || Ended()) break;
   }
   // What was queued for the outbox writer and not yet written still goes to a client that has
   // only finished sending.
   FlushOutbox();
   m_server.OnReceiveLoopEnded(this);
 }
-
-namespace {
-
-// Whether `text`, what a connection has sent and the server not yet handled, begins with a
-// whole hello of the hello's form, or with the first message of a login (the client that logs
-// in before its hello, to reach the places kept for users who logged in).
-enum class Kept { Nothing, Hello, Login };
-Kept BeginsWithKeptMessage(std::string_view text) {
-  const std::size_t end = text.find("||");
-  if (end == std::string_view::npos) return Kept::Nothing;
-  const std::string_view message = text.substr(0, end);
-  if (CRequestDispatcher::IsValidHello(message)) return Kept::Hello;
-  const std::size_t comma = message.find(',');
-  return comma != std::string_view::npos && LenientInt(message.substr(0, comma)) == gw::protocol::kLogin &&
-                 message.substr(comma + 1, 2) != "c="
-             ? Kept::Login
-             : Kept::Nothing;
-}
-
-}  // namespace
 
 bool CClientConnection::OnReceive(int count, std::unique_lock<std::mutex>& intake) {
   if (count < 1) return false;
@@ -165,29 +219,37 @@ bool CClientConnection::OnReceive(int count, std::unique_lock<std::mutex>& intak
                   " bytes without a terminator");
       m_leaving = true;
       return false;
-    case CMessageAssembler::Result::Ready: {
-      // One connection of the address at a time; the dispatcher lets go of the server lock
-      // between runs of a few requests, so a long buffer holds it for nobody.
-      std::unique_lock turn(*m_turn, std::defer_lock);
-      // A peer that has gone (meanwhile) gets no more work: what it sent is dropped unhandled.
-      if (!TakeTurn(turn) || Gone()) {
-        m_leaving = true;
-        std::lock_guard handled(m_intakeMutex);
-        m_helloWaits = Waiting::Nothing;
-        return false;
-      }
-      {
-        ServerLockGuard lock(m_server.Host());
-        m_deferSends = true;
-      }
-      m_server.ProcessRequests(this, complete.data(), complete.size());
-      ServerLockGuard lock(m_server.Host());
-      m_deferSends = false;
-      CopySessionState();
-      return true;
-    }
+    case CMessageAssembler::Result::Ready:
+      return DispatchMessages(complete);
   }
   return false;
+}
+
+bool CClientConnection::DispatchMessages(const std::string& complete) {
+  // One connection of the address at a time; the dispatcher lets go of the server lock between
+  // runs of a few requests, so a long buffer holds it for nobody.
+  std::unique_lock turn(*m_turn, std::defer_lock);
+  const bool waited = !turn.try_lock();
+  // A peer that has gone (meanwhile) gets no more work: what it sent is dropped unhandled. Its
+  // socket is asked only when there was a meanwhile (a wait for the turn), or for a first
+  // message (a connection that may be one of a storm that sends and resets); else the receive
+  // that brought the buffer has just found the peer there.
+  if ((waited && !TakeTurn(turn)) || ((waited || !m_registered) ? Gone() : Ended())) {
+    m_leaving = true;
+    std::lock_guard handled(m_intakeMutex);
+    m_helloWaits = Waiting::Nothing;
+    return false;
+  }
+  // The dispatcher calls DispatchBegins and DispatchEnds under the server lock it takes.
+  m_server.ProcessRequests(this, complete.data(), complete.size());
+  return true;
+}
+
+void CClientConnection::DispatchBegins() { m_deferSends = true; }
+
+void CClientConnection::DispatchEnds() {
+  m_deferSends = false;
+  CopySessionState();
 }
 
 void CClientConnection::CopySessionState() {
@@ -203,14 +265,15 @@ void CClientConnection::CopySessionState() {
 }
 
 bool CClientConnection::Gone() const {
-  if (m_evicted.load() || m_broken.load() || m_stop.load()) return true;
-  if (m_handle < 0) return true;
+  if (Ended()) return true;
   // A peer that has reset the connection, or closed it while the server's replies came (which
   // its system answers with a reset), takes nothing more. One that has only finished sending
   // (a half close) still reads its answers.
   pollfd state{m_handle, 0, 0};
   return ::poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLERR)) != 0;
 }
+
+bool CClientConnection::Ended() const { return m_evicted.load() || m_broken.load() || m_stop.load() || m_handle < 0; }
 
 bool CClientConnection::TakeTurn(std::unique_lock<std::timed_mutex>& turn) {
   // A connection evicted, or whose peer has gone, while it waits gives up its wait: it holds a
@@ -248,18 +311,11 @@ bool CClientConnection::WaitOutHeldLogin() {
     {
       // The parked answer and the replies to the rest of the buffer are this thread's to write.
       std::unique_lock turn(*m_turn, std::defer_lock);
-      if (!TakeTurn(turn)) {
+      if (!turn.try_lock() && !TakeTurn(turn)) {
         m_server.Dispatcher().DropHeld(*this);
         return false;
       }
-      {
-        ServerLockGuard lock(m_server.Host());
-        m_deferSends = true;
-      }
-      m_server.Dispatcher().ResumeHeld(*this);
-      ServerLockGuard lock(m_server.Host());
-      m_deferSends = false;
-      CopySessionState();
+      m_server.Dispatcher().ResumeHeld(*this);  // with DispatchBegins and DispatchEnds
     }
     FlushOutbox();
   }
@@ -381,8 +437,8 @@ CClientConnection::WriteResult CClientConnection::WriteOutboxWithoutWaiting() {
     {
       std::unique_lock writing(m_writeMutex, std::try_to_lock);
       // A thread already writing takes what was queued meanwhile (the receive thread after its
-      // dispatch, which waits for room itself).
-      if (!writing.owns_lock()) return m_broken.load() ? WriteResult::Dropped : WriteResult::Written;
+      // dispatch, which waits for room itself); should it drop the client, it logs that itself.
+      if (!writing.owns_lock()) return WriteResult::Written;
       while (TakeOutbox()) {
         if (m_broken.load()) {
           m_sending.clear();
@@ -393,8 +449,9 @@ CClientConnection::WriteResult CClientConnection::WriteOutboxWithoutWaiting() {
         if (result != WriteResult::Written) return result;
       }
     }
+    // A client dropped by another call meanwhile was logged by that call: one line a drop.
     std::lock_guard lock(m_outboxMutex);
-    if (m_outbox.empty()) return m_broken.load() ? WriteResult::Dropped : WriteResult::Written;
+    if (m_outbox.empty()) return WriteResult::Written;
   }
 }
 
@@ -476,6 +533,7 @@ void CClientConnection::StopAndJoin(std::chrono::steady_clock::time_point lastWr
     m_stop = true;
   }
   m_server.Parker().Forget(this);  // a parked connection has no thread to stop
+  m_server.Intake().Forget(this);  // nor one that has not said anything yet
   // What was queued last (the server's exit notice) may wait behind a write still under way on
   // the receive thread: until `lastWrites` that write may end and the rest follow it. A client
   // that does not take it by then is cut off with the shutdown, which also ends that write.

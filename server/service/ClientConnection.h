@@ -1,5 +1,7 @@
 // One TCP client: its socket, its protocol state (ClientAsker's session) and its own receive
-// thread. The receive thread reads up to 1024 bytes at a time without the server lock, joins
+// thread, which it gets once its first message has come whole (until then the service's intake
+// watches it without a thread: ConnectionIntake.h). The receive thread reads up to 1024 bytes at
+// a time without the server lock, joins
 // them into whole messages (CMessageAssembler) and hands each run of whole messages to the
 // dispatcher, which takes the server lock. After a failed login it waits out the delay without
 // the lock, then resumes; a peer that has gone meanwhile ends the connection at once. A client
@@ -47,8 +49,22 @@ class CClientConnection : public CSocket, public ClientAsker {
   ~CClientConnection() override;
 
   // Sets the socket options of an accepted connection (no delay, so a reply is not held back
-  // waiting for an acknowledgement) and starts the receive thread. 1 on success.
+  // waiting for an acknowledgement) and hands it to the service's intake, where it waits without
+  // a thread until its first message is whole (or, when the intake cannot take it, starts its
+  // receive thread). 1 on success.
   int StartReceiving();
+  // The intake's calls (ConnectionIntake.h), on its thread. JoinClientList puts the connection
+  // into the client list. ReadFirstMessage reads what has come, without waiting: Nothing while no
+  // message is whole; Whole when one is (the receive thread, which StartReceiveThread starts,
+  // handles it first); Ended when the peer closed or reset the connection, it was evicted or
+  // stopped, or it sent 64 KiB without a terminator (logged). EndWithoutThread ends a connection
+  // that never had a thread (`helloTimedOut`: its hello time-out ran out) as its receive thread
+  // would.
+  enum class FirstRead { Nothing, Whole, Ended };
+  void JoinClientList();
+  FirstRead ReadFirstMessage();
+  bool StartReceiveThread();
+  void EndWithoutThread(bool helloTimedOut);
   // Handles `count` bytes just received into the buffer; true when whole messages were handed
   // to the dispatcher. `intake`, when held (the read of a connection without a hello), is let go
   // once the bytes are joined and a hello among them is marked.
@@ -97,6 +113,8 @@ class CClientConnection : public CSocket, public ClientAsker {
   // handled gets no more work.
   bool Gone() const override;
   void BetweenTurns() override;
+  void DispatchBegins() override;
+  void DispatchEnds() override;
 
   // The parker's call when a parked client has sent something or closed: starts the receive
   // thread again.
@@ -136,7 +154,15 @@ class CClientConnection : public CSocket, public ClientAsker {
   int LoggedIn() const { return Session().loggedIn; }
 
  private:
+  // Starts the receive thread (`list`: which first puts the connection into the client list).
+  bool StartThread(bool list);
   void ReceiveThread();
+  // Takes the address's turn and hands whole messages to the dispatcher; false when the peer
+  // had gone and they were dropped unhandled.
+  bool DispatchMessages(const std::string& complete);
+  // Whether the connection was dropped, evicted or stopped (what Gone tells without asking the
+  // socket).
+  bool Ended() const;
   // The next receive into the buffer (waiting at most until the hello time-out for a
   // connection that has not said hello; such a connection's read takes `intake`, and returns
   // holding it, so that no eviction comes between the read and the mark of its hello).
@@ -192,6 +218,8 @@ class CClientConnection : public CSocket, public ClientAsker {
   std::string m_sending;     // taken from the outbox, written up to m_sent
   std::size_t m_sent = 0;
 
+  // The whole first messages the intake read, for the receive thread it starts.
+  std::string m_intakeMessages;
   std::mutex m_intakeMutex;  // guards m_helloWaits, and m_assembler against EvictSilent
   // A hello of the hello's form, or a login's first message, has been read and not yet handled.
   enum class Waiting { Nothing, Hello, Login };

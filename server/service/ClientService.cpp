@@ -513,6 +513,7 @@ void CClientService::Stop() {
   }
   m_stateChanged.notify_all();
   m_parker.Stop();  // parked connections stay parked until each is stopped below
+  m_intake.Stop();  // likewise the connections that have not spoken
   listener.reset();
   // The last notices (the server's exit) go out to every client at once, and behind writes
   // still under way; clients that do not read cost the stop no more than the send time-out or

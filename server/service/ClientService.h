@@ -8,8 +8,9 @@
 // dispatcher's own). At start it calls OpenTcpLink, or UseSharedMemory when TCP/IP is not
 // usable; the poll step calls TakeLocalRequests; the server's stop calls Stop.
 //
-// Threads: the accept thread, one receive thread per connection, the outbox writer and the
-// self-test thread run here. The client list and every dispatch are guarded by the server lock;
+// Threads: the accept thread, the intake thread (new connections until their first message is
+// whole), one receive thread per connection that has spoken, the outbox writer and the self-test
+// thread run here. The client list and every dispatch are guarded by the server lock;
 // no socket is written under it (notices are queued there and written by the outbox writer).
 // Stop must be called without holding the server lock (it waits for the threads, which take
 // it).
@@ -20,6 +21,7 @@
 #include "server/interfaces/ClientNotifier.h"
 #include "ClientServiceHost.h"
 #include "ClientServiceSettings.h"
+#include "ConnectionIntake.h"
 #include "ConnectionParker.h"
 #include "OutboxWriter.h"
 #include "RequestDispatcher.h"
@@ -109,6 +111,8 @@ class CClientService : public ClientNotifier {
   COutboxWriter& Writer() { return m_writer; }
   // Watches idle connections that have no thread.
   CConnectionParker& Parker() { return m_parker; }
+  // Watches new connections until their first message is whole.
+  CConnectionIntake& Intake() { return m_intake; }
 
   // For the listener and the connections. AddConnection closes a connection at once whose
   // descriptor lies in the reserve kept for the server's own files and programs. Neither it nor
@@ -118,8 +122,9 @@ class CClientService : public ClientNotifier {
   // Whether so many evicted connections still hold their descriptors that new ones are to wait
   // in the backlog until their threads have closed them (each such close wakes the listener).
   bool TooManyEvictedOpen();
-  // A connection's receive thread, first: it joins the client list (unless it has been evicted
-  // or the service stops meanwhile).
+  // The intake's thread as it takes a new connection (or the connection's receive thread, first,
+  // when the intake could not take it): the connection joins the client list (unless it has been
+  // evicted or the service stops meanwhile).
   void ListClient(CClientConnection* connection);
   // The dispatch turn shared by the connections of `address` (CClientConnection). Any thread.
   std::shared_ptr<std::timed_mutex> AddressTurn(const std::string& address);
@@ -185,6 +190,7 @@ class CClientService : public ClientNotifier {
   CLocalClient m_localClient;
   COutboxWriter m_writer;       // outlives the connections (declared before them)
   CConnectionParker m_parker;   // likewise
+  CConnectionIntake m_intake;   // likewise
 
   // Under the server lock.
   std::unique_ptr<CListenSocket> m_listener;

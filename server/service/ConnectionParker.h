@@ -12,6 +12,7 @@
 #pragma once
 
 #include "SmallStackThread.h"
+#include "WakeableEpoll.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -40,8 +41,7 @@ class CConnectionParker {
   // Joins the threads that have parked their connections; false when stopping.
   bool JoinParkedThreads();
 
-  int m_epoll = -1;
-  int m_wake = -1;  // an eventfd that ends the thread
+  CWakeableEpoll m_set;  // its wake-up: work taken, or the stop
   CSmallStackThread m_thread;
 
   std::mutex m_mutex;

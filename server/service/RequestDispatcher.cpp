@@ -55,11 +55,20 @@ void CRequestDispatcher::ProcessRequests(ClientAsker& asker, const char* text, s
   if (!text || length == 0) return;
   const std::string buffer(text, length);
   ServerLockGuard lock(m_host);
+  asker.DispatchBegins();
   RunBuffer(asker, buffer, false);
+  asker.DispatchEnds();
 }
 
 bool CRequestDispatcher::ResumeHeld(ClientAsker& asker) {
   ServerLockGuard lock(m_host);
+  asker.DispatchBegins();
+  const bool resumed = ResumeHeldLocked(asker);
+  asker.DispatchEnds();
+  return resumed;
+}
+
+bool CRequestDispatcher::ResumeHeldLocked(ClientAsker& asker) {
   ClientSession& session = asker.Session();
   const auto now = std::chrono::steady_clock::now();
   if (!session.held || now < session.resumeAt) return false;

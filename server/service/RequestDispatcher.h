@@ -54,7 +54,9 @@ class CRequestDispatcher {
   // login's waiting answer that another address's failure displaced (CLoginThrottle).
   void SetDisplacedCloser(std::function<void(std::uint64_t)> closer) { m_closeDisplaced = std::move(closer); }
 
-  // Handles one buffer from `asker` (the text need not end with NUL; it is copied).
+  // Handles one buffer from `asker` (the text need not end with NUL; it is copied). Both this
+  // and ResumeHeld call the asker's DispatchBegins first and DispatchEnds last, under the server
+  // lock they take.
   void ProcessRequests(ClientAsker& asker, const char* text, std::size_t length);
 
   // When the asker is parked and its time has come: sends the parked answer and handles the rest
@@ -96,6 +98,7 @@ class CRequestDispatcher {
   static bool IsClientName(std::string_view name, int clientClass);
 
  private:
+  bool ResumeHeldLocked(ClientAsker& asker);
   void RunBuffer(ClientAsker& asker, std::string_view buffer, bool continuation);
   void DispatchMessage(ClientAsker& asker, std::string_view message, std::string_view rest);
   void OnLogin(ClientAsker& asker, std::string_view token);

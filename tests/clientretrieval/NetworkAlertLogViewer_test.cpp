@@ -162,7 +162,9 @@ TEST_F(NetworkAlertLogViewer, ListsTheRangeNewestFirstFiltersBySystemAndPrintsIt
   test::PictureOnFailure picture([this] { return viewer ? viewer->Handle() : nullptr; });
 
   // Opened: the server's logging settings start a retrieval of today, which finds nothing.
-  ASSERT_TRUE(PumpUntil([&] { return viewer->Job() != nullptr; }, 30000)) << "no reply 151; the server said:\n" << s_logs->Output();
+  // On a quiet machine that retrieval may start and end within one look: it is counted.
+  ASSERT_TRUE(PumpUntil([&] { return viewer->RetrievalsStarted() > 0; }, 30000))
+      << "no reply 151; the server said:\n" << s_logs->Output();
   ASSERT_TRUE(PumpUntil([&] { return RetrievalEnded(*viewer); }, 60000));
   EXPECT_EQ(viewer->List().GetRecordCount(), 0);
   QWidget* systems = test::Control(window, kAlertLogSystems);
@@ -242,7 +244,7 @@ TEST_F(NetworkAlertLogViewer, TheMenuItemRunsTheViewerModally) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(app.OpenDialogTable.Get(SLOT_NETWORK_ALERT_LOG), dialog);
     // The first retrieval follows the reply to its request; Close is pressed once it has ended.
-    ASSERT_TRUE(PumpUntil([&] { return dialog->Job() != nullptr; }, 30000));
+    ASSERT_TRUE(PumpUntil([&] { return dialog->RetrievalsStarted() > 0; }, 30000));
     ASSERT_TRUE(PumpUntil([&] { return RetrievalEnded(*dialog); }, 60000));
     EXPECT_TRUE(test::Click(window, kAlertLogClose));
   });

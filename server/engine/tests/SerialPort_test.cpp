@@ -232,21 +232,31 @@ TEST(SerialPort, PauseLongerThanTheQuietTimeWaitsForTheAnswersEnd) {
 }
 
 // With the answer's last character given, the read ends when it has come, without waiting for
-// the line to fall quiet: what follows soon after is left for the next read.
+// the line to fall quiet: what follows is left for the next read. Without it, what follows within
+// the quiet time is part of the same read. What follows goes out only once the port has taken the
+// answer, so the order of the two writes and the read never depends on how soon the reader runs;
+// the quiet time is long, so the end-less read ends only well after the second write.
 TEST(SerialPort, ReadEndsAtTheAnswersLastCharacter) {
   for (const int end : {int{'\r'}, -1}) {
     SCOPED_TRACE(end);
     PseudoTerminal pty;
-    auto port = OpenPort(pty.Path());
+    CSerialOptions options;
+    options.readTimeout = 2s;
+    auto port = OpenPort(pty.Path(), options);
+    pty.Send("(1\r");
+    while (pty.Unread() < 3) std::this_thread::sleep_for(1ms);
     std::thread ups([&] {
-      pty.Send("(1\r");
-      std::this_thread::sleep_for(40ms);  // well within the read time-out
+      while (pty.Unread() > 0) std::this_thread::sleep_for(1ms);
       pty.Send("!");
     });
     char buffer[81];
     const std::int32_t count = port->Read(buffer, 80, 1000, end);
-    ups.join();
     EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max(count, 0))), end < 0 ? "(1\r!" : "(1\r");
+    ups.join();
+    if (end >= 0) {
+      EXPECT_EQ(port->Read(buffer, 80, 1000, end), 1);
+      EXPECT_STREQ(buffer, "!");
+    }
   }
 }
 

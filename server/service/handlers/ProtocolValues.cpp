@@ -1,5 +1,7 @@
 #include "ProtocolValues.h"
 
+#include "CombiningMarks.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -61,14 +63,17 @@ std::size_t Utf8Sequence(std::string_view text, char32_t& codePoint) {
 // hyphen, the tags); the line and paragraph separators, which an editor shows as a line end; and
 // the other code points Unicode says a reader shows as nothing when it does not act on them (the
 // Hangul fillers, which are letters that draw blank, the grapheme joiner, the variation
-// selectors, and the ranges kept for more such characters). Any of them would let a name read
-// exactly as another one.
+// selectors, and the ranges kept for more such characters); the spaces other than the ASCII one
+// (the no-break spaces, the spaces of set widths, the ideographic space) and the Braille blank,
+// which read as a plain space; and the combining marks (CombiningMarks.h), which read as part of
+// the character before them. Any of them would let a name read exactly as another one.
 struct CodePointRange {
   char32_t first;
   char32_t last;
 };
 constexpr CodePointRange kHiddenRanges[] = {
     {0x0080, 0x009f},    // C1 controls
+    {0x00a0, 0x00a0},    // no-break space
     {0x00ad, 0x00ad},    // soft hyphen
     {0x034f, 0x034f},    // combining grapheme joiner
     {0x0600, 0x0605},    // Arabic number signs (Cf)
@@ -78,11 +83,17 @@ constexpr CodePointRange kHiddenRanges[] = {
     {0x0890, 0x0891},    // Arabic pound and piastre marks above (Cf)
     {0x08e2, 0x08e2},    // Arabic disputed end of ayah (Cf)
     {0x115f, 0x1160},    // Hangul choseong and jungseong fillers
+    {0x1680, 0x1680},    // Ogham space mark
     {0x17b4, 0x17b5},    // Khmer inherent vowels
     {0x180b, 0x180f},    // Mongolian variation selectors and vowel separator
+    {0x2000, 0x200a},    // spaces of set widths (en quad to hair space)
     {0x200b, 0x200f},    // zero-width space, non-joiner, joiner; direction marks
     {0x2028, 0x202e},    // line and paragraph separators; embeddings and overrides
+    {0x202f, 0x202f},    // narrow no-break space
+    {0x205f, 0x205f},    // medium mathematical space
     {0x2060, 0x206f},    // word joiner, invisible operators, isolates, deprecated format characters
+    {0x2800, 0x2800},    // Braille pattern blank
+    {0x3000, 0x3000},    // ideographic space
     {0x3164, 0x3164},    // Hangul filler
     {0xfe00, 0xfe0f},    // variation selectors
     {0xfeff, 0xfeff},    // zero-width no-break space (byte-order mark)
@@ -96,8 +107,15 @@ constexpr CodePointRange kHiddenRanges[] = {
     {0xe0000, 0xe0fff},  // tags, variation selectors supplement, and the range kept around them
 };
 
+bool IsCombiningMark(char32_t c) {
+  const auto* after = std::upper_bound(std::begin(gw::unicode::kCombiningMarks), std::end(gw::unicode::kCombiningMarks), c,
+                                       [](char32_t value, const gw::unicode::MarkRange& range) { return value < range.first; });
+  return after != std::begin(gw::unicode::kCombiningMarks) && c <= std::prev(after)->last;
+}
+
 bool IsHiddenCodePoint(char32_t c) {
-  return std::any_of(std::begin(kHiddenRanges), std::end(kHiddenRanges),
+  return IsCombiningMark(c) ||
+         std::any_of(std::begin(kHiddenRanges), std::end(kHiddenRanges),
                      [c](const CodePointRange& range) { return c >= range.first && c <= range.last; });
 }
 

@@ -27,9 +27,11 @@ bool IsActionMaskText(std::string_view text);
 // and joiners, the word joiner, the byte-order mark, the soft hyphen, the tags, ...), the line
 // and paragraph separators (U+2028, U+2029), the other code points a reader draws as nothing
 // (the Hangul fillers U+115F, U+1160, U+3164 and U+FFA0, the grapheme joiner U+034F, the
-// variation selectors, the code points kept for more such characters), and every byte above
-// ASCII that is not part of a well-formed UTF-8 character (0xFF, a cut or overlong sequence, a
-// surrogate).
+// variation selectors, the code points kept for more such characters), the spaces other than
+// the ASCII space (U+00A0, U+1680, U+2000 to U+200A, U+202F, U+205F, U+3000) and the Braille
+// blank U+2800, the combining marks (Unicode's categories Mn and Me, such as U+0301), and every
+// byte above ASCII that is not part of a well-formed UTF-8 character (0xFF, a cut or overlong
+// sequence, a surrogate).
 std::string LogQuote(std::string_view text, std::size_t limit = 160);
 
 // The most of a client's text that a log line quotes: of a path it asked for or reported back

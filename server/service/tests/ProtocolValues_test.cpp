@@ -23,7 +23,7 @@ TEST(LogQuote, ShowsEveryControlAndDirectionMarkAsAQuestionMark) {
       {"direction marks", "\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "???"},
       {"letters beyond ASCII stay", "J\xc3\xbcrgen \xe2\x82\xac \xf0\x9f\x94\x8b",
        "J\xc3\xbcrgen \xe2\x82\xac \xf0\x9f\x94\x8b"},
-      {"a no-break space (U+00A0) stays", "a\xc2\xa0" "b", "a\xc2\xa0" "b"},
+      {"a no-break space (U+00A0) reads as a space", "a\xc2\xa0" "b", "a?b"},
       {"line and paragraph separators", "a\xe2\x80\xa8" "b\xe2\x80\xa9" "c", "a?b?c"},
       {"a byte that is never UTF-8", "x\xff" "y\xfe", "x?y?"},
       {"a stray Latin-1 letter is no UTF-8 character", "caf\xe9", "caf?"},
@@ -60,12 +60,42 @@ TEST(LogQuote, ShowsEveryFormatCharacterAndBlankFillerAsAQuestionMark) {
       {"format characters outside the basic plane", "\xf0\x9d\x85\xb3\xf0\x93\x90\xb0", "??"},
       {"prepended number sign and interlinear annotation", "\xd8\x80" "1\xef\xbf\xb9", "?1?"},
       {"the last code point kept for them", "\xf3\xa0\xbf\xbf", "?"},
-      {"visible neighbours stay: hair space, hyphenation point, narrow no-break space",
-       "a\xe2\x80\x8a" "b\xe2\x80\xa7" "c\xe2\x80\xaf" "d", "a\xe2\x80\x8a" "b\xe2\x80\xa7" "c\xe2\x80\xaf" "d"},
+      {"visible neighbours stay: hyphenation point, one dot leader", "a\xe2\x80\xa7" "b\xe2\x80\xa4" "c",
+       "a\xe2\x80\xa7" "b\xe2\x80\xa4" "c"},
       {"visible neighbours stay: superscript zero, replacement character", "\xe2\x81\xb0\xef\xbf\xbd",
        "\xe2\x81\xb0\xef\xbf\xbd"},
-      {"a combining accent, a Hangul letter and syllable stay", "e\xcc\x81 \xe1\x84\x80 \xea\xb0\x80",
-       "e\xcc\x81 \xe1\x84\x80 \xea\xb0\x80"},
+      {"a precomposed accent, a Hangul letter and syllable stay", "\xc3\xa9 \xe1\x84\x80 \xea\xb0\x80",
+       "\xc3\xa9 \xe1\x84\x80 \xea\xb0\x80"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(LogQuote(c.text), c.quoted);
+  }
+}
+
+// Two names must not read alike either: a space other than the ASCII one reads as that space, and
+// a combining mark as part of a precomposed character, so each is shown as "?"; the precomposed
+// character and the spacing marks of a script stay.
+TEST(LogQuote, ShowsOtherSpacesAndCombiningMarksAsAQuestionMark) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::string quoted;
+  } cases[] = {
+      {"no-break space", "ad\xc2\xa0min", "ad?min"},
+      {"ideographic space", "ad\xe3\x80\x80min", "ad?min"},
+      {"Braille blank", "ad\xe2\xa0\x80min", "ad?min"},
+      {"Ogham space mark", "a\xe1\x9a\x80" "b", "a?b"},
+      {"spaces of set widths, first and last", "a\xe2\x80\x80" "b\xe2\x80\x8a" "c", "a?b?c"},
+      {"narrow no-break and mathematical space", "a\xe2\x80\xaf" "b\xe2\x81\x9f" "c", "a?b?c"},
+      {"combining acute against the precomposed letter", "Jose\xcc\x81 Jos\xc3\xa9", "Jose? Jos\xc3\xa9"},
+      {"first and last combining diacritical mark", "a\xcc\x80" "b\xcd\xaf" "c", "a?b?c"},
+      {"enclosing circle", "1\xe2\x83\x9d", "1?"},
+      {"Hebrew point and Devanagari sign nukta", "\xd7\x90\xd6\xb0 \xe0\xa4\x95\xe0\xa4\xbc", "\xd7\x90? \xe0\xa4\x95?"},
+      {"combining marks outside the basic plane", "a\xf0\x9d\x85\xa7" "b\xf3\xa0\x87\xaf", "a?b?"},
+      {"the letters around the marks stay", "\xcd\xb0\xcd\xb0", "\xcd\xb0\xcd\xb0"},
+      {"a spacing vowel sign stays", "\xe0\xa4\x95\xe0\xa4\xbe", "\xe0\xa4\x95\xe0\xa4\xbe"},
+      {"the ASCII space stays", "a b", "a b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

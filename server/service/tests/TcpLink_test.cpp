@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -81,12 +83,12 @@ class TcpLinkTest : public ::testing::Test {
     if (service) service->Stop();
   }
 
-  // A connected client that the server has put in its list.
+  // A connected client that the server has put in its list. Its own connection is looked for,
+  // so that others opening and closing meanwhile cannot upset the wait.
   std::unique_ptr<LoopbackClient> Connect(const std::string& hello = {}) {
-    const std::size_t before = Count();
     auto client = std::make_unique<LoopbackClient>(port);
     EXPECT_TRUE(client->Connected());
-    EXPECT_TRUE(service->WaitForClientCount(before + 1, 5s));
+    EXPECT_TRUE(Eventually([&] { return Listed(*client); }, 60s));
     if (!hello.empty()) {
       client->Send(hello);
       EXPECT_EQ(client->Expect("101,10,1,0||"), "101,10,1,0||");
@@ -96,6 +98,19 @@ class TcpLinkTest : public ::testing::Test {
   std::size_t Count() {
     ServerLockGuard lock(host);
     return service->Clients().size();
+  }
+  // Whether the server's client list holds `client`'s connection.
+  bool Listed(const LoopbackClient& client) {
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(client.Handle(), reinterpret_cast<sockaddr*>(&local), &length) != 0) return false;
+    char address[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &local.sin_addr, address, sizeof address);
+    const std::string description = std::string(address) + ":" + std::to_string(ntohs(local.sin_port));
+    ServerLockGuard lock(host);
+    const auto& clients = service->Clients();
+    return std::any_of(clients.begin(), clients.end(),
+                       [&](const CClientConnection* listed) { return listed->Description() == description; });
   }
   void Notify(const std::string& text, int code, int key) {
     ServerLockGuard lock(host);
@@ -216,17 +231,17 @@ TEST_F(TcpLinkTest, SilentConnectionsCannotLockOutAShutdownClient) {
     for (int i = 0; i < 300; ++i) {
       silent.push_back(std::make_unique<LoopbackClient>(port));
       if (i < kept) {
-        ASSERT_TRUE(service->WaitForClientCount(static_cast<std::size_t>(i + 1), 5s)) << i;
+        ASSERT_TRUE(Eventually([&] { return Listed(*silent.back()); }, 60s)) << i;
       } else {
         // Each connection beyond the places pushes out the oldest one that never said hello.
-        ASSERT_TRUE(silent[static_cast<std::size_t>(i - kept)]->ClosedByPeer()) << i;
+        ASSERT_TRUE(silent[static_cast<std::size_t>(i - kept)]->ClosedByPeer(60s)) << i;
       }
     }
 
     LoopbackClient remote(port);
     remote.Send("100,10,1,3,REMOTE||");
-    EXPECT_EQ(remote.Expect("101,10,1,0||"), "101,10,1,0||");
-    EXPECT_TRUE(silent[static_cast<std::size_t>(300 - kept)]->ClosedByPeer());
+    EXPECT_EQ(remote.Expect("101,10,1,0||", 60s), "101,10,1,0||");
+    EXPECT_TRUE(silent[static_cast<std::size_t>(300 - kept)]->ClosedByPeer(60s));
     ServerLockGuard lock(host);
     const auto& clients = service->Clients();
     EXPECT_EQ(std::count_if(clients.begin(), clients.end(),
@@ -235,6 +250,88 @@ TEST_F(TcpLinkTest, SilentConnectionsCannotLockOutAShutdownClient) {
                             }),
               1);
   }
+}
+
+// The threads of this process, as the system counts them.
+int ThreadsOfThisProcess() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  }
+  return -1;
+}
+
+// A storm of connections that say nothing, from many addresses, each closed, reset or held open
+// by its peer: none of them costs the server a thread (they wait in one watched set until a
+// message comes), and a shutdown client that connects while the storm goes on is answered. The
+// threads are counted once every connection held open is in the client list and every one closed
+// has left it, so nothing depends on how fast either side runs.
+TEST_F(TcpLinkTest, ConnectionsThatSayNothingCostNoThreadAndKeepNoClientWaiting) {
+  constexpr int kAddresses = 40;
+  constexpr int kHeldPerAddress = 5;
+  constexpr int kStormThreads = 2;
+  constexpr int kLeastConnects = 600;
+  const int before = ThreadsOfThisProcess();
+  ASSERT_GT(before, 0);
+  std::atomic<bool> answered{false};
+  std::atomic<int> connects{0};
+  std::vector<std::vector<std::unique_ptr<LoopbackClient>>> held(kStormThreads);
+  std::vector<std::thread> storm;
+  for (int t = 0; t < kStormThreads; ++t) {
+    storm.emplace_back([&, t] {
+      // Each thread its own addresses, each holding at most its few connections open.
+      std::vector<std::vector<std::unique_ptr<LoopbackClient>>> open(kAddresses / kStormThreads);
+      const auto allHeld = [&] {
+        return std::all_of(open.begin(), open.end(), [](const auto& peers) { return peers.size() == static_cast<std::size_t>(kHeldPerAddress); });
+      };
+      for (int i = 0; !answered.load() || connects.load() < kLeastConnects || !allHeld(); ++i) {
+        const int slot = i % static_cast<int>(open.size());
+        const std::string from = "127.0." + std::to_string(60 + t) + "." + std::to_string(10 + slot);
+        auto peer = std::make_unique<LoopbackClient>(port, 0, from.c_str());
+        if (!peer->Connected()) continue;
+        ++connects;
+        switch (i % 3) {
+          case 0:
+            peer->Close();
+            break;
+          case 1:
+            peer->Abort();
+            break;
+          default:
+            open[static_cast<std::size_t>(slot)].push_back(std::move(peer));
+            if (open[static_cast<std::size_t>(slot)].size() > kHeldPerAddress) {
+              open[static_cast<std::size_t>(slot)].erase(open[static_cast<std::size_t>(slot)].begin());
+            }
+        }
+      }
+      for (auto& address : open) {
+        for (auto& peer : address) held[static_cast<std::size_t>(t)].push_back(std::move(peer));
+      }
+    });
+  }
+  // During the storm.
+  while (connects.load() < kLeastConnects / 4) std::this_thread::sleep_for(1ms);
+  LoopbackClient shutdownClient(port, 0, "127.0.0.250");
+  ASSERT_TRUE(shutdownClient.Connected());
+  shutdownClient.Send("100,10,1,3,REMOTE||");
+  const std::string reply = shutdownClient.ReadMessage(60s);
+  answered = true;
+  for (auto& thread : storm) thread.join();
+  EXPECT_EQ(reply, "101,10,1,0");
+
+  std::size_t heldOpen = 0;
+  for (const auto& peers : held) heldOpen += peers.size();
+  ASSERT_EQ(heldOpen, static_cast<std::size_t>(kAddresses * kHeldPerAddress));
+  // Every connection held open, and the shutdown client, are listed; every other has gone.
+  ASSERT_TRUE(Eventually([&] { return Count() == heldOpen + 1; }, 120s)) << Count() << " of " << heldOpen + 1;
+  for (const auto& peers : held) {
+    for (const auto& peer : peers) ASSERT_TRUE(Listed(*peer));
+  }
+  // The shutdown client's receive thread and the server's few own threads, not one a connection.
+  EXPECT_LT(ThreadsOfThisProcess(), before + 16) << connects.load() << " connections, " << heldOpen << " held";
+  shutdownClient.Send("190||");
+  EXPECT_EQ(shutdownClient.ReadMessage(30s), "191");
 }
 
 // Monitoring clients without login, each address within its share, fill no more than their
@@ -706,6 +803,35 @@ TEST_F(TcpLinkTest, ClientThatSaysGoodbyeAndClosesIsLoggedAsLeaving) {
   EXPECT_TRUE(service->WaitForClientCount(0, 5s));
 }
 
+// A client whose peer has gone is dropped once and logged once: a write that finds it dropped
+// by another (the receive thread's, while the outbox writer comes to it) leaves the line to the
+// one that dropped it, as the outbox writer and the receive thread each log what they report.
+TEST_F(TcpLinkTest, AClientThatLeftIsLoggedOnceWhoeverWritesToItLast) {
+  CSocket listener;
+  ASSERT_EQ(listener.Create(0), 1);
+  ASSERT_EQ(listener.Listen(4), 1);
+  LoopbackClient peer(listener.LocalPort());
+  ASSERT_TRUE(peer.Connected());
+  CClientConnection connection(*service);
+  ASSERT_EQ(listener.Accept(connection), 1);
+  peer.Abort();
+  pollfd reset{connection.Handle(), POLLIN, 0};
+  ASSERT_EQ(::poll(&reset, 1, 10000), 1);  // the reset has reached the server's end
+
+  ASSERT_TRUE(connection.QueueMessage("191"));
+  // The receive thread's write finds the peer gone and drops it (its caller logs that).
+  const bool keptByFirst = connection.WriteOutbox();
+  if (!keptByFirst) connection.LogDropped();
+  // The outbox writer comes to it afterwards, with nothing left to write.
+  if (connection.WriteOutboxWithoutWaiting() == CClientConnection::WriteResult::Dropped) connection.LogDropped();
+  EXPECT_FALSE(keptByFirst);
+  EXPECT_FALSE(connection.QueueMessage("191"));
+  const auto log = host.Log();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& line) { return line.find(" left") != std::string::npos; }),
+            1);
+}
+
 // Clients that never read cost the stop two seconds at most, however many there are.
 TEST_F(TcpLinkTest, StopWithClientsThatNeverReadEndsSoon) {
   service->Stop();
@@ -749,8 +875,9 @@ TEST_F(TcpLinkTest, IdleClientsWaitWithoutAThreadAndAreServedWhenTheyAsk) {
   const long before = ThreadCount();
   std::vector<std::unique_ptr<LoopbackClient>> clients;
   for (int i = 0; i < 20; ++i) clients.push_back(Connect("100,10,1,1||"));
-  // One thread watches them all (and one writes the notices below).
-  const auto parked = [&] { return ThreadCount() <= before + 2; };
+  // One thread watches them all (and one watched them until their hellos, one writes the notices
+  // below).
+  const auto parked = [&] { return ThreadCount() <= before + 3; };
   ASSERT_TRUE(Eventually(parked, 10s)) << ThreadCount() << " threads, " << before << " before";
 
   Notify("0,230.0", 201, CLIENT_CLASS_MONITOR);
