@@ -784,7 +784,7 @@ TEST_F(BatchInstallTest, ObjectsOfAnotherInstallationAreNotTakenOverUnasked) {
 // What the readme tells whoever upgrades over a running server is what the installer does: the
 // server is down for the copying only and started again without a question; changed settings
 // restart only a server that runs; nothing that ends the installer ends the server it started;
-// a failed service is told and fails a batch run; the client's file follows the server.
+// a service whose server does not hold the UPS is told and fails a batch run; the client's file follows the server.
 TEST(Readme, SaysWhatAnUpgradeDoesWithTheRunningServer) {
   std::string readme;
   ASSERT_TRUE(ReadTextFile(GW_MEDIA_README, readme));
@@ -798,7 +798,7 @@ TEST(Readme, SaysWhatAnUpgradeDoesWithTheRunningServer) {
                            "a service you stopped meanwhile stays stopped",
                            "pressing Ctrl+C there does not end it",
                            "registers the server's unit when it had written it",
-                           "its service failed after its start",
+                           "the service's server does not hold the UPS port",
                            "a batch installation ends with exit status 1",
                            "client.ini is brought up to date with the network port and the driver"})
     EXPECT_NE(joined.find(said), std::string::npos) << said;

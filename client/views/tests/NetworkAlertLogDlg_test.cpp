@@ -237,7 +237,7 @@ TEST_F(NetworkAlertLogDialog, SpeaksTheUsersLanguage) {
   EXPECT_EQ(QueryWindowText(Window()), "Journal des alertes réseau - 127.0.0.1");
   EXPECT_EQ(Text(Window(), 495), "Filtre de système");
   EXPECT_EQ(Text(Window(), kAlertLogApply), "Appliquer");
-  EXPECT_EQ(Text(Window(), kAlertLogCaption), "avril  7, 1998");
+  EXPECT_EQ(Text(Window(), kAlertLogCaption), "7 avril 1998");
   EXPECT_EQ(ListItemText(Control(Window(), kAlertLogSystems), 0), "(Tous)");
   SetText(Window(), kAlertLogBegin, "07/04/1998");  // the other layout's separator
   ASSERT_TRUE(Click(Window(), kAlertLogApply));
