@@ -111,6 +111,15 @@ std::int64_t LongestTestMs(const CSelfTestTransfer& transfer) {
   return (transfer.LongestTest > 0 ? transfer.LongestTest : kDefaultLongestTestSeconds) * 1000;
 }
 
+// A reading's text as a number: the whole of it, blanks around it aside; nothing otherwise.
+std::optional<double> ReadNumber(const std::string& text) {
+  const std::string reading = Trimmed(text);
+  char* end = nullptr;
+  const double number = std::strtod(reading.c_str(), &end);
+  if (reading.empty() || end != reading.c_str() + reading.size()) return std::nullopt;
+  return number;
+}
+
 // Command types under which the contact-closure inputs feed their fixed lists.
 constexpr int kOnBatteryInput = 6;
 constexpr int kBatteryLowInput = 7;
@@ -757,11 +766,18 @@ CStayReading CPollCycle::ReadStay(const CSelfTestTransfer& transfer) {
 std::optional<double> CPollCycle::AskNumber(const std::string& text) {
   const std::optional<std::string> answer = AskFollowUp(text);
   if (!answer) return std::nullopt;
-  const std::string reading = Trimmed(*answer);
-  char* end = nullptr;
-  const double number = std::strtod(reading.c_str(), &end);
-  if (reading.empty() || end != reading.c_str() + reading.size()) return std::nullopt;
-  return number;
+  return ReadNumber(*answer);
+}
+
+void CPollCycle::NoteUtilityLine(const CCommandSelection& selection, const std::string& response) {
+  const CSelfTestTransfer& transfer = DriverTables.SelfTestTransfer;
+  const bool line = !transfer.LineCommand.empty() && selection.command == transfer.LineCommand;
+  const bool frequency = !transfer.FrequencyCommand.empty() && selection.command == transfer.FrequencyCommand;
+  if (!line && !frequency) return;
+  const std::optional<double> number = ReadNumber(response);
+  if (!number) return;
+  m_decision.SetTransfer(transfer);
+  m_decision.OnUtilityLine(line ? number : std::nullopt, frequency ? number : std::nullopt);
 }
 
 int CPollCycle::SelfTestControl() const {
@@ -839,6 +855,7 @@ void CPollCycle::BookAndFeed(const CCommandSelection& selection, const std::stri
       AdvanceDataCircle();
       m_dataUnusable[static_cast<std::size_t>(feedIndex)] = 0;
       m_dataAnswered[static_cast<std::size_t>(feedIndex)] = true;
+      NoteUtilityLine(selection, response);
       break;
     }
     default: {  // a step of a user control

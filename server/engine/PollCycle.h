@@ -302,6 +302,9 @@ class CPollCycle {
   // `feedIndex` and `feedType`: the record the answer feeds, as FeedTarget gives it.
   void BookAndFeed(const CCommandSelection& selection, const std::string& response, const std::string& answer,
                    int feedIndex, int feedType);
+  // A data reading that fitted: when it reads the line (the power-failure event's line or
+  // frequency request), the decision learns the unit's nominal line from it.
+  void NoteUtilityLine(const CCommandSelection& selection, const std::string& response);
   void ReportChanges();
   void ReportContactChanges();
   void SendStatus();

@@ -21,31 +21,15 @@ bool CPowerDecision::NeedsLine(const std::optional<std::string>& cause) const {
   return !m_transfer.LineCommand.empty() && (!cause || Trimmed(*cause) == m_transfer.SelfTestCause);
 }
 
-CLineFitness CPowerDecision::Fitness(const CStayReading& reading) const {
-  if (m_transfer.LineCommand.empty()) return CLineFitness::Unknown;
-  bool unfit = false;
-  if (reading.line) {
-    const double volts = *reading.line;
-    unfit = volts <= m_transfer.LineMinimum;
-    if (reading.lowTransfer) unfit = unfit || volts <= *reading.lowTransfer;
-    if (reading.highTransfer) {
-      unfit = unfit || volts >= *reading.highTransfer;
-    } else if (m_transfer.LineMaximum > 0) {
-      unfit = unfit || volts >= m_transfer.LineMaximum;
-    }
-  }
-  if (reading.frequency && !m_transfer.FrequencyCommand.empty()) {
-    const double hertz = *reading.frequency;
-    if (m_transfer.FrequencyMinimum > 0 && hertz < m_transfer.FrequencyMinimum) unfit = true;
-    if (m_transfer.FrequencyMaximum > 0 && hertz > m_transfer.FrequencyMaximum) unfit = true;
-  }
-  if (unfit) return CLineFitness::Unfit;
-  // Fit only when every part of the window the unit has ever given is there: a transfer point or
-  // a frequency missing this time is no evidence that the line is fit.
-  const bool partMissing = (m_seenLowTransfer && !reading.lowTransfer) || (m_seenHighTransfer && !reading.highTransfer) ||
-                           (m_seenFrequency && !reading.frequency && !m_transfer.FrequencyCommand.empty());
-  return reading.line && !partMissing ? CLineFitness::Fit : CLineFitness::Unknown;
+namespace {
+
+CLineAnswers Answers(const CStayReading& reading) {
+  return CLineAnswers{reading.line, reading.lowTransfer, reading.highTransfer, reading.frequency};
 }
+
+}  // namespace
+
+CLineFitness CPowerDecision::Fitness(const CStayReading& reading) const { return m_window.Fitness(Answers(reading)); }
 
 CStayVerdict CPowerDecision::OnBattery(const CStayReading& reading, bool eventSet) {
   m_holdStarted = false;
@@ -54,11 +38,13 @@ CStayVerdict CPowerDecision::OnBattery(const CStayReading& reading, bool eventSe
     m_stayFailed = true;
     return CStayVerdict::PowerFailure;
   };
+  // A line read on the utility just before tells nothing of the unit's nominal line: it may have
+  // failed then.
+  m_onUtility = false;
+  m_window.DropUtilityLine();
   if (!JudgesStays()) return powerFailure();
   const CLineFitness fitness = Fitness(reading);
-  m_seenLowTransfer = m_seenLowTransfer || reading.lowTransfer.has_value();
-  m_seenHighTransfer = m_seenHighTransfer || reading.highTransfer.has_value();
-  m_seenFrequency = m_seenFrequency || reading.frequency.has_value();
+  m_window.Remember(Answers(reading));
   // The line outside the unit's window: whatever it names, the unit is on battery for want of it.
   if (fitness == CLineFitness::Unfit) return powerFailure();
   const bool namesTest = reading.cause && Trimmed(*reading.cause) == m_transfer.SelfTestCause;
@@ -95,9 +81,15 @@ CStayVerdict CPowerDecision::OnBattery(const CStayReading& reading, bool eventSe
 }
 
 void CPowerDecision::OnUtility() {
+  m_onUtility = true;
+  m_window.ConfirmUtilityLine();
   m_holding = false;
   m_holdStarted = false;
   m_stayFailed = false;
+}
+
+void CPowerDecision::OnUtilityLine(std::optional<double> volts, std::optional<double> hertz) {
+  if (m_onUtility) m_window.NoteUtilityLine(volts, hertz);
 }
 
 CPowerDecision::Communications CPowerDecision::OnFailure() {

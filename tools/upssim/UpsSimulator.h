@@ -37,6 +37,12 @@ class UpsSimulator {
   // The line's frequency reads `hertz`, outside the unit's window: the unit goes to battery,
   // until RestoreUtility. False for a frequency inside the window or 0 and below.
   bool FrequencyFault(double hertz);
+  // The line's frequency is held at `hertz`: inside the unit's window (its nominal frequency, 3 Hz
+  // either side) the unit stays on the line; outside it the unit goes to battery as at a frequency
+  // fault. False for 0 and below.
+  bool SetLineFrequency(double hertz);
+  // The unit's own line: its nominal voltage and frequency, transfer points and frequency window.
+  const UpsModel& Model() const { return m_model; }
   // Ends a failure, brownout, high line or frequency fault.
   void RestoreUtility();
   // The next answer to `request` ("G", "L", "Q1") is left out, answered "NA", comes late or split

@@ -90,4 +90,15 @@ struct UpsVariant {
   // Smart protocol: the request characters the unit leaves without any answer, as older units do
   // with a request they do not know ("G", "F").
   std::string silentTo;
+
+  // The unit's line (LineWindowOptions.h). Its nominal voltage (230 or 120) and frequency (50 or
+  // 60): the line wanders around them, the transfer points lie 15 % below and 10 % above the
+  // nominal voltage, the frequency window 3 Hz either side of the nominal frequency.
+  int nominalVolts = 230;
+  int nominalHertz = 50;
+  // Smart protocol: what l, u and F answer in place of the reading, as firmware that gives a value
+  // that cannot be true ("000", "00.00"); empty: the reading.
+  std::string lowTransferAnswer;
+  std::string highTransferAnswer;
+  std::string frequencyAnswer;
 };
