@@ -90,6 +90,8 @@
 // A follow-up request the unit never answered and leaves without any answer at two readings is
 // not asked again until the communications are lost (each try costs the read time-out); one it
 // has answered is asked again at the next reading. A reading on the utility ends the hold without a word.
+// The line's and the frequency's data readings taken on the utility tell the decision the unit's
+// nominal line, from which the parts of the window the unit does not give come (LineWindow.h).
 //
 // Communications: only a status reading (a data command that feeds events) that fits restores
 // them; an init request's answer shows the unit there but not its status. An answer that fits
