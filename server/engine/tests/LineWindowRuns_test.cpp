@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ostream>
 
 namespace {
 
@@ -36,6 +37,8 @@ struct FaultCase {
   char fault;                // 'H' high line, 'B' brownout, 'F' a frequency outside the window
   double value;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
 template <typename Case>
 std::string CaseName(const testing::TestParamInfo<Case>& info) {
@@ -96,6 +99,8 @@ struct ImpossibleCase {
   const char* highAnswer;
   const char* frequencyAnswer;
 };
+
+void PrintTo(const ImpossibleCase& c, std::ostream* out) { *out << c.name; }
 
 // A unit that answers a value that cannot be true of it (a frequency of zero with the line
 // present, a transfer point of zero, one below the low one, one outside every unit's range) while
