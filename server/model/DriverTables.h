@@ -123,7 +123,7 @@ struct CSelfTestTransfer {
   // does not give and for telling a reading that cannot be true of a unit from one that can.
   // The nominal voltages and frequencies of the units the driver serves; the one a unit has is
   // the one its line read nearest on the utility.
-  std::vector<double> NominalVoltages{100.0, 120.0, 230.0};
+  std::vector<double> NominalVoltages{120.0, 230.0};
   std::vector<double> NominalFrequencies{50.0, 60.0};
   // Percent of the nominal voltage below and above it where the unit transfers when it gives no
   // transfer point of its own.

@@ -229,6 +229,15 @@ TEST(LineWindow, TheNominalLineComesOnlyFromALineReadOnTheUtility) {
   EXPECT_EQ(decision.Fitness(reading), CLineFitness::Unfit) << "56 Hz on a 50 Hz unit";
   reading.frequency = 52.0;
   EXPECT_EQ(decision.Fitness(reading), CLineFitness::Fit);
+
+  // A 120 V unit whose line sags on the utility, still inside its window, stays a 120 V unit.
+  CPowerDecision small(transfer);
+  for (const double volts : {121.0, 108.0, 104.0}) {
+    small.OnUtility();
+    small.OnUtilityLine(volts, 60.0);
+    small.OnUtility();
+    EXPECT_EQ(small.Window().NominalVolts(), 120.0) << volts << " V";
+  }
 }
 
 // A transfer point the unit gave once stands for its setting: when it is missing later, a line

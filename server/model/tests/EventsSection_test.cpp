@@ -167,7 +167,7 @@ TEST_F(EventsTest, NominalLineKeys) {
   const CSelfTestTransfer defaults;
   {
     const CSelfTestTransfer& transfer = DriverTables.SelfTestTransfer;
-    EXPECT_EQ(transfer.NominalVoltages, (std::vector<double>{100, 120, 230}));
+    EXPECT_EQ(transfer.NominalVoltages, (std::vector<double>{120, 230}));
     EXPECT_EQ(transfer.NominalFrequencies, (std::vector<double>{50, 60}));
     EXPECT_DOUBLE_EQ(transfer.LineToleranceBelow, 15);
     EXPECT_DOUBLE_EQ(transfer.LineToleranceAbove, 10);
