@@ -196,13 +196,25 @@ class CPollCycle {
   // The exchange itself, without the server lock; false on a device error (nothing reached or
   // came from the UPS).
   bool Exchange(const CCommandSelection& selection, std::string& response);
+  // One read of the answer to `selection` (the line must be there); false on a device error.
+  bool ReadAnswer(const CCommandSelection& selection, std::string& response);
   // The exchange with the server lock given up for its length, then the line feeds around a
   // final CR dropped (ResponseMatch.h).
   bool ExchangeUnlocked(const CCommandSelection& selection, std::string& response);
   // Whether `response` (as read for `selection`) is a late answer of the request before it: it
-  // fits that request and not `selection`, or it fits both while that one went without a fitting
-  // answer of its own (`previousFitted` false) and its pattern says more of the answer.
-  bool IsLateAnswer(const CCommandSelection& selection, const std::string& response, bool previousFitted) const;
+  // fits that request and not `selection`; or, for a request that may be asked again
+  // (`mayAskAgain`: it only reads), it fits both while the unit is known to answer late or while
+  // that one went without a fitting answer of its own (`previousFitted` false) and its pattern
+  // says more of the answer.
+  bool IsLateAnswer(const CCommandSelection& selection, const std::string& response, bool previousFitted,
+                    bool mayAskAgain) const;
+  // One exchange of `selection` whose answer is its own: an answer late from the request before
+  // is not taken. A request that only reads (`mayAskAgain`) is then asked again, once, after the
+  // line is drained; a control is not sent twice: what follows at once is its answer, else it
+  // met silence. False on a device error.
+  bool ExchangeOwnAnswer(const CCommandSelection& selection, bool mayAskAgain, std::string& response);
+  // A request of a stay went out: the next request's answer is checked against it.
+  void NoteFollowUpExchange(const CCommandSelection& selection, bool fitted);
   // How much an expected response says of its answer: its literal characters (line ends aside),
   // and one each for a length and a mask.
   static int PatternWeight(const CCommandSelection& selection);
@@ -331,6 +343,9 @@ class CPollCycle {
   // Whether the last exchange's answer fitted (the UPS answers), and that exchange's request.
   bool m_previousFitted = false;
   std::optional<CCommandSelection> m_requestBefore;
+  // The last exchange's first answer was one owed to the request before it: the unit answers
+  // late, and this request's own answer may come with the next one.
+  bool m_answerOwed = false;
   // Whether notice 301 went out since the answer began to be fed.
   bool m_statusSent = false;
   // The power decision: the stays on battery and the communications.

@@ -83,6 +83,42 @@ int ParseLineFormOption(const std::vector<std::string>& args, std::size_t& i, co
   return 1;
 }
 
+// The unit's rating and its fixed answers: "--rating VOLTS/HZ" (120/60, 230/50, ...) and
+// "--answer REQUEST=TEXT" (repeatable). Returns 1 when `name` is one of them and was read, 0 when
+// it is not one of them, -1 (with `error`) when its value is missing or bad.
+int ParseUnitAnswerOption(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
+                          const std::string& inlineValue, bool hasValue, UpsVariant& variant, std::string& error) {
+  if (name != "--rating" && name != "--answer") return 0;
+  std::string value = inlineValue;
+  if (!hasValue) {
+    if (i + 1 >= args.size()) {
+      error = name + " needs a value";
+      return -1;
+    }
+    value = args[++i];
+  }
+  const char separator = name == "--rating" ? '/' : '=';
+  const std::size_t at = value.find(separator);
+  if (name == "--answer") {
+    if (at == std::string::npos || at == 0 || at + 1 >= value.size()) {
+      error = "--answer must be REQUEST=TEXT, not '" + value + "'";
+      return -1;
+    }
+    variant.fixedAnswers.emplace_back(value.substr(0, at), value.substr(at + 1));
+    return 1;
+  }
+  long long volts = 0;
+  long long hertz = 0;
+  if (at == std::string::npos || !ReadWhole(value.substr(0, at), 50, 600, volts) ||
+      !ReadWhole(value.substr(at + 1), 40, 70, hertz)) {
+    error = "--rating must be VOLTS/HZ (50 to 600 V, 40 to 70 Hz), not '" + value + "'";
+    return -1;
+  }
+  variant.ratedVolts = static_cast<double>(volts);
+  variant.ratedHertz = static_cast<double>(hertz);
+  return 1;
+}
+
 }  // namespace
 
 const char* const kUpsSimUsage =
@@ -119,7 +155,10 @@ const char* const kUpsSimUsage =
     "  --silent CHARACTERS     smart: these requests get no answer at all (e.g. G)\n"
     "  --stuck-cause           smart: once a self-test named it, G answers S for every transfer\n"
     "  --test-outlasts-faults  smart: that test goes on through a line fault, on battery\n"
-    "  --one-late              every answer comes one request late (with the next request)\n";
+    "  --one-late              every answer comes one request late (with the next request)\n"
+    "  --rating VOLTS/HZ       the unit's nominal line (230/50 unless given; e.g. 120/60): its transfer\n"
+    "                          points at 0.85 and 1.1 times VOLTS, its frequency window 0.9 to 1.1 times HZ\n"
+    "  --answer REQUEST=TEXT   every answer to REQUEST is TEXT (e.g. u=000, F=00.00); repeatable\n";
 
 bool ParseUpsSimOptions(const std::vector<std::string>& args, UpsSimOptions& options, std::string& error) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -137,6 +176,10 @@ bool ParseUpsSimOptions(const std::vector<std::string>& args, UpsSimOptions& opt
     }
     if (const int lineForm = ParseLineFormOption(args, i, name, value, hasValue, options.variant, error); lineForm != 0) {
       if (lineForm < 0) return false;
+      continue;
+    }
+    if (const int unit = ParseUnitAnswerOption(args, i, name, value, hasValue, options.variant, error); unit != 0) {
+      if (unit < 0) return false;
       continue;
     }
     if (IsFlag(name)) {

@@ -18,6 +18,19 @@ UpsModel::UpsModel(std::uint32_t seed) : m_random(seed) {
   m_seen = CurrentFlags();
 }
 
+void UpsModel::SetRating(double volts, double hertz) {
+  if (volts <= 0 || hertz <= 0) return;
+  m_ratedVolts = volts;
+  m_ratedHertz = hertz;
+  m_lowTransfer = std::round(volts * 0.85);
+  m_highTransfer = std::round(volts * 1.1);
+  m_lowestHertz = hertz * 0.9;
+  m_highestHertz = hertz * 1.1;
+  m_lineVoltage = m_inverterVoltage = volts;
+  m_lineFrequency = hertz;
+  m_lowestInput = m_highestInput = m_lineVoltage;
+}
+
 void UpsModel::Advance(double seconds) {
   // Whole-second steps keep a run repeatable however the caller slices the time.
   while (seconds > 0) {
@@ -42,15 +55,15 @@ void UpsModel::Step(double dt) {
 void UpsModel::Wander(double dt) {
   // Mean-reverting random walks; always the same count of draws per step.
   const double spread = std::sqrt(dt);
-  m_lineVoltage += 0.05 * (kNominalVoltage - m_lineVoltage) * dt + m_random.Uniform(-0.4, 0.4) * spread;
-  m_lineVoltage = std::clamp(m_lineVoltage, 215.0, 245.0);
+  m_lineVoltage += 0.05 * (m_ratedVolts - m_lineVoltage) * dt + m_random.Uniform(-0.4, 0.4) * spread;
+  m_lineVoltage = std::clamp(m_lineVoltage, m_ratedVolts - 15.0, m_ratedVolts + 15.0);
   m_lineFrequency +=
-      0.05 * (kNominalFrequency - m_lineFrequency) * dt + m_random.Uniform(-0.02, 0.02) * spread;
-  m_lineFrequency = std::clamp(m_lineFrequency, 49.5, 50.5);
+      0.05 * (m_ratedHertz - m_lineFrequency) * dt + m_random.Uniform(-0.02, 0.02) * spread;
+  m_lineFrequency = std::clamp(m_lineFrequency, m_ratedHertz - 0.5, m_ratedHertz + 0.5);
   m_load += 0.02 * (30.0 - m_load) * dt + m_random.Uniform(-0.3, 0.3) * spread;
   m_load = std::clamp(m_load, 5.0, 60.0);
   m_overloadLoad = 110.0 + m_random.Uniform(0.0, 4.0);
-  m_inverterVoltage = kNominalVoltage + m_random.Uniform(-0.2, 0.2);
+  m_inverterVoltage = m_ratedVolts + m_random.Uniform(-0.2, 0.2);
   // Warmer under load, and a little more while the inverter runs.
   const double target = 28.0 + 0.08 * (m_outputOff ? 0.0 : ShownLoad()) + (BatteryCarriesLoad() ? 1.0 : 0.0);
   m_temperature += 0.01 * (target - m_temperature) * dt + m_random.Uniform(-0.03, 0.03) * spread;
@@ -194,21 +207,21 @@ void UpsModel::SetUtilityConnected(bool connected) {
 }
 
 bool UpsModel::SetBrownout(double volts) {
-  if (volts < 0 || volts >= kLowTransferVoltage) return false;
+  if (volts < 0 || volts >= m_lowTransfer) return false;
   m_brownoutVolts = volts;
   LineChanged();
   return true;
 }
 
 bool UpsModel::SetHighLine(double volts) {
-  if (volts < 0 || (volts > 0 && volts <= kHighTransferVoltage)) return false;
+  if (volts < 0 || (volts > 0 && volts <= m_highTransfer)) return false;
   m_highLineVolts = volts;
   LineChanged();
   return true;
 }
 
 bool UpsModel::SetFrequencyFault(double hertz) {
-  if (hertz < 0 || (hertz > 0 && hertz >= kLowestFrequency && hertz <= kHighestFrequency)) return false;
+  if (hertz < 0 || (hertz > 0 && hertz >= m_lowestHertz && hertz <= m_highestHertz)) return false;
   m_faultHertz = hertz;
   LineChanged();
   return true;

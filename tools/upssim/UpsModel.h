@@ -67,6 +67,16 @@ class UpsModel {
 
   explicit UpsModel(std::uint32_t seed);
 
+  // The unit's rating (before time passes): nominal volts and hertz; its transfer points and its
+  // frequency window follow from them (0.85 and 1.1 times the volts, 0.9 to 1.1 times the hertz).
+  void SetRating(double volts, double hertz);
+  double RatedVolts() const { return m_ratedVolts; }
+  double RatedHertz() const { return m_ratedHertz; }
+  double LowTransferVoltage() const { return m_lowTransfer; }
+  double HighTransferVoltage() const { return m_highTransfer; }
+  double LowestFrequency() const { return m_lowestHertz; }
+  double HighestFrequency() const { return m_highestHertz; }
+
   // Lets `seconds` of simulated time pass (in steps of at most one second).
   void Advance(double seconds);
   // Simulated seconds since the start.
@@ -162,6 +172,13 @@ class UpsModel {
 
   SimRandom m_random;
   double m_now = 0;
+
+  double m_ratedVolts = kNominalVoltage;
+  double m_ratedHertz = kNominalFrequency;
+  double m_lowTransfer = kLowTransferVoltage;
+  double m_highTransfer = kHighTransferVoltage;
+  double m_lowestHertz = kLowestFrequency;
+  double m_highestHertz = kHighestFrequency;
 
   // The line as it is (it keeps wandering while the UPS is disconnected from it).
   double m_lineVoltage = kNominalVoltage;

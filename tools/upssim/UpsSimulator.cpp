@@ -6,6 +6,7 @@
 UpsSimulator::UpsSimulator(UpsProtocol protocol, std::uint32_t seed, const UpsVariant& variant)
     : m_protocol(protocol), m_variant(variant), m_model(seed) {
   m_model.HoldShutdowns(variant.holdShutdown);
+  if (variant.ratedVolts > 0 && variant.ratedHertz > 0) m_model.SetRating(variant.ratedVolts, variant.ratedHertz);
   m_model.SetCauseStuck(variant.causeStuck);
   m_model.SetTestOutlastsLineFaults(variant.testOutlastsLineFaults);
   if (protocol == UpsProtocol::Smart) {
@@ -14,6 +15,7 @@ UpsSimulator::UpsSimulator(UpsProtocol protocol, std::uint32_t seed, const UpsVa
     m_engine = std::make_unique<Q1Protocol>(m_model, seed, variant);
   }
   m_engine->SetAnswersOneLate(variant.answersOneLate);
+  for (const auto& [request, text] : variant.fixedAnswers) m_engine->SetFixedAnswer(request, text);
 }
 
 void UpsSimulator::Advance(double seconds) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 enum class ControlAnswer {
   Silent,  // Q1 controls answer nothing (the plain protocol)
@@ -90,4 +92,14 @@ struct UpsVariant {
   // Smart protocol: the request characters the unit leaves without any answer, as older units do
   // with a request they do not know ("G", "F").
   std::string silentTo;
+
+  // The unit's rating: its nominal line voltage and frequency (0: 230 V, 50 Hz, with the frequency
+  // window 45 to 65 Hz). A rated unit transfers below 0.85 and above 1.1 times its rated volts
+  // and outside 0.9 to 1.1 times its rated frequency.
+  double ratedVolts = 0;
+  double ratedHertz = 0;
+  // Answers the unit always gives to a request, whatever its state (firmware that answers a
+  // transfer point "000" or a frequency "00.00"): the request as framed ("u", "F") and the text
+  // without its terminator.
+  std::vector<std::pair<std::string, std::string>> fixedAnswers;
 };

@@ -332,7 +332,11 @@ TEST(PowerTimelines, TheDecisionKeepsItsPromisesOverGeneratedTimelines) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("decision timelines: %d run, %d failed, %d ended in an operating-system shutdown, %.2f s\n",
               only ? 1 : kTimelines, failed, shutdowns, seconds);
-  EXPECT_GT(shutdowns, 0) << "the timelines never reach a shutdown: they check nothing of it";
+  // Over many seeds some must reach a shutdown, or the checks of it check nothing; one seed alone
+  // may end without one.
+  if (!only) {
+    EXPECT_GT(shutdowns, 0) << "the timelines never reach a shutdown: they check nothing of it";
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -433,8 +437,6 @@ class PowerTimelineSeed : public PowerTimelineRun, public testing::WithParamInte
 
 TEST_P(PowerTimelineSeed, ThePowerPathKeepsItsPromises) {
   const std::uint32_t seed = GetParam();
-  const std::optional<std::uint32_t> only = OnlySeed();
-  if (only && *only != seed) GTEST_SKIP() << "GW_TIMELINE_SEED=" << *only;
   const Timeline timeline = Generate(seed, 150, kPollBound);
   Findings findings;
   std::vector<std::string> trace;
@@ -450,6 +452,14 @@ TEST_P(PowerTimelineSeed, ThePowerPathKeepsItsPromises) {
   ADD_FAILURE() << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Seed, PowerTimelineSeed, testing::Range<std::uint32_t>(1, 61));
+// Seeds 1 to 60, or the one GW_TIMELINE_SEED names, whatever it is.
+std::vector<std::uint32_t> EndToEndSeeds() {
+  if (const std::optional<std::uint32_t> only = OnlySeed()) return {*only};
+  std::vector<std::uint32_t> seeds;
+  for (std::uint32_t seed = 1; seed <= 60; ++seed) seeds.push_back(seed);
+  return seeds;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seed, PowerTimelineSeed, testing::ValuesIn(EndToEndSeeds()));
 
 }  // namespace

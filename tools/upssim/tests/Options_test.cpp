@@ -121,6 +121,35 @@ TEST(UpsSimOptions, RefusesWhatItCannotUse) {
   }
 }
 
+TEST(UpsSimOptions, ReadsTheRatingAndFixedAnswers) {
+  UpsSimOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseUpsSimOptions({"--rating", "120/60", "--answer", "u=000", "--answer=F=00.00", "--one-late"}, options,
+                                 error))
+      << error;
+  EXPECT_EQ(options.variant.ratedVolts, 120.0);
+  EXPECT_EQ(options.variant.ratedHertz, 60.0);
+  const std::vector<std::pair<std::string, std::string>> fixed = {{"u", "000"}, {"F", "00.00"}};
+  EXPECT_EQ(options.variant.fixedAnswers, fixed);
+  EXPECT_TRUE(options.variant.answersOneLate) << "the other options are still read around them";
+
+  UpsSimOptions plain;
+  ASSERT_TRUE(ParseUpsSimOptions({}, plain, error));
+  EXPECT_EQ(plain.variant.ratedVolts, 0.0);
+  EXPECT_TRUE(plain.variant.fixedAnswers.empty());
+
+  const std::vector<std::vector<std::string>> refused = {
+      {"--rating"}, {"--rating", "120"}, {"--rating", "120/"}, {"--rating=/60"}, {"--rating", "120/80"},
+      {"--rating", "20/50"}, {"--rating", "230/50Hz"}, {"--answer"}, {"--answer", "u"}, {"--answer", "=000"},
+      {"--answer", "u="},
+  };
+  for (const auto& args : refused) {
+    UpsSimOptions refusedOptions;
+    EXPECT_FALSE(ParseUpsSimOptions(args, refusedOptions, error)) << args[0] << " " << (args.size() > 1 ? args[1] : "");
+    EXPECT_FALSE(error.empty());
+  }
+}
+
 TEST(UpsSimOptions, ReadsTheLineFormOptions) {
   UpsSimOptions options;
   std::string error;
