@@ -92,10 +92,18 @@
 // has answered is asked again at the next reading. A reading on the utility ends the hold without a word.
 //
 // Communications: only a status reading (a data command that feeds events) that fits restores
-// them; an init request's answer shows the unit there but not its status. An answer that fits
-// only the request before it, or fits both while that one went without a fitting answer of its
-// own and its pattern says more of the answer ("SM" to "V" after "Y"), is taken for that one's,
-// late: not for this request; the line is drained and the request asked again, once.
+// them; an init request's answer shows the unit there but not its status.
+//
+// Every request takes only an answer that fits it, never one owed to the request before: an
+// answer that fits only the request before it is that one's, late. So is one that fits both, for a
+// request that only reads, while the unit is known to answer late (the last exchange got such an
+// answer: its own may come with this one, "196" of the low transfer point fits the high one too)
+// or while the request before went without a fitting answer of its own and its pattern says more
+// of the answer ("SM" to "V" after "Y"). A reading (a data or init command, or a request of a stay:
+// the cause, the line, the transfer points, the frequency) is then asked again, once, after the
+// line is drained; a step of a user control is not sent twice: what follows at once is its answer,
+// else it met silence (a shutdown so met is taken as set), and its own answer, coming with the
+// next request, is taken by none.
 //
 // A contact-closure UPS (modes 1 to 4): clear to send is the on-battery contact and carrier
 // detect the battery-low contact, each normally open or normally closed by the mode; their
