@@ -5,6 +5,8 @@
 // test with the line fit.
 #include "PowerRunSupport.h"
 
+#include <algorithm>
+
 namespace {
 
 using namespace powerrun;
@@ -171,11 +173,10 @@ TEST_P(OneLateUnit, TakesNoOtherRequestsAnswerDuringASelfTest) {
   EXPECT_FALSE(simulator->Readings().testOnBattery) << "the test has ended";
   EXPECT_EQ(Logged("On Battery"), 0u);
   EXPECT_FALSE(shutdownAt) << "an operating-system shutdown at " << shutdownAt.value_or(0) << " s";
-  bool heldForTest = false;
-  for (const polltest::EventLine& logged : variableLog.lines) {
-    EXPECT_EQ(logged.text.find("unknown answer"), std::string::npos) << logged.text;
-    heldForTest = heldForTest || logged.text.find("on battery for its self-test") != std::string::npos;
-  }
+  const bool heldForTest =
+      std::any_of(variableLog.lines.begin(), variableLog.lines.end(), [](const polltest::EventLine& logged) {
+        return logged.text.find("on battery for its self-test") != std::string::npos;
+      });
   EXPECT_TRUE(heldForTest) << "the stay was never read as the unit's test";
   EXPECT_NE(Variable("Input Frequency").Value, "230.0");
 
@@ -187,6 +188,10 @@ TEST_P(OneLateUnit, TakesNoOtherRequestsAnswerDuringASelfTest) {
   EXPECT_GE(*shutdownAt - failedAt, kOsDelay);
   EXPECT_LE(*shutdownAt - failedAt, kOsDelay + 4.0);
   EXPECT_TRUE(OsShutdownStarted());
+  // No control was taken on the answer owed to the request before it.
+  for (const polltest::EventLine& logged : variableLog.lines) {
+    EXPECT_EQ(logged.text.find("unknown answer"), std::string::npos) << logged.text;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Start, OneLateUnit, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
