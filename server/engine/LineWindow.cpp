@@ -1,5 +1,6 @@
 #include "LineWindow.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -66,6 +67,8 @@ void CLineWindow::NoteUtilityLine(std::optional<double> volts, std::optional<dou
     const std::optional<double> nominal = Nearest(m_transfer.NominalVoltages, *volts);
     if (nominal && InsideNominalVoltage(*nominal, *volts)) m_pendingVolts = nominal;
   }
+  // A unit that reads no frequency while it is on the utility has no reading of it in a zero.
+  if (hertz && *hertz == 0.0) m_pendingZeroHertz = true;
   if (hertz && std::isfinite(*hertz)) {
     const std::optional<double> nominal = Nearest(m_transfer.NominalFrequencies, *hertz);
     if (nominal && InsideNominalFrequency(*nominal, *hertz)) m_pendingHertz = nominal;
@@ -75,12 +78,14 @@ void CLineWindow::NoteUtilityLine(std::optional<double> volts, std::optional<dou
 void CLineWindow::ConfirmUtilityLine() {
   if (m_pendingVolts) m_nominalVolts = m_pendingVolts;
   if (m_pendingHertz) m_nominalHertz = m_pendingHertz;
+  m_zeroHertzOnUtility = m_zeroHertzOnUtility || m_pendingZeroHertz;
   DropUtilityLine();
 }
 
 void CLineWindow::DropUtilityLine() {
   m_pendingVolts.reset();
   m_pendingHertz.reset();
+  m_pendingZeroHertz = false;
 }
 
 CLineAnswers CLineWindow::Plausible(const CLineAnswers& answers) const {
@@ -90,6 +95,12 @@ CLineAnswers CLineWindow::Plausible(const CLineAnswers& answers) const {
   KeepFinite(a.highTransfer);
   KeepFinite(a.frequency);
   const std::vector<double> nominals = VoltageCandidates();
+  // No line is twice the unit's nominal voltage (the highest it can have while that is unknown).
+  double highestNominal = 0;
+  for (const double nominal : nominals) highestNominal = std::max(highestNominal, nominal);
+  if (a.line && (*a.line < 0 || (highestNominal > 0 && *a.line >= highestNominal * kImpossibleLineFactor))) {
+    a.line.reset();
+  }
   if (a.lowTransfer &&
       !WithinPercent(*a.lowTransfer, nominals, m_transfer.LowTransferRangeFrom, m_transfer.LowTransferRangeTo)) {
     a.lowTransfer.reset();
@@ -103,7 +114,7 @@ CLineAnswers CLineWindow::Plausible(const CLineAnswers& answers) const {
   if (a.frequency) {
     const double hertz = *a.frequency;
     const bool linePresent = a.line && *a.line > m_transfer.LineMinimum;
-    const bool plausible = hertz == 0.0 ? !linePresent
+    const bool plausible = hertz == 0.0 ? !linePresent && !m_zeroHertzOnUtility
                                         : hertz >= m_transfer.FrequencyRangeFrom && hertz <= m_transfer.FrequencyRangeTo;
     if (!plausible) a.frequency.reset();
   }

@@ -16,8 +16,9 @@
 //
 // A value that cannot be true of the unit is no reading, as a missing answer is: a transfer point
 // outside the driver's range for its nominal voltage (for any nominal voltage while that is
-// unknown), a high point not above the low one, a frequency outside the driver's range, and a
-// frequency of zero while the line reads present.
+// unknown), a high point not above the low one, a line of twice the nominal voltage or more (twice
+// the highest nominal voltage while it is unknown), a frequency outside the driver's range, and a
+// frequency of zero while the line reads present or from a unit that read zero on the utility.
 #pragma once
 
 #include "server/model/DriverTables.h"
@@ -79,4 +80,9 @@ class CLineWindow {
   std::optional<double> m_lastLowTransfer;
   std::optional<double> m_lastHighTransfer;
   bool m_seenFrequency = false;
+  // A frequency of zero read on the utility: waiting for the next status reading, and confirmed.
+  bool m_pendingZeroHertz = false;
+  bool m_zeroHertzOnUtility = false;
+
+  static constexpr double kImpossibleLineFactor = 2.0;
 };

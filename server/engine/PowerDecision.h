@@ -18,7 +18,9 @@
 //   lasts: the set is passed over, and a set power-failure event ends as at a return of power;
 // - the self-test's cause named (at this reading or earlier in the same stay) with the line not
 //   read: held for the longest test from the last reading that found the line fit (from the
-//   hold's start when none did); past that it is a power failure;
+//   hold's start when none did); past that it is a power failure; a stay taken as a power failure
+//   only because nothing vouched for it (no cause answered) is taken back so too, the longest
+//   test counted from the stay's first reading;
 // - no cause answered while no hold stands: only the server's own self-test is held (where the
 //   unit names no cause), by the same rules of the line, at most the longest test from its start;
 //   otherwise the status is what the unit shows: a power failure;
@@ -115,6 +117,11 @@ class CPowerDecision {
   // The present stay was taken as a power failure: only the test named with the line fit takes it
   // back.
   bool m_stayFailed = false;
+  // The unit showed the power failure of the present stay (not only that nothing vouched for it).
+  bool m_stayFailureShown = false;
+  // A stay is under way since m_staySince (its first reading on battery).
+  bool m_inStay = false;
+  std::int64_t m_staySince = 0;
 
   // The line's window, with the parts of it the unit has given and its nominal line.
   CLineWindow m_window;

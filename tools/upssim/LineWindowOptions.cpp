@@ -4,14 +4,12 @@ const char* const kLineWindowUsage =
     "  --nominal-voltage 230|120   the unit's nominal line voltage (transfer points 15 % below and\n"
     "                          10 % above it)\n"
     "  --nominal-frequency 50|60   the unit's nominal frequency (its window 3 Hz either side)\n"
-    "  --low-transfer-answer TEXT  smart: l answers TEXT in place of the low transfer point (\"000\")\n"
-    "  --high-transfer-answer TEXT smart: u answers TEXT in place of the high transfer point\n"
-    "  --frequency-answer TEXT     smart: F answers TEXT in place of the frequency (\"00.00\")\n";
+    "  --answer REQUEST=TEXT   every answer to REQUEST is TEXT, whatever the unit's state (e.g. u=000,\n"
+    "                          F=00.00); repeatable\n";
 
 int ParseLineWindowOption(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
                           const std::string& inlineValue, bool hasValue, UpsVariant& variant, std::string& error) {
-  const bool known = name == "--nominal-voltage" || name == "--nominal-frequency" || name == "--low-transfer-answer" ||
-                     name == "--high-transfer-answer" || name == "--frequency-answer";
+  const bool known = name == "--nominal-voltage" || name == "--nominal-frequency" || name == "--answer";
   if (!known) return 0;
   std::string value = inlineValue;
   if (!hasValue) {
@@ -38,13 +36,13 @@ int ParseLineWindowOption(const std::vector<std::string>& args, std::size_t& i, 
     return 1;
   }
   // The answer goes on the line as it stands: printable text without the line end.
-  if (value.empty() || value.size() > 16 || value.find_first_of("\r\n") != std::string::npos) {
-    error = name + " needs the answer's text (1 to 16 characters, no line end)";
+  const std::size_t at = value.find('=');
+  const std::size_t textLength = at == std::string::npos ? 0 : value.size() - at - 1;
+  if (at == std::string::npos || at == 0 || textLength == 0 || textLength > 16 ||
+      value.find_first_of("\r\n") != std::string::npos) {
+    error = "--answer must be REQUEST=TEXT (the text 1 to 16 characters, no line end), not '" + value + "'";
     return -1;
   }
-  std::string& answer = name == "--low-transfer-answer"    ? variant.lowTransferAnswer
-                        : name == "--high-transfer-answer" ? variant.highTransferAnswer
-                                                           : variant.frequencyAnswer;
-  answer = value;
+  variant.fixedAnswers.emplace_back(value.substr(0, at), value.substr(at + 1));
   return 1;
 }

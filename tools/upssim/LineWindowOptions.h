@@ -1,5 +1,5 @@
-// The options of the unit's line: its nominal voltage and frequency, and the values that cannot be
-// true which some firmware gives for its transfer points and the line's frequency.
+// The options of the unit's line: its nominal voltage and frequency; and the answers some firmware
+// always gives to a request, whatever the unit's state (a transfer point or a frequency that cannot be true).
 #pragma once
 
 #include "UpsVariant.h"

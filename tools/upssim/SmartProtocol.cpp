@@ -87,15 +87,11 @@ std::string SmartProtocol::Reply(std::string_view request) {
     case kModelNameRequest: return "UPSSIM 1500";
     case 'B': return Number(r.batteryVoltage, 5, 2);
     case 'C': return Number(r.temperature, 5, 1);
-    case 'F': return m_variant.frequencyAnswer.empty() ? Number(r.frequency, 5, 2) : m_variant.frequencyAnswer;
+    case 'F': return Number(r.frequency, 5, 2);
     case 'G': return std::string(1, m_model.LastTransferCause());
     case 'L': return Number(r.inputVoltage, 5, 1);
-    case 'l':
-      return m_variant.lowTransferAnswer.empty() ? FixedField(m_model.LowTransferVoltage(), 3, 0)
-                                                 : m_variant.lowTransferAnswer;
-    case 'u':
-      return m_variant.highTransferAnswer.empty() ? FixedField(m_model.HighTransferVoltage(), 3, 0)
-                                                  : m_variant.highTransferAnswer;
+    case 'l': return FixedField(m_model.LowTransferVoltage(), 3, 0);
+    case 'u': return FixedField(m_model.HighTransferVoltage(), 3, 0);
     case 'M': return Number(m_model.TakeHighestInput(), 5, 1);
     case 'N': return Number(m_model.TakeLowestInput(), 5, 1);
     case 'O': return Number(r.outputVoltage, 5, 1);

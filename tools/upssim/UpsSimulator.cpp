@@ -15,6 +15,7 @@ UpsSimulator::UpsSimulator(UpsProtocol protocol, std::uint32_t seed, const UpsVa
     m_engine = std::make_unique<Q1Protocol>(m_model, seed, variant);
   }
   m_engine->SetAnswersOneLate(variant.answersOneLate);
+  for (const auto& [request, text] : variant.fixedAnswers) m_engine->SetFixedAnswer(request, text);
 }
 
 void UpsSimulator::Advance(double seconds) {

@@ -48,6 +48,10 @@ class UpsSimulator {
   // The next answer to `request` ("G", "L", "Q1") is left out, answered "NA", comes late or split
   // (once).
   void FaultNextAnswer(const std::string& request, AnswerFault fault) { m_engine->FaultNextAnswer(request, fault); }
+  // The next answer to `request` is `text` instead (a wrong or impossible value), once.
+  void ReplaceNextAnswer(const std::string& request, const std::string& text) {
+    m_engine->ReplaceNextAnswer(request, text);
+  }
   // The unit starts its own self-test (ten seconds, or the variant's length), as from its front
   // panel or its schedule
   // (a smart unit with the self-test-transfer variant goes to battery for it); false when it

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 enum class ControlAnswer {
   Silent,  // Q1 controls answer nothing (the plain protocol)
@@ -96,9 +98,8 @@ struct UpsVariant {
   // nominal voltage, the frequency window 3 Hz either side of the nominal frequency.
   int nominalVolts = 230;
   int nominalHertz = 50;
-  // Smart protocol: what l, u and F answer in place of the reading, as firmware that gives a value
-  // that cannot be true ("000", "00.00"); empty: the reading.
-  std::string lowTransferAnswer;
-  std::string highTransferAnswer;
-  std::string frequencyAnswer;
+  // Answers the unit always gives to a request, whatever its state (firmware that answers a
+  // transfer point "000" or a frequency "00.00"): the request as framed ("u", "F") and the text
+  // without its terminator.
+  std::vector<std::pair<std::string, std::string>> fixedAnswers;
 };

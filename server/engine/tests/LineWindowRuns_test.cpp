@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <ostream>
+#include <utility>
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST_P(PartOfTheWindowNotGiven, TheWholeWindowJudgesTheLine) {
   UpsVariant variant = StuckTestUnit(c.volts, c.hertz);
   variant.notAvailable = c.notAvailable;
   variant.silentTo = c.silentTo;
-  variant.highTransferAnswer = c.highAnswer;
+  if (*c.highAnswer != '\0') variant.fixedAnswers.emplace_back("u", c.highAnswer);
   ASSERT_NO_FATAL_FAILURE(Start(variant));
   Run(5);
   ASSERT_TRUE(simulator->StartOwnSelfTest());
@@ -114,9 +115,10 @@ TEST_P(ImpossibleAnswer, IsNoReading) {
   variant.selfTestSeconds = 20;
   variant.nominalVolts = c.volts;
   variant.nominalHertz = c.hertz;
-  variant.lowTransferAnswer = c.lowAnswer;
-  variant.highTransferAnswer = c.highAnswer;
-  variant.frequencyAnswer = c.frequencyAnswer;
+  for (const auto& [request, text] : {std::pair<const char*, const char*>{"l", c.lowAnswer}, {"u", c.highAnswer},
+                                      {"F", c.frequencyAnswer}}) {
+    if (*text != '\0') variant.fixedAnswers.emplace_back(request, text);
+  }
   ASSERT_NO_FATAL_FAILURE(Start(variant));
   Run(5);
   for (int test = 0; test < 2; ++test) {

@@ -240,6 +240,67 @@ TEST(LineWindow, TheNominalLineComesOnlyFromALineReadOnTheUtility) {
   }
 }
 
+// A line of twice the nominal voltage or more is no reading (twice the highest nominal voltage while
+// that is unknown); a frequency of zero from a unit that read zero on the utility is none either,
+// while from any other unit it still shows the line gone.
+TEST(LineWindow, ALineThatCannotBeTrueAndAZeroFrequencyOnTheUtilityAreNoReading) {
+  const CSelfTestTransfer transfer = SmartStayWindow();
+  struct Case {
+    const char* name;
+    std::optional<double> nominal;  // the 60 Hz unit's voltage as learned on the utility
+    double line;
+    CLineFitness fitness;
+  } cases[] = {
+      {"999.9 V, nominal unknown", std::nullopt, 999.9, CLineFitness::Unknown},
+      {"460 V, nominal unknown", std::nullopt, 460.0, CLineFitness::Unknown},
+      {"300 V, nominal unknown", std::nullopt, 300.0, CLineFitness::Unfit},
+      {"240 V on a 120 V unit", 120.0, 240.0, CLineFitness::Unknown},
+      {"200 V on a 120 V unit", 120.0, 200.0, CLineFitness::Unfit},
+      {"120 V on a 120 V unit", 120.0, 120.0, CLineFitness::Fit},
+      {"999.9 V on a 230 V unit", 230.0, 999.9, CLineFitness::Unknown},
+      {"-5 V", 230.0, -5.0, CLineFitness::Unknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPowerDecision decision(transfer);
+    if (c.nominal) {
+      decision.OnUtility();
+      decision.OnUtilityLine(*c.nominal, 60.0);
+      decision.OnUtility();
+      ASSERT_EQ(decision.Window().NominalVolts(), c.nominal);
+    }
+    CStayReading reading;
+    reading.cause = "S";
+    reading.line = c.line;
+    reading.frequency = 60.0;
+    EXPECT_EQ(decision.Fitness(reading), c.fitness);
+    EXPECT_EQ(decision.OnBattery(reading, false) == CStayVerdict::PowerFailure, c.fitness == CLineFitness::Unfit);
+  }
+
+  // The line unread, the frequency zero: the line gone, unless the unit read zero on the utility.
+  CStayReading zero;
+  zero.cause = "S";
+  zero.frequency = 0.0;
+  CPowerDecision plain(transfer);
+  plain.OnUtility();
+  plain.OnUtilityLine(std::nullopt, 60.0);
+  plain.OnUtility();
+  EXPECT_EQ(plain.Fitness(zero), CLineFitness::Unfit);
+  CPowerDecision zeroOnUtility(transfer);
+  zeroOnUtility.OnUtility();
+  zeroOnUtility.OnUtilityLine(std::nullopt, 0.0);
+  EXPECT_EQ(zeroOnUtility.Fitness(zero), CLineFitness::Unfit) << "not before a status reading confirms the utility";
+  zeroOnUtility.OnUtility();
+  EXPECT_EQ(zeroOnUtility.Fitness(zero), CLineFitness::Unknown);
+  // A zero read just before the unit went to battery is no evidence: the line may have gone then.
+  CPowerDecision failedBetween(transfer);
+  failedBetween.OnUtility();
+  failedBetween.OnUtilityLine(std::nullopt, 0.0);
+  EXPECT_EQ(failedBetween.OnBattery(zero, false), CStayVerdict::PowerFailure);
+  failedBetween.OnUtility();
+  EXPECT_EQ(failedBetween.Fitness(zero), CLineFitness::Unfit);
+}
+
 // A transfer point the unit gave once stands for its setting: when it is missing later, a line
 // outside it is still unfit, and one inside it is open (not fit), as before.
 TEST(LineWindow, ATransferPointGivenOnceBoundsTheLineWhenItIsMissingLater) {

@@ -105,9 +105,7 @@ TEST(LineWindowUnits, ASetFrequencyInsideOrOutsideTheWindow) {
 // status go on as they are.
 TEST(LineWindowUnits, AnswersThatCannotBeTrue) {
   UpsVariant variant = Line(230, 50);
-  variant.lowTransferAnswer = "240";
-  variant.highTransferAnswer = "000";
-  variant.frequencyAnswer = "00.00";
+  variant.fixedAnswers = {{"l", "240"}, {"u", "000"}, {"F", "00.00"}};
   UpsSimulator ups(UpsProtocol::Smart, kSeed, variant);
   ASSERT_EQ(Ask(ups, "Y"), "SM\r\n");
   EXPECT_EQ(Ask(ups, "l"), "240\r\n");
@@ -122,19 +120,25 @@ TEST(LineWindowUnits, OptionsOfTheLine) {
   UpsSimOptions options;
   std::string error;
   ASSERT_TRUE(ParseUpsSimOptions({"--protocol=smart", "--nominal-voltage", "120", "--nominal-frequency=60",
-                                  "--low-transfer-answer", "000", "--high-transfer-answer=300",
-                                  "--frequency-answer", "00.00"},
+                                  "--answer", "l=000", "--answer=u=300", "--answer", "F=00.00", "--one-late"},
                                  options, error))
       << error;
   EXPECT_EQ(options.variant.nominalVolts, 120);
   EXPECT_EQ(options.variant.nominalHertz, 60);
-  EXPECT_EQ(options.variant.lowTransferAnswer, "000");
-  EXPECT_EQ(options.variant.highTransferAnswer, "300");
-  EXPECT_EQ(options.variant.frequencyAnswer, "00.00");
+  const std::vector<std::pair<std::string, std::string>> fixed = {{"l", "000"}, {"u", "300"}, {"F", "00.00"}};
+  EXPECT_EQ(options.variant.fixedAnswers, fixed);
+  EXPECT_TRUE(options.variant.answersOneLate) << "the other options are still read around them";
+
+  UpsSimOptions plain;
+  ASSERT_TRUE(ParseUpsSimOptions({}, plain, error));
+  EXPECT_EQ(plain.variant.nominalVolts, 230);
+  EXPECT_EQ(plain.variant.nominalHertz, 50);
+  EXPECT_TRUE(plain.variant.fixedAnswers.empty());
 
   const std::vector<std::string> bad[] = {
       {"--nominal-voltage", "110"}, {"--nominal-frequency=55"}, {"--nominal-voltage"},
-      {"--frequency-answer="},      {"--low-transfer-answer", "12345678901234567"}};
+      {"--answer="},  {"--answer", "l=12345678901234567"}, {"--answer"}, {"--answer", "u"}, {"--answer", "=000"},
+      {"--answer", "u="}, {"--nominal-voltage=120V"}, {"--nominal-frequency"}};
   for (const std::vector<std::string>& args : bad) {
     UpsSimOptions rejected;
     error.clear();
