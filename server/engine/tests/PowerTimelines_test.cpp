@@ -15,7 +15,8 @@
 // - an operating-system shutdown only when the real line was outside the unit's window from
 //   OSDelay before it to the poll bound before it, or the unit named its test with no readable line
 //   for longer than the longest test (SelfTestLength) and OSDelay; always one when either lasted
-//   longer than that and the poll bound;
+//   longer than that and the poll bound (save a fault of the frequency alone while the unit names
+//   its test and gives no frequency reading: nothing it shows tells that one);
 // - no On Battery while the unit names its test with the line fit (beyond the poll bound);
 // - Communications Lost only after its run of failures, Restored only by a status reading that
 //   fits;
