@@ -111,6 +111,15 @@ std::int64_t LongestTestMs(const CSelfTestTransfer& transfer) {
   return (transfer.LongestTest > 0 ? transfer.LongestTest : kDefaultLongestTestSeconds) * 1000;
 }
 
+// A reading's text as a number: the whole of it, blanks around it aside; nothing otherwise.
+std::optional<double> ReadNumber(const std::string& text) {
+  const std::string reading = Trimmed(text);
+  char* end = nullptr;
+  const double number = std::strtod(reading.c_str(), &end);
+  if (reading.empty() || end != reading.c_str() + reading.size()) return std::nullopt;
+  return number;
+}
+
 // Command types under which the contact-closure inputs feed their fixed lists.
 constexpr int kOnBatteryInput = 6;
 constexpr int kBatteryLowInput = 7;
@@ -215,15 +224,9 @@ std::int32_t CPollCycle::PollSmart(CCommandSelection& selection) {
   if (code >= SELECT_USER_STEP) NoteSelfTestSending(selection.tableIndex);
 
   std::string response;
-  bool exchanged = ExchangeUnlocked(selection, response);
-  // An answer that fits the request before, which went without a fitting answer of its own (or one
-  // that fits only the request before), may be that one's, come late: it is not taken for this
-  // one. The line is drained and this request asked again, once.
-  if (exchanged && IsLateAnswer(selection, response, m_previousFitted)) {
-    DrainUnlocked();
-    response.clear();
-    exchanged = ExchangeUnlocked(selection, response);
-  }
+  // A reading may be asked twice; a control (a step of a user control) goes out once.
+  const bool exchanged =
+      ExchangeOwnAnswer(selection, selection.code == SELECT_DATA || selection.code == SELECT_INIT, response);
   const std::string answer = response;
   const bool previousFitted = m_previousFitted;
   const bool previousSilentReading = m_previousSilentReading;
@@ -326,11 +329,40 @@ bool CPollCycle::ExchangeUnlocked(const CCommandSelection& selection, std::strin
   return exchanged;
 }
 
+bool CPollCycle::ExchangeOwnAnswer(const CCommandSelection& selection, bool mayAskAgain, std::string& response) {
+  bool exchanged = ExchangeUnlocked(selection, response);
+  const bool late = exchanged && IsLateAnswer(selection, response, m_previousFitted, mayAskAgain);
+  if (late) {
+    response.clear();
+    if (mayAskAgain) {
+      // What is still on its way is dropped, and the request asked again, once.
+      DrainUnlocked();
+      exchanged = ExchangeUnlocked(selection, response);
+    } else {
+      // A control is not sent twice: its own answer may follow at once (a slow unit); otherwise
+      // it has met silence so far, and its answer, when it comes with the next request, is taken
+      // by none.
+      if (m_line != nullptr) {
+        CLockReleased unlocked(m_serverLock);
+        ReadAnswer(selection, response);
+      }
+      DropLineFeedsAroundCarriageReturn(response, selection.response);
+    }
+  }
+  // The unit has answered late: the answer to this request may still be owed, and comes with the
+  // next one.
+  m_answerOwed = late;
+  return exchanged;
+}
+
+void CPollCycle::NoteFollowUpExchange(const CCommandSelection& selection, bool fitted) {
+  m_previousFitted = fitted;
+  m_requestBefore = selection;
+}
+
 bool CPollCycle::IsLateAnswer(const CCommandSelection& selection, const std::string& response,
-                              bool previousFitted) const {
-  // Only a request that reads is asked again (a control is never sent twice), and a refusal
-  // ("NA") is no answer of the request before.
-  if (selection.code != SELECT_DATA && selection.code != SELECT_INIT) return false;
+                              bool previousFitted, bool mayAskAgain) const {
+  // A refusal ("NA") is no answer of the request before.
   if (!m_requestBefore || response.empty() || m_requestBefore->command == selection.command ||
       IsExplicitRefusal(response)) {
     return false;
@@ -343,7 +375,12 @@ bool CPollCycle::IsLateAnswer(const CCommandSelection& selection, const std::str
   // more of the answer than this one's does ("SM" to "V" after "Y" met silence).
   std::string own = response;
   if (!MatchSelection(selection, own)) return true;
-  return !previousFitted && PatternWeight(*m_requestBefore) > PatternWeight(selection);
+  // It fits both. A control takes it (it is not sent again). A reading does not while the unit
+  // is known to answer late (the answer owed to the request before comes now: "196" of the low
+  // transfer point fits the high one as well), nor when the request before had no fitting answer
+  // of its own and its pattern says more of the answer.
+  if (!mayAskAgain) return false;
+  return m_answerOwed || (!previousFitted && PatternWeight(*m_requestBefore) > PatternWeight(selection));
 }
 
 int CPollCycle::PatternWeight(const CCommandSelection& selection) {
@@ -396,6 +433,10 @@ bool CPollCycle::Exchange(const CCommandSelection& selection, std::string& respo
   if (length > 0 && m_line->Write(selection.command.data(), length, kWriteTimeout) < 0) {
     return false;
   }
+  return ReadAnswer(selection, response);
+}
+
+bool CPollCycle::ReadAnswer(const CCommandSelection& selection, std::string& response) {
   // The expected response's last character, when it is a literal, ends the answer.
   const std::string& expected = selection.response;
   const bool literalEnd = !expected.empty() && !(expected.size() >= 3 && expected.ends_with("[X]"));
@@ -768,11 +809,18 @@ CStayReading CPollCycle::ReadStay(const CSelfTestTransfer& transfer) {
 std::optional<double> CPollCycle::AskNumber(const std::string& text) {
   const std::optional<std::string> answer = AskFollowUp(text);
   if (!answer) return std::nullopt;
-  const std::string reading = Trimmed(*answer);
-  char* end = nullptr;
-  const double number = std::strtod(reading.c_str(), &end);
-  if (reading.empty() || end != reading.c_str() + reading.size()) return std::nullopt;
-  return number;
+  return ReadNumber(*answer);
+}
+
+void CPollCycle::NoteUtilityLine(const CCommandSelection& selection, const std::string& response) {
+  const CSelfTestTransfer& transfer = DriverTables.SelfTestTransfer;
+  const bool line = !transfer.LineCommand.empty() && selection.command == transfer.LineCommand;
+  const bool frequency = !transfer.FrequencyCommand.empty() && selection.command == transfer.FrequencyCommand;
+  if (!line && !frequency) return;
+  const std::optional<double> number = ReadNumber(response);
+  if (!number) return;
+  m_decision.SetTransfer(transfer);
+  m_decision.OnUtilityLine(line ? number : std::nullopt, frequency ? number : std::nullopt);
 }
 
 int CPollCycle::SelfTestControl() const {
@@ -810,7 +858,9 @@ std::optional<std::string> CPollCycle::AskFollowUp(const std::string& text) {
     return std::nullopt;
   }
   std::string response;
-  const bool exchanged = ExchangeUnlocked(selection, response);
+  // The requests of a stay only read: one that got the answer owed to the request before is asked
+  // again.
+  const bool exchanged = ExchangeOwnAnswer(selection, true, response);
   const bool answeredBefore =
       std::find(m_answeredFollowUps.begin(), m_answeredFollowUps.end(), text) != m_answeredFollowUps.end();
   // Silence at two readings to a request the unit never answered: it does not know it, and
@@ -825,7 +875,9 @@ std::optional<std::string> CPollCycle::AskFollowUp(const std::string& text) {
     }
   }
   if (exchanged && !response.empty() && !answeredBefore) m_answeredFollowUps.push_back(text);
-  if (!exchanged || !MatchSelection(selection, response)) return std::nullopt;
+  const bool fitted = exchanged && MatchSelection(selection, response);
+  NoteFollowUpExchange(selection, fitted);
+  if (!fitted) return std::nullopt;
   return response;
 }
 
@@ -850,6 +902,7 @@ void CPollCycle::BookAndFeed(const CCommandSelection& selection, const std::stri
       AdvanceDataCircle();
       m_dataUnusable[static_cast<std::size_t>(feedIndex)] = 0;
       m_dataAnswered[static_cast<std::size_t>(feedIndex)] = true;
+      NoteUtilityLine(selection, response);
       break;
     }
     default: {  // a step of a user control

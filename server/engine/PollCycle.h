@@ -90,12 +90,22 @@
 // A follow-up request the unit never answered and leaves without any answer at two readings is
 // not asked again until the communications are lost (each try costs the read time-out); one it
 // has answered is asked again at the next reading. A reading on the utility ends the hold without a word.
+// The line's and the frequency's data readings taken on the utility tell the decision the unit's
+// nominal line, from which the parts of the window the unit does not give come (LineWindow.h).
 //
 // Communications: only a status reading (a data command that feeds events) that fits restores
-// them; an init request's answer shows the unit there but not its status. An answer that fits
-// only the request before it, or fits both while that one went without a fitting answer of its
-// own and its pattern says more of the answer ("SM" to "V" after "Y"), is taken for that one's,
-// late: not for this request; the line is drained and the request asked again, once.
+// them; an init request's answer shows the unit there but not its status.
+//
+// Every request takes only an answer that fits it, never one owed to the request before: an
+// answer that fits only the request before it is that one's, late. So is one that fits both, for a
+// request that only reads, while the unit is known to answer late (the last exchange got such an
+// answer: its own may come with this one, "196" of the low transfer point fits the high one too)
+// or while the request before went without a fitting answer of its own and its pattern says more
+// of the answer ("SM" to "V" after "Y"). A reading (a data or init command, or a request of a stay:
+// the cause, the line, the transfer points, the frequency) is then asked again, once, after the
+// line is drained; a step of a user control is not sent twice: what follows at once is its answer,
+// else it met silence (a shutdown so met is taken as set), and its own answer, coming with the
+// next request, is taken by none.
 //
 // A contact-closure UPS (modes 1 to 4): clear to send is the on-battery contact and carrier
 // detect the battery-low contact, each normally open or normally closed by the mode; their
@@ -201,13 +211,25 @@ class CPollCycle {
   // The exchange itself, without the server lock; false on a device error (nothing reached or
   // came from the UPS).
   bool Exchange(const CCommandSelection& selection, std::string& response);
+  // One read of the answer to `selection` (the line must be there); false on a device error.
+  bool ReadAnswer(const CCommandSelection& selection, std::string& response);
   // The exchange with the server lock given up for its length, then the line feeds around a
   // final CR dropped (ResponseMatch.h).
   bool ExchangeUnlocked(const CCommandSelection& selection, std::string& response);
   // Whether `response` (as read for `selection`) is a late answer of the request before it: it
-  // fits that request and not `selection`, or it fits both while that one went without a fitting
-  // answer of its own (`previousFitted` false) and its pattern says more of the answer.
-  bool IsLateAnswer(const CCommandSelection& selection, const std::string& response, bool previousFitted) const;
+  // fits that request and not `selection`; or, for a request that may be asked again
+  // (`mayAskAgain`: it only reads), it fits both while the unit is known to answer late or while
+  // that one went without a fitting answer of its own (`previousFitted` false) and its pattern
+  // says more of the answer.
+  bool IsLateAnswer(const CCommandSelection& selection, const std::string& response, bool previousFitted,
+                    bool mayAskAgain) const;
+  // One exchange of `selection` whose answer is its own: an answer late from the request before
+  // is not taken. A request that only reads (`mayAskAgain`) is then asked again, once, after the
+  // line is drained; a control is not sent twice: what follows at once is its answer, else it
+  // met silence. False on a device error.
+  bool ExchangeOwnAnswer(const CCommandSelection& selection, bool mayAskAgain, std::string& response);
+  // A request of a stay went out: the next request's answer is checked against it.
+  void NoteFollowUpExchange(const CCommandSelection& selection, bool fitted);
   // How much an expected response says of its answer: its literal characters (line ends aside),
   // and one each for a length and a mask.
   static int PatternWeight(const CCommandSelection& selection);
@@ -307,6 +329,9 @@ class CPollCycle {
   // `feedIndex` and `feedType`: the record the answer feeds, as FeedTarget gives it.
   void BookAndFeed(const CCommandSelection& selection, const std::string& response, const std::string& answer,
                    int feedIndex, int feedType);
+  // A data reading that fitted: when it reads the line (the power-failure event's line or
+  // frequency request), the decision learns the unit's nominal line from it.
+  void NoteUtilityLine(const CCommandSelection& selection, const std::string& response);
   void ReportChanges();
   void ReportContactChanges();
   void SendStatus();
@@ -336,6 +361,9 @@ class CPollCycle {
   // Whether the last exchange's answer fitted (the UPS answers), and that exchange's request.
   bool m_previousFitted = false;
   std::optional<CCommandSelection> m_requestBefore;
+  // The last exchange's first answer was one owed to the request before it: the unit answers
+  // late, and this request's own answer may come with the next one.
+  bool m_answerOwed = false;
   // Whether notice 301 went out since the answer began to be fed.
   bool m_statusSent = false;
   // The power decision: the stays on battery and the communications.

@@ -21,63 +21,63 @@ bool CPowerDecision::NeedsLine(const std::optional<std::string>& cause) const {
   return !m_transfer.LineCommand.empty() && (!cause || Trimmed(*cause) == m_transfer.SelfTestCause);
 }
 
-CLineFitness CPowerDecision::Fitness(const CStayReading& reading) const {
-  if (m_transfer.LineCommand.empty()) return CLineFitness::Unknown;
-  bool unfit = false;
-  if (reading.line) {
-    const double volts = *reading.line;
-    unfit = volts <= m_transfer.LineMinimum;
-    if (reading.lowTransfer) unfit = unfit || volts <= *reading.lowTransfer;
-    if (reading.highTransfer) {
-      unfit = unfit || volts >= *reading.highTransfer;
-    } else if (m_transfer.LineMaximum > 0) {
-      unfit = unfit || volts >= m_transfer.LineMaximum;
-    }
-  }
-  if (reading.frequency && !m_transfer.FrequencyCommand.empty()) {
-    const double hertz = *reading.frequency;
-    if (m_transfer.FrequencyMinimum > 0 && hertz < m_transfer.FrequencyMinimum) unfit = true;
-    if (m_transfer.FrequencyMaximum > 0 && hertz > m_transfer.FrequencyMaximum) unfit = true;
-  }
-  if (unfit) return CLineFitness::Unfit;
-  // Fit only when every part of the window the unit has ever given is there: a transfer point or
-  // a frequency missing this time is no evidence that the line is fit.
-  const bool partMissing = (m_seenLowTransfer && !reading.lowTransfer) || (m_seenHighTransfer && !reading.highTransfer) ||
-                           (m_seenFrequency && !reading.frequency && !m_transfer.FrequencyCommand.empty());
-  return reading.line && !partMissing ? CLineFitness::Fit : CLineFitness::Unknown;
+namespace {
+
+CLineAnswers Answers(const CStayReading& reading) {
+  return CLineAnswers{reading.line, reading.lowTransfer, reading.highTransfer, reading.frequency};
 }
+
+}  // namespace
+
+CLineFitness CPowerDecision::Fitness(const CStayReading& reading) const { return m_window.Fitness(Answers(reading)); }
 
 CStayVerdict CPowerDecision::OnBattery(const CStayReading& reading, bool eventSet) {
   m_holdStarted = false;
-  const auto powerFailure = [this] {
+  if (!m_inStay) {
+    m_inStay = true;
+    m_staySince = reading.at;
+  }
+  // `shown`: the unit showed a power failure (the line unfit, another cause, a stay past the
+  // longest test); else only nothing vouched for the stay at this reading.
+  const auto powerFailure = [this](bool shown) {
     m_holding = false;
     m_stayFailed = true;
+    m_stayFailureShown = m_stayFailureShown || shown;
     return CStayVerdict::PowerFailure;
   };
-  if (!JudgesStays()) return powerFailure();
+  // A line read on the utility just before tells nothing of the unit's nominal line: it may have
+  // failed then.
+  m_onUtility = false;
+  m_window.DropUtilityLine();
+  if (!JudgesStays()) return powerFailure(true);
   const CLineFitness fitness = Fitness(reading);
-  m_seenLowTransfer = m_seenLowTransfer || reading.lowTransfer.has_value();
-  m_seenHighTransfer = m_seenHighTransfer || reading.highTransfer.has_value();
-  m_seenFrequency = m_seenFrequency || reading.frequency.has_value();
+  m_window.Remember(Answers(reading));
   // The line outside the unit's window: whatever it names, the unit is on battery for want of it.
-  if (fitness == CLineFitness::Unfit) return powerFailure();
+  if (fitness == CLineFitness::Unfit) return powerFailure(true);
   const bool namesTest = reading.cause && Trimmed(*reading.cause) == m_transfer.SelfTestCause;
-  if (reading.cause && !namesTest) return powerFailure();
+  if (reading.cause && !namesTest) return powerFailure(true);
   // A set event (or a stay already taken as a power failure) is taken back only by what the unit
-  // shows: its test named and the line fit.
-  if ((eventSet || m_stayFailed) && !(namesTest && fitness == CLineFitness::Fit)) return powerFailure();
+  // shows: its test named and the line fit. A stay taken as one only because nothing vouched for
+  // it (its cause not answered) while the unit showed no failure is taken back by the test named
+  // with the line not read as well: held as from the stay's start, so the longest test still
+  // bounds it.
+  const bool takenBackUnread =
+      m_stayFailed && !m_stayFailureShown && namesTest && fitness == CLineFitness::Unknown;
+  if ((eventSet || m_stayFailed) && !(namesTest && fitness == CLineFitness::Fit) && !takenBackUnread) {
+    return powerFailure(false);
+  }
   // Without a cause answered, a hold that rests on the named test goes on; otherwise only the
   // server's own test is known as one.
   const bool onNamedTest = namesTest || (m_holding && m_causeNamed);
   const bool onOwnTest = !onNamedTest && !reading.cause && reading.ownTestUnderWay;
-  if (!onNamedTest && !onOwnTest) return powerFailure();
+  if (!onNamedTest && !onOwnTest) return powerFailure(false);
 
   const std::int64_t now = reading.at;
   if (!m_holding) {
     m_holding = true;
     m_holdStarted = true;
-    m_holdSince = now;
-    m_lineFitAt = now;
+    m_holdSince = takenBackUnread ? m_staySince : now;
+    m_lineFitAt = m_holdSince;
     m_causeNamed = false;
   }
   m_stayFailed = false;
@@ -87,17 +87,25 @@ CStayVerdict CPowerDecision::OnBattery(const CStayReading& reading, bool eventSe
   if (m_transfer.LineCommand.empty() || !m_causeNamed) {
     // Nothing vouches for the stay past the longest test from the hold's start: the driver reads
     // no line, or only the server's own test is known.
-    if (now >= m_holdSince + longest) return powerFailure();
+    if (now >= m_holdSince + longest) return powerFailure(true);
   } else if (fitness == CLineFitness::Unknown && now >= m_lineFitAt + longest) {
-    return powerFailure();
+    return powerFailure(true);
   }
   return eventSet ? CStayVerdict::HeldAndClear : CStayVerdict::Held;
 }
 
 void CPowerDecision::OnUtility() {
+  m_onUtility = true;
+  m_window.ConfirmUtilityLine();
   m_holding = false;
   m_holdStarted = false;
   m_stayFailed = false;
+  m_stayFailureShown = false;
+  m_inStay = false;
+}
+
+void CPowerDecision::OnUtilityLine(std::optional<double> volts, std::optional<double> hertz) {
+  if (m_onUtility) m_window.NoteUtilityLine(volts, hertz);
 }
 
 CPowerDecision::Communications CPowerDecision::OnFailure() {

@@ -9,16 +9,18 @@
 // to be a test.
 //
 // A stay on battery (a status reading whose power-failure condition is set):
-// - the line unfit (a reading at or below the line minimum or the unit's low transfer point, at or
-//   above its high transfer point, or the line maximum where the driver reads no high point, a
-//   frequency outside the window where the driver reads one) is a power failure at once, whatever
-//   cause the unit names;
+// - the line unfit (outside the unit's window, LineWindow.h: every part of it there for every
+//   unit, those the unit does not give from its nominal line and the driver's tolerances, and a
+//   value that cannot be true of the unit no reading) is a power failure at once, whatever cause
+//   the unit names;
 // - another cause named than the self-test's is a power failure;
 // - the self-test's cause named with the line fit is no power failure however long the test
 //   lasts: the set is passed over, and a set power-failure event ends as at a return of power;
 // - the self-test's cause named (at this reading or earlier in the same stay) with the line not
 //   read: held for the longest test from the last reading that found the line fit (from the
-//   hold's start when none did); past that it is a power failure;
+//   hold's start when none did); past that it is a power failure; a stay taken as a power failure
+//   only because nothing vouched for it (no cause answered) is taken back so too, the longest
+//   test counted from the stay's first reading;
 // - no cause answered while no hold stands: only the server's own self-test is held (where the
 //   unit names no cause), by the same rules of the line, at most the longest test from its start;
 //   otherwise the status is what the unit shows: a power failure;
@@ -31,6 +33,7 @@
 // the unit is lost it does not end the run either.
 #pragma once
 
+#include "LineWindow.h"
 #include "server/model/DriverTables.h"
 
 #include <cstdint>
@@ -56,20 +59,19 @@ enum class CStayVerdict {
   HeldAndClear,  // passed over, and a set event ends as at a return of power
 };
 
-// How the line looked at a reading: unfit (a power failure whatever the cause), fit (the line read
-// inside the window, and every part of the window the unit gives there), or open.
-enum class CLineFitness { Unfit, Fit, Unknown };
-
 class CPowerDecision {
  public:
   static constexpr std::int32_t kFailuresTolerated = 10;  // the next one loses the UPS
 
   enum class Communications { Unchanged, Lost, Restored };
 
-  explicit CPowerDecision(const CSelfTestTransfer& transfer) : m_transfer(transfer) {}
+  explicit CPowerDecision(const CSelfTestTransfer& transfer) : m_transfer(transfer), m_window(transfer) {}
 
   // The driver's entry may change (the tables are read again): the decision reads it afresh.
-  void SetTransfer(const CSelfTestTransfer& transfer) { m_transfer = transfer; }
+  void SetTransfer(const CSelfTestTransfer& transfer) {
+    m_transfer = transfer;
+    m_window.SetTransfer(transfer);
+  }
 
   // Whether a stay on battery is judged at all (the driver names the cause request and the
   // self-test's cause).
@@ -82,6 +84,10 @@ class CPowerDecision {
   CStayVerdict OnBattery(const CStayReading& reading, bool eventSet);
   // A status reading on the utility: the hold and the stay end.
   void OnUtility();
+  // A reading of the line's voltage or frequency (or both) while the unit is on the utility: it
+  // tells the unit's nominal line once the status reading after it still shows the utility.
+  void OnUtilityLine(std::optional<double> volts, std::optional<double> hertz);
+  const CLineWindow& Window() const { return m_window; }
   // Whether a hold started at the last reading (for its one event-log line).
   bool HoldStarted() const { return m_holdStarted; }
   bool Holding() const { return m_holding; }
@@ -111,12 +117,16 @@ class CPowerDecision {
   // The present stay was taken as a power failure: only the test named with the line fit takes it
   // back.
   bool m_stayFailed = false;
+  // The unit showed the power failure of the present stay (not only that nothing vouched for it).
+  bool m_stayFailureShown = false;
+  // A stay is under way since m_staySince (its first reading on battery).
+  bool m_inStay = false;
+  std::int64_t m_staySince = 0;
 
-  // The parts of the line's window the unit has given at some reading: one missing later leaves
-  // the line's fitness open (a model that never gives one is judged by the rest).
-  bool m_seenLowTransfer = false;
-  bool m_seenHighTransfer = false;
-  bool m_seenFrequency = false;
+  // The line's window, with the parts of it the unit has given and its nominal line.
+  CLineWindow m_window;
+  // The last status reading showed the unit on the utility.
+  bool m_onUtility = false;
 
   std::int32_t m_failures = 0;
   bool m_lost = false;

@@ -119,6 +119,27 @@ struct CSelfTestTransfer {
   double FrequencyMinimum = 0.0;
   double FrequencyMaximum = 0.0;
   std::int32_t LongestTest = 0; // seconds the unit's longest self-test lasts
+  // The unit's nominal line and the tolerances around it, for the parts of the window the unit
+  // does not give and for telling a reading that cannot be true of a unit from one that can.
+  // The nominal voltages and frequencies of the units the driver serves; the one a unit has is
+  // the one its line read nearest on the utility.
+  std::vector<double> NominalVoltages{120.0, 230.0};
+  std::vector<double> NominalFrequencies{50.0, 60.0};
+  // Percent of the nominal voltage below and above it where the unit transfers when it gives no
+  // transfer point of its own.
+  double LineToleranceBelow = 15.0;
+  double LineToleranceAbove = 10.0;
+  // Hertz either side of the nominal frequency inside which the line is fit.
+  double FrequencyTolerance = 3.0;
+  // Percent of the nominal voltage between which a unit's low and its high transfer point can
+  // lie; an answer outside (or a high point not above the low one) is no reading.
+  double LowTransferRangeFrom = 70.0;
+  double LowTransferRangeTo = 95.0;
+  double HighTransferRangeFrom = 102.0;
+  double HighTransferRangeTo = 125.0;
+  // Hertz between which a frequency answer can be true; zero is true only of a line read absent.
+  double FrequencyRangeFrom = 20.0;
+  double FrequencyRangeTo = 100.0;
   // The entry's texts as written, for writing the entry back.
   std::string CauseCommandText;
   std::string LineCommandText;
@@ -129,6 +150,13 @@ struct CSelfTestTransfer {
   std::string FrequencyCommandText;
   std::string FrequencyMinimumText;
   std::string FrequencyMaximumText;
+  std::string NominalVoltagesText;
+  std::string NominalFrequenciesText;
+  std::string LineToleranceText;
+  std::string FrequencyToleranceText;
+  std::string LowTransferRangeText;
+  std::string HighTransferRangeText;
+  std::string FrequencyRangeText;
 };
 
 // The one global block. All counters are signed 32-bit.

@@ -1,6 +1,8 @@
 #include "server/model/EventsSection.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "server/model/DriverCodes.h"
 #include "server/model/DriverTables.h"
@@ -58,6 +60,73 @@ bool ApplyTableKey(CUpsEvent& event, const CIniEntry& entry) {
   return false;
 }
 
+// The numbers of a list ("100,120,230"), read leniently; those not above 0 are left out.
+std::vector<double> PositiveList(const std::string& value) {
+  std::vector<double> numbers;
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    const std::size_t comma = value.find(',', start);
+    const double number = LenientDouble(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (number > 0) numbers.push_back(number);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return numbers;
+}
+
+// A pair "from,to" of numbers at or above 0 with from below to: taken whole, or (a pair that
+// cannot hold) not at all, the defaults kept.
+void ReadPair(const std::string& value, double& from, double& to) {
+  const std::size_t comma = value.find(',');
+  if (comma == std::string::npos) return;
+  const double first = LenientDouble(value.substr(0, comma));
+  const double second = LenientDouble(value.substr(comma + 1));
+  if (first < 0 || second <= first) return;
+  from = first;
+  to = second;
+}
+
+// The keys of the unit's nominal line and the tolerances around it. False when `key` is none
+// of them.
+bool ApplyNominalLineKey(CSelfTestTransfer& transfer, const std::string& key, const std::string& value) {
+  if (key == "NOMINALVOLTAGES") {
+    transfer.NominalVoltagesText = value;
+    if (std::vector<double> list = PositiveList(value); !list.empty()) transfer.NominalVoltages = std::move(list);
+  } else if (key == "NOMINALFREQUENCIES") {
+    transfer.NominalFrequenciesText = value;
+    if (std::vector<double> list = PositiveList(value); !list.empty()) transfer.NominalFrequencies = std::move(list);
+  } else if (key == "LINETOLERANCE") {
+    transfer.LineToleranceText = value;
+    double below = transfer.LineToleranceBelow;
+    double above = transfer.LineToleranceAbove;
+    const std::size_t comma = value.find(',');
+    if (comma != std::string::npos) {
+      below = LenientDouble(value.substr(0, comma));
+      above = LenientDouble(value.substr(comma + 1));
+    }
+    // Below 100 percent under the nominal voltage, and some way either side of it.
+    if (below > 0 && below < 100 && above > 0) {
+      transfer.LineToleranceBelow = below;
+      transfer.LineToleranceAbove = above;
+    }
+  } else if (key == "FREQUENCYTOLERANCE") {
+    transfer.FrequencyToleranceText = value;
+    if (const double hertz = LenientDouble(value); hertz > 0) transfer.FrequencyTolerance = hertz;
+  } else if (key == "LOWTRANSFERRANGE") {
+    transfer.LowTransferRangeText = value;
+    ReadPair(value, transfer.LowTransferRangeFrom, transfer.LowTransferRangeTo);
+  } else if (key == "HIGHTRANSFERRANGE") {
+    transfer.HighTransferRangeText = value;
+    ReadPair(value, transfer.HighTransferRangeFrom, transfer.HighTransferRangeTo);
+  } else if (key == "FREQUENCYRANGE") {
+    transfer.FrequencyRangeText = value;
+    ReadPair(value, transfer.FrequencyRangeFrom, transfer.FrequencyRangeTo);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // The keys by which the power-failure event names how a self-test's transfer is told apart;
 // the event that carries them becomes the one whose set is checked.
 void ApplySelfTestTransferKey(int index, const std::string& key, const std::string& value) {
@@ -95,7 +164,7 @@ void ApplySelfTestTransferKey(int index, const std::string& key, const std::stri
     transfer.LineMinimum = LenientDouble(value);
   } else if (key == "SELFTESTLENGTH") {
     transfer.LongestTest = LenientInt(value);
-  } else {
+  } else if (!ApplyNominalLineKey(transfer, key, value)) {
     return;
   }
   transfer.Event = index;

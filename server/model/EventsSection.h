@@ -5,7 +5,10 @@
 // "ShutdownActiveEvent=1"), the last flagged one winning. The event that carries the keys of a
 // self-test's transfer (TransferCauseCommand, SelfTestCause, LineCommand, LineMinimum,
 // LowTransferCommand, HighTransferCommand, LineMaximum, FrequencyCommand, FrequencyMinimum,
-// FrequencyMaximum, SelfTestLength) fills SelfTestTransfer. The four command tables must be read first.
+// FrequencyMaximum, SelfTestLength, and the nominal line's NominalVoltages, NominalFrequencies,
+// LineTolerance, FrequencyTolerance, LowTransferRange, HighTransferRange, FrequencyRange) fills
+// SelfTestTransfer; a nominal-line key that is missing or cannot hold keeps its default. The four
+// command tables must be read first.
 //
 // Returns 1 when the section was found, else 0. Call under the server lock (or before any
 // other thread runs).

@@ -7,7 +7,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "commands: utility-fail, utility-return, brownout VOLTS, high-line VOLTS, frequency-fault HZ, "
+    "commands: utility-fail, utility-return, brownout VOLTS, high-line VOLTS, frequency-fault HZ, frequency HZ, "
     "battery-low [on|off], overload [on|off], stop-answering, answer-garbage, resume, leave-smart-mode, "
     "self-test, drop-answer REQUEST, na-answer REQUEST, late-answer REQUEST, split-answer REQUEST, status, quit";
 
@@ -43,7 +43,7 @@ ControlReply Brownout(UpsSimulator& simulator, const std::vector<std::string_vie
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), volts);
   if (ec != std::errc() || end != text.data() + text.size() || volts <= 0 || !simulator.Brownout(volts)) {
     return {Error("brownout needs a voltage from 1 to below the low transfer point of " +
-                  std::to_string(static_cast<int>(UpsModel::kLowTransferVoltage)) + " V")};
+                  std::to_string(static_cast<int>(simulator.Model().LowTransferVoltage())) + " V")};
   }
   return {"OK"};
 }
@@ -61,13 +61,27 @@ ControlReply LineFault(UpsSimulator& simulator, const std::vector<std::string_vi
   }
   if (high && (!read || !simulator.HighLine(value))) {
     return {Error("high-line needs a voltage above the high transfer point of " +
-                  std::to_string(static_cast<int>(UpsModel::kHighTransferVoltage)) + " V")};
+                  std::to_string(static_cast<int>(simulator.Model().HighTransferVoltage())) + " V")};
   }
   if (!high && (!read || !simulator.FrequencyFault(value))) {
     return {Error("frequency-fault needs a frequency in hertz outside " +
-                  std::to_string(static_cast<int>(UpsModel::kLowestFrequency)) + " to " +
-                  std::to_string(static_cast<int>(UpsModel::kHighestFrequency)))};
+                  std::to_string(static_cast<int>(simulator.Model().LowestFrequency())) + " to " +
+                  std::to_string(static_cast<int>(simulator.Model().HighestFrequency())))};
   }
+  return {"OK"};
+}
+
+// "frequency HZ": the line's frequency held at HZ (a number above 0, decimals allowed); the unit
+// goes to battery when it lies outside its window.
+ControlReply LineFrequency(UpsSimulator& simulator, const std::vector<std::string_view>& words) {
+  double hertz = 0;
+  bool read = words.size() == 2;
+  if (read) {
+    const std::string_view text = words[1];
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), hertz);
+    read = ec == std::errc() && end == text.data() + text.size() && hertz > 0 && hertz < 1000;
+  }
+  if (!read || !simulator.SetLineFrequency(hertz)) return {Error("frequency needs the line's frequency in hertz")};
   return {"OK"};
 }
 
@@ -108,6 +122,7 @@ ControlReply RunControlCommand(UpsSimulator& simulator, std::string_view line) {
   const bool switchable = command == "battery-low" || command == "overload";
   if (command == "brownout") return Brownout(simulator, words);
   if (command == "high-line" || command == "frequency-fault") return LineFault(simulator, words);
+  if (command == "frequency") return LineFrequency(simulator, words);
   if (command == "drop-answer" || command == "na-answer" || command == "late-answer" || command == "split-answer") {
     return AnswerFaultCommand(simulator, words);
   }

@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "LineWindowOptions.h"
+
 #include <charconv>
 #include <initializer_list>
 #include <utility>
@@ -89,7 +91,7 @@ const char* const kUpsSimUsage =
     "usage: upssim [--protocol q1|smart] [--seed N] [--control SOCKET-PATH] [variant options]\n"
     "Opens a pseudo-terminal that answers like a UPS on a serial line and prints its path on the\n"
     "first line of standard output. Commands, one per line, on standard input or the socket:\n"
-    "  utility-fail, utility-return, brownout VOLTS, high-line VOLTS, frequency-fault HZ,\n"
+    "  utility-fail, utility-return, brownout VOLTS, high-line VOLTS, frequency-fault HZ, frequency HZ,\n"
     "  battery-low [on|off], overload [on|off], stop-answering, answer-garbage, resume,\n"
     "  leave-smart-mode, self-test, drop-answer REQUEST, na-answer REQUEST, late-answer REQUEST,\n"
     "  split-answer REQUEST, status, quit\n"
@@ -137,6 +139,10 @@ bool ParseUpsSimOptions(const std::vector<std::string>& args, UpsSimOptions& opt
     }
     if (const int lineForm = ParseLineFormOption(args, i, name, value, hasValue, options.variant, error); lineForm != 0) {
       if (lineForm < 0) return false;
+      continue;
+    }
+    if (const int window = ParseLineWindowOption(args, i, name, value, hasValue, options.variant, error); window != 0) {
+      if (window < 0) return false;
       continue;
     }
     if (IsFlag(name)) {

@@ -18,7 +18,7 @@ void ProtocolEngine::Dispatch(std::string_view request) {
       // An answer held back goes out now, ahead of this one's.
       m_output += m_held;
       m_held.clear();
-      std::string answer = Answer(request);
+      std::string answer = ReplacedAnswer(request, Answer(request));
       AnswerFault fault = AnswerFault::Silent;
       if (!answer.empty() && TakeFault(request, fault)) {
         switch (fault) {
@@ -40,6 +40,30 @@ void ProtocolEngine::Dispatch(std::string_view request) {
       return;
     }
   }
+}
+
+void ProtocolEngine::ReplaceNextAnswer(const std::string& request, const std::string& text) {
+  m_replacements.emplace_back(request, text);
+}
+
+void ProtocolEngine::SetFixedAnswer(const std::string& request, const std::string& text) {
+  std::erase_if(m_fixed, [&request](const auto& fixed) { return fixed.first == request; });
+  if (!text.empty()) m_fixed.emplace_back(request, text);
+}
+
+std::string ProtocolEngine::ReplacedAnswer(std::string_view request, std::string answer) {
+  // A unit that says nothing to the request says nothing in place of it either.
+  if (answer.empty()) return answer;
+  for (auto it = m_replacements.begin(); it != m_replacements.end(); ++it) {
+    if (it->first != request) continue;
+    answer = it->second + std::string(Terminator());
+    m_replacements.erase(it);
+    return answer;
+  }
+  for (const auto& [fixedRequest, text] : m_fixed) {
+    if (fixedRequest == request) return text + std::string(Terminator());
+  }
+  return answer;
 }
 
 void ProtocolEngine::FaultNextAnswer(const std::string& request, AnswerFault fault) {

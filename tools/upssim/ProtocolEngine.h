@@ -54,6 +54,11 @@ class ProtocolEngine {
   // Every answer comes one request late: it goes out when the next request arrives, ahead of
   // that one's (which waits in turn). Off: a held answer goes out at the next request.
   void SetAnswersOneLate(bool late) { m_oneLate = late; }
+  // The next answer to `request` is `text` instead (the terminator added), once; queued like the
+  // faults, and a fault queued for the same answer still applies to it.
+  void ReplaceNextAnswer(const std::string& request, const std::string& text);
+  // Every answer to `request` is `text` (the terminator added); an empty text ends that.
+  void SetFixedAnswer(const std::string& request, const std::string& text);
 
   // Everything sent since the last call.
   std::string TakeOutput();
@@ -82,6 +87,10 @@ class ProtocolEngine {
 
   SimRandom m_noise;
   std::vector<std::pair<std::string, AnswerFault>> m_faults;
+  // The answer `request` gets in place of its own: its replacements once, then its fixed one.
+  std::string ReplacedAnswer(std::string_view request, std::string answer);
+  std::vector<std::pair<std::string, std::string>> m_replacements;
+  std::vector<std::pair<std::string, std::string>> m_fixed;
   std::string m_held;
   bool m_oneLate = false;
   AnswerMode m_mode = AnswerMode::Normal;

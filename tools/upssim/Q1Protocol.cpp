@@ -7,10 +7,8 @@
 
 namespace {
 
-constexpr double kRatedVoltage = 230.0;
 constexpr int kRatedCurrent = 4;
 constexpr double kRatedBatteryVoltage = 24.0;
-constexpr double kRatedFrequency = 50.0;
 
 std::string Padded(std::string_view text, std::size_t width) {
   std::string field(text.substr(0, width));
@@ -89,9 +87,10 @@ std::string FormatQ1Status(const UpsReadings& r, double faultVoltage, const UpsV
 
 std::string FormatQ1Ratings(const UpsVariant& variant) {
   const double battery = variant.batteryVolts > 0 ? variant.batteryVolts : kRatedBatteryVoltage;
-  return "#" + FixedField(kRatedVoltage, 5, 1) + " " +
+  // The unit's ratings are its nominal line.
+  return "#" + FixedField(variant.nominalVolts, 5, 1) + " " +
          (variant.unmeasuredFields ? std::string("@@@") : FixedField(kRatedCurrent, 3, 0)) + " " +
-         FixedField(battery, 5, 2) + " " + FixedField(kRatedFrequency, 4, 1) + "\r";
+         FixedField(battery, 5, 2) + " " + FixedField(variant.nominalHertz, 4, 1) + "\r";
 }
 
 std::string FormatQ1Identity(const UpsVariant& variant) {

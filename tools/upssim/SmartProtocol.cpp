@@ -90,8 +90,8 @@ std::string SmartProtocol::Reply(std::string_view request) {
     case 'F': return Number(r.frequency, 5, 2);
     case 'G': return std::string(1, m_model.LastTransferCause());
     case 'L': return Number(r.inputVoltage, 5, 1);
-    case 'l': return FixedField(UpsModel::kLowTransferVoltage, 3, 0);
-    case 'u': return FixedField(UpsModel::kHighTransferVoltage, 3, 0);
+    case 'l': return FixedField(m_model.LowTransferVoltage(), 3, 0);
+    case 'u': return FixedField(m_model.HighTransferVoltage(), 3, 0);
     case 'M': return Number(m_model.TakeHighestInput(), 5, 1);
     case 'N': return Number(m_model.TakeLowestInput(), 5, 1);
     case 'O': return Number(r.outputVoltage, 5, 1);

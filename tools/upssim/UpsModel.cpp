@@ -18,6 +18,29 @@ UpsModel::UpsModel(std::uint32_t seed) : m_random(seed) {
   m_seen = CurrentFlags();
 }
 
+void UpsModel::SetNominalLine(double volts, double hertz) {
+  m_nominalVolts = volts;
+  m_nominalHertz = hertz;
+  m_lineVoltage = volts;
+  m_inverterVoltage = volts;
+  m_lineFrequency = hertz;
+  m_lowestInput = m_highestInput = UtilityPresent() ? m_lineVoltage : 0.0;
+}
+
+double UpsModel::LowTransferVoltage() const { return std::round(m_nominalVolts * 0.85); }
+
+double UpsModel::HighTransferVoltage() const { return std::round(m_nominalVolts * 1.10); }
+
+bool UpsModel::SetLineFrequency(double hertz) {
+  if (hertz < 0) return false;
+  const bool inside = hertz == 0 || (hertz >= LowestFrequency() && hertz <= HighestFrequency());
+  m_heldHertz = inside ? hertz : 0.0;
+  if (m_heldHertz > 0) m_lineFrequency = m_heldHertz;
+  m_faultHertz = inside ? 0.0 : hertz;
+  LineChanged();
+  return true;
+}
+
 void UpsModel::Advance(double seconds) {
   // Whole-second steps keep a run repeatable however the caller slices the time.
   while (seconds > 0) {
@@ -42,15 +65,17 @@ void UpsModel::Step(double dt) {
 void UpsModel::Wander(double dt) {
   // Mean-reverting random walks; always the same count of draws per step.
   const double spread = std::sqrt(dt);
-  m_lineVoltage += 0.05 * (kNominalVoltage - m_lineVoltage) * dt + m_random.Uniform(-0.4, 0.4) * spread;
-  m_lineVoltage = std::clamp(m_lineVoltage, 215.0, 245.0);
+  const double scale = m_nominalVolts / kNominalVoltage;
+  m_lineVoltage += 0.05 * (m_nominalVolts - m_lineVoltage) * dt + m_random.Uniform(-0.4, 0.4) * scale * spread;
+  m_lineVoltage = std::clamp(m_lineVoltage, 215.0 * scale, 245.0 * scale);
   m_lineFrequency +=
-      0.05 * (kNominalFrequency - m_lineFrequency) * dt + m_random.Uniform(-0.02, 0.02) * spread;
-  m_lineFrequency = std::clamp(m_lineFrequency, 49.5, 50.5);
+      0.05 * (m_nominalHertz - m_lineFrequency) * dt + m_random.Uniform(-0.02, 0.02) * spread;
+  m_lineFrequency = std::clamp(m_lineFrequency, m_nominalHertz - 0.5, m_nominalHertz + 0.5);
+  if (m_heldHertz > 0) m_lineFrequency = m_heldHertz;
   m_load += 0.02 * (30.0 - m_load) * dt + m_random.Uniform(-0.3, 0.3) * spread;
   m_load = std::clamp(m_load, 5.0, 60.0);
   m_overloadLoad = 110.0 + m_random.Uniform(0.0, 4.0);
-  m_inverterVoltage = kNominalVoltage + m_random.Uniform(-0.2, 0.2);
+  m_inverterVoltage = m_nominalVolts + m_random.Uniform(-0.2, 0.2);
   // Warmer under load, and a little more while the inverter runs.
   const double target = 28.0 + 0.08 * (m_outputOff ? 0.0 : ShownLoad()) + (BatteryCarriesLoad() ? 1.0 : 0.0);
   m_temperature += 0.01 * (target - m_temperature) * dt + m_random.Uniform(-0.03, 0.03) * spread;
@@ -194,22 +219,23 @@ void UpsModel::SetUtilityConnected(bool connected) {
 }
 
 bool UpsModel::SetBrownout(double volts) {
-  if (volts < 0 || volts >= kLowTransferVoltage) return false;
+  if (volts < 0 || volts >= LowTransferVoltage()) return false;
   m_brownoutVolts = volts;
   LineChanged();
   return true;
 }
 
 bool UpsModel::SetHighLine(double volts) {
-  if (volts < 0 || (volts > 0 && volts <= kHighTransferVoltage)) return false;
+  if (volts < 0 || (volts > 0 && volts <= HighTransferVoltage())) return false;
   m_highLineVolts = volts;
   LineChanged();
   return true;
 }
 
 bool UpsModel::SetFrequencyFault(double hertz) {
-  if (hertz < 0 || (hertz > 0 && hertz >= kLowestFrequency && hertz <= kHighestFrequency)) return false;
+  if (hertz < 0 || (hertz > 0 && hertz >= LowestFrequency() && hertz <= HighestFrequency())) return false;
   m_faultHertz = hertz;
+  if (hertz > 0) m_heldHertz = 0;
   LineChanged();
   return true;
 }

@@ -50,6 +50,7 @@ struct UpsReadings {
 
 class UpsModel {
  public:
+  // The default unit's line; SetNominalLine gives another.
   static constexpr double kNominalVoltage = 230.0;
   static constexpr double kNominalFrequency = 50.0;
   static constexpr double kLowBatteryPercent = 20.0;
@@ -62,10 +63,25 @@ class UpsModel {
   // Above this input voltage the unit goes to battery (its high transfer point).
   static constexpr double kHighTransferVoltage = 253.0;
   // Outside this input frequency the unit goes to battery.
-  static constexpr double kLowestFrequency = 45.0;
-  static constexpr double kHighestFrequency = 65.0;
+  static constexpr double kLowestFrequency = 47.0;
+  static constexpr double kHighestFrequency = 53.0;
+  static constexpr double kFrequencyTolerance = 3.0;
 
   explicit UpsModel(std::uint32_t seed);
+
+  // The unit's nominal line (230 V or 120 V, 50 Hz or 60 Hz): the line starts there and wanders
+  // around it; the transfer points lie 15 % below and 10 % above the voltage, the frequency window
+  // 3 Hz either side of the frequency (for the default unit: the constants above).
+  void SetNominalLine(double volts, double hertz);
+  double NominalVoltage() const { return m_nominalVolts; }
+  double NominalFrequency() const { return m_nominalHertz; }
+  double LowTransferVoltage() const;
+  double HighTransferVoltage() const;
+  double LowestFrequency() const { return m_nominalHertz - kFrequencyTolerance; }
+  double HighestFrequency() const { return m_nominalHertz + kFrequencyTolerance; }
+  // The line's frequency is held at `hertz` (inside the window: the unit stays on the line;
+  // outside: a frequency fault); 0 lets it wander again. False below 0.
+  bool SetLineFrequency(double hertz);
 
   // Lets `seconds` of simulated time pass (in steps of at most one second).
   void Advance(double seconds);
@@ -163,6 +179,9 @@ class UpsModel {
   SimRandom m_random;
   double m_now = 0;
 
+  double m_nominalVolts = kNominalVoltage;
+  double m_nominalHertz = kNominalFrequency;
+  double m_heldHertz = 0;  // the line's frequency held inside the window, else 0
   // The line as it is (it keeps wandering while the UPS is disconnected from it).
   double m_lineVoltage = kNominalVoltage;
   double m_lineFrequency = kNominalFrequency;

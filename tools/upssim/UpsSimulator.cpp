@@ -5,6 +5,7 @@
 
 UpsSimulator::UpsSimulator(UpsProtocol protocol, std::uint32_t seed, const UpsVariant& variant)
     : m_protocol(protocol), m_variant(variant), m_model(seed) {
+  m_model.SetNominalLine(variant.nominalVolts, variant.nominalHertz);
   m_model.HoldShutdowns(variant.holdShutdown);
   m_model.SetCauseStuck(variant.causeStuck);
   m_model.SetTestOutlastsLineFaults(variant.testOutlastsLineFaults);
@@ -14,6 +15,7 @@ UpsSimulator::UpsSimulator(UpsProtocol protocol, std::uint32_t seed, const UpsVa
     m_engine = std::make_unique<Q1Protocol>(m_model, seed, variant);
   }
   m_engine->SetAnswersOneLate(variant.answersOneLate);
+  for (const auto& [request, text] : variant.fixedAnswers) m_engine->SetFixedAnswer(request, text);
 }
 
 void UpsSimulator::Advance(double seconds) {
@@ -47,6 +49,12 @@ bool UpsSimulator::HighLine(double volts) {
 
 bool UpsSimulator::FrequencyFault(double hertz) {
   if (hertz <= 0 || !m_model.SetFrequencyFault(hertz)) return false;
+  m_engine->Pump();
+  return true;
+}
+
+bool UpsSimulator::SetLineFrequency(double hertz) {
+  if (hertz <= 0 || !m_model.SetLineFrequency(hertz)) return false;
   m_engine->Pump();
   return true;
 }

@@ -37,11 +37,21 @@ class UpsSimulator {
   // The line's frequency reads `hertz`, outside the unit's window: the unit goes to battery,
   // until RestoreUtility. False for a frequency inside the window or 0 and below.
   bool FrequencyFault(double hertz);
+  // The line's frequency is held at `hertz`: inside the unit's window (its nominal frequency, 3 Hz
+  // either side) the unit stays on the line; outside it the unit goes to battery as at a frequency
+  // fault. False for 0 and below.
+  bool SetLineFrequency(double hertz);
+  // The unit's own line: its nominal voltage and frequency, transfer points and frequency window.
+  const UpsModel& Model() const { return m_model; }
   // Ends a failure, brownout, high line or frequency fault.
   void RestoreUtility();
   // The next answer to `request` ("G", "L", "Q1") is left out, answered "NA", comes late or split
   // (once).
   void FaultNextAnswer(const std::string& request, AnswerFault fault) { m_engine->FaultNextAnswer(request, fault); }
+  // The next answer to `request` is `text` instead (a wrong or impossible value), once.
+  void ReplaceNextAnswer(const std::string& request, const std::string& text) {
+    m_engine->ReplaceNextAnswer(request, text);
+  }
   // The unit starts its own self-test (ten seconds, or the variant's length), as from its front
   // panel or its schedule
   // (a smart unit with the self-test-transfer variant goes to battery for it); false when it

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 enum class ControlAnswer {
   Silent,  // Q1 controls answer nothing (the plain protocol)
@@ -90,4 +92,14 @@ struct UpsVariant {
   // Smart protocol: the request characters the unit leaves without any answer, as older units do
   // with a request they do not know ("G", "F").
   std::string silentTo;
+
+  // The unit's line (LineWindowOptions.h). Its nominal voltage (230 or 120) and frequency (50 or
+  // 60): the line wanders around them, the transfer points lie 15 % below and 10 % above the
+  // nominal voltage, the frequency window 3 Hz either side of the nominal frequency.
+  int nominalVolts = 230;
+  int nominalHertz = 50;
+  // Answers the unit always gives to a request, whatever its state (firmware that answers a
+  // transfer point "000" or a frequency "00.00"): the request as framed ("u", "F") and the text
+  // without its terminator.
+  std::vector<std::pair<std::string, std::string>> fixedAnswers;
 };

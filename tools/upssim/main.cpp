@@ -7,6 +7,7 @@
 #include "ControlCommands.h"
 #include "ControlSocket.h"
 #include "LineSplitter.h"
+#include "LineWindowOptions.h"
 #include "Options.h"
 #include "PtyPort.h"
 #include "UpsSimulator.h"
@@ -116,11 +117,12 @@ int main(int argc, char** argv) {
   UpsSimOptions options;
   std::string error;
   if (!ParseUpsSimOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-    std::fprintf(stderr, "upssim: %s\n%s", error.c_str(), kUpsSimUsage);
+    std::fprintf(stderr, "upssim: %s\n%s%s", error.c_str(), kUpsSimUsage, kLineWindowUsage);
     return 2;
   }
   if (options.help) {
     std::fputs(kUpsSimUsage, stdout);
+    std::fputs(kLineWindowUsage, stdout);
     return 0;
   }
 

@@ -122,6 +122,13 @@ TEST(PowerDecision, MissingAnswersAreNoEvidenceEitherWay) {
        {{0, L, gone, false, V::PowerFailure}, {1, S, fit, true, V::HeldAndClear}, {2, L, gone, false, V::PowerFailure},
         {3, S, fit, true, V::PowerFailure, false, "F"}, {4, S, fit, true, V::PowerFailure, false, "u"},
         {5, S, fit, true, V::PowerFailure, false, "l"}, {6, S, fit, true, V::HeldAndClear}}},
+      {"a stay failed only for want of its cause is taken back by the test named with the line unread, "
+       "bounded from the stay's start",
+       {{0, none, unread, false, V::PowerFailure}, {1, S, unread, true, V::HeldAndClear}, {29, S, unread, false, V::Held},
+        {30, S, unread, false, V::PowerFailure}, {31, S, unread, true, V::PowerFailure}, {32, S, fit, true, V::HeldAndClear}}},
+      {"a stay the unit showed failed after a missing cause is not taken back by an unread line",
+       {{0, none, unread, false, V::PowerFailure}, {1, S, gone, true, V::PowerFailure}, {2, S, unread, true, V::PowerFailure},
+        {3, none, unread, true, V::PowerFailure}, {4, S, unread, true, V::PowerFailure}}},
       {"a stay past its bound is not held again unless the line reads fit",
        {{0, S, unread, false, V::Held}, {31, S, unread, false, V::PowerFailure}, {32, S, unread, false, V::PowerFailure},
         {33, S, fit, false, V::Held}}},

@@ -1,25 +1,37 @@
-// The timeline checker: generated, seeded timelines of a smart unit (self-tests of random length
-// started by the server or from the panel; the line gone, a brownout, a high line, a frequency
-// fault at random moments and of random length; single answers dropped, refused with "NA", late;
-// the unit out of smart mode; the adapter gone and back) run through the power decision on a
-// fake clock, and through the whole power path (poll cycle, events, the shutdown countdown with
-// OSDelay 10, the recording stand-in for the operating-system shutdown) against the simulated
-// unit. Each run checks the promises:
-// - no operating-system shutdown unless the line was unfit (outside the unit's window) for
-//   OSDelay up to the poll bound before it, and always one when the line stayed unfit longer
-//   than OSDelay and the poll bound;
-// - no On Battery while the unit names its test and the line reads fit (beyond the poll bound);
+// The timeline checker: generated, seeded timelines drawn from the whole alphabet of what a smart
+// unit can answer, run through the power decision on a fake clock and through the whole power path
+// (poll cycle, events, the shutdown countdown with OSDelay 10, the recording stand-in for the
+// operating-system shutdown) against the simulated unit.
+//
+// Each timeline draws a unit (rated 120 or 230 V, 50 or 60 Hz; answering one request late or not;
+// each part of its window, l, u and F, given, answered "NA", left silent or answered with an
+// impossible value throughout; rarely L answered "NA" throughout), faults of its line (gone, a
+// brownout, a high line, a frequency below or above the unit's window), self-tests from the server
+// or the panel of random length, and single answers of every class to every request the decision
+// reads (Q, G, L, l, u, F): missing, "NA", one request late, split, a zero, a number out of range,
+// another request's field. The unit leaves smart mode or its adapter goes away now and then.
+//
+// The oracle is the simulated line itself, never what the unit answered:
+// - an operating-system shutdown only when the real line was outside the unit's window from
+//   OSDelay before it to the poll bound before it, or the unit named its test with no readable line
+//   for longer than the longest test (SelfTestLength) and OSDelay; always one when either lasted
+//   longer than that and the poll bound (save a fault of the frequency alone while the unit names
+//   its test and gives no frequency reading: nothing it shows tells that one);
+// - no On Battery while the unit names its test with the line fit (beyond the poll bound);
 // - Communications Lost only after its run of failures, Restored only by a status reading that
-//   fits.
-// A failing seed prints its timeline; GW_TIMELINE_SEED=n runs that one alone.
+//   fits;
+// - after any history, back to rest: nothing set, no countdown, and a test with the line fit held.
+// A failing seed prints its timeline; GW_TIMELINE_SEED=n runs that one alone, end to end as well.
 #include "PowerRunSupport.h"
 #include "SimRandom.h"
 #include "SmartStayWindow.h"
+#include "UpsModel.h"
 #include "server/engine/PowerDecision.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -27,24 +39,112 @@ namespace {
 using namespace powerrun;
 
 constexpr double kOsDelay = 10.0;
+constexpr double kSelfTestLength = 30.0;  // the smart driver's SelfTestLength
 
-// One fault of the line: 'L' gone, 'B' a brownout, 'H' a high line, 'F' a frequency fault.
+// ---------------------------------------------------------------------------------------------
+// The alphabet of the interface: what a unit can answer to each request the decision reads.
+
+// The requests of a stay: the status, the cause, the line, the low and high transfer points, the
+// frequency.
+const char* const kRequests[] = {"Q", "G", "L", "l", "u", "F"};
+
+// One answer's class. The line's own states (fit, unfit low, unfit high) are drawn as faults of the
+// simulated line (LineFault), so the readings of L and F follow the line; the classes here are
+// what the unit makes of an answer beside that.
+enum class AnswerClass {
+  Missing,     // no answer at all
+  Na,          // "NA"
+  Late,        // it comes one request late
+  Split,       // its first half now, the rest with the next answer
+  Zero,        // a zero that cannot be true ("000" transfer point, "00.00" Hz with the line there, "0" cause)
+  OutOfRange,  // a number no unit of its rating can show ("999.9" V, "10.00" Hz, a transfer point of 999 or 050)
+  OtherField,  // another request's answer in its place
+};
+const char* const kClassNames[] = {"missing", "NA", "one late", "split", "zero", "out of range", "another request's field"};
+
+// How a unit answers one part of its window throughout.
+enum class PartAnswer { Given, Na, Silent, Implausible };
+const char* const kPartNames[] = {"given", "NA", "silent", "implausible"};
+
+// The unit: its rating and how it answers throughout.
+struct Unit {
+  int volts = 230;
+  int hertz = 50;
+  bool oneLate = false;
+  PartAnswer line = PartAnswer::Given;  // L: given or NA throughout
+  PartAnswer low = PartAnswer::Given;   // l
+  PartAnswer high = PartAnswer::Given;  // u
+  PartAnswer frequency = PartAnswer::Given;  // F
+
+  // Its real window, as the simulated unit transfers (UpsModel::SetNominalLine): 15 % below and
+  // 10 % above its nominal voltage, 3 Hz either side of its nominal frequency.
+  double LowTransfer() const { return std::round(volts * 0.85); }
+  double HighTransfer() const { return std::round(volts * 1.1); }
+  double LowestHertz() const { return hertz - UpsModel::kFrequencyTolerance; }
+  double HighestHertz() const { return hertz + UpsModel::kFrequencyTolerance; }
+  bool LineReadable() const { return line == PartAnswer::Given; }
+  bool FrequencyReadable() const { return frequency == PartAnswer::Given; }
+};
+
+// The text of an implausible or misplaced answer to `request` of `unit`; empty where the class
+// does not apply to the request (a status has no zero), or is a plain fault (missing, NA, late,
+// split).
+std::string ClassText(const std::string& request, AnswerClass how, const Unit& unit) {
+  const std::string lowText = std::to_string(static_cast<int>(unit.LowTransfer()));
+  const std::string highText = std::to_string(static_cast<int>(unit.HighTransfer()));
+  switch (how) {
+    case AnswerClass::Zero:
+      if (request == "G") return "0";
+      if (request == "l" || request == "u") return "000";
+      if (request == "F") return "00.00";
+      return "";
+    case AnswerClass::OutOfRange:
+      if (request == "L") return "999.9";
+      if (request == "l") return "999";
+      if (request == "u") return "050";
+      if (request == "F") return "10.00";  // below any line's frequency (the driver's FrequencyRange)
+      return "";
+    case AnswerClass::OtherField:
+      if (request == "Q") return std::to_string(unit.volts) + ".0";
+      if (request == "G" || request == "L") return "10";
+      if (request == "l") return highText;
+      if (request == "u") return lowText;
+      if (request == "F") return std::to_string(unit.volts) + ".0";
+      return "";
+    default:
+      return "";
+  }
+}
+
+// The number the driver reads from `text` for `request`, as its pattern takes it: nothing where the
+// pattern turns it away (the smart driver's masks: G one upper-case letter, L "999.9", l and u
+// "999", F "99.99").
+std::optional<double> DriverReads(const std::string& request, const std::string& text) {
+  if (request == "L" && text == "999.9") return 999.9;
+  if ((request == "l" || request == "u") && text.size() == 3 && text.find_first_not_of("0123456789") == std::string::npos) {
+    return std::stod(text);
+  }
+  if (request == "F" && (text == "00.00" || text == "10.00")) return std::stod(text);
+  return std::nullopt;
+}
+
+// One fault of the line: 'L' gone, 'B' a brownout, 'H' a high line, 'f' the frequency too low,
+// 'F' too high.
 struct LineFault {
   double from;
   double to;
   char kind;
-  double value;  // volts for B and H, hertz for F
+  double value;  // volts for B and H, hertz for f and F
 };
 struct SelfTest {
   double at;
   bool server;  // started by the server's Self Test, else from the unit's panel
 };
-// A single answer that meets a fault: the request, and 'D' dropped, 'N' "NA", 'T' late, 'S' split
-// (its rest comes with the next answer).
+// A single answer of one class.
 struct AnswerFault {
   double at;
   std::string request;
-  char how;
+  AnswerClass how;
 };
 struct Window {
   double from;
@@ -54,6 +154,7 @@ struct Window {
 struct Timeline {
   std::uint32_t seed = 0;
   double length = 0;
+  Unit unit;
   int testSeconds = 10;
   bool causeKept = false;
   bool causeStuck = false;
@@ -66,16 +167,23 @@ struct Timeline {
 
   std::string Describe() const {
     std::ostringstream text;
-    text << "timeline seed " << seed << ": " << length << " s, tests of " << testSeconds << " s"
-         << (causeKept ? ", cause kept through a failure" : "") << (causeStuck ? ", cause stuck" : "")
-         << (testOutlasts ? ", test outlasts line faults" : "") << "\n";
+    text << "timeline seed " << seed << " (GW_TIMELINE_SEED=" << seed << " runs it alone): " << length << " s, a "
+         << unit.volts << " V " << unit.hertz << " Hz unit" << (unit.oneLate ? " answering one request late" : "")
+         << ", L " << kPartNames[static_cast<int>(unit.line)] << ", l " << kPartNames[static_cast<int>(unit.low)]
+         << ", u " << kPartNames[static_cast<int>(unit.high)] << ", F " << kPartNames[static_cast<int>(unit.frequency)]
+         << "; tests of " << testSeconds << " s" << (causeKept ? ", cause kept through a failure" : "")
+         << (causeStuck ? ", cause stuck" : "") << (testOutlasts ? ", test outlasts line faults" : "") << "\n";
     for (const SelfTest& t : tests) text << "  " << t.at << " s: self-test from the " << (t.server ? "server" : "panel") << "\n";
     for (const LineFault& f : faults) {
       text << "  " << f.from << ".." << f.to << " s: line fault " << f.kind;
       if (f.kind != 'L') text << " " << f.value;
       text << "\n";
     }
-    for (const AnswerFault& a : answerFaults) text << "  " << a.at << " s: answer to " << a.request << " " << a.how << "\n";
+    for (const AnswerFault& a : answerFaults) {
+      text << "  " << a.at << " s: answer to " << a.request << " " << kClassNames[static_cast<int>(a.how)];
+      if (const std::string shown = ClassText(a.request, a.how, unit); !shown.empty()) text << " \"" << shown << "\"";
+      text << "\n";
+    }
     for (const double at : modeLosses) text << "  " << at << " s: the unit leaves smart mode\n";
     for (const Window& w : adapterGone) text << "  " << w.from << ".." << w.to << " s: adapter gone\n";
     return text.str();
@@ -90,19 +198,40 @@ bool NearFault(const Timeline& timeline, double from, double to, double margin) 
                      [&](const LineFault& f) { return from < f.to + margin && f.from - margin < to; });
 }
 
+Unit DrawUnit(SimRandom& random) {
+  Unit unit;
+  unit.volts = random.Below(2) == 0 ? 120 : 230;
+  unit.hertz = random.Below(2) == 0 ? 50 : 60;
+  unit.oneLate = random.Below(6) == 0;
+  // Each part of the window given by most units; without it (NA or silence), or answered with an
+  // impossible value throughout, by some.
+  const auto part = [&random] {
+    const std::uint32_t draw = random.Below(8);
+    return draw < 5 ? PartAnswer::Given : static_cast<PartAnswer>(draw - 4);
+  };
+  unit.low = part();
+  unit.high = part();
+  unit.frequency = part();
+  unit.line = random.Below(12) == 0 ? PartAnswer::Na : PartAnswer::Given;
+  return unit;
+}
+
 Timeline Generate(std::uint32_t seed, double length, double pollBound) {
   SimRandom random(seed * 2654435761u + 1);
   Timeline timeline;
   timeline.seed = seed;
   timeline.length = length;
+  timeline.unit = DrawUnit(random);
+  const Unit& unit = timeline.unit;
   const int lengths[] = {5, 10, 20, 45, 120, 300};
   timeline.testSeconds = lengths[random.Below(6)];
   timeline.causeKept = random.Below(2) == 1;
   timeline.causeStuck = random.Below(4) == 0;
   timeline.testOutlasts = random.Below(2) == 1;
-  // Line faults, one after another: short ones (a dip), ones about OSDelay long, long ones.
+  // Line faults, one after another: short ones (a dip), ones about OSDelay long, long ones. A unit
+  // whose line cannot be read shows none of them (its stays are its tests alone).
   double at = Rounded(random.Uniform(3, length / 3));
-  while (at < length - 5) {
+  while (unit.LineReadable() && at < length - 5) {
     LineFault fault;
     fault.from = at;
     double duration = 0;
@@ -115,28 +244,43 @@ Timeline Generate(std::uint32_t seed, double length, double pollBound) {
       duration = random.Uniform(kOsDelay + pollBound + 1, 60);
     }
     fault.to = Rounded(std::min(at + std::max(duration, 0.5), length));
-    const char kinds[] = {'L', 'B', 'H', 'F'};
-    fault.kind = kinds[random.Below(4)];
-    fault.value = fault.kind == 'B'   ? std::round(random.Uniform(90, 190))
-                  : fault.kind == 'H' ? std::round(random.Uniform(258, 290))
-                                      : (random.Below(2) == 0 ? 40.0 : 70.0);
+    const char kinds[] = {'L', 'B', 'H', 'f', 'F'};
+    fault.kind = kinds[random.Below(5)];
+    switch (fault.kind) {
+      case 'B': fault.value = std::round(random.Uniform(0.4, 0.8) * unit.volts); break;
+      case 'H': fault.value = std::round(random.Uniform(1.15, 1.3) * unit.volts); break;
+      case 'f': fault.value = std::round(unit.LowestHertz() - random.Uniform(1, 15)); break;
+      case 'F': fault.value = std::round(unit.HighestHertz() + random.Uniform(1, 15)); break;
+      default: fault.value = 0;
+    }
     if (fault.to > fault.from) timeline.faults.push_back(fault);
     at = Rounded(fault.to + random.Uniform(5, length / 2));
   }
   for (std::uint32_t i = random.Below(4); i > 0; --i) {
     timeline.tests.push_back({Rounded(random.Uniform(2, length - 5)), random.Below(2) == 0});
   }
-  const char* requests[] = {"Q", "G", "L", "l", "u", "F", "Y"};
-  const char hows[] = {'D', 'N', 'T', 'S'};
+  // Single answers of every class to every request, where the class applies.
   for (std::uint32_t i = 4 + random.Below(12); i > 0; --i) {
-    timeline.answerFaults.push_back({Rounded(random.Uniform(1, length)), requests[random.Below(7)], hows[random.Below(4)]});
+    AnswerFault fault{Rounded(random.Uniform(1, length)), kRequests[random.Below(6)],
+                      static_cast<AnswerClass>(random.Below(7))};
+    const bool plain = fault.how == AnswerClass::Missing || fault.how == AnswerClass::Na ||
+                       fault.how == AnswerClass::Late || fault.how == AnswerClass::Split;
+    // A frequency of zero is impossible only beside a line that reads present: from a unit whose
+    // line cannot be read it is what a line gone shows.
+    const bool zeroUnjudged = fault.request == "F" && fault.how == AnswerClass::Zero && !unit.LineReadable();
+    if (plain || (!ClassText(fault.request, fault.how, unit).empty() && !zeroUnjudged)) {
+      timeline.answerFaults.push_back(fault);
+    }
   }
   if (random.Below(3) == 0) timeline.modeLosses.push_back(Rounded(random.Uniform(5, length)));
-  // The adapter gone away from the line faults: a unit that cannot be heard cannot show them.
+  // The adapter gone away from the line faults: a unit that cannot be heard cannot show them (nor
+  // its test, where its line cannot be read: the longest test counts from the readings).
   for (std::uint32_t i = random.Below(3); i > 0; --i) {
     const double from = Rounded(random.Uniform(5, length - 5));
     const double to = Rounded(from + random.Uniform(2, 25));
-    if (!NearFault(timeline, from, to, kOsDelay + pollBound + 5)) timeline.adapterGone.push_back({from, to});
+    if (!NearFault(timeline, from, to, kOsDelay + pollBound + 5) && unit.LineReadable()) {
+      timeline.adapterGone.push_back({from, to});
+    }
   }
   for (const Window& w : timeline.adapterGone) {
     // Nothing is dropped in the middle of the loss: the checks keep their meaning.
@@ -144,7 +288,7 @@ Timeline Generate(std::uint32_t seed, double length, double pollBound) {
                                              [&](double m) { return m >= w.from - 5 && m <= w.to + 5; }),
                               timeline.modeLosses.end());
   }
-  // One answer dropped at a time: two faults within a second of each other are one.
+  // One answer fault at a time: two within three seconds of each other are one.
   std::sort(timeline.answerFaults.begin(), timeline.answerFaults.end(),
             [](const AnswerFault& a, const AnswerFault& b) { return a.at < b.at; });
   std::vector<AnswerFault> spaced;
@@ -169,37 +313,61 @@ struct Findings {
   }
 };
 
-// The unit's true state over time, sampled at each step, for the checks.
+// The unit's true state over time, sampled at each step, for the checks: from the simulated line,
+// never from what the unit answered.
 struct Truth {
   double at;
-  bool unfit;        // the line is outside the unit's window
-  bool testFit;      // on battery for the test, naming it, with the line fit
+  bool unfit;       // the line is outside the unit's window
+  bool testFit;     // on battery for the test, naming it, with the line fit and readable
+  bool testUnread;  // on battery for the test, naming it, with no readable line
+  // The line is unfit only in its frequency, which the unit never gives (F not answered, or
+  // answered with no reading), while the unit names its test: nothing it shows tells the fault.
+  bool hidden = false;
 };
 
 void CheckShutdown(const std::vector<Truth>& truth, std::optional<double> shutdownAt, double pollBound,
                    Findings& findings) {
-  // A shutdown only after the line was unfit from OSDelay before it to the poll bound before it.
+  // A shutdown only after the line was unfit from OSDelay before it to the poll bound before it,
+  // or after the unit named its test with no readable line for longer than the longest test.
   if (shutdownAt) {
+    bool unfitThroughout = true;
+    double unreadSince = -1;
     for (const Truth& t : truth) {
-      if (t.at >= *shutdownAt - kOsDelay && t.at <= *shutdownAt - pollBound && !t.unfit) {
-        findings.Add(*shutdownAt, "operating-system shutdown while the line was fit at " + std::to_string(t.at) + " s");
-        break;
-      }
+      if (t.at >= *shutdownAt - kOsDelay && t.at <= *shutdownAt - pollBound && !t.unfit) unfitThroughout = false;
+      if (t.at > *shutdownAt - pollBound) break;
+      unreadSince = t.testUnread ? (unreadSince < 0 ? t.at : unreadSince) : -1;
+    }
+    const bool unreadLongEnough = unreadSince >= 0 && *shutdownAt - unreadSince >= kSelfTestLength + kOsDelay - pollBound;
+    if (!unfitThroughout && !unreadLongEnough) {
+      findings.Add(*shutdownAt, "operating-system shutdown while the line was fit (or read for the unit's test)");
     }
   }
-  // Always one after the line stayed unfit longer than OSDelay and the poll bound.
+  // Always one after the line stayed unfit longer than OSDelay and the poll bound, or the test
+  // stood unread longer than the longest test, OSDelay and the poll bound.
   double unfitSince = -1;
+  double unreadSince = -1;
   for (const Truth& t : truth) {
-    if (!t.unfit) {
-      unfitSince = -1;
-      continue;
-    }
-    if (unfitSince < 0) unfitSince = t.at;
-    if (t.at - unfitSince > kOsDelay + pollBound && (!shutdownAt || *shutdownAt > t.at)) {
+    if (shutdownAt && *shutdownAt <= t.at) break;
+    unfitSince = t.unfit && !t.hidden ? (unfitSince < 0 ? t.at : unfitSince) : -1;
+    unreadSince = t.testUnread ? (unreadSince < 0 ? t.at : unreadSince) : -1;
+    if (unfitSince >= 0 && t.at - unfitSince > kOsDelay + pollBound) {
       findings.Add(t.at, "no operating-system shutdown with the line unfit since " + std::to_string(unfitSince) + " s");
       break;
     }
+    if (unreadSince >= 0 && t.at - unreadSince > kSelfTestLength + kOsDelay + pollBound) {
+      findings.Add(t.at, "no operating-system shutdown with the test unread since " + std::to_string(unreadSince) + " s");
+      break;
+    }
   }
+}
+
+// No On Battery while the unit has named its test with the line fit for the poll bound.
+void CheckNoFailureInTest(const std::vector<Truth>& truth, double now, double pollBound, bool set, Findings& findings) {
+  if (!set || now < pollBound) return;
+  for (const Truth& past : truth) {
+    if (past.at >= now - pollBound && !past.testFit) return;
+  }
+  findings.Add(now, "On Battery set while the unit names its test with the line fit");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -213,11 +381,21 @@ struct DecisionRun {
   std::vector<std::string> trace;
 };
 
+// What the driver reads of one transfer point or the frequency, given throughout as `part` with
+// `implausible` as its impossible answer, and `fault` (when one meets this answer).
+std::optional<double> PartReading(const std::string& request, PartAnswer part, double value, const std::string& implausible,
+                                  const AnswerFault* fault, const Unit& unit) {
+  if (fault != nullptr && fault->request == request) return DriverReads(request, ClassText(request, fault->how, unit));
+  if (part == PartAnswer::Given) return value;
+  if (part == PartAnswer::Implausible) return DriverReads(request, implausible);
+  return std::nullopt;
+}
+
 DecisionRun RunDecision(const Timeline& timeline, double pollBound) {
   const CSelfTestTransfer transfer = SmartStayWindow();
+  const Unit& unit = timeline.unit;
   CPowerDecision decision(transfer);
   DecisionRun run;
-  SimRandom drops(timeline.seed ^ 0x5bd1e995u);
 
   bool testRunning = false;
   double testEnds = 0;
@@ -226,7 +404,7 @@ DecisionRun RunDecision(const Timeline& timeline, double pollBound) {
   bool wasUnfit = false;
   bool set = false;
   double setAt = 0;
-  std::string lastMissing;
+  std::size_t nextFault = 0;
   for (double t = 0; t < timeline.length && !run.shutdownAt; t += 0.5) {
     const LineFault* fault = nullptr;
     for (const LineFault& f : timeline.faults) {
@@ -236,7 +414,7 @@ DecisionRun RunDecision(const Timeline& timeline, double pollBound) {
     if (unfit && !wasUnfit) {
       const bool kept = (testRunning && (timeline.causeKept || timeline.testOutlasts)) ||
                         (timeline.causeStuck && cause == 'S');
-      if (!kept) cause = fault->kind == 'H' ? 'H' : fault->kind == 'F' ? 'T' : 'L';
+      if (!kept) cause = fault->kind == 'H' ? 'H' : (fault->kind == 'f' || fault->kind == 'F') ? 'T' : 'L';
     }
     wasUnfit = unfit;
     for (const SelfTest& test : timeline.tests) {
@@ -249,58 +427,147 @@ DecisionRun RunDecision(const Timeline& timeline, double pollBound) {
     }
     if (testRunning && ((unfit && !timeline.testOutlasts) || t >= testEnds)) testRunning = false;
     const bool onBattery = unfit || testRunning;
-    run.truth.push_back({t, unfit, testRunning && !unfit && cause == 'S'});
+    const bool onTest = testRunning && !unfit && cause == 'S';
+    const bool hidden = unfit && (fault->kind == 'f' || fault->kind == 'F') && !unit.FrequencyReadable() && cause == 'S';
+    run.truth.push_back({t, unfit, onTest && unit.LineReadable(), onTest && !unit.LineReadable(), hidden});
     if (set && t >= setAt + kOsDelay) run.shutdownAt = setAt + kOsDelay;
     if (run.shutdownAt) break;
     const bool gone = std::any_of(timeline.adapterGone.begin(), timeline.adapterGone.end(),
                                   [t](const Window& w) { return t >= w.from && t < w.to; });
     if (std::fmod(t, 1.0) != 0.0 || gone) continue;  // a status reading each second
-    // One answer of the reading may be missing, never the same one twice in a row.
-    const char* answers[] = {"Q", "G", "L", "l", "u", "F"};
-    std::string missing;
-    if (drops.Below(6) == 0) {
-      missing = answers[drops.Below(6)];
-      if (missing == lastMissing) missing.clear();
+    // The single answer fault that falls due meets this reading.
+    const AnswerFault* answerFault = nullptr;
+    if (nextFault < timeline.answerFaults.size() && timeline.answerFaults[nextFault].at <= t) {
+      answerFault = &timeline.answerFaults[nextFault++];
     }
-    lastMissing = missing;
-    if (missing == "Q") continue;
+    if (answerFault != nullptr && answerFault->request == "Q") continue;  // no status reading fits
+    const auto faulted = [answerFault](const char* request) { return answerFault != nullptr && answerFault->request == request; };
     if (!onBattery) {
       decision.OnUtility();
       set = false;
+      // The line read on the utility, as the poll cycle reads L and F there: the decision learns
+      // the unit's nominal line from it.
+      std::optional<double> volts;
+      if (faulted("L")) {
+        volts = DriverReads("L", ClassText("L", answerFault->how, unit));
+      } else if (unit.LineReadable()) {
+        volts = unit.volts;
+      }
+      decision.OnUtilityLine(volts, PartReading("F", unit.frequency, unit.hertz, "00.00", answerFault, unit));
       continue;
     }
     CStayReading reading;
     reading.at = static_cast<std::int64_t>(t * 1000);
-    reading.ownTestUnderWay = t < ownTestAt + 30;
-    if (missing != "G") reading.cause = std::string(1, cause);
-    const double volts = !fault ? 230 : fault->kind == 'L' ? 0 : fault->kind == 'F' ? 230 : fault->value;
-    const double hertz = !fault ? 50 : fault->kind == 'L' ? 0 : fault->kind == 'F' ? fault->value : 50;
-    if (missing != "L") reading.line = volts;
-    if (missing != "l") reading.lowTransfer = 196;
-    if (missing != "u") reading.highTransfer = 253;
-    if (missing != "F") reading.frequency = hertz;
+    reading.ownTestUnderWay = t < ownTestAt + kSelfTestLength;
+    if (!faulted("G")) reading.cause = std::string(1, cause);
+    const double volts = !fault                                      ? unit.volts
+                         : fault->kind == 'L'                         ? 0
+                         : (fault->kind == 'B' || fault->kind == 'H') ? fault->value
+                                                                      : unit.volts;
+    const double hertz = !fault ? unit.hertz : fault->kind == 'L' ? 0 : (fault->kind == 'f' || fault->kind == 'F') ? fault->value : unit.hertz;
+    if (decision.NeedsLine(reading.cause)) {
+      // A single answer takes the place of the unit's own, "NA" included.
+      if (faulted("L")) {
+        reading.line = DriverReads("L", ClassText("L", answerFault->how, unit));
+      } else if (unit.LineReadable()) {
+        reading.line = volts;
+      }
+      if (reading.line) {
+        reading.lowTransfer = PartReading("l", unit.low, unit.LowTransfer(), "000", answerFault, unit);
+        reading.highTransfer = PartReading("u", unit.high, unit.HighTransfer(), "000", answerFault, unit);
+      }
+      reading.frequency = PartReading("F", unit.frequency, hertz, "00.00", answerFault, unit);
+    }
     const CStayVerdict verdict = decision.OnBattery(reading, set);
     if (verdict == CStayVerdict::PowerFailure && !set) {
       set = true;
       setAt = t;
     }
     if (verdict == CStayVerdict::HeldAndClear) set = false;
+    const auto shown = [](const std::optional<double>& value) { return value ? std::to_string(*value).substr(0, 6) : std::string("-"); };
     std::ostringstream line;
-    line << t << " s: cause " << (reading.cause ? *reading.cause : "-") << " line " << volts << " Hz " << hertz
-         << (missing.empty() ? "" : " missing " + missing) << " -> "
+    line << t << " s: cause " << (reading.cause ? *reading.cause : "-") << " L " << shown(reading.line) << " l "
+         << shown(reading.lowTransfer) << " u " << shown(reading.highTransfer) << " F " << shown(reading.frequency)
+         << " (line " << volts << " V " << hertz << " Hz) -> "
          << (verdict == CStayVerdict::PowerFailure ? "power failure" : verdict == CStayVerdict::Held ? "held" : "held, cleared");
     run.trace.push_back(line.str());
-    // No On Battery while the unit has named its test with the line fit for the poll bound.
-    if (set) {
-      bool allFit = true;
-      for (const Truth& past : run.truth) {
-        if (past.at >= t - pollBound && !past.testFit) allFit = false;
-      }
-      if (allFit) run.findings.Add(t, "On Battery set while the unit names its test with the line fit");
-    }
+    CheckNoFailureInTest(run.truth, t, pollBound, set, run.findings);
   }
   CheckShutdown(run.truth, run.shutdownAt, pollBound, run.findings);
+  if (run.shutdownAt) return run;
+  // Back to rest after any history: on the utility the hold is gone, and a test the unit names with
+  // its line fit (answered as the unit answers throughout) is held from its first reading on.
+  decision.OnUtility();
+  if (decision.Holding()) run.findings.Add(timeline.length, "a hold outlived the return to the utility");
+  for (int second = 0; second < 5; ++second) {
+    CStayReading reading;
+    reading.at = static_cast<std::int64_t>((timeline.length + 10 + second) * 1000);
+    reading.cause = "S";
+    if (unit.LineReadable()) reading.line = unit.volts;
+    if (reading.line) {
+      reading.lowTransfer = PartReading("l", unit.low, unit.LowTransfer(), "000", nullptr, unit);
+      reading.highTransfer = PartReading("u", unit.high, unit.HighTransfer(), "000", nullptr, unit);
+    }
+    reading.frequency = PartReading("F", unit.frequency, unit.hertz, "00.00", nullptr, unit);
+    if (decision.OnBattery(reading, false) == CStayVerdict::PowerFailure) {
+      run.findings.Add(timeline.length + 10 + second, "after the history, a test with the line fit is a power failure");
+      break;
+    }
+  }
   return run;
+}
+
+// Which parts of a failing timeline it fails on: whether it passes without the impossible answers
+// (each part answered as the unit's, no zero, out-of-range value or misplaced field), with the whole
+// window given (every part answered), or only with both and the frequency faults outside the
+// driver's fixed band as well. Shown beside the timeline.
+std::string Explain(const Timeline& timeline, double pollBound) {
+  const auto without = [](Timeline changed, bool impossible, bool parts, bool band) {
+    auto& unit = changed.unit;
+    for (PartAnswer* part : {&unit.low, &unit.high, &unit.frequency}) {
+      if (impossible && *part == PartAnswer::Implausible) *part = PartAnswer::Given;
+      if (parts && (*part == PartAnswer::Na || *part == PartAnswer::Silent)) *part = PartAnswer::Given;
+    }
+    if (impossible) {
+      std::erase_if(changed.answerFaults, [](const AnswerFault& a) {
+        return a.how == AnswerClass::Zero || a.how == AnswerClass::OutOfRange || a.how == AnswerClass::OtherField;
+      });
+    }
+    if (band) {
+      for (LineFault& f : changed.faults) {
+        if (f.kind == 'f' && f.value >= 45) f.value = 44;
+        if (f.kind == 'F' && f.value <= 65) f.value = 66;
+      }
+    }
+    return changed;
+  };
+  const auto passes = [pollBound](const Timeline& changed) { return RunDecision(changed, pollBound).findings.wrong.empty(); };
+  if (passes(without(timeline, true, false, false))) {
+    // Which impossible answer alone: one part answered so throughout, or one class of single answers.
+    const std::pair<const char*, PartAnswer Unit::*> parts[] = {{"l", &Unit::low}, {"u", &Unit::high}, {"F", &Unit::frequency}};
+    for (const auto& [name, member] : parts) {
+      if (timeline.unit.*member != PartAnswer::Implausible) continue;
+      Timeline changed = timeline;
+      changed.unit.*member = PartAnswer::Given;
+      if (passes(changed)) return std::string("passes without ") + name + " answered impossibly throughout";
+    }
+    for (const AnswerFault& a : timeline.answerFaults) {
+      if (ClassText(a.request, a.how, timeline.unit).empty()) continue;
+      Timeline changed = timeline;
+      std::erase_if(changed.answerFaults, [&a](const AnswerFault& b) { return b.request == a.request && b.how == a.how; });
+      if (passes(changed)) {
+        return "passes without the answers to " + a.request + " " + kClassNames[static_cast<int>(a.how)] + " \"" +
+               ClassText(a.request, a.how, timeline.unit) + "\"";
+      }
+    }
+    return "passes without the impossible answers";
+  }
+  if (passes(without(timeline, false, true, false))) return "passes with every part of the window given";
+  if (passes(without(timeline, true, true, false))) return "passes without the impossible answers and with the whole window";
+  if (passes(without(timeline, true, true, true))) {
+    return "passes only with the frequency faults outside the driver's fixed band as well (and the above)";
+  }
+  return "fails also with the whole window, no impossible answers and the frequency faults outside the fixed band";
 }
 
 std::optional<std::uint32_t> OnlySeed() {
@@ -322,6 +589,8 @@ TEST(PowerTimelines, TheDecisionKeepsItsPromisesOverGeneratedTimelines) {
     if (run.shutdownAt) ++shutdowns;
     if (run.findings.wrong.empty()) continue;
     ++failed;
+    std::printf("failing decision timeline %u: %s; %s\n", seed, run.findings.wrong.front().c_str(),
+                Explain(timeline, kPollBound).c_str());
     if (failed > 5) continue;
     std::string text = timeline.Describe();
     for (const std::string& wrong : run.findings.wrong) text += "  WRONG " + wrong + "\n";
@@ -332,7 +601,11 @@ TEST(PowerTimelines, TheDecisionKeepsItsPromisesOverGeneratedTimelines) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("decision timelines: %d run, %d failed, %d ended in an operating-system shutdown, %.2f s\n",
               only ? 1 : kTimelines, failed, shutdowns, seconds);
-  EXPECT_GT(shutdowns, 0) << "the timelines never reach a shutdown: they check nothing of it";
+  // Over many seeds some must reach a shutdown, or the checks of it check nothing; one seed alone
+  // may end without one.
+  if (!only) {
+    EXPECT_GT(shutdowns, 0) << "the timelines never reach a shutdown: they check nothing of it";
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -344,24 +617,37 @@ class PowerTimelineRun : public PowerRun {
 
   // Runs `timeline`; what went wrong goes to `findings`, the trace of the last steps to `trace`.
   void RunTimeline(const Timeline& timeline, Findings& findings, std::vector<std::string>& trace) {
+    const Unit& unit = timeline.unit;
     UpsVariant variant;
     variant.selfTestTransfer = true;
     variant.selfTestSeconds = timeline.testSeconds;
     variant.testCauseKept = timeline.causeKept;
     variant.causeStuck = timeline.causeStuck;
     variant.testOutlastsLineFaults = timeline.testOutlasts;
+    variant.nominalVolts = unit.volts;
+    variant.nominalHertz = unit.hertz;
+    variant.answersOneLate = unit.oneLate;
+    const std::pair<const char*, PartAnswer> parts[] = {{"L", unit.line}, {"l", unit.low}, {"u", unit.high}, {"F", unit.frequency}};
+    for (const auto& [request, part] : parts) {
+      if (part == PartAnswer::Na) variant.notAvailable += request;
+      if (part == PartAnswer::Silent) variant.silentTo += request;
+      if (part == PartAnswer::Implausible) variant.fixedAnswers.emplace_back(request, std::string(request) == "F" ? "00.00" : "000");
+    }
     // The communications event asks for no shutdown here: the promises concern the line.
     ASSERT_NO_FATAL_FAILURE(Start(variant, timeline.seed, "smartsig", UpsProtocol::Smart, false));
     std::vector<Truth> truth;
+    std::set<std::string> waiting;  // requests whose single answer fault has not met them yet
+    std::set<std::string> asked;    // requests written so far
     int goneSteps = 0;
     std::int32_t commLost = 0;
     for (double t = 0; t < timeline.length && !shutdownAt; t += kStep) {
       for (const LineFault& f : timeline.faults) {
         if (f.from == t) {
-          if (f.kind == 'L') simulator->FailUtility();
-          if (f.kind == 'B') simulator->Brownout(f.value);
-          if (f.kind == 'H') simulator->HighLine(f.value);
-          if (f.kind == 'F') simulator->FrequencyFault(f.value);
+          const bool started = f.kind == 'L'   ? (simulator->FailUtility(), true)
+                               : f.kind == 'B' ? simulator->Brownout(f.value)
+                               : f.kind == 'H' ? simulator->HighLine(f.value)
+                                               : simulator->FrequencyFault(f.value);
+          ASSERT_TRUE(started) << "line fault " << f.kind << " " << f.value << " at " << t << " s";
         }
         if (f.to == t) simulator->RestoreUtility();
       }
@@ -375,11 +661,17 @@ class PowerTimelineRun : public PowerRun {
         }
       }
       for (const AnswerFault& a : timeline.answerFaults) {
-        if (a.at != t) continue;
-        simulator->FaultNextAnswer(a.request, a.how == 'D'   ? ::AnswerFault::Silent
-                                              : a.how == 'N' ? ::AnswerFault::Na
-                                              : a.how == 'S' ? ::AnswerFault::Split
-                                                             : ::AnswerFault::Late);
+        // A single answer at a time, to a request the unit has been asked before: faults do not
+        // pile up on the first asks of a stay's requests (two silences there are a unit that lacks
+        // the request).
+        if (a.at != t || !asked.contains(a.request) || !waiting.insert(a.request).second) continue;
+        switch (a.how) {
+          case AnswerClass::Missing: simulator->FaultNextAnswer(a.request, ::AnswerFault::Silent); break;
+          case AnswerClass::Na: simulator->FaultNextAnswer(a.request, ::AnswerFault::Na); break;
+          case AnswerClass::Late: simulator->FaultNextAnswer(a.request, ::AnswerFault::Late); break;
+          case AnswerClass::Split: simulator->FaultNextAnswer(a.request, ::AnswerFault::Split); break;
+          default: simulator->ReplaceNextAnswer(a.request, ClassText(a.request, a.how, unit)); break;
+        }
       }
       for (const double m : timeline.modeLosses) {
         if (m == t) simulator->LeaveProtocolMode();
@@ -391,39 +683,81 @@ class PowerTimelineRun : public PowerRun {
       const bool gone = simulator->Mode() == AnswerMode::Silent;
       goneSteps = gone ? goneSteps + 1 : 0;
       const UpsReadings r = simulator->Readings();
-      truth.push_back({t, !r.utilityPresent, r.testOnBattery && r.utilityPresent && simulator->TransferCause() == 'S'});
+      const bool onTest = r.testOnBattery && r.utilityPresent && simulator->TransferCause() == 'S';
+      const bool frequencyFault = std::any_of(timeline.faults.begin(), timeline.faults.end(), [t](const LineFault& f) {
+        return t >= f.from && t < f.to && (f.kind == 'f' || f.kind == 'F');
+      });
+      const bool hidden = !r.utilityPresent && frequencyFault && !unit.FrequencyReadable() && simulator->TransferCause() == 'S';
+      truth.push_back({t, !r.utilityPresent, onTest && unit.LineReadable(), onTest && !unit.LineReadable(), hidden});
 
       const std::size_t sentBefore = line->written.size();
       Step();
-      const std::string asked = line->written.size() > sentBefore ? line->written[sentBefore] : "";
+      for (std::size_t i = sentBefore; i < line->written.size(); ++i) {
+        waiting.erase(line->written[i]);
+        asked.insert(line->written[i]);
+      }
+      const std::string first = line->written.size() > sentBefore ? line->written[sentBefore] : "";
       std::ostringstream text;
       text << t << " s: asked";
       for (std::size_t i = sentBefore; i < line->written.size(); ++i) text << " " << line->written[i];
-      text << " | unit " << (r.utilityPresent ? "line fit" : "line unfit") << (r.testOnBattery ? ", testing" : "")
-           << ", cause " << simulator->TransferCause() << " | On Battery " << State("On Battery") << ", comms lost "
-           << State("Communications Lost");
+      text << " | unit " << (r.utilityPresent ? "line fit" : "line unfit") << " " << r.inputVoltage << " V "
+           << r.frequency << " Hz" << (r.testOnBattery ? ", testing" : "") << ", cause " << simulator->TransferCause()
+           << " | On Battery " << State("On Battery") << ", comms lost " << State("Communications Lost");
       trace.push_back(text.str());
 
-      // No On Battery while the unit has named its test with the line fit for the poll bound.
-      if (State("On Battery") == 1) {
-        bool allFit = true;
-        for (const Truth& past : truth) {
-          if (past.at >= t - kPollBound && !past.testFit) allFit = false;
-        }
-        if (allFit && t >= kPollBound) findings.Add(t, "On Battery set while the unit names its test with the line fit");
-      }
+      CheckNoFailureInTest(truth, t, kPollBound, State("On Battery") == 1, findings);
       // Communications Lost only after its run of failures: the adapter gone for a while; back
       // only by a status reading that fits.
       const std::int32_t lost = State("Communications Lost");
       if (lost == 1 && commLost != 1 && goneSteps < 6) {
         findings.Add(t, "Communications Lost with the unit gone for only " + std::to_string(goneSteps) + " steps");
       }
-      if (lost != 1 && commLost == 1 && (asked != "Q" || gone)) {
-        findings.Add(t, "Communications Restored by the answer to " + asked);
+      if (lost != 1 && commLost == 1 && (first != "Q" || gone)) {
+        findings.Add(t, "Communications Restored by the answer to " + first);
       }
       commLost = lost;
     }
     CheckShutdown(truth, shutdownAt, kPollBound, findings);
+    if (shutdownAt) return;
+    // Back to rest after any history: the line whole, the unit heard, its test over; then nothing
+    // is set, no countdown runs, and a test the unit names with the line fit raises nothing.
+    // A test that goes on with no readable line still counts from where it began: past the
+    // longest test and OSDelay it may end in a shutdown.
+    double unreadSince = -1;
+    for (const Truth& t : truth) unreadSince = t.testUnread ? (unreadSince < 0 ? t.at : unreadSince) : -1;
+    simulator->RestoreUtility();
+    simulator->SetAnswerMode(AnswerMode::Normal);
+    Run(timeline.testSeconds + 40.0);
+    if (State("On Battery") != 0 || State("Communications Lost") != 0) {
+      findings.Add(Now(), "not back to rest: On Battery " + std::to_string(State("On Battery")) + ", Communications Lost " +
+                              std::to_string(State("Communications Lost")));
+    }
+    {
+      std::lock_guard guard(*lock);
+      if (countdown.CountdownRunning()) findings.Add(Now(), "not back to rest: the countdown still runs");
+    }
+    if (shutdownAt) {
+      const bool unreadTestOutlasted = unreadSince >= 0 && *shutdownAt - unreadSince >= kSelfTestLength + kOsDelay - kPollBound;
+      if (!unreadTestOutlasted) findings.Add(*shutdownAt, "operating-system shutdown after the line came back whole");
+      return;
+    }
+    if (!simulator->StartOwnSelfTest()) return;
+    // The first readings of the test may miss an answer (one left over from the timeline): the poll
+    // bound passes first.
+    Run(kPollBound);
+    const std::size_t setsBefore = Logged("On Battery");
+    for (int step = 0; step < 12; ++step) {
+      const std::size_t sentBefore = line->written.size();
+      Step();
+      std::ostringstream text;
+      text << Now() << " s (at rest): asked";
+      for (std::size_t i = sentBefore; i < line->written.size(); ++i) text << " " << line->written[i];
+      text << " | testing " << simulator->Readings().testOnBattery << " | On Battery " << State("On Battery");
+      trace.push_back(text.str());
+    }
+    if (Logged("On Battery") != setsBefore || State("On Battery") != 0) {
+      findings.Add(Now(), "at rest, On Battery set during a test with the line fit");
+    }
   }
 };
 
@@ -433,8 +767,6 @@ class PowerTimelineSeed : public PowerTimelineRun, public testing::WithParamInte
 
 TEST_P(PowerTimelineSeed, ThePowerPathKeepsItsPromises) {
   const std::uint32_t seed = GetParam();
-  const std::optional<std::uint32_t> only = OnlySeed();
-  if (only && *only != seed) GTEST_SKIP() << "GW_TIMELINE_SEED=" << *only;
   const Timeline timeline = Generate(seed, 150, kPollBound);
   Findings findings;
   std::vector<std::string> trace;
@@ -443,6 +775,9 @@ TEST_P(PowerTimelineSeed, ThePowerPathKeepsItsPromises) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("timeline %u: %s, %.2f s\n", seed, shutdownAt ? "operating-system shutdown" : "no shutdown", seconds);
   if (findings.wrong.empty()) return;
+  const DecisionRun alone = RunDecision(timeline, kPollBound);
+  std::printf("failing timeline %u: %s; the decision alone %s\n", seed, findings.wrong.front().c_str(),
+              alone.findings.wrong.empty() ? "keeps its promises on it" : ("fails it too and " + Explain(timeline, kPollBound)).c_str());
   std::string text = timeline.Describe();
   for (const std::string& wrong : findings.wrong) text += "  WRONG " + wrong + "\n";
   const std::size_t from = trace.size() > 30 ? trace.size() - 30 : 0;
@@ -450,6 +785,14 @@ TEST_P(PowerTimelineSeed, ThePowerPathKeepsItsPromises) {
   ADD_FAILURE() << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Seed, PowerTimelineSeed, testing::Range<std::uint32_t>(1, 61));
+// Seeds 1 to 60, or the one GW_TIMELINE_SEED names, whatever it is.
+std::vector<std::uint32_t> EndToEndSeeds() {
+  if (const std::optional<std::uint32_t> only = OnlySeed()) return {*only};
+  std::vector<std::uint32_t> seeds;
+  for (std::uint32_t seed = 1; seed <= 60; ++seed) seeds.push_back(seed);
+  return seeds;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seed, PowerTimelineSeed, testing::ValuesIn(EndToEndSeeds()));
 
 }  // namespace

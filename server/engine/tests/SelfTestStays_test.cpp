@@ -5,6 +5,8 @@
 // test with the line fit.
 #include "PowerRunSupport.h"
 
+#include <algorithm>
+
 namespace {
 
 using namespace powerrun;
@@ -144,6 +146,57 @@ INSTANTIATE_TEST_SUITE_P(LineFault, StuckCause, testing::Values("high line", "fr
                            std::replace(name.begin(), name.end(), ' ', '_');
                            return name;
                          });
+
+// A unit whose every answer comes one request late runs a 20-second test with the line present,
+// from its panel or started here: each request of the stay (the cause, the line, the transfer
+// points, the frequency) and each step of a control takes only an answer that fits it, never the
+// one owed to the request before ("10" of the status for the cause, "230.0" for the frequency).
+// No On Battery, no operating-system shutdown, no control taken on another request's answer;
+// and a real failure afterwards is still one.
+class OneLateUnit : public PowerRun, public testing::WithParamInterface<bool> {};
+
+TEST_P(OneLateUnit, TakesNoOtherRequestsAnswerDuringASelfTest) {
+  const bool fromPanel = GetParam();
+  UpsVariant variant = TransferringUnit(20);
+  variant.answersOneLate = true;
+  ASSERT_NO_FATAL_FAILURE(Start(variant));
+  Run(10);
+  ASSERT_EQ(State("Communications Lost"), 0);
+  if (fromPanel) {
+    ASSERT_TRUE(simulator->StartOwnSelfTest());
+  } else {
+    Request("Self Test");
+  }
+  Run(3);
+  ASSERT_TRUE(simulator->Readings().testOnBattery) << "the test runs";
+  Run(40);
+  EXPECT_FALSE(simulator->Readings().testOnBattery) << "the test has ended";
+  EXPECT_EQ(Logged("On Battery"), 0u);
+  EXPECT_FALSE(shutdownAt) << "an operating-system shutdown at " << shutdownAt.value_or(0) << " s";
+  const bool heldForTest =
+      std::any_of(variableLog.lines.begin(), variableLog.lines.end(), [](const polltest::EventLine& logged) {
+        return logged.text.find("on battery for its self-test") != std::string::npos;
+      });
+  EXPECT_TRUE(heldForTest) << "the stay was never read as the unit's test";
+  EXPECT_NE(Variable("Input Frequency").Value, "230.0");
+
+  const double failedAt = Now();
+  simulator->FailUtility();
+  Run(20);
+  EXPECT_GE(Logged("On Battery"), 1u) << "the power failure was never reported";
+  ASSERT_TRUE(shutdownAt) << "no operating-system shutdown after the real failure";
+  EXPECT_GE(*shutdownAt - failedAt, kOsDelay);
+  EXPECT_LE(*shutdownAt - failedAt, kOsDelay + 4.0);
+  EXPECT_TRUE(OsShutdownStarted());
+  // No control was taken on the answer owed to the request before it.
+  for (const polltest::EventLine& logged : variableLog.lines) {
+    EXPECT_EQ(logged.text.find("unknown answer"), std::string::npos) << logged.text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Start, OneLateUnit, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+  return std::string(info.param ? "panel_test" : "server_test");
+});
 
 // On Battery set while the line dipped during a long test (or a failure the unit's own test
 // follows as the line returns) ends when the unit names its test with the line back: the

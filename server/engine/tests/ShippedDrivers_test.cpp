@@ -999,7 +999,7 @@ TEST_F(SimulatedUps, ASelfTestLongerThanThePauseIsHeldPastItsResult) {
 // A brownout during the unit's own test, on firmware that keeps naming the test as the cause: the
 // line still reads above the driver's 80 V, but below the unit's low transfer point it is no line
 // that carries the load, and the failure is one at once. A model without the transfer point is
-// judged by the 80 V alone.
+// judged by the window of its nominal line in its place: 170 V is no 230 V unit's line either.
 TEST_F(SimulatedUps, ABrownoutDuringASelfTestIsAPowerFailureBelowTheLowTransferPoint) {
   struct Case {
     const char* name;
@@ -1010,8 +1010,8 @@ TEST_F(SimulatedUps, ABrownoutDuringASelfTestIsAPowerFailureBelowTheLowTransferP
   } cases[] = {
       {"brownout below the transfer point", "", "", 170, false},
       {"deep brownout", "", "", 95, false},
-      {"no transfer point (NA)", "l", "", 170, true},
-      {"no transfer point (silent)", "", "l", 170, true},
+      {"no transfer point (NA)", "l", "", 170, false},
+      {"no transfer point (silent)", "", "l", 170, false},
       {"line gone", "", "", 60, false},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "DriverTestSupport.h"
 
 namespace {
@@ -156,6 +158,64 @@ TEST_F(EventsTest, SelfTestTransferKeys) {
   EXPECT_EQ(DriverTables.SelfTestTransfer.Event, -1);
   EXPECT_TRUE(DriverTables.SelfTestTransfer.CauseCommand.empty());
   EXPECT_TRUE(DriverTables.SelfTestTransfer.LowTransferCommand.empty());
+}
+
+// The unit's nominal line and the tolerances around it: read where given, the defaults kept where
+// a value is missing or cannot hold, and every default in a driver without the keys.
+TEST_F(EventsTest, NominalLineKeys) {
+  ASSERT_EQ(Read("NameSet=On Battery\nTransferCauseCommand=G\nSelfTestCause=S\nLineCommand=L\n"), 1);
+  const CSelfTestTransfer defaults;
+  {
+    const CSelfTestTransfer& transfer = DriverTables.SelfTestTransfer;
+    EXPECT_EQ(transfer.NominalVoltages, (std::vector<double>{120, 230}));
+    EXPECT_EQ(transfer.NominalFrequencies, (std::vector<double>{50, 60}));
+    EXPECT_DOUBLE_EQ(transfer.LineToleranceBelow, 15);
+    EXPECT_DOUBLE_EQ(transfer.LineToleranceAbove, 10);
+    EXPECT_DOUBLE_EQ(transfer.FrequencyTolerance, 3);
+    EXPECT_DOUBLE_EQ(transfer.LowTransferRangeFrom, defaults.LowTransferRangeFrom);
+    EXPECT_DOUBLE_EQ(transfer.HighTransferRangeTo, defaults.HighTransferRangeTo);
+    EXPECT_DOUBLE_EQ(transfer.FrequencyRangeFrom, defaults.FrequencyRangeFrom);
+    EXPECT_TRUE(transfer.NominalVoltagesText.empty());
+  }
+
+  ASSERT_EQ(Read("NameSet=On Battery\nTransferCauseCommand=G\nSelfTestCause=S\nLineCommand=L\n"
+                 "NominalVoltages=120, 240\nNominalFrequencies=60\nLineTolerance=12,8.5\n"
+                 "FrequencyTolerance=2.5\nLowTransferRange=75,92\nHighTransferRange=104,120\nFrequencyRange=40,70\n"),
+            1);
+  {
+    const CSelfTestTransfer& transfer = DriverTables.SelfTestTransfer;
+    EXPECT_EQ(transfer.Event, 0);
+    EXPECT_EQ(transfer.NominalVoltages, (std::vector<double>{120, 240}));
+    EXPECT_EQ(transfer.NominalVoltagesText, "120, 240");
+    EXPECT_EQ(transfer.NominalFrequencies, (std::vector<double>{60}));
+    EXPECT_DOUBLE_EQ(transfer.LineToleranceBelow, 12);
+    EXPECT_DOUBLE_EQ(transfer.LineToleranceAbove, 8.5);
+    EXPECT_DOUBLE_EQ(transfer.FrequencyTolerance, 2.5);
+    EXPECT_DOUBLE_EQ(transfer.LowTransferRangeFrom, 75);
+    EXPECT_DOUBLE_EQ(transfer.LowTransferRangeTo, 92);
+    EXPECT_DOUBLE_EQ(transfer.HighTransferRangeFrom, 104);
+    EXPECT_DOUBLE_EQ(transfer.HighTransferRangeTo, 120);
+    EXPECT_DOUBLE_EQ(transfer.FrequencyRangeFrom, 40);
+    EXPECT_DOUBLE_EQ(transfer.FrequencyRangeTo, 70);
+    EXPECT_EQ(transfer.FrequencyRangeText, "40,70");
+  }
+
+  // Values that cannot hold keep the defaults (and the texts as written, for the rewrite).
+  ASSERT_EQ(Read("NameSet=On Battery\nLineCommand=L\nNominalVoltages=abc,-5\nNominalFrequencies=\n"
+                 "LineTolerance=150,10\nFrequencyTolerance=-1\nLowTransferRange=95,70\nHighTransferRange=110\n"
+                 "FrequencyRange=x\n"),
+            1);
+  const CSelfTestTransfer& transfer = DriverTables.SelfTestTransfer;
+  EXPECT_EQ(transfer.NominalVoltages, defaults.NominalVoltages);
+  EXPECT_EQ(transfer.NominalFrequencies, defaults.NominalFrequencies);
+  EXPECT_DOUBLE_EQ(transfer.LineToleranceBelow, defaults.LineToleranceBelow);
+  EXPECT_DOUBLE_EQ(transfer.LineToleranceAbove, defaults.LineToleranceAbove);
+  EXPECT_DOUBLE_EQ(transfer.FrequencyTolerance, defaults.FrequencyTolerance);
+  EXPECT_DOUBLE_EQ(transfer.LowTransferRangeFrom, defaults.LowTransferRangeFrom);
+  EXPECT_DOUBLE_EQ(transfer.LowTransferRangeTo, defaults.LowTransferRangeTo);
+  EXPECT_DOUBLE_EQ(transfer.HighTransferRangeFrom, defaults.HighTransferRangeFrom);
+  EXPECT_DOUBLE_EQ(transfer.FrequencyRangeTo, defaults.FrequencyRangeTo);
+  EXPECT_EQ(transfer.LowTransferRangeText, "95,70");
 }
 
 TEST_F(EventsTest, TheTwentyFirstEventEndsTheSection) {

@@ -5,6 +5,7 @@
 #include "server/model/IniSectionReader.h"
 #include "server/model/SettingsRewrite.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -69,6 +70,14 @@ void AppendEntryBody(const CUpsEvent& e, int index, std::vector<std::string>& li
     if (!transfer.FrequencyMinimumText.empty()) lines.push_back("FrequencyMinimum=" + transfer.FrequencyMinimumText);
     if (!transfer.FrequencyMaximumText.empty()) lines.push_back("FrequencyMaximum=" + transfer.FrequencyMaximumText);
     if (transfer.LongestTest != 0) lines.push_back("SelfTestLength=" + to_string(transfer.LongestTest));
+    const std::pair<const char*, const std::string*> nominalLine[] = {
+        {"NominalVoltages=", &transfer.NominalVoltagesText},  {"NominalFrequencies=", &transfer.NominalFrequenciesText},
+        {"LineTolerance=", &transfer.LineToleranceText},      {"FrequencyTolerance=", &transfer.FrequencyToleranceText},
+        {"LowTransferRange=", &transfer.LowTransferRangeText}, {"HighTransferRange=", &transfer.HighTransferRangeText},
+        {"FrequencyRange=", &transfer.FrequencyRangeText}};
+    for (const auto& [key, text] : nominalLine) {
+      if (!text->empty()) lines.push_back(key + *text);
+    }
   }
   lines.emplace_back();
 }

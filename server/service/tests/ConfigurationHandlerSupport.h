@@ -127,6 +127,9 @@ inline constexpr char kHandlerDriverConfiguration[] =
     "LineMinimum=80.5\r\n"
     "LowTransferCommand=l[CR]\r\n"
     "SelfTestLength=25\r\n"
+    "NominalVoltages=120,230\r\n"
+    "FrequencyTolerance=2.5\r\n"
+    "HighTransferRange=104,120\r\n"
     "NameSet=Overload\r\n"
     "NameClear=Load Normal\r\n"
     "Command=L[CR]\r\n"
@@ -323,6 +326,12 @@ inline void ExpectSameEvents(const CDriverTableBlock& a, const CDriverTableBlock
   EXPECT_EQ(a.SelfTestTransfer.LowTransferCommand, b.SelfTestTransfer.LowTransferCommand);
   EXPECT_EQ(a.SelfTestTransfer.LowTransferCommandText, b.SelfTestTransfer.LowTransferCommandText);
   EXPECT_EQ(a.SelfTestTransfer.LongestTest, b.SelfTestTransfer.LongestTest);
+  EXPECT_EQ(a.SelfTestTransfer.NominalVoltages, b.SelfTestTransfer.NominalVoltages);
+  EXPECT_EQ(a.SelfTestTransfer.NominalVoltagesText, b.SelfTestTransfer.NominalVoltagesText);
+  EXPECT_EQ(a.SelfTestTransfer.FrequencyTolerance, b.SelfTestTransfer.FrequencyTolerance);
+  EXPECT_EQ(a.SelfTestTransfer.HighTransferRangeFrom, b.SelfTestTransfer.HighTransferRangeFrom);
+  EXPECT_EQ(a.SelfTestTransfer.HighTransferRangeTo, b.SelfTestTransfer.HighTransferRangeTo);
+  EXPECT_EQ(a.SelfTestTransfer.HighTransferRangeText, b.SelfTestTransfer.HighTransferRangeText);
   for (int i = 0; i < a.EventCount; ++i) {
     const CUpsEvent& x = a.Events[i];
     const CUpsEvent& y = b.Events[i];

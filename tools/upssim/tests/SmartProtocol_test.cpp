@@ -467,6 +467,56 @@ TEST(SmartProtocol, ATestThatOutlastsALineFault) {
   EXPECT_EQ(Ask(ups, "X"), "OK\r\n");
 }
 
+// A unit of 120 V, 60 Hz: its line, transfer points and frequency window follow its nominal line,
+// and a fault is one only outside its own window (53 Hz is a fault for it, not 62 Hz).
+TEST(SmartProtocol, ARatedUnitReadsAndTransfersByItsOwnLine) {
+  UpsVariant rated;
+  rated.nominalVolts = 120;
+  rated.nominalHertz = 60;
+  UpsSimulator ups(UpsProtocol::Smart, kSeed, rated);
+  ASSERT_EQ(Ask(ups, "Y"), "SM\r\n");
+  EXPECT_EQ(Ask(ups, "l"), "102\r\n");
+  EXPECT_EQ(Ask(ups, "u"), "132\r\n");
+  ups.Advance(30);
+  const double volts = std::stod(Ask(ups, "L"));
+  const double hertz = std::stod(Ask(ups, "F"));
+  EXPECT_NEAR(volts, 120, 15.0);
+  EXPECT_NEAR(hertz, 60, 0.5);
+  EXPECT_FALSE(ups.FrequencyFault(62)) << "inside its window";
+  EXPECT_FALSE(ups.Brownout(110)) << "above its low transfer point";
+  EXPECT_FALSE(ups.HighLine(130)) << "below its high transfer point";
+  ASSERT_TRUE(ups.FrequencyFault(53));
+  EXPECT_EQ(ups.TakeOutput(), "!") << "the line failed";
+  EXPECT_EQ(Ask(ups, "Q"), "10\r\n") << "on battery";
+  EXPECT_EQ(Ask(ups, "F"), "53.00\r\n");
+  ups.RestoreUtility();
+  ASSERT_TRUE(ups.HighLine(140));
+  EXPECT_EQ(ups.TakeOutput(), "$!") << "back, and failed again";
+  EXPECT_EQ(Ask(ups, "L"), "140.0\r\n");
+}
+
+// Answers replaced once (a wrong or impossible value) or always (firmware that answers a transfer
+// point "000"); a request the unit leaves silent stays silent.
+TEST(SmartProtocol, AnswersReplacedOnceOrAlways) {
+  UpsVariant fixed;
+  fixed.fixedAnswers = {{"u", "000"}};
+  fixed.silentTo = "G";
+  UpsSimulator ups(UpsProtocol::Smart, kSeed, fixed);
+  ASSERT_EQ(Ask(ups, "Y"), "SM\r\n");
+  EXPECT_EQ(Ask(ups, "u"), "000\r\n");
+  EXPECT_EQ(Ask(ups, "u"), "000\r\n");
+  EXPECT_EQ(Ask(ups, "l"), "196\r\n") << "another request is not touched";
+  ups.ReplaceNextAnswer("F", "00.00");
+  ups.ReplaceNextAnswer("G", "10");
+  EXPECT_EQ(Ask(ups, "F"), "00.00\r\n");
+  EXPECT_EQ(Ask(ups, "F"), "50.00\r\n") << "once";
+  EXPECT_EQ(Ask(ups, "G"), "") << "silent in place of the replacement";
+  ups.ReplaceNextAnswer("L", "10");
+  ups.FaultNextAnswer("L", AnswerFault::Late);
+  EXPECT_EQ(Ask(ups, "L"), "");
+  EXPECT_EQ(Ask(ups, "Q"), "10\r\n08\r\n") << "the replaced answer comes late";
+}
+
 // Single answers left out, refused or late, once each; a unit whose every answer is one request
 // late.
 TEST(SmartProtocol, SingleAnswersDroppedRefusedOrLateAndAUnitOneRequestLate) {

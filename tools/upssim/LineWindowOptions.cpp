@@ -1,0 +1,48 @@
+#include "LineWindowOptions.h"
+
+const char* const kLineWindowUsage =
+    "  --nominal-voltage 230|120   the unit's nominal line voltage (transfer points 15 % below and\n"
+    "                          10 % above it)\n"
+    "  --nominal-frequency 50|60   the unit's nominal frequency (its window 3 Hz either side)\n"
+    "  --answer REQUEST=TEXT   every answer to REQUEST is TEXT, whatever the unit's state (e.g. u=000,\n"
+    "                          F=00.00); repeatable\n";
+
+int ParseLineWindowOption(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
+                          const std::string& inlineValue, bool hasValue, UpsVariant& variant, std::string& error) {
+  const bool known = name == "--nominal-voltage" || name == "--nominal-frequency" || name == "--answer";
+  if (!known) return 0;
+  std::string value = inlineValue;
+  if (!hasValue) {
+    if (i + 1 >= args.size()) {
+      error = name + " needs a value";
+      return -1;
+    }
+    value = args[++i];
+  }
+  if (name == "--nominal-voltage") {
+    if (value != "230" && value != "120") {
+      error = "--nominal-voltage must be 230 or 120, not '" + value + "'";
+      return -1;
+    }
+    variant.nominalVolts = value == "230" ? 230 : 120;
+    return 1;
+  }
+  if (name == "--nominal-frequency") {
+    if (value != "50" && value != "60") {
+      error = "--nominal-frequency must be 50 or 60, not '" + value + "'";
+      return -1;
+    }
+    variant.nominalHertz = value == "50" ? 50 : 60;
+    return 1;
+  }
+  // The answer goes on the line as it stands: printable text without the line end.
+  const std::size_t at = value.find('=');
+  const std::size_t textLength = at == std::string::npos ? 0 : value.size() - at - 1;
+  if (at == std::string::npos || at == 0 || textLength == 0 || textLength > 16 ||
+      value.find_first_of("\r\n") != std::string::npos) {
+    error = "--answer must be REQUEST=TEXT (the text 1 to 16 characters, no line end), not '" + value + "'";
+    return -1;
+  }
+  variant.fixedAnswers.emplace_back(value.substr(0, at), value.substr(at + 1));
+  return 1;
+}
