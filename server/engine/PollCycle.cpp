@@ -374,7 +374,10 @@ bool CPollCycle::IsLateAnswer(const CCommandSelection& selection, const std::str
   // before, given again), or when that one had no fitting answer of its own and its pattern says
   // more of the answer than this one's does ("SM" to "V" after "Y" met silence).
   std::string own = response;
-  if (!MatchSelection(selection, own)) return true;
+  // One that fits only the request before is its late answer when that one is still owed its
+  // answer (it had none that fitted, or the unit answers late); otherwise the request before has
+  // had its answer, and this is this request's own (an answer the driver does not know).
+  if (!MatchSelection(selection, own)) return m_answerOwed || !previousFitted;
   // It fits both. A control takes it (it is not sent again). A reading does not while the unit
   // is known to answer late (the answer owed to the request before comes now: "196" of the low
   // transfer point fits the high one as well), nor when the request before had no fitting answer
