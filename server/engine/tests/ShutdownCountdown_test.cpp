@@ -68,11 +68,14 @@ class ShutdownCountdownTest : public EngineFixture {
   }
 
   // The tick that ends the countdown, when the shutdown thread may send a notice 301 of its own
-  // (the machine stays up): waits until the shutdown has begun and its thread has finished.
+  // (the machine stays up): waits until the shutdown has begun and its thread has finished. A
+  // refusal may have put the countdown back at rest already, so the end of the countdown's timer,
+  // which goes in the same step as the shutdown's start, is what is waited for.
   void LastCountdownTick() {
     clock->Advance(std::chrono::milliseconds(5000));
     elapsed += 5;
-    ASSERT_TRUE(lock->WaitFor([&] { return countdown.ShutdownBegun(); })) << "at " << elapsed << " s";
+    ASSERT_TRUE(lock->WaitFor([&] { return countdown.ShutdownBegun() || !countdown.CountdownRunning(); }))
+        << "at " << elapsed << " s";
     osShutdown.WaitFinished();
   }
 
