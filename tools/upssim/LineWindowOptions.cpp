@@ -7,18 +7,26 @@ const char* const kLineWindowUsage =
     "  --answer REQUEST=TEXT   every answer to REQUEST is TEXT, whatever the unit's state (e.g. u=000,\n"
     "                          F=00.00); repeatable\n";
 
+bool TakeOptionValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
+                     const std::string& inlineValue, bool hasValue, std::string& value, std::string& error) {
+  if (hasValue) {
+    value = inlineValue;
+    return true;
+  }
+  if (i + 1 >= args.size()) {
+    error = name + " needs a value";
+    return false;
+  }
+  value = args[++i];
+  return true;
+}
+
 int ParseLineWindowOption(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
                           const std::string& inlineValue, bool hasValue, UpsVariant& variant, std::string& error) {
   const bool known = name == "--nominal-voltage" || name == "--nominal-frequency" || name == "--answer";
   if (!known) return 0;
-  std::string value = inlineValue;
-  if (!hasValue) {
-    if (i + 1 >= args.size()) {
-      error = name + " needs a value";
-      return -1;
-    }
-    value = args[++i];
-  }
+  std::string value;
+  if (!TakeOptionValue(args, i, name, inlineValue, hasValue, value, error)) return -1;
   if (name == "--nominal-voltage") {
     if (value != "230" && value != "120") {
       error = "--nominal-voltage must be 230 or 120, not '" + value + "'";

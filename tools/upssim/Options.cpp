@@ -59,14 +59,8 @@ int ParseLineFormOption(const std::vector<std::string>& args, std::size_t& i, co
     return 1;
   }
   if (name != "--ratings" && name != "--pause-before-end") return 0;
-  std::string value = inlineValue;
-  if (!hasValue) {
-    if (i + 1 >= args.size()) {
-      error = name + " needs a value";
-      return -1;
-    }
-    value = args[++i];
-  }
+  std::string value;
+  if (!TakeOptionValue(args, i, name, inlineValue, hasValue, value, error)) return -1;
   if (name == "--ratings") {
     if (!ReadChoice(value,
                     {{"given", RatingsAnswer::Given}, {"echo", RatingsAnswer::Echo}, {"silent", RatingsAnswer::Silent}},
