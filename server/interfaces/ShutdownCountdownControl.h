@@ -30,13 +30,7 @@ class ShutdownCountdownControl {
   // out and the operating-system shutdown has begun. Otherwise every requester is withdrawn,
   // the countdown timer stops (`wasRunning` tells whether one ran; the LAN then hears the
   // countdown's cancel message), the seconds left and the UPS shutdown delay become -1, and
-  // the status notice 301 goes to all clients. When the UPS has already taken the countdown's
-  // shutdown, the countdown first waits for the UPS to take it back, and goes ahead to the
-  // operating-system shutdown when it cannot (the event log says why).
+  // the status notice 301 goes to all clients. The UPS is never asked for its shutdown before
+  // the operating-system shutdown has begun, so a cancel that is taken has nothing to take back.
   virtual bool CancelByClient(bool& wasRunning) = 0;
-
-  // True while a client's cancel waits for the UPS to take back its shutdown. The shutdown
-  // clients then hear of the cancel from the countdown, and only once the UPS took it back: were
-  // the operating-system shutdown to go ahead, they must not stay running behind the UPS.
-  virtual bool CancelWaitsForUps() const { return false; }
 };

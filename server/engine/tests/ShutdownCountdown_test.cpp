@@ -620,7 +620,6 @@ TEST_F(UpsShutdownOrderTest, ACancelBeforeTheEndFindsNothingSentToTheUps) {
       bool running = false;
       ASSERT_TRUE(countdown.CancelByClient(running));
       EXPECT_TRUE(running);
-      EXPECT_FALSE(countdown.CancelWaitsForUps());
     } else {
       Withdraw();
     }

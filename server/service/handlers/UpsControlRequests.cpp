@@ -170,10 +170,6 @@ void UpsControlRequests::CancelShutdown(RequestContext& context) {
   }
   m_shutdownDelay.reset();
   m_shutdownType = 2;
-  if (m_parts.countdown.CancelWaitsForUps()) {
-    Audit(context, "system shutdown cancelled: waiting for the UPS to take back its shutdown");
-    return;
-  }
   m_parts.notifier.NotifyClients("0", gw::protocol::kNoticeShutdownCancelled, CLIENT_CLASS_SHUTDOWN);
   Audit(context, std::string("system shutdown cancelled: ") + (running ? "countdown stopped" : "no countdown was running"));
 }
