@@ -414,6 +414,14 @@ void CServer::ArmTimers() {
     GW_EXPECT_SERVER_LOCK(&ServerLock());
     return m_poll->OnPollTimer(timer);
   });
+  if (::geteuid() != 0) {
+    // A few file reads every few seconds; the service's manager tries again every RestartSec.
+    constexpr std::int32_t kServiceWatchInterval = 5000;
+    ServiceWatchTimer = MakeTimer(kServiceWatchInterval, [this](CThreadTimer&) {
+      GW_EXPECT_SERVER_LOCK(&ServerLock());
+      return GiveUpToSystemService() ? 1 : 0;
+    });
+  }
   if (LogSettings.DataLogEnabled == 1) {
     if (LogSettings.DataInterval < MIN_DATA_INTERVAL) LogSettings.DataInterval = MIN_DATA_INTERVAL;
     // An interval far beyond a month is clamped rather than overflowing the milliseconds.
@@ -423,6 +431,17 @@ void CServer::ArmTimers() {
                                return m_dataLogger->OnDataLogTimer(timer);
                              });
   }
+}
+
+bool CServer::GiveUpToSystemService() {
+  const std::string why =
+      SystemServiceTakeover(InstalledSystemService(), SerialDevicePath(PortName), ::geteuid());
+  if (why.empty()) return false;
+  // Whatever the power does now: this server's countdown could not shut the machine down, and
+  // the service's server takes the port on its next start and acts on what the UPS shows then.
+  Log().AppendLogText("Gridwarden Server stops: " + why);
+  if (m_upsGivenUp) m_upsGivenUp();
+  return true;
 }
 
 void CServer::WriteServerEvent(const std::string& text) {
@@ -480,7 +499,7 @@ void CServer::EndTimers() {
   std::vector<std::unique_ptr<CThreadTimer>> ending;
   {
     std::lock_guard lock(ServerLock());
-    for (auto* timer : {&PollTimer, &DataLogTimer, &ScheduleTimer, &ShutdownCountdownTimer}) {
+    for (auto* timer : {&PollTimer, &DataLogTimer, &ScheduleTimer, &ShutdownCountdownTimer, &ServiceWatchTimer}) {
       if (*timer) {
         (*timer)->Disable();
         ending.push_back(std::move(*timer));

@@ -104,6 +104,10 @@ class CServer {
   void SetStartRefusalFilter(std::function<std::optional<std::string>(const std::string& line)> filter) {
     m_refusalFilter = std::move(filter);
   }
+  // What ends the program once a server of a plain user has given its UPS up to the system's
+  // service (SystemServiceTakeover): called once, from a timer thread under the server lock; it
+  // must only ask the program's main thread to Stop. Null: the server logs why and runs on.
+  void SetUpsGivenUpHandler(std::function<void()> handler) { m_upsGivenUp = std::move(handler); }
 
   CLogWindow& Log();
   // Shows the operator `text` with the style code `style`; returns the answer.
@@ -172,6 +176,9 @@ class CServer {
   std::unique_ptr<CThreadTimer> DataLogTimer;   // null while data logging is off
   std::unique_ptr<CThreadTimer> ScheduleTimer;  // null while no scheduled action is due
   std::unique_ptr<CThreadTimer> ShutdownCountdownTimer;  // null while no countdown runs
+  // A plain user's server: looks every few seconds whether the system's service has come for
+  // its UPS. Null for root's servers, which keep their UPS.
+  std::unique_ptr<CThreadTimer> ServiceWatchTimer;
 
  private:
   class CServiceHost;
@@ -189,6 +196,8 @@ class CServer {
   void OpenClientLink();
   void LoadTables();
   void ArmTimers();
+  // The service watch's step: true once the UPS is given up to the system's service.
+  bool GiveUpToSystemService();
   // Writes one entry of the server's own to the event log and its network copy.
   void WriteServerEvent(const std::string& text);
   // Ends every timer: taken out and disabled under the lock, then waited for without it.
@@ -211,6 +220,7 @@ class CServer {
   ClientServiceSettings m_serviceSettings;
   std::string m_startFailure;
   std::function<std::optional<std::string>(const std::string& line)> m_refusalFilter;
+  std::function<void()> m_upsGivenUp;
 
   // The window's status line, once the program has given one.
   class CStatusForwarder : public ServerStatusDisplay {

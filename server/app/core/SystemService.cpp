@@ -55,6 +55,18 @@ std::optional<CSystemService> InstalledSystemService(const std::string& unitPath
       service.port = port;
     }
   }
+  // Enabled: linked from a "<target>.wants" or "<target>.requires" folder of the unit's own.
+  const std::filesystem::path folder = std::filesystem::path(unitPath).parent_path();
+  const std::string name = std::filesystem::path(unitPath).filename().string();
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    const std::string linkFolder = entry->path().filename().string();
+    const bool wants = linkFolder.ends_with(".wants") || linkFolder.ends_with(".requires");
+    std::error_code linkError;
+    if (wants && std::filesystem::is_symlink(entry->path() / name, linkError)) {
+      service.enabled = true;
+      break;
+    }
+  }
   return service;
 }
 
@@ -65,4 +77,10 @@ std::string SystemServiceWatchRefusal(const std::optional<CSystemService>& servi
   return "the UPS on " + devicePath + " is watched by the system's service " + kSystemServiceUnit + " (" +
          service->unitPath + "), whose server shuts the machine down at the end of a power failure; this server " +
          "runs as a plain user (uid " + std::to_string(uid) + ") and leaves the UPS to it.";
+}
+
+std::string SystemServiceTakeover(const std::optional<CSystemService>& service, const std::string& devicePath,
+                                  uid_t uid) {
+  if (!service || !service->enabled) return {};
+  return SystemServiceWatchRefusal(service, devicePath, uid);
 }

@@ -3,8 +3,9 @@
 // power failure. Where that service is installed, the UPS it names is the service's to watch: a
 // plain user's server started on the same UPS port (from the user's own installation, a menu
 // entry, a shell) gives way to it before it opens the port, instead of holding it while the
-// service is refused every few seconds, or taking it first when its device appears late. Only a
-// server that may shut the machine down then watches the UPS.
+// service is refused every few seconds, or taking it first when its device appears late; one that
+// ran before the service came gives the port up once the service is enabled. Only a server that
+// may shut the machine down then watches the UPS.
 //
 // Pure functions of the environment, the file system and the process's user; any thread.
 #pragma once
@@ -22,11 +23,14 @@ std::string SystemServiceUnitPath();
 
 // The installed service as its unit names it: the unit's path, the folder its server runs in
 // (WorkingDirectory=) and the UPS port that server's Server.ini names ("" when it cannot be read:
-// any port may then be the service's).
+// any port may then be the service's); and whether it is enabled (a link to it in one of the
+// "<target>.wants" or "<target>.requires" folders beside it, as enabling it makes): the manager
+// starts it at boot and, under the unit's Restart=, again after every end.
 struct CSystemService {
   std::string unitPath;
   std::string serverFolder;
   std::string port;
+  bool enabled = false;
 };
 // Nothing when no unit is installed at `unitPath`.
 std::optional<CSystemService> InstalledSystemService(const std::string& unitPath = SystemServiceUnitPath());
@@ -37,3 +41,11 @@ std::optional<CSystemService> InstalledSystemService(const std::string& unitPath
 // than the service's.
 std::string SystemServiceWatchRefusal(const std::optional<CSystemService>& service, const std::string& devicePath,
                                       uid_t uid);
+
+// Why a running server of the user `uid` that holds the UPS on `devicePath` must give it up to
+// the service, "" when it keeps it: the service came (installed, or its settings changed) after
+// the server's start, watches that UPS and is enabled, so its manager takes the port on the
+// service's next start. A unit that is installed but not enabled may never run: the server keeps
+// the UPS rather than leave it unwatched.
+std::string SystemServiceTakeover(const std::optional<CSystemService>& service, const std::string& devicePath,
+                                  uid_t uid);

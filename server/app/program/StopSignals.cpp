@@ -62,6 +62,10 @@ int CStopSignals::Wait(const std::function<void()>& onHangup) {
   }
 }
 
+void CStopSignals::AskStop() {
+  if (g_pipe[1] >= 0) OnStopSignal(kStopAsked);
+}
+
 int CStopSignals::Descriptor() const { return m_installed ? g_pipe[0] : -1; }
 
 int CStopSignals::Take() {

@@ -29,6 +29,10 @@ class CStopSignals {
   // The signal that has arrived (SIGHUP included), without waiting; 0 when none has (or on an
   // error).
   int Take();
+  // Asks for a stop from within the program (any thread; safe in a signal handler too): Wait and
+  // Take then give kStopAsked, which StopSignalLine tells as a plain stop.
+  static void AskStop();
+  static constexpr int kStopAsked = 255;
 
  private:
   bool m_installed = false;

@@ -67,4 +67,47 @@ TEST(SystemService, APlainUsersServerLeavesTheServicesUpsAndOnlyThat) {
   }
 }
 
+// A running server of a plain user gives its UPS up only to a service that its manager runs:
+// the unit is enabled (linked from a target's wants or requires folder beside it), and names
+// that UPS; a unit installed but not enabled may never run, and the server keeps the UPS.
+TEST(SystemService, ARunningUsersServerGivesItsUpsUpOnlyToAnEnabledServiceOfThatUps) {
+  const struct {
+    const char* what;
+    const char* link;  // where the unit is linked from, beside it; none: nullptr
+    bool sameUps;
+    uid_t uid;
+    bool enabled;
+    bool givesUp;
+  } cases[] = {
+      {"not enabled", nullptr, true, 1000, false, false},
+      {"wanted by the multi-user target", "multi-user.target.wants", true, 1000, true, true},
+      {"required by another target", "graphical.target.requires", true, 1000, true, true},
+      {"a folder of another kind", "multi-user.target.d", true, 1000, false, false},
+      {"enabled, another UPS", "multi-user.target.wants", false, 1000, true, false},
+      {"enabled, a root server", "multi-user.target.wants", true, 0, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    gw::test::TempDir dir;
+    const std::string device = dir.Write("ttyUPS", "");
+    dir.Write("opt/Server/Server.ini", "[Communications]\r\nPort=" + device + "\r\n");
+    const std::string unit =
+        dir.Write("units/gwserver.service", "[Service]\nWorkingDirectory=" + dir.File("opt/Server") + "\n");
+    if (c.link != nullptr) {
+      std::filesystem::create_directories(dir.File(std::string("units/") + c.link));
+      std::filesystem::create_symlink(unit, dir.File(std::string("units/") + c.link + "/gwserver.service"));
+    }
+    const auto service = InstalledSystemService(unit);
+    ASSERT_TRUE(service);
+    EXPECT_EQ(service->enabled, c.enabled);
+    const std::string held = c.sameUps ? device : dir.Write("ttyOther", "");
+    const std::string why = SystemServiceTakeover(service, held, c.uid);
+    EXPECT_EQ(!why.empty(), c.givesUp) << why;
+    if (c.givesUp) {
+      EXPECT_EQ(why, SystemServiceWatchRefusal(service, held, c.uid));
+    }
+  }
+  EXPECT_EQ(SystemServiceTakeover(std::nullopt, "/dev/ttyS0", 1000), "");
+}
+
 }  // namespace

@@ -61,11 +61,12 @@ class ServiceRestart : public ::testing::Test {
                                  {"RUNTIME_DIRECTORY=" + m_install.File("run/gridwarden")});
   }
 
-  // The unit's server runs and watches the UPS: it said so, and it holds the UPS's terminal.
-  void ExpectWatching(ServiceManagerStandIn& service) {
+  // The unit's server runs and watches the UPS (the fixture's, or the one on `port`): it said so,
+  // and it holds the UPS's terminal.
+  void ExpectWatching(ServiceManagerStandIn& service, const std::string& port = {}) {
     ASSERT_NE(service.Current(), nullptr) << service.Output();
     ASSERT_TRUE(service.Current()->WaitForOutput("Gridwarden Server running")) << service.Output();
-    EXPECT_TRUE(HasOpen(service.Current()->Pid(), m_ups.Port())) << service.Output();
+    EXPECT_TRUE(HasOpen(service.Current()->Pid(), port.empty() ? m_ups.Port() : port)) << service.Output();
   }
 
   gw::test::SimulatedUpsProcess m_ups;
@@ -316,6 +317,92 @@ TEST_F(ServiceRestart, ADeviceThatAppearsLateIsTheServicesAndItsWaitIsSaidOnce) 
   EXPECT_EQ(count("Cannot open the serial port"), 1u) << said;
   EXPECT_EQ(count("cannot be opened again"), 0u) << said;
   EXPECT_EQ(service.Stop(), 0) << service.Output();
+}
+
+// A plain user's server holds the UPS port, and then the system's service comes for the same UPS
+// (installed and enabled, as its installation does) while the server runs: with the power on, and
+// during a power failure whose shutdown countdown the user's server runs (a countdown that could
+// never shut the machine down). The user's server gives the UPS up: it says once which service
+// watches the UPS, tells its clients that it exits, and closes the port; the service's manager
+// tries again after RestartSec, its server takes the port and sees the power fail.
+TEST_F(ServiceRestart, ARunningUsersServerGivesItsUpsUpToTheServiceThatCameAfterIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root's service and another user: run as root";
+  for (const bool failing : {false, true}) {
+    SCOPED_TRACE(failing ? "a power failure under way" : "the power on");
+    gw::test::SimulatedUpsProcess ups;
+    ASSERT_FALSE(ups.Port().empty());
+    m_install.WriteSettings("q1line", ups.Port(), 100);
+    fs::remove_all(m_install.ServerDirectory() + "/q1line/Event");
+    // The service's settings may be read by every user, as an installation's are.
+    for (const std::string& path : {fs::path(m_install.File("install")).parent_path().string(),
+                                    m_install.File("install"), m_install.ServerDirectory()})
+      ::chmod(path.c_str(), 0755);
+    ::chmod((m_install.ServerDirectory() + "/Server.ini").c_str(), 0644);
+
+    // The user's driver shuts the machine down 600 s into a power failure.
+    std::string driver = gw::test::ReadWholeFile(m_install.File("install/Drivers/q1line.drv"));
+    const auto mask = driver.find("ActionMask=10000000\n", driver.find("NameSet=On Battery\n"));
+    ASSERT_NE(mask, std::string::npos);
+    driver.replace(mask, std::string("ActionMask=10000000\n").size(), "ActionMask=10010000\nOSDelay=600\n");
+    gw::test::TempDir system;
+    ::chmod(system.Path().c_str(), 0755);
+    UserInstallation home(ups.Port(), "q1line", driver);
+    const auto user = home.Start({"GRIDWARDEN_SYSTEM_ROOT=" + system.Path()});
+    const int port = gw::test::ClientPort(*user);
+    ASSERT_GT(port, 0) << user->Output();
+    gw::test::MonitorClient monitor(port);
+    ASSERT_TRUE(monitor.Connected());
+    ASSERT_EQ(monitor.Hello(), "101,10,1,0");
+    if (failing) {
+      EXPECT_EQ(ups.Command("utility-fail"), "OK");
+      ASSERT_EQ(monitor.WaitFor("402,0,"), "402,0,1") << monitor.Transcript();
+      std::string notice;
+      do {
+        notice = monitor.WaitForNext("301,");
+      } while (!notice.empty() && notice.substr(notice.rfind(',') + 1) == "NA");
+      ASSERT_FALSE(notice.empty()) << "no countdown ran\n" << monitor.Transcript();
+    }
+
+    // Installed and enabled while the user's server runs.
+    const std::string unit = system.Write("etc/systemd/system/gwserver.service",
+                                          "[Service]\nWorkingDirectory=" + m_install.ServerDirectory() +
+                                              "\nExecStart=" + GWSERVER_PATH + " --headless\n\n[Install]\n"
+                                              "WantedBy=multi-user.target\n");
+    fs::create_directories(system.File("etc/systemd/system/multi-user.target.wants"));
+    fs::create_symlink(unit, system.File("etc/systemd/system/multi-user.target.wants/gwserver.service"));
+    ServiceManagerStandIn service = Service();
+    service.Start();
+    // Each refused run is followed by the next after RestartSec, as the manager does; a hang
+    // guard bounds the wait.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (service.Current() != nullptr && !service.Current()->WaitForOutput("Gridwarden Server running") &&
+           std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(ShippedUnitRules().restartSeconds));
+      ASSERT_TRUE(service.CollectEnd()) << service.Output();
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectWatching(service, ups.Port()));
+
+    // The user's server ended in order, and said why once.
+    EXPECT_EQ(user->WaitForExit(), 0) << user->Output();
+    const std::string why = "Gridwarden Server stops: the UPS on " + ups.Port() +
+                            " is watched by the system's service gwserver.service (" + unit + ")";
+    const std::string said = user->Output();
+    EXPECT_NE(said.find(why), std::string::npos) << said;
+    EXPECT_EQ(said.find(why), said.rfind(why)) << said;
+    EXPECT_EQ(monitor.WaitFor("103,"), "103,Server exit") << monitor.Transcript();
+
+    // The service's server watches the UPS: the power fails (or has failed), and it sees it.
+    if (!failing) {
+      EXPECT_EQ(ups.Command("utility-fail"), "OK");
+    }
+    const auto seen = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (m_install.EventLog("q1line").find("On Battery") == std::string::npos &&
+           std::chrono::steady_clock::now() < seen) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_NE(m_install.EventLog("q1line").find("On Battery"), std::string::npos) << service.Output();
+    EXPECT_EQ(service.Stop(), 0) << service.Output();
+  }
 }
 
 // A root server started by a relative path ("./gwserver", in its folder) runs under its full

@@ -77,6 +77,8 @@ int RunWindowServer(int argc, char** argv) {
   server.SetLog(&log);
   server.SetMessageDisplay(&messages);
   server.SetStatusDisplay(&status);
+  // The system's service has come for the UPS: the program ends as on its Exit.
+  server.SetUpsGivenUpHandler([] { CStopSignals::AskStop(); });
   std::atomic<bool> started{false};
   std::atomic<bool> running{false};
   std::thread worker([&] {
