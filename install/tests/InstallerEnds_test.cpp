@@ -272,9 +272,11 @@ const char* WayName(Way way) {
   return "?";
 }
 
-// What else happens around the installer: nothing; the UPS port's device appears only once the
-// installer asks whether the service's server holds it (or once the installer has ended).
-enum class Around { Nothing, DeviceAppearsLate };
+// What else happens around the installer: nothing; a plain user's server takes the UPS port while
+// the service restarts (between its stop and its start) and keeps it; the UPS port's device
+// appears only once the installer asks whether the service's server holds it (or once the
+// installer has ended).
+enum class Around { Nothing, UsersServerTakesThePort, DeviceAppearsLate };
 
 struct Cell {
   bool root;
@@ -283,6 +285,7 @@ struct Cell {
   Around around = Around::Nothing;
   std::string Name() const {
     std::string name = std::string(root ? "root" : "user") + ", " + point + ", " + WayName(way);
+    if (around == Around::UsersServerTakesThePort) name += ", a user's server takes the port";
     if (around == Around::DeviceAppearsLate) name += ", the device appears late";
     return name;
   }
@@ -331,6 +334,11 @@ class InstallerEndsTest : public ::testing::Test {
     const std::string setup = "#!/bin/bash\nsed -i 's/^ListeningPort=61640\\r*$/ListeningPort=61641/' '" + m_target +
                               "/Server/Server.ini'\necho $$ > '" + m_marks + "/setup.pid'\nexec -a '" + m_marks +
                               "/svconfig-stand-in' sleep 600\n";
+    // A plain user's server: it waits for the port, takes it, then writes its process id down.
+    m_dir.Write("users-server", "#!/bin/bash\nexec 8<>'" + m_port + "'\nflock -w 60 8 || exit 1\necho $$ > '" +
+                                    m_state + "/intruder.new'\nmv '" + m_state + "/intruder.new' '" + m_state +
+                                    "/intruder'\nexec -a '" + m_marks + "/users-server' sleep 600\n");
+    fs::permissions(m_dir.File("users-server"), fs::perms::owner_all);
     m_dir.Write("media/Server/gwserver", server);
     m_dir.Write("media/Server/svconfig", setup);
     m_dir.Write("media/Document/README", "readme");
@@ -357,6 +365,12 @@ class InstallerEndsTest : public ::testing::Test {
                 "running() { [ -s \"$S/pid\" ] && alive \"$(cat \"$S/pid\")\"; }\n"
                 "start() {\n"
                 "  if [ -f \"$S/refuse-start\" ]; then rm -f \"$S/refuse-start\"; return 1; fi\n"
+                // A plain user's server takes the port between the stop and the start (the wait
+                // for it is a hang guard).
+                "  if [ -f \"$S/intrude\" ]; then rm -f \"$S/intrude\"\n"
+                "    '" + m_dir.File("users-server") + "' </dev/null >/dev/null 2>&1 9>&- &\n"
+                "    n=0; while [ ! -s \"$S/intruder\" ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\n"
+                "  fi\n"
                 "  (cd \"$T/Server\" && exec setsid \"$T/Server/gwserver\" </dev/null >/dev/null 2>&1 9>&-) &\n"
                 "  echo $! > \"$S/pid\"\n"
                 "}\n"
@@ -473,14 +487,17 @@ class InstallerEndsTest : public ::testing::Test {
         m_at("start question");
         return true;
       }
-      void ShowCritical(const std::string&) override {}
-      void ShowWarning(const std::string&) override {}
+      void ShowCritical(const std::string& text) override { Told(text); }
+      void ShowWarning(const std::string& text) override { Told(text); }
       void Note(const std::string&) override {}
       void ShowClosing() override {}
+      std::string marks;
 
      private:
+      void Told(const std::string& text) const { std::ofstream(marks + "/told", std::ios::app) << text << "\n"; }
       std::function<void(const std::string&)> m_at;
     } user(at);
+    user.marks = m_marks;
     class Observer : public CopyObserver {
      public:
       explicit Observer(std::function<void(const std::string&)> at) : m_at(std::move(at)) {}
@@ -508,8 +525,10 @@ class InstallerEndsTest : public ::testing::Test {
       if (!fs::exists(m_port)) return "the UPS port is not there";
       return FlockHolder(m_port) > 0 ? "the UPS port is held by another process" : "the UPS port is not held";
     };
-    // A device that appears late has all the time it needs.
-    setup.serviceWait = std::chrono::seconds(60);
+    // A device that appears late has all the time it needs; a holder that never leaves the port
+    // keeps the service's server from it however long the wait.
+    setup.serviceWait =
+        m_around == Around::UsersServerTakesThePort ? std::chrono::seconds(2) : std::chrono::seconds(60);
     setup.installerProgram = [] { return std::string(GWINSTALL_PROGRAM); };
     ComponentSelection selection;
     for (int i = 0; i < kChoosableComponents; ++i) selection.Set(static_cast<Component>(i), i <= 1);
@@ -553,6 +572,7 @@ class InstallerEndsTest : public ::testing::Test {
       std::ofstream(m_marks + "/old-server.pid") << old;
     }
     if (!WaitFor([&] { return Servers().size() == 1; })) return "no server ran before the installation";
+    if (cell.around == Around::UsersServerTakesThePort) std::ofstream(m_state + "/intrude") << "once";
     // The service's start after the copying fails once: the question whether to start it comes.
     if (cell.point == "start question") std::ofstream(m_state + "/refuse-start") << "once";
     int notify[2];
@@ -606,6 +626,19 @@ class InstallerEndsTest : public ::testing::Test {
       ::kill(installer, SIGKILL);
       ::waitpid(installer, &status, 0);
       return "the installer did not end";
+    }
+    if (cell.around == Around::UsersServerTakesThePort) {
+      // The installation cannot end as it should: it fails and says that the UPS is not watched;
+      // the user's server holds the port, the service's server does not.
+      std::string wrong;
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 2) wrong += "the installer did not fail; ";
+      const std::string told = m_dir.Read("marks/told");
+      if (told.find("The UPS is not watched") == std::string::npos && told.find("the UPS is not watched") == std::string::npos)
+        wrong += "the installer said: " + told + "; ";
+      if (!Runs(ReadPid(m_state + "/intruder")) || FlockHolder(m_port) <= 0) wrong += "no user's server holds the port; ";
+      if (HoldsPort(ReadPid(m_state + "/pid"))) wrong += "the service's server holds the port; ";
+      if (!wrong.empty()) wrong += "the service manager was asked: " + m_dir.Read("service/calls");
+      return wrong;
     }
     // Settled: nothing of the test's runs but servers (a guard, a service manager call, a setup
     // program may take their time; a hang guard, not a measure).
@@ -706,8 +739,10 @@ std::vector<Cell> Cells() {
   for (const char* point : {"server's end", "copying", "setup open", "Exit"})
     for (const Way way : {Way::Hup, Way::Term, Way::Int, Way::Kill, Way::DisplayLoss, Way::CtrlC, Way::Hangup})
       cells.push_back({false, point, way});
-  // Around an installation: a device that appears late, the installation not ended, or ended
-  // after the setup program's OK.
+  // Around an installation that is not ended: a user's server that takes the port during the
+  // service's restart; a device that appears late, the installation not ended, or ended after the
+  // setup program's OK.
+  cells.push_back({true, "none", Way::None, Around::UsersServerTakesThePort});
   cells.push_back({true, "none", Way::None, Around::DeviceAppearsLate});
   for (const Way way : {Way::Kill, Way::Term}) cells.push_back({true, "setup open", way, Around::DeviceAppearsLate});
   return cells;
