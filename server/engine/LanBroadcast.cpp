@@ -16,7 +16,7 @@ std::int32_t CLanBroadcaster::BroadcastAlert(std::int32_t eventIndex, std::int32
         if (!m_warningSent) return 1;
         m_warningSent = false;
       } else {
-        m_warningSent = true;
+        m_warningSent = kind != BROADCAST_END;
       }
     }
     const std::string message = *computer + " - " + text;

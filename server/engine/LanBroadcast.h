@@ -6,7 +6,8 @@
 // log window instead.
 //
 // The countdown (event index -1) follows one more rule: a warning is always sent and
-// remembered; a cancel reaches the LAN only when a warning has gone out since the last cancel.
+// remembered; a cancel reaches the LAN only when a warning has gone out since the last cancel or
+// the last end of a countdown without the shutdown (always sent: its last word).
 //
 // Threads: call under the server lock (it guards the warning memory). The log window must
 // outlive this object.
@@ -31,6 +32,7 @@ struct CLanMessenger {
 // Kinds of a broadcast.
 constexpr std::int32_t BROADCAST_CLEAR = 0;  // an event cleared, or the countdown was cancelled
 constexpr std::int32_t BROADCAST_SET = 1;    // an event set, or a countdown warning
+constexpr std::int32_t BROADCAST_END = 2;    // a countdown ended without the shutdown (it failed)
 
 // The event index that stands for the shutdown countdown.
 constexpr std::int32_t COUNTDOWN_BROADCAST = -1;
@@ -54,5 +56,5 @@ class CLanBroadcaster {
   std::function<bool()> m_tcpMode;
   CLogWindow* m_log;
   CLanMessenger m_messenger;
-  bool m_warningSent = false;  // a countdown warning went out since the last cancel
+  bool m_warningSent = false;  // a countdown warning went out since the last cancel or end
 };

@@ -159,7 +159,8 @@ void CShutdownCountdown::OnMachineStaysUp(const std::string& why) {
   m_machineStaysUp = true;
   m_logs.WriteEventAndNetworkCopy(Server("System shutdown failed: the machine could not be shut down") + ": " + why,
                                   kLineCategory, kLineValue, kAttentionColour);
-  m_broadcaster.BroadcastAlert(COUNTDOWN_BROADCAST, BROADCAST_SET, Server("System shutdown failed"));
+  // The countdown's last word: a later cancel needs a warning of its own countdown.
+  m_broadcaster.BroadcastAlert(COUNTDOWN_BROADCAST, BROADCAST_END, Server("System shutdown failed"));
   // Nothing of the UPS's shutdown has gone out: it stays armed for no one.
   ReturnToRest();
   // A request that came while the shutdown was under way gets a countdown of its own.

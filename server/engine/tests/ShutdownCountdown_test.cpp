@@ -409,6 +409,25 @@ TEST_F(ShutdownCountdownTest, EveryRefusedShutdownComesBackToRest) {
                             "System beginning shutdown", "System shutdown failed"}));
 }
 
+// A failed shutdown is the last word of its countdown: a later countdown that warned no one is
+// cancelled without a word to the LAN, and one that warned is cancelled aloud.
+TEST_F(ShutdownCountdownTest, ACancelReachesTheLanOnlyAfterAWarningOfItsOwnCountdown) {
+  waitResult = 2;
+  Request(10);  // refused at its end
+  CountdownTick();
+  LastCountdownTick();
+  Withdraw();
+  Request(10);  // cancelled before any warning
+  CountdownTick();
+  Withdraw();
+  Request(65);  // cancelled after its warning
+  CountdownTick();
+  Withdraw();
+  EXPECT_EQ(Warnings(), (std::vector<std::string>{"System beginning shutdown", "System shutdown failed",
+                                                  "System will begin shutdown in 1 minute",
+                                                  "System shutdown cancelled"}));
+}
+
 TEST_F(ShutdownCountdownTest, AFailedProfileWriteIsShownAndTheShutdownGoesOn) {
   // A profile below a plain file cannot be written.
   dir.Write("not-a-folder", "");
