@@ -416,11 +416,15 @@ void CServer::ArmTimers() {
   });
   if (::geteuid() != 0) {
     // A few file reads every few seconds; the service's manager tries again every RestartSec.
+    // The machine's own time, whatever clock the rest of the server runs on.
     constexpr std::int32_t kServiceWatchInterval = 5000;
-    ServiceWatchTimer = MakeTimer(kServiceWatchInterval, [this](CThreadTimer&) {
-      GW_EXPECT_SERVER_LOCK(&ServerLock());
-      return GiveUpToSystemService() ? 1 : 0;
-    });
+    ServiceWatchTimer = std::make_unique<CThreadTimer>(
+        kServiceWatchInterval,
+        [this](CThreadTimer&) {
+          GW_EXPECT_SERVER_LOCK(&ServerLock());
+          return GiveUpToSystemService() ? 1 : 0;
+        },
+        CTimerContext{m_timers.guard, SteadyTimerClock()});
   }
   if (LogSettings.DataLogEnabled == 1) {
     if (LogSettings.DataInterval < MIN_DATA_INTERVAL) LogSettings.DataInterval = MIN_DATA_INTERVAL;
