@@ -554,6 +554,52 @@ TEST_F(TcpLinkTest, OneAddressBooksNoMoreLoginAnswersThanItsBoundAndItsOtherGues
   EXPECT_EQ(Count(), static_cast<std::size_t>(kGuesses));
 }
 
+// A connection whose failed login waits for its answer has said something: new connections
+// beyond the cap push out the silent ones first, and only when none is left one of those waiting,
+// the newest of the address with most waiting, so that an operator's mistyped password of an
+// address of its own keeps its connection until its answer.
+TEST_F(TcpLinkTest, AFailedLoginWaitingForItsAnswerIsPushedOutOnlyWhenNothingElseCanMakeRoom) {
+  Reopen([](ClientServiceSettings& settings) {
+    settings.loginFailureDelay = 1h;  // every answer waits beyond the test
+    settings.maxConnections = 4;
+  });
+  const auto badProofFrom = [&](const char* from) {
+    auto client = std::make_unique<LoopbackClient>(port, 0, from);
+    EXPECT_TRUE(client->Send("104,c=biws,r=x,p=AAAA||"));
+    return client;
+  };
+  const auto answersWaiting = [&] {
+    ServerLockGuard lock(host);
+    const auto& clients = service->Clients();
+    return std::count_if(clients.begin(), clients.end(),
+                         [](const CClientConnection* client) { return client->Session().heldLoginAnswer; });
+  };
+  auto operatorsOwn = badProofFrom("127.0.13.1");
+  ASSERT_TRUE(Eventually([&] { return answersWaiting() == 1; }, 30s));
+  auto guess1 = badProofFrom("127.0.13.2");
+  auto guess2 = badProofFrom("127.0.13.2");
+  ASSERT_TRUE(Eventually([&] { return answersWaiting() == 3; }, 30s));
+  // The cap is full with a silent one; each newcomer pushes out the silent one before it.
+  auto silent = std::make_unique<LoopbackClient>(port, 0, "127.0.13.3");
+  ASSERT_TRUE(Eventually([&] { return Listed(*silent); }, 30s));
+  auto newcomer = std::make_unique<LoopbackClient>(port, 0, "127.0.13.4");
+  EXPECT_TRUE(silent->ClosedByPeer(30s));
+  ASSERT_TRUE(Eventually([&] { return Listed(*newcomer); }, 30s));
+  // A newcomer that guesses pushes out the silent one; then every connection's failed login
+  // waits, and the next newcomer pushes out the newest of the address with most waiting, never
+  // the operator's.
+  auto guess3 = badProofFrom("127.0.13.2");
+  EXPECT_TRUE(newcomer->ClosedByPeer(30s));
+  ASSERT_TRUE(Eventually([&] { return answersWaiting() == 4; }, 30s));
+  auto last = std::make_unique<LoopbackClient>(port, 0, "127.0.13.5");
+  EXPECT_TRUE(guess3->ClosedByPeer(30s));
+  ASSERT_TRUE(Eventually([&] { return Listed(*last); }, 30s));
+  for (LoopbackClient* kept : {operatorsOwn.get(), guess1.get(), guess2.get()}) {
+    EXPECT_TRUE(Listed(*kept));
+    EXPECT_FALSE(kept->ClosedByPeer(0ms));
+  }
+}
+
 // Failed logins from 150 addresses, one each, write no more lines than all clients without a
 // login may write together; the first line let through after a gap tells how many were left
 // out, so that every failed login is either logged or counted.
