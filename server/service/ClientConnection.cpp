@@ -259,10 +259,11 @@ void CClientConnection::CopySessionState() {
   m_helloDone.store(m_registered);
   // A login waiting for its place counts as begun too: it is not closed to make room for new
   // connections (its wait ends with the hello time-out, and an address has few waiting).
-  m_loginBegun.store(Session().loggedIn != 0 || (Session().login && Session().login->AwaitingProof()));
   // A failed login waiting for its answer has said something too: it is pushed out only when
-  // nothing else can make room (CClientService::AddConnectionLocked).
+  // nothing else can make room (CClientService::AddConnectionLocked). Stored before the login
+  // that failed is told gone, so that an eviction between the two finds one or the other.
   m_loginAnswerWaits.store(Session().held && Session().heldLoginAnswer);
+  m_loginBegun.store(Session().loggedIn != 0 || (Session().login && Session().login->AwaitingProof()));
   std::lock_guard handled(m_intakeMutex);
   m_helloWaits = Waiting::Nothing;  // registered, or in a login, now; or refused
 }

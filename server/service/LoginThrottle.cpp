@@ -74,6 +74,7 @@ std::optional<CLoginThrottle::Clock::time_point> CLoginThrottle::FailureAnswerTi
 void CLoginThrottle::Advance(Clock::time_point now) {
   if (m_line.empty()) return;
   std::size_t inAll = BookedInAll(now);
+  if (m_mostHeldInAll > 0 && inAll >= m_mostHeldInAll) return;  // no room for anyone (the usual look)
   for (const Waiter& each : m_line) Settle(m_byAddress[each.address], now);
   for (;;) {
     // The address with fewest answers booked, then the one booked longest ago; its oldest.

@@ -472,17 +472,21 @@ TEST_F(PeerStormTest, GeneratedAttacksKeepThePromisesToClientsThatAskOnce) {
     std::thread shared([&] {
       if (failures.addresses > 0) sharing = OperatorMistypes("127.0.50.1");
     });
-    EXPECT_EQ(OperatorMistypes("127.0.9.7"), "106,Invalid username/password");
+    const std::string own = OperatorMistypes("127.0.9.7");
     shared.join();
+    EXPECT_EQ(own, "106,Invalid username/password") << LogText();
     if (failures.addresses > 0) {
-      EXPECT_EQ(sharing, "106,Invalid username/password");
+      EXPECT_EQ(sharing, "106,Invalid username/password") << LogText();
     }
     EXPECT_EQ(ClientFetchesOnce("127.0.9.5", "19980408.DAT", file, 65536, 0ms), "");
     EXPECT_EQ(ClientFetchesOnce("127.0.9.6", "19980408.DAT", file, 16384, 2ms), "");
     attackers.Stop();
-    // Bounded: the server never holds more connections than its cap.
+    // Bounded: the server never holds more connections than its cap (those closed to make room
+    // count no more, though their threads may not have ended yet).
     ServerLockGuard lock(host);
-    EXPECT_LE(service->Clients().size(), 128u);
+    const auto& clients = service->Clients();
+    EXPECT_LE(std::count_if(clients.begin(), clients.end(), [](const CClientConnection* client) { return !client->Evicted(); }),
+              128);
   }
 }
 
