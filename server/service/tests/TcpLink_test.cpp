@@ -1406,6 +1406,14 @@ TEST_F(TcpLoginTest, TheOperatorsMistypedPasswordIsAnsweredWhileManyAddressesHol
       return client->Session().heldLoginAnswer && client->Description().rfind("127.0.11.", 0) == 0;
     });
   };
+  struct Joined {  // the pump stops however the test ends
+    std::atomic<bool>& stop;
+    std::thread& thread;
+    ~Joined() {
+      stop = true;
+      thread.join();
+    }
+  } joined{stop, pump};
   ASSERT_TRUE(Eventually([&] { return heldAnswers() >= CLoginThrottle::kMostHeldInAll; }, 60s)) << heldAnswers();
   // From one of the flood's addresses, while operators of addresses of their own come one after
   // another (each a new chance to find every answer booked).
@@ -1416,8 +1424,6 @@ TEST_F(TcpLoginTest, TheOperatorsMistypedPasswordIsAnsweredWhileManyAddressesHol
   }
   flooded.join();
   EXPECT_EQ(fromFlood, "106,Invalid username/password");
-  stop = true;
-  pump.join();
 }
 
 // A failed login's answer waits out the delay without holding the server: a bystander is answered
