@@ -37,13 +37,15 @@ struct ClientSession {
   // CRequestDispatcher::ResumeHeld.
   bool held = false;
   bool heldLoginAnswer = false;  // the held answer is a failed login's, booked with the login throttle
+  // A failed login's answer waiting for its turn to be booked, under this ticket (0: none).
+  std::uint64_t loginAnswerTurn = 0;
   std::chrono::steady_clock::time_point resumeAt{};
   std::string heldReply;
   std::string heldRest;
 
   // Holds `reply`, and what the asker sent after the request it answers, until `at`; without
-  // `at` (its address has the most answers waiting already: CLoginThrottle) the asker gets no
-  // answer and is closed at once (closeAtOnce).
+  // `at` (no answer may be booked for it: CLoginThrottle) the asker gets no answer and is closed
+  // at once (closeAtOnce).
   void HoldAnswer(std::string reply, std::optional<std::chrono::steady_clock::time_point> at) {
     if (!at) {
       closeAtOnce = true;
@@ -51,6 +53,7 @@ struct ClientSession {
     }
     held = true;
     heldLoginAnswer = false;
+    loginAnswerTurn = 0;
     resumeAt = *at;
     heldReply = std::move(reply);
     heldRest.clear();

@@ -259,6 +259,10 @@ void CClientConnection::CopySessionState() {
   m_helloDone.store(m_registered);
   // A login waiting for its place counts as begun too: it is not closed to make room for new
   // connections (its wait ends with the hello time-out, and an address has few waiting).
+  // A failed login waiting for its answer has said something too: it is pushed out only when
+  // nothing else can make room (CClientService::AddConnectionLocked). Stored before the login
+  // that failed is told gone, so that an eviction between the two finds one or the other.
+  m_loginAnswerWaits.store(Session().held && Session().heldLoginAnswer);
   m_loginBegun.store(Session().loggedIn != 0 || (Session().login && Session().login->AwaitingProof()));
   std::lock_guard handled(m_intakeMutex);
   m_helloWaits = Waiting::Nothing;  // registered, or in a login, now; or refused
@@ -495,11 +499,12 @@ void CClientConnection::Evict() {
 
 ClientAsker::LoginPlace CClientConnection::AskLoginPlace() { return m_server.AskLoginPlace(this); }
 
-bool CClientConnection::EvictSilent(bool evenLoginWaiting) {
+bool CClientConnection::EvictSilent(bool evenLoginWaiting, bool evenAnswerWaits) {
   std::lock_guard intake(m_intakeMutex);
   // A login under way (or done) is not silence: the client is in its exchange, and says hello
   // once it is accepted. Both are stored before the mark of a waiting message is cleared.
   if (m_helloDone.load() || m_loginBegun.load()) return false;
+  if (m_loginAnswerWaits.load() && !evenAnswerWaits) return false;
   if (m_helloWaits == Waiting::Hello || (m_helloWaits == Waiting::Login && !evenLoginWaiting)) return false;
   // A hello may still wait in the socket, or be completed there after the part already read.
   char next[512];

@@ -137,8 +137,12 @@ class CClientConnection : public CSocket, public ClientAsker {
   // still in the socket): a client that has said hello, or is logging in before it, is never
   // pushed out for a silent one. With `evenLoginWaiting`, a login's first message that waits
   // for its dispatch keeps it no more (the last resort of a newcomer that finds every other
-  // place kept). False when it was kept. Needs no server lock (the accept thread's call).
-  bool EvictSilent(bool evenLoginWaiting = false);
+  // place kept). A failed login whose answer waits (booked, or waiting its turn) keeps it too,
+  // but with `evenAnswerWaits` (the newcomer's very last resort). False when it was kept. Needs
+  // no server lock (the accept thread's call).
+  bool EvictSilent(bool evenLoginWaiting = false, bool evenAnswerWaits = false);
+  // Whether a failed login's answer waits, as of its last dispatch. Any thread.
+  bool LoginAnswerWaits() const { return m_loginAnswerWaits.load(); }
   bool Evicted() const { return m_evicted.load(); }
   // Whether a hello was accepted, or a login begun (under way or done), as of its last
   // dispatch. Any thread.
@@ -226,6 +230,7 @@ class CClientConnection : public CSocket, public ClientAsker {
   Waiting m_helloWaits = Waiting::Nothing;
   std::atomic<bool> m_helloDone{false};   // stored before m_helloWaits is cleared
   std::atomic<bool> m_loginBegun{false};  // likewise
+  std::atomic<bool> m_loginAnswerWaits{false};  // likewise
   // The dispatch turn of the connection's address: one connection of an address at a time
   // dispatches, so that the connections of one address compete for the server lock as one.
   std::shared_ptr<std::timed_mutex> m_turn;

@@ -61,7 +61,7 @@ CClientService::CClientService(ClientServiceHost& host, ClientServiceSettings se
       m_writer(m_settings.sendTimeout, NoticeWriterHelpers(), kParallelNoticeWrites) {
   m_dispatcher.SetDisplacedCloser([this](std::uint64_t asker) {
     // Under the server lock (the dispatch): the connection ends as for an eviction, without its
-    // answer; its thread gives the booking back, which is gone already.
+    // answer; its thread gives its place in the line back, which is gone already.
     for (CClientConnection* connection : m_clients) {
       if (connection->Id() == asker) connection->Evict();
     }
@@ -249,6 +249,24 @@ void CClientService::AddConnectionLocked(std::unique_ptr<CClientConnection>& con
       if (sameHostOnly && candidate->PeerHost() != host) continue;
       room = candidate->EvictSilent(evenLoginWaiting);
     }
+  }
+  // Last, a failed login waiting for its answer: the newest of the address that has most such,
+  // so that one of an address with few (an operator's mistyped password) stays.
+  while (!room) {
+    std::map<std::string, std::vector<CClientConnection*>> answersWaiting;  // by address, oldest first
+    for (CClientConnection* candidate : silent) {
+      if (candidate->Evicted() || !candidate->LoginAnswerWaits()) continue;
+      if (sameHostOnly && candidate->PeerHost() != host) continue;
+      answersWaiting[candidate->PeerHost()].push_back(candidate);
+    }
+    const std::vector<CClientConnection*>* most = nullptr;
+    for (const auto& [address, waiting] : answersWaiting) {
+      if (!most || waiting.size() > most->size()) most = &waiting;
+    }
+    if (!most) break;
+    CClientConnection* newest = most->back();
+    room = newest->EvictSilent(true, true);
+    if (!room) silent.erase(std::find(silent.begin(), silent.end(), newest));  // it has said more since
   }
   if (!room) {
     if (m_refusedLog.CountAndDue()) {

@@ -10,8 +10,9 @@
 //
 // A connection that has not completed its hello within the hello time-out is closed. When the
 // cap, or its address's share of it, is reached, the oldest connection (of that address) that
-// has not completed its hello is closed to make room; only when every such connection has said
-// hello is the new one closed instead. A client that said hello is never pushed out (but by the
+// has not completed its hello is closed to make room (one whose failed login waits for its
+// answer last: the newest of the address with most such); only when every such connection has
+// said hello is the new one closed instead. A client that said hello is never pushed out (but by the
 // same shutdown client connecting again, ClientPlaces.h).
 //
 // Registered clients share the places by class and login (ClientPlaces.h); a hello beyond its

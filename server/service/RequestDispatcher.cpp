@@ -21,7 +21,8 @@ constexpr std::size_t kMaxClientName = 253;
 // How many requests of one buffer are handled in one hold of the server lock: a client that
 // pipelines many holds it no longer than a few requests take before others get their turn.
 constexpr int kRequestsPerTurn = 16;
-// How often a login waiting for its place looks whether its turn has come.
+// How often a login waiting for its place, or a failed login's answer waiting for its turn to be
+// booked, looks whether its turn has come.
 constexpr std::chrono::milliseconds kLoginPlaceLook{50};
 
 // A user name for the log: the client's text, quoted (a refused login's name is whatever the
@@ -72,6 +73,26 @@ bool CRequestDispatcher::ResumeHeldLocked(ClientAsker& asker) {
   ClientSession& session = asker.Session();
   const auto now = std::chrono::steady_clock::now();
   if (!session.held || now < session.resumeAt) return false;
+  if (session.loginAnswerTurn != 0) {
+    // A failed login's answer waiting for its turn: booked once its turn has come, then it waits
+    // out its time like any other.
+    const CLoginThrottle::Turn turn = m_throttle.TakeTurn(session.loginAnswerTurn, now);
+    if (turn.kind == CLoginThrottle::Turn::Kind::Waits) {
+      session.resumeAt = now + kLoginPlaceLook;
+      return false;
+    }
+    session.loginAnswerTurn = 0;
+    if (turn.kind == CLoginThrottle::Turn::Kind::None) {  // displaced from the line: no answer
+      session.held = false;
+      session.heldLoginAnswer = false;
+      session.heldReply.clear();
+      session.heldRest.clear();
+      asker.Leave();
+      return true;
+    }
+    session.resumeAt = turn.answer;
+    if (now < session.resumeAt) return false;
+  }
   if (session.loginWaitsForPlace) {
     // A login waiting for its place looks again for its turn, until its wait runs out.
     const ClientAsker::LoginPlace place = asker.AskLoginPlace();
@@ -107,7 +128,13 @@ void CRequestDispatcher::DropHeld(ClientAsker& asker) {
   ClientSession& session = asker.Session();
   if (!session.held) return;
   session.loginWaitsForPlace = false;
-  if (session.heldLoginAnswer) m_throttle.Release(asker.Address(), session.resumeAt, std::chrono::steady_clock::now());
+  const auto now = std::chrono::steady_clock::now();
+  if (session.loginAnswerTurn != 0) {
+    m_throttle.Withdraw(session.loginAnswerTurn, now);
+  } else if (session.heldLoginAnswer) {
+    m_throttle.Release(asker.Address(), session.resumeAt, now);
+  }
+  session.loginAnswerTurn = 0;
   session.held = false;
   session.heldLoginAnswer = false;
   session.heldReply.clear();
@@ -333,9 +360,20 @@ void CRequestDispatcher::RefuseLogin(ClientAsker& asker, const std::string& why)
   std::string line = "Login refused (" + asker.Description() + "): " + why;
   if (AdmitRefusalLine(asker, line)) m_host.LogLine(line);
   ClientSession& session = asker.Session();
-  std::uint64_t displaced = 0;
-  session.HoldAnswer(kLoginRefused,
-                     m_throttle.FailureAnswerTime(asker.Address(), std::chrono::steady_clock::now(), asker.Id(), &displaced));
-  if (displaced != 0 && m_closeDisplaced) m_closeDisplaced(displaced);
+  const auto now = std::chrono::steady_clock::now();
+  const CLoginThrottle::Turn turn = m_throttle.FailedLogin(asker.Address(), asker.Id(), now);
+  if (turn.displaced != 0 && m_closeDisplaced) m_closeDisplaced(turn.displaced);
+  switch (turn.kind) {
+    case CLoginThrottle::Turn::Kind::Booked:
+      session.HoldAnswer(kLoginRefused, turn.answer);
+      break;
+    case CLoginThrottle::Turn::Kind::Waits:
+      session.HoldAnswer(kLoginRefused, now + kLoginPlaceLook);
+      session.loginAnswerTurn = asker.Id();
+      break;
+    case CLoginThrottle::Turn::Kind::None:
+      session.HoldAnswer(kLoginRefused, std::nullopt);
+      break;
+  }
   session.heldLoginAnswer = session.held;
 }

@@ -14,11 +14,13 @@
 // A failed login is answered after a delay without holding the server lock (CLoginThrottle: one
 // second after the previous failure of the same address, and failures of all addresses at
 // least 100 ms apart, by default): the dispatcher parks the asker (ClientSession::held) with its answer and the rest of its
-// buffer, and the caller, after waiting outside the lock, calls ResumeHeld. An address that has
-// its most failure answers waiting already gets none: the asker leaves at once
-// (ClientSession::closeAtOnce), the rest of its buffer unhandled. At most
-// CLoginThrottle::kMostHeldInAll answers of all addresses wait at once: beyond them the newest of
-// the address with most waiting is displaced (its asker closed), while that address keeps more.
+// buffer, and the caller, after waiting outside the lock, calls ResumeHeld. At most
+// CLoginThrottle::kMostHeldPerAddress answers of an address, and kMostHeldInAll of all addresses,
+// are booked at once: a failure beyond them waits parked for its turn, which goes round the
+// addresses (ClientSession::loginAnswerTurn; ResumeHeld looks again). Beyond the failures that
+// may wait in all, the newest of the address with most waiting is displaced (its asker closed),
+// while that address keeps more; else the new one gets no answer: the asker leaves at once
+// (ClientSession::closeAtOnce), the rest of its buffer unhandled.
 //
 // Owned by the client service; every call takes the (recursive) server lock itself.
 #pragma once
@@ -51,7 +53,7 @@ class CRequestDispatcher {
   // Not owned; must outlive its use. Null: every code beyond the dispatcher's own gets 900.
   void SetRequestHandler(RequestHandler* handler);
   // Closes the asker with the given id without an answer (under the server lock): a failed
-  // login's waiting answer that another address's failure displaced (CLoginThrottle).
+  // login waiting for its answer's turn that another address's failure displaced (CLoginThrottle).
   void SetDisplacedCloser(std::function<void(std::uint64_t)> closer) { m_closeDisplaced = std::move(closer); }
 
   // Handles one buffer from `asker` (the text need not end with NUL; it is copied). Both this
@@ -64,7 +66,7 @@ class CRequestDispatcher {
   // parked or its time has not come.
   bool ResumeHeld(ClientAsker& asker);
   // The parked asker has gone before its answer was due: a failed login's answer gives its
-  // booking back (CLoginThrottle::Release), and the asker is parked no more.
+  // booking, or its place in the line, back (CLoginThrottle), and the asker is parked no more.
   void DropHeld(ClientAsker& asker);
 
   // The hello's reply text ("101,10,1,{mode}" or "102,100"); stores the hello data in the

@@ -41,6 +41,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char kUser[] = "alice";
 constexpr char kPassword[] = "correct horse";
+constexpr char kBadProof[] = "104,c=biws,r=x,p=AAAA||";
+constexpr char kLoginRefused[] = "106,Invalid username/password||";
 
 // What the attackers do on each connection.
 enum class Attack {
@@ -49,6 +51,7 @@ enum class Attack {
   Silent,          // nothing at all
   TransferStall,   // a hello, then an 801 to a port that accepts and never reads
   TransferFast,    // a hello, then an 801 read as fast as it comes, asked again after each report
+  BadProof,        // a login's proof without a challenge, sent again as soon as it is refused
 };
 
 const char* NameOf(Attack attack) {
@@ -58,6 +61,7 @@ const char* NameOf(Attack attack) {
     case Attack::Silent: return "silent connections";
     case Attack::TransferStall: return "transfers never read";
     case Attack::TransferFast: return "transfers read fast";
+    case Attack::BadProof: return "failed logins";
   }
   return "?";
 }
@@ -133,6 +137,9 @@ class Attackers {
       case Attack::TransferFast:
         Ask(connection);
         break;
+      case Attack::BadProof:
+        connection.link->Send(kBadProof);
+        break;
     }
   }
 
@@ -188,6 +195,14 @@ class Attackers {
         const ssize_t got = ::recv(connection.link->Handle(), buffer, sizeof buffer, MSG_DONTWAIT);
         if (got > 0) {
           connection.received.append(buffer, static_cast<std::size_t>(got));
+          if (plan.attack == Attack::BadProof) {
+            // Each refusal is met by the next guess at once.
+            for (std::size_t at; (at = connection.received.find(kLoginRefused)) != std::string::npos;) {
+              connection.received.erase(0, at + std::string(kLoginRefused).size());
+              connection.link->Send(kBadProof);
+            }
+            continue;
+          }
           // A transfer's report: ask again at once, from the next address when the plan hops.
           if (plan.attack == Attack::TransferFast && connection.received.find("803,") != std::string::npos) {
             connection.received.clear();
@@ -277,6 +292,21 @@ class PeerStormTest : public ::testing::Test {
     client.Send("100,10,1,1||");
     const std::string hello = client.ReadMessage(60s);
     return hello == "101,10,1,0" ? "105" : "hello: " + hello;
+  }
+
+  // The operator logs in before its hello with a mistyped password: the answer it gets ("106,..."
+  // when refused, "" when none came, a hang guard only, or its connection was closed).
+  std::string OperatorMistypes(const char* from) {
+    LoopbackClient client(port, 0, from);
+    if (!client.Connected()) return "no connection";
+    gw::scram::ClientExchange exchange(kUser, "mistyped");
+    client.Send("104," + exchange.Start() + "||");
+    const std::string challenge = client.ReadMessage(60s);
+    if (challenge.rfind("108,", 0) != 0) return "challenge: " + challenge;
+    const auto final = exchange.Finish(challenge.substr(4));
+    if (!final) return "bad challenge";
+    client.Send("104," + *final + "||");
+    return client.ReadMessage(120s);
   }
 
   // A client that asks once for `name` and reads it, `pause` between reads of `chunk` bytes:
@@ -391,9 +421,10 @@ TEST_F(PeerStormTest, AClientThatAsksOnceGetsItsFileWhateverAddressesTheOthersUs
 }
 
 // Generated attacks: each seed draws a mix of attacks (kinds, address counts, connections per
-// address, reconnect pauses, whether transfers hop addresses) and checks that the operator logs
-// in before its hello and that clients asking once for a file, one fast and one slow, get it
-// whole. A failing seed names its attacks; GW_STORM_SEED runs one seed alone.
+// address, reconnect pauses, whether transfers hop addresses) beside failed logins held from many
+// addresses, and checks that the operator logs in before its hello, that its mistyped password
+// is answered, and that clients asking once for a file, one fast and one slow, get it whole. A
+// failing seed names its attacks; GW_STORM_SEED runs one seed alone.
 TEST_F(PeerStormTest, GeneratedAttacksKeepThePromisesToClientsThatAskOnce) {
   LogTransferRequests::Settings transferSettings;
   transferSettings.mostWaiting = 4;
@@ -421,17 +452,41 @@ TEST_F(PeerStormTest, GeneratedAttacksKeepThePromisesToClientsThatAskOnce) {
               << (plan.hopAddresses ? ", hopping" : "") << ", pause " << plan.reconnectPause.count() << " ms]";
       plans.push_back(plan);
     }
+    // Failed logins held from up to 40 addresses, drawn apart so that each seed's other attacks
+    // stay as they were: every answer that may be booked at once is taken, and more wait.
+    std::mt19937 failing(seed + 1000);
+    const auto drawFailing = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(failing); };
+    AttackPlan failures{Attack::BadProof, drawFailing(0, 40), drawFailing(1, 2), 50, drawFailing(0, 1) == 1, 0ms};
+    if (failures.addresses > 0) {
+      history << " [" << NameOf(failures.attack) << ", " << failures.addresses << " addresses x " << failures.perAddress
+              << (failures.hopAddresses ? ", hopping" : "") << "]";
+      plans.push_back(failures);
+    }
     SCOPED_TRACE(history.str());
     Attackers attackers(port, plans);
     ASSERT_TRUE(attackers.Started());
     std::this_thread::sleep_for(std::chrono::milliseconds(draw(0, 200)));  // the attack under way
     EXPECT_EQ(OperatorLogsIn("127.0.9.4"), "105");
+    // A mistyped password is answered, from an address of its own and from one of the failing ones.
+    std::string sharing = "none failing";
+    std::thread shared([&] {
+      if (failures.addresses > 0) sharing = OperatorMistypes("127.0.50.1");
+    });
+    const std::string own = OperatorMistypes("127.0.9.7");
+    shared.join();
+    EXPECT_EQ(own, "106,Invalid username/password") << LogText();
+    if (failures.addresses > 0) {
+      EXPECT_EQ(sharing, "106,Invalid username/password") << LogText();
+    }
     EXPECT_EQ(ClientFetchesOnce("127.0.9.5", "19980408.DAT", file, 65536, 0ms), "");
     EXPECT_EQ(ClientFetchesOnce("127.0.9.6", "19980408.DAT", file, 16384, 2ms), "");
     attackers.Stop();
-    // Bounded: the server never holds more connections than its cap.
+    // Bounded: the server never holds more connections than its cap (those closed to make room
+    // count no more, though their threads may not have ended yet).
     ServerLockGuard lock(host);
-    EXPECT_LE(service->Clients().size(), 128u);
+    const auto& clients = service->Clients();
+    EXPECT_LE(std::count_if(clients.begin(), clients.end(), [](const CClientConnection* client) { return !client->Evicted(); }),
+              128);
   }
 }
 

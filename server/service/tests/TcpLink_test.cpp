@@ -503,11 +503,9 @@ TEST_F(TcpLinkTest, AConnectionWithoutHelloIsClosedAfterTheHelloTimeOut) {
 }
 
 TEST_F(TcpLinkTest, ParallelWrongLoginsFromOneAddressAreAnsweredOneAfterAnother) {
-  // On 50 connections at once, one address's guesses still come back no faster than on one:
-  // however many of them are answered (the bound of waiting answers, and one more for each answer
-  // that went out while guesses were still coming), the answers come a spacing apart. Every
-  // other guess's connection is closed at once, without an answer.
-  constexpr auto kSpacing = 300ms;
+  // On 50 connections at once, one address's guesses still come back no faster than on one: the
+  // answers come a spacing apart, those beyond the address's booked answers in their turns.
+  constexpr auto kSpacing = 100ms;
   Reopen([&](ClientServiceSettings& settings) { settings.loginFailureDelay = kSpacing; });
   std::vector<std::unique_ptr<LoopbackClient>> clients;
   for (int i = 0; i < 50; ++i) clients.push_back(Connect());
@@ -518,22 +516,17 @@ TEST_F(TcpLinkTest, ParallelWrongLoginsFromOneAddressAreAnsweredOneAfterAnother)
     std::string reply = client->ReadMessage(60s);  // the challenge
     EXPECT_EQ(reply.rfind("108,", 0), 0u) << reply;
     reply = client->ReadMessage(60s);  // a hang guard: the last answer comes a spacing after each other one
-    if (reply == "106,Invalid username/password") {
-      ++answered;
-    } else {
-      EXPECT_EQ(reply, "");
-      EXPECT_TRUE(client->ClosedByPeer(0ms));
-    }
+    EXPECT_EQ(reply, "106,Invalid username/password");
+    answered += reply == "106,Invalid username/password" ? 1 : 0;
   }
-  EXPECT_GE(answered, CLoginThrottle::kMostHeldPerAddress);
   EXPECT_GE(std::chrono::steady_clock::now() - start, (answered - 1) * kSpacing);
 }
 
-// Each waiting answer holds its connection, so however many connections one address guesses on
-// at once, it holds no more than its bound of waiting answers: the connections beyond it are
-// closed at once. The answers here wait longer than the test, so that none goes out to make room
-// however slowly the guesses come.
-TEST_F(TcpLinkTest, OneAddressHoldsNoMoreWaitingLoginAnswersThanItsBound) {
+// However many connections one address guesses on at once, it has no more than its bound of
+// answers booked, so that it takes no more of the answers of all addresses that may be booked at
+// once; its other guesses wait their turns with their connections, none closed. The answers here
+// are due later than the test, so that none goes out to make room however slowly the guesses come.
+TEST_F(TcpLinkTest, OneAddressBooksNoMoreLoginAnswersThanItsBoundAndItsOtherGuessesWait) {
   Reopen([](ClientServiceSettings& settings) { settings.loginFailureDelay = 1h; });
   constexpr int kGuesses = 50;
   std::vector<std::unique_ptr<LoopbackClient>> clients;
@@ -543,19 +536,67 @@ TEST_F(TcpLinkTest, OneAddressHoldsNoMoreWaitingLoginAnswersThanItsBound) {
     const std::string reply = client->ReadMessage(60s);  // the challenge
     EXPECT_EQ(reply.rfind("108,", 0), 0u) << reply;
   }
-  ASSERT_TRUE(service->WaitForClientCount(CLoginThrottle::kMostHeldPerAddress, 60s));
-  int closed = 0;
-  ASSERT_TRUE(Eventually(
-      [&] {
-        closed = 0;
-        for (auto& client : clients) closed += client->ClosedByPeer(20ms) ? 1 : 0;
-        return closed == kGuesses - CLoginThrottle::kMostHeldPerAddress;
-      },
-      60s))
-      << closed;
-  for (auto& client : clients) {
-    if (client->ClosedByPeer(0ms)) continue;
-    EXPECT_EQ(client->ReadMessage(0ms), "");  // its answer waits, with its connection
+  // Every guess's answer is held; those beyond the bound wait for their turns to be booked.
+  const auto held = [&] {
+    ServerLockGuard lock(host);
+    std::pair<int, int> bookedAndWaiting{0, 0};
+    for (const CClientConnection* client : service->Clients()) {
+      const ClientSession& session = client->Session();
+      if (!session.heldLoginAnswer) continue;
+      ++(session.loginAnswerTurn == 0 ? bookedAndWaiting.first : bookedAndWaiting.second);
+    }
+    return bookedAndWaiting;
+  };
+  ASSERT_TRUE(Eventually([&] { return held().first + held().second == kGuesses; }, 60s))
+      << held().first << " booked, " << held().second << " waiting";
+  EXPECT_EQ(held(), std::make_pair(CLoginThrottle::kMostHeldPerAddress, kGuesses - CLoginThrottle::kMostHeldPerAddress));
+  for (auto& client : clients) EXPECT_EQ(client->ReadMessage(0ms), "");  // its answer waits, with its connection
+  EXPECT_EQ(Count(), static_cast<std::size_t>(kGuesses));
+}
+
+// A connection whose failed login waits for its answer has said something: new connections
+// beyond the cap push out the silent ones first, and only when none is left one of those waiting,
+// the newest of the address with most waiting, so that an operator's mistyped password of an
+// address of its own keeps its connection until its answer.
+TEST_F(TcpLinkTest, AFailedLoginWaitingForItsAnswerIsPushedOutOnlyWhenNothingElseCanMakeRoom) {
+  Reopen([](ClientServiceSettings& settings) {
+    settings.loginFailureDelay = 1h;  // every answer waits beyond the test
+    settings.maxConnections = 4;
+  });
+  const auto badProofFrom = [&](const char* from) {
+    auto client = std::make_unique<LoopbackClient>(port, 0, from);
+    EXPECT_TRUE(client->Send("104,c=biws,r=x,p=AAAA||"));
+    return client;
+  };
+  const auto answersWaiting = [&] {
+    ServerLockGuard lock(host);
+    const auto& clients = service->Clients();
+    return std::count_if(clients.begin(), clients.end(),
+                         [](const CClientConnection* client) { return client->Session().heldLoginAnswer; });
+  };
+  auto operatorsOwn = badProofFrom("127.0.13.1");
+  ASSERT_TRUE(Eventually([&] { return answersWaiting() == 1; }, 30s));
+  auto guess1 = badProofFrom("127.0.13.2");
+  auto guess2 = badProofFrom("127.0.13.2");
+  ASSERT_TRUE(Eventually([&] { return answersWaiting() == 3; }, 30s));
+  // The cap is full with a silent one; each newcomer pushes out the silent one before it.
+  auto silent = std::make_unique<LoopbackClient>(port, 0, "127.0.13.3");
+  ASSERT_TRUE(Eventually([&] { return Listed(*silent); }, 30s));
+  auto newcomer = std::make_unique<LoopbackClient>(port, 0, "127.0.13.4");
+  EXPECT_TRUE(silent->ClosedByPeer(30s));
+  ASSERT_TRUE(Eventually([&] { return Listed(*newcomer); }, 30s));
+  // A newcomer that guesses pushes out the silent one; then every connection's failed login
+  // waits, and the next newcomer pushes out the newest of the address with most waiting, never
+  // the operator's.
+  auto guess3 = badProofFrom("127.0.13.2");
+  EXPECT_TRUE(newcomer->ClosedByPeer(30s));
+  ASSERT_TRUE(Eventually([&] { return answersWaiting() == 4; }, 30s));
+  auto last = std::make_unique<LoopbackClient>(port, 0, "127.0.13.5");
+  EXPECT_TRUE(guess3->ClosedByPeer(30s));
+  ASSERT_TRUE(Eventually([&] { return Listed(*last); }, 30s));
+  for (LoopbackClient* kept : {operatorsOwn.get(), guess1.get(), guess2.get()}) {
+    EXPECT_TRUE(Listed(*kept));
+    EXPECT_FALSE(kept->ClosedByPeer(0ms));
   }
 }
 
@@ -1106,6 +1147,17 @@ class TcpLoginTest : public TcpLinkTest {
         log.begin(), log.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
   }
 
+  // The answer to the operator's mistyped password sent from `from` ("" when none came within
+  // `limit`, a hang guard, or the connection was closed without one).
+  std::string MistypedPasswordAnswer(const char* from, std::chrono::milliseconds limit) {
+    LoopbackClient client(port, 0, from);
+    gw::scram::ClientExchange exchange("alice", "mistyped");
+    const auto final = exchange.Finish(Challenge(client, exchange));
+    if (!final) return "no challenge";
+    client.Send("104," + *final + "||");
+    return client.ReadMessage(limit);
+  }
+
   // How long the operator's mistyped password waited for its refusal (at most `limit`).
   std::chrono::steady_clock::duration OperatorsMistypedPasswordWaits(std::chrono::milliseconds limit) {
     auto operatorClient = Connect();
@@ -1270,11 +1322,13 @@ TEST_F(TcpLoginTest, AFloodOfFailedLoginsThatClosedDoesNotDelayTheNextAnswer) {
 }
 
 // Failed logins whose peers stay open: 12 addresses each keep their eight bad proofs waiting.
-// The answers of all addresses that wait at once are bounded, and shared by address, so an
-// operator's mistyped password is answered within that many overall slots, not behind every
-// answer the flood would have booked; the flood's connections beyond the bound are closed
-// without an answer. The flood's refusals stay within the log budget that all clients without
-// a login share, so that the log shows when every proof has been handled.
+// The answers of all addresses booked at once are bounded, and the failures beyond them wait
+// their turns going round the addresses, so an operator's mistyped password (of an address with
+// none booked) is answered in its turn, a round of the addresses and the bound's overall slots
+// later, not behind every answer the flood would have booked; the flood's connections all wait
+// for their answers. The
+// flood's refusals stay within the log budget that all clients without a login share, so that
+// the log shows when every proof has been handled.
 TEST_F(TcpLoginTest, FailedLoginsHeldOpenFromManyAddressesDelayTheOperatorABoundedTime) {
   constexpr auto kSpacing = 250ms;
   constexpr int kAddresses = 12;
@@ -1293,11 +1347,83 @@ TEST_F(TcpLoginTest, FailedLoginsHeldOpenFromManyAddressesDelayTheOperatorABound
   std::printf("the operator's mistyped password answered after %.3f s\n", std::chrono::duration<double>(waited).count());
   // Between the bound's slots and every answer the flood booked.
   EXPECT_LT(waited, (kSpacing * CLoginThrottle::kMostHeldInAll + floodBooked) / 2);
-  // The flood's connections beyond the bound were closed without their answers (those whose
-  // answers came due while the flood was still being handled left room for more).
-  int closed = 0;
-  for (const auto& peer : flood) closed += peer->ClosedByPeer(100ms) ? 1 : 0;
-  EXPECT_GE(closed, kAddresses * kPerAddress / 2);
+  // None of the flood's connections was closed without its answer.
+  ServerLockGuard lock(host);
+  const auto& clients = service->Clients();
+  EXPECT_EQ(std::count_if(clients.begin(), clients.end(),
+                          [](const CClientConnection* client) { return client->Description().rfind("127.0.9.", 0) == 0; }),
+            kAddresses * kPerAddress);
+}
+
+// 32 addresses keep eight bad proofs each waiting for their answers, each sending the next as
+// soon as one is answered (on a new connection when one is closed), so that every answer that may
+// be booked at once stays booked. The
+// operator's mistyped password still gets its answer, in its turn, whether it comes from an
+// address of its own or from one of the flood's (behind that address's own failures).
+TEST_F(TcpLoginTest, TheOperatorsMistypedPasswordIsAnsweredWhileManyAddressesHoldFailedLogins) {
+  constexpr int kAddresses = 32;
+  constexpr int kPerAddress = CLoginThrottle::kMostHeldPerAddress;
+  static_assert(kAddresses >= CLoginThrottle::kMostHeldInAll);
+  Reopen([](ClientServiceSettings& settings) {
+    settings.loginFailureDelay = 300ms;
+    settings.loginFailureSpacing = 20ms;
+    settings.maxConnections = kAddresses * kPerAddress + 16;
+  });
+  auto flood = BadProofsFrom("127.0.11.", kAddresses, kPerAddress);
+  std::atomic<bool> stop{false};
+  std::thread pump([&] {
+    std::vector<std::string> received(flood.size());
+    char buffer[4096];
+    while (!stop.load()) {
+      std::vector<pollfd> ready;
+      for (const auto& peer : flood) ready.push_back({peer->Handle(), POLLIN, 0});
+      if (::poll(ready.data(), ready.size(), 10) <= 0) continue;
+      for (std::size_t i = 0; i < flood.size(); ++i) {
+        if (!(ready[i].revents & POLLIN)) continue;
+        const ssize_t got = ::recv(flood[i]->Handle(), buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got == 0) {
+          // Closed without its answer: the address guesses again on a new connection.
+          const std::string from = "127.0.11." + std::to_string(i / kPerAddress + 1);
+          flood[i] = std::make_unique<LoopbackClient>(port, 0, from.c_str());
+          received[i].clear();
+          flood[i]->Send("104,c=biws,r=x,p=AAAA||");
+          continue;
+        }
+        if (got < 0) continue;
+        received[i].append(buffer, static_cast<std::size_t>(got));
+        for (std::size_t at; (at = received[i].find(kRefused)) != std::string::npos;) {
+          received[i].erase(0, at + std::string(kRefused).size());
+          flood[i]->Send("104,c=biws,r=x,p=AAAA||");  // the next guess at once
+        }
+      }
+    }
+  });
+  // Every answer that may be booked at once is held by the flood before the operators come.
+  const auto heldAnswers = [&] {
+    ServerLockGuard lock(host);
+    const auto& clients = service->Clients();
+    return std::count_if(clients.begin(), clients.end(), [](const CClientConnection* client) {
+      return client->Session().heldLoginAnswer && client->Description().rfind("127.0.11.", 0) == 0;
+    });
+  };
+  struct Joined {  // the pump stops however the test ends
+    std::atomic<bool>& stop;
+    std::thread& thread;
+    ~Joined() {
+      stop = true;
+      thread.join();
+    }
+  } joined{stop, pump};
+  ASSERT_TRUE(Eventually([&] { return heldAnswers() >= CLoginThrottle::kMostHeldInAll; }, 60s)) << heldAnswers();
+  // From one of the flood's addresses, while operators of addresses of their own come one after
+  // another (each a new chance to find every answer booked).
+  std::string fromFlood;
+  std::thread flooded([&] { fromFlood = MistypedPasswordAnswer("127.0.11.1", 120s); });
+  for (const char* from : {"127.0.12.1", "127.0.12.2", "127.0.12.3"}) {
+    EXPECT_EQ(MistypedPasswordAnswer(from, 60s), "106,Invalid username/password") << from;
+  }
+  flooded.join();
+  EXPECT_EQ(fromFlood, "106,Invalid username/password");
 }
 
 // A failed login's answer waits out the delay without holding the server: a bystander is answered
