@@ -122,6 +122,26 @@ int ListedVariables(int port) {
   return count;
 }
 
+// The variables upsd lists once the driver has given it all its readings. upsd answers as soon
+// as the driver has given it the status, and the driver's other readings follow a poll or two
+// later (on this machine the list held 1 variable for about 1.8 s after the first answer): the
+// count is taken once it has not changed for 3 s, looking every half second (at most 20 s).
+int SettledListing(int port) {
+  using std::chrono::steady_clock;
+  const auto deadline = steady_clock::now() + std::chrono::seconds(20);
+  int last = ListedVariables(port);
+  auto since = steady_clock::now();
+  while (steady_clock::now() < deadline && steady_clock::now() - since < std::chrono::seconds(3)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const int now = ListedVariables(port);
+    if (now != last) {
+      last = now;
+      since = steady_clock::now();
+    }
+  }
+  return last;
+}
+
 }  // namespace
 
 PeerDaemon::~PeerDaemon() { Stop(); }
@@ -152,7 +172,7 @@ bool PeerDaemon::Start(const std::string& programs, int maxConnections, int list
       "input.transfer.high: 280", "ups.delay.shutdown: 20",   "ups.delay.start: 30"};
   for (int attempt = 0; attempt < 4; ++attempt) {
     if (!StartWith(programs, maxConnections, readings)) return false;
-    m_listed = ListedVariables(m_port);
+    m_listed = SettledListing(m_port);
     if (listed <= 0 || m_listed <= listed) return true;
     const std::size_t over = static_cast<std::size_t>(m_listed - listed);
     if (readings.size() <= 1) return true;  // the driver's own variables are more already
