@@ -330,8 +330,10 @@ bool CPollCycle::ExchangeUnlocked(const CCommandSelection& selection, std::strin
 }
 
 bool CPollCycle::ExchangeOwnAnswer(const CCommandSelection& selection, bool mayAskAgain, std::string& response) {
+  // Whether the unit answered late at the exchange before this one.
+  const bool answersLate = m_answerOwed;
   bool exchanged = ExchangeUnlocked(selection, response);
-  const bool late = exchanged && IsLateAnswer(selection, response, m_previousFitted, mayAskAgain);
+  bool late = exchanged && IsLateAnswer(selection, response, m_previousFitted, mayAskAgain);
   if (late) {
     response.clear();
     if (mayAskAgain) {
@@ -348,6 +350,13 @@ bool CPollCycle::ExchangeOwnAnswer(const CCommandSelection& selection, bool mayA
       }
       DropLineFeedsAroundCarriageReturn(response, selection.response);
     }
+  } else if (exchanged && response.empty() && mayAskAgain && answersLate) {
+    // Silence from a unit that answers late is no silence yet: it may hold this request's answer
+    // until the next request comes (nothing was owed from before: the request before met silence
+    // itself). The request is asked again, once, and its own answer comes with it; silence again
+    // is silence.
+    exchanged = ExchangeUnlocked(selection, response);
+    late = exchanged && !response.empty();
   }
   // The unit has answered late: the answer to this request may still be owed, and comes with the
   // next one.

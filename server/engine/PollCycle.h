@@ -105,7 +105,9 @@
 // the cause, the line, the transfer points, the frequency) is then asked again, once, after the
 // line is drained; a step of a user control is not sent twice: what follows at once is its answer,
 // else it met silence (a shutdown so met is taken as set), and its own answer, coming with the
-// next request, is taken by none.
+// next request, is taken by none. A reading met by silence while the unit is known to answer late
+// is asked again, once, without a drain: such a unit may hold each answer until the next request
+// comes, and a request before that itself met silence left nothing to come ahead of it.
 //
 // A contact-closure UPS (modes 1 to 4): clear to send is the on-battery contact and carrier
 // detect the battery-low contact, each normally open or normally closed by the mode; their
@@ -226,7 +228,9 @@ class CPollCycle {
   // One exchange of `selection` whose answer is its own: an answer late from the request before
   // is not taken. A request that only reads (`mayAskAgain`) is then asked again, once, after the
   // line is drained; a control is not sent twice: what follows at once is its answer, else it
-  // met silence. False on a device error.
+  // met silence. A request that only reads and meets silence while the unit is known to answer
+  // late is asked again, once (its answer may come only with the next request). False on a device
+  // error.
   bool ExchangeOwnAnswer(const CCommandSelection& selection, bool mayAskAgain, std::string& response);
   // A request of a stay went out: the next request's answer is checked against it.
   void NoteFollowUpExchange(const CCommandSelection& selection, bool fitted);

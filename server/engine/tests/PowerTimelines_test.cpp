@@ -785,11 +785,15 @@ TEST_P(PowerTimelineSeed, ThePowerPathKeepsItsPromises) {
   ADD_FAILURE() << text;
 }
 
-// Seeds 1 to 60, or the one GW_TIMELINE_SEED names, whatever it is.
+// Seeds 1 to 60 and those a wider sweep found failing once, or the one GW_TIMELINE_SEED names,
+// whatever it is.
 std::vector<std::uint32_t> EndToEndSeeds() {
   if (const std::optional<std::uint32_t> only = OnlySeed()) return {*only};
   std::vector<std::uint32_t> seeds;
   for (std::uint32_t seed = 1; seed <= 60; ++seed) seeds.push_back(seed);
+  // A unit one request late that never answers u: the frequency's answer comes only with the
+  // request after it, during a test whose cause stays set at 43 Hz.
+  seeds.push_back(2031);
   return seeds;
 }
 

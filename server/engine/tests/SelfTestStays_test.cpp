@@ -111,15 +111,29 @@ TEST_P(OneDroppedAnswer, LeavesTheRequestKnownForEveryLaterTest) {
 INSTANTIATE_TEST_SUITE_P(Request, OneDroppedAnswer, testing::Values("G", "L"));
 
 // A unit that keeps naming its test while its line leaves the window (above the high transfer
-// point, a frequency outside 45..65 Hz, below the low transfer point): a power failure at once,
-// and the operating-system shutdown OSDelay after it.
-class StuckCause : public PowerRun, public testing::WithParamInterface<const char*> {};
+// point, a frequency outside its window, below the low transfer point): a power failure at once,
+// and the operating-system shutdown OSDelay after it. Also on a unit whose every answer comes one
+// request late and that never answers the high transfer point: the frequency's answer then comes
+// only with the request after it, and is still the frequency's.
+struct StuckCauseCase {
+  const char* name;
+  const char* fault;
+  bool oneLate;
+  const char* silentTo;
+};
+
+void PrintTo(const StuckCauseCase& c, std::ostream* out) { *out << c.name; }
+
+class StuckCause : public PowerRun, public testing::WithParamInterface<StuckCauseCase> {};
 
 TEST_P(StuckCause, AUnitNamingItsTestWithTheLineUnfitIsAPowerFailure) {
-  const std::string fault = GetParam();
+  const StuckCauseCase& c = GetParam();
+  const std::string fault = c.fault;
   UpsVariant variant = TransferringUnit(20);
   variant.testCauseKept = true;
   variant.causeStuck = true;
+  variant.answersOneLate = c.oneLate;
+  variant.silentTo = c.silentTo;
   ASSERT_NO_FATAL_FAILURE(Start(variant));
   Run(5);
   ASSERT_TRUE(simulator->StartOwnSelfTest());
@@ -128,6 +142,7 @@ TEST_P(StuckCause, AUnitNamingItsTestWithTheLineUnfitIsAPowerFailure) {
   const double faultAt = Now();
   const bool started = fault == "high line"   ? simulator->HighLine(269)
                        : fault == "frequency" ? simulator->FrequencyFault(40)
+                       : fault == "43 Hz"     ? simulator->FrequencyFault(43)
                                               : simulator->Brownout(170);
   ASSERT_TRUE(started) << fault;
   Run(20);
@@ -140,12 +155,13 @@ TEST_P(StuckCause, AUnitNamingItsTestWithTheLineUnfitIsAPowerFailure) {
   EXPECT_TRUE(OsShutdownStarted());
 }
 
-INSTANTIATE_TEST_SUITE_P(LineFault, StuckCause, testing::Values("high line", "frequency", "brownout"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
-                           std::replace(name.begin(), name.end(), ' ', '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(LineFault, StuckCause,
+                         testing::Values(StuckCauseCase{"high_line", "high line", false, ""},
+                                         StuckCauseCase{"frequency", "frequency", false, ""},
+                                         StuckCauseCase{"brownout", "brownout", false, ""},
+                                         StuckCauseCase{"late_unit_without_u_at_43_Hz", "43 Hz", true, "u"},
+                                         StuckCauseCase{"late_unit_without_u_brownout", "brownout", true, "u"}),
+                         [](const testing::TestParamInfo<StuckCauseCase>& info) { return std::string(info.param.name); });
 
 // A unit whose every answer comes one request late runs a 20-second test with the line present,
 // from its panel or started here: each request of the stay (the cause, the line, the transfer
