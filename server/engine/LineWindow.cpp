@@ -75,6 +75,18 @@ void CLineWindow::NoteUtilityLine(std::optional<double> volts, std::optional<dou
   }
 }
 
+void CLineWindow::NoteTestLine(const CLineAnswers& answers) {
+  const CLineAnswers a = Plausible(answers);
+  if (!m_nominalVolts && a.line) {
+    const std::optional<double> nominal = Nearest(m_transfer.NominalVoltages, *a.line);
+    if (nominal && InsideNominalVoltage(*nominal, *a.line)) m_nominalVolts = nominal;
+  }
+  if (!m_nominalHertz && a.frequency) {
+    const std::optional<double> nominal = Nearest(m_transfer.NominalFrequencies, *a.frequency);
+    if (nominal && InsideNominalFrequency(*nominal, *a.frequency)) m_nominalHertz = nominal;
+  }
+}
+
 void CLineWindow::ConfirmUtilityLine() {
   if (m_pendingVolts) m_nominalVolts = m_pendingVolts;
   if (m_pendingHertz) m_nominalHertz = m_pendingHertz;

@@ -791,9 +791,11 @@ std::vector<std::uint32_t> EndToEndSeeds() {
   if (const std::optional<std::uint32_t> only = OnlySeed()) return {*only};
   std::vector<std::uint32_t> seeds;
   for (std::uint32_t seed = 1; seed <= 60; ++seed) seeds.push_back(seed);
-  // A unit one request late that never answers u: the frequency's answer comes only with the
-  // request after it, during a test whose cause stays set at 43 Hz.
-  seeds.push_back(2031);
+  // 2031: a unit one request late that never answers u: the frequency's answer comes only with
+  // the request after it, during a test whose cause stays set at 43 Hz. 484, 2312: a test from the panel or the server that began before the line was read on the utility, and
+  // a frequency fault into the other nominal frequency's window (62 Hz on a 50 Hz unit, 49 Hz on
+  // a 60 Hz one) while the unit names its test.
+  for (const std::uint32_t seed : {2031u, 484u, 2312u}) seeds.push_back(seed);
   return seeds;
 }
 
