@@ -371,11 +371,12 @@ void CPollCycle::NoteFollowUpExchange(const CCommandSelection& selection, bool f
 
 bool CPollCycle::IsLateAnswer(const CCommandSelection& selection, const std::string& response,
                               bool previousFitted, bool mayAskAgain) const {
-  // A refusal ("NA") is no answer of the request before.
-  if (!m_requestBefore || response.empty() || m_requestBefore->command == selection.command ||
-      IsExplicitRefusal(response)) {
-    return false;
-  }
+  if (!m_requestBefore || response.empty() || m_requestBefore->command == selection.command) return false;
+  // A refusal ("NA") fits no request's pattern. It is the request before's only from a unit known to
+  // answer late: that one's own answer is still owed and comes now (a unit that refuses the
+  // frequency at every ask, and the init request after it). A reading is asked again and meets its
+  // own answer; a control is not sent twice, and takes the refusal as its own.
+  if (IsExplicitRefusal(response)) return mayAskAgain && m_answerOwed;
   std::string earlier = response;
   DropLineFeedsAroundCarriageReturn(earlier, m_requestBefore->response);
   if (!MatchSelection(*m_requestBefore, earlier)) return false;

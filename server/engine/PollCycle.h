@@ -101,7 +101,8 @@
 // request that only reads, while the unit is known to answer late (the last exchange got such an
 // answer: its own may come with this one, "196" of the low transfer point fits the high one too)
 // or while the request before went without a fitting answer of its own and its pattern says more
-// of the answer ("SM" to "V" after "Y"). A reading (a data or init command, or a request of a stay:
+// of the answer ("SM" to "V" after "Y"). A refusal ("NA") to a reading is late too while the unit
+// is known to answer late. A reading (a data or init command, or a request of a stay:
 // the cause, the line, the transfer points, the frequency) is then asked again, once, after the
 // line is drained; a step of a user control is not sent twice: what follows at once is its answer,
 // else it met silence (a shutdown so met is taken as set), and its own answer, coming with the
@@ -222,7 +223,8 @@ class CPollCycle {
   // fits that request and not `selection`; or, for a request that may be asked again
   // (`mayAskAgain`: it only reads), it fits both while the unit is known to answer late or while
   // that one went without a fitting answer of its own (`previousFitted` false) and its pattern
-  // says more of the answer.
+  // says more of the answer. A refusal is late only for such a request, while the unit is known
+  // to answer late.
   bool IsLateAnswer(const CCommandSelection& selection, const std::string& response, bool previousFitted,
                     bool mayAskAgain) const;
   // One exchange of `selection` whose answer is its own: an answer late from the request before

@@ -795,7 +795,8 @@ std::vector<std::uint32_t> EndToEndSeeds() {
   // the request after it, during a test whose cause stays set at 43 Hz. 484, 2312: a test from the panel or the server that began before the line was read on the utility, and
   // a frequency fault into the other nominal frequency's window (62 Hz on a 50 Hz unit, 49 Hz on
   // a 60 Hz one) while the unit names its test.
-  for (const std::uint32_t seed : {2031u, 484u, 2312u}) seeds.push_back(seed);
+  // 2428, 2545: a unit one request late that refuses F at every ask, and leaves its protocol mode.
+  for (const std::uint32_t seed : {2031u, 484u, 2312u, 2428u, 2545u}) seeds.push_back(seed);
   return seeds;
 }
 
