@@ -172,5 +172,7 @@ void CLineWindow::Remember(const CLineAnswers& answers) {
   const CLineAnswers a = Plausible(answers);
   if (a.lowTransfer) m_lastLowTransfer = a.lowTransfer;
   if (a.highTransfer) m_lastHighTransfer = a.highTransfer;
-  m_seenFrequency = m_seenFrequency || a.frequency.has_value();
+  // A zero (the line gone) is no sign that the unit gives its frequency: some fill a reading they
+  // do not take with zeros.
+  m_seenFrequency = m_seenFrequency || (a.frequency && *a.frequency > 0.0);
 }

@@ -66,7 +66,8 @@ class CLineWindow {
   CLineFitness Fitness(const CLineAnswers& answers) const;
   // Keeps the parts of the window the unit gave at a reading (after Fitness): a transfer point
   // given once stands for the unit's setting, and one of them missing later leaves the fitness
-  // open (the unit has it, and this time it did not come).
+  // open (the unit has it, and this time it did not come). A frequency counts as given only above
+  // zero.
   void Remember(const CLineAnswers& answers);
 
  private:

@@ -359,8 +359,10 @@ bool CPollCycle::ExchangeOwnAnswer(const CCommandSelection& selection, bool mayA
     late = exchanged && !response.empty();
   }
   // The unit has answered late: the answer to this request may still be owed, and comes with the
-  // next one.
-  m_answerOwed = late;
+  // next one. So it does after the same request asked twice in a row took the answer owed to the
+  // first (the frequency of a stay, then the frequency's data reading).
+  const bool sameAsBefore = m_requestBefore && m_requestBefore->command == selection.command;
+  m_answerOwed = late || (answersLate && sameAsBefore && exchanged && !response.empty());
   return exchanged;
 }
 
