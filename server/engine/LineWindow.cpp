@@ -175,4 +175,8 @@ void CLineWindow::Remember(const CLineAnswers& answers) {
   // A zero (the line gone) is no sign that the unit gives its frequency: some fill a reading they
   // do not take with zeros.
   m_seenFrequency = m_seenFrequency || (a.frequency && *a.frequency > 0.0);
+  // A zero beside a line that reads present (a test before the line was read on the utility) shows
+  // a unit whose zero is no reading, as one read on the utility does.
+  const CLineAnswers line = Plausible({answers.line, std::nullopt, std::nullopt, std::nullopt});
+  if (answers.frequency == 0.0 && line.line && *line.line > m_transfer.LineMinimum) m_zeroHertzOnUtility = true;
 }

@@ -87,7 +87,8 @@ class CLineWindow {
   std::optional<double> m_lastLowTransfer;
   std::optional<double> m_lastHighTransfer;
   bool m_seenFrequency = false;
-  // A frequency of zero read on the utility: waiting for the next status reading, and confirmed.
+  // A frequency of zero read on the utility: waiting for the next status reading, and confirmed (or
+  // read beside a line present during a stay).
   bool m_pendingZeroHertz = false;
   bool m_zeroHertzOnUtility = false;
 

@@ -362,6 +362,13 @@ TEST(LineWindow, ALineThatCannotBeTrueAndAZeroFrequencyOnTheUtilityAreNoReading)
   EXPECT_EQ(failedBetween.OnBattery(zero, false), CStayVerdict::PowerFailure);
   failedBetween.OnUtility();
   EXPECT_EQ(failedBetween.Fitness(zero), CLineFitness::Unfit);
+  // A unit whose test began before any reading on the utility, reading zero beside a line present:
+  // its zero is no reading either.
+  CPowerDecision zeroBesideLine(transfer);
+  CStayReading test = zero;
+  test.line = 230.0;
+  EXPECT_EQ(zeroBesideLine.OnBattery(test, false), CStayVerdict::Held);
+  EXPECT_EQ(zeroBesideLine.Fitness(zero), CLineFitness::Unknown);
 }
 
 // A transfer point the unit gave once stands for its setting: when it is missing later, a line

@@ -810,7 +810,9 @@ std::vector<std::uint32_t> EndToEndSeeds() {
   // 2428, 2545: a unit one request late that refuses F at every ask, and leaves its protocol mode.
   // 1034: a unit one request late whose frequency is read in a stay and at once as a data reading,
   // and the init request after that; the unit leaves its protocol mode.
-  for (const std::uint32_t seed : {2031u, 484u, 2312u, 2428u, 2545u, 1034u}) seeds.push_back(seed);
+  // 1799: "00.00" Hz throughout from a unit whose test began before any reading on the utility,
+  // then L refused once during the test.
+  for (const std::uint32_t seed : {2031u, 484u, 2312u, 2428u, 2545u, 1034u, 1799u}) seeds.push_back(seed);
   return seeds;
 }
 
