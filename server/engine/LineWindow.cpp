@@ -75,6 +75,18 @@ void CLineWindow::NoteUtilityLine(std::optional<double> volts, std::optional<dou
   }
 }
 
+void CLineWindow::NoteTestLine(const CLineAnswers& answers) {
+  const CLineAnswers a = Plausible(answers);
+  if (!m_nominalVolts && a.line) {
+    const std::optional<double> nominal = Nearest(m_transfer.NominalVoltages, *a.line);
+    if (nominal && InsideNominalVoltage(*nominal, *a.line)) m_nominalVolts = nominal;
+  }
+  if (!m_nominalHertz && a.frequency) {
+    const std::optional<double> nominal = Nearest(m_transfer.NominalFrequencies, *a.frequency);
+    if (nominal && InsideNominalFrequency(*nominal, *a.frequency)) m_nominalHertz = nominal;
+  }
+}
+
 void CLineWindow::ConfirmUtilityLine() {
   if (m_pendingVolts) m_nominalVolts = m_pendingVolts;
   if (m_pendingHertz) m_nominalHertz = m_pendingHertz;
@@ -160,5 +172,11 @@ void CLineWindow::Remember(const CLineAnswers& answers) {
   const CLineAnswers a = Plausible(answers);
   if (a.lowTransfer) m_lastLowTransfer = a.lowTransfer;
   if (a.highTransfer) m_lastHighTransfer = a.highTransfer;
-  m_seenFrequency = m_seenFrequency || a.frequency.has_value();
+  // A zero (the line gone) is no sign that the unit gives its frequency: some fill a reading they
+  // do not take with zeros.
+  m_seenFrequency = m_seenFrequency || (a.frequency && *a.frequency > 0.0);
+  // A zero beside a line that reads present (a test before the line was read on the utility) shows
+  // a unit whose zero is no reading, as one read on the utility does.
+  const CLineAnswers line = Plausible({answers.line, std::nullopt, std::nullopt, std::nullopt});
+  if (answers.frequency == 0.0 && line.line && *line.line > m_transfer.LineMinimum) m_zeroHertzOnUtility = true;
 }

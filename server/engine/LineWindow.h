@@ -13,6 +13,8 @@
 // The nominal line is the one the line read nearest on the utility (a reading between two status
 // readings that both show the unit on the utility); until one is known, the line counts as fit
 // only inside the window of one of the nominal lines the driver names, and unfit outside them all.
+// A unit whose test began before its line was read on the utility tells its nominal line by the
+// line it reads during the test, held fit.
 //
 // A value that cannot be true of the unit is no reading, as a missing answer is: a transfer point
 // outside the driver's range for its nominal voltage (for any nominal voltage while that is
@@ -51,6 +53,10 @@ class CLineWindow {
   void NoteUtilityLine(std::optional<double> volts, std::optional<double> hertz);
   void ConfirmUtilityLine();
   void DropUtilityLine();
+  // A reading held as the unit's test with the line fit: the line the unit reads is the utility's.
+  // A nominal line not known yet (the test began before any reading on the utility) is the one
+  // whose window it lies in; one already known stays.
+  void NoteTestLine(const CLineAnswers& answers);
   std::optional<double> NominalVolts() const { return m_nominalVolts; }
   std::optional<double> NominalHertz() const { return m_nominalHertz; }
 
@@ -60,7 +66,8 @@ class CLineWindow {
   CLineFitness Fitness(const CLineAnswers& answers) const;
   // Keeps the parts of the window the unit gave at a reading (after Fitness): a transfer point
   // given once stands for the unit's setting, and one of them missing later leaves the fitness
-  // open (the unit has it, and this time it did not come).
+  // open (the unit has it, and this time it did not come). A frequency counts as given only above
+  // zero.
   void Remember(const CLineAnswers& answers);
 
  private:
@@ -80,7 +87,8 @@ class CLineWindow {
   std::optional<double> m_lastLowTransfer;
   std::optional<double> m_lastHighTransfer;
   bool m_seenFrequency = false;
-  // A frequency of zero read on the utility: waiting for the next status reading, and confirmed.
+  // A frequency of zero read on the utility: waiting for the next status reading, and confirmed (or
+  // read beside a line present during a stay).
   bool m_pendingZeroHertz = false;
   bool m_zeroHertzOnUtility = false;
 

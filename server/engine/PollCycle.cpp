@@ -330,8 +330,10 @@ bool CPollCycle::ExchangeUnlocked(const CCommandSelection& selection, std::strin
 }
 
 bool CPollCycle::ExchangeOwnAnswer(const CCommandSelection& selection, bool mayAskAgain, std::string& response) {
+  // Whether the unit answered late at the exchange before this one.
+  const bool answersLate = m_answerOwed;
   bool exchanged = ExchangeUnlocked(selection, response);
-  const bool late = exchanged && IsLateAnswer(selection, response, m_previousFitted, mayAskAgain);
+  bool late = exchanged && IsLateAnswer(selection, response, m_previousFitted, mayAskAgain);
   if (late) {
     response.clear();
     if (mayAskAgain) {
@@ -348,10 +350,19 @@ bool CPollCycle::ExchangeOwnAnswer(const CCommandSelection& selection, bool mayA
       }
       DropLineFeedsAroundCarriageReturn(response, selection.response);
     }
+  } else if (exchanged && response.empty() && mayAskAgain && answersLate) {
+    // Silence from a unit that answers late is no silence yet: it may hold this request's answer
+    // until the next request comes (nothing was owed from before: the request before met silence
+    // itself). The request is asked again, once, and its own answer comes with it; silence again
+    // is silence.
+    exchanged = ExchangeUnlocked(selection, response);
+    late = exchanged && !response.empty();
   }
   // The unit has answered late: the answer to this request may still be owed, and comes with the
-  // next one.
-  m_answerOwed = late;
+  // next one. So it does after the same request asked twice in a row took the answer owed to the
+  // first (the frequency of a stay, then the frequency's data reading).
+  const bool sameAsBefore = m_requestBefore && m_requestBefore->command == selection.command;
+  m_answerOwed = late || (answersLate && sameAsBefore && exchanged && !response.empty());
   return exchanged;
 }
 
@@ -362,11 +373,12 @@ void CPollCycle::NoteFollowUpExchange(const CCommandSelection& selection, bool f
 
 bool CPollCycle::IsLateAnswer(const CCommandSelection& selection, const std::string& response,
                               bool previousFitted, bool mayAskAgain) const {
-  // A refusal ("NA") is no answer of the request before.
-  if (!m_requestBefore || response.empty() || m_requestBefore->command == selection.command ||
-      IsExplicitRefusal(response)) {
-    return false;
-  }
+  if (!m_requestBefore || response.empty() || m_requestBefore->command == selection.command) return false;
+  // A refusal ("NA") fits no request's pattern. It is the request before's only from a unit known to
+  // answer late: that one's own answer is still owed and comes now (a unit that refuses the
+  // frequency at every ask, and the init request after it). A reading is asked again and meets its
+  // own answer; a control is not sent twice, and takes the refusal as its own.
+  if (IsExplicitRefusal(response)) return mayAskAgain && m_answerOwed;
   std::string earlier = response;
   DropLineFeedsAroundCarriageReturn(earlier, m_requestBefore->response);
   if (!MatchSelection(*m_requestBefore, earlier)) return false;

@@ -101,11 +101,14 @@
 // request that only reads, while the unit is known to answer late (the last exchange got such an
 // answer: its own may come with this one, "196" of the low transfer point fits the high one too)
 // or while the request before went without a fitting answer of its own and its pattern says more
-// of the answer ("SM" to "V" after "Y"). A reading (a data or init command, or a request of a stay:
+// of the answer ("SM" to "V" after "Y"). A refusal ("NA") to a reading is late too while the unit
+// is known to answer late. A reading (a data or init command, or a request of a stay:
 // the cause, the line, the transfer points, the frequency) is then asked again, once, after the
 // line is drained; a step of a user control is not sent twice: what follows at once is its answer,
 // else it met silence (a shutdown so met is taken as set), and its own answer, coming with the
-// next request, is taken by none.
+// next request, is taken by none. A reading met by silence while the unit is known to answer late
+// is asked again, once, without a drain: such a unit may hold each answer until the next request
+// comes, and a request before that itself met silence left nothing to come ahead of it.
 //
 // A contact-closure UPS (modes 1 to 4): clear to send is the on-battery contact and carrier
 // detect the battery-low contact, each normally open or normally closed by the mode; their
@@ -220,13 +223,16 @@ class CPollCycle {
   // fits that request and not `selection`; or, for a request that may be asked again
   // (`mayAskAgain`: it only reads), it fits both while the unit is known to answer late or while
   // that one went without a fitting answer of its own (`previousFitted` false) and its pattern
-  // says more of the answer.
+  // says more of the answer. A refusal is late only for such a request, while the unit is known
+  // to answer late.
   bool IsLateAnswer(const CCommandSelection& selection, const std::string& response, bool previousFitted,
                     bool mayAskAgain) const;
   // One exchange of `selection` whose answer is its own: an answer late from the request before
   // is not taken. A request that only reads (`mayAskAgain`) is then asked again, once, after the
   // line is drained; a control is not sent twice: what follows at once is its answer, else it
-  // met silence. False on a device error.
+  // met silence. A request that only reads and meets silence while the unit is known to answer
+  // late is asked again, once (its answer may come only with the next request). False on a device
+  // error.
   bool ExchangeOwnAnswer(const CCommandSelection& selection, bool mayAskAgain, std::string& response);
   // A request of a stay went out: the next request's answer is checked against it.
   void NoteFollowUpExchange(const CCommandSelection& selection, bool fitted);

@@ -82,7 +82,10 @@ CStayVerdict CPowerDecision::OnBattery(const CStayReading& reading, bool eventSe
   }
   m_stayFailed = false;
   if (onNamedTest) m_causeNamed = true;
-  if (fitness == CLineFitness::Fit) m_lineFitAt = now;
+  if (fitness == CLineFitness::Fit) {
+    m_lineFitAt = now;
+    m_window.NoteTestLine(Answers(reading));
+  }
   const std::int64_t longest = LongestTestMs();
   if (m_transfer.LineCommand.empty() || !m_causeNamed) {
     // Nothing vouches for the stay past the longest test from the hold's start: the driver reads

@@ -4,6 +4,8 @@
 // no status reading stays lost, and an answer that belongs to another request is not taken.
 #include "PowerRunSupport.h"
 
+#include <algorithm>
+
 namespace {
 
 using namespace powerrun;
@@ -44,6 +46,28 @@ TEST_F(CommunicationsBack, AnAnswerOneRequestLateIsNotTakenForTheOneAsked) {
   ASSERT_TRUE(shutdownAt);
   EXPECT_LE(*shutdownAt - failedAt, kOsDelay + 3.0);
   EXPECT_TRUE(OsShutdownStarted());
+}
+
+// A smart unit one request late that refuses the frequency ("NA") at every ask: the refusal comes
+// with the request after it, the init request that puts the unit in its protocol mode among them.
+// That request is asked again and meets its own answer, never given up on the frequency's refusal:
+// when the unit leaves its protocol mode later, it is put back before the communications are lost.
+TEST_F(CommunicationsBack, ARefusalOneRequestLateGivesUpNoInitRequest) {
+  UpsVariant variant;
+  variant.answersOneLate = true;
+  variant.notAvailable = "F";
+  ASSERT_NO_FATAL_FAILURE(Start(variant));
+  Run(60);
+  ASSERT_EQ(State("Communications Lost"), 0);
+  ASSERT_TRUE(simulator->LeaveProtocolMode());
+  const std::size_t sentBefore = line->written.size();
+  Run(30);
+  EXPECT_NE(std::find(line->written.begin() + static_cast<std::ptrdiff_t>(sentBefore), line->written.end(), "Y"),
+            line->written.end())
+      << "the unit was never put back in its protocol mode";
+  EXPECT_EQ(Logged("Communications Lost"), 0u);
+  EXPECT_FALSE(shutdownAt) << "an operating-system shutdown at " << shutdownAt.value_or(0) << " s";
+  EXPECT_FALSE(OsShutdownStarted());
 }
 
 }  // namespace

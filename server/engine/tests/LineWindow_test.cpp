@@ -240,6 +240,69 @@ TEST(LineWindow, TheNominalLineComesOnlyFromALineReadOnTheUtility) {
   }
 }
 
+// A unit whose test began before its line was read on the utility: the line it reads during the
+// test, held fit, tells its nominal line (a frequency fault into the other nominal's window is then
+// one); a nominal line already known is not replaced by a reading on battery.
+TEST(LineWindow, ATestHeldFitTellsANominalLineNotKnownYet) {
+  CSelfTestTransfer transfer = SmartStayWindow();
+  transfer.LowTransferCommand.clear();
+  transfer.HighTransferCommand.clear();
+  CStayReading reading;
+  reading.cause = "S";
+  reading.line = 121.0;
+  reading.frequency = 59.9;
+  CPowerDecision unknown(transfer);
+  EXPECT_EQ(unknown.OnBattery(reading, false), CStayVerdict::Held);
+  EXPECT_EQ(unknown.Window().NominalVolts(), 120.0);
+  EXPECT_EQ(unknown.Window().NominalHertz(), 60.0);
+  reading.frequency = 49.0;
+  EXPECT_EQ(unknown.Fitness(reading), CLineFitness::Unfit) << "49 Hz on a 60 Hz unit";
+  reading.frequency = 60.0;
+  reading.line = 230.0;
+  EXPECT_EQ(unknown.Fitness(reading), CLineFitness::Unfit) << "230 V on a 120 V unit";
+
+  CPowerDecision known(transfer);
+  known.OnUtility();
+  known.OnUtilityLine(230.0, 50.0);
+  known.OnUtility();
+  reading.line = 230.0;
+  reading.frequency = 50.0;
+  EXPECT_EQ(known.OnBattery(reading, false), CStayVerdict::Held);
+  EXPECT_EQ(known.Window().NominalVolts(), 230.0);
+  EXPECT_EQ(known.Window().NominalHertz(), 50.0);
+}
+
+// Only a frequency above zero shows a unit that gives its frequency: one that read zero with its
+// line gone and never a frequency since is judged by its line alone when the frequency is missing
+// later; one that gave a real frequency once leaves the line open without it.
+TEST(LineWindow, AZeroFrequencyWithTheLineGoneIsNoSignThatTheUnitGivesIt) {
+  struct Case {
+    const char* name;
+    double frequencyAtFailure;
+    CLineFitness laterWithoutFrequency;
+  } cases[] = {
+      {"zero with the line gone", 0.0, CLineFitness::Fit},
+      {"a real frequency", 50.0, CLineFitness::Unknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPowerDecision decision(SmartStayWindow());
+    LearnNominal(decision, {230, 50});
+    CStayReading failure;
+    failure.cause = "L";
+    failure.line = c.frequencyAtFailure == 0.0 ? 0.0 : 150.0;
+    failure.frequency = c.frequencyAtFailure;
+    ASSERT_EQ(decision.OnBattery(failure, false), CStayVerdict::PowerFailure);
+    decision.OnUtility();
+    CStayReading test;
+    test.cause = "S";
+    test.line = 230.0;
+    test.lowTransfer = 196.0;
+    test.highTransfer = 253.0;
+    EXPECT_EQ(decision.Fitness(test), c.laterWithoutFrequency);
+  }
+}
+
 // A line of twice the nominal voltage or more is no reading (twice the highest nominal voltage while
 // that is unknown); a frequency of zero from a unit that read zero on the utility is none either,
 // while from any other unit it still shows the line gone.
@@ -299,6 +362,13 @@ TEST(LineWindow, ALineThatCannotBeTrueAndAZeroFrequencyOnTheUtilityAreNoReading)
   EXPECT_EQ(failedBetween.OnBattery(zero, false), CStayVerdict::PowerFailure);
   failedBetween.OnUtility();
   EXPECT_EQ(failedBetween.Fitness(zero), CLineFitness::Unfit);
+  // A unit whose test began before any reading on the utility, reading zero beside a line present:
+  // its zero is no reading either.
+  CPowerDecision zeroBesideLine(transfer);
+  CStayReading test = zero;
+  test.line = 230.0;
+  EXPECT_EQ(zeroBesideLine.OnBattery(test, false), CStayVerdict::Held);
+  EXPECT_EQ(zeroBesideLine.Fitness(zero), CLineFitness::Unknown);
 }
 
 // A transfer point the unit gave once stands for its setting: when it is missing later, a line

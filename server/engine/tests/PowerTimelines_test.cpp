@@ -213,6 +213,9 @@ Unit DrawUnit(SimRandom& random) {
   unit.high = part();
   unit.frequency = part();
   unit.line = random.Below(12) == 0 ? PartAnswer::Na : PartAnswer::Given;
+  // A frequency of zero is impossible only beside a line that reads present: from a unit whose line
+  // cannot be read it is what a line gone shows, until the unit has read it on the utility too.
+  if (unit.line == PartAnswer::Na && unit.frequency == PartAnswer::Implausible) unit.frequency = PartAnswer::Na;
   return unit;
 }
 
@@ -332,10 +335,18 @@ void CheckShutdown(const std::vector<Truth>& truth, std::optional<double> shutdo
   if (shutdownAt) {
     bool unfitThroughout = true;
     double unreadSince = -1;
+    double lastUnread = -1;
     for (const Truth& t : truth) {
       if (t.at >= *shutdownAt - kOsDelay && t.at <= *shutdownAt - pollBound && !t.unfit) unfitThroughout = false;
       if (t.at > *shutdownAt - pollBound) break;
-      unreadSince = t.testUnread ? (unreadSince < 0 ? t.at : unreadSince) : -1;
+      // One test right after another, with less than a status reading's second between them, is
+      // one stay to what the unit shows.
+      if (t.testUnread) {
+        if (unreadSince < 0) unreadSince = t.at;
+        lastUnread = t.at;
+      } else if (unreadSince >= 0 && t.at - lastUnread >= 1.0) {
+        unreadSince = -1;
+      }
     }
     const bool unreadLongEnough = unreadSince >= 0 && *shutdownAt - unreadSince >= kSelfTestLength + kOsDelay - pollBound;
     if (!unfitThroughout && !unreadLongEnough) {
@@ -429,11 +440,12 @@ DecisionRun RunDecision(const Timeline& timeline, double pollBound) {
     const bool onBattery = unfit || testRunning;
     const bool onTest = testRunning && !unfit && cause == 'S';
     const bool hidden = unfit && (fault->kind == 'f' || fault->kind == 'F') && !unit.FrequencyReadable() && cause == 'S';
-    run.truth.push_back({t, unfit, onTest && unit.LineReadable(), onTest && !unit.LineReadable(), hidden});
-    if (set && t >= setAt + kOsDelay) run.shutdownAt = setAt + kOsDelay;
-    if (run.shutdownAt) break;
     const bool gone = std::any_of(timeline.adapterGone.begin(), timeline.adapterGone.end(),
                                   [t](const Window& w) { return t >= w.from && t < w.to; });
+    // A test the unit cannot be heard naming is no test shown: the poll bound runs from its return.
+    run.truth.push_back({t, unfit, onTest && unit.LineReadable() && !gone, onTest && !unit.LineReadable(), hidden});
+    if (set && t >= setAt + kOsDelay) run.shutdownAt = setAt + kOsDelay;
+    if (run.shutdownAt) break;
     if (std::fmod(t, 1.0) != 0.0 || gone) continue;  // a status reading each second
     // The single answer fault that falls due meets this reading.
     const AnswerFault* answerFault = nullptr;
@@ -688,7 +700,7 @@ class PowerTimelineRun : public PowerRun {
         return t >= f.from && t < f.to && (f.kind == 'f' || f.kind == 'F');
       });
       const bool hidden = !r.utilityPresent && frequencyFault && !unit.FrequencyReadable() && simulator->TransferCause() == 'S';
-      truth.push_back({t, !r.utilityPresent, onTest && unit.LineReadable(), onTest && !unit.LineReadable(), hidden});
+      truth.push_back({t, !r.utilityPresent, onTest && unit.LineReadable() && !gone, onTest && !unit.LineReadable(), hidden});
 
       const std::size_t sentBefore = line->written.size();
       Step();
@@ -785,11 +797,22 @@ TEST_P(PowerTimelineSeed, ThePowerPathKeepsItsPromises) {
   ADD_FAILURE() << text;
 }
 
-// Seeds 1 to 60, or the one GW_TIMELINE_SEED names, whatever it is.
+// Seeds 1 to 60 and those a wider sweep found failing once, or the one GW_TIMELINE_SEED names,
+// whatever it is.
 std::vector<std::uint32_t> EndToEndSeeds() {
   if (const std::optional<std::uint32_t> only = OnlySeed()) return {*only};
   std::vector<std::uint32_t> seeds;
   for (std::uint32_t seed = 1; seed <= 60; ++seed) seeds.push_back(seed);
+  // 2031: a unit one request late that never answers u: the frequency's answer comes only with
+  // the request after it, during a test whose cause stays set at 43 Hz. 484, 2312: a test from the panel or the server that began before the line was read on the utility, and
+  // a frequency fault into the other nominal frequency's window (62 Hz on a 50 Hz unit, 49 Hz on
+  // a 60 Hz one) while the unit names its test.
+  // 2428, 2545: a unit one request late that refuses F at every ask, and leaves its protocol mode.
+  // 1034: a unit one request late whose frequency is read in a stay and at once as a data reading,
+  // and the init request after that; the unit leaves its protocol mode.
+  // 1799: "00.00" Hz throughout from a unit whose test began before any reading on the utility,
+  // then L refused once during the test.
+  for (const std::uint32_t seed : {2031u, 484u, 2312u, 2428u, 2545u, 1034u, 1799u}) seeds.push_back(seed);
   return seeds;
 }
 

@@ -111,25 +111,44 @@ TEST_P(OneDroppedAnswer, LeavesTheRequestKnownForEveryLaterTest) {
 INSTANTIATE_TEST_SUITE_P(Request, OneDroppedAnswer, testing::Values("G", "L"));
 
 // A unit that keeps naming its test while its line leaves the window (above the high transfer
-// point, a frequency outside 45..65 Hz, below the low transfer point): a power failure at once,
-// and the operating-system shutdown OSDelay after it.
-class StuckCause : public PowerRun, public testing::WithParamInterface<const char*> {};
+// point, a frequency outside its window, below the low transfer point): a power failure at once,
+// and the operating-system shutdown OSDelay after it. Also on a unit whose every answer comes one
+// request late and that never answers the high transfer point (the frequency's answer then comes
+// only with the request after it, and is still the frequency's), and on a unit whose test began
+// before its line was ever read on the utility (its readings during the test tell its nominal
+// frequency: 62 Hz is outside a 50 Hz unit's window, 49 Hz outside a 60 Hz unit's).
+struct StuckCauseCase {
+  const char* name;
+  char fault;    // 'H' a high line, 'f' a frequency fault, 'B' a brownout
+  double value;  // volts or hertz
+  bool oneLate;
+  const char* silentTo;
+  int hertz;
+  bool testAtStart;
+};
+
+void PrintTo(const StuckCauseCase& c, std::ostream* out) { *out << c.name; }
+
+class StuckCause : public PowerRun, public testing::WithParamInterface<StuckCauseCase> {};
 
 TEST_P(StuckCause, AUnitNamingItsTestWithTheLineUnfitIsAPowerFailure) {
-  const std::string fault = GetParam();
-  UpsVariant variant = TransferringUnit(20);
+  const StuckCauseCase& c = GetParam();
+  UpsVariant variant = TransferringUnit(c.testAtStart ? 120 : 20);
   variant.testCauseKept = true;
   variant.causeStuck = true;
+  variant.answersOneLate = c.oneLate;
+  variant.silentTo = c.silentTo;
+  variant.nominalHertz = c.hertz;
   ASSERT_NO_FATAL_FAILURE(Start(variant));
-  Run(5);
+  if (!c.testAtStart) Run(5);
   ASSERT_TRUE(simulator->StartOwnSelfTest());
   Run(10);
   ASSERT_EQ(State("On Battery"), 0) << "held for the test";
   const double faultAt = Now();
-  const bool started = fault == "high line"   ? simulator->HighLine(269)
-                       : fault == "frequency" ? simulator->FrequencyFault(40)
-                                              : simulator->Brownout(170);
-  ASSERT_TRUE(started) << fault;
+  const bool started = c.fault == 'H'   ? simulator->HighLine(c.value)
+                       : c.fault == 'f' ? simulator->FrequencyFault(c.value)
+                                        : simulator->Brownout(c.value);
+  ASSERT_TRUE(started) << c.fault << " " << c.value;
   Run(20);
   ASSERT_EQ(simulator->TransferCause(), 'S') << "the unit still names its test";
   ASSERT_FALSE(simulator->Readings().utilityPresent);
@@ -140,12 +159,16 @@ TEST_P(StuckCause, AUnitNamingItsTestWithTheLineUnfitIsAPowerFailure) {
   EXPECT_TRUE(OsShutdownStarted());
 }
 
-INSTANTIATE_TEST_SUITE_P(LineFault, StuckCause, testing::Values("high line", "frequency", "brownout"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
-                           std::replace(name.begin(), name.end(), ' ', '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    LineFault, StuckCause,
+    testing::Values(StuckCauseCase{"high_line", 'H', 269, false, "", 50, false},
+                    StuckCauseCase{"frequency", 'f', 40, false, "", 50, false},
+                    StuckCauseCase{"brownout", 'B', 170, false, "", 50, false},
+                    StuckCauseCase{"late_unit_without_u_at_43_Hz", 'f', 43, true, "u", 50, false},
+                    StuckCauseCase{"late_unit_without_u_brownout", 'B', 170, true, "u", 50, false},
+                    StuckCauseCase{"test_from_start_50_Hz_unit_at_62_Hz", 'f', 62, false, "", 50, true},
+                    StuckCauseCase{"test_from_start_60_Hz_unit_at_49_Hz", 'f', 49, false, "", 60, true}),
+    [](const testing::TestParamInfo<StuckCauseCase>& info) { return std::string(info.param.name); });
 
 // A unit whose every answer comes one request late runs a 20-second test with the line present,
 // from its panel or started here: each request of the stay (the cause, the line, the transfer
