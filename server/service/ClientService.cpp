@@ -76,16 +76,23 @@ int CClientService::OpenTcpLink(int port) {
     if (m_listener) return 1;
     if (m_stopping || m_localMode) return 0;
     auto listener = std::make_unique<CListenSocket>(*this);
+    // A client may connect the moment the port listens, and the accept thread takes it on at
+    // once: the link is open for it before then (it is listed once this lock is let go).
+    m_tcpMode = true;
+    {
+      std::lock_guard places(m_placesMutex);
+      m_accepting = true;
+    }
     if (listener->Create(port) && listener->Listen(ListenBacklog())) {
       m_listeningPort = listener->LocalPort();
-      m_tcpMode = true;
-      {
-        std::lock_guard places(m_placesMutex);
-        m_accepting = true;
-      }
       m_listener = std::move(listener);
       if (!m_selfTest.Start([this] { TcpSelfTest(); })) m_host.LogLine("The TCP self-test could not be started");
       return 1;
+    }
+    m_tcpMode = false;
+    {
+      std::lock_guard places(m_placesMutex);
+      m_accepting = false;
     }
     m_host.LogLine("TCP port " + std::to_string(port) + " cannot be listened on");
   }

@@ -103,6 +103,27 @@ class DialogWatch {
   QTimer m_timer;
 };
 
+// Runs `onShow` as each top-level window is shown, from the show itself: a window that comes
+// and goes between two turns of a timer is still seen.
+class ShownWindows : public QObject {
+ public:
+  explicit ShownWindows(std::function<void()> onShow) : m_onShow(std::move(onShow)) {
+    QApplication::instance()->installEventFilter(this);
+  }
+  ~ShownWindows() override { QApplication::instance()->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+      m_onShow();
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> m_onShow;
+};
+
 class ClientProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -829,15 +850,19 @@ TEST_P(ServerLossOrders, OneLossOneSelectSystemAndTheWorkingConnectionStays) {
   std::vector<QPointer<QWidget>> selects;
   int mostShown = 0;
   bool selectWhileHeld = false;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
+  const auto look = [&] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (!IsWindow(w) || !w->isVisible() || QueryWindowId(w) != 173) continue;
       if (std::find(selects.begin(), selects.end(), w) == selects.end()) selects.emplace_back(w);
       if (held && !menuFirst) selectWhileHeld = true;
     }
     mostShown = std::max(mostShown, ShownDialogCount(173));
-  });
+  };
+  // As each comes up (one answered at once may be gone before a timer's next turn), and now and
+  // then for the box's hold.
+  auto shown = std::make_unique<ShownWindows>(look);
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, look);
   watch.start(5);
 
   QPointer<QWidget> mainWindow;
@@ -988,6 +1013,7 @@ TEST_P(ServerLossOrders, OneLossOneSelectSystemAndTheWorkingConnectionStays) {
     PumpUntil([&] { return !held && ShownDialogCount(173) == 0 && (!mainWindow || !mainWindow->isVisible()); }, 60000);
   });
   watch.stop();
+  shown.reset();
   EXPECT_TRUE(finished);
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(selectWhileHeld) << "Select System came while the box waited";
