@@ -46,6 +46,9 @@ void COsShutdown::CheckAhead() {
     std::lock_guard lock(m_mutex);
     if (m_checking) return;
     m_checking = true;
+    // The answer to the question before belongs to another countdown: until this one's comes,
+    // nothing is known, and the shutdown is taken to hold.
+    m_refusal.reset();
     previous = std::move(m_checkThread);
   }
   if (previous.joinable()) previous.join();  // it has given its answer: it ends at once

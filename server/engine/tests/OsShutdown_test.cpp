@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,36 @@ TEST(OsShutdown, ARunRearmedAfterItsOutcomeRunsAgain) {
   shutdown.WaitFinished();
   EXPECT_EQ(started, 2);
   EXPECT_EQ(outcomes, (std::vector<std::string>{"up", "up"}));
+}
+
+// A question asked again forgets the answer before: a refusal the system gave an earlier
+// countdown must not withhold this one's UPS shutdown while its own answer is still coming.
+TEST(OsShutdown, AQuestionAskedAgainKnowsNothingUntilItsOwnAnswerComes) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int asked = 0;
+  bool release = false;
+  COsShutdownSteps steps;
+  steps.shutdownRefusal = [&] {
+    std::unique_lock lock(mutex);
+    if (++asked == 1) return std::string("the system refuses");
+    changed.wait(lock, [&] { return release; });
+    return std::string();
+  };
+  RecordingLog log;
+  COsShutdown shutdown(std::move(steps), &log);
+  shutdown.CheckAhead();
+  shutdown.WaitChecked();
+  EXPECT_EQ(shutdown.KnownRefusal(), std::optional<std::string>("the system refuses"));
+  shutdown.CheckAhead();
+  EXPECT_EQ(shutdown.KnownRefusal(), std::nullopt) << "the earlier countdown's refusal is still taken as known";
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+    changed.notify_all();
+  }
+  shutdown.WaitChecked();
+  EXPECT_EQ(shutdown.KnownRefusal(), std::optional<std::string>(""));
 }
 
 }  // namespace
