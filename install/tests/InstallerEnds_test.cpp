@@ -468,7 +468,13 @@ class InstallerEndsTest : public ::testing::Test {
       }
       // Only the test's stand-ins (whose command lines name the test's folder).
       int SendSignal(pid_t pid, int signal) override {
-        const std::string words = ProcFile("/proc/" + std::to_string(pid) + "/cmdline");
+        // A process in the middle of its exec shows no command line for a moment: read again
+        // before taking it as none of the test's.
+        std::string words = ProcFile("/proc/" + std::to_string(pid) + "/cmdline");
+        for (int tries = 0; words.empty() && Runs(pid) && tries < 200; ++tries) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          words = ProcFile("/proc/" + std::to_string(pid) + "/cmdline");
+        }
         const auto state = StateOf(pid);
         const bool child = state && state->parent == ::getpid();  // its command line may be changing
         if (!child && words.find(m_marks) == std::string::npos) return EPERM;
