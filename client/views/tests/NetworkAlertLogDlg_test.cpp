@@ -75,10 +75,12 @@ class NetworkAlertLogDialog : public ClientWindowTest {
   }
   bool RetrievalEnded() const { return !dialog->Job() && !dialog->List().IsRedrawHeld(); }
   // Reply 151 as the server sends it; the dialog starts a retrieval and asks for the list.
+  // It returns once this retrieval's own request has reached the peer, not an earlier one's.
   void SendLoggingSettings() {
+    const int asked = Count("380,2,0");
     ASSERT_TRUE(peer.Send("151,1,15,1,1,ALPHA||"));
     ASSERT_TRUE(PumpUntil([&] { return dialog->Job() != nullptr; }));
-    ASSERT_TRUE(peer.WaitForMessage("380,2,0"));
+    ASSERT_TRUE(PumpUntil([&] { return Count("380,2,0") > asked; }));
   }
 
   ScriptedPeer peer;
