@@ -73,11 +73,7 @@ TEST_P(PartOfTheWindowNotGiven, TheWholeWindowJudgesTheLine) {
   // The simulated line is unfit, and the unit names its test all the same.
   ASSERT_FALSE(simulator->Readings().utilityPresent);
   ASSERT_EQ(simulator->TransferCause(), 'S');
-  EXPECT_EQ(State("On Battery"), 1);
-  ASSERT_TRUE(shutdownAt) << "no operating-system shutdown";
-  EXPECT_GE(*shutdownAt - faultAt, kOsDelay);
-  EXPECT_LE(*shutdownAt - faultAt, kOsDelay + 2.0);
-  EXPECT_TRUE(OsShutdownStarted());
+  ExpectShutdownAfter(faultAt);
 }
 
 INSTANTIATE_TEST_SUITE_P(

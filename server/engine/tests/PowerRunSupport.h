@@ -115,6 +115,15 @@ class PowerRun : public eventtest::EngineFixture {
     osShutdown.WaitFinished();
     return !Started().empty();
   }
+  // A fault at `faultAt` was acted on: On Battery, and the operating-system shutdown OSDelay
+  // after it, within a poll bound.
+  void ExpectShutdownAfter(double faultAt) {
+    EXPECT_EQ(State("On Battery"), 1);
+    ASSERT_TRUE(shutdownAt) << "no operating-system shutdown";
+    EXPECT_GE(*shutdownAt - faultAt, kOsDelay);
+    EXPECT_LE(*shutdownAt - faultAt, kOsDelay + 2.0);
+    EXPECT_TRUE(OsShutdownStarted());
+  }
   // How often the event log says `text` ("On Battery", "Communications Restored", ...).
   std::size_t Logged(const std::string& text) const {
     const auto texts = EventLogTexts();

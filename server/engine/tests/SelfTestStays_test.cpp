@@ -152,11 +152,7 @@ TEST_P(StuckCause, AUnitNamingItsTestWithTheLineUnfitIsAPowerFailure) {
   Run(20);
   ASSERT_EQ(simulator->TransferCause(), 'S') << "the unit still names its test";
   ASSERT_FALSE(simulator->Readings().utilityPresent);
-  EXPECT_EQ(State("On Battery"), 1);
-  ASSERT_TRUE(shutdownAt) << "no operating-system shutdown";
-  EXPECT_GE(*shutdownAt - faultAt, kOsDelay);
-  EXPECT_LE(*shutdownAt - faultAt, kOsDelay + 2.0);
-  EXPECT_TRUE(OsShutdownStarted());
+  ExpectShutdownAfter(faultAt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
