@@ -1,7 +1,11 @@
 // A stand-in for the service manager that keeps a unit's server running by the unit's own rules,
 // as systemd reads them: the [Service] keys Restart=, RestartSec=, RestartPreventExitStatus=,
 // RestartForceExitStatus= and SuccessExitStatus=, and the [Unit] keys StartLimitIntervalSec= and
-// StartLimitBurst= (systemd's defaults where a key is missing). An end is clean when the program
+// StartLimitBurst= (systemd's defaults where a key is missing); and, given a run folder, the
+// runtime folder of RuntimeDirectory= (its first name) in it: made before each run's start,
+// removed after the last run's end (the manager's stop, or no restart), and after every end that
+// is followed by a restart unless RuntimeDirectoryPreserve= is "restart" or "yes" (which keeps it
+// also after the stop). An end is clean when the program
 // exits with 0 or a status SuccessExitStatus= lists, or dies of SIGHUP, SIGINT, SIGTERM or
 // SIGPIPE (or of a signal SuccessExitStatus= lists); whether it is started again then follows
 // systemd's order: a stop the manager asked for never, RestartPreventExitStatus= never,
@@ -22,6 +26,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -66,6 +71,8 @@ class UnitRules {
         if (key == "RestartPreventExitStatus") AddStatuses(preventStatuses, value);
         if (key == "RestartForceExitStatus") AddStatuses(forceStatuses, value);
         if (key == "SuccessExitStatus") AddStatuses(successStatuses, value);
+        if (key == "RuntimeDirectory") runtimeDirectory = value.substr(0, value.find(' '));
+        if (key == "RuntimeDirectoryPreserve") runtimePreserve = value;
       } else if (section == "[Unit]") {
         if (key == "StartLimitIntervalSec") startLimitIntervalSeconds = std::atof(value.c_str());
         if (key == "StartLimitBurst") startLimitBurst = std::atoi(value.c_str());
@@ -93,6 +100,8 @@ class UnitRules {
   }
 
   std::string restart = "no";
+  std::string runtimeDirectory;
+  std::string runtimePreserve = "no";
   double restartSeconds = 0.1;  // systemd's default RestartSec
   double startLimitIntervalSeconds = 10;
   int startLimitBurst = 5;
@@ -139,12 +148,16 @@ class UnitRules {
 
 class ServiceManagerStandIn {
  public:
+  // `runFolder`: where the unit's runtime folder is made ("": none is).
   ServiceManagerStandIn(UnitRules rules, std::string workingDirectory, std::string program,
-                        std::vector<std::string> environment)
+                        std::vector<std::string> environment, std::string runFolder = {})
       : m_rules(std::move(rules)),
         m_workingDirectory(std::move(workingDirectory)),
         m_program(std::move(program)),
-        m_environment(std::move(environment)) {}
+        m_environment(std::move(environment)),
+        m_runtimeFolder(runFolder.empty() || m_rules.runtimeDirectory.empty()
+                            ? std::string()
+                            : runFolder + "/" + m_rules.runtimeDirectory) {}
 
   // `systemctl start`: the first run.
   void Start() {
@@ -173,7 +186,11 @@ class ServiceManagerStandIn {
     m_outputs += m_current->Output();
     m_current.reset();
     m_lastEnd = ServiceEnd::FromExitCode(code);
-    if (code < 0 || !m_rules.ShallRestart(m_lastEnd)) return false;
+    if (code < 0 || !m_rules.ShallRestart(m_lastEnd)) {
+      RemoveRuntimeFolder(false);
+      return false;
+    }
+    RemoveRuntimeFolder(true);
     m_restartWaits.push_back(m_rules.restartSeconds);
     return Run();
   }
@@ -187,8 +204,12 @@ class ServiceManagerStandIn {
     m_current.reset();
     m_lastEnd = ServiceEnd::FromExitCode(code);
     m_lastEnd.askedByManager = true;
+    RemoveRuntimeFolder(false);
     return code;
   }
+
+  // The unit's runtime folder ("" when the stand-in makes none).
+  const std::string& RuntimeFolder() const { return m_runtimeFolder; }
 
  private:
   // One start, unless the start limit forbids it (the starts are counted on the stand-in's own
@@ -201,7 +222,13 @@ class ServiceManagerStandIn {
     }
     if (m_rules.startLimitIntervalSeconds > 0 && static_cast<int>(m_starts.size()) >= m_rules.startLimitBurst) {
       m_failed = true;
+      RemoveRuntimeFolder(false);
       return false;
+    }
+    if (!m_runtimeFolder.empty()) {
+      std::error_code error;
+      std::filesystem::create_directories(m_runtimeFolder, error);
+      EXPECT_FALSE(error) << m_runtimeFolder << ": " << error.message();
     }
     m_starts.push_back(now);
     m_clock += m_rules.restartSeconds;
@@ -211,10 +238,19 @@ class ServiceManagerStandIn {
     return true;
   }
 
+  // After a run's end: `restarting` when another run follows.
+  void RemoveRuntimeFolder(bool restarting) {
+    if (m_runtimeFolder.empty() || m_rules.runtimePreserve == "yes") return;
+    if (restarting && m_rules.runtimePreserve == "restart") return;
+    std::error_code error;
+    std::filesystem::remove_all(m_runtimeFolder, error);
+  }
+
   UnitRules m_rules;
   std::string m_workingDirectory;
   std::string m_program;
   std::vector<std::string> m_environment;
+  std::string m_runtimeFolder;
   std::unique_ptr<ServerProcess> m_current;
   std::string m_outputs;
   std::deque<double> m_starts;

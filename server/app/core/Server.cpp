@@ -439,12 +439,12 @@ void CServer::ArmTimers() {
 
 bool CServer::GiveUpToSystemService() {
   const std::string why =
-      SystemServiceTakeover(InstalledSystemService(), SerialDevicePath(PortName), ::geteuid());
+      SystemServiceWatchRefusal(InstalledSystemService(), SerialDevicePath(PortName), ::geteuid());
   if (why.empty()) return false;
   // Whatever the power does now: this server's countdown could not shut the machine down, and
   // the service's server takes the port on its next start and acts on what the UPS shows then.
   Log().AppendLogText("Gridwarden Server stops: " + why);
-  if (m_upsGivenUp) m_upsGivenUp();
+  if (m_upsGivenUp) m_upsGivenUp(why);
   return true;
 }
 

@@ -105,9 +105,12 @@ class CServer {
     m_refusalFilter = std::move(filter);
   }
   // What ends the program once a server of a plain user has given its UPS up to the system's
-  // service (SystemServiceTakeover): called once, from a timer thread under the server lock; it
-  // must only ask the program's main thread to Stop. Null: the server logs why and runs on.
-  void SetUpsGivenUpHandler(std::function<void()> handler) { m_upsGivenUp = std::move(handler); }
+  // service (SystemServiceWatchRefusal, given as `why`): called once, from a timer thread under
+  // the server lock; it must only note `why` and ask the program's main thread to Stop. Null: the
+  // server logs why and runs on.
+  void SetUpsGivenUpHandler(std::function<void(const std::string& why)> handler) {
+    m_upsGivenUp = std::move(handler);
+  }
 
   CLogWindow& Log();
   // Shows the operator `text` with the style code `style`; returns the answer.
@@ -220,7 +223,7 @@ class CServer {
   ClientServiceSettings m_serviceSettings;
   std::string m_startFailure;
   std::function<std::optional<std::string>(const std::string& line)> m_refusalFilter;
-  std::function<void()> m_upsGivenUp;
+  std::function<void(const std::string&)> m_upsGivenUp;
 
   // The window's status line, once the program has given one.
   class CStatusForwarder : public ServerStatusDisplay {

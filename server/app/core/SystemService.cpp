@@ -26,25 +26,34 @@ std::string SameDevicePath(const std::string& path) {
   return std::filesystem::path(path).lexically_normal().string();
 }
 
-}  // namespace
-
-std::string SystemServiceUnitPath() {
+std::string SystemRoot() {
   const char* root = std::getenv("GRIDWARDEN_SYSTEM_ROOT");
   std::string prefix = root != nullptr ? root : "";
   while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
-  return prefix + "/etc/systemd/system/" + kSystemServiceUnit;
+  return prefix;
 }
 
-std::optional<CSystemService> InstalledSystemService(const std::string& unitPath) {
+}  // namespace
+
+std::string SystemServiceUnitPath() { return SystemRoot() + "/etc/systemd/system/" + kSystemServiceUnit; }
+
+std::optional<CSystemService> InstalledSystemService(const std::string& unitPath, const std::string& runRoot) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(unitPath, error)) return std::nullopt;
   CSystemService service;
   service.unitPath = unitPath;
+  std::string runtimeFolder;
   std::ifstream unit(unitPath);
   for (std::string line; std::getline(unit, line);) {
     line = Trimmed(line);
     constexpr std::string_view kKey = "WorkingDirectory=";
+    constexpr std::string_view kRuntimeKey = "RuntimeDirectory=";
     if (line.rfind(kKey, 0) == 0) service.serverFolder = Trimmed(line.substr(kKey.size()));
+    // A list of names; the first is enough to see the service's.
+    if (line.rfind(kRuntimeKey, 0) == 0) {
+      const std::string names = Trimmed(line.substr(kRuntimeKey.size()));
+      runtimeFolder = names.substr(0, names.find_first_of(" \t"));
+    }
   }
   // "-/path": the manager's "may be missing" mark.
   if (!service.serverFolder.empty() && service.serverFolder.front() == '-') service.serverFolder.erase(0, 1);
@@ -67,20 +76,19 @@ std::optional<CSystemService> InstalledSystemService(const std::string& unitPath
       break;
     }
   }
+  // Active: its runtime folder is there. A name that climbs out of the run folder is no unit's.
+  if (!runtimeFolder.empty() && runtimeFolder.find("..") == std::string::npos) {
+    const std::string run = runRoot.empty() ? SystemRoot() + "/run" : runRoot;
+    service.active = std::filesystem::is_directory(run + "/" + runtimeFolder, error);
+  }
   return service;
 }
 
 std::string SystemServiceWatchRefusal(const std::optional<CSystemService>& service, const std::string& devicePath,
                                       uid_t uid) {
-  if (!service || uid == 0) return {};
+  if (!service || uid == 0 || !(service->enabled || service->active)) return {};
   if (!service->port.empty() && SameDevicePath(SerialDevicePath(service->port)) != SameDevicePath(devicePath)) return {};
   return "the UPS on " + devicePath + " is watched by the system's service " + kSystemServiceUnit + " (" +
          service->unitPath + "), whose server shuts the machine down at the end of a power failure; this server " +
          "runs as a plain user (uid " + std::to_string(uid) + ") and leaves the UPS to it.";
-}
-
-std::string SystemServiceTakeover(const std::optional<CSystemService>& service, const std::string& devicePath,
-                                  uid_t uid) {
-  if (!service || !service->enabled) return {};
-  return SystemServiceWatchRefusal(service, devicePath, uid);
 }

@@ -67,7 +67,7 @@ int RunHeadlessServer(const std::string& logFile) {
   CStartRefusals refusals(StartRefusalsPath());
   app.Server().SetStartRefusalFilter([&refusals](const std::string& line) { return refusals.Refused(line); });
   // The system's service has come for the UPS: the server stops as on SIGTERM.
-  app.Server().SetUpsGivenUpHandler([] { CStopSignals::AskStop(); });
+  app.Server().SetUpsGivenUpHandler([](const std::string&) { CStopSignals::AskStop(); });
   if (app.Run() != 1) return EXIT_SERVER_FAILED;  // the server has logged why, or said it before
   refusals.Started();
   // Only a server that runs shares the network-alert directory and clears the shutdown mark:

@@ -35,9 +35,10 @@ TEST(SystemService, APlainUsersServerLeavesTheServicesUpsAndOnlyThat) {
   const std::string device = dir.Write("ttyUPS", "");
   const std::string link = dir.File("by-id-UPS");
   std::filesystem::create_symlink(device, link);
-  const CSystemService service{"/etc/systemd/system/gwserver.service", "/opt/gridwarden/Server", device};
-  const CSystemService unknownPort{"/etc/systemd/system/gwserver.service", "/opt/gridwarden/Server", ""};
-  const CSystemService com2{"/etc/systemd/system/gwserver.service", "/opt/gridwarden/Server", "COM2"};
+  // Enabled, so that only the UPS decides.
+  const CSystemService service{"/etc/systemd/system/gwserver.service", "/opt/gridwarden/Server", device, true};
+  const CSystemService unknownPort{"/etc/systemd/system/gwserver.service", "/opt/gridwarden/Server", "", true};
+  const CSystemService com2{"/etc/systemd/system/gwserver.service", "/opt/gridwarden/Server", "COM2", true};
   const struct {
     const char* what;
     std::optional<CSystemService> service;
@@ -53,7 +54,7 @@ TEST(SystemService, APlainUsersServerLeavesTheServicesUpsAndOnlyThat) {
       {"a port the service's settings do not tell", unknownPort, dir.File("ttyOther"), 1000, true},
       {"COM2 is /dev/ttyS1", com2, "/dev/ttyS1", 1000, true},
       {"COM2 is not /dev/ttyS2", com2, "/dev/ttyS2", 1000, false},
-      {"a device not there yet", CSystemService{"u", "f", dir.File("late")}, dir.File("./late"), 1000, true},
+      {"a device not there yet", CSystemService{"u", "f", dir.File("late"), true}, dir.File("./late"), 1000, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -67,47 +68,86 @@ TEST(SystemService, APlainUsersServerLeavesTheServicesUpsAndOnlyThat) {
   }
 }
 
-// A running server of a plain user gives its UPS up only to a service that its manager runs:
-// the unit is enabled (linked from a target's wants or requires folder beside it), and names
-// that UPS; a unit installed but not enabled may never run, and the server keeps the UPS.
-TEST(SystemService, ARunningUsersServerGivesItsUpsUpOnlyToAnEnabledServiceOfThatUps) {
+// A plain user's server leaves its UPS (does not start on it, or gives it up while it runs) only
+// to a service that watches that UPS now or will: the unit is enabled (linked from a target's
+// wants or requires folder beside it), or active (its runtime folder is there, also when it was
+// started by hand). A unit installed but neither may never run: the user's server keeps the UPS
+// rather than leave it unwatched.
+TEST(SystemService, AUsersServerLeavesTheUpsOnlyToAServiceThatIsEnabledOrActiveForThatUps) {
   const struct {
     const char* what;
-    const char* link;  // where the unit is linked from, beside it; none: nullptr
+    bool installed;
+    const char* link;         // where the unit is linked from, beside it; none: nullptr
+    bool namesRuntime;        // the unit has RuntimeDirectory=gridwarden
+    bool runtimeThere;        // <run>/gridwarden is a folder
     bool sameUps;
     uid_t uid;
     bool enabled;
-    bool givesUp;
+    bool active;
+    bool leaves;
   } cases[] = {
-      {"not enabled", nullptr, true, 1000, false, false},
-      {"wanted by the multi-user target", "multi-user.target.wants", true, 1000, true, true},
-      {"required by another target", "graphical.target.requires", true, 1000, true, true},
-      {"a folder of another kind", "multi-user.target.d", true, 1000, false, false},
-      {"enabled, another UPS", "multi-user.target.wants", false, 1000, true, false},
-      {"enabled, a root server", "multi-user.target.wants", true, 0, true, false},
+      {"no unit", false, nullptr, false, false, true, 1000, false, false, false},
+      {"no unit, a runtime folder left", false, nullptr, false, true, true, 1000, false, false, false},
+      {"installed, neither enabled nor active", true, nullptr, true, false, true, 1000, false, false, false},
+      {"installed, no runtime folder named", true, nullptr, false, false, true, 1000, false, false, false},
+      {"a folder of that name, the unit names none", true, nullptr, false, true, true, 1000, false, false, false},
+      {"wanted by the multi-user target", true, "multi-user.target.wants", true, false, true, 1000, true, false, true},
+      {"required by another target", true, "graphical.target.requires", true, false, true, 1000, true, false, true},
+      {"a folder of another kind", true, "multi-user.target.d", true, false, true, 1000, false, false, false},
+      {"active, started by hand", true, nullptr, true, true, true, 1000, false, true, true},
+      {"enabled and active", true, "multi-user.target.wants", true, true, true, 1000, true, true, true},
+      {"enabled, another UPS", true, "multi-user.target.wants", true, false, false, 1000, true, false, false},
+      {"active, another UPS", true, nullptr, true, true, false, 1000, false, true, false},
+      {"enabled, a root server", true, "multi-user.target.wants", true, false, true, 0, true, false, false},
+      {"active, a root server", true, nullptr, true, true, true, 0, false, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     gw::test::TempDir dir;
     const std::string device = dir.Write("ttyUPS", "");
     dir.Write("opt/Server/Server.ini", "[Communications]\r\nPort=" + device + "\r\n");
-    const std::string unit =
-        dir.Write("units/gwserver.service", "[Service]\nWorkingDirectory=" + dir.File("opt/Server") + "\n");
+    const std::string unit = dir.File("units/gwserver.service");
+    if (c.installed) {
+      dir.Write("units/gwserver.service", "[Service]\nWorkingDirectory=" + dir.File("opt/Server") + "\n" +
+                                              (c.namesRuntime ? "RuntimeDirectory=gridwarden\n" : "") +
+                                              "RuntimeDirectoryPreserve=restart\n");
+    }
     if (c.link != nullptr) {
       std::filesystem::create_directories(dir.File(std::string("units/") + c.link));
       std::filesystem::create_symlink(unit, dir.File(std::string("units/") + c.link + "/gwserver.service"));
     }
-    const auto service = InstalledSystemService(unit);
-    ASSERT_TRUE(service);
-    EXPECT_EQ(service->enabled, c.enabled);
+    std::filesystem::create_directories(dir.File("run"));
+    if (c.runtimeThere) std::filesystem::create_directories(dir.File("run/gridwarden"));
+    const auto service = InstalledSystemService(unit, dir.File("run"));
+    ASSERT_EQ(service.has_value(), c.installed);
+    if (service) {
+      EXPECT_EQ(service->enabled, c.enabled);
+      EXPECT_EQ(service->active, c.active);
+    }
     const std::string held = c.sameUps ? device : dir.Write("ttyOther", "");
-    const std::string why = SystemServiceTakeover(service, held, c.uid);
-    EXPECT_EQ(!why.empty(), c.givesUp) << why;
-    if (c.givesUp) {
-      EXPECT_EQ(why, SystemServiceWatchRefusal(service, held, c.uid));
+    const std::string why = SystemServiceWatchRefusal(service, held, c.uid);
+    EXPECT_EQ(!why.empty(), c.leaves) << why;
+    if (c.leaves) {
+      EXPECT_NE(why.find("the UPS on " + held + " is watched by the system's service gwserver.service (" + unit + ")"),
+                std::string::npos)
+          << why;
     }
   }
-  EXPECT_EQ(SystemServiceTakeover(std::nullopt, "/dev/ttyS0", 1000), "");
+}
+
+// The run folder is below the system root, as the unit's folder is.
+TEST(SystemService, ItsRuntimeFolderIsLookedForBelowTheSystemRoot) {
+  gw::test::TempDir dir;
+  gw::test::ScopedEnv root("GRIDWARDEN_SYSTEM_ROOT", dir.Path() + "/");
+  EXPECT_EQ(SystemServiceUnitPath(), dir.File("etc/systemd/system/gwserver.service"));
+  dir.Write("etc/systemd/system/gwserver.service", "[Service]\nRuntimeDirectory= gridwarden other\n");
+  ASSERT_TRUE(InstalledSystemService());
+  EXPECT_FALSE(InstalledSystemService()->active);
+  std::filesystem::create_directories(dir.File("run/gridwarden"));
+  EXPECT_TRUE(InstalledSystemService()->active);
+  // A name that would climb out of the run folder is no service's.
+  dir.Write("etc/systemd/system/gwserver.service", "[Service]\nRuntimeDirectory=../run/gridwarden\n");
+  EXPECT_FALSE(InstalledSystemService()->active);
 }
 
 }  // namespace

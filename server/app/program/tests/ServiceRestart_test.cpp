@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <pwd.h>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +46,25 @@ bool HasOpen(pid_t pid, const std::string& path) {
 
 UnitRules ShippedUnitRules() { return UnitRules(gw::test::ReadWholeFile(GW_SERVER_UNIT_PATH)); }
 
+// The shipped unit as the installer writes it below the scratch system root `system`, for the
+// installation whose server runs in `serverFolder`; `enabled`: linked from the multi-user
+// target's wants folder, as enabling it makes. The unit's path.
+std::string InstallUnit(gw::test::TempDir& system, const std::string& serverFolder, bool enabled) {
+  std::istringstream shipped(gw::test::ReadWholeFile(GW_SERVER_UNIT_PATH));
+  std::string text;
+  for (std::string line; std::getline(shipped, line);) {
+    if (line.rfind("WorkingDirectory=", 0) == 0) line = "WorkingDirectory=" + serverFolder;
+    if (line.rfind("ExecStart=", 0) == 0) line = std::string("ExecStart=") + GWSERVER_PATH + " --headless";
+    text += line + "\n";
+  }
+  const std::string unit = system.Write("etc/systemd/system/gwserver.service", text);
+  if (enabled) {
+    fs::create_directories(system.File("etc/systemd/system/multi-user.target.wants"));
+    fs::create_symlink(unit, system.File("etc/systemd/system/multi-user.target.wants/gwserver.service"));
+  }
+  return unit;
+}
+
 // The root's installation of the end-to-end tests, run as the unit runs it: with a runtime folder
 // of its own, on the simulated UPS's terminal.
 class ServiceRestart : public ::testing::Test {
@@ -56,9 +76,20 @@ class ServiceRestart : public ::testing::Test {
     fs::create_directories(m_install.File("run/gridwarden"));
   }
 
-  ServiceManagerStandIn Service() {
+  // The unit's runtime folder is made in `runFolder` (the system root's "run", where a user's
+  // server looks for it), or in the installation's own.
+  ServiceManagerStandIn Service(const std::string& runFolder = {}) {
+    const std::string run = runFolder.empty() ? m_install.File("run") : runFolder;
     return ServiceManagerStandIn(ShippedUnitRules(), m_install.ServerDirectory(), GWSERVER_PATH,
-                                 {"RUNTIME_DIRECTORY=" + m_install.File("run/gridwarden")});
+                                 {"RUNTIME_DIRECTORY=" + run + "/gridwarden"}, run);
+  }
+
+  // The service's settings may be read by every user, as an installation's are.
+  void LetUsersReadTheServicesSettings() {
+    for (const std::string& path : {fs::path(m_install.File("install")).parent_path().string(),
+                                    m_install.File("install"), m_install.ServerDirectory()})
+      ::chmod(path.c_str(), 0755);
+    ::chmod((m_install.ServerDirectory() + "/Server.ini").c_str(), 0644);
   }
 
   // The unit's server runs and watches the UPS (the fixture's, or the one on `port`): it said so,
@@ -244,41 +275,64 @@ TEST_F(ServiceRestart, AServiceKeptFromItsPortTakesTheUpsOnceTheHolderHasEnded) 
 }
 
 // The system's service installed (its unit names the installation whose Server.ini names this
-// UPS), a plain user's server on the same UPS port gives way to it: started first, it does not
-// start and says which service watches the UPS; the service's server then takes the UPS at its
-// first start. Its port found held by another, the service's server names the holder.
-TEST_F(ServiceRestart, APlainUsersServerLeavesTheUpsToTheInstalledService) {
+// UPS): a plain user's server on the same UPS port gives way to it only when the service is
+// enabled or active, since a unit that is neither may never run. Installed but neither, the
+// user's server starts and watches the UPS. Enabled, a user's server started first does not start
+// and says which service watches the UPS; the service's server then takes the UPS at its first
+// start. Started by hand (active, not enabled), the service keeps a user's server from the UPS
+// from its first start to its stop.
+TEST_F(ServiceRestart, APlainUsersServerLeavesTheUpsOnlyToAServiceThatIsEnabledOrActive) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root's service and another user: run as root";
   gw::test::TempDir system;
   ::chmod(system.Path().c_str(), 0755);
-  const std::string unit = system.Write("etc/systemd/system/gwserver.service",
-                                        "[Service]\nWorkingDirectory=" + m_install.ServerDirectory() +
-                                            "\nExecStart=" + GWSERVER_PATH + " --headless\n");
-  // The service's settings may be read by every user, as an installation's are.
-  for (const std::string& path : {std::filesystem::path(m_install.File("install")).parent_path().string(),
-                                  m_install.File("install"), m_install.ServerDirectory()})
-    ::chmod(path.c_str(), 0755);
-  ::chmod((m_install.ServerDirectory() + "/Server.ini").c_str(), 0644);
-  UserInstallation home(m_ups.Port(), "q1line", gw::test::ReadWholeFile(m_install.File("install/Drivers/q1line.drv")));
-  const auto user = home.Start({"GRIDWARDEN_SYSTEM_ROOT=" + system.Path()});
-  EXPECT_EQ(user->WaitForExit(), 1) << user->Output();
-  EXPECT_NE(user->Output().find("Gridwarden Server cannot start: the UPS on " + m_ups.Port() +
-                                " is watched by the system's service gwserver.service (" + unit + ")"),
-            std::string::npos)
-      << user->Output();
-  EXPECT_FALSE(HasOpen(user->Pid(), m_ups.Port()));
+  LetUsersReadTheServicesSettings();
+  const std::string driver = gw::test::ReadWholeFile(m_install.File("install/Drivers/q1line.drv"));
+  const std::string systemRoot = "GRIDWARDEN_SYSTEM_ROOT=" + system.Path();
+  const std::string watched = "Gridwarden Server cannot start: the UPS on " + m_ups.Port() +
+                              " is watched by the system's service gwserver.service (";
+  {
+    SCOPED_TRACE("installed, neither enabled nor active");
+    InstallUnit(system, m_install.ServerDirectory(), false);
+    UserInstallation home(m_ups.Port(), "q1line", driver);
+    const auto user = home.Start({systemRoot});
+    ASSERT_TRUE(user->WaitForOutput("Gridwarden Server running")) << user->Output();
+    EXPECT_TRUE(HasOpen(user->Pid(), m_ups.Port()));
+    EXPECT_EQ(user->Output().find("watched by the system's service"), std::string::npos) << user->Output();
+    EXPECT_EQ(user->Stop(), 0) << user->Output();
+  }
+  {
+    SCOPED_TRACE("started by hand");
+    ServiceManagerStandIn service = Service(system.File("run"));
+    service.Start();
+    ASSERT_NO_FATAL_FAILURE(ExpectWatching(service));
+    UserInstallation home(m_ups.Port(), "q1line", driver);
+    const auto user = home.Start({systemRoot});
+    EXPECT_EQ(user->WaitForExit(), 1) << user->Output();
+    EXPECT_NE(user->Output().find(watched), std::string::npos) << user->Output();
+    EXPECT_EQ(user->Output().find("is held by"), std::string::npos) << user->Output();
+    EXPECT_EQ(service.Stop(), 0) << service.Output();
+  }
+  {
+    SCOPED_TRACE("enabled");
+    const std::string unit = InstallUnit(system, m_install.ServerDirectory(), true);
+    UserInstallation home(m_ups.Port(), "q1line", driver);
+    const auto user = home.Start({systemRoot});
+    EXPECT_EQ(user->WaitForExit(), 1) << user->Output();
+    EXPECT_NE(user->Output().find(watched + unit + ")"), std::string::npos) << user->Output();
+    EXPECT_FALSE(HasOpen(user->Pid(), m_ups.Port()));
 
-  ServiceManagerStandIn service = Service();
-  service.Start();
-  ASSERT_NO_FATAL_FAILURE(ExpectWatching(service));
-  EXPECT_EQ(service.Starts(), 1);
-  EXPECT_EQ(service.Stop(), 0) << service.Output();
+    ServiceManagerStandIn service = Service(system.File("run"));
+    service.Start();
+    ASSERT_NO_FATAL_FAILURE(ExpectWatching(service));
+    EXPECT_EQ(service.Starts(), 1);
+    EXPECT_EQ(service.Stop(), 0) << service.Output();
+  }
 
   // A user's server on another UPS than the service's is none of its business.
   gw::test::SimulatedUpsProcess other;
   ASSERT_FALSE(other.Port().empty());
-  UserInstallation elsewhere(other.Port(), "q1line", gw::test::ReadWholeFile(m_install.File("install/Drivers/q1line.drv")));
-  const auto own = elsewhere.Start({"GRIDWARDEN_SYSTEM_ROOT=" + system.Path()});
+  UserInstallation elsewhere(other.Port(), "q1line", driver);
+  const auto own = elsewhere.Start({systemRoot});
   EXPECT_TRUE(own->WaitForOutput("Gridwarden Server running")) << own->Output();
   EXPECT_EQ(own->Stop(), 0) << own->Output();
 }
@@ -290,12 +344,12 @@ TEST_F(ServiceRestart, ADeviceThatAppearsLateIsTheServicesAndItsWaitIsSaidOnce) 
   if (::geteuid() != 0) GTEST_SKIP() << "needs root's service and another user: run as root";
   gw::test::TempDir system;
   ::chmod(system.Path().c_str(), 0755);
-  system.Write("etc/systemd/system/gwserver.service", "[Service]\nWorkingDirectory=" + m_install.ServerDirectory() + "\n");
+  InstallUnit(system, m_install.ServerDirectory(), true);
   gw::test::TempDir devices;
   ::chmod(devices.Path().c_str(), 0755);
   const std::string adapter = devices.File("ttyUSB-UPS");
   m_install.WriteSettings("q1line", adapter, 100);
-  ServiceManagerStandIn service = Service();
+  ServiceManagerStandIn service = Service(system.File("run"));
   service.Start();
   ASSERT_NE(service.Current(), nullptr);
   ASSERT_TRUE(service.Current()->WaitForOutput("Gridwarden Server running")) << service.Output();
@@ -320,24 +374,31 @@ TEST_F(ServiceRestart, ADeviceThatAppearsLateIsTheServicesAndItsWaitIsSaidOnce) 
 }
 
 // A plain user's server holds the UPS port, and then the system's service comes for the same UPS
-// (installed and enabled, as its installation does) while the server runs: with the power on, and
+// while the server runs: installed and enabled, as its installation does, with the power on and
 // during a power failure whose shutdown countdown the user's server runs (a countdown that could
-// never shut the machine down). The user's server gives the UPS up: it says once which service
-// watches the UPS, tells its clients that it exits, and closes the port; the service's manager
-// tries again after RestartSec, its server takes the port and sees the power fail.
+// never shut the machine down); or installed but not enabled, and started by hand. The user's
+// server gives the UPS up: it says once which service watches the UPS, tells its clients that it
+// exits, and closes the port; the service's manager tries again after RestartSec, its server
+// takes the port and sees the power fail.
 TEST_F(ServiceRestart, ARunningUsersServerGivesItsUpsUpToTheServiceThatCameAfterIt) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root's service and another user: run as root";
-  for (const bool failing : {false, true}) {
-    SCOPED_TRACE(failing ? "a power failure under way" : "the power on");
+  const struct {
+    const char* what;
+    bool failing;
+    bool enabled;
+  } cases[] = {
+      {"enabled, the power on", false, true},
+      {"enabled, a power failure under way", true, true},
+      {"started by hand, not enabled", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool failing = c.failing;
     gw::test::SimulatedUpsProcess ups;
     ASSERT_FALSE(ups.Port().empty());
     m_install.WriteSettings("q1line", ups.Port(), 100);
     fs::remove_all(m_install.ServerDirectory() + "/q1line/Event");
-    // The service's settings may be read by every user, as an installation's are.
-    for (const std::string& path : {fs::path(m_install.File("install")).parent_path().string(),
-                                    m_install.File("install"), m_install.ServerDirectory()})
-      ::chmod(path.c_str(), 0755);
-    ::chmod((m_install.ServerDirectory() + "/Server.ini").c_str(), 0644);
+    LetUsersReadTheServicesSettings();
 
     // The user's driver shuts the machine down 600 s into a power failure.
     std::string driver = gw::test::ReadWholeFile(m_install.File("install/Drivers/q1line.drv"));
@@ -363,14 +424,9 @@ TEST_F(ServiceRestart, ARunningUsersServerGivesItsUpsUpToTheServiceThatCameAfter
       ASSERT_FALSE(notice.empty()) << "no countdown ran\n" << monitor.Transcript();
     }
 
-    // Installed and enabled while the user's server runs.
-    const std::string unit = system.Write("etc/systemd/system/gwserver.service",
-                                          "[Service]\nWorkingDirectory=" + m_install.ServerDirectory() +
-                                              "\nExecStart=" + GWSERVER_PATH + " --headless\n\n[Install]\n"
-                                              "WantedBy=multi-user.target\n");
-    fs::create_directories(system.File("etc/systemd/system/multi-user.target.wants"));
-    fs::create_symlink(unit, system.File("etc/systemd/system/multi-user.target.wants/gwserver.service"));
-    ServiceManagerStandIn service = Service();
+    // Installed (and enabled) while the user's server runs, and started.
+    const std::string unit = InstallUnit(system, m_install.ServerDirectory(), c.enabled);
+    ServiceManagerStandIn service = Service(system.File("run"));
     service.Start();
     // Each refused run is followed by the next after RestartSec, as the manager does; a hang
     // guard bounds the wait.

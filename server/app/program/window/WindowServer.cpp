@@ -8,6 +8,7 @@
 #include "platform/gui/Window.h"
 #include "server/engine/InstallLayout.h"
 #include "server/app/core/ServerApp.h"
+#include "server/app/program/ServerEnding.h"
 #include "server/app/program/ServerInstance.h"
 #include "server/app/program/ServerStartup.h"
 #include "server/app/program/ServerStrings.h"
@@ -77,8 +78,12 @@ int RunWindowServer(int argc, char** argv) {
   server.SetLog(&log);
   server.SetMessageDisplay(&messages);
   server.SetStatusDisplay(&status);
-  // The system's service has come for the UPS: the program ends as on its Exit.
-  server.SetUpsGivenUpHandler([] { CStopSignals::AskStop(); });
+  // The system's service has come for the UPS: the program ends as on its Exit, and says why.
+  CServerEnding ending;
+  server.SetUpsGivenUpHandler([&ending](const std::string& why) {
+    ending.UpsGivenUp(why);
+    CStopSignals::AskStop();
+  });
   std::atomic<bool> started{false};
   std::atomic<bool> running{false};
   std::thread worker([&] {
@@ -103,6 +108,7 @@ int RunWindowServer(int argc, char** argv) {
     QObject::connect(stopWatch.get(), &QSocketNotifier::activated, [&] {
       const int signal = stopSignals.Take();
       if (signal <= 0) return;
+      ending.Signal(signal);
       if (signal == SIGHUP) {
         // The terminal it was started from closed, or a hangup was sent: the window and the
         // server go on.
@@ -123,5 +129,10 @@ int RunWindowServer(int argc, char** argv) {
   // The operator's Exit or a stop signal: the clients hear the server go (rather than keep its
   // last values until their keep-alive gives up) and the event log says it stopped.
   if (running) app.Stop();
+  // Only now, with the UPS port closed for the service to take: the box waits for the operator.
+  if (const std::string notice = ending.Notice(); !notice.empty()) {
+    std::fprintf(stderr, "%s\n", notice.c_str());
+    messages.DisplayMessage(notice, MESSAGE_STYLE_WARNING);
+  }
   return code;
 }
