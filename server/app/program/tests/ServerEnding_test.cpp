@@ -1,5 +1,5 @@
 // What the windowed server tells its operator as it ends, after any order of what ended it.
-#include "server/app/program/ServerEnding.h"
+#include "server/app/program/window/ServerEnding.h"
 #include "server/app/program/StopSignals.h"
 
 #include <gtest/gtest.h>

@@ -198,20 +198,21 @@ class UserInstallation {
                               fs::perms::others_read | fs::perms::others_exec);
   }
 
-  // Starts the installation's server as the user, with `environment` added to its own; everything
-  // of the home becomes the user's first.
-  std::unique_ptr<gw::test::ServerProcess> Start(const std::vector<std::string>& environment = {}) {
+  // Starts the installation's server as the user, with `environment` added to its own, without a
+  // display or (`windowed`) with its window; everything of the home becomes the user's first.
+  std::unique_ptr<gw::test::ServerProcess> Start(const std::vector<std::string>& environment = {},
+                                                 bool windowed = false) {
     for (const auto& entry : fs::recursive_directory_iterator(m_home.Path())) {
       EXPECT_EQ(::lchown(entry.path().c_str(), kUser, kUser), 0) << entry.path();
     }
     EXPECT_EQ(::chown(m_home.Path().c_str(), kUser, kUser), 0);
     ::chmod(m_home.Path().c_str(), 0755);
     const char* path = std::getenv("PATH");
+    std::vector<std::string> words{"--reuid=" + std::to_string(kUser), "--regid=" + std::to_string(kUser),
+                                   "--clear-groups", GWSERVER_PATH};
+    if (!windowed) words.push_back("--headless");
     return std::make_unique<gw::test::ServerProcess>(
-        ServerFolder(),
-        std::vector<std::string>{"--reuid=" + std::to_string(kUser), "--regid=" + std::to_string(kUser),
-                                 "--clear-groups", GWSERVER_PATH, "--headless"},
-        "/usr/bin/setpriv",
+        ServerFolder(), words, "/usr/bin/setpriv",
         [&] {
           std::vector<std::string> variables{"GRIDWARDEN_PROFILE=" + m_profile, "HOME=" + m_home.Path(),
                                              "XDG_RUNTIME_DIR=" + m_home.File("runtime"),
@@ -459,6 +460,43 @@ TEST_F(ServiceRestart, ARunningUsersServerGivesItsUpsUpToTheServiceThatCameAfter
     EXPECT_NE(m_install.EventLog("q1line").find("On Battery"), std::string::npos) << service.Output();
     EXPECT_EQ(service.Stop(), 0) << service.Output();
   }
+}
+
+// A plain user's server with its window gives its UPS up to the service started for the same
+// UPS: the window goes, and the operator is told why in a box (and where the program was started
+// from), only once the port is closed for the service to take.
+TEST_F(ServiceRestart, AWindowedUsersServerThatGivesItsUpsUpSaysWhyInABox) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root's service and another user: run as root";
+  LetUsersReadTheServicesSettings();
+  gw::test::TempDir system;
+  ::chmod(system.Path().c_str(), 0755);
+  UserInstallation home(m_ups.Port(), "q1line", gw::test::ReadWholeFile(m_install.File("install/Drivers/q1line.drv")));
+  const auto user = home.Start({"GRIDWARDEN_SYSTEM_ROOT=" + system.Path()}, true);
+  const auto held = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!HasOpen(user->Pid(), m_ups.Port()) && user->Running() && std::chrono::steady_clock::now() < held) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(HasOpen(user->Pid(), m_ups.Port())) << user->WaitForExit() << user->Output();
+
+  const std::string unit = InstallUnit(system, m_install.ServerDirectory(), true);
+  ServiceManagerStandIn service = Service(system.File("run"));
+  service.Start();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (service.Current() != nullptr && !service.Current()->WaitForOutput("Gridwarden Server running") &&
+         std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(ShippedUnitRules().restartSeconds));
+    ASSERT_TRUE(service.CollectEnd()) << service.Output();
+  }
+  ASSERT_NO_FATAL_FAILURE(ExpectWatching(service));
+
+  // The box waits for its answer; the same words went where the program was started from.
+  const std::string why = "Gridwarden Server stops: the UPS on " + m_ups.Port() +
+                          " is watched by the system's service gwserver.service (" + unit + ")";
+  EXPECT_TRUE(user->WaitForOutput(why)) << user->Output();
+  EXPECT_TRUE(user->Running());
+  EXPECT_FALSE(HasOpen(user->Pid(), m_ups.Port()));
+  EXPECT_EQ(user->Stop(SIGKILL), 128 + SIGKILL);
+  EXPECT_EQ(service.Stop(), 0) << service.Output();
 }
 
 // A root server started by a relative path ("./gwserver", in its folder) runs under its full

@@ -8,7 +8,7 @@
 #include "platform/gui/Window.h"
 #include "server/engine/InstallLayout.h"
 #include "server/app/core/ServerApp.h"
-#include "server/app/program/ServerEnding.h"
+#include "server/app/program/window/ServerEnding.h"
 #include "server/app/program/ServerInstance.h"
 #include "server/app/program/ServerStartup.h"
 #include "server/app/program/ServerStrings.h"

@@ -1,6 +1,6 @@
 #include "ServerEnding.h"
 
-#include "StopSignals.h"
+#include "server/app/program/StopSignals.h"
 
 #include <csignal>
 

@@ -7,7 +7,7 @@
 // there to answer a box, and the session may be ending: none is shown.
 //
 // Any thread: the server's timer thread tells the giving up, the main thread the signals and then
-// asks what to say.
+// asks what to say. No Qt: the window code only shows what it says.
 #pragma once
 
 #include <mutex>
