@@ -84,6 +84,19 @@ class ServiceRestart : public ::testing::Test {
                                  {"RUNTIME_DIRECTORY=" + run + "/gridwarden"}, run);
   }
 
+  // The service's server, refused while another holds its port, ends up watching the UPS: each
+  // refused run is followed by the next after RestartSec, as the manager does; a hang guard
+  // bounds the wait.
+  void ExpectWatchingOnceFree(ServiceManagerStandIn& service, const std::string& port = {}) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (service.Current() != nullptr && !service.Current()->WaitForOutput("Gridwarden Server running") &&
+           std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(ShippedUnitRules().restartSeconds));
+      ASSERT_TRUE(service.CollectEnd()) << service.Output();
+    }
+    ExpectWatching(service, port);
+  }
+
   // The service's settings may be read by every user, as an installation's are.
   void LetUsersReadTheServicesSettings() {
     for (const std::string& path : {fs::path(m_install.File("install")).parent_path().string(),
@@ -429,15 +442,7 @@ TEST_F(ServiceRestart, ARunningUsersServerGivesItsUpsUpToTheServiceThatCameAfter
     const std::string unit = InstallUnit(system, m_install.ServerDirectory(), c.enabled);
     ServiceManagerStandIn service = Service(system.File("run"));
     service.Start();
-    // Each refused run is followed by the next after RestartSec, as the manager does; a hang
-    // guard bounds the wait.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (service.Current() != nullptr && !service.Current()->WaitForOutput("Gridwarden Server running") &&
-           std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::duration<double>(ShippedUnitRules().restartSeconds));
-      ASSERT_TRUE(service.CollectEnd()) << service.Output();
-    }
-    ASSERT_NO_FATAL_FAILURE(ExpectWatching(service, ups.Port()));
+    ASSERT_NO_FATAL_FAILURE(ExpectWatchingOnceFree(service, ups.Port()));
 
     // The user's server ended in order, and said why once.
     EXPECT_EQ(user->WaitForExit(), 0) << user->Output();
@@ -481,13 +486,7 @@ TEST_F(ServiceRestart, AWindowedUsersServerThatGivesItsUpsUpSaysWhyInABox) {
   const std::string unit = InstallUnit(system, m_install.ServerDirectory(), true);
   ServiceManagerStandIn service = Service(system.File("run"));
   service.Start();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (service.Current() != nullptr && !service.Current()->WaitForOutput("Gridwarden Server running") &&
-         std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(ShippedUnitRules().restartSeconds));
-    ASSERT_TRUE(service.CollectEnd()) << service.Output();
-  }
-  ASSERT_NO_FATAL_FAILURE(ExpectWatching(service));
+  ASSERT_NO_FATAL_FAILURE(ExpectWatchingOnceFree(service));
 
   // The box waits for its answer; the same words went where the program was started from.
   const std::string why = "Gridwarden Server stops: the UPS on " + m_ups.Port() +
