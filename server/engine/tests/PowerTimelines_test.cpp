@@ -40,6 +40,7 @@ using namespace powerrun;
 
 constexpr double kOsDelay = 10.0;
 constexpr double kSelfTestLength = 30.0;  // the smart driver's SelfTestLength
+constexpr double kHighestLineHertz = 90.0;  // the highest frequency a line can have (the driver's FrequencyRange)
 
 // ---------------------------------------------------------------------------------------------
 // The alphabet of the interface: what a unit can answer to each request the decision reads.
@@ -59,8 +60,10 @@ enum class AnswerClass {
   Zero,        // a zero that cannot be true ("000" transfer point, "00.00" Hz with the line there, "0" cause)
   OutOfRange,  // a number no unit of its rating can show ("999.9" V, "10.00" Hz, a transfer point of 999 or 050)
   OtherField,  // another request's answer in its place
+  OutOfRangeHigh,  // a frequency above any line's, the highest its mask can carry ("99.99")
 };
-const char* const kClassNames[] = {"missing", "NA", "one late", "split", "zero", "out of range", "another request's field"};
+const char* const kClassNames[] = {"missing", "NA", "one late", "split", "zero", "out of range", "another request's field",
+                                   "out of range high"};
 
 // How a unit answers one part of its window throughout.
 enum class PartAnswer { Given, Na, Silent, Implausible };
@@ -75,6 +78,7 @@ struct Unit {
   PartAnswer low = PartAnswer::Given;   // l
   PartAnswer high = PartAnswer::Given;  // u
   PartAnswer frequency = PartAnswer::Given;  // F
+  std::string impossibleHertz = "00.00";      // F's answer throughout when it is implausible
 
   // Its real window, as the simulated unit transfers (UpsModel::SetNominalLine): 15 % below and
   // 10 % above its nominal voltage, 3 Hz either side of its nominal frequency.
@@ -111,6 +115,8 @@ std::string ClassText(const std::string& request, AnswerClass how, const Unit& u
       if (request == "u") return lowText;
       if (request == "F") return std::to_string(unit.volts) + ".0";
       return "";
+    case AnswerClass::OutOfRangeHigh:
+      return request == "F" ? "99.99" : "";
     default:
       return "";
   }
@@ -124,7 +130,7 @@ std::optional<double> DriverReads(const std::string& request, const std::string&
   if ((request == "l" || request == "u") && text.size() == 3 && text.find_first_not_of("0123456789") == std::string::npos) {
     return std::stod(text);
   }
-  if (request == "F" && (text == "00.00" || text == "10.00")) return std::stod(text);
+  if (request == "F" && (text == "00.00" || text == "10.00" || text == "99.99")) return std::stod(text);
   return std::nullopt;
 }
 
@@ -171,6 +177,7 @@ struct Timeline {
          << unit.volts << " V " << unit.hertz << " Hz unit" << (unit.oneLate ? " answering one request late" : "")
          << ", L " << kPartNames[static_cast<int>(unit.line)] << ", l " << kPartNames[static_cast<int>(unit.low)]
          << ", u " << kPartNames[static_cast<int>(unit.high)] << ", F " << kPartNames[static_cast<int>(unit.frequency)]
+         << (unit.frequency == PartAnswer::Implausible ? " \"" + unit.impossibleHertz + "\"" : "")
          << "; tests of " << testSeconds << " s" << (causeKept ? ", cause kept through a failure" : "")
          << (causeStuck ? ", cause stuck" : "") << (testOutlasts ? ", test outlasts line faults" : "") << "\n";
     for (const SelfTest& t : tests) text << "  " << t.at << " s: self-test from the " << (t.server ? "server" : "panel") << "\n";
@@ -198,7 +205,9 @@ bool NearFault(const Timeline& timeline, double from, double to, double margin) 
                      [&](const LineFault& f) { return from < f.to + margin && f.from - margin < to; });
 }
 
-Unit DrawUnit(SimRandom& random) {
+// `more` draws what later additions to the alphabet need, from a stream of its own: the timelines
+// drawn before them stay as they were.
+Unit DrawUnit(SimRandom& random, SimRandom& more) {
   Unit unit;
   unit.volts = random.Below(2) == 0 ? 120 : 230;
   unit.hertz = random.Below(2) == 0 ? 50 : 60;
@@ -213,18 +222,23 @@ Unit DrawUnit(SimRandom& random) {
   unit.high = part();
   unit.frequency = part();
   unit.line = random.Below(12) == 0 ? PartAnswer::Na : PartAnswer::Given;
+  // The implausible frequency throughout: a zero, or the highest number its mask can carry.
+  if (more.Below(2) == 0) unit.impossibleHertz = "99.99";
   // A frequency of zero is impossible only beside a line that reads present: from a unit whose line
   // cannot be read it is what a line gone shows, until the unit has read it on the utility too.
-  if (unit.line == PartAnswer::Na && unit.frequency == PartAnswer::Implausible) unit.frequency = PartAnswer::Na;
+  if (unit.line == PartAnswer::Na && unit.frequency == PartAnswer::Implausible && unit.impossibleHertz == "00.00") {
+    unit.frequency = PartAnswer::Na;
+  }
   return unit;
 }
 
 Timeline Generate(std::uint32_t seed, double length, double pollBound) {
   SimRandom random(seed * 2654435761u + 1);
+  SimRandom more(seed * 40503u + 17);
   Timeline timeline;
   timeline.seed = seed;
   timeline.length = length;
-  timeline.unit = DrawUnit(random);
+  timeline.unit = DrawUnit(random, more);
   const Unit& unit = timeline.unit;
   const int lengths[] = {5, 10, 20, 45, 120, 300};
   timeline.testSeconds = lengths[random.Below(6)];
@@ -253,7 +267,11 @@ Timeline Generate(std::uint32_t seed, double length, double pollBound) {
       case 'B': fault.value = std::round(random.Uniform(0.4, 0.8) * unit.volts); break;
       case 'H': fault.value = std::round(random.Uniform(1.15, 1.3) * unit.volts); break;
       case 'f': fault.value = std::round(unit.LowestHertz() - random.Uniform(1, 15)); break;
-      case 'F': fault.value = std::round(unit.HighestHertz() + random.Uniform(1, 15)); break;
+      case 'F':
+        fault.value = std::round(unit.HighestHertz() + random.Uniform(1, 15));
+        // Now and then far above: up to the highest frequency a line can have.
+        if (more.Below(3) == 0) fault.value = std::floor(more.Uniform(unit.HighestHertz() + 16, kHighestLineHertz));
+        break;
       default: fault.value = 0;
     }
     if (fault.to > fault.from) timeline.faults.push_back(fault);
@@ -266,6 +284,7 @@ Timeline Generate(std::uint32_t seed, double length, double pollBound) {
   for (std::uint32_t i = 4 + random.Below(12); i > 0; --i) {
     AnswerFault fault{Rounded(random.Uniform(1, length)), kRequests[random.Below(6)],
                       static_cast<AnswerClass>(random.Below(7))};
+    if (fault.how == AnswerClass::OutOfRange && fault.request == "F" && more.Below(2) == 0) fault.how = AnswerClass::OutOfRangeHigh;
     const bool plain = fault.how == AnswerClass::Missing || fault.how == AnswerClass::Na ||
                        fault.how == AnswerClass::Late || fault.how == AnswerClass::Split;
     // A frequency of zero is impossible only beside a line that reads present: from a unit whose
@@ -465,7 +484,7 @@ DecisionRun RunDecision(const Timeline& timeline, double pollBound) {
       } else if (unit.LineReadable()) {
         volts = unit.volts;
       }
-      decision.OnUtilityLine(volts, PartReading("F", unit.frequency, unit.hertz, "00.00", answerFault, unit));
+      decision.OnUtilityLine(volts, PartReading("F", unit.frequency, unit.hertz, unit.impossibleHertz, answerFault, unit));
       continue;
     }
     CStayReading reading;
@@ -488,7 +507,7 @@ DecisionRun RunDecision(const Timeline& timeline, double pollBound) {
         reading.lowTransfer = PartReading("l", unit.low, unit.LowTransfer(), "000", answerFault, unit);
         reading.highTransfer = PartReading("u", unit.high, unit.HighTransfer(), "000", answerFault, unit);
       }
-      reading.frequency = PartReading("F", unit.frequency, hertz, "00.00", answerFault, unit);
+      reading.frequency = PartReading("F", unit.frequency, hertz, unit.impossibleHertz, answerFault, unit);
     }
     const CStayVerdict verdict = decision.OnBattery(reading, set);
     if (verdict == CStayVerdict::PowerFailure && !set) {
@@ -520,7 +539,7 @@ DecisionRun RunDecision(const Timeline& timeline, double pollBound) {
       reading.lowTransfer = PartReading("l", unit.low, unit.LowTransfer(), "000", nullptr, unit);
       reading.highTransfer = PartReading("u", unit.high, unit.HighTransfer(), "000", nullptr, unit);
     }
-    reading.frequency = PartReading("F", unit.frequency, unit.hertz, "00.00", nullptr, unit);
+    reading.frequency = PartReading("F", unit.frequency, unit.hertz, unit.impossibleHertz, nullptr, unit);
     if (decision.OnBattery(reading, false) == CStayVerdict::PowerFailure) {
       run.findings.Add(timeline.length + 10 + second, "after the history, a test with the line fit is a power failure");
       break;
@@ -542,7 +561,8 @@ std::string Explain(const Timeline& timeline, double pollBound) {
     }
     if (impossible) {
       std::erase_if(changed.answerFaults, [](const AnswerFault& a) {
-        return a.how == AnswerClass::Zero || a.how == AnswerClass::OutOfRange || a.how == AnswerClass::OtherField;
+        return a.how == AnswerClass::Zero || a.how == AnswerClass::OutOfRange || a.how == AnswerClass::OtherField ||
+               a.how == AnswerClass::OutOfRangeHigh;
       });
     }
     if (band) {
@@ -627,6 +647,19 @@ class PowerTimelineRun : public PowerRun {
  protected:
   static constexpr double kPollBound = 4.0;  // a status reading every second step, one lost, follow-ups
 
+  // The simulated unit's truth at `t` (seconds into `timeline`).
+  Truth Sample(const Timeline& timeline, double t) const {
+    const Unit& unit = timeline.unit;
+    const bool gone = simulator->Mode() == AnswerMode::Silent;
+    const UpsReadings r = simulator->Readings();
+    const bool onTest = r.testOnBattery && r.utilityPresent && simulator->TransferCause() == 'S';
+    const bool frequencyFault = std::any_of(timeline.faults.begin(), timeline.faults.end(), [t](const LineFault& f) {
+      return t >= f.from && t < f.to && (f.kind == 'f' || f.kind == 'F');
+    });
+    const bool hidden = !r.utilityPresent && frequencyFault && !unit.FrequencyReadable() && simulator->TransferCause() == 'S';
+    return {t, !r.utilityPresent, onTest && unit.LineReadable() && !gone, onTest && !unit.LineReadable(), hidden};
+  }
+
   // Runs `timeline`; what went wrong goes to `findings`, the trace of the last steps to `trace`.
   void RunTimeline(const Timeline& timeline, Findings& findings, std::vector<std::string>& trace) {
     const Unit& unit = timeline.unit;
@@ -643,7 +676,7 @@ class PowerTimelineRun : public PowerRun {
     for (const auto& [request, part] : parts) {
       if (part == PartAnswer::Na) variant.notAvailable += request;
       if (part == PartAnswer::Silent) variant.silentTo += request;
-      if (part == PartAnswer::Implausible) variant.fixedAnswers.emplace_back(request, std::string(request) == "F" ? "00.00" : "000");
+      if (part == PartAnswer::Implausible) variant.fixedAnswers.emplace_back(request, std::string(request) == "F" ? unit.impossibleHertz : "000");
     }
     // The communications event asks for no shutdown here: the promises concern the line.
     ASSERT_NO_FATAL_FAILURE(Start(variant, timeline.seed, "smartsig", UpsProtocol::Smart, false));
@@ -695,12 +728,7 @@ class PowerTimelineRun : public PowerRun {
       const bool gone = simulator->Mode() == AnswerMode::Silent;
       goneSteps = gone ? goneSteps + 1 : 0;
       const UpsReadings r = simulator->Readings();
-      const bool onTest = r.testOnBattery && r.utilityPresent && simulator->TransferCause() == 'S';
-      const bool frequencyFault = std::any_of(timeline.faults.begin(), timeline.faults.end(), [t](const LineFault& f) {
-        return t >= f.from && t < f.to && (f.kind == 'f' || f.kind == 'F');
-      });
-      const bool hidden = !r.utilityPresent && frequencyFault && !unit.FrequencyReadable() && simulator->TransferCause() == 'S';
-      truth.push_back({t, !r.utilityPresent, onTest && unit.LineReadable() && !gone, onTest && !unit.LineReadable(), hidden});
+      truth.push_back(Sample(timeline, t));
 
       const std::size_t sentBefore = line->written.size();
       Step();
@@ -733,13 +761,15 @@ class PowerTimelineRun : public PowerRun {
     if (shutdownAt) return;
     // Back to rest after any history: the line whole, the unit heard, its test over; then nothing
     // is set, no countdown runs, and a test the unit names with the line fit raises nothing.
-    // A test that goes on with no readable line still counts from where it began: past the
-    // longest test and OSDelay it may end in a shutdown.
-    double unreadSince = -1;
-    for (const Truth& t : truth) unreadSince = t.testUnread ? (unreadSince < 0 ? t.at : unreadSince) : -1;
+    // The truth goes on being sampled: a failure that ran into the timeline's end may still end
+    // in its shutdown within the poll bound of the line's return (the server reads the return
+    // only then), and a test that goes on with no readable line still counts from where it began.
     simulator->RestoreUtility();
     simulator->SetAnswerMode(AnswerMode::Normal);
-    Run(timeline.testSeconds + 40.0);
+    for (const double until = Now() + timeline.testSeconds + 40.0 - kStep / 2; Now() < until;) {
+      truth.push_back(Sample(timeline, Now()));
+      Step();
+    }
     if (State("On Battery") != 0 || State("Communications Lost") != 0) {
       findings.Add(Now(), "not back to rest: On Battery " + std::to_string(State("On Battery")) + ", Communications Lost " +
                               std::to_string(State("Communications Lost")));
@@ -749,8 +779,7 @@ class PowerTimelineRun : public PowerRun {
       if (countdown.CountdownRunning()) findings.Add(Now(), "not back to rest: the countdown still runs");
     }
     if (shutdownAt) {
-      const bool unreadTestOutlasted = unreadSince >= 0 && *shutdownAt - unreadSince >= kSelfTestLength + kOsDelay - kPollBound;
-      if (!unreadTestOutlasted) findings.Add(*shutdownAt, "operating-system shutdown after the line came back whole");
+      CheckShutdown(truth, shutdownAt, kPollBound, findings);
       return;
     }
     if (!simulator->StartOwnSelfTest()) return;
@@ -785,7 +814,9 @@ TEST_P(PowerTimelineSeed, ThePowerPathKeepsItsPromises) {
   const auto started = std::chrono::steady_clock::now();
   ASSERT_NO_FATAL_FAILURE(RunTimeline(timeline, findings, trace));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::printf("timeline %u: %s, %.2f s\n", seed, shutdownAt ? "operating-system shutdown" : "no shutdown", seconds);
+  std::size_t digest = 0;
+  for (const std::string& t : trace) digest = digest * 31 + std::hash<std::string>{}(t);
+  std::printf("timeline %u: %s, %.2f s DIGEST %zx\n", seed, shutdownAt ? "operating-system shutdown" : "no shutdown", seconds, digest);
   if (findings.wrong.empty()) return;
   const DecisionRun alone = RunDecision(timeline, kPollBound);
   std::printf("failing timeline %u: %s; the decision alone %s\n", seed, findings.wrong.front().c_str(),
@@ -802,6 +833,12 @@ TEST_P(PowerTimelineSeed, ThePowerPathKeepsItsPromises) {
 std::vector<std::uint32_t> EndToEndSeeds() {
   if (const std::optional<std::uint32_t> only = OnlySeed()) return {*only};
   std::vector<std::uint32_t> seeds;
+  if (const char* range = std::getenv("GW_TIMELINE_SEEDS")) {
+    unsigned a = 0, b = 0;
+    std::sscanf(range, "%u-%u", &a, &b);
+    for (unsigned s = a; s <= b; ++s) seeds.push_back(s);
+    return seeds;
+  }
   for (std::uint32_t seed = 1; seed <= 60; ++seed) seeds.push_back(seed);
   // 2031: a unit one request late that never answers u: the frequency's answer comes only with
   // the request after it, during a test whose cause stays set at 43 Hz. 484, 2312: a test from the panel or the server that began before the line was read on the utility, and
@@ -812,7 +849,9 @@ std::vector<std::uint32_t> EndToEndSeeds() {
   // and the init request after that; the unit leaves its protocol mode.
   // 1799: "00.00" Hz throughout from a unit whose test began before any reading on the utility,
   // then L refused once during the test.
-  for (const std::uint32_t seed : {2031u, 484u, 2312u, 2428u, 2545u, 1034u, 1799u}) seeds.push_back(seed);
+  // 1687, 1804: a failure that runs into the timeline's end, its shutdown falling due just after
+  // the line's return (in 1687 the unit has left smart mode just before).
+  for (const std::uint32_t seed : {2031u, 484u, 2312u, 2428u, 2545u, 1034u, 1799u, 1687u, 1804u}) seeds.push_back(seed);
   return seeds;
 }
 
