@@ -21,7 +21,9 @@
 // - Communications Lost only after its run of failures, Restored only by a status reading that
 //   fits;
 // - after any history, back to rest: nothing set, no countdown, and a test with the line fit held.
-// A failing seed prints its timeline; GW_TIMELINE_SEED=n runs that one alone, end to end as well.
+// A failing seed prints its timeline; GW_TIMELINE_SEED=n runs that one alone, end to end as well,
+// and GW_TIMELINE_SEEDS=from-to a sweep. Each end-to-end run prints a digest of its trace: a seed
+// gives the same one alone, after other seeds, or in another process.
 #include "PowerRunSupport.h"
 #include "SimRandom.h"
 #include "SmartStayWindow.h"
@@ -31,6 +33,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -602,10 +606,24 @@ std::string Explain(const Timeline& timeline, double pollBound) {
   return "fails also with the whole window, no impossible answers and the frequency faults outside the fixed band";
 }
 
-std::optional<std::uint32_t> OnlySeed() {
-  const char* only = std::getenv("GW_TIMELINE_SEED");
-  if (only == nullptr || *only == '\0') return std::nullopt;
-  return static_cast<std::uint32_t>(std::strtoul(only, nullptr, 10));
+// The seeds asked for instead of the suite's own: GW_TIMELINE_SEED=n runs seed n alone,
+// GW_TIMELINE_SEEDS=from-to a sweep (end to end too).
+struct SeedRange {
+  std::uint32_t from;
+  std::uint32_t to;
+};
+std::optional<SeedRange> SeedsAsked() {
+  if (const char* only = std::getenv("GW_TIMELINE_SEED"); only != nullptr && *only != '\0') {
+    const auto seed = static_cast<std::uint32_t>(std::strtoul(only, nullptr, 10));
+    return SeedRange{seed, seed};
+  }
+  if (const char* range = std::getenv("GW_TIMELINE_SEEDS"); range != nullptr && *range != '\0') {
+    char* dash = nullptr;
+    const auto from = static_cast<std::uint32_t>(std::strtoul(range, &dash, 10));
+    const auto to = *dash == '-' ? static_cast<std::uint32_t>(std::strtoul(dash + 1, nullptr, 10)) : from;
+    return SeedRange{from, std::max(from, to)};
+  }
+  return std::nullopt;
 }
 
 TEST(PowerTimelines, TheDecisionKeepsItsPromisesOverGeneratedTimelines) {
@@ -614,8 +632,9 @@ TEST(PowerTimelines, TheDecisionKeepsItsPromisesOverGeneratedTimelines) {
   const auto started = std::chrono::steady_clock::now();
   int failed = 0;
   int shutdowns = 0;
-  const std::optional<std::uint32_t> only = OnlySeed();
-  for (std::uint32_t seed = only.value_or(1); seed <= (only ? *only : kTimelines); ++seed) {
+  const std::optional<SeedRange> asked = SeedsAsked();
+  const SeedRange seeds = asked.value_or(SeedRange{1, kTimelines});
+  for (std::uint32_t seed = seeds.from; seed <= seeds.to; ++seed) {
     const Timeline timeline = Generate(seed, 600, kPollBound);
     const DecisionRun run = RunDecision(timeline, kPollBound);
     if (run.shutdownAt) ++shutdowns;
@@ -632,10 +651,10 @@ TEST(PowerTimelines, TheDecisionKeepsItsPromisesOverGeneratedTimelines) {
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("decision timelines: %d run, %d failed, %d ended in an operating-system shutdown, %.2f s\n",
-              only ? 1 : kTimelines, failed, shutdowns, seconds);
+              static_cast<int>(seeds.to - seeds.from + 1), failed, shutdowns, seconds);
   // Over many seeds some must reach a shutdown, or the checks of it check nothing; one seed alone
   // may end without one.
-  if (!only) {
+  if (!asked) {
     EXPECT_GT(shutdowns, 0) << "the timelines never reach a shutdown: they check nothing of it";
   }
 }
@@ -802,6 +821,15 @@ class PowerTimelineRun : public PowerRun {
   }
 };
 
+// A digest of a run's trace (FNV-1a): two runs of a seed compare by it across processes.
+std::uint64_t Digest(const std::vector<std::string>& trace) {
+  std::uint64_t digest = 14695981039346656037ull;
+  for (const std::string& line : trace) {
+    for (const char c : line + "\n") digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  }
+  return digest;
+}
+
 // The seeds whose timelines run end to end; each runs in its own fixture (a shutdown that began
 // stays begun).
 class PowerTimelineSeed : public PowerTimelineRun, public testing::WithParamInterface<std::uint32_t> {};
@@ -814,9 +842,8 @@ TEST_P(PowerTimelineSeed, ThePowerPathKeepsItsPromises) {
   const auto started = std::chrono::steady_clock::now();
   ASSERT_NO_FATAL_FAILURE(RunTimeline(timeline, findings, trace));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::size_t digest = 0;
-  for (const std::string& t : trace) digest = digest * 31 + std::hash<std::string>{}(t);
-  std::printf("timeline %u: %s, %.2f s DIGEST %zx\n", seed, shutdownAt ? "operating-system shutdown" : "no shutdown", seconds, digest);
+  std::printf("timeline %u: %s, %.2f s, trace %016llx\n", seed, shutdownAt ? "operating-system shutdown" : "no shutdown",
+              seconds, static_cast<unsigned long long>(Digest(trace)));
   if (findings.wrong.empty()) return;
   const DecisionRun alone = RunDecision(timeline, kPollBound);
   std::printf("failing timeline %u: %s; the decision alone %s\n", seed, findings.wrong.front().c_str(),
@@ -828,15 +855,11 @@ TEST_P(PowerTimelineSeed, ThePowerPathKeepsItsPromises) {
   ADD_FAILURE() << text;
 }
 
-// Seeds 1 to 60 and those a wider sweep found failing once, or the one GW_TIMELINE_SEED names,
-// whatever it is.
+// Seeds 1 to 60 and those a wider sweep found failing once, or those asked for, whatever they are.
 std::vector<std::uint32_t> EndToEndSeeds() {
-  if (const std::optional<std::uint32_t> only = OnlySeed()) return {*only};
   std::vector<std::uint32_t> seeds;
-  if (const char* range = std::getenv("GW_TIMELINE_SEEDS")) {
-    unsigned a = 0, b = 0;
-    std::sscanf(range, "%u-%u", &a, &b);
-    for (unsigned s = a; s <= b; ++s) seeds.push_back(s);
+  if (const std::optional<SeedRange> asked = SeedsAsked()) {
+    for (std::uint32_t seed = asked->from; seed <= asked->to; ++seed) seeds.push_back(seed);
     return seeds;
   }
   for (std::uint32_t seed = 1; seed <= 60; ++seed) seeds.push_back(seed);
@@ -856,5 +879,47 @@ std::vector<std::uint32_t> EndToEndSeeds() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seed, PowerTimelineSeed, testing::ValuesIn(EndToEndSeeds()));
+
+// One end-to-end run in a fixture of its own, outside the test framework's own fixtures.
+class OneTimeline : public PowerTimelineRun {
+ public:
+  struct Outcome {
+    std::vector<std::string> trace;
+    std::vector<std::string> wrong;
+    std::optional<double> shutdownAt;
+  };
+  static Outcome Of(std::uint32_t seed) {
+    OneTimeline run;
+    Outcome outcome;
+    Findings findings;
+    run.RunTimeline(Generate(seed, 150, kPollBound), findings, outcome.trace);
+    outcome.wrong = findings.wrong;
+    outcome.shutdownAt = run.shutdownAt;
+    return outcome;
+  }
+  void TestBody() override {}
+};
+
+// A seed's run depends on its seed alone: run first in its process or after other seeds (units
+// late or not, shutdowns taken, the unit out of smart mode, frequency faults), it gives the same
+// trace, the same findings and the same shutdown. Nothing a run leaves behind (the driver's
+// tables, the simulator, a clock, a cache) reaches the next.
+TEST(PowerTimelineSeeds, ASeedRunsTheSameAfterOtherSeedsAsFirst) {
+  const std::uint32_t seeds[] = {742, 1687, 2031, 2428, 1804, 1034};
+  std::map<std::uint32_t, OneTimeline::Outcome> first;
+  for (const std::uint32_t seed : seeds) first[seed] = OneTimeline::Of(seed);
+  for (auto seed = std::rbegin(seeds); seed != std::rend(seeds); ++seed) {
+    const OneTimeline::Outcome again = OneTimeline::Of(*seed);
+    const OneTimeline::Outcome& before = first[*seed];
+    EXPECT_EQ(again.shutdownAt, before.shutdownAt) << "seed " << *seed;
+    EXPECT_EQ(again.wrong, before.wrong) << "seed " << *seed;
+    if (again.trace == before.trace) continue;
+    std::size_t at = 0;
+    while (at < again.trace.size() && at < before.trace.size() && again.trace[at] == before.trace[at]) ++at;
+    ADD_FAILURE() << "seed " << *seed << " runs otherwise after other seeds, from step " << at << ":\n  first: "
+                  << (at < before.trace.size() ? before.trace[at] : "(ended)")
+                  << "\n  again: " << (at < again.trace.size() ? again.trace[at] : "(ended)");
+  }
+}
 
 }  // namespace
