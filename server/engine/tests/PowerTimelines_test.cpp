@@ -6,10 +6,12 @@
 // Each timeline draws a unit (rated 120 or 230 V, 50 or 60 Hz; answering one request late or not;
 // each part of its window, l, u and F, given, answered "NA", left silent or answered with an
 // impossible value throughout; rarely L answered "NA" throughout), faults of its line (gone, a
-// brownout, a high line, a frequency below or above the unit's window), self-tests from the server
-// or the panel of random length, and single answers of every class to every request the decision
-// reads (Q, G, L, l, u, F): missing, "NA", one request late, split, a zero, a number out of range,
-// another request's field. The unit leaves smart mode or its adapter goes away now and then.
+// brownout, a high line, a frequency below the unit's window or above it, up to the highest a
+// line can have), self-tests from the server or the panel of random length, and single answers of
+// every class to every request the decision reads (Q, G, L, l, u, F): missing, "NA", one request
+// late, split, a zero, a number out of range (a frequency too low, or the highest its mask
+// carries), another request's field. The unit leaves smart mode or its adapter goes away now and
+// then.
 //
 // The oracle is the simulated line itself, never what the unit answered:
 // - an operating-system shutdown only when the real line was outside the unit's window from
