@@ -337,8 +337,11 @@ bool CPollCycle::ExchangeOwnAnswer(const CCommandSelection& selection, bool mayA
   if (late) {
     response.clear();
     if (mayAskAgain) {
-      // What is still on its way is dropped, and the request asked again, once.
-      DrainUnlocked();
+      // What is still on its way is dropped, and the request asked again, once. From a unit that
+      // answered late at the exchange before, the answer owed has just come and nothing more is
+      // on its way until the next request: waiting out a read time-out would cost every request
+      // of a reading a second (six for a stay's), and the readings of the line come that late.
+      if (!answersLate) DrainUnlocked();
       exchanged = ExchangeUnlocked(selection, response);
     } else {
       // A control is not sent twice: its own answer may follow at once (a slow unit); otherwise

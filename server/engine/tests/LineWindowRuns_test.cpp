@@ -100,7 +100,7 @@ struct ImpossibleCase {
 void PrintTo(const ImpossibleCase& c, std::ostream* out) { *out << c.name; }
 
 // A unit that answers a value that cannot be true of it (a frequency of zero with the line
-// present, a transfer point of zero, one below the low one, one outside every unit's range) while
+// present, or the highest its mask can carry; a transfer point of zero, one below the low one, one outside every unit's range) while
 // the line is fit: a 20 s panel test raises nothing; a real failure afterwards is still one.
 class ImpossibleAnswer : public PowerRun, public testing::WithParamInterface<ImpossibleCase> {};
 
@@ -140,6 +140,8 @@ TEST_P(ImpossibleAnswer, IsNoReading) {
 INSTANTIATE_TEST_SUITE_P(Answers, ImpossibleAnswer,
                          testing::Values(ImpossibleCase{"F 00_00, 230 V 50 Hz", 230, 50, "", "", "00.00"},
                                          ImpossibleCase{"F 00_00, 120 V 60 Hz", 120, 60, "", "", "00.00"},
+                                         ImpossibleCase{"F 99_99, 230 V 50 Hz", 230, 50, "", "", "99.99"},
+                                         ImpossibleCase{"F 99_99, 120 V 60 Hz", 120, 60, "", "", "99.99"},
                                          ImpossibleCase{"u 000, 230 V", 230, 50, "", "000", ""},
                                          ImpossibleCase{"u 000, 120 V", 120, 60, "", "000", ""},
                                          ImpossibleCase{"u below the low one, 230 V", 230, 50, "", "180", ""},

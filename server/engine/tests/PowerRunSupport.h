@@ -30,13 +30,20 @@ class FaultyLine : public SimulatorLine {
     return SimulatorLine::Write(text, length, timeout);
   }
   std::int32_t Read(char* buffer, std::int32_t size, std::int32_t timeout) override {
-    if (!m_drop) return SimulatorLine::Read(buffer, size, timeout);
+    if (!m_drop) {
+      const std::int32_t got = SimulatorLine::Read(buffer, size, timeout);
+      if (got <= 0) ++waits;
+      return got;
+    }
     m_drop = false;
     SimulatorLine::FlushInput();
     buffer[0] = '\0';
+    ++waits;
     return 0;
   }
   std::function<bool(const std::string& request, const std::string& previous)> dropAnswer;
+  // Reads that met silence: on a real line each waits out its time-out (a second).
+  int waits = 0;
 
  private:
   bool m_drop = false;

@@ -6,10 +6,12 @@
 // Each timeline draws a unit (rated 120 or 230 V, 50 or 60 Hz; answering one request late or not;
 // each part of its window, l, u and F, given, answered "NA", left silent or answered with an
 // impossible value throughout; rarely L answered "NA" throughout), faults of its line (gone, a
-// brownout, a high line, a frequency below or above the unit's window), self-tests from the server
-// or the panel of random length, and single answers of every class to every request the decision
-// reads (Q, G, L, l, u, F): missing, "NA", one request late, split, a zero, a number out of range,
-// another request's field. The unit leaves smart mode or its adapter goes away now and then.
+// brownout, a high line, a frequency below the unit's window or above it, up to the highest a
+// line can have), self-tests from the server or the panel of random length, and single answers of
+// every class to every request the decision reads (Q, G, L, l, u, F): missing, "NA", one request
+// late, split, a zero, a number out of range (a frequency too low, or the highest its mask
+// carries), another request's field. The unit leaves smart mode or its adapter goes away now and
+// then.
 //
 // The oracle is the simulated line itself, never what the unit answered:
 // - an operating-system shutdown only when the real line was outside the unit's window from
@@ -21,7 +23,9 @@
 // - Communications Lost only after its run of failures, Restored only by a status reading that
 //   fits;
 // - after any history, back to rest: nothing set, no countdown, and a test with the line fit held.
-// A failing seed prints its timeline; GW_TIMELINE_SEED=n runs that one alone, end to end as well.
+// A failing seed prints its timeline; GW_TIMELINE_SEED=n runs that one alone, end to end as well,
+// and GW_TIMELINE_SEEDS=from-to a sweep. Each end-to-end run prints a digest of its trace: a seed
+// gives the same one alone, after other seeds, or in another process.
 #include "PowerRunSupport.h"
 #include "SimRandom.h"
 #include "SmartStayWindow.h"
@@ -31,6 +35,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -40,6 +46,7 @@ using namespace powerrun;
 
 constexpr double kOsDelay = 10.0;
 constexpr double kSelfTestLength = 30.0;  // the smart driver's SelfTestLength
+constexpr double kHighestLineHertz = 90.0;  // the highest frequency a line can have (the driver's FrequencyRange)
 
 // ---------------------------------------------------------------------------------------------
 // The alphabet of the interface: what a unit can answer to each request the decision reads.
@@ -59,8 +66,10 @@ enum class AnswerClass {
   Zero,        // a zero that cannot be true ("000" transfer point, "00.00" Hz with the line there, "0" cause)
   OutOfRange,  // a number no unit of its rating can show ("999.9" V, "10.00" Hz, a transfer point of 999 or 050)
   OtherField,  // another request's answer in its place
+  OutOfRangeHigh,  // a frequency above any line's, the highest its mask can carry ("99.99")
 };
-const char* const kClassNames[] = {"missing", "NA", "one late", "split", "zero", "out of range", "another request's field"};
+const char* const kClassNames[] = {"missing", "NA", "one late", "split", "zero", "out of range", "another request's field",
+                                   "out of range high"};
 
 // How a unit answers one part of its window throughout.
 enum class PartAnswer { Given, Na, Silent, Implausible };
@@ -75,6 +84,7 @@ struct Unit {
   PartAnswer low = PartAnswer::Given;   // l
   PartAnswer high = PartAnswer::Given;  // u
   PartAnswer frequency = PartAnswer::Given;  // F
+  std::string impossibleHertz = "00.00";      // F's answer throughout when it is implausible
 
   // Its real window, as the simulated unit transfers (UpsModel::SetNominalLine): 15 % below and
   // 10 % above its nominal voltage, 3 Hz either side of its nominal frequency.
@@ -111,6 +121,8 @@ std::string ClassText(const std::string& request, AnswerClass how, const Unit& u
       if (request == "u") return lowText;
       if (request == "F") return std::to_string(unit.volts) + ".0";
       return "";
+    case AnswerClass::OutOfRangeHigh:
+      return request == "F" ? "99.99" : "";
     default:
       return "";
   }
@@ -124,7 +136,7 @@ std::optional<double> DriverReads(const std::string& request, const std::string&
   if ((request == "l" || request == "u") && text.size() == 3 && text.find_first_not_of("0123456789") == std::string::npos) {
     return std::stod(text);
   }
-  if (request == "F" && (text == "00.00" || text == "10.00")) return std::stod(text);
+  if (request == "F" && (text == "00.00" || text == "10.00" || text == "99.99")) return std::stod(text);
   return std::nullopt;
 }
 
@@ -171,6 +183,7 @@ struct Timeline {
          << unit.volts << " V " << unit.hertz << " Hz unit" << (unit.oneLate ? " answering one request late" : "")
          << ", L " << kPartNames[static_cast<int>(unit.line)] << ", l " << kPartNames[static_cast<int>(unit.low)]
          << ", u " << kPartNames[static_cast<int>(unit.high)] << ", F " << kPartNames[static_cast<int>(unit.frequency)]
+         << (unit.frequency == PartAnswer::Implausible ? " \"" + unit.impossibleHertz + "\"" : "")
          << "; tests of " << testSeconds << " s" << (causeKept ? ", cause kept through a failure" : "")
          << (causeStuck ? ", cause stuck" : "") << (testOutlasts ? ", test outlasts line faults" : "") << "\n";
     for (const SelfTest& t : tests) text << "  " << t.at << " s: self-test from the " << (t.server ? "server" : "panel") << "\n";
@@ -198,7 +211,9 @@ bool NearFault(const Timeline& timeline, double from, double to, double margin) 
                      [&](const LineFault& f) { return from < f.to + margin && f.from - margin < to; });
 }
 
-Unit DrawUnit(SimRandom& random) {
+// `more` draws what later additions to the alphabet need, from a stream of its own: the timelines
+// drawn before them stay as they were.
+Unit DrawUnit(SimRandom& random, SimRandom& more) {
   Unit unit;
   unit.volts = random.Below(2) == 0 ? 120 : 230;
   unit.hertz = random.Below(2) == 0 ? 50 : 60;
@@ -213,18 +228,23 @@ Unit DrawUnit(SimRandom& random) {
   unit.high = part();
   unit.frequency = part();
   unit.line = random.Below(12) == 0 ? PartAnswer::Na : PartAnswer::Given;
+  // The implausible frequency throughout: a zero, or the highest number its mask can carry.
+  if (more.Below(2) == 0) unit.impossibleHertz = "99.99";
   // A frequency of zero is impossible only beside a line that reads present: from a unit whose line
   // cannot be read it is what a line gone shows, until the unit has read it on the utility too.
-  if (unit.line == PartAnswer::Na && unit.frequency == PartAnswer::Implausible) unit.frequency = PartAnswer::Na;
+  if (unit.line == PartAnswer::Na && unit.frequency == PartAnswer::Implausible && unit.impossibleHertz == "00.00") {
+    unit.frequency = PartAnswer::Na;
+  }
   return unit;
 }
 
 Timeline Generate(std::uint32_t seed, double length, double pollBound) {
   SimRandom random(seed * 2654435761u + 1);
+  SimRandom more(seed * 40503u + 17);
   Timeline timeline;
   timeline.seed = seed;
   timeline.length = length;
-  timeline.unit = DrawUnit(random);
+  timeline.unit = DrawUnit(random, more);
   const Unit& unit = timeline.unit;
   const int lengths[] = {5, 10, 20, 45, 120, 300};
   timeline.testSeconds = lengths[random.Below(6)];
@@ -253,7 +273,11 @@ Timeline Generate(std::uint32_t seed, double length, double pollBound) {
       case 'B': fault.value = std::round(random.Uniform(0.4, 0.8) * unit.volts); break;
       case 'H': fault.value = std::round(random.Uniform(1.15, 1.3) * unit.volts); break;
       case 'f': fault.value = std::round(unit.LowestHertz() - random.Uniform(1, 15)); break;
-      case 'F': fault.value = std::round(unit.HighestHertz() + random.Uniform(1, 15)); break;
+      case 'F':
+        fault.value = std::round(unit.HighestHertz() + random.Uniform(1, 15));
+        // Now and then far above: up to the highest frequency a line can have.
+        if (more.Below(3) == 0) fault.value = std::floor(more.Uniform(unit.HighestHertz() + 16, kHighestLineHertz));
+        break;
       default: fault.value = 0;
     }
     if (fault.to > fault.from) timeline.faults.push_back(fault);
@@ -266,6 +290,7 @@ Timeline Generate(std::uint32_t seed, double length, double pollBound) {
   for (std::uint32_t i = 4 + random.Below(12); i > 0; --i) {
     AnswerFault fault{Rounded(random.Uniform(1, length)), kRequests[random.Below(6)],
                       static_cast<AnswerClass>(random.Below(7))};
+    if (fault.how == AnswerClass::OutOfRange && fault.request == "F" && more.Below(2) == 0) fault.how = AnswerClass::OutOfRangeHigh;
     const bool plain = fault.how == AnswerClass::Missing || fault.how == AnswerClass::Na ||
                        fault.how == AnswerClass::Late || fault.how == AnswerClass::Split;
     // A frequency of zero is impossible only beside a line that reads present: from a unit whose
@@ -465,7 +490,7 @@ DecisionRun RunDecision(const Timeline& timeline, double pollBound) {
       } else if (unit.LineReadable()) {
         volts = unit.volts;
       }
-      decision.OnUtilityLine(volts, PartReading("F", unit.frequency, unit.hertz, "00.00", answerFault, unit));
+      decision.OnUtilityLine(volts, PartReading("F", unit.frequency, unit.hertz, unit.impossibleHertz, answerFault, unit));
       continue;
     }
     CStayReading reading;
@@ -488,7 +513,7 @@ DecisionRun RunDecision(const Timeline& timeline, double pollBound) {
         reading.lowTransfer = PartReading("l", unit.low, unit.LowTransfer(), "000", answerFault, unit);
         reading.highTransfer = PartReading("u", unit.high, unit.HighTransfer(), "000", answerFault, unit);
       }
-      reading.frequency = PartReading("F", unit.frequency, hertz, "00.00", answerFault, unit);
+      reading.frequency = PartReading("F", unit.frequency, hertz, unit.impossibleHertz, answerFault, unit);
     }
     const CStayVerdict verdict = decision.OnBattery(reading, set);
     if (verdict == CStayVerdict::PowerFailure && !set) {
@@ -520,7 +545,7 @@ DecisionRun RunDecision(const Timeline& timeline, double pollBound) {
       reading.lowTransfer = PartReading("l", unit.low, unit.LowTransfer(), "000", nullptr, unit);
       reading.highTransfer = PartReading("u", unit.high, unit.HighTransfer(), "000", nullptr, unit);
     }
-    reading.frequency = PartReading("F", unit.frequency, unit.hertz, "00.00", nullptr, unit);
+    reading.frequency = PartReading("F", unit.frequency, unit.hertz, unit.impossibleHertz, nullptr, unit);
     if (decision.OnBattery(reading, false) == CStayVerdict::PowerFailure) {
       run.findings.Add(timeline.length + 10 + second, "after the history, a test with the line fit is a power failure");
       break;
@@ -542,7 +567,8 @@ std::string Explain(const Timeline& timeline, double pollBound) {
     }
     if (impossible) {
       std::erase_if(changed.answerFaults, [](const AnswerFault& a) {
-        return a.how == AnswerClass::Zero || a.how == AnswerClass::OutOfRange || a.how == AnswerClass::OtherField;
+        return a.how == AnswerClass::Zero || a.how == AnswerClass::OutOfRange || a.how == AnswerClass::OtherField ||
+               a.how == AnswerClass::OutOfRangeHigh;
       });
     }
     if (band) {
@@ -582,10 +608,24 @@ std::string Explain(const Timeline& timeline, double pollBound) {
   return "fails also with the whole window, no impossible answers and the frequency faults outside the fixed band";
 }
 
-std::optional<std::uint32_t> OnlySeed() {
-  const char* only = std::getenv("GW_TIMELINE_SEED");
-  if (only == nullptr || *only == '\0') return std::nullopt;
-  return static_cast<std::uint32_t>(std::strtoul(only, nullptr, 10));
+// The seeds asked for instead of the suite's own: GW_TIMELINE_SEED=n runs seed n alone,
+// GW_TIMELINE_SEEDS=from-to a sweep (end to end too).
+struct SeedRange {
+  std::uint32_t from;
+  std::uint32_t to;
+};
+std::optional<SeedRange> SeedsAsked() {
+  if (const char* only = std::getenv("GW_TIMELINE_SEED"); only != nullptr && *only != '\0') {
+    const auto seed = static_cast<std::uint32_t>(std::strtoul(only, nullptr, 10));
+    return SeedRange{seed, seed};
+  }
+  if (const char* range = std::getenv("GW_TIMELINE_SEEDS"); range != nullptr && *range != '\0') {
+    char* dash = nullptr;
+    const auto from = static_cast<std::uint32_t>(std::strtoul(range, &dash, 10));
+    const auto to = *dash == '-' ? static_cast<std::uint32_t>(std::strtoul(dash + 1, nullptr, 10)) : from;
+    return SeedRange{from, std::max(from, to)};
+  }
+  return std::nullopt;
 }
 
 TEST(PowerTimelines, TheDecisionKeepsItsPromisesOverGeneratedTimelines) {
@@ -594,8 +634,9 @@ TEST(PowerTimelines, TheDecisionKeepsItsPromisesOverGeneratedTimelines) {
   const auto started = std::chrono::steady_clock::now();
   int failed = 0;
   int shutdowns = 0;
-  const std::optional<std::uint32_t> only = OnlySeed();
-  for (std::uint32_t seed = only.value_or(1); seed <= (only ? *only : kTimelines); ++seed) {
+  const std::optional<SeedRange> asked = SeedsAsked();
+  const SeedRange seeds = asked.value_or(SeedRange{1, kTimelines});
+  for (std::uint32_t seed = seeds.from; seed <= seeds.to; ++seed) {
     const Timeline timeline = Generate(seed, 600, kPollBound);
     const DecisionRun run = RunDecision(timeline, kPollBound);
     if (run.shutdownAt) ++shutdowns;
@@ -612,10 +653,10 @@ TEST(PowerTimelines, TheDecisionKeepsItsPromisesOverGeneratedTimelines) {
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("decision timelines: %d run, %d failed, %d ended in an operating-system shutdown, %.2f s\n",
-              only ? 1 : kTimelines, failed, shutdowns, seconds);
+              static_cast<int>(seeds.to - seeds.from + 1), failed, shutdowns, seconds);
   // Over many seeds some must reach a shutdown, or the checks of it check nothing; one seed alone
   // may end without one.
-  if (!only) {
+  if (!asked) {
     EXPECT_GT(shutdowns, 0) << "the timelines never reach a shutdown: they check nothing of it";
   }
 }
@@ -626,6 +667,19 @@ TEST(PowerTimelines, TheDecisionKeepsItsPromisesOverGeneratedTimelines) {
 class PowerTimelineRun : public PowerRun {
  protected:
   static constexpr double kPollBound = 4.0;  // a status reading every second step, one lost, follow-ups
+
+  // The simulated unit's truth at `t` (seconds into `timeline`).
+  Truth Sample(const Timeline& timeline, double t) const {
+    const Unit& unit = timeline.unit;
+    const bool gone = simulator->Mode() == AnswerMode::Silent;
+    const UpsReadings r = simulator->Readings();
+    const bool onTest = r.testOnBattery && r.utilityPresent && simulator->TransferCause() == 'S';
+    const bool frequencyFault = std::any_of(timeline.faults.begin(), timeline.faults.end(), [t](const LineFault& f) {
+      return t >= f.from && t < f.to && (f.kind == 'f' || f.kind == 'F');
+    });
+    const bool hidden = !r.utilityPresent && frequencyFault && !unit.FrequencyReadable() && simulator->TransferCause() == 'S';
+    return {t, !r.utilityPresent, onTest && unit.LineReadable() && !gone, onTest && !unit.LineReadable(), hidden};
+  }
 
   // Runs `timeline`; what went wrong goes to `findings`, the trace of the last steps to `trace`.
   void RunTimeline(const Timeline& timeline, Findings& findings, std::vector<std::string>& trace) {
@@ -643,7 +697,7 @@ class PowerTimelineRun : public PowerRun {
     for (const auto& [request, part] : parts) {
       if (part == PartAnswer::Na) variant.notAvailable += request;
       if (part == PartAnswer::Silent) variant.silentTo += request;
-      if (part == PartAnswer::Implausible) variant.fixedAnswers.emplace_back(request, std::string(request) == "F" ? "00.00" : "000");
+      if (part == PartAnswer::Implausible) variant.fixedAnswers.emplace_back(request, std::string(request) == "F" ? unit.impossibleHertz : "000");
     }
     // The communications event asks for no shutdown here: the promises concern the line.
     ASSERT_NO_FATAL_FAILURE(Start(variant, timeline.seed, "smartsig", UpsProtocol::Smart, false));
@@ -695,12 +749,7 @@ class PowerTimelineRun : public PowerRun {
       const bool gone = simulator->Mode() == AnswerMode::Silent;
       goneSteps = gone ? goneSteps + 1 : 0;
       const UpsReadings r = simulator->Readings();
-      const bool onTest = r.testOnBattery && r.utilityPresent && simulator->TransferCause() == 'S';
-      const bool frequencyFault = std::any_of(timeline.faults.begin(), timeline.faults.end(), [t](const LineFault& f) {
-        return t >= f.from && t < f.to && (f.kind == 'f' || f.kind == 'F');
-      });
-      const bool hidden = !r.utilityPresent && frequencyFault && !unit.FrequencyReadable() && simulator->TransferCause() == 'S';
-      truth.push_back({t, !r.utilityPresent, onTest && unit.LineReadable() && !gone, onTest && !unit.LineReadable(), hidden});
+      truth.push_back(Sample(timeline, t));
 
       const std::size_t sentBefore = line->written.size();
       Step();
@@ -733,13 +782,15 @@ class PowerTimelineRun : public PowerRun {
     if (shutdownAt) return;
     // Back to rest after any history: the line whole, the unit heard, its test over; then nothing
     // is set, no countdown runs, and a test the unit names with the line fit raises nothing.
-    // A test that goes on with no readable line still counts from where it began: past the
-    // longest test and OSDelay it may end in a shutdown.
-    double unreadSince = -1;
-    for (const Truth& t : truth) unreadSince = t.testUnread ? (unreadSince < 0 ? t.at : unreadSince) : -1;
+    // The truth goes on being sampled: a failure that ran into the timeline's end may still end
+    // in its shutdown within the poll bound of the line's return (the server reads the return
+    // only then), and a test that goes on with no readable line still counts from where it began.
     simulator->RestoreUtility();
     simulator->SetAnswerMode(AnswerMode::Normal);
-    Run(timeline.testSeconds + 40.0);
+    for (const double until = Now() + timeline.testSeconds + 40.0 - kStep / 2; Now() < until;) {
+      truth.push_back(Sample(timeline, Now()));
+      Step();
+    }
     if (State("On Battery") != 0 || State("Communications Lost") != 0) {
       findings.Add(Now(), "not back to rest: On Battery " + std::to_string(State("On Battery")) + ", Communications Lost " +
                               std::to_string(State("Communications Lost")));
@@ -749,8 +800,7 @@ class PowerTimelineRun : public PowerRun {
       if (countdown.CountdownRunning()) findings.Add(Now(), "not back to rest: the countdown still runs");
     }
     if (shutdownAt) {
-      const bool unreadTestOutlasted = unreadSince >= 0 && *shutdownAt - unreadSince >= kSelfTestLength + kOsDelay - kPollBound;
-      if (!unreadTestOutlasted) findings.Add(*shutdownAt, "operating-system shutdown after the line came back whole");
+      CheckShutdown(truth, shutdownAt, kPollBound, findings);
       return;
     }
     if (!simulator->StartOwnSelfTest()) return;
@@ -773,6 +823,15 @@ class PowerTimelineRun : public PowerRun {
   }
 };
 
+// A digest of a run's trace (FNV-1a): two runs of a seed compare by it across processes.
+std::uint64_t Digest(const std::vector<std::string>& trace) {
+  std::uint64_t digest = 14695981039346656037ull;
+  for (const std::string& line : trace) {
+    for (const char c : line + "\n") digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  }
+  return digest;
+}
+
 // The seeds whose timelines run end to end; each runs in its own fixture (a shutdown that began
 // stays begun).
 class PowerTimelineSeed : public PowerTimelineRun, public testing::WithParamInterface<std::uint32_t> {};
@@ -785,7 +844,8 @@ TEST_P(PowerTimelineSeed, ThePowerPathKeepsItsPromises) {
   const auto started = std::chrono::steady_clock::now();
   ASSERT_NO_FATAL_FAILURE(RunTimeline(timeline, findings, trace));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::printf("timeline %u: %s, %.2f s\n", seed, shutdownAt ? "operating-system shutdown" : "no shutdown", seconds);
+  std::printf("timeline %u: %s, %.2f s, trace %016llx\n", seed, shutdownAt ? "operating-system shutdown" : "no shutdown",
+              seconds, static_cast<unsigned long long>(Digest(trace)));
   if (findings.wrong.empty()) return;
   const DecisionRun alone = RunDecision(timeline, kPollBound);
   std::printf("failing timeline %u: %s; the decision alone %s\n", seed, findings.wrong.front().c_str(),
@@ -797,11 +857,13 @@ TEST_P(PowerTimelineSeed, ThePowerPathKeepsItsPromises) {
   ADD_FAILURE() << text;
 }
 
-// Seeds 1 to 60 and those a wider sweep found failing once, or the one GW_TIMELINE_SEED names,
-// whatever it is.
+// Seeds 1 to 60 and those a wider sweep found failing once, or those asked for, whatever they are.
 std::vector<std::uint32_t> EndToEndSeeds() {
-  if (const std::optional<std::uint32_t> only = OnlySeed()) return {*only};
   std::vector<std::uint32_t> seeds;
+  if (const std::optional<SeedRange> asked = SeedsAsked()) {
+    for (std::uint32_t seed = asked->from; seed <= asked->to; ++seed) seeds.push_back(seed);
+    return seeds;
+  }
   for (std::uint32_t seed = 1; seed <= 60; ++seed) seeds.push_back(seed);
   // 2031: a unit one request late that never answers u: the frequency's answer comes only with
   // the request after it, during a test whose cause stays set at 43 Hz. 484, 2312: a test from the panel or the server that began before the line was read on the utility, and
@@ -812,10 +874,54 @@ std::vector<std::uint32_t> EndToEndSeeds() {
   // and the init request after that; the unit leaves its protocol mode.
   // 1799: "00.00" Hz throughout from a unit whose test began before any reading on the utility,
   // then L refused once during the test.
-  for (const std::uint32_t seed : {2031u, 484u, 2312u, 2428u, 2545u, 1034u, 1799u}) seeds.push_back(seed);
+  // 1687, 1804: a failure that runs into the timeline's end, its shutdown falling due just after
+  // the line's return (in 1687 the unit has left smart mode just before).
+  for (const std::uint32_t seed : {2031u, 484u, 2312u, 2428u, 2545u, 1034u, 1799u, 1687u, 1804u}) seeds.push_back(seed);
   return seeds;
 }
 
 INSTANTIATE_TEST_SUITE_P(Seed, PowerTimelineSeed, testing::ValuesIn(EndToEndSeeds()));
+
+// One end-to-end run in a fixture of its own, outside the test framework's own fixtures.
+class OneTimeline : public PowerTimelineRun {
+ public:
+  struct Outcome {
+    std::vector<std::string> trace;
+    std::vector<std::string> wrong;
+    std::optional<double> shutdownAt;
+  };
+  static Outcome Of(std::uint32_t seed) {
+    OneTimeline run;
+    Outcome outcome;
+    Findings findings;
+    run.RunTimeline(Generate(seed, 150, kPollBound), findings, outcome.trace);
+    outcome.wrong = findings.wrong;
+    outcome.shutdownAt = run.shutdownAt;
+    return outcome;
+  }
+  void TestBody() override {}
+};
+
+// A seed's run depends on its seed alone: run first in its process or after other seeds (units
+// late or not, shutdowns taken, the unit out of smart mode, frequency faults), it gives the same
+// trace, the same findings and the same shutdown. Nothing a run leaves behind (the driver's
+// tables, the simulator, a clock, a cache) reaches the next.
+TEST(PowerTimelineSeeds, ASeedRunsTheSameAfterOtherSeedsAsFirst) {
+  const std::uint32_t seeds[] = {742, 1687, 2031, 2428, 1804, 1034};
+  std::map<std::uint32_t, OneTimeline::Outcome> first;
+  for (const std::uint32_t seed : seeds) first[seed] = OneTimeline::Of(seed);
+  for (auto seed = std::rbegin(seeds); seed != std::rend(seeds); ++seed) {
+    const OneTimeline::Outcome again = OneTimeline::Of(*seed);
+    const OneTimeline::Outcome& before = first[*seed];
+    EXPECT_EQ(again.shutdownAt, before.shutdownAt) << "seed " << *seed;
+    EXPECT_EQ(again.wrong, before.wrong) << "seed " << *seed;
+    if (again.trace == before.trace) continue;
+    std::size_t at = 0;
+    while (at < again.trace.size() && at < before.trace.size() && again.trace[at] == before.trace[at]) ++at;
+    ADD_FAILURE() << "seed " << *seed << " runs otherwise after other seeds, from step " << at << ":\n  first: "
+                  << (at < before.trace.size() ? before.trace[at] : "(ended)")
+                  << "\n  again: " << (at < again.trace.size() ? again.trace[at] : "(ended)");
+  }
+}
 
 }  // namespace

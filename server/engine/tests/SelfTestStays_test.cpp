@@ -217,6 +217,39 @@ INSTANTIATE_TEST_SUITE_P(Start, OneLateUnit, testing::Bool(), [](const testing::
   return std::string(info.param ? "panel_test" : "server_test");
 });
 
+// Once a unit is known to answer one request late, its readings wait out no read time-out (a
+// second each on a real line): the answer owed comes with the next request at once, and nothing
+// else is on its way. Not on the utility, not in a test's stay (six requests each step), not when
+// its line leaves the window during the test while it keeps naming it: the high line is read at
+// the next status reading, and the shutdown follows OSDelay after the fault.
+TEST_F(SelfTestStay, AUnitOneRequestLateIsReadWithoutWaitingOutATimeOut) {
+  UpsVariant variant = TransferringUnit(120);
+  variant.answersOneLate = true;
+  variant.testCauseKept = true;
+  variant.causeStuck = true;
+  ASSERT_NO_FATAL_FAILURE(Start(variant));
+  Run(10);
+  int before = line->waits;
+  Run(10);
+  EXPECT_EQ(line->waits - before, 0) << "read time-outs waited out on the utility";
+  ASSERT_TRUE(simulator->StartOwnSelfTest());
+  Run(2);
+  ASSERT_TRUE(simulator->Readings().testOnBattery);
+  before = line->waits;
+  Run(10);
+  EXPECT_EQ(line->waits - before, 0) << "read time-outs waited out in the test's stay";
+  ASSERT_EQ(State("On Battery"), 0) << "held for the test";
+  const double faultAt = Now();
+  ASSERT_TRUE(simulator->HighLine(269));
+  before = line->waits;
+  Run(1.5);
+  EXPECT_EQ(State("On Battery"), 1) << "the high line was not read at the next status reading";
+  Run(13);
+  EXPECT_EQ(line->waits - before, 0) << "read time-outs waited out with the line unfit";
+  ASSERT_EQ(simulator->TransferCause(), 'S') << "the unit still names its test";
+  ExpectShutdownAfter(faultAt);
+}
+
 // On Battery set while the line dipped during a long test (or a failure the unit's own test
 // follows as the line returns) ends when the unit names its test with the line back: the
 // countdown is withdrawn, no operating-system shutdown.

@@ -1,5 +1,6 @@
 // The smart driver's self-test stay as the decision tests give it: cause "S" to G, the line from
-// L inside LineMinimum and the unit's transfer points (l, u), and the frequency from F.
+// L inside LineMinimum and the unit's transfer points (l, u), and the frequency from F, true of a
+// line only at 20 to 90 Hz.
 #pragma once
 
 #include "server/engine/PowerDecision.h"
@@ -16,6 +17,8 @@ inline CSelfTestTransfer SmartStayWindow() {
   transfer.FrequencyCommand = "F";
   transfer.FrequencyMinimum = 45;
   transfer.FrequencyMaximum = 65;
+  transfer.FrequencyRangeFrom = 20;
+  transfer.FrequencyRangeTo = 90;
   transfer.LongestTest = 30;
   return transfer;
 }
