@@ -1426,6 +1426,28 @@ TEST_F(TcpLoginTest, TheOperatorsMistypedPasswordIsAnsweredWhileManyAddressesHol
   EXPECT_EQ(fromFlood, "106,Invalid username/password");
 }
 
+// A right password is never held behind failures. The operator's own address has every answer
+// it may book waiting (an hour apart here) and more failures waiting their turns in the line:
+// the operator who types the password right from that address is logged in at once, while none
+// of the address's failures has been answered yet.
+TEST_F(TcpLoginTest, TheOperatorLogsInFromAnAddressWhoseFailedLoginsWaitForTheirAnswers) {
+  constexpr int kFailures = CLoginThrottle::kMostHeldPerAddress + 2;  // within the address's log budget
+  Reopen([](ClientServiceSettings& settings) { settings.loginFailureDelay = 1h; });
+  const auto flood = BadProofsFrom("127.0.13.", 1, kFailures);
+  ASSERT_TRUE(Eventually([&] { return RefusalsLoggedFrom("127.0.13.") == flood.size(); }, 60s))
+      << RefusalsLoggedFrom("127.0.13.");
+
+  LoopbackClient operatorClient(port, 0, "127.0.13.1");
+  gw::scram::ClientExchange exchange("alice", "correct horse");
+  const auto final = exchange.Finish(Challenge(operatorClient, exchange));
+  ASSERT_TRUE(final);
+  operatorClient.Send("104," + *final + "||");
+  const std::string answer = operatorClient.ReadMessage(60s);  // a hang guard: the address's answers are hours away
+  ASSERT_EQ(answer.rfind("105,v=", 0), 0u) << answer;
+  EXPECT_TRUE(exchange.Verify(answer.substr(4)));
+  for (const auto& failure : flood) EXPECT_EQ(failure->Read(1, 1ms), "");
+}
+
 // A failed login's answer waits out the delay without holding the server: a bystander is answered
 // meanwhile, and the lock is free. The delay is long enough for a loaded machine to answer the
 // bystander within it.
