@@ -55,13 +55,10 @@ int CClientConnection::StartReceiving() {
 bool CClientConnection::StartReceiveThread() { return StartThread(false); }
 
 bool CClientConnection::StartThread(bool list) {
-  // A receive that waits this long ends, and the connection may park (Park).
-  const auto idle = std::chrono::duration_cast<std::chrono::microseconds>(m_server.Settings().parkAfter);
-  timeval wait{static_cast<time_t>(idle.count() / 1000000), static_cast<suseconds_t>(idle.count() % 1000000)};
-  if (idle.count() > 0) ::setsockopt(m_handle, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  std::lock_guard threadLock(m_threadMutex);
   return m_thread.Start([this, list] {
     if (list) m_server.ListClient(this);
-    ReceiveThread();
+    ReceiveThread(false);
   });
 }
 
@@ -106,15 +103,12 @@ namespace {
 
 // ReceiveNext's result when the hello time-out ran out before the client said hello.
 constexpr int kHelloTimedOut = -2;
-// ReceiveNext's result when the client has sent nothing for the park time.
-constexpr int kIdle = -3;
 
 }  // namespace
 
 int CClientConnection::ReceiveNext(std::unique_lock<std::mutex>& intake) {
-  // The thread sleeps in the receive between requests. Looking for the client's next request for
-  // a moment before sleeping was measured: it cost more processor time per reply than it saved
-  // in wake-ups, and served one busy client no faster.
+  // A registered client is parked between its requests (Park); its thread sleeps in the receive
+  // only when the parker could not take it.
   if (!m_registered) {
     // Until its hello a connection holds a place it may not have earned: it gets the hello
     // time-out in all, however slowly its bytes come.
@@ -133,7 +127,7 @@ int CClientConnection::ReceiveNext(std::unique_lock<std::mutex>& intake) {
   }
   for (;;) {
     const int count = Receive(m_buffer, kReceiveSize, m_registered ? 0 : MSG_DONTWAIT);
-    if (count >= 0 || errno != EINTR) return count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? kIdle : count;
+    if (count >= 0 || errno != EINTR) return count;
   }
 }
 
@@ -147,45 +141,106 @@ bool CClientConnection::Park() {
 }
 
 void CClientConnection::JoinParkedThread() {
+  std::lock_guard threadLock(m_threadMutex);
   {
     std::lock_guard lock(m_stopMutex);
     if (!m_parked) return;
   }
-  // Only the parker resumes, on this same thread: the connection stays parked meanwhile.
-  m_thread.Join();
+  m_thread.Join();  // it parked the connection: it has ended, or is about to
 }
 
 void CClientConnection::Resume() {
   {
-    std::lock_guard lock(m_stopMutex);
-    if (!m_parked) return;
-    m_parked = false;
+    std::lock_guard threadLock(m_threadMutex);
+    {
+      std::lock_guard lock(m_stopMutex);
+      if (!m_parked) return;
+      m_parked = false;
+    }
+    m_thread.Join();  // the thread that parked has ended, or is about to
+    if (m_thread.Start([this] { ReceiveThread(true); })) return;
   }
-  m_thread.Join();  // the thread that parked has ended, or is about to
-  if (m_thread.Start([this] { ReceiveThread(); })) return;
   // No thread to serve it: the connection ends as for a client that closed.
   ShutDown();
   m_server.OnReceiveLoopEnded(this);
 }
 
-void CClientConnection::ReceiveThread() {
+CClientConnection::Served CClientConnection::Serve() {
+  // A client that sends a long run of requests is served a few buffers at a time, the others
+  // ready with it in between.
+  constexpr int kBuffersATurn = 8;
+  for (int buffers = 0; buffers < kBuffersATurn; ++buffers) {
+    int count;
+    do {
+      count = Receive(m_buffer, kReceiveSize, MSG_DONTWAIT);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Served::Stay;
+    if (count <= 0) return EndServed();  // closed, reset or failed
+    std::unique_lock intake(m_intakeMutex, std::defer_lock);
+    OnReceive(count, intake);
+    switch (WriteOutboxWithoutWaiting()) {
+      case WriteResult::Written:
+        break;
+      case WriteResult::Blocked:
+        // The client takes its replies slowly: its thread waits for room (at most the send
+        // time-out), reading nothing more meanwhile.
+        return Served::OnThread;
+      case WriteResult::Dropped:
+        LogDropped();
+        break;
+    }
+    // A failed login's answer is waited out on the thread; nothing else is left to do for a
+    // client that leaves, has gone or is stopped.
+    if (m_held || !m_registered) return Served::OnThread;
+    if (m_leaving || m_stop.load() || Ended()) return EndServed();
+    // A buffer not filled has taken all that had come: the socket is watched again rather than
+    // asked once more (what came since is reported at once).
+    if (count < kReceiveSize) return Served::Stay;
+  }
+  return Served::Stay;
+}
+
+CClientConnection::Served CClientConnection::EndServed() {
+  // What is still queued goes out as the receive loop's end writes it: what the socket takes
+  // now, else on the thread, which waits for room.
+  switch (WriteOutboxWithoutWaiting()) {
+    case WriteResult::Written:
+      return Served::Ended;
+    case WriteResult::Blocked:
+      return Served::OnThread;
+    case WriteResult::Dropped:
+      LogDropped();
+      return Served::Ended;
+  }
+  return Served::Ended;
+}
+
+void CClientConnection::EndParked() {
+  {
+    std::lock_guard lock(m_stopMutex);
+    m_parked = false;
+  }
+  m_server.OnReceiveLoopEnded(this);
+}
+
+void CClientConnection::ReceiveThread(bool dispatched) {
   // The first messages the intake read (ConnectionIntake.h) are handled first.
   bool taken = !m_intakeMessages.empty();
   for (;;) {
-    if (taken) {
+    if (dispatched) {
+      // Resumed after a parked buffer's dispatch: its replies, a held answer or the end follow.
+      dispatched = false;
+    } else if (taken) {
       taken = false;
       std::string complete;
       complete.swap(m_intakeMessages);
       DispatchMessages(complete);
     } else {
+      // Parked, this thread ends here and touches the connection no more: the parker serves it
+      // from now on.
+      if (Park()) return;
       std::unique_lock intake(m_intakeMutex, std::defer_lock);
       const int count = ReceiveNext(intake);
-      if (count == kIdle) {
-        // Parked, this thread ends here and touches the connection no more: the parker starts a
-        // new one when the client sends again.
-        if (Park()) return;
-        continue;
-      }
       if (count == kHelloTimedOut) m_server.NoteSilentConnectionClosed();
       if (count <= 0) break;
       OnReceive(count, intake);
@@ -555,5 +610,6 @@ void CClientConnection::StopAndJoin(std::chrono::steady_clock::time_point lastWr
     }
   }
   ShutDown();
+  std::lock_guard threadLock(m_threadMutex);
   m_thread.Join();
 }

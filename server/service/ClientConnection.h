@@ -1,25 +1,26 @@
-// One TCP client: its socket, its protocol state (ClientAsker's session) and its own receive
-// thread, which it gets once its first message has come whole (until then the service's intake
-// watches it without a thread: ConnectionIntake.h). The receive thread reads up to 1024 bytes at
-// a time without the server lock, joins
-// them into whole messages (CMessageAssembler) and hands each run of whole messages to the
-// dispatcher, which takes the server lock. After a failed login it waits out the delay without
-// the lock, then resumes; a peer that has gone meanwhile ends the connection at once. A client
-// that has said hello and then sends nothing for the service's park time
-// (ClientServiceSettings::parkAfter) is parked (ConnectionParker.h): its thread ends, and a new
-// one starts when the client sends again. The loop ends when the peer closes, on an
-// error, after request 103,
+// One TCP client: its socket, its protocol state (ClientAsker's session) and, while it needs one,
+// its own receive thread. Until its first message has come whole the service's intake watches it
+// without a thread (ConnectionIntake.h); then its receive thread starts, reads up to 1024 bytes
+// at a time without the server lock, joins them into whole messages (CMessageAssembler) and hands
+// each run of whole messages to the dispatcher, which takes the server lock. A client that has
+// said hello is parked as soon as it has been answered (ConnectionParker.h): its thread ends,
+// and from then on the parker's workers serve it (Serve: what has come is read without waiting,
+// dispatched and answered without waiting). It is resumed on a receive thread of its own when it
+// needs one again: after a failed login it waits out the delay there without the lock, then
+// resumes (a peer that has gone meanwhile ends the connection at once), and a client that does
+// not take its replies at once is written to there, waiting for room; the thread parks it again
+// when it may. The connection ends when the peer closes, on an error, after request 103,
 // after 64 KiB without a terminator, when no hello was completed within the service's hello
 // time-out, or when the service stops (or evicts) the connection; it then tells
 // the service, which takes the connection out of the client list and reaps it.
 //
 // Sending: SendReply runs under the server lock (dispatcher and notices) and queues the message
 // in the connection's outbox, in the order of the calls; no socket call is made under the lock.
-// The replies to a buffer of requests are written by the receive thread after the dispatch has
-// released the server lock, all in one write; a message queued from anywhere else (a notice, a
-// delayed login answer, a transfer's report) is handed to the service's outbox writer
-// (OutboxWriter.h), which writes it without waiting. Writes are serialised per connection, so
-// messages never interleave and leave in queue order.
+// The replies to a buffer of requests are written by the thread that dispatched it after the
+// dispatch has released the server lock, all in one write; a message queued from anywhere else
+// (a notice, a delayed login answer, a transfer's report) is handed to the service's outbox
+// writer (OutboxWriter.h), which writes it without waiting. Writes are serialised per
+// connection, so messages never interleave and leave in queue order.
 //
 // Owned by the CClientService.
 #pragma once
@@ -116,9 +117,16 @@ class CClientConnection : public CSocket, public ClientAsker {
   void DispatchBegins() override;
   void DispatchEnds() override;
 
-  // The parker's call when a parked client has sent something or closed: starts the receive
-  // thread again.
+  // The parker's calls, on one of its workers. Serve, when a parked client has sent something
+  // or closed: reads what has come without waiting, dispatches it and writes the replies without
+  // waiting. Stay: the parker watches the socket again; OnThread: the connection is to be resumed
+  // on its receive thread (Resume), which goes on after the dispatch (its replies, a failed
+  // login's wait, or its end); Ended: what was queued has gone out and the connection is to end
+  // (EndParked). Resume and EndParked are called once the parker no longer watches the socket.
+  enum class Served { Stay, OnThread, Ended };
+  Served Serve();
   void Resume();
+  void EndParked();
   // The parker's call after the thread that parked the connection has ended: frees that thread
   // (its stack) unless the connection was resumed meanwhile.
   void JoinParkedThread();
@@ -160,7 +168,12 @@ class CClientConnection : public CSocket, public ClientAsker {
  private:
   // Starts the receive thread (`list`: which first puts the connection into the client list).
   bool StartThread(bool list);
-  void ReceiveThread();
+  // The receive loop; `dispatched`: resumed after a dispatch on the parker, whose replies, held
+  // answer or end it goes on with.
+  void ReceiveThread(bool dispatched);
+  // Serve's end of a connection: writes what the socket takes now; Ended, or OnThread when the
+  // rest must wait for room.
+  Served EndServed();
   // Takes the address's turn and hands whole messages to the dispatcher; false when the peer
   // had gone and they were dropped unhandled.
   bool DispatchMessages(const std::string& complete);
@@ -171,9 +184,9 @@ class CClientConnection : public CSocket, public ClientAsker {
   // connection that has not said hello; such a connection's read takes `intake`, and returns
   // holding it, so that no eviction comes between the read and the mark of its hello).
   int ReceiveNext(std::unique_lock<std::mutex>& intake);
-  // The receive thread's end when its client is idle: hands the connection to the parker.
-  // False, the thread going on, when the connection may not park (not registered, a login
-  // parked, leaving or stopping) or the parker cannot take it.
+  // The receive thread's end once its client has been answered: hands the connection to the
+  // parker. False, the thread going on, when the connection may not park (not registered, a
+  // login parked, leaving or stopping) or the parker cannot take it.
   bool Park();
   // Waits out a parked failed login and resumes it, repeatedly; false when stopped meanwhile
   // or the peer has gone.
@@ -200,13 +213,14 @@ class CClientConnection : public CSocket, public ClientAsker {
   void CopySessionState();
 
   CClientService& m_server;
+  std::mutex m_threadMutex;  // guards m_thread: started and joined by the intake, the parker and the stop
   CSmallStackThread m_thread;
   CMessageAssembler m_assembler;
   char m_buffer[kReceiveSize + 1] = {};
   std::string m_peer;
   std::atomic<bool> m_leaving{false};  // set under the server lock on the receive thread (request 103)
-  bool m_held = false;     // receive thread only: a failed login is parked (copied under the lock)
-  bool m_registered = false;  // receive thread only: the hello was accepted (copied under the lock)
+  bool m_held = false;     // the serving thread only: a failed login is held (copied under the lock)
+  bool m_registered = false;  // the serving thread only: the hello was accepted (copied under the lock)
   std::chrono::steady_clock::time_point m_helloDeadline{};  // set before the receive thread starts
   std::atomic<bool> m_evicted{false};
   bool m_deferSends = false;  // under the server lock: the receive thread writes after its dispatch
@@ -238,5 +252,5 @@ class CClientConnection : public CSocket, public ClientAsker {
   bool TakeTurn(std::unique_lock<std::timed_mutex>& turn);
   std::mutex m_stopMutex;  // also guards m_parked
   std::atomic<bool> m_stop{false};
-  bool m_parked = false;  // the receive thread has ended, the parker watches the socket
+  bool m_parked = false;  // the receive thread has ended (or is ending), the parker serves the connection
 };

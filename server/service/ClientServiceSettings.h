@@ -38,11 +38,6 @@ struct ClientServiceSettings {
   // At the stop, the most the last notices and the writes under way may take, for all clients
   // together (the send time-out, when shorter, bounds it too).
   std::chrono::milliseconds lastWritesTime{2000};
-  // A client that said hello and then sent nothing for this long waits without a thread of its
-  // own (0: never). Long enough that a client asking every few seconds keeps its thread (a
-  // thousand clients waking at once would each wait for a new thread), short enough that idle
-  // clients soon cost no thread.
-  std::chrono::milliseconds parkAfter{10000};
   std::chrono::milliseconds loginFailureDelay{1000};   // between failed logins of one address
   std::chrono::milliseconds loginFailureSpacing{100};  // between failed logins of any addresses
   // How long a login begun before its hello keeps its place without its proof while others wait

@@ -905,20 +905,16 @@ long ThreadCount() {
   return -1;
 }
 
-// Clients that have said hello and then stay silent wait without threads of their own; they
-// still receive notices, are answered when they ask again (and park again), and one that closes
-// while parked leaves the list. The stop with parked clients is clean.
+// Clients that have said hello wait without threads of their own; they still receive notices,
+// are answered when they ask again (and park again), and one that closes while parked leaves
+// the list. The stop with parked clients is clean.
 TEST_F(TcpLinkTest, IdleClientsWaitWithoutAThreadAndAreServedWhenTheyAsk) {
-  service->Stop();
-  auto settings = TestSettings(dir);
-  settings.parkAfter = 50ms;
-  Open(settings);
   const long before = ThreadCount();
   std::vector<std::unique_ptr<LoopbackClient>> clients;
   for (int i = 0; i < 20; ++i) clients.push_back(Connect("100,10,1,1||"));
-  // One thread watches them all (and one watched them until their hellos, one writes the notices
-  // below).
-  const auto parked = [&] { return ThreadCount() <= before + 3; };
+  // The parker's workers serve them all (and one thread watched them until their hellos, one
+  // writes the notices below).
+  const auto parked = [&] { return ThreadCount() <= before + CConnectionParker::kWorkers + 2; };
   ASSERT_TRUE(Eventually(parked, 10s)) << ThreadCount() << " threads, " << before << " before";
 
   Notify("0,230.0", 201, CLIENT_CLASS_MONITOR);
@@ -936,6 +932,71 @@ TEST_F(TcpLinkTest, IdleClientsWaitWithoutAThreadAndAreServedWhenTheyAsk) {
     EXPECT_EQ(client->Expect("103,Server exit||"), "103,Server exit||");
     EXPECT_TRUE(client->ClosedByPeer());
   }
+}
+
+// Clients that have said hello and keep asking are answered by the parker's workers, not each
+// on a thread of its own: however often they ask, the threads stay as many as while they were
+// silent.
+TEST_F(TcpLinkTest, ClientsThatKeepAskingAreAnsweredWithoutAThreadEach) {
+  const long before = ThreadCount();
+  std::vector<std::unique_ptr<LoopbackClient>> clients;
+  for (int i = 0; i < 20; ++i) clients.push_back(Connect("100,10,1,1||"));
+  // The workers (and one thread that watched them until their hellos, one writer).
+  const long bound = before + CConnectionParker::kWorkers + 2;
+  ASSERT_TRUE(Eventually([&] { return ThreadCount() <= bound; }, 10s)) << ThreadCount() << " threads, " << before << " before";
+  long most = 0;
+  for (int round = 0; round < 50; ++round) {
+    for (auto& client : clients) client->Send(round % 2 ? "190||190||" : "190||");
+    for (auto& client : clients) {
+      const std::string expected = round % 2 ? "191||191||" : "191||";
+      ASSERT_EQ(client->Expect(expected), expected) << "round " << round;
+    }
+    most = std::max(most, ThreadCount());
+  }
+  EXPECT_LE(most, bound) << before << " threads before";
+}
+
+// A client that keeps asking and does not take its answers waits for room on a thread of its
+// own: the others are answered meanwhile, and once it goes it is ended and logged as leaving.
+TEST_F(TcpLinkTest, AClientThatDoesNotTakeItsAnswersHoldsUpNoOtherClient) {
+  service->Stop();
+  auto settings = TestSettings(dir);
+  settings.sendTimeout = 1h;
+  Open(settings);
+  auto stalled = std::make_unique<LoopbackClient>(port, 4096);
+  ASSERT_TRUE(service->WaitForClientCount(1, 5s));
+  stalled->Send("100,10,1,1||");
+  ASSERT_EQ(stalled->ReadMessageStartingWith("10").rfind("101,", 0), 0u);
+  auto keeper = Connect("100,10,1,0||");  // class 0: no monitoring notices
+  auto other = Connect("100,10,1,0||");
+  // Each request of the stalled client brings it a notice written with its answers: far more
+  // than its socket holds, less than its outbox may hold.
+  const std::string bulk(32 * 1024, 'v');
+  std::atomic<int> asked{0};
+  handler.onRequest = [&](int code) {
+    if (code == 300) {
+      service->NotifyClients(bulk, 201, CLIENT_CLASS_MONITOR);
+      ++asked;
+    }
+  };
+  std::string requests;
+  for (int i = 0; i < 200; ++i) requests += "300||";
+  stalled->Send(requests);
+  ASSERT_TRUE(Eventually([&] { return asked.load() >= 100; }, 60s)) << asked.load() << " requests handled";
+  for (int i = 0; i < 20; ++i) {
+    for (auto* client : {keeper.get(), other.get()}) {
+      client->Send("190||");
+      ASSERT_EQ(client->Expect("191||", 30s), "191||") << "round " << i;
+    }
+  }
+  EXPECT_FALSE(host.LogContains("dropped"));
+  EXPECT_TRUE(service->WaitForClientCount(3, 5s));
+  stalled.reset();  // unread data: the connection is reset
+  EXPECT_TRUE(service->WaitForClientCount(2, 30s));
+  EXPECT_TRUE(Eventually([&] { return host.LogContains(" left"); }, 30s));
+  EXPECT_FALSE(host.LogContains("dropped"));
+  keeper->Send("190||");
+  EXPECT_EQ(keeper->Expect("191||"), "191||");
 }
 
 TEST_F(TcpLinkTest, RepliesAndNoticesOfOneBufferLeaveInTheOrderTheyWereMade) {
