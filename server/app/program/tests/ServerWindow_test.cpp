@@ -352,12 +352,14 @@ TEST_F(ServerWindowTest, ExitAsksFirstAndEndsTheProgramOnlyOnYes) {
               "Are you sure you want to exit?\n");
     EXPECT_EQ(boxes.boxes[0].caption, "Gridwarden Server");
     EXPECT_EQ(boxes.boxes[0].style & 0x000F, static_cast<unsigned>(gw::MB_YESNO));
-    // A quit the answer queued ends the loop before a timer can fire; without one the timer
-    // ends it with its marker.
+    // A quit the answer queued is delivered before anything posted after it, and ends the loop
+    // in that same pass; only then is the marker's timer started, so that it cannot come due in
+    // the pass that ends the loop however late the loop begins. Without a quit the timer ends the
+    // loop with its marker.
     QTimer marker;
     marker.setSingleShot(true);
     QObject::connect(&marker, &QTimer::timeout, [] { QCoreApplication::exit(42); });
-    marker.start(1);
+    QTimer::singleShot(0, &marker, [&marker] { marker.start(200); });
     EXPECT_EQ(gw::RunMessageLoop(), c.answer == gw::MBID_YES ? 0 : 42);
     EXPECT_TRUE(gw::IsWindow(m_window.frame));
   }
