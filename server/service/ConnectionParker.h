@@ -5,10 +5,10 @@
 // closed) reads what has come without waiting, dispatches it and writes the replies without
 // waiting, all on the worker (CClientConnection::Serve), and goes on watching the socket (a
 // socket stays reported while it has something to read, so nothing needs arming again); each
-// worker takes several ready connections from one wait. A connection that needs a thread of its own again (a failed login
-// whose answer waits, a reply its client does not take at once, its end while writes are left)
-// is taken out of the set and resumed on its receive thread (CClientConnection::Resume), which
-// parks it again when it may. So a thousand clients cost a thousand small objects and a few
+// worker takes several ready connections from one wait. A connection that needs a thread of its
+// own again (a failed login whose answer waits, a reply its client does not take at once, its
+// end while writes are left) is taken out of the set and resumed on its receive thread
+// (CClientConnection::Resume), which parks it again when it may. So a thousand clients cost a thousand small objects and a few
 // threads, and a reply costs no thread's sleep and wake-up of its own.
 //
 // Lifetime: a connection that may be parked must be forgotten (Forget) before it is freed;
