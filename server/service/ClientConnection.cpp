@@ -108,7 +108,7 @@ constexpr int kHelloTimedOut = -2;
 
 int CClientConnection::ReceiveNext(std::unique_lock<std::mutex>& intake) {
   // A registered client is parked between its requests (Park); its thread sleeps in the receive
-  // only when the parker could not take it.
+  // only when the parker keeps it alone on its thread or could not take it.
   if (!m_registered) {
     // Until its hello a connection holds a place it may not have earned: it gets the hello
     // time-out in all, however slowly its bytes come.

@@ -3,7 +3,8 @@
 // without a thread (ConnectionIntake.h); then its receive thread starts, reads up to 1024 bytes
 // at a time without the server lock, joins them into whole messages (CMessageAssembler) and hands
 // each run of whole messages to the dispatcher, which takes the server lock. A client that has
-// said hello is parked as soon as it has been answered (ConnectionParker.h): its thread ends,
+// said hello is parked as soon as it has been answered (ConnectionParker.h; a client alone keeps
+// its thread, whose receive is then its wait, until another is parked): its thread ends,
 // and from then on the parker's workers serve it (Serve: what has come is read without waiting,
 // dispatched and answered without waiting). It is resumed on a receive thread of its own when it
 // needs one again: after a failed login it waits out the delay there without the lock, then

@@ -14,6 +14,11 @@ CConnectionParker::~CConnectionParker() { Stop(); }
 bool CConnectionParker::Park(CClientConnection* connection) {
   std::lock_guard lock(m_mutex);
   if (m_stopping || connection->Handle() < 0) return false;
+  if (m_parked.empty() && (m_lone == nullptr || m_lone == connection)) {
+    m_lone = connection;
+    return false;
+  }
+  if (m_lone == connection) m_lone = nullptr;
   if (!m_started) {
     for (int i = 0; i < kWorkers; ++i) {
       if (m_workers[i].set.Usable() && m_workers[i].thread.Start([this, i] { Run(i); })) m_started = true;
@@ -51,6 +56,7 @@ void CConnectionParker::Unwatch(CClientConnection* connection) {
 void CConnectionParker::Forget(CClientConnection* connection) {
   std::unique_lock lock(m_mutex);
   Unwatch(connection);
+  if (m_lone == connection) m_lone = nullptr;
   m_toJoin.erase(std::remove(m_toJoin.begin(), m_toJoin.end(), connection), m_toJoin.end());
   m_done.wait(lock, [&] { return m_inUse.count(connection) == 0; });
 }
@@ -64,6 +70,16 @@ void CConnectionParker::Stop() {
     worker.set.Wake();
     worker.thread.Join();
   }
+}
+
+std::size_t CConnectionParker::Watched() {
+  std::lock_guard lock(m_mutex);
+  return m_parked.size();
+}
+
+bool CConnectionParker::KeepsOneAlone() {
+  std::lock_guard lock(m_mutex);
+  return m_lone != nullptr;
 }
 
 void CConnectionParker::Run(int worker) {
@@ -99,10 +115,16 @@ void CConnectionParker::Run(int worker) {
 }
 
 void CConnectionParker::ServeReady(CClientConnection* connection) {
-  const CClientConnection::Served served = connection->Serve();
+  CClientConnection::Served served = connection->Serve();
   {
     std::lock_guard lock(m_mutex);
     m_serving.erase(connection);
+    // Alone now (the others have gone): served from here on by its own thread's receive.
+    if (served == CClientConnection::Served::Stay && m_parked.size() == 1 && m_parked.count(connection) != 0 &&
+        m_lone == nullptr && !m_stopping) {
+      served = CClientConnection::Served::OnThread;
+      m_lone = connection;
+    }
     // Still watched; or forgotten while served, and whoever forgot it ends it.
     if (served == CClientConnection::Served::Stay || m_parked.count(connection) == 0) {
       DoneWith(connection);

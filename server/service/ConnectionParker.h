@@ -9,7 +9,10 @@
 // own again (a failed login whose answer waits, a reply its client does not take at once, its
 // end while writes are left) is taken out of the set and resumed on its receive thread
 // (CClientConnection::Resume), which parks it again when it may. So a thousand clients cost a thousand small objects and a few
-// threads, and a reply costs no thread's sleep and wake-up of its own.
+// threads, and a reply costs no thread's sleep and wake-up of its own. A client alone (none
+// other parked) is the exception: it keeps its receive thread, whose receive is its wait, so
+// that its reply costs one system call (the set's wait) fewer; it is parked once another client
+// is, and a client the workers serve that finds itself alone is resumed on its thread.
 //
 // Lifetime: a connection that may be parked must be forgotten (Forget) before it is freed;
 // Forget waits while a worker is serving it (or joining its parked thread), and serving takes
@@ -43,12 +46,17 @@ class CConnectionParker {
   CConnectionParker& operator=(const CConnectionParker&) = delete;
 
   // Watches `connection`'s socket and serves it when it has something to read (or is closed).
-  // False when it cannot be watched (the caller then keeps its thread).
+  // False when it cannot be watched, or when no other client is parked and none other is kept
+  // alone on its thread (the caller then keeps its thread, and asks again after its next
+  // request).
   bool Park(CClientConnection* connection);
   // `connection` is to be freed: it is no longer watched, and the serving of it (or the joining
   // of its parked thread) under way has ended.
   void Forget(CClientConnection* connection);
   void Stop();
+  // The connections the workers watch, and whether a client is kept alone on its thread.
+  std::size_t Watched();
+  bool KeepsOneAlone();
 
  private:
   void Run(int worker);
@@ -84,6 +92,8 @@ class CConnectionParker {
   std::unordered_set<CClientConnection*> m_serving;  // one worker at a time serves a connection
   // The connections a worker is using (serving, or joining their threads), with how many.
   std::unordered_map<CClientConnection*, int> m_inUse;
+  // The client kept alone on its receive thread, if any.
+  CClientConnection* m_lone = nullptr;
   bool m_started = false;
   bool m_stopping = false;
 };

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <memory>
 #include <poll.h>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -954,6 +955,91 @@ TEST_F(TcpLinkTest, ClientsThatKeepAskingAreAnsweredWithoutAThreadEach) {
     most = std::max(most, ThreadCount());
   }
   EXPECT_LE(most, bound) << before << " threads before";
+}
+
+// A client alone keeps its receive thread (its receive is its wait, so a reply costs one system
+// call fewer than a worker's wait and read). Once another client has said hello it is parked too
+// after its next request, and a client the workers find alone again goes back to a thread of its
+// own. Every client is answered throughout, notices included.
+TEST_F(TcpLinkTest, AClientAloneIsServedOnItsOwnThreadAndParkedOnceAnotherIs) {
+  CConnectionParker& parker = service->Parker();
+  const auto ask = [](LoopbackClient& client) {
+    client.Send("190||");
+    return client.Expect("191||") == "191||";
+  };
+  const auto state = [&](std::size_t watched, bool alone) {
+    return Eventually([&] { return parker.Watched() == watched && parker.KeepsOneAlone() == alone; });
+  };
+  auto first = Connect("100,10,1,1||");
+  EXPECT_TRUE(state(0, true)) << parker.Watched() << " watched";
+  ASSERT_TRUE(ask(*first));
+  EXPECT_TRUE(state(0, true)) << parker.Watched() << " watched";
+
+  auto second = Connect("100,10,1,1||");
+  EXPECT_TRUE(state(1, true)) << parker.Watched() << " watched";
+  ASSERT_TRUE(ask(*first));
+  EXPECT_TRUE(state(2, false)) << parker.Watched() << " watched";
+  Notify("0,230.0", 201, CLIENT_CLASS_MONITOR);
+  for (auto* client : {first.get(), second.get()}) EXPECT_EQ(client->Expect("201,0,230.0||"), "201,0,230.0||");
+
+  second->Close();
+  second.reset();
+  ASSERT_TRUE(service->WaitForClientCount(1, 5s));
+  ASSERT_TRUE(ask(*first));
+  EXPECT_TRUE(state(0, true)) << parker.Watched() << " watched";
+  ASSERT_TRUE(ask(*first));
+  Notify("0,231.0", 201, CLIENT_CLASS_MONITOR);
+  EXPECT_EQ(first->Expect("201,0,231.0||"), "201,0,231.0||");
+
+  first->Close();
+  EXPECT_TRUE(service->WaitForClientCount(0, 5s));
+  EXPECT_TRUE(state(0, false)) << parker.Watched() << " watched";
+}
+
+// Generated histories of clients that say hello, ask (one request or two in a buffer), take
+// notices and leave, in any order: every client is answered, each one that said hello is either
+// watched by the workers or the one kept alone, and once all have gone nothing is kept.
+TEST_F(TcpLinkTest, ClientsComingAskingAndGoingInAnyOrderAreAllAnsweredAndNoneIsLeftBehind) {
+  CConnectionParker& parker = service->Parker();
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    std::mt19937 random(seed);
+    const auto draw = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
+    std::vector<std::unique_ptr<LoopbackClient>> clients;
+    for (int step = 0; step < 40; ++step) {
+      const int action = clients.empty() ? 0 : draw(0, 4);
+      if (action == 0 && clients.size() < 6) {
+        clients.push_back(Connect("100,10,1,1||"));
+      } else if (action <= 2) {
+        LoopbackClient& client = *clients[static_cast<std::size_t>(draw(0, static_cast<int>(clients.size()) - 1))];
+        const bool two = action == 2;
+        client.Send(two ? "190||190||" : "190||");
+        const std::string expected = two ? "191||191||" : "191||";
+        ASSERT_EQ(client.Expect(expected), expected) << "seed " << seed << ", step " << step;
+      } else if (action == 3) {
+        Notify("0," + std::to_string(step), 201, CLIENT_CLASS_MONITOR);
+        const std::string expected = "201,0," + std::to_string(step) + "||";
+        for (auto& client : clients) ASSERT_EQ(client->Expect(expected), expected) << "seed " << seed << ", step " << step;
+      } else {
+        clients.erase(clients.begin() + draw(0, static_cast<int>(clients.size()) - 1));
+        ASSERT_TRUE(service->WaitForClientCount(clients.size(), 5s)) << "seed " << seed << ", step " << step;
+      }
+      // Every client that has been answered waits either in a worker's set or alone on its thread.
+      const auto accounted = [&] { return parker.Watched() + (parker.KeepsOneAlone() ? 1 : 0) == clients.size(); };
+      ASSERT_TRUE(Eventually(accounted)) << "seed " << seed << ", step " << step << ": " << parker.Watched()
+                                         << " watched, alone " << parker.KeepsOneAlone() << ", " << clients.size()
+                                         << " clients";
+    }
+    // One client left: after its next request it is the one kept alone.
+    while (clients.size() > 1) clients.pop_back();
+    ASSERT_TRUE(service->WaitForClientCount(clients.size(), 5s)) << "seed " << seed;
+    if (clients.empty()) clients.push_back(Connect("100,10,1,1||"));
+    clients.front()->Send("190||");
+    ASSERT_EQ(clients.front()->Expect("191||"), "191||") << "seed " << seed;
+    EXPECT_TRUE(Eventually([&] { return parker.Watched() == 0 && parker.KeepsOneAlone(); })) << "seed " << seed;
+    clients.clear();
+    ASSERT_TRUE(service->WaitForClientCount(0, 5s)) << "seed " << seed;
+    EXPECT_TRUE(Eventually([&] { return parker.Watched() == 0 && !parker.KeepsOneAlone(); })) << "seed " << seed;
+  }
 }
 
 // A client that keeps asking and does not take its answers waits for room on a thread of its
