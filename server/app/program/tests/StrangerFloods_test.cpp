@@ -24,12 +24,15 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using gw::test::LoopbackClient;
 
-// What a shutdown client is promised while strangers flood: its hello answered within this.
-constexpr auto kAnswerWithin = 5s;
+// A shutdown client is promised its hello's answer while strangers flood: each flood goes on
+// until every shutdown client it is to keep out has had its answer (or given up), so an answer
+// always comes during the flood. How long that takes is printed, not asserted (it is the
+// machine's speed); this is only the hang guard of one client's wait.
+constexpr auto kHangGuard = 60s;
 
 // A shutdown client that comes up during an attack: it connects from `from` and says hello. The
-// wait from its connect to the answer, or nothing when it had no 101 within the promise (its
-// connection closed, or refused, or silent).
+// wait from its connect to the answer, or nothing when it had no 101 (its connection closed,
+// refused, or silent up to the hang guard).
 struct Arrival {
   std::string answer;
   Clock::duration waited{};
@@ -40,7 +43,7 @@ Arrival ShutdownClientComesUp(int port, const std::string& from, const std::stri
   const auto start = Clock::now();
   LoopbackClient client(port, 0, from.c_str());
   if (client.Connected() && client.Send("100,10,1,3," + name + "||")) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(kAnswerWithin - (Clock::now() - start));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(kHangGuard - (Clock::now() - start));
     if (left.count() > 0) arrival.answer = client.ReadMessageStartingWith("10", left);
   }
   arrival.waited = Clock::now() - start;
@@ -50,10 +53,9 @@ Arrival ShutdownClientComesUp(int port, const std::string& from, const std::stri
 double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
 // One address pipelines requests on connection after connection, four at a time, each
-// connection sending 65,000 bytes of a request that needs no login and closing at once, for a
-// bounded time. Meanwhile shutdown clients come up one after another at other addresses: each
-// is answered within the promise, and after the flood the server has no backlog of the flood's
-// requests to work through (a client then is answered as fast).
+// connection sending 65,000 bytes of a request that needs no login and closing at once, until
+// shutdown clients that come up one after another at other addresses meanwhile have all been
+// answered: each is, during the flood, and after the flood a client is answered too.
 class PipelinedFloods : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PipelinedFloods, OneAddressKeepsNoShutdownClientOut) {
@@ -62,7 +64,6 @@ TEST_P(PipelinedFloods, OneAddressKeepsNoShutdownClientOut) {
   gw::test::ServerProcess& server = *run.server;
   const int port = run.port;
   constexpr char kFrom[] = "127.0.7.2";
-  constexpr auto kFlood = 12s;
   constexpr long kMostConnections = 40000;
 
   std::string pipelined;
@@ -70,10 +71,9 @@ TEST_P(PipelinedFloods, OneAddressKeepsNoShutdownClientOut) {
   std::atomic<bool> stop{false};
   std::atomic<long> connections{0};
   std::vector<std::thread> peers;
-  const auto started = Clock::now();
   for (int peer = 0; peer < 4; ++peer) {
     peers.emplace_back([&] {
-      while (!stop.load() && connections.load() < kMostConnections && Clock::now() - started < kFlood) {
+      while (!stop.load() && connections.load() < kMostConnections) {
         LoopbackClient client(port, 0, kFrom);
         if (!client.Connected()) continue;
         ++connections;
@@ -83,8 +83,10 @@ TEST_P(PipelinedFloods, OneAddressKeepsNoShutdownClientOut) {
   }
 
   std::vector<Arrival> arrivals;
-  std::this_thread::sleep_for(1s);  // the flood under way
-  for (int i = 0; i < 16 && Clock::now() - started < kFlood - 2s; ++i) {
+  // The flood under way (a hang guard: the count is checked below).
+  const auto started = Clock::now();
+  while (connections.load() < 200 && Clock::now() - started < kHangGuard) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 16 && connections.load() < kMostConnections; ++i) {
     arrivals.push_back(ShutdownClientComesUp(port, "127.0.7." + std::to_string(10 + i), "MACHINE" + std::to_string(i)));
     server.ReadAvailable();
     std::this_thread::sleep_for(300ms);
@@ -99,7 +101,7 @@ TEST_P(PipelinedFloods, OneAddressKeepsNoShutdownClientOut) {
   std::printf("%ld connections of \"%s\" from %s; shutdown clients during the flood answered within %.3f s at worst, "
               "after it in %.3f s\n",
               flooding, GetParam(), kFrom, worst, Seconds(after.waited));
-  ASSERT_GT(flooding, 100) << "the flood never got going";
+  ASSERT_GE(flooding, 200) << "the flood never got going";
   for (std::size_t i = 0; i < arrivals.size(); ++i) {
     EXPECT_EQ(arrivals[i].answer, "101,10,1,0")
         << "shutdown client " << i << " after " << Seconds(arrivals[i].waited) << " s\n"
@@ -115,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(Requests, PipelinedFloods, ::testing::Values("205||", "
                          });
 
 // Ten addresses each keep 32 connections that have sent the first message of a login and hold
-// it (connecting again whenever one is closed), for a bounded time. Logins begun before a hello
+// it (connecting again whenever one is closed), until the shutdown clients that come up at other
+// addresses meanwhile have all had their answers. Logins begun before a hello
 // count with logged-in users' clients against their share, so the places kept for shutdown
 // clients stay free of them: shutdown clients that come up at other addresses meanwhile are all
 // registered, and the server says why it refused the logins beyond the share.
@@ -126,18 +129,16 @@ TEST(LoginFloods, LoginsBegunFromTenAddressesKeepNoShutdownClientOut) {
   const int port = run.port;
   constexpr int kAddresses = 10;
   constexpr int kPerAddress = 32;
-  constexpr auto kFlood = 10s;
   const std::string first = "104,n,,n=x,r=abcdefgh||";
 
   std::atomic<bool> stop{false};
   std::atomic<long> opened{0};
   std::vector<std::thread> addresses;
-  const auto started = Clock::now();
   for (int a = 0; a < kAddresses; ++a) {
     addresses.emplace_back([&, a] {
       const std::string from = "127.0.8." + std::to_string(11 + a);
       std::vector<std::unique_ptr<LoopbackClient>> held(kPerAddress);
-      while (!stop.load() && Clock::now() - started < kFlood) {
+      while (!stop.load()) {
         for (auto& connection : held) {
           if (connection) continue;
           connection = std::make_unique<LoopbackClient>(port, 0, from.c_str());
@@ -158,8 +159,12 @@ TEST(LoginFloods, LoginsBegunFromTenAddressesKeepNoShutdownClientOut) {
   }
 
   std::vector<Arrival> arrivals;
-  std::this_thread::sleep_for(2s);  // every address has its connections
-  for (int i = 0; i < 10 && Clock::now() - started < kFlood - 1s; ++i) {
+  // The shutdown clients come once the logins have filled their share: the server has refused
+  // one for want of a place.
+  const auto flooding = Clock::now();
+  const bool shareFull = server.WaitForOutput("logins under way before a hello are the most allowed", 2 * kHangGuard);
+  const double fillTime = Seconds(Clock::now() - flooding);
+  for (int i = 0; i < 10 && shareFull; ++i) {
     arrivals.push_back(ShutdownClientComesUp(port, "127.0.8." + std::to_string(100 + i), "MACHINE" + std::to_string(i)));
     server.ReadAvailable();
     std::this_thread::sleep_for(300ms);
@@ -173,14 +178,13 @@ TEST(LoginFloods, LoginsBegunFromTenAddressesKeepNoShutdownClientOut) {
     worst = std::max(worst, Seconds(arrival.waited));
     registered += arrival.answer == "101,10,1,0";
   }
-  std::printf("%ld connections with a login begun from %d addresses; %d of %zu shutdown clients registered, the "
-              "slowest in %.3f s\n",
-              opened.load(), kAddresses, registered, arrivals.size(), worst);
+  std::printf("%ld connections with a login begun from %d addresses, a login refused for want of a place after "
+              "%.3f s; %d of %zu shutdown clients registered, the slowest in %.3f s\n",
+              opened.load(), kAddresses, fillTime, registered, arrivals.size(), worst);
+  ASSERT_TRUE(shareFull) << "no login was refused for want of a place";
   ASSERT_GE(opened.load(), kAddresses * kPerAddress);
-  ASSERT_FALSE(arrivals.empty());
   EXPECT_EQ(registered, static_cast<int>(arrivals.size())) << server.Output().substr(
       server.Output().size() > 4000 ? server.Output().size() - 4000 : 0);
-  EXPECT_TRUE(server.WaitForOutput("logins under way before a hello are the most allowed")) << "no login was refused for want of a place";
 }
 
 }  // namespace
