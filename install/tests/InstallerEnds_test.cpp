@@ -330,10 +330,13 @@ class InstallerEndsTest : public ::testing::Test {
                                "' ]; do sleep 0.05; done\nexec 8<>'" + m_port + "'\nflock -n 8 || exit 1\necho > '" + m_marks +
                                "/holds.'$$\nexec -a '" +
                                m_marks + "/gwserver-stand-in' sleep 600\n";
-    // The setup program's OK comes at once; then it is open (its process id written down).
-    const std::string setup = "#!/bin/bash\nsed -i 's/^ListeningPort=61640\\r*$/ListeningPort=61641/' '" + m_target +
-                              "/Server/Server.ini'\necho $$ > '" + m_marks + "/setup.pid'\nexec -a '" + m_marks +
-                              "/svconfig-stand-in' sleep 600\n";
+    // The setup program's OK comes at once; then it is open (its process id written down). Its
+    // write of Server.ini is its own, as the setup program's is: an end asked for meanwhile (the
+    // installer closing it) comes once the write is whole, never leaving the write to a child
+    // that outlives the program and lands after the installer has judged the settings.
+    const std::string setup = "#!/bin/bash\ntrap 'exit 143' TERM\nsed -i 's/^ListeningPort=61640\\r*$/ListeningPort=61641/' '" +
+                              m_target + "/Server/Server.ini'\ntrap - TERM\necho $$ > '" + m_marks + "/setup.pid'\nexec -a '" +
+                              m_marks + "/svconfig-stand-in' sleep 600\n";
     // A plain user's server: it waits for the port, takes it, then writes its process id down.
     m_dir.Write("users-server", "#!/bin/bash\nexec 8<>'" + m_port + "'\nflock -w 60 8 || exit 1\necho $$ > '" +
                                     m_state + "/intruder.new'\nmv '" + m_state + "/intruder.new' '" + m_state +
@@ -415,6 +418,12 @@ class InstallerEndsTest : public ::testing::Test {
   // says so once it has the lock (it takes it with flock(1), whose process the table names).
   bool HoldsPort(pid_t pid) const {
     return Runs(pid) && FlockHolder(m_port) > 0 && fs::exists(m_marks + "/holds." + std::to_string(pid));
+  }
+
+  // Server `pid` has come to rest: it wrote down what it started with and that it holds the port,
+  // then became its long sleep (or it has ended). One on its way there is neither settled nor wrong.
+  bool AtRest(pid_t pid) const {
+    return !Runs(pid) || ProcFile("/proc/" + std::to_string(pid) + "/cmdline").starts_with(m_marks + "/gwserver-stand-in");
   }
 
   std::vector<pid_t> Servers() const {
@@ -657,9 +666,14 @@ class InstallerEndsTest : public ::testing::Test {
       return rest;
     };
     // A guard's start may come a moment after everything else has gone: settled means a server
-    // runs too, and so it stays, with no further call of the service manager, over a while (or
-    // the hang guard ends the wait, and the checks below say what is wrong).
-    const auto settled = [&] { return others().empty() && !Servers().empty(); };
+    // runs too, every server has come to rest, and so it stays, with no further call of the
+    // service manager, over a while (or the hang guard ends the wait, and the checks below say
+    // what is wrong).
+    const auto settled = [&] {
+      const std::vector<pid_t> servers = Servers();
+      return others().empty() && !servers.empty() &&
+             std::all_of(servers.begin(), servers.end(), [&](pid_t pid) { return AtRest(pid); });
+    };
     WaitFor([&] {
       if (!settled()) return false;
       const std::string calls = m_dir.Read("service/calls");
@@ -676,15 +690,22 @@ class InstallerEndsTest : public ::testing::Test {
     if (servers.size() != 1) {
       wrong += std::to_string(servers.size()) + " servers run; ";
     } else {
+      const pid_t server = servers.front();
       const std::string settings = m_dir.Read("gridwarden/Server/Server.ini");
-      if (m_dir.Read("marks/settings." + std::to_string(servers.front())) != settings)
-        wrong += "the server runs with other settings than the installation's; ";
-      if (!HoldsPort(servers.front())) wrong += "the server does not hold the UPS port; ";
-      // The client's file follows its server: it names the port the server listens on.
+      const std::string startedWith = m_dir.Read("marks/settings." + std::to_string(server));
       const auto port = [](const std::string& text, const std::string& key) {
         const auto at = text.find(key);
         return at == std::string::npos ? std::string("none") : text.substr(at + key.size(), 5);
       };
+      if (startedWith != settings)
+        wrong += "the server runs with other settings than the installation's (it started on port " +
+                 port(startedWith, "ListeningPort=") + ", Server.ini names " + port(settings, "ListeningPort=") + "); ";
+      if (!HoldsPort(server)) {
+        wrong += "the server does not hold the UPS port (it runs: " + std::string(Runs(server) ? "yes" : "no") +
+                 ", the port's lock holder: " + std::to_string(FlockHolder(m_port)) + ", it wrote that it holds it: " +
+                 (fs::exists(m_marks + "/holds." + std::to_string(server)) ? "yes" : "no") + "); ";
+      }
+      // The client's file follows its server: it names the port the server listens on.
       const std::string client = m_dir.Read("gridwarden/Client/client.ini");
       if (port(client, "Connect Port=") != port(settings, "ListeningPort="))
         wrong += "client.ini names port " + port(client, "Connect Port=") + ", Server.ini " +
