@@ -171,8 +171,10 @@ class ClientLink : public ::testing::Test {
 
 TEST_F(ClientLink, RegistrationSendsTheSevenRequestsInOrderAndFillsTheTables) {
   ASSERT_NO_FATAL_FAILURE(StartAndRegister());
+  // The client sent all seven before it handled the replies that made its pages; the relay may
+  // still be on its way to reading the last of them from the client's socket.
+  ASSERT_TRUE(PumpUntil([&] { return relay->ClientMessages().size() >= 8; }, 30000)) << relay->ClientMessages().size();
   const std::vector<std::string> sent = relay->ClientMessages();
-  ASSERT_GE(sent.size(), 8u);
   EXPECT_EQ(sent[0], "100,10,1,1,127.0.0.1,END-TO-END");
   EXPECT_EQ(std::vector<std::string>(sent.begin() + 1, sent.begin() + 8),
             (std::vector<std::string>{"310", "300", "400", "205", "320", "350", "150"}));
