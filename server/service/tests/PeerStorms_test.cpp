@@ -275,38 +275,50 @@ class PeerStormTest : public ::testing::Test {
     dir.Write("Server/Q1UPS/Data/" + name, log);
   }
 
+  // What a client that waited from `since` for an answer that did not come met: for a failure's
+  // message.
+  static std::string NoAnswer(LoopbackClient& client, Clock::time_point since) {
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+    return (client.ClosedByPeer(0ms) ? " (closed by the server after " : " (nothing after ") + std::to_string(waited) +
+           " ms)";
+  }
+
   // The operator logs in before its hello, asking once: what the exchange ended with ("105" when
   // it got in).
   std::string OperatorLogsIn(const char* from) {
     LoopbackClient client(port, 0, from);
     if (!client.Connected()) return "no connection";
     gw::scram::ClientExchange exchange(kUser, kPassword);
+    const auto asked = Clock::now();
     client.Send("104," + exchange.Start() + "||");
     const std::string challenge = client.ReadMessage(60s);  // a hang guard only
-    if (challenge.rfind("108,", 0) != 0) return "challenge: " + challenge;
+    if (challenge.rfind("108,", 0) != 0) return "challenge: " + challenge + NoAnswer(client, asked);
     const auto final = exchange.Finish(challenge.substr(4));
     if (!final) return "bad challenge";
     client.Send("104," + *final + "||");
     const std::string answer = client.ReadMessage(60s);
-    if (answer.rfind("105,", 0) != 0) return "answer: " + answer;
+    if (answer.rfind("105,", 0) != 0) return "answer: " + answer + NoAnswer(client, asked);
     client.Send("100,10,1,1||");
     const std::string hello = client.ReadMessage(60s);
     return hello == "101,10,1,0" ? "105" : "hello: " + hello;
   }
 
   // The operator logs in before its hello with a mistyped password: the answer it gets ("106,..."
-  // when refused, "" when none came, a hang guard only, or its connection was closed).
+  // when refused, "no answer (...)" when none came within a hang guard or its connection was closed).
   std::string OperatorMistypes(const char* from) {
     LoopbackClient client(port, 0, from);
     if (!client.Connected()) return "no connection";
     gw::scram::ClientExchange exchange(kUser, "mistyped");
+    const auto asked = Clock::now();
     client.Send("104," + exchange.Start() + "||");
     const std::string challenge = client.ReadMessage(60s);
-    if (challenge.rfind("108,", 0) != 0) return "challenge: " + challenge;
+    if (challenge.rfind("108,", 0) != 0) return "challenge: " + challenge + NoAnswer(client, asked);
     const auto final = exchange.Finish(challenge.substr(4));
     if (!final) return "bad challenge";
+    const auto proved = Clock::now();
     client.Send("104," + *final + "||");
-    return client.ReadMessage(120s);
+    const std::string answer = client.ReadMessage(120s);
+    return answer.empty() ? "no answer" + NoAnswer(client, proved) : answer;
   }
 
   // A client that asks once for `name` and reads it, `pause` between reads of `chunk` bytes:
