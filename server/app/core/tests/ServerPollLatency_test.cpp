@@ -93,7 +93,7 @@ TEST_F(ServerPollLatency, RequestIsAnsweredBeforeTheStepWaitingForTheUpsEnds) {
   gw::test::LoopbackClient client(port);
   ASSERT_TRUE(client.Connected());
   ASSERT_TRUE(client.Send("100,10,1,1,TEST||"));
-  EXPECT_EQ(client.ReadMessage(), "101,10,1,0");
+  EXPECT_EQ(client.ReadMessageStartingWith("10"), "101,10,1,0");  // past any status notice: it goes to every connection
 
   // The poll, data-log and schedule timers sleep; one poll interval on, the step begins.
   ASSERT_TRUE(clock->WaitForSleepers(3));

@@ -374,7 +374,7 @@ TEST_F(HeadlessServer, WithADisplayTheServerRunsBehindTheWindowOfTheModuleAndSto
   std::unique_ptr<gw::test::LoopbackClient> client = ConnectOnceListening(server, port);
   ASSERT_TRUE(client) << "the server does not listen on port " << port << ": " << server.Output();
   ASSERT_TRUE(client->Send("100,10,1,1,TEST||"));
-  EXPECT_EQ(NextMessage(*client), "101,10,1,0");
+  EXPECT_EQ(MessageStartingWith(*client, "10"), "101,10,1,0");  // past any status notice: it goes to every connection
 
   const std::string maps = MappedFiles(server.Pid());
   EXPECT_NE(maps.find("/" + fs::path(GW_WINDOW_MODULE_PATH).filename().string() + "\n"), std::string::npos) << maps;
@@ -441,7 +441,7 @@ TEST_F(HeadlessServer, WatchesASimulatedUpsAndTellsItsClients) {
   gw::test::LoopbackClient client(port);
   ASSERT_TRUE(client.Connected());
   ASSERT_TRUE(client.Send("100,10,1,1,TEST||"));
-  EXPECT_EQ(NextMessage(client), "101,10,1,0");
+  EXPECT_EQ(MessageStartingWith(client, "10"), "101,10,1,0");  // past any status notice: it goes to every connection
   // New values arrive as the UPS answers.
   EXPECT_NE(MessageStartingWith(client, "201,"), "");
 

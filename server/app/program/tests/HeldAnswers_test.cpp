@@ -125,7 +125,7 @@ TEST(HeldAnswers, AShutdownClientIsAnsweredAfterAFloodOfFailedLoginsThatClosed) 
       std::this_thread::sleep_for(20ms);
     }
   });
-  const std::string hello = machine.ReadMessage(120s);  // a hang guard only
+  const std::string hello = machine.ReadMessageStartingWith("10", 120s);  // past any status notice; a hang guard only
   const auto answeredAt = std::chrono::steady_clock::now();
   answered = true;
   watcher.join();

@@ -47,7 +47,7 @@ class HelloFlood : public ::testing::Test {
         auto client = std::make_unique<LoopbackClient>(m_port, 0, from.c_str());
         if (!client->Connected()) continue;
         client->Send("100,10,1," + hellos[i] + std::to_string(i) + "||");
-        if (client->ReadMessage(10s) == "101,10,1,0") m_flood.push_back(std::move(client));
+        if (client->ReadMessageStartingWith("10", 10s) == "101,10,1,0") m_flood.push_back(std::move(client));
       }
     }
   }
@@ -57,7 +57,7 @@ class HelloFlood : public ::testing::Test {
     LoopbackClient real(m_port, 0, "127.0.2.1");
     ASSERT_TRUE(real.Connected());
     real.Send("100,10,1,3,REALMACHINE||");
-    ASSERT_EQ(real.ReadMessage(10s), "101,10,1,0") << m_server->Output();
+    ASSERT_EQ(real.ReadMessageStartingWith("10", 10s), "101,10,1,0") << m_server->Output();  // past any status notice
     ASSERT_EQ(m_ups.Command("utility-fail").rfind("OK", 0), 0u);
     EXPECT_EQ(real.ReadMessageStartingWith("122", 30s), "122,0");
   }

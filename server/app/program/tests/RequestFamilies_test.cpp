@@ -188,10 +188,10 @@ TEST_F(RequestFamilies, RunningServerAnswersInRawProtocolText) {
   LoopbackClient monitor(port);
   ASSERT_TRUE(monitor.Connected());
   monitor.Send("100,10,1,1,TEST||");
-  ASSERT_EQ(Next(monitor), "101,10,1,0");
+  ASSERT_EQ(monitor.ReadMessageStartingWith("10", 30s), "101,10,1,0");  // past any status notice
   LoopbackClient remote(port);
   remote.Send("100,10,1,3,REMOTE||");
-  ASSERT_EQ(Next(remote), "101,10,1,0");
+  ASSERT_EQ(remote.ReadMessageStartingWith("10", 30s), "101,10,1,0");
   // The UPS answers: the status reads "NA" until its first status line has come.
   ASSERT_NE(Find(monitor, "201,"), "");
   for (int tries = 0; Answers(monitor, "300") == One("301,0,NA,NA,NA") && tries < 30; ++tries) {
