@@ -37,6 +37,7 @@ struct ClientSession {
   // CRequestDispatcher::ResumeHeld.
   bool held = false;
   bool heldLoginAnswer = false;  // the held answer is a failed login's, booked with the login throttle
+  std::chrono::steady_clock::time_point loginFailedAt{};  // when the login whose answer is held failed
   // A failed login's answer waiting for its turn to be booked, under this ticket (0: none).
   std::uint64_t loginAnswerTurn = 0;
   std::chrono::steady_clock::time_point resumeAt{};

@@ -317,6 +317,7 @@ void CClientConnection::CopySessionState() {
   // A failed login waiting for its answer has said something too: it is pushed out only when
   // nothing else can make room (CClientService::AddConnectionLocked). Stored before the login
   // that failed is told gone, so that an eviction between the two finds one or the other.
+  m_loginFailedAt.store(Session().loginFailedAt);
   m_loginAnswerWaits.store(Session().held && Session().heldLoginAnswer);
   m_loginBegun.store(Session().loggedIn != 0 || (Session().login && Session().login->AwaitingProof()));
   std::lock_guard handled(m_intakeMutex);
@@ -554,13 +555,8 @@ void CClientConnection::Evict() {
 
 ClientAsker::LoginPlace CClientConnection::AskLoginPlace() { return m_server.AskLoginPlace(this); }
 
-bool CClientConnection::EvictSilent(bool evenLoginWaiting, bool evenAnswerWaits) {
-  std::lock_guard intake(m_intakeMutex);
-  // A login under way (or done) is not silence: the client is in its exchange, and says hello
-  // once it is accepted. Both are stored before the mark of a waiting message is cleared.
-  if (m_helloDone.load() || m_loginBegun.load()) return false;
-  if (m_loginAnswerWaits.load() && !evenAnswerWaits) return false;
-  if (m_helloWaits == Waiting::Hello || (m_helloWaits == Waiting::Login && !evenLoginWaiting)) return false;
+CClientConnection::Waiting CClientConnection::WaitingMessageLocked() {
+  if (m_helloWaits == Waiting::Hello) return Waiting::Hello;
   // A hello may still wait in the socket, or be completed there after the part already read.
   char next[512];
   const ssize_t peeked = m_handle < 0 ? -1 : ::recv(m_handle, next, sizeof next, MSG_PEEK | MSG_DONTWAIT);
@@ -568,10 +564,28 @@ bool CClientConnection::EvictSilent(bool evenLoginWaiting, bool evenAnswerWaits)
     std::string text(m_assembler.Pending());
     text.append(next, static_cast<std::size_t>(peeked));
     const Kept kept = BeginsWithKeptMessage(text);
-    if (kept == Kept::Hello || (kept == Kept::Login && !evenLoginWaiting)) return false;
+    if (kept == Kept::Hello) return Waiting::Hello;
+    if (kept == Kept::Login) return Waiting::Login;
   }
+  return m_helloWaits;
+}
+
+bool CClientConnection::EvictSilent(bool evenLoginWaiting, bool evenAnswerWaits) {
+  std::lock_guard intake(m_intakeMutex);
+  // A login under way (or done) is not silence: the client is in its exchange, and says hello
+  // once it is accepted. Both are stored before the mark of a waiting message is cleared.
+  if (m_helloDone.load() || m_loginBegun.load()) return false;
+  if (m_loginAnswerWaits.load() && !evenAnswerWaits) return false;
+  const Waiting waiting = WaitingMessageLocked();
+  if (waiting == Waiting::Hello || (waiting == Waiting::Login && !evenLoginWaiting)) return false;
   Evict();
   return true;
+}
+
+bool CClientConnection::LoginMessageWaits() {
+  std::lock_guard intake(m_intakeMutex);
+  if (m_helloDone.load() || m_loginBegun.load() || m_loginAnswerWaits.load()) return false;
+  return WaitingMessageLocked() == Waiting::Login;
 }
 
 std::string CClientConnection::PeerHost() const {

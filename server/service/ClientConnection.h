@@ -150,8 +150,13 @@ class CClientConnection : public CSocket, public ClientAsker {
   // but with `evenAnswerWaits` (the newcomer's very last resort). False when it was kept. Needs
   // no server lock (the accept thread's call).
   bool EvictSilent(bool evenLoginWaiting = false, bool evenAnswerWaits = false);
+  // Whether the first message of a login waits for its dispatch (read, or still in the socket):
+  // what EvictSilent keeps but for `evenLoginWaiting`. Needs no server lock.
+  bool LoginMessageWaits();
   // Whether a failed login's answer waits, as of its last dispatch. Any thread.
   bool LoginAnswerWaits() const { return m_loginAnswerWaits.load(); }
+  // When the login whose answer waits failed, as of its last dispatch. Any thread.
+  std::chrono::steady_clock::time_point LoginFailedAt() const { return m_loginFailedAt.load(); }
   bool Evicted() const { return m_evicted.load(); }
   // Whether a hello was accepted, or a login begun (under way or done), as of its last
   // dispatch. Any thread.
@@ -243,9 +248,12 @@ class CClientConnection : public CSocket, public ClientAsker {
   // A hello of the hello's form, or a login's first message, has been read and not yet handled.
   enum class Waiting { Nothing, Hello, Login };
   Waiting m_helloWaits = Waiting::Nothing;
+  // What waits for its dispatch, as read or still in the socket. Under m_intakeMutex.
+  Waiting WaitingMessageLocked();
   std::atomic<bool> m_helloDone{false};   // stored before m_helloWaits is cleared
   std::atomic<bool> m_loginBegun{false};  // likewise
   std::atomic<bool> m_loginAnswerWaits{false};  // likewise
+  std::atomic<std::chrono::steady_clock::time_point> m_loginFailedAt{};  // stored before m_loginAnswerWaits
   // The dispatch turn of the connection's address: one connection of an address at a time
   // dispatches, so that the connections of one address compete for the server lock as one.
   std::shared_ptr<std::timed_mutex> m_turn;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
@@ -233,8 +234,8 @@ void CClientService::AddConnectionLocked(std::unique_ptr<CClientConnection>& con
   }
   // A client that said hello is never pushed out, nor one whose hello waits for its dispatch, nor
   // one in a login (the logins have a share of their own: AskLoginPlace); the oldest that has
-  // said nothing yet makes room, else the oldest whose login's first message waits for its
-  // dispatch (beyond their share, such logins would be refused at their dispatch anyway).
+  // said nothing yet makes room, else one whose login's first message waits for its dispatch
+  // (beyond their share, such logins would mostly be refused at their dispatch anyway).
   // A connection whose peer has finished sending before it was even accepted gets no place that
   // another must make for it, nor one beside others of its address that have said nothing yet:
   // it is closed at once, which costs no thread (a flood of connections that each send their
@@ -250,15 +251,37 @@ void CClientService::AddConnectionLocked(std::unique_ptr<CClientConnection>& con
     return;
   }
   bool room = full.empty();
-  for (const bool evenLoginWaiting : {false, true}) {
-    for (CClientConnection* candidate : silent) {
+  for (CClientConnection* candidate : silent) {
+    if (room) break;
+    if (sameHostOnly && candidate->PeerHost() != host) continue;
+    room = candidate->EvictSilent();
+  }
+  // Next, a login's first message that waits for its dispatch (behind its address's turn, say):
+  // the newest of the address with most logins, begun or waiting so, as its dispatch would
+  // (AskLoginPlace), so that one of an address with few (an operator's) stays.
+  if (!room) {
+    std::map<std::string, std::size_t> logins;  // by address
+    for (const auto& live : m_connections) {
+      if (!live->Evicted() && !live->HelloDone() && live->LoginBegun()) ++logins[live->PeerHost()];
+    }
+    std::vector<CClientConnection*> waiting;  // newest first
+    for (auto candidate = silent.rbegin(); candidate != silent.rend(); ++candidate) {
+      if ((*candidate)->Evicted() || (sameHostOnly && (*candidate)->PeerHost() != host)) continue;
+      if (!(*candidate)->LoginMessageWaits()) continue;
+      ++logins[(*candidate)->PeerHost()];
+      waiting.push_back(*candidate);
+    }
+    std::stable_sort(waiting.begin(), waiting.end(), [&logins](CClientConnection* a, CClientConnection* b) {
+      return logins[a->PeerHost()] > logins[b->PeerHost()];
+    });
+    for (CClientConnection* candidate : waiting) {
       if (room) break;
-      if (sameHostOnly && candidate->PeerHost() != host) continue;
-      room = candidate->EvictSilent(evenLoginWaiting);
+      room = candidate->EvictSilent(true);
     }
   }
-  // Last, a failed login waiting for its answer: the newest of the address that has most such,
-  // so that one of an address with few (an operator's mistyped password) stays.
+  // Last, a failed login waiting for its answer: the newest failure of the address that has most
+  // such, so that one of an address with few (an operator's mistyped password) stays, and one
+  // beside a guesser of its address stays while the guesser fails again.
   while (!room) {
     std::map<std::string, std::vector<CClientConnection*>> answersWaiting;  // by address, oldest first
     for (CClientConnection* candidate : silent) {
@@ -271,7 +294,9 @@ void CClientService::AddConnectionLocked(std::unique_ptr<CClientConnection>& con
       if (!most || waiting.size() > most->size()) most = &waiting;
     }
     if (!most) break;
-    CClientConnection* newest = most->back();
+    CClientConnection* newest = *std::max_element(most->begin(), most->end(), [](const auto* a, const auto* b) {
+      return a->LoginFailedAt() < b->LoginFailedAt();
+    });
     room = newest->EvictSilent(true, true);
     if (!room) silent.erase(std::find(silent.begin(), silent.end(), newest));  // it has said more since
   }

@@ -1449,6 +1449,76 @@ TEST_F(TcpLoginTest, AClientLoggingInBeforeItsHelloIsNotPushedOutForSilentOnes) 
   EXPECT_EQ(user->ReadMessage(5s), "101,10,1,0");
 }
 
+// Every place is taken by connections whose login's first message waits for its dispatch (each
+// address's turn is held here): a newcomer pushes out the newest of the address with most such,
+// not the operator's, which is older; once the turns are free the operator gets its challenge.
+TEST_F(TcpLoginTest, ANewcomerPushesOutAWaitingLoginOfTheAddressWithMostNotTheOperators) {
+  Reopen([](ClientServiceSettings& settings) { settings.maxConnections = 4; });
+  const auto operatorsTurn = service->AddressTurn("127.0.17.1");
+  const auto attackersTurn = service->AddressTurn("127.0.17.2");
+  operatorsTurn->lock();
+  attackersTurn->lock();
+  const auto loginFrom = [&](const char* from, const std::string& first) {
+    auto client = std::make_unique<LoopbackClient>(port, 0, from);
+    EXPECT_TRUE(client->Send("104," + first + "||"));
+    EXPECT_TRUE(Eventually([&] { return Listed(*client); }, 30s));
+    return client;
+  };
+  gw::scram::ClientExchange exchange("alice", "correct horse");
+  auto operatorClient = loginFrom("127.0.17.1", exchange.Start());
+  std::vector<std::unique_ptr<LoopbackClient>> attackers;
+  for (int i = 0; i < 3; ++i) attackers.push_back(loginFrom("127.0.17.2", "n,,n=x,r=attack" + std::to_string(i)));
+  LoopbackClient newcomer(port, 0, "127.0.17.3");
+  EXPECT_TRUE(attackers.back()->ClosedByPeer(30s));
+  EXPECT_TRUE(Eventually([&] { return Listed(newcomer); }, 30s));
+  EXPECT_FALSE(operatorClient->ClosedByPeer(1s));  // nothing comes before its turn: only a close
+  operatorsTurn->unlock();
+  attackersTurn->unlock();
+  EXPECT_EQ(operatorClient->ReadMessage(30s).rfind("108,", 0), 0u);
+}
+
+// The last resort, when every place holds a failed login waiting for its answer, closes the
+// newest failure of the address that has most: an operator who mistyped its password beside a
+// guesser of its address stays when the guesser has failed after it, though the guesser's
+// connection is the older.
+TEST_F(TcpLoginTest, TheLastResortClosesTheNewestFailureOfTheAddressWithMostNotTheNewestConnection) {
+  constexpr int kPlaces = 32;
+  Reopen([](ClientServiceSettings& settings) {
+    settings.loginFailureDelay = 1h;  // every answer waits beyond the test
+    settings.maxConnections = kPlaces;
+  });
+  ASSERT_GE(LoginUnderWayPlaces(kPlaces), 2);
+  const auto answersWaiting = [&] {
+    ServerLockGuard lock(host);
+    const auto& clients = service->Clients();
+    return std::count_if(clients.begin(), clients.end(),
+                         [](const CClientConnection* client) { return client->Session().heldLoginAnswer; });
+  };
+  LoopbackClient guesser(port, 0, "127.0.18.1");
+  gw::scram::ClientExchange guess("alice", "guess");
+  const auto guessProof = guess.Finish(Challenge(guesser, guess));
+  LoopbackClient operatorClient(port, 0, "127.0.18.1");
+  gw::scram::ClientExchange mistyped("alice", "mistyped");
+  const auto mistypedProof = mistyped.Finish(Challenge(operatorClient, mistyped));
+  ASSERT_TRUE(guessProof && mistypedProof);
+  ASSERT_TRUE(operatorClient.Send("104," + *mistypedProof + "||"));
+  ASSERT_TRUE(Eventually([&] { return answersWaiting() == 1; }, 30s));
+  ASSERT_TRUE(guesser.Send("104," + *guessProof + "||"));
+  ASSERT_TRUE(Eventually([&] { return answersWaiting() == 2; }, 30s));
+  std::vector<std::unique_ptr<LoopbackClient>> others;
+  for (int i = 0; i < kPlaces - 2; ++i) {
+    const std::string from = "127.0.19." + std::to_string(i + 1);
+    others.push_back(std::make_unique<LoopbackClient>(port, 0, from.c_str()));
+    ASSERT_TRUE(others.back()->Send("104,c=biws,r=x,p=AAAA||"));
+  }
+  ASSERT_TRUE(Eventually([&] { return answersWaiting() == kPlaces; }, 60s));
+  LoopbackClient newcomer(port, 0, "127.0.18.2");
+  EXPECT_TRUE(guesser.ClosedByPeer(30s));
+  EXPECT_TRUE(Eventually([&] { return Listed(newcomer); }, 30s));
+  EXPECT_FALSE(operatorClient.ClosedByPeer(1s));  // its answer waits an hour: only a close comes
+  EXPECT_TRUE(Listed(operatorClient));
+}
+
 // Failed logins whose peers have gone give their turns back: after a flood of bad proofs from
 // many addresses, each closed at once, an operator's mistyped password is answered after its own
 // address's delay, not behind every answer the flood had booked.
