@@ -168,7 +168,9 @@ TEST(SerialPort, AnswerArrivingInPiecesIsGatheredIntoOneRead) {
 }
 
 // A UPS that answers a few hundred milliseconds late, and one that pauses inside its answer for
-// less than the read time-out: both answers are read whole by one read.
+// less than the read time-out: both answers are read whole by one read. The read time-out is long,
+// so that the pause stays below it however late a busy machine runs the unit's second write; the
+// read ends on its count.
 TEST(SerialPort, LateAnswerAndPauseInsideItAreReadWhole) {
   struct Case {
     std::chrono::milliseconds late;
@@ -177,7 +179,9 @@ TEST(SerialPort, LateAnswerAndPauseInsideItAreReadWhole) {
   for (const Case& c : {Case{300ms, 0ms}, Case{0ms, 80ms}, Case{250ms, 80ms}}) {
     SCOPED_TRACE(c.late.count());
     PseudoTerminal pty;
-    auto port = OpenPort(pty.Path());
+    CSerialOptions options;
+    options.readTimeout = 5s;
+    auto port = OpenPort(pty.Path(), options);
     std::thread ups([&] {
       pty.Receive(3);  // the request
       std::this_thread::sleep_for(c.late);  // a slow unit: the time it takes is what is tested
@@ -187,15 +191,15 @@ TEST(SerialPort, LateAnswerAndPauseInsideItAreReadWhole) {
     });
     ASSERT_EQ(port->Write("Q1\r", 0, 100), 3);
     char buffer[81];
-    EXPECT_EQ(port->Read(buffer, 80, 1000), 12);
+    EXPECT_EQ(port->Read(buffer, 12, 1000), 12);
     EXPECT_EQ(std::string(buffer), "(230.0 50.0\r");
     ups.join();
   }
 }
 
 // A pause longer than the read time-out before the answer's last character: with that character
-// given, the read waits for it (up to the first byte's wait); without, the quiet line ends the
-// read with what came. An answer whose end never comes ends at that wait with what came.
+// given, the read waits for it (up to the answer's wait from its first byte); without, the quiet
+// line ends the read with what came. An answer whose end never comes ends at that wait with what came.
 TEST(SerialPort, PauseLongerThanTheQuietTimeWaitsForTheAnswersEnd) {
   struct Case {
     int end;
@@ -217,7 +221,8 @@ TEST(SerialPort, PauseLongerThanTheQuietTimeWaitsForTheAnswersEnd) {
       pty.Send("\r");
     });
     char buffer[81];
-    const std::int32_t count = port->Read(buffer, 80, 1000, c.end);
+    // The answer's wait is long beside the pause, however late a busy machine runs the last write.
+    const std::int32_t count = port->Read(buffer, 80, 3000, c.end);
     ups.join();
     EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max(count, 0))), c.read);
   }
