@@ -25,6 +25,7 @@
 // The machine's load average is printed at the start and the end: the figures are noisy under
 // load, which is why the rounds alternate.
 #include "DemoServer.h"
+#include "EchoFloor.h"
 #include "LoadClient.h"
 #include "PeerDaemon.h"
 
@@ -103,6 +104,8 @@ constexpr int kListedVariables = 19;
 // One line's CPU per reply, Gridwarden / peer, that an earlier version reached at 1, 10, 100 and
 // 1,000 connections.
 constexpr double kEarlierCpuRatios[] = {0.72, 1.29, 1.59, 1.69};
+// What the floor answers to "202,0||": Gridwarden's answer at the demo's line voltage, as long.
+constexpr const char* kFloorReply = "203,0,230.0||";
 
 struct Side {
   std::string name;
@@ -227,6 +230,11 @@ int main(int argc, char** argv) {
   std::printf("  load average at the start: %s (%u cores)\n", LoadAverage().c_str(),
               std::thread::hardware_concurrency());
 
+  // The floor under one connection (EchoFloor.h): a bare process answering "202,0" as Gridwarden
+  // does, with one receive and one send, measured beside both servers. Forked
+  // first, before any other process or thread of this program.
+  gw::bench::EchoFloor echoFloor;
+  const bool haveFloor = echoFloor.Start(kFloorReply);
   gw::bench::DemoServer gridwarden;
   if (!gridwarden.Start(1000, gw::bench::LoadLimits(maxClients))) return 1;
   std::vector<Side> sides;
@@ -259,6 +267,15 @@ int main(int argc, char** argv) {
                 programs.c_str(), peer.Port(), peer.Listed(), kListedVariables);
   }
 
+  Side floorSide{"floor",
+                 echoFloor.Port(),
+                 {echoFloor.Pid()},
+                 {gw::bench::GridwardenRepeated("floor", "202,0||", "203,0,"), {}},
+                 "",
+                 ""};
+  if (!haveFloor) std::printf("  the bare receive-and-send process could not be started: no floor\n");
+  std::vector<Summary> floors(kLoads);
+
   const std::vector<int> counts = {1, 10, 100, 1000};
   // summaries[load][count][side]
   std::vector<std::vector<std::vector<Summary>>> summaries(
@@ -269,20 +286,27 @@ int main(int argc, char** argv) {
                 "p99.9 ms", "max ms", "CPU us/rep");
     for (std::size_t c = 0; c < counts.size(); ++c) {
       const int clients = std::min(counts[c], maxClients);
-      std::vector<std::vector<Measured>> measured(sides.size());
+      // The floor runs beside the servers at one connection of the one-line load only.
+      const bool withFloor = haveFloor && clients == 1 && kModes[l].load == 0;
+      std::vector<const Side*> running;
+      for (const Side& side : sides) running.push_back(&side);
+      if (withFloor) running.push_back(&floorSide);
+      std::vector<std::vector<Measured>> measured(running.size());
       for (int round = 0; round < rounds; ++round) {
-        for (std::size_t k = 0; k < sides.size(); ++k) {
+        for (std::size_t k = 0; k < running.size(); ++k) {
           // Alternating which server goes first, so a drift of the machine's load favours neither.
-          const std::size_t s = round % 2 == 0 ? k : sides.size() - 1 - k;
-          const Measured m = RunRound(sides[s], sides[s].loads[kModes[l].load], clients, seconds, kModes[l].spread);
+          const std::size_t s = round % 2 == 0 ? k : running.size() - 1 - k;
+          const Side& side = *running[s];
+          const Measured m = RunRound(side, side.loads[kModes[l].load], clients, seconds, kModes[l].spread);
           measured[s].push_back(m);
-          std::printf("  %7d %-10s %5d %11.0f %10.3f %9.3f %9.3f %11.2f%s\n", clients, sides[s].name.c_str(),
+          std::printf("  %7d %-10s %5d %11.0f %10.3f %9.3f %9.3f %11.2f%s\n", clients, side.name.c_str(),
                       round + 1, m.load.requestsPerSecond, m.load.medianMs, m.load.p999Ms, m.load.maxMs,
                       m.cpuUsPerReply, m.load.failed ? "  (a connection failed)" : "");
           std::fflush(stdout);
         }
       }
       for (std::size_t s = 0; s < sides.size(); ++s) summaries[l][c][s] = Summarise(measured[s]);
+      if (withFloor) floors[l] = Summarise(measured.back());
       if (clients == maxClients) break;
     }
   }
@@ -329,6 +353,13 @@ int main(int argc, char** argv) {
         std::printf("  %7d %-12s %12.3f %12.3f %8.2f%s\n", counts[c], row.name, row.ours, row.theirs,
                     Ratio(row.ours, row.theirs), missing ? "  FAILED: a round could not make its load" : "");
       }
+      if (c == 0 && haveFloor && kModes[l].load == 0) {
+        const Summary& bare = floors[l];
+        std::printf("  %7d %-12s %12.3f %12s %8.2f  the floor: a bare receive and send a reply; Gridwarden %.2fx "
+                    "it%s\n",
+                    counts[c], "floor CPU", bare.cpu, "", Ratio(bare.cpu, theirs.cpu), Ratio(ours.cpu, bare.cpu),
+                    bare.failed ? "  FAILED: a round could not make its load" : "");
+      }
     }
   }
   std::printf("  resident with %d idle connections: Gridwarden ", maxClients);
@@ -373,6 +404,11 @@ int main(int argc, char** argv) {
         if (kModes[l].load == 0 && c < std::size(kEarlierCpuRatios)) {
           std::printf("      CPU per reply against the earlier %.2fx: %s\n", kEarlierCpuRatios[c],
                       verdict(cpu <= kEarlierCpuRatios[c], roundsFailed(l, c)));
+          // Where the floor itself is above the target, no server that receives and sends a reply
+          // can meet it on this machine.
+          if (c == 0 && haveFloor && !floors[l].failed) {
+            std::printf("      the floor's own ratio to the peer: %.2fx\n", Ratio(floors[l].cpu, figures[c][1].cpu));
+          }
         }
       }
     }
@@ -392,6 +428,7 @@ int main(int argc, char** argv) {
   }
   std::printf("  load average at the end: %s\n", LoadAverage().c_str());
   if (failed) std::printf("  FAILED: a load could not be made; the figures marked FAILED are none\n");
+  echoFloor.Stop();
   peer.Stop();
   gridwarden.Stop();
   return failed ? 1 : 0;
