@@ -9,13 +9,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 namespace gw::bench {
 
 namespace {
 
 // The child's whole life: only system calls, since the parent may have had threads when it forked.
-[[noreturn]] void Serve(int listener, const char* reply, std::size_t length) {
+[[noreturn]] void Serve(int listener, const EchoAnswers& answers, bool lookAhead) {
   char buffer[4096];
   for (;;) {
     const int fd = ::accept(listener, nullptr, nullptr);
@@ -26,15 +27,21 @@ namespace {
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     for (;;) {
-      const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+      ssize_t got;
+      do {
+        got = ::recv(fd, buffer, sizeof buffer, lookAhead ? MSG_DONTWAIT : 0);
+      } while (lookAhead && got < 0 && errno == EAGAIN);
       if (got <= 0) break;
+      const std::string_view request(buffer, static_cast<std::size_t>(got));
+      const bool other = !answers.otherPrefix.empty() && request.starts_with(answers.otherPrefix);
+      const std::string& reply = other ? answers.otherReply : answers.reply;
       std::size_t sent = 0;
-      while (sent < length) {
-        const ssize_t wrote = ::send(fd, reply + sent, length - sent, MSG_NOSIGNAL);
+      while (sent < reply.size()) {
+        const ssize_t wrote = ::send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
         if (wrote <= 0) break;
         sent += static_cast<std::size_t>(wrote);
       }
-      if (sent < length) break;
+      if (sent < reply.size()) break;
     }
     ::close(fd);
   }
@@ -42,7 +49,7 @@ namespace {
 
 }  // namespace
 
-bool EchoFloor::Start(const std::string& reply) {
+bool EchoFloor::Start(const EchoAnswers& answers, bool lookAhead) {
   Stop();
   const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
@@ -60,7 +67,7 @@ bool EchoFloor::Start(const std::string& reply) {
     ::close(listener);
     return false;
   }
-  if (pid == 0) Serve(listener, reply.data(), reply.size());
+  if (pid == 0) Serve(listener, answers, lookAhead);
   ::close(listener);
   m_pid = pid;
   m_port = ntohs(address.sin_port);

@@ -10,6 +10,14 @@
 
 namespace gw::bench {
 
+// What the floor answers: `reply` to every request, but `otherReply` to one that begins with
+// `otherPrefix` (when it is not empty).
+struct EchoAnswers {
+  std::string reply;
+  std::string otherPrefix;
+  std::string otherReply;
+};
+
 class EchoFloor {
  public:
   EchoFloor() = default;
@@ -17,9 +25,10 @@ class EchoFloor {
   EchoFloor& operator=(const EchoFloor&) = delete;
   ~EchoFloor() { Stop(); }
 
-  // Listens on a free loopback port and forks the process that answers every request with
-  // `reply`, one connection at a time. False when the port or the process could not be made.
-  bool Start(const std::string& reply);
+  // Listens on a free loopback port and forks the process that answers every request as
+  // `answers` says, one connection at a time. `lookAhead`: it polls for the next request instead
+  // of sleeping in its receive. False when the port or the process could not be made.
+  bool Start(const EchoAnswers& answers, bool lookAhead = false);
   // Ends the process this object started (by its own PID) and reaps it.
   void Stop();
 

@@ -234,7 +234,7 @@ int main(int argc, char** argv) {
   // does, with one receive and one send, measured beside both servers. Forked
   // first, before any other process or thread of this program.
   gw::bench::EchoFloor echoFloor;
-  const bool haveFloor = echoFloor.Start(kFloorReply);
+  const bool haveFloor = echoFloor.Start({kFloorReply, "", ""});
   gw::bench::DemoServer gridwarden;
   if (!gridwarden.Start(1000, gw::bench::LoadLimits(maxClients))) return 1;
   std::vector<Side> sides;

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "DemoServer.h"
+#include "EchoFloor.h"
 #include "LoadClient.h"
 
 namespace {
@@ -148,52 +149,19 @@ NoticeFigures MeasureNotice(gw::bench::DemoServer& server, const std::vector<int
 }
 
 // The floor this machine puts under one connection: the same client loop against a bare echo
-// thread in this process that answers each request at once with a canned reply of the server's
-// kind, doing no other work. `lookAhead`: the echo thread polls for the next request instead of
-// sleeping in recv as the server's connections do.
+// process (EchoFloor.h) that answers each request at once with a canned reply of the server's
+// kind, doing no other work. `lookAhead`: it polls for the next request instead of sleeping in
+// recv as the server's connections do.
 double LoopbackFloor(bool lookAhead, int seconds) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener, 1) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    if (listener >= 0) ::close(listener);
-    return 0;
-  }
-  std::thread echo([listener, lookAhead] {
-    const int fd = ::accept(listener, nullptr, nullptr);
-    if (fd < 0) return;
-    const int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    const std::string status = "301,0,0,100,NA||";
-    const std::string variables = "204," + std::string(600, 'x') + "||";
-    char buffer[1024];
-    for (;;) {
-      ssize_t got;
-      do {
-        got = ::recv(fd, buffer, sizeof buffer, lookAhead ? MSG_DONTWAIT : 0);
-      } while (lookAhead && got < 0 && errno == EAGAIN);
-      if (got <= 0) break;
-      const std::string_view text(buffer, static_cast<std::size_t>(got));
-      const std::string& reply = text.starts_with("300") ? status : variables;
-      if (!SendAll(fd, reply)) break;
-    }
-    ::close(fd);
-  });
-  const int savedPort = g_port;
-  g_port = ntohs(address.sin_port);
-  const int fd = Connect();
-  g_port = savedPort;
+  gw::bench::EchoFloor echo;
+  if (!echo.Start({"204," + std::string(600, 'x') + "||", "300", "301,0,0,100,NA||"}, lookAhead)) return 0;
+  const int fd = gw::bench::ConnectLoopback(echo.Port());
   double rate = 0;
   if (fd >= 0) {
     rate = gw::bench::RunLoad({fd}, seconds, gw::bench::GridwardenLoad()).requestsPerSecond;
-    ::shutdown(fd, SHUT_RDWR);
     ::close(fd);
   }
-  echo.join();
-  ::close(listener);
+  echo.Stop();
   return rate;
 }
 
@@ -314,7 +282,7 @@ int main(int argc, char** argv) {
   }
   // Wake-ups between threads are most of a round trip on one connection, and their cost depends
   // on the machine (a virtual machine pays far more), so the floor is measured here and now.
-  std::printf("  loopback floor on one connection, a bare echo thread in this process: %.0f requests/s sleeping\n"
+  std::printf("  loopback floor on one connection, a bare echo process: %.0f requests/s sleeping\n"
               "    between requests, %.0f looking ahead\n",
               LoopbackFloor(false, 3), LoopbackFloor(true, 3));
   return failed || !noticeMade ? 1 : 0;
