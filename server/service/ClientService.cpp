@@ -264,17 +264,18 @@ void CClientService::AddConnectionLocked(std::unique_ptr<CClientConnection>& con
     for (const auto& live : m_connections) {
       if (!live->Evicted() && !live->HelloDone() && live->LoginBegun()) ++logins[live->PeerHost()];
     }
-    std::vector<CClientConnection*> waiting;  // newest first
+    // Each with its address's count, newest first: the sort asks for no address again.
+    std::vector<std::pair<const std::size_t*, CClientConnection*>> waiting;
     for (auto candidate = silent.rbegin(); candidate != silent.rend(); ++candidate) {
-      if ((*candidate)->Evicted() || (sameHostOnly && (*candidate)->PeerHost() != host)) continue;
-      if (!(*candidate)->LoginMessageWaits()) continue;
-      ++logins[(*candidate)->PeerHost()];
-      waiting.push_back(*candidate);
+      if ((*candidate)->Evicted()) continue;
+      std::string address = (*candidate)->PeerHost();
+      if ((sameHostOnly && address != host) || !(*candidate)->LoginMessageWaits()) continue;
+      std::size_t& count = logins[std::move(address)];
+      ++count;
+      waiting.emplace_back(&count, *candidate);
     }
-    std::stable_sort(waiting.begin(), waiting.end(), [&logins](CClientConnection* a, CClientConnection* b) {
-      return logins[a->PeerHost()] > logins[b->PeerHost()];
-    });
-    for (CClientConnection* candidate : waiting) {
+    std::stable_sort(waiting.begin(), waiting.end(), [](const auto& a, const auto& b) { return *a.first > *b.first; });
+    for (const auto& [count, candidate] : waiting) {
       if (room) break;
       room = candidate->EvictSilent(true);
     }
