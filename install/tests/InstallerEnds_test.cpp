@@ -426,6 +426,18 @@ class InstallerEndsTest : public ::testing::Test {
     return !Runs(pid) || ProcFile("/proc/" + std::to_string(pid) + "/cmdline").starts_with(m_marks + "/gwserver-stand-in");
   }
 
+  // Every server started since the test began, and what became of it: for a failure's message.
+  std::string ServersStarted() const {
+    std::string told = "servers started:";
+    std::ifstream in(m_marks + "/servers");
+    for (pid_t pid = 0; in >> pid;) {
+      const std::string id = std::to_string(pid);
+      told += " " + id + " (" + (Runs(pid) ? "runs" : "gone") +
+              (fs::exists(m_marks + "/holds." + id) ? ", held the port" : ", never held the port") + ")";
+    }
+    return told + "; ";
+  }
+
   std::vector<pid_t> Servers() const {
     std::vector<pid_t> running;
     std::ifstream in(m_marks + "/servers");
@@ -688,7 +700,10 @@ class InstallerEndsTest : public ::testing::Test {
     }
     const std::vector<pid_t> servers = Servers();
     if (servers.size() != 1) {
-      wrong += std::to_string(servers.size()) + " servers run; ";
+      wrong += std::to_string(servers.size()) + " servers run; " + ServersStarted() +
+               "the installer (a user's: its terminal's shell, 100 + the signal that ended it) " +
+               (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                    : "exited " + std::to_string(WEXITSTATUS(status))) + "; ";
     } else {
       const pid_t server = servers.front();
       const std::string settings = m_dir.Read("gridwarden/Server/Server.ini");
