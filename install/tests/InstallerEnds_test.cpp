@@ -598,7 +598,15 @@ class InstallerEndsTest : public ::testing::Test {
       const pid_t old = SpawnProgram(m_target + "/Server/gwserver", {}, m_target + "/Server");
       std::ofstream(m_marks + "/old-server.pid") << old;
     }
-    if (!WaitFor([&] { return Servers().size() == 1; })) return "no server ran before the installation";
+    // The server runs as the installation finds one: it holds the UPS port and has come to rest
+    // (without the port's device, it waits for it). One still on its way, ended meanwhile, could
+    // leave its lock-taking child holding the port a moment longer than itself.
+    const bool waitsForDevice = cell.around == Around::DeviceAppearsLate;
+    if (!WaitFor([&] {
+          const std::vector<pid_t> servers = Servers();
+          return servers.size() == 1 && (waitsForDevice || (HoldsPort(servers.front()) && AtRest(servers.front())));
+        }))
+      return "no server ran before the installation";
     if (cell.around == Around::UsersServerTakesThePort) std::ofstream(m_state + "/intrude") << "once";
     // The service's start after the copying fails once: the question whether to start it comes.
     if (cell.point == "start question") std::ofstream(m_state + "/refuse-start") << "once";
