@@ -38,6 +38,7 @@ struct ClientSession {
   bool held = false;
   bool heldLoginAnswer = false;  // the held answer is a failed login's, booked with the login throttle
   std::chrono::steady_clock::time_point loginFailedAt{};  // when the login whose answer is held failed
+  int loginFailures = 0;  // failed logins on this connection (a guesser's run up; an operator's one)
   // A failed login's answer waiting for its turn to be booked, under this ticket (0: none).
   std::uint64_t loginAnswerTurn = 0;
   std::chrono::steady_clock::time_point resumeAt{};

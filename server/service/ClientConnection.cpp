@@ -318,6 +318,7 @@ void CClientConnection::CopySessionState() {
   // nothing else can make room (CClientService::AddConnectionLocked). Stored before the login
   // that failed is told gone, so that an eviction between the two finds one or the other.
   m_loginFailedAt.store(Session().loginFailedAt);
+  m_loginFailures.store(Session().loginFailures);
   m_loginAnswerWaits.store(Session().held && Session().heldLoginAnswer);
   m_loginBegun.store(Session().loggedIn != 0 || (Session().login && Session().login->AwaitingProof()));
   std::lock_guard handled(m_intakeMutex);

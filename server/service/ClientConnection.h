@@ -157,6 +157,8 @@ class CClientConnection : public CSocket, public ClientAsker {
   bool LoginAnswerWaits() const { return m_loginAnswerWaits.load(); }
   // When the login whose answer waits failed, as of its last dispatch. Any thread.
   std::chrono::steady_clock::time_point LoginFailedAt() const { return m_loginFailedAt.load(); }
+  // How many logins have failed on this connection, as of its last dispatch. Any thread.
+  int LoginFailures() const { return m_loginFailures.load(); }
   bool Evicted() const { return m_evicted.load(); }
   // Whether a hello was accepted, or a login begun (under way or done), as of its last
   // dispatch. Any thread.
@@ -254,6 +256,7 @@ class CClientConnection : public CSocket, public ClientAsker {
   std::atomic<bool> m_loginBegun{false};  // likewise
   std::atomic<bool> m_loginAnswerWaits{false};  // likewise
   std::atomic<std::chrono::steady_clock::time_point> m_loginFailedAt{};  // stored before m_loginAnswerWaits
+  std::atomic<int> m_loginFailures{0};                                   // stored before m_loginAnswerWaits
   // The dispatch turn of the connection's address: one connection of an address at a time
   // dispatches, so that the connections of one address compete for the server lock as one.
   std::shared_ptr<std::timed_mutex> m_turn;

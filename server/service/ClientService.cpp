@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <tuple>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
@@ -280,26 +281,29 @@ void CClientService::AddConnectionLocked(std::unique_ptr<CClientConnection>& con
       room = candidate->EvictSilent(true);
     }
   }
-  // Last, a failed login waiting for its answer: the newest failure of the address that has most
-  // such, so that one of an address with few (an operator's mistyped password) stays, and one
-  // beside a guesser of its address stays while the guesser fails again.
+  // Last, a failed login waiting for its answer: one of the address that has most such; of those
+  // (and of all such addresses, when several have as many), the connection that has failed most
+  // often, then the newest failure. So one of an address with few (an operator's mistyped
+  // password) stays, one that failed once stays beside a guesser that fails again and again on
+  // its connection, and no address is picked for its place in any order.
   while (!room) {
-    std::map<std::string, std::vector<CClientConnection*>> answersWaiting;  // by address, oldest first
+    std::map<std::string, std::size_t> answersWaiting;  // by address
+    std::vector<std::pair<const std::size_t*, CClientConnection*>> candidates;
     for (CClientConnection* candidate : silent) {
       if (candidate->Evicted() || !candidate->LoginAnswerWaits()) continue;
-      if (sameHostOnly && candidate->PeerHost() != host) continue;
-      answersWaiting[candidate->PeerHost()].push_back(candidate);
+      std::string address = candidate->PeerHost();
+      if (sameHostOnly && address != host) continue;
+      std::size_t& count = answersWaiting[std::move(address)];
+      ++count;
+      candidates.emplace_back(&count, candidate);
     }
-    const std::vector<CClientConnection*>* most = nullptr;
-    for (const auto& [address, waiting] : answersWaiting) {
-      if (!most || waiting.size() > most->size()) most = &waiting;
-    }
-    if (!most) break;
-    CClientConnection* newest = *std::max_element(most->begin(), most->end(), [](const auto* a, const auto* b) {
-      return a->LoginFailedAt() < b->LoginFailedAt();
+    if (candidates.empty()) break;
+    const auto first = *std::max_element(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
+      return std::make_tuple(*a.first, a.second->LoginFailures(), a.second->LoginFailedAt()) <
+             std::make_tuple(*b.first, b.second->LoginFailures(), b.second->LoginFailedAt());
     });
-    room = newest->EvictSilent(true, true);
-    if (!room) silent.erase(std::find(silent.begin(), silent.end(), newest));  // it has said more since
+    room = first.second->EvictSilent(true, true);
+    if (!room) silent.erase(std::find(silent.begin(), silent.end(), first.second));  // it has said more since
   }
   if (!room) {
     if (m_refusedLog.CountAndDue()) {
@@ -518,15 +522,20 @@ void CClientService::OnReceiveLoopEnded(CClientConnection* connection) {
   m_writer.Forget(connection);  // before its socket closes: the writer may be writing to it
   m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), connection), m_clients.end());
   {
+    // Closed before the accept thread may free it (ReapFinished), and after the room-making
+    // no longer sees it: once closed, its descriptor's number may be another socket's at once,
+    // which nobody may then shut down or write to in its name.
     std::lock_guard places(m_placesMutex);
     const auto owned = std::find_if(m_connections.begin(), m_connections.end(),
                                     [connection](const auto& item) { return item.get() == connection; });
+    std::unique_ptr<CClientConnection> finished;
     if (owned != m_connections.end()) {
-      m_finished.push_back(std::move(*owned));
+      finished = std::move(*owned);
       m_connections.erase(owned);
     }
+    connection->Close();
+    if (finished) m_finished.push_back(std::move(finished));
   }
-  connection->Close();
   NoteClientCount();
   // The accept thread frees it; the thread calling this has then ended.
   if (m_listener) m_listener->Wake();

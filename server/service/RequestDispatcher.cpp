@@ -362,6 +362,7 @@ void CRequestDispatcher::RefuseLogin(ClientAsker& asker, const std::string& why)
   ClientSession& session = asker.Session();
   const auto now = std::chrono::steady_clock::now();
   session.loginFailedAt = now;
+  ++session.loginFailures;
   const CLoginThrottle::Turn turn = m_throttle.FailedLogin(asker.Address(), asker.Id(), now);
   if (turn.displaced != 0 && m_closeDisplaced) m_closeDisplaced(turn.displaced);
   switch (turn.kind) {

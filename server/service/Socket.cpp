@@ -49,7 +49,10 @@ void CSocket::Close() {
 }
 
 int CSocket::Receive(char* buffer, int size, int flags) {
-  if (m_handle < 0 || size < 0) return -1;
+  if (m_handle < 0 || size < 0) {
+    errno = m_handle < 0 ? EBADF : EINVAL;  // never a stale error of an earlier call
+    return -1;
+  }
   ssize_t count;
   do {
     count = ::recv(m_handle, buffer, static_cast<std::size_t>(size), flags);
@@ -58,7 +61,10 @@ int CSocket::Receive(char* buffer, int size, int flags) {
 }
 
 int CSocket::Send(const char* data, int length, int flags) {
-  if (m_handle < 0 || length < 0) return -1;
+  if (m_handle < 0 || length < 0) {
+    errno = m_handle < 0 ? EBADF : EINVAL;  // never a stale error of an earlier call
+    return -1;
+  }
   ssize_t count;
   do {
     count = ::send(m_handle, data, static_cast<std::size_t>(length), flags | MSG_NOSIGNAL);

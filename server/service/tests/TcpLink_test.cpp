@@ -15,15 +15,19 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <poll.h>
 #include <random>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -149,6 +153,52 @@ TEST_F(TcpLinkTest, AnswersOverLoopback) {
   auto client = Connect();
   client->Send("104,||");
   EXPECT_EQ(client->Expect(kRefused), kRefused);
+}
+
+// A connection that ends on its own thread gives its descriptor back while the accept thread may
+// be freeing it: the server never shuts down, or writes to, a descriptor number it has given
+// back, which the process may have handed to another socket meanwhile (here, the test's own).
+TEST_F(TcpLinkTest, ADescriptorGivenBackIsNeverShutDownOrWrittenToAfterwards) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> ended{0};
+  std::vector<std::thread> clients;
+  for (int t = 0; t < 4; ++t) {
+    clients.emplace_back([&] {
+      while (!stop.load()) {
+        // Not a hello: its own thread answers it and ends when the client has gone.
+        LoopbackClient client(port);
+        client.Send("190||");
+        ++ended;
+      }
+    });
+  }
+  // Sockets of the test's own, opened at once after the server gives descriptors back (the
+  // lowest free numbers go first): nobody else shuts them down or writes to them.
+  std::deque<std::array<int, 2>> pairs;
+  int misused = 0;
+  const auto look = [&](const std::array<int, 2>& pair) {
+    pollfd state[2] = {{pair[0], POLLIN | POLLRDHUP, 0}, {pair[1], POLLIN | POLLRDHUP, 0}};
+    if (::poll(state, 2, 0) != 0) ++misused;
+    ::close(pair[0]);
+    ::close(pair[1]);
+  };
+  const auto until = std::chrono::steady_clock::now() + 4s;
+  while (std::chrono::steady_clock::now() < until || ended.load() < 2000) {
+    std::array<int, 2> pair{};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair.data()), 0);
+    pairs.push_back(pair);
+    if (pairs.size() > 64) {
+      look(pairs.front());
+      pairs.pop_front();
+    }
+  }
+  stop = true;
+  for (auto& client : clients) client.join();
+  while (!pairs.empty()) {
+    look(pairs.front());
+    pairs.pop_front();
+  }
+  EXPECT_EQ(misused, 0) << "of the test's sockets, among " << ended.load() << " connections that ended";
 }
 
 TEST_F(TcpLinkTest, RequestSplitOverReceivesIsKeptUntilItsTerminator) {
@@ -1517,6 +1567,70 @@ TEST_F(TcpLoginTest, TheLastResortClosesTheNewestFailureOfTheAddressWithMostNotT
   EXPECT_TRUE(Eventually([&] { return Listed(newcomer); }, 30s));
   EXPECT_FALSE(operatorClient.ClosedByPeer(1s));  // its answer waits an hour: only a close comes
   EXPECT_TRUE(Listed(operatorClient));
+}
+
+// The last resort, when every place holds a failed login waiting for its answer, closes first the
+// connection that has failed most often, whatever order the addresses come in: a guesser of the
+// operator's address that fails again on its connection goes before the operator's mistyped
+// password, newer though the operator's failure is; and when each address has one answer
+// waiting, so does a guesser of another address before the operator's, whose address comes first.
+TEST_F(TcpLoginTest, TheLastResortClosesTheConnectionThatFailedMostOftenBeforeTheOperators) {
+  constexpr int kPlaces = 32;
+  constexpr auto kDelay = 3s;  // each guesser's second answer comes after the newcomers
+  Reopen([&](ClientServiceSettings& settings) {
+    settings.loginFailureDelay = kDelay;
+    settings.maxConnections = kPlaces;
+  });
+  const auto failedTwice = [&] {
+    ServerLockGuard lock(host);
+    const auto& clients = service->Clients();
+    return std::count_if(clients.begin(), clients.end(), [](const CClientConnection* client) {
+      return client->Session().heldLoginAnswer && client->Session().loginFailures == 2;
+    });
+  };
+  const auto answersWaiting = [&] {
+    ServerLockGuard lock(host);
+    const auto& clients = service->Clients();
+    return std::count_if(clients.begin(), clients.end(),
+                         [](const CClientConnection* client) { return client->Session().heldLoginAnswer; });
+  };
+  // A guesser of the operator's address and 29 of others ("127.0.19.n" sort after it) each fail,
+  // take their answers, and fail again on the same connection.
+  constexpr char kOperatorsAddress[] = "127.0.18.1";
+  constexpr char kBadProof[] = "104,c=biws,r=x,p=AAAA||";
+  std::vector<std::unique_ptr<LoopbackClient>> guessers;
+  guessers.push_back(std::make_unique<LoopbackClient>(port, 0, kOperatorsAddress));
+  for (int i = 1; i < kPlaces - 2; ++i) {
+    guessers.push_back(std::make_unique<LoopbackClient>(port, 0, ("127.0.19." + std::to_string(i)).c_str()));
+  }
+  for (auto& guesser : guessers) ASSERT_TRUE(guesser->Send(kBadProof));
+  for (auto& guesser : guessers) {
+    ASSERT_EQ(guesser->ReadMessage(60s) + "||", kRefused);
+    ASSERT_TRUE(guesser->Send(kBadProof));
+  }
+  ASSERT_TRUE(Eventually([&] { return failedTwice() == kPlaces - 2; }, 60s)) << failedTwice();
+  LoopbackClient operatorClient(port, 0, kOperatorsAddress);
+  gw::scram::ClientExchange mistyped("alice", "mistyped");
+  const auto proof = mistyped.Finish(Challenge(operatorClient, mistyped));
+  ASSERT_TRUE(proof);
+  ASSERT_TRUE(operatorClient.Send("104," + *proof + "||"));
+  // The last place: a guesser that failed once, newest of all.
+  LoopbackClient once(port, 0, "127.0.20.1");
+  ASSERT_TRUE(once.Send(kBadProof));
+  ASSERT_TRUE(Eventually([&] { return answersWaiting() == kPlaces; }, 60s));
+  // Two answers wait on the operator's address: its guesser, which failed more often, goes.
+  LoopbackClient first(port, 0, "127.0.21.1");
+  EXPECT_TRUE(guessers.front()->ClosedByPeer(30s));
+  EXPECT_TRUE(Eventually([&] { return Listed(first); }, 30s));
+  ASSERT_TRUE(first.Send(kBadProof));  // it too holds a failed login now
+  ASSERT_TRUE(Eventually([&] { return answersWaiting() == kPlaces; }, 30s));
+  // One answer waits on every address: a guesser that failed twice goes, not the operator.
+  LoopbackClient second(port, 0, "127.0.21.2");
+  EXPECT_TRUE(Eventually([&] { return Listed(second); }, 30s));
+  EXPECT_EQ(failedTwice(), kPlaces - 4);
+  EXPECT_FALSE(operatorClient.ClosedByPeer(1s));  // its answer comes after the test: only a close could
+  EXPECT_TRUE(Listed(operatorClient));
+  EXPECT_TRUE(Listed(once));
 }
 
 // Failed logins whose peers have gone give their turns back: after a flood of bad proofs from
