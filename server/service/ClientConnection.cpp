@@ -319,7 +319,11 @@ void CClientConnection::CopySessionState() {
   // that failed is told gone, so that an eviction between the two finds one or the other.
   m_loginFailedAt.store(Session().loginFailedAt);
   m_loginFailures.store(Session().loginFailures);
-  m_loginAnswerWaits.store(Session().held && Session().heldLoginAnswer);
+  // An answer given in this dispatch still waits until it is written (FlushOutbox): until then
+  // the connection is not one that has said nothing, and making room must not cut the answer off.
+  const bool answerWaits = Session().held && Session().heldLoginAnswer;
+  m_answerWaitsAsOfDispatch.store(answerWaits);
+  if (answerWaits) m_loginAnswerWaits.store(true);
   m_loginBegun.store(Session().loggedIn != 0 || (Session().login && Session().login->AwaitingProof()));
   std::lock_guard handled(m_intakeMutex);
   m_helloWaits = Waiting::Nothing;  // registered, or in a login, now; or refused
@@ -425,6 +429,7 @@ bool CClientConnection::QueueMessage(const std::string& text) {
 void CClientConnection::FlushOutbox() {
   // Logged once the write lock is free, so the log line's own work never delays a writer.
   if (!WriteOutbox()) LogDropped();
+  if (!m_answerWaitsAsOfDispatch.load()) m_loginAnswerWaits.store(false);  // its answer is out
 }
 
 bool CClientConnection::TakeOutbox() {

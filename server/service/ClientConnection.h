@@ -146,14 +146,15 @@ class CClientConnection : public CSocket, public ClientAsker {
   // still in the socket): a client that has said hello, or is logging in before it, is never
   // pushed out for a silent one. With `evenLoginWaiting`, a login's first message that waits
   // for its dispatch keeps it no more (the last resort of a newcomer that finds every other
-  // place kept). A failed login whose answer waits (booked, or waiting its turn) keeps it too,
-  // but with `evenAnswerWaits` (the newcomer's very last resort). False when it was kept. Needs
-  // no server lock (the accept thread's call).
+  // place kept). A failed login whose answer waits (booked, waiting its turn, or given and not
+  // yet written) keeps it too, but with `evenAnswerWaits` (the newcomer's very last resort).
+  // False when it was kept. Needs no server lock (the accept thread's call).
   bool EvictSilent(bool evenLoginWaiting = false, bool evenAnswerWaits = false);
   // Whether the first message of a login waits for its dispatch (read, or still in the socket):
   // what EvictSilent keeps but for `evenLoginWaiting`. Needs no server lock.
   bool LoginMessageWaits();
-  // Whether a failed login's answer waits, as of its last dispatch. Any thread.
+  // Whether a failed login's answer waits (booked, waiting its turn, or given and not yet written),
+  // as of its last dispatch. Any thread.
   bool LoginAnswerWaits() const { return m_loginAnswerWaits.load(); }
   // When the login whose answer waits failed, as of its last dispatch. Any thread.
   std::chrono::steady_clock::time_point LoginFailedAt() const { return m_loginFailedAt.load(); }
@@ -254,7 +255,8 @@ class CClientConnection : public CSocket, public ClientAsker {
   Waiting WaitingMessageLocked();
   std::atomic<bool> m_helloDone{false};   // stored before m_helloWaits is cleared
   std::atomic<bool> m_loginBegun{false};  // likewise
-  std::atomic<bool> m_loginAnswerWaits{false};  // likewise
+  std::atomic<bool> m_loginAnswerWaits{false};  // likewise, and until an answer given is written
+  std::atomic<bool> m_answerWaitsAsOfDispatch{false};  // as the last dispatch left it
   std::atomic<std::chrono::steady_clock::time_point> m_loginFailedAt{};  // stored before m_loginAnswerWaits
   std::atomic<int> m_loginFailures{0};                                   // stored before m_loginAnswerWaits
   // The dispatch turn of the connection's address: one connection of an address at a time
