@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <ranges>
 #include <tuple>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -22,6 +23,25 @@ int ListenBacklog() {
   if (limit >> system && system > backlog) backlog = system;
   return backlog;
 }
+// A connection that may make room, with the count of its address's such connections.
+using CountedCandidates = std::vector<std::pair<const std::size_t*, CClientConnection*>>;
+
+// Appends those of `connections` (of `host` alone when `sameHostOnly`) that are not evicted and
+// for which `kept` holds, each counted with its address in `byAddress`. `kept` is asked last: it
+// may look at the socket.
+template <typename Connections, typename Kept>
+void CountCandidates(const Connections& connections, const std::string& host, bool sameHostOnly, Kept kept,
+                     std::map<std::string, std::size_t>& byAddress, CountedCandidates& counted) {
+  for (CClientConnection* candidate : connections) {
+    if (candidate->Evicted()) continue;
+    std::string address = candidate->PeerHost();
+    if ((sameHostOnly && address != host) || !kept(*candidate)) continue;
+    std::size_t& count = byAddress[std::move(address)];
+    ++count;
+    counted.emplace_back(&count, candidate);
+  }
+}
+
 constexpr int kMessageStyleInformation = 64;
 constexpr char kSharedMemoryMessage[] = "TCPIP port test failed.  TCPIP may not be properly initialized.";
 constexpr auto kRefusalLogInterval = std::chrono::seconds(10);
@@ -266,15 +286,9 @@ void CClientService::AddConnectionLocked(std::unique_ptr<CClientConnection>& con
       if (!live->Evicted() && !live->HelloDone() && live->LoginBegun()) ++logins[live->PeerHost()];
     }
     // Each with its address's count, newest first: the sort asks for no address again.
-    std::vector<std::pair<const std::size_t*, CClientConnection*>> waiting;
-    for (auto candidate = silent.rbegin(); candidate != silent.rend(); ++candidate) {
-      if ((*candidate)->Evicted()) continue;
-      std::string address = (*candidate)->PeerHost();
-      if ((sameHostOnly && address != host) || !(*candidate)->LoginMessageWaits()) continue;
-      std::size_t& count = logins[std::move(address)];
-      ++count;
-      waiting.emplace_back(&count, *candidate);
-    }
+    CountedCandidates waiting;
+    CountCandidates(std::ranges::reverse_view(silent), host, sameHostOnly,
+                    [](CClientConnection& candidate) { return candidate.LoginMessageWaits(); }, logins, waiting);
     std::stable_sort(waiting.begin(), waiting.end(), [](const auto& a, const auto& b) { return *a.first > *b.first; });
     for (const auto& [count, candidate] : waiting) {
       if (room) break;
@@ -288,15 +302,9 @@ void CClientService::AddConnectionLocked(std::unique_ptr<CClientConnection>& con
   // its connection, and no address is picked for its place in any order.
   while (!room) {
     std::map<std::string, std::size_t> answersWaiting;  // by address
-    std::vector<std::pair<const std::size_t*, CClientConnection*>> candidates;
-    for (CClientConnection* candidate : silent) {
-      if (candidate->Evicted() || !candidate->LoginAnswerWaits()) continue;
-      std::string address = candidate->PeerHost();
-      if (sameHostOnly && address != host) continue;
-      std::size_t& count = answersWaiting[std::move(address)];
-      ++count;
-      candidates.emplace_back(&count, candidate);
-    }
+    CountedCandidates candidates;
+    CountCandidates(silent, host, sameHostOnly, [](CClientConnection& candidate) { return candidate.LoginAnswerWaits(); },
+                    answersWaiting, candidates);
     if (candidates.empty()) break;
     const auto first = *std::max_element(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
       return std::make_tuple(*a.first, a.second->LoginFailures(), a.second->LoginFailedAt()) <
@@ -522,19 +530,17 @@ void CClientService::OnReceiveLoopEnded(CClientConnection* connection) {
   m_writer.Forget(connection);  // before its socket closes: the writer may be writing to it
   m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), connection), m_clients.end());
   {
-    // Closed before the accept thread may free it (ReapFinished), and after the room-making
-    // no longer sees it: once closed, its descriptor's number may be another socket's at once,
-    // which nobody may then shut down or write to in its name.
+    // Closed under the places' lock, which the room-making (which may shut it down) and the
+    // accept thread's freeing (ReapFinished) both take: once closed, its descriptor's number may
+    // be another socket's at once, which nobody may then shut down or write to in its name.
     std::lock_guard places(m_placesMutex);
+    connection->Close();
     const auto owned = std::find_if(m_connections.begin(), m_connections.end(),
                                     [connection](const auto& item) { return item.get() == connection; });
-    std::unique_ptr<CClientConnection> finished;
     if (owned != m_connections.end()) {
-      finished = std::move(*owned);
+      m_finished.push_back(std::move(*owned));
       m_connections.erase(owned);
     }
-    connection->Close();
-    if (finished) m_finished.push_back(std::move(finished));
   }
   NoteClientCount();
   // The accept thread frees it; the thread calling this has then ended.
