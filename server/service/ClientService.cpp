@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
-#include <ranges>
 #include <tuple>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -26,13 +25,14 @@ int ListenBacklog() {
 // A connection that may make room, with the count of its address's such connections.
 using CountedCandidates = std::vector<std::pair<const std::size_t*, CClientConnection*>>;
 
-// Appends those of `connections` (of `host` alone when `sameHostOnly`) that are not evicted and
+// Appends those of [first, last) (of `host` alone when `sameHostOnly`) that are not evicted and
 // for which `kept` holds, each counted with its address in `byAddress`. `kept` is asked last: it
 // may look at the socket.
-template <typename Connections, typename Kept>
-void CountCandidates(const Connections& connections, const std::string& host, bool sameHostOnly, Kept kept,
+template <typename Iterator, typename Kept>
+void CountCandidates(Iterator first, Iterator last, const std::string& host, bool sameHostOnly, Kept kept,
                      std::map<std::string, std::size_t>& byAddress, CountedCandidates& counted) {
-  for (CClientConnection* candidate : connections) {
+  for (; first != last; ++first) {
+    CClientConnection* candidate = *first;
     if (candidate->Evicted()) continue;
     std::string address = candidate->PeerHost();
     if ((sameHostOnly && address != host) || !kept(*candidate)) continue;
@@ -287,7 +287,7 @@ void CClientService::AddConnectionLocked(std::unique_ptr<CClientConnection>& con
     }
     // Each with its address's count, newest first: the sort asks for no address again.
     CountedCandidates waiting;
-    CountCandidates(std::ranges::reverse_view(silent), host, sameHostOnly,
+    CountCandidates(silent.rbegin(), silent.rend(), host, sameHostOnly,
                     [](CClientConnection& candidate) { return candidate.LoginMessageWaits(); }, logins, waiting);
     std::stable_sort(waiting.begin(), waiting.end(), [](const auto& a, const auto& b) { return *a.first > *b.first; });
     for (const auto& [count, candidate] : waiting) {
@@ -303,8 +303,8 @@ void CClientService::AddConnectionLocked(std::unique_ptr<CClientConnection>& con
   while (!room) {
     std::map<std::string, std::size_t> answersWaiting;  // by address
     CountedCandidates candidates;
-    CountCandidates(silent, host, sameHostOnly, [](CClientConnection& candidate) { return candidate.LoginAnswerWaits(); },
-                    answersWaiting, candidates);
+    CountCandidates(silent.begin(), silent.end(), host, sameHostOnly,
+                    [](CClientConnection& candidate) { return candidate.LoginAnswerWaits(); }, answersWaiting, candidates);
     if (candidates.empty()) break;
     const auto first = *std::max_element(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
       return std::make_tuple(*a.first, a.second->LoginFailures(), a.second->LoginFailedAt()) <
