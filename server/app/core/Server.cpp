@@ -163,7 +163,7 @@ std::unique_ptr<CThreadTimer> CServer::MakeTimer(std::int32_t interval,
 
 std::int32_t CServer::Start() {
   if (!ReadSettings()) return 0;
-  PrepareDriverFolders();
+  if (!PrepareDriverFolders()) return 0;
   RemoveRewriteLeftovers();
 
   Status.CommunicationsLost = 0;
@@ -231,7 +231,7 @@ bool CServer::ReadSettings() {
   return true;
 }
 
-void CServer::PrepareDriverFolders() {
+bool CServer::PrepareDriverFolders() {
   const std::string& stem = Model.DriverFile;
   ConfigurationPath = stem + "/" + stem + ".DRC";
   // Creates the driver's folder, and copies the driver file over the configuration when the
@@ -246,6 +246,24 @@ void CServer::PrepareDriverFolders() {
     const std::string tooLarge = SettingsFileSizeRefusal(path);
     if (!tooLarge.empty()) Log().AppendLogText(tooLarge);
   }
+  // No tables: the server could not tell what the UPS reports, and would watch nothing.
+  const std::string configuration = gw::ResolvePath(ConfigurationPath);
+  if (::access(configuration.c_str(), R_OK) != 0 || !SettingsFileSizeRefusal(configuration).empty()) {
+    const auto fullPath = [](const std::string& path) {
+      std::error_code error;
+      const auto absolute = std::filesystem::absolute(path, error);
+      const auto plain = error ? std::filesystem::path(path) : std::filesystem::weakly_canonical(absolute, error);
+      return (error ? absolute : plain).string();
+    };
+    const std::string driverFile = fullPath(gw::ResolvePath(DriverFilePath(stem)));
+    const std::string configurationFile = fullPath(configuration);
+    std::error_code error;
+    std::filesystem::remove(gw::ResolvePath(stem), error);  // the folder the refresh made, when empty
+    const bool there = ::access(driverFile.c_str(), F_OK) == 0;
+    return FailStart("there are no driver tables for the UPS: the driver file " + driverFile + " that DriverFile=" +
+                     stem + " in " + SERVER_SETTINGS_FILE + " names " + (there ? "cannot be read" : "is not there") +
+                     ", and there is no driver configuration " + configurationFile + " to read instead.");
+  }
   for (const char* folder : {"/Data", "/Event"}) {
     ::mkdir(gw::ResolvePath(stem + folder).c_str(), 0755);
   }
@@ -254,6 +272,7 @@ void CServer::PrepareDriverFolders() {
   static_cast<void>(ReadUpsSection(gw::ResolvePath(ConfigurationPath), Model.Manufacturer, Model.Model,
                                    Model.Version, Model.Date, mode));
   Mode = mode;
+  return true;
 }
 
 void CServer::RemoveRewriteLeftovers() {
@@ -285,17 +304,34 @@ bool CServer::OpenSerialPort() {
   // Before the open: a plain user's server never holds the UPS of the system's service, even
   // for a moment, nor takes it first when its device appears.
   if (const std::string refusal =
-          SystemServiceWatchRefusal(InstalledSystemService(), SerialDevicePath(PortName), ::geteuid());
+          SystemServiceWatchRefusal(RunningSystemService(), SerialDevicePath(PortName), ::geteuid());
       !refusal.empty()) {
     return FailStart(refusal);
   }
-  auto port = CSerialPort::Open(PortName, BaudRate, 'N', 8, 1, Delay, options);
-  if (port->HeldByAnother()) {
-    const std::string holder = gw::HolderDescription(port->HolderPid());
-    return FailStart("the UPS port " + PortName + " (" + port->DevicePath() + ") is held by " +
-                     (holder.empty() ? std::string("another program.") : holder) +
-                     " Only one server may watch a UPS.");
+  if (!m_serviceFolder.empty()) {
+    // Before the open too: a user's server that holds the port sees this server wait for it.
+    auto record = std::make_unique<CServiceRecord>();
+    if (const std::string failed = record->Publish(m_serviceFolder, SerialDevicePath(PortName)); !failed.empty()) {
+      Log().AppendLogText("The service's server cannot record that it watches the UPS on " + SerialDevicePath(PortName) +
+                          ": " + failed + "; a plain user's server that holds this UPS keeps it.");
+    }
+    std::lock_guard lock(ServerLock());
+    m_serviceRecord = std::move(record);
   }
+  auto port = CSerialPort::Open(PortName, BaudRate, 'N', 8, 1, Delay, options);
+  const auto heldBy = [this, &port] {
+    const std::string holder = gw::HolderDescription(port->HolderPid());
+    return "the UPS port " + PortName + " (" + port->DevicePath() + ") is held by " +
+           (holder.empty() ? std::string("another program.") : holder);
+  };
+  if (port->HeldByAnother() && m_portPause) {
+    Log().AppendLogText(heldBy() + " This server waits for the port and watches the UPS as soon as it is free.");
+    while (port->HeldByAnother()) {
+      if (!m_portPause()) return FailStart("it was asked to stop while it waited for the UPS port " + PortName + ".");
+      port = CSerialPort::Open(PortName, BaudRate, 'N', 8, 1, Delay, options);
+    }
+  }
+  if (port->HeldByAnother()) return FailStart(heldBy() + " Only one server may watch a UPS.");
   if (!port->IsOpen()) {
     // The server runs on: every poll fails and the UPS shows as not answering.
     Log().AppendLogText("Cannot open the serial port " + PortName + " (" + port->DevicePath() +
@@ -439,10 +475,10 @@ void CServer::ArmTimers() {
 
 bool CServer::GiveUpToSystemService() {
   const std::string why =
-      SystemServiceWatchRefusal(InstalledSystemService(), SerialDevicePath(PortName), ::geteuid());
+      SystemServiceWatchRefusal(RunningSystemService(), SerialDevicePath(PortName), ::geteuid());
   if (why.empty()) return false;
   // Whatever the power does now: this server's countdown could not shut the machine down, and
-  // the service's server takes the port on its next start and acts on what the UPS shows then.
+  // the service's server, which waits for the port, takes it and acts on what the UPS shows then.
   Log().AppendLogText("Gridwarden Server stops: " + why);
   if (m_upsGivenUp) m_upsGivenUp(why);
   return true;
@@ -469,6 +505,7 @@ void CServer::Stop() {
   EndEngine();
   std::lock_guard lock(ServerLock());
   SerialPort.reset();
+  m_serviceRecord.reset();
 }
 
 void CServer::AwaitOsShutdown() {

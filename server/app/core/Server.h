@@ -59,6 +59,7 @@ class CNetworkCopy;
 class COsShutdown;
 class CPollCycle;
 class CScheduler;
+class CServiceRecord;
 class CShutdownCountdown;
 class CUpsLine;
 class CVariableUpdate;
@@ -111,15 +112,26 @@ class CServer {
   void SetUpsGivenUpHandler(std::function<void(const std::string& why)> handler) {
     m_upsGivenUp = std::move(handler);
   }
+  // The system's service's server (SystemService.h): once it has read its settings and its driver
+  // tables, it records itself and its UPS in `folder`, the runtime folder its manager gives it,
+  // for as long as it runs; and it waits for a UPS port another process holds instead of ending:
+  // it says once who holds it, then calls `pause` between tries, which returns false once the
+  // server is to stop instead.
+  void SetServiceRecord(std::string folder, std::function<bool()> pause) {
+    m_serviceFolder = std::move(folder);
+    m_portPause = std::move(pause);
+  }
 
   CLogWindow& Log();
   // Shows the operator `text` with the style code `style`; returns the answer.
   std::int32_t ShowMessage(const std::string& text, std::int32_t style);
 
   // 1 when the server runs; 0 when it cannot run (a log line says why): Server.ini missing or
-  // without its [Driver] section, a driver name that is empty or not a plain file name, or a
-  // UPS port that another process (another server, of any installation) holds: one server per
-  // UPS, and it never polls a port it does not hold.
+  // without its [Driver] section, a driver name that is empty or not a plain file name, no
+  // driver tables (neither the driver file it names nor the driver configuration can be read: a
+  // server that cannot tell what the UPS reports would watch nothing), or a UPS port that
+  // another process (another server, of any installation) holds: one server per UPS, and it
+  // never polls a port it does not hold.
   std::int32_t Start();
   // Why the last Start returned 0 (the line it logged); empty after a start that succeeded.
   const std::string& StartFailure() const { return m_startFailure; }
@@ -190,7 +202,8 @@ class CServer {
   bool ReadSettings();
   // Logs and keeps why the server cannot start; returns false.
   bool FailStart(const std::string& why);
-  void PrepareDriverFolders();
+  // False (after FailStart) when there are no driver tables to read.
+  bool PrepareDriverFolders();
   void RemoveRewriteLeftovers();
   // False (after FailStart) when another process holds the port.
   bool OpenSerialPort();
@@ -224,6 +237,9 @@ class CServer {
   std::string m_startFailure;
   std::function<std::optional<std::string>(const std::string& line)> m_refusalFilter;
   std::function<void(const std::string&)> m_upsGivenUp;
+  std::string m_serviceFolder;
+  std::function<bool()> m_portPause;
+  std::unique_ptr<CServiceRecord> m_serviceRecord;
 
   // The window's status line, once the program has given one.
   class CStatusForwarder : public ServerStatusDisplay {

@@ -1,55 +1,75 @@
-// The system's service of the server: root's installation registers the unit gwserver.service
-// with the service manager, and its server, run as root, shuts the machine down at the end of a
-// power failure. Where that service is installed, the UPS it names is the service's to watch: a
-// plain user's server started on the same UPS port (from the user's own installation, a menu
-// entry, a shell) gives way to it before it opens the port, instead of holding it while the
-// service is refused every few seconds, or taking it first when its device appears late; one that
-// ran before the service came gives the port up once the service is enabled or runs. Only a
-// server that may shut the machine down then watches the UPS; but a user's server is never kept
-// from a UPS that no service would watch.
+// Who watches a UPS when the system's service (gwserver.service, root's installation) and a plain
+// user's server both name it. The rule: at every moment one server that may shut the machine down
+// watches each UPS, and a UPS that no server can watch is said so loudly.
 //
-// Pure functions of the environment, the file system and the process's user; any thread.
+// - A plain user's server leaves its UPS (does not open it at its start, or gives it up while it
+//   runs) only to a server of the service that runs now, has read its settings and its driver
+//   tables, names that same UPS and holds it or waits for it. That server says so itself: it
+//   records its process and its UPS in the service's runtime folder and keeps the record locked
+//   for as long as it runs (CServiceRecord); the lock ends with the process, however it ends.
+// - Nothing else tells it: not the unit file, an enable link or a runtime folder alone. A unit
+//   only installed or enabled may not run before the next boot; a service that fails every few
+//   seconds (its settings missing or unreadable, its driver missing) never watches; a folder may
+//   be left over. Where the record is missing, not locked, not root's or cannot be read, the
+//   user's server keeps watching: a UPS watched by a server that cannot shut the machine down is
+//   better than one watched by nobody.
+// - The service's server waits for a UPS port another process holds instead of ending (so that
+//   its record stands while a user's server gives the port up); which process holds the port is
+//   settled by the port's own lock alone, so two servers never hold one UPS.
+//
+// Any thread.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <sys/types.h>
 
-// The unit's name and where the service manager keeps the units the installer writes.
+// The unit's name.
 inline constexpr const char* kSystemServiceUnit = "gwserver.service";
 
-// "<GRIDWARDEN_SYSTEM_ROOT>/etc/systemd/system/gwserver.service" (the variable, when set, puts
-// the machine's folders below a scratch folder, as the installer's tests do).
-std::string SystemServiceUnitPath();
+// The record's name in the service's runtime folder.
+inline constexpr const char* kServiceRecordName = "watched-ups";
 
-// The installed service as its unit names it: the unit's path, the folder its server runs in
-// (WorkingDirectory=) and the UPS port that server's Server.ini names ("" when it cannot be read:
-// any port may then be the service's); whether it is enabled (a link to it in one of the
-// "<target>.wants" or "<target>.requires" folders beside it, as enabling it makes): the manager
-// starts it at boot and, under the unit's Restart=, again after every end; and whether it is
-// active now: its runtime folder (RuntimeDirectory=, below "<GRIDWARDEN_SYSTEM_ROOT>/run") is
-// there. The manager makes that folder as it starts the service and, with the unit's
-// RuntimeDirectoryPreserve=restart, keeps it through every restart until the service is stopped;
-// so it tells a service that runs, or waits to be tried again, also when it was started by hand
-// and is not enabled.
-struct CSystemService {
-  std::string unitPath;
-  std::string serverFolder;
-  std::string port;
-  bool enabled = false;
-  bool active = false;
+// Where the service's server records itself: "<GRIDWARDEN_SYSTEM_ROOT>/run/gridwarden/watched-ups"
+// (the variable, when set, puts the machine's folders below a scratch folder, as the tests do).
+std::string SystemServiceRecordPath();
+
+// The runtime folder the service manager gives the server it starts (the first of the folders
+// RUNTIME_DIRECTORY lists), "" when it gives none or not an absolute path.
+std::string ManagerRuntimeFolder();
+
+// A server of the service as its record shows it: its process and the device of its UPS.
+struct CServiceWatch {
+  pid_t pid = 0;
+  std::string device;
 };
-// Nothing when no unit is installed at `unitPath`. `runRoot` is the folder the service's runtime
-// folder is made in ("<GRIDWARDEN_SYSTEM_ROOT>/run" when not given).
-std::optional<CSystemService> InstalledSystemService(const std::string& unitPath = SystemServiceUnitPath(),
-                                                     const std::string& runRoot = {});
+
+// What the record at `path` shows, nothing unless it is a plain file owned by `owner` (root: a
+// server that may shut the machine down wrote it), locked by the server that wrote it (it runs),
+// and naming a process and a device.
+std::optional<CServiceWatch> RunningSystemService(const std::string& path = SystemServiceRecordPath(),
+                                                  uid_t owner = 0);
 
 // Why a server run by the user `uid` must leave the UPS on `devicePath` (the port's device, as
-// SerialDevicePath gives it) to the installed service `service`, "" when it may hold it. The
-// same rule at the server's start (it does not open the port) and while it runs (it gives the
-// port up, and the service's next start takes it): only a service that is enabled or active
-// watches that UPS now or will; a unit installed but neither may never run, and a server that
-// left the UPS to it would leave it unwatched. Root's servers may always hold it (they can shut
-// the machine down), and so may a plain user's server on another UPS than the service's.
-std::string SystemServiceWatchRefusal(const std::optional<CSystemService>& service, const std::string& devicePath,
+// SerialDevicePath gives it) to the service's server `service`, "" when it may hold it: root's
+// servers may always (they can shut the machine down), and so may a plain user's server on
+// another UPS than the one the service's server holds or waits for.
+std::string SystemServiceWatchRefusal(const std::optional<CServiceWatch>& service, const std::string& devicePath,
                                       uid_t uid);
+
+// The service's server's record: this process and its UPS, in a file every user may read, locked
+// (an open-file lock, never inherited by the programs the server starts) until the record is
+// destroyed or the process ends.
+class CServiceRecord {
+ public:
+  CServiceRecord() = default;
+  ~CServiceRecord();
+  CServiceRecord(const CServiceRecord&) = delete;
+  CServiceRecord& operator=(const CServiceRecord&) = delete;
+
+  // Writes and locks "<folder>/watched-ups" naming `devicePath`: "" when it stands, else why not.
+  std::string Publish(const std::string& folder, const std::string& devicePath);
+
+ private:
+  int m_fd = -1;
+};

@@ -11,12 +11,14 @@
 #include "server/engine/InstallLayout.h"
 #include "server/engine/MessageDisplay.h"
 #include "server/app/core/ServerApp.h"
+#include "server/app/core/SystemService.h"
 #include "server/model/ServerSettings.h"
 #include "server/service/ClientService.h"
 
 #include <csignal>
 #include <cstring>
 #include <mutex>
+#include <poll.h>
 #include <unistd.h>
 
 std::string RunningLine(CServer& server) {
@@ -28,6 +30,27 @@ std::string RunningLine(CServer& server) {
   return "Gridwarden Server running (driver " + server.Model.DriverFile + ", UPS port " + server.PortName +
          ", " + clients + ").";
 }
+
+namespace {
+
+// Between two tries of a UPS port another holds: true after the pause, false once a stop signal
+// came (its number in `stopSignal`). A hangup reopens the log file, as it does while the server runs.
+bool PauseForPort(CStopSignals& stopSignals, CConsoleLog& log, int& stopSignal) {
+  constexpr int kPortRetryMilliseconds = 500;
+  pollfd signals{stopSignals.Descriptor(), POLLIN, 0};
+  const int ready = ::poll(&signals, 1, kPortRetryMilliseconds);
+  if (ready <= 0) return true;
+  const int signal = stopSignals.Take();
+  if (signal == SIGHUP) {
+    log.AppendLogText(HangupLine(log.ReopenFile()));
+    return true;
+  }
+  if (signal == 0) return true;
+  stopSignal = signal;
+  return false;
+}
+
+}  // namespace
 
 int RunHeadlessServer(const std::string& logFile) {
   CStopSignals stopSignals;  // first, so a stop asked for during the start is kept
@@ -68,7 +91,17 @@ int RunHeadlessServer(const std::string& logFile) {
   app.Server().SetStartRefusalFilter([&refusals](const std::string& line) { return refusals.Refused(line); });
   // The system's service has come for the UPS: the server stops as on SIGTERM.
   app.Server().SetUpsGivenUpHandler([](const std::string&) { CStopSignals::AskStop(); });
-  if (app.Run() != 1) return EXIT_SERVER_FAILED;  // the server has logged why, or said it before
+  // Root's server that the service manager runs is the system's service: it records itself in
+  // the runtime folder the manager gives it, and waits for a UPS port that another holds.
+  int stopWhileWaiting = 0;
+  if (const std::string folder = ManagerRuntimeFolder(); !folder.empty() && ::geteuid() == 0) {
+    app.Server().SetServiceRecord(folder, [&] { return PauseForPort(stopSignals, log, stopWhileWaiting); });
+  }
+  if (app.Run() != 1) {
+    if (stopWhileWaiting == 0) return EXIT_SERVER_FAILED;  // the server has logged why, or said it before
+    log.AppendLogText(StopSignalLine(stopWhileWaiting));
+    return 0;
+  }
   refusals.Started();
   // Only a server that runs shares the network-alert directory and clears the shutdown mark:
   // one that cannot start (another holds the UPS port) leaves the running one's as they are.

@@ -321,7 +321,8 @@ TEST_F(ServerStart, TemporariesOfInterruptedRewritesAreRemovedAtStart) {
 }
 
 // A Server.ini beyond any real size stops the start, saying why; a driver file beyond it is not
-// copied into the configuration, and the server runs on without tables, saying why.
+// copied into the configuration, and with no configuration to read instead the server has no
+// tables: it does not start, saying why.
 TEST_F(ServerStart, SettingsAndDriverFilesBeyondAnyRealSizeAreRefusedUnread) {
   WriteSettings(std::string(kMaxSettingsFileBytes, ';'));
   auto refused = MakeServer();
@@ -338,10 +339,16 @@ TEST_F(ServerStart, SettingsAndDriverFilesBeyondAnyRealSizeAreRefusedUnread) {
   RecordingLog log;
   auto server = MakeServer();
   server->SetLog(&log);
-  ASSERT_EQ(server->Start(), 1);
+  ASSERT_EQ(server->Start(), 0);
   EXPECT_FALSE(fs::exists(m_dir.File("Server/fwline/fwline.DRC")));
   EXPECT_EQ(DriverTables.VariableCount, 0);
   EXPECT_NE(log.All().find("fwline.drv holds"), std::string::npos) << log.All();
+  EXPECT_NE(log.All().find("Gridwarden Server cannot start: there are no driver tables for the UPS: the driver file " +
+                           fs::canonical(m_dir.File("Drivers")).string() + "/fwline.drv that DriverFile=fwline in "
+                           "Server.ini names cannot be read"),
+            std::string::npos)
+      << log.All();
+  EXPECT_EQ(server->SerialPort, nullptr);
 }
 
 // A driver configuration beyond any real size is refused with the size message, as the other
@@ -368,22 +375,64 @@ TEST_F(ServerStart, ADriverConfigurationBeyondAnyRealSizeIsKeptAsideAndReplaced)
   server->Stop();
 }
 
-TEST_F(ServerStart, RunsOnWithoutDriverFilesOrPort) {
-  // Neither the driver file nor its configuration exists and the port is missing: the server
-  // still runs, with empty tables and a port that fails every exchange, and says so.
-  m_dir.Write("Server/Server.ini", "[Driver]\r\nDriverFile=absent\r\n[Communications]\r\nPort=" +
-                                       m_dir.File("no-such-tty") + "\r\n");
-  auto server = MakeServer();
-  ASSERT_EQ(server->Start(), 1);
-  EXPECT_FALSE(fs::exists(m_dir.File("Server/absent/absent.DRC")));
-  EXPECT_TRUE(fs::is_directory(m_dir.File("Server/absent/Data")));
-  EXPECT_EQ(DriverTables.VariableCount, 0);
-  EXPECT_EQ(DriverTables.EventCount, 0);
-  ASSERT_NE(server->SerialPort, nullptr);
-  EXPECT_FALSE(server->SerialPort->IsOpen());
-  char buffer[8];
-  EXPECT_EQ(server->SerialPort->Read(buffer, 7, 0), CSerialPort::SERIAL_ERROR);
-  EXPECT_NE(m_log.All().find("Cannot open the serial port"), std::string::npos) << m_log.All();
+// Without its port the server runs on, a port that fails every exchange, and says so: the
+// device may come. Without driver tables (neither the driver file Server.ini names nor a driver
+// configuration of that name) it cannot tell what the UPS reports: it does not start, names the
+// file, and neither holds the port nor leaves folders behind. A configuration without its driver
+// file is the site's driver, and the server runs on it.
+TEST_F(ServerStart, RunsWithoutItsPortButNeverWithoutDriverTables) {
+  const struct {
+    const char* what;
+    bool driverFile;
+    bool configuration;
+    bool portThere;
+    bool runs;
+  } cases[] = {
+      {"no port", true, false, false, true},
+      {"no driver file, no configuration", false, false, true, false},
+      {"no driver file, no configuration, no port", false, false, false, false},
+      {"the configuration alone", false, true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(m_dir.File("Server/fwline"));
+    fs::remove(m_dir.File("Drivers/fwline.drv"));
+    if (c.driverFile || c.configuration) ShipDriver();
+    if (c.configuration) {
+      fs::create_directories(m_dir.File("Server/fwline"));
+      fs::rename(m_dir.File("Drivers/fwline.drv"), m_dir.File("Server/fwline/fwline.DRC"));
+    }
+    const std::string port = c.portThere ? m_pty.Path() : m_dir.File("no-such-tty");
+    m_dir.Write("Server/Server.ini", "[Driver]\r\nDriverFile=fwline\r\n[Application]\r\nListeningPort=0\r\n"
+                                     "[Communications]\r\nPort=" + port + "\r\n");
+    RecordingLog log;
+    auto server = MakeServer();
+    server->SetLog(&log);
+    ASSERT_EQ(server->Start(), c.runs ? 1 : 0) << log.All();
+    if (c.runs) {
+      EXPECT_GT(DriverTables.VariableCount, 0);
+      ASSERT_NE(server->SerialPort, nullptr);
+      EXPECT_EQ(server->SerialPort->IsOpen(), c.portThere);
+      if (!c.portThere) {
+        char buffer[8];
+        EXPECT_EQ(server->SerialPort->Read(buffer, 7, 0), CSerialPort::SERIAL_ERROR);
+        EXPECT_NE(log.All().find("Cannot open the serial port"), std::string::npos) << log.All();
+      }
+    } else {
+      const std::string drivers = fs::canonical(m_dir.File("Drivers")).string();
+      const std::string folder = fs::canonical(m_dir.File("Server")).string();
+      EXPECT_EQ(server->StartFailure(),
+                "Gridwarden Server cannot start: there are no driver tables for the UPS: the driver file " + drivers +
+                    "/fwline.drv that DriverFile=fwline in Server.ini names is not there, and there is no driver "
+                    "configuration " + folder + "/fwline/fwline.DRC to read instead.");
+      EXPECT_NE(log.All().find(server->StartFailure()), std::string::npos) << log.All();
+      EXPECT_EQ(server->SerialPort, nullptr);
+      EXPECT_EQ(server->ClientService(), nullptr);
+      EXPECT_FALSE(fs::exists(m_dir.File("Server/fwline")));
+    }
+    server->Stop();
+    ResetDriverTables();
+  }
 }
 
 TEST_F(ServerStart, TheLanguageOfServerIniTakesEffect) {

@@ -1,4 +1,5 @@
 // The gwserver program without a display, run as a child process in a temporary installation.
+#include "ProgramForOtherUsers.h"
 #include "ServerProcess.h"
 #include "SimulatedUpsProcess.h"
 
@@ -236,9 +237,12 @@ TEST_F(HeadlessServer, OneServerRunsPerInstallationWhicheverWayEachCopyIsStarted
     EXPECT_TRUE(HasOpen(running.Pid(), m_pty.Path()));
     EXPECT_EQ(running.Stop(), 0) << running.Output();
   }
-  // One lock for every start path: beside Server.ini, none in a runtime folder.
+  // One lock for every start path: beside Server.ini, none in a runtime folder (where the
+  // service's server records only which UPS it watches).
   EXPECT_TRUE(fs::exists(m_server + "/GwardServer.lock"));
-  EXPECT_TRUE(fs::is_empty(serviceRuntime));
+  for (const auto& entry : fs::directory_iterator(serviceRuntime)) {
+    EXPECT_EQ(entry.path().filename(), "watched-ups") << entry.path();
+  }
 
   // Once the running copy has ended, a new one may start.
   gw::test::ServerProcess next(m_server, {"--headless"}, program, environment(true));
@@ -290,7 +294,8 @@ TEST_F(HeadlessServer, AUserWhoMayNotOpenRootsLockIsToldWhichCopyRuns) {
                                 fs::perms::others_read | fs::perms::others_exec);
   }
   gw::test::ServerProcess refused(
-      m_server, {"--reuid=65534", "--regid=65534", "--clear-groups", GWSERVER_PATH, "--headless"}, "/usr/bin/setpriv");
+      m_server, {"--reuid=65534", "--regid=65534", "--clear-groups", gw::test::ServerProgramForOtherUsers(), "--headless"},
+      "/usr/bin/setpriv");
   EXPECT_EQ(refused.WaitForExit(), 1);
   EXPECT_NE(refused.Output().find(RefusalNaming(running.Pid(), std::string(GWSERVER_PATH) + " --headless")),
             std::string::npos)
@@ -505,9 +510,10 @@ TEST_F(HeadlessServer, StartedByItsPathFromAnotherFolderItWorksInItsOwnInstallat
 
 // Two installations in different folders, a root's started as its service (its own profile,
 // the service's runtime folder) and a user's started from its Server folder, name one UPS port.
-// Whichever starts first holds the port; the second exits with a failure before it polls,
-// naming the process that holds the port, without touching the port or moving the share of
-// the network-alert directory. The first goes on watching the UPS.
+// Whichever starts first holds the port; the second, before it polls, names the process that
+// holds the port, without touching the port or moving the share of the network-alert directory:
+// the user's server exits with a failure, the service's server waits for the port. The first goes
+// on watching the UPS; once it has stopped, the waiting service's server takes the UPS.
 TEST_F(HeadlessServer, OneServerPerUpsPortWhicheverInstallationEachBelongsTo) {
   WriteSettings();
   const std::string root = m_dir.File("opt/gridwarden");
@@ -537,20 +543,31 @@ TEST_F(HeadlessServer, OneServerPerUpsPortWhicheverInstallationEachBelongsTo) {
     const std::string shares = ReadFile(m_dir.File("net.log"));
     EXPECT_NE(shares.find("usershare add GWARDNC " + first.alerts + " "), std::string::npos) << shares;
 
+    const bool waits = second.serverFolder == service.serverFolder;
     gw::test::ServerProcess refused(second.serverFolder, {"--headless"}, GWSERVER_PATH, second.environment);
-    EXPECT_EQ(refused.WaitForExit(), 1);
-    EXPECT_NE(refused.Output().find("Gridwarden Server cannot start: the UPS port " + m_pty.Path() + " (" +
-                                    m_pty.Path() + ") is held by " +
-                                    HolderNaming(running.Pid(), std::string(GWSERVER_PATH) + " --headless") +
-                                    " Only one server may watch a UPS."),
-              std::string::npos)
-        << refused.Output();
+    const std::string heldBy = "the UPS port " + m_pty.Path() + " (" + m_pty.Path() + ") is held by " +
+                               HolderNaming(running.Pid(), std::string(GWSERVER_PATH) + " --headless");
+    if (waits) {
+      EXPECT_TRUE(refused.WaitForOutput(heldBy + " This server waits for the port")) << refused.Output();
+      EXPECT_TRUE(refused.Running());
+      EXPECT_FALSE(HasOpen(refused.Pid(), m_pty.Path()));
+    } else {
+      EXPECT_EQ(refused.WaitForExit(), 1);
+      EXPECT_NE(refused.Output().find("Gridwarden Server cannot start: " + heldBy + " Only one server may watch a UPS."),
+                std::string::npos)
+          << refused.Output();
+    }
     EXPECT_EQ(refused.Output().find("Gridwarden Server running"), std::string::npos);
     EXPECT_EQ(ReadFile(m_dir.File("net.log")), shares);  // the share stays the running server's
 
     EXPECT_TRUE(running.Running());
     EXPECT_TRUE(HasOpen(running.Pid(), m_pty.Path()));
     EXPECT_EQ(running.Stop(), 0) << running.Output();
+    if (waits) {
+      EXPECT_TRUE(refused.WaitForOutput("Gridwarden Server running")) << refused.Output();
+      EXPECT_TRUE(HasOpen(refused.Pid(), m_pty.Path()));
+      EXPECT_EQ(refused.Stop(), 0) << refused.Output();
+    }
   }
 }
 

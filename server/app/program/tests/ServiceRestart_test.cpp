@@ -4,6 +4,7 @@
 // never ends it; and a server that another program keeps from its UPS port at its start is tried
 // again until it gets the port.
 #include "EndToEndSupport.h"
+#include "ProgramForOtherUsers.h"
 #include "ServerProcess.h"
 #include "ServiceManagerStandIn.h"
 #include "SimulatedUpsProcess.h"
@@ -21,6 +22,7 @@
 #include <thread>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <pwd.h>
 #include <sstream>
 #include <string>
@@ -48,7 +50,8 @@ UnitRules ShippedUnitRules() { return UnitRules(gw::test::ReadWholeFile(GW_SERVE
 
 // The shipped unit as the installer writes it below the scratch system root `system`, for the
 // installation whose server runs in `serverFolder`; `enabled`: linked from the multi-user
-// target's wants folder, as enabling it makes. The unit's path.
+// target's wants folder, as enabling it makes. The unit's path. (What a user's server decides
+// never depends on it: the tests install it to show that.)
 std::string InstallUnit(gw::test::TempDir& system, const std::string& serverFolder, bool enabled) {
   std::istringstream shipped(gw::test::ReadWholeFile(GW_SERVER_UNIT_PATH));
   std::string text;
@@ -222,7 +225,7 @@ class UserInstallation {
     ::chmod(m_home.Path().c_str(), 0755);
     const char* path = std::getenv("PATH");
     std::vector<std::string> words{"--reuid=" + std::to_string(kUser), "--regid=" + std::to_string(kUser),
-                                   "--clear-groups", GWSERVER_PATH};
+                                   "--clear-groups", gw::test::ServerProgramForOtherUsers()};
     if (!windowed) words.push_back("--headless");
     return std::make_unique<gw::test::ServerProcess>(
         ServerFolder(), words, "/usr/bin/setpriv",
@@ -249,106 +252,165 @@ class UserInstallation {
   std::string m_profile;
 };
 
-// A plain user's own installation names the same UPS port and runs first. The service is refused
-// at its start, naming the user's server by its full path and its user, and is tried again after
-// each RestartSec without end; once the user's server has ended, the next run takes the UPS.
+// A plain user's own installation names the same UPS port and runs first, and sees no record of
+// the service (it looks below another system root). The service's server says once which process
+// holds its port, naming the user's server by its full path and its user, and waits for the port
+// instead of ending; once the user's server has ended, it takes the UPS, in its first run.
 TEST_F(ServiceRestart, AServiceKeptFromItsPortTakesTheUpsOnceTheHolderHasEnded) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root's service and another user: run as root";
   UserInstallation home(m_ups.Port(), "q1line", gw::test::ReadWholeFile(m_install.File("install/Drivers/q1line.drv")));
-  const auto user = home.Start();
+  gw::test::TempDir elsewhere;
+  const auto user = home.Start({"GRIDWARDEN_SYSTEM_ROOT=" + elsewhere.Path()});
   ASSERT_TRUE(user->WaitForOutput("Gridwarden Server running")) << user->Output();
 
   ServiceManagerStandIn service = Service();
+  const std::string held = "is held by process " + std::to_string(user->Pid()) + " of the user " +
+                           UserInstallation::UserName() + ": " + gw::test::ServerProgramForOtherUsers() +
+                           " --headless. This server waits for the port";
+  // The manager's stop ends a server that waits, as it ends one that runs.
   service.Start();
-  // Refused, naming the holder, once; tried again, more than once, without saying it again (in
-  // the journal or in the log), as long as the same holder keeps the port.
-  const std::string refusal = "is held by process " + std::to_string(user->Pid()) + " of the user " +
-                              UserInstallation::UserName() + ": " + GWSERVER_PATH + " --headless.";
-  for (int run = 0; run < 3; ++run) {
-    SCOPED_TRACE("refusal " + std::to_string(run + 1));
-    ASSERT_NE(service.Current(), nullptr) << service.Output();
-    EXPECT_FALSE(service.Current()->WaitForOutput("Gridwarden Server running"));
-    EXPECT_EQ(service.Current()->Output().find(refusal) != std::string::npos, run == 0) << service.Current()->Output();
-    ASSERT_TRUE(service.CollectEnd()) << "the service was left failed\n" << service.Output();
-  }
-  const std::string log = gw::test::ReadWholeFile(m_install.ServerDirectory() + "/gwserver.log");
-  EXPECT_NE(log.find(refusal), std::string::npos) << log;
-  EXPECT_EQ(log.find(refusal), log.rfind(refusal)) << log;
-  EXPECT_TRUE(user->Running());
+  ASSERT_NE(service.Current(), nullptr);
+  ASSERT_TRUE(service.Current()->WaitForOutput(held)) << service.Output();
+  EXPECT_EQ(service.Stop(), 0) << service.Output();
+  EXPECT_NE(service.Output().find("Gridwarden Server stopping on SIGTERM."), std::string::npos) << service.Output();
 
-  // The user's server ends: a run that starts from now on takes the port (one started just
-  // before may still have met the holder, and is followed by another).
+  service.Start();
+  ASSERT_NE(service.Current(), nullptr);
+  ASSERT_TRUE(service.Current()->WaitForOutput(held)) << service.Output();
+  EXPECT_TRUE(user->Running());
+  EXPECT_TRUE(HasOpen(user->Pid(), m_ups.Port()));
+  EXPECT_FALSE(HasOpen(service.Current()->Pid(), m_ups.Port()));
+
   EXPECT_EQ(user->Stop(), 0) << user->Output();
-  for (int run = 0; run < 2 && service.Current() && !service.Current()->WaitForOutput("Gridwarden Server running");
-       ++run) {
-    ASSERT_TRUE(service.CollectEnd()) << service.Output();
-  }
   ASSERT_NO_FATAL_FAILURE(ExpectWatching(service));
-  for (const double wait : service.RestartWaits()) EXPECT_EQ(wait, ShippedUnitRules().restartSeconds);
+  EXPECT_TRUE(service.RestartWaits().empty());  // the run that waited took it
+  const std::string said = service.Current()->Output();
+  EXPECT_EQ(said.find(held), said.rfind(held)) << said;
   EXPECT_EQ(service.Stop(), 0) << service.Output();
 }
 
-// The system's service installed (its unit names the installation whose Server.ini names this
-// UPS): a plain user's server on the same UPS port gives way to it only when the service is
-// enabled or active, since a unit that is neither may never run. Installed but neither, the
-// user's server starts and watches the UPS. Enabled, a user's server started first does not start
-// and says which service watches the UPS; the service's server then takes the UPS at its first
-// start. Started by hand (active, not enabled), the service keeps a user's server from the UPS
-// from its first start to its stop.
-TEST_F(ServiceRestart, APlainUsersServerLeavesTheUpsOnlyToAServiceThatIsEnabledOrActive) {
+// Who holds the UPS `port`: the process of `servers` that has it open, -1 for none. Two that
+// hold it fail the test.
+pid_t HolderOf(const std::string& port, const std::vector<pid_t>& servers) {
+  pid_t holder = -1;
+  for (const pid_t pid : servers) {
+    if (pid <= 0 || !HasOpen(pid, port)) continue;
+    EXPECT_EQ(holder, -1) << "two servers hold " << port << ": " << holder << " and " << pid;
+    holder = pid;
+  }
+  return holder;
+}
+
+// A plain user's server leaves its UPS only to a server of the service that runs, has read its
+// settings and driver tables, and holds that same UPS or waits for it. The service is installed
+// with each state the installer and an administrator leave it in, beside a user's server on the
+// service's UPS and one on another UPS; who holds each UPS is sampled over more than a watch of
+// the users' servers (every few seconds) while the service's manager keeps trying a failing
+// service again. Where the service cannot watch, the users' servers do, and the one on the other
+// UPS always does; a service that runs holds its UPS and refuses a user's server on it with a
+// message naming the UPS it holds.
+TEST_F(ServiceRestart, APlainUsersServerLeavesItsUpsOnlyToAServiceServerThatRunsForIt) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root's service and another user: run as root";
-  gw::test::TempDir system;
-  ::chmod(system.Path().c_str(), 0755);
   LetUsersReadTheServicesSettings();
   const std::string driver = gw::test::ReadWholeFile(m_install.File("install/Drivers/q1line.drv"));
-  const std::string systemRoot = "GRIDWARDEN_SYSTEM_ROOT=" + system.Path();
-  const std::string watched = "Gridwarden Server cannot start: the UPS on " + m_ups.Port() +
-                              " is watched by the system's service gwserver.service (";
-  {
-    SCOPED_TRACE("installed, neither enabled nor active");
-    InstallUnit(system, m_install.ServerDirectory(), false);
-    UserInstallation home(m_ups.Port(), "q1line", driver);
-    const auto user = home.Start({systemRoot});
-    ASSERT_TRUE(user->WaitForOutput("Gridwarden Server running")) << user->Output();
-    EXPECT_TRUE(HasOpen(user->Pid(), m_ups.Port()));
-    EXPECT_EQ(user->Output().find("watched by the system's service"), std::string::npos) << user->Output();
-    EXPECT_EQ(user->Stop(), 0) << user->Output();
-  }
-  {
-    SCOPED_TRACE("started by hand");
+  enum class Watch { None, Failing, Runs };
+  const struct {
+    const char* what;
+    bool enabled;
+    bool started;
+    std::function<void(const std::string& port)> breakIt;  // what keeps the service from watching
+    bool leftoverFolder;             // stopped and disabled, its runtime folder left
+    Watch service;
+  } cases[] = {
+      {"installed, not enabled, not started", false, false, {}, false, Watch::None},
+      {"installed and enabled, not started", true, false, {}, false, Watch::None},
+      {"stopped and disabled, its runtime folder left", false, false, {}, true, Watch::None},
+      {"enabled and started, its Server.ini missing", true, true,
+       [&](const std::string&) { fs::remove(m_install.ServerDirectory() + "/Server.ini"); }, false, Watch::Failing},
+      {"enabled and started, its driver file missing", true, true,
+       [&](const std::string& port) {
+         m_install.WriteSettings("nosuchdriver", port, 100);
+         LetUsersReadTheServicesSettings();
+       },
+       false, Watch::Failing},
+      {"enabled and started, its Server.ini unreadable to users", true, true,
+       [&](const std::string&) { ::chmod((m_install.ServerDirectory() + "/Server.ini").c_str(), 0600); }, false,
+       Watch::Runs},
+      {"enabled and started", true, true, {}, false, Watch::Runs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // UPSes of their own: a server that has ended may leave its port's lock a moment longer.
+    gw::test::SimulatedUpsProcess ups;
+    gw::test::SimulatedUpsProcess other;
+    ASSERT_FALSE(ups.Port().empty());
+    ASSERT_FALSE(other.Port().empty());
+    m_install.WriteSettings("q1line", ups.Port(), 100);
+    LetUsersReadTheServicesSettings();
+    if (c.breakIt) c.breakIt(ups.Port());
+    gw::test::TempDir system;
+    ::chmod(system.Path().c_str(), 0755);
+    const std::string systemRoot = "GRIDWARDEN_SYSTEM_ROOT=" + system.Path();
+    InstallUnit(system, m_install.ServerDirectory(), c.enabled);
+    if (c.leftoverFolder) {
+      // What a server that ended by a crash, before the manager was stopped, left.
+      fs::create_directories(system.File("run/gridwarden"));
+      system.Write("run/gridwarden/watched-ups", "pid=1\ndevice=" + ups.Port() + "\n");
+    }
     ServiceManagerStandIn service = Service(system.File("run"));
-    service.Start();
-    ASSERT_NO_FATAL_FAILURE(ExpectWatching(service));
-    UserInstallation home(m_ups.Port(), "q1line", driver);
-    const auto user = home.Start({systemRoot});
-    EXPECT_EQ(user->WaitForExit(), 1) << user->Output();
-    EXPECT_NE(user->Output().find(watched), std::string::npos) << user->Output();
-    EXPECT_EQ(user->Output().find("is held by"), std::string::npos) << user->Output();
-    EXPECT_EQ(service.Stop(), 0) << service.Output();
-  }
-  {
-    SCOPED_TRACE("enabled");
-    const std::string unit = InstallUnit(system, m_install.ServerDirectory(), true);
-    UserInstallation home(m_ups.Port(), "q1line", driver);
-    const auto user = home.Start({systemRoot});
-    EXPECT_EQ(user->WaitForExit(), 1) << user->Output();
-    EXPECT_NE(user->Output().find(watched + unit + ")"), std::string::npos) << user->Output();
-    EXPECT_FALSE(HasOpen(user->Pid(), m_ups.Port()));
+    if (c.started) {
+      service.Start();
+      if (c.service == Watch::Runs) {
+        ASSERT_NO_FATAL_FAILURE(ExpectWatching(service, ups.Port()));
+      } else {
+        EXPECT_TRUE(service.CollectEnd()) << service.Output();  // failed, and is tried again
+      }
+    }
 
-    ServiceManagerStandIn service = Service(system.File("run"));
-    service.Start();
-    ASSERT_NO_FATAL_FAILURE(ExpectWatching(service));
-    EXPECT_EQ(service.Starts(), 1);
-    EXPECT_EQ(service.Stop(), 0) << service.Output();
-  }
+    UserInstallation home(ups.Port(), "q1line", driver);
+    const auto user = home.Start({systemRoot});
+    UserInstallation otherHome(other.Port(), "q1line", driver);
+    const auto onOther = otherHome.Start({systemRoot});
+    EXPECT_TRUE(onOther->WaitForOutput("Gridwarden Server running")) << onOther->Output();
+    if (c.service == Watch::Runs) {
+      EXPECT_EQ(user->WaitForExit(), 1) << user->Output();
+      EXPECT_NE(user->Output().find("Gridwarden Server cannot start: the UPS on " + ups.Port() +
+                                    " is watched by the system's service gwserver.service, whose server (process " +
+                                    std::to_string(service.Current()->Pid()) + ") holds it or waits for it"),
+                std::string::npos)
+          << user->Output();
+    } else {
+      EXPECT_TRUE(user->WaitForOutput("Gridwarden Server running")) << user->Output();  // the other cases still run
+    }
 
-  // A user's server on another UPS than the service's is none of its business.
-  gw::test::SimulatedUpsProcess other;
-  ASSERT_FALSE(other.Port().empty());
-  UserInstallation elsewhere(other.Port(), "q1line", driver);
-  const auto own = elsewhere.Start({systemRoot});
-  EXPECT_TRUE(own->WaitForOutput("Gridwarden Server running")) << own->Output();
-  EXPECT_EQ(own->Stop(), 0) << own->Output();
+    // Sampled over more than one watch of the users' servers, through the failing service's runs.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(7);
+    int samples = 0;
+    while (std::chrono::steady_clock::now() < until) {
+      const pid_t servicePid = service.Current() != nullptr ? service.Current()->Pid() : -1;
+      const pid_t expected = c.service == Watch::Runs ? servicePid : user->Pid();
+      EXPECT_EQ(HolderOf(ups.Port(), {user->Pid(), servicePid}), expected) << "sample " << samples;
+      EXPECT_EQ(HolderOf(other.Port(), {onOther->Pid(), servicePid}), onOther->Pid()) << "sample " << samples;
+      ++samples;
+      if (c.service == Watch::Failing && service.Current() != nullptr && !service.Current()->Running()) {
+        ASSERT_TRUE(service.CollectEnd()) << service.Output();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(onOther->Output().find("watched by the system's service"), std::string::npos) << onOther->Output();
+    if (c.service != Watch::Runs && user->Running()) {
+      EXPECT_EQ(user->Output().find("watched by the system's service"), std::string::npos) << user->Output();
+      EXPECT_EQ(user->Stop(), 0) << user->Output();
+    }
+    if (c.service == Watch::Failing) {
+      // Said loudly: the service's server says why it cannot watch its UPS.
+      EXPECT_NE(service.Output().find("Gridwarden Server cannot start: "), std::string::npos) << service.Output();
+    }
+    if (onOther->Running()) {
+      EXPECT_EQ(onOther->Stop(), 0) << onOther->Output();
+    }
+    if (service.Current() != nullptr) service.Stop();
+  }
 }
 
 // The UPS adapter appears only after the service's server and a plain user's server have
@@ -439,7 +501,7 @@ TEST_F(ServiceRestart, ARunningUsersServerGivesItsUpsUpToTheServiceThatCameAfter
     }
 
     // Installed (and enabled) while the user's server runs, and started.
-    const std::string unit = InstallUnit(system, m_install.ServerDirectory(), c.enabled);
+    InstallUnit(system, m_install.ServerDirectory(), c.enabled);
     ServiceManagerStandIn service = Service(system.File("run"));
     service.Start();
     ASSERT_NO_FATAL_FAILURE(ExpectWatchingOnceFree(service, ups.Port()));
@@ -447,7 +509,8 @@ TEST_F(ServiceRestart, ARunningUsersServerGivesItsUpsUpToTheServiceThatCameAfter
     // The user's server ended in order, and said why once.
     EXPECT_EQ(user->WaitForExit(), 0) << user->Output();
     const std::string why = "Gridwarden Server stops: the UPS on " + ups.Port() +
-                            " is watched by the system's service gwserver.service (" + unit + ")";
+                            " is watched by the system's service gwserver.service, whose server (process " +
+                            std::to_string(service.Current()->Pid()) + ") holds it or waits for it";
     const std::string said = user->Output();
     EXPECT_NE(said.find(why), std::string::npos) << said;
     EXPECT_EQ(said.find(why), said.rfind(why)) << said;
@@ -483,14 +546,15 @@ TEST_F(ServiceRestart, AWindowedUsersServerThatGivesItsUpsUpSaysWhyInABox) {
   }
   ASSERT_TRUE(HasOpen(user->Pid(), m_ups.Port())) << user->WaitForExit() << user->Output();
 
-  const std::string unit = InstallUnit(system, m_install.ServerDirectory(), true);
+  InstallUnit(system, m_install.ServerDirectory(), true);
   ServiceManagerStandIn service = Service(system.File("run"));
   service.Start();
   ASSERT_NO_FATAL_FAILURE(ExpectWatchingOnceFree(service));
 
   // The box waits for its answer; the same words went where the program was started from.
   const std::string why = "Gridwarden Server stops: the UPS on " + m_ups.Port() +
-                          " is watched by the system's service gwserver.service (" + unit + ")";
+                          " is watched by the system's service gwserver.service, whose server (process " +
+                          std::to_string(service.Current()->Pid()) + ") holds it or waits for it";
   EXPECT_TRUE(user->WaitForOutput(why)) << user->Output();
   EXPECT_TRUE(user->Running());
   EXPECT_FALSE(HasOpen(user->Pid(), m_ups.Port()));
