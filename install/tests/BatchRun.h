@@ -34,6 +34,20 @@ inline std::string CopyToMedia(const std::string& media, const std::string& file
   return profile;
 }
 
+#if defined(GW_MEDIA_FILES) && defined(GW_SHIPPED_DRIVERS)
+// Media in the folder `media` with the server's programs and libraries as built and the shipped
+// q1line driver, and the INSTALL.PRO that installs them.
+inline void LayOutServerMedia(const std::string& media) {
+  std::string profile = "; the server and its driver\n" + CopyToMedia(media, GW_MEDIA_FILES, "Server");
+  std::filesystem::create_directories(media + "/Drivers");
+  for (const char* driver : {"q1line.drv", "driver.lng"}) {
+    std::filesystem::copy_file(std::string(GW_SHIPPED_DRIVERS) + "/" + driver, media + "/Drivers/" + driver);
+    profile += std::string(driver) + " /%Drivers\n";
+  }
+  std::ofstream(media + "/INSTALL.PRO") << profile;
+}
+#endif
+
 // Replaces the first `from` in `text` (a settings file the test adapts) with `to`.
 inline void ReplaceOnce(std::string& text, const std::string& from, const std::string& to) {
   const auto at = text.find(from);

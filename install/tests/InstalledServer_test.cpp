@@ -32,13 +32,7 @@ TEST(InstalledServer, ABatchInstallationsServerAnswersHello) {
   test::TempDir media;
   test::TempDir dir;
   // The media: the server's programs and libraries as built, the shipped q1line driver.
-  std::string profile = "; the server and its driver\n" + CopyToMedia(media.Path(), GW_MEDIA_FILES, "Server");
-  fs::create_directories(media.File("Drivers"));
-  for (const char* driver : {"q1line.drv", "driver.lng"}) {
-    fs::copy_file(std::string(GW_SHIPPED_DRIVERS) + "/" + driver, media.File(std::string("Drivers/") + driver));
-    profile += std::string(driver) + " /%Drivers\n";
-  }
-  media.Write("INSTALL.PRO", profile);
+  LayOutServerMedia(media.Path());
 
   const std::string target = dir.File("Grid Warden");
   std::string said;

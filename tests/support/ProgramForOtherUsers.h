@@ -30,6 +30,8 @@ inline std::string CopyForOtherUsers(const TempDir& folder, const std::string& p
   return place(program);
 }
 
+#if defined(GWSERVER_PATH) && defined(GW_WINDOW_MODULE_PATH) && defined(GW_LAN_LIBRARY_PATH) && \
+    defined(GW_PRINFO_LIBRARY_PATH)
 // The server program (GWSERVER_PATH) with its window, LAN and process-information modules.
 inline const std::string& ServerProgramForOtherUsers() {
   static const TempDir folder;
@@ -37,5 +39,6 @@ inline const std::string& ServerProgramForOtherUsers() {
       CopyForOtherUsers(folder, GWSERVER_PATH, {GW_WINDOW_MODULE_PATH, GW_LAN_LIBRARY_PATH, GW_PRINFO_LIBRARY_PATH});
   return program;
 }
+#endif
 
 }  // namespace gw::test

@@ -5,6 +5,7 @@
 // again until it gets the port.
 #include "EndToEndSupport.h"
 #include "ProgramForOtherUsers.h"
+#include "UserInstallation.h"
 #include "ServerProcess.h"
 #include "ServiceManagerStandIn.h"
 #include "SimulatedUpsProcess.h"
@@ -181,76 +182,7 @@ TEST_F(ServiceRestart, EveryEndItDidNotAskForIsFollowedByANewRunAndAHangupEndsNo
   }
 }
 
-// A plain user's own installation of the server, in a home folder of the user's own, on the UPS
-// terminal `port` (made the user's to open, as a serial port of the dialout group would be),
-// with the driver file `driver` and its own profile; `extraPath` is a folder of programs put
-// first on the server's PATH.
-class UserInstallation {
- public:
-  static constexpr uid_t kUser = 65534;
-
-  UserInstallation(const std::string& port, const std::string& driverStem, const std::string& driverText,
-                   const std::string& profileMore = {}) {
-    const std::string root = m_home.File("gridwarden");
-    fs::create_directories(root + "/Server");
-    fs::create_directories(root + "/NETCHIME");
-    m_home.Write("gridwarden/Drivers/" + driverStem + ".drv", driverText);
-    m_home.Write("gridwarden/Server/Server.ini", "[Driver]\r\nDriverFile=" + driverStem +
-                                                    "\r\n\r\n[Application]\r\nListeningPort=0\r\n\r\n"
-                                                    "[Communications]\r\nPort=" + port +
-                                                    "\r\nPollInterval=100\r\n\r\n");
-    m_profile = m_home.Write("gridwarden/profile.ini", "[Gridwarden]\nInstallDirectory=" + root + "\n" + profileMore +
-                                                           "[Gridwarden LAN]\nNetProgram=/bin/true\n"
-                                                           "MessageCommand=/bin/true\n");
-    fs::create_directories(m_home.File("runtime"));
-    fs::create_directories(m_home.File("bin"));
-    ::chmod(port.c_str(), 0666);
-  }
-
-  // A program of the user's PATH: a shell script with `body`.
-  void AddProgram(const std::string& name, const std::string& body) {
-    const std::string path = m_home.Write("bin/" + name, "#!/bin/sh\n" + body);
-    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
-  }
-
-  // Starts the installation's server as the user, with `environment` added to its own, without a
-  // display or (`windowed`) with its window; everything of the home becomes the user's first.
-  std::unique_ptr<gw::test::ServerProcess> Start(const std::vector<std::string>& environment = {},
-                                                 bool windowed = false) {
-    for (const auto& entry : fs::recursive_directory_iterator(m_home.Path())) {
-      EXPECT_EQ(::lchown(entry.path().c_str(), kUser, kUser), 0) << entry.path();
-    }
-    EXPECT_EQ(::chown(m_home.Path().c_str(), kUser, kUser), 0);
-    ::chmod(m_home.Path().c_str(), 0755);
-    const char* path = std::getenv("PATH");
-    std::vector<std::string> words{"--reuid=" + std::to_string(kUser), "--regid=" + std::to_string(kUser),
-                                   "--clear-groups", gw::test::ServerProgramForOtherUsers()};
-    if (!windowed) words.push_back("--headless");
-    return std::make_unique<gw::test::ServerProcess>(
-        ServerFolder(), words, "/usr/bin/setpriv",
-        [&] {
-          std::vector<std::string> variables{"GRIDWARDEN_PROFILE=" + m_profile, "HOME=" + m_home.Path(),
-                                             "XDG_RUNTIME_DIR=" + m_home.File("runtime"),
-                                             "PATH=" + m_home.File("bin") + ":" + (path ? path : "/usr/bin:/bin")};
-          variables.insert(variables.end(), environment.begin(), environment.end());
-          return variables;
-        }());
-  }
-
-  std::string ServerFolder() const { return m_home.File("gridwarden/Server"); }
-  std::string File(const std::string& relative) const { return m_home.File(relative); }
-  std::string Read(const std::string& relative) const { return gw::test::ReadWholeFile(m_home.File(relative)); }
-
-  static std::string UserName() {
-    const passwd* account = ::getpwuid(kUser);
-    return account != nullptr ? account->pw_name : "uid " + std::to_string(kUser);
-  }
-
- private:
-  gw::test::TempDir m_home;
-  std::string m_profile;
-};
+using gw::test::UserInstallation;
 
 // A plain user's own installation names the same UPS port and runs first, and sees no record of
 // the service (it looks below another system root). The service's server says once which process
@@ -260,7 +192,7 @@ TEST_F(ServiceRestart, AServiceKeptFromItsPortTakesTheUpsOnceTheHolderHasEnded) 
   if (::geteuid() != 0) GTEST_SKIP() << "needs root's service and another user: run as root";
   UserInstallation home(m_ups.Port(), "q1line", gw::test::ReadWholeFile(m_install.File("install/Drivers/q1line.drv")));
   gw::test::TempDir elsewhere;
-  const auto user = home.Start({"GRIDWARDEN_SYSTEM_ROOT=" + elsewhere.Path()});
+  const auto user = home.Start(gw::test::ServerProgramForOtherUsers(), {"GRIDWARDEN_SYSTEM_ROOT=" + elsewhere.Path()});
   ASSERT_TRUE(user->WaitForOutput("Gridwarden Server running")) << user->Output();
 
   ServiceManagerStandIn service = Service();
@@ -368,9 +300,9 @@ TEST_F(ServiceRestart, APlainUsersServerLeavesItsUpsOnlyToAServiceServerThatRuns
     }
 
     UserInstallation home(ups.Port(), "q1line", driver);
-    const auto user = home.Start({systemRoot});
+    const auto user = home.Start(gw::test::ServerProgramForOtherUsers(), {systemRoot});
     UserInstallation otherHome(other.Port(), "q1line", driver);
-    const auto onOther = otherHome.Start({systemRoot});
+    const auto onOther = otherHome.Start(gw::test::ServerProgramForOtherUsers(), {systemRoot});
     EXPECT_TRUE(onOther->WaitForOutput("Gridwarden Server running")) << onOther->Output();
     if (c.service == Watch::Runs) {
       EXPECT_EQ(user->WaitForExit(), 1) << user->Output();
@@ -430,7 +362,7 @@ TEST_F(ServiceRestart, ADeviceThatAppearsLateIsTheServicesAndItsWaitIsSaidOnce) 
   ASSERT_NE(service.Current(), nullptr);
   ASSERT_TRUE(service.Current()->WaitForOutput("Gridwarden Server running")) << service.Output();
   UserInstallation home(adapter, "q1line", gw::test::ReadWholeFile(m_install.File("install/Drivers/q1line.drv")));
-  const auto user = home.Start({"GRIDWARDEN_SYSTEM_ROOT=" + system.Path()});
+  const auto user = home.Start(gw::test::ServerProgramForOtherUsers(), {"GRIDWARDEN_SYSTEM_ROOT=" + system.Path()});
   EXPECT_EQ(user->WaitForExit(), 1) << user->Output();
   EXPECT_NE(user->Output().find("is watched by the system's service gwserver.service"), std::string::npos)
       << user->Output();
@@ -484,7 +416,7 @@ TEST_F(ServiceRestart, ARunningUsersServerGivesItsUpsUpToTheServiceThatCameAfter
     gw::test::TempDir system;
     ::chmod(system.Path().c_str(), 0755);
     UserInstallation home(ups.Port(), "q1line", driver);
-    const auto user = home.Start({"GRIDWARDEN_SYSTEM_ROOT=" + system.Path()});
+    const auto user = home.Start(gw::test::ServerProgramForOtherUsers(), {"GRIDWARDEN_SYSTEM_ROOT=" + system.Path()});
     const int port = gw::test::ClientPort(*user);
     ASSERT_GT(port, 0) << user->Output();
     gw::test::MonitorClient monitor(port);
@@ -539,7 +471,7 @@ TEST_F(ServiceRestart, AWindowedUsersServerThatGivesItsUpsUpSaysWhyInABox) {
   gw::test::TempDir system;
   ::chmod(system.Path().c_str(), 0755);
   UserInstallation home(m_ups.Port(), "q1line", gw::test::ReadWholeFile(m_install.File("install/Drivers/q1line.drv")));
-  const auto user = home.Start({"GRIDWARDEN_SYSTEM_ROOT=" + system.Path()}, true);
+  const auto user = home.Start(gw::test::ServerProgramForOtherUsers(), {"GRIDWARDEN_SYSTEM_ROOT=" + system.Path()}, true);
   const auto held = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!HasOpen(user->Pid(), m_ups.Port()) && user->Running() && std::chrono::steady_clock::now() < held) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -597,7 +529,7 @@ TEST(UserServerShutdown, ARefusedShutdownNeverArmsTheUpsShutdown) {
   home.AddProgram("busctl", "echo \"$*\" >> '" + home.File("busctl.log") + "'\necho 's \"challenge\"'\n");
   home.AddProgram("systemctl", "echo \"$*\" >> '" + home.File("systemctl.log") + "'\necho 'Access denied' >&2\nexit 1\n");
   home.AddProgram("../gridwarden/Server/gwsd", "echo \"$*\" >> '" + home.File("gwsd.log") + "'\n");
-  const auto server = home.Start();
+  const auto server = home.Start(gw::test::ServerProgramForOtherUsers());
   const int port = gw::test::ClientPort(*server);
   ASSERT_GT(port, 0) << server->Output();
   gw::test::MonitorClient monitor(port);
