@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <unistd.h>
 
 std::string RunningLine(CServer& server) {
@@ -32,8 +33,13 @@ std::string RunningLine(CServer& server) {
 int RunHeadlessServer(const std::string& logFile) {
   CStopSignals stopSignals;  // first, so a stop asked for during the start is kept
   // A folder that is no server's gets neither lock nor log.
+  // The service manager starts it again every few seconds: its reason is said once, then rarely.
+  const std::string runtimeRefusals = RuntimeStartRefusalsPath();
   if (const std::string missing = MissingSettingsReason(); !missing.empty()) {
-    CConsoleLog(STDOUT_FILENO, "", {}, 0).AppendLogText(kCannotStartPrefix + missing);
+    const std::string line = kCannotStartPrefix + missing;
+    const std::optional<std::string> said =
+        runtimeRefusals.empty() ? std::optional<std::string>(line) : CStartRefusals(runtimeRefusals).Refused(line);
+    if (said) CConsoleLog(STDOUT_FILENO, "", {}, 0).AppendLogText(*said);
     return EXIT_SERVER_FAILED;
   }
   gw::SingleInstanceLock instance;  // held until the very end
@@ -70,6 +76,7 @@ int RunHeadlessServer(const std::string& logFile) {
   app.Server().SetUpsGivenUpHandler([](const std::string&) { CStopSignals::AskStop(); });
   if (app.Run() != 1) return EXIT_SERVER_FAILED;  // the server has logged why, or said it before
   refusals.Started();
+  if (!runtimeRefusals.empty()) CStartRefusals(runtimeRefusals).Started();
   // Only a server that runs shares the network-alert directory and clears the shutdown mark:
   // one that cannot start (another holds the UPS port) leaves the running one's as they are.
   ShowShutdownLogAndShare(log, messages, NetworkAlertDirectory(InstallDirectory()));

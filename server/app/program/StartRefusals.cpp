@@ -1,5 +1,7 @@
 #include "StartRefusals.h"
 
+#include <cstdlib>
+
 #include "ServerStrings.h"
 
 #include "platform/TextFile.h"
@@ -58,4 +60,11 @@ std::string StartRefusalsPath() {
   std::error_code error;
   const std::filesystem::path folder = std::filesystem::current_path(error);
   return error ? name : (folder / name).string();
+}
+
+std::string RuntimeStartRefusalsPath() {
+  const char* runtime = std::getenv("RUNTIME_DIRECTORY");
+  if (runtime == nullptr || *runtime == '\0') return {};
+  const std::string folders = runtime;
+  return folders.substr(0, folders.find(':')) + "/" + kSingleInstanceName + ".refused";
 }
