@@ -204,6 +204,41 @@ bool InstallFinisher::SetupProgramRunning() {
   return m_setupPid > 0;
 }
 
+bool InstallFinisher::ClientFollows() const {
+  if (m_target.empty() || m_clientSettingsWritten) return false;
+  if (m_settingsWritten && m_selection.Selected(Component::Client)) return true;
+  std::error_code error;
+  return std::filesystem::exists(SettingsFilePath(m_target, SettingsFile::Client), error);
+}
+
+std::vector<std::string> InstallFinisher::FollowerArguments() const {
+  std::string follower = "-";
+  std::string computer;
+  if (ClientFollows()) {
+    const auto name = m_setup.computerName ? m_setup.computerName() : GetLanComputerName();
+    if (name) {
+      computer = *name;
+      follower = m_setup.installerProgram ? m_setup.installerProgram() : InstallerProgramPath();
+      if (follower.empty()) follower = "-";
+    }
+  }
+  return {follower, m_target, computer};
+}
+
+// The guard's shell: the installer's own program (when one is named: "-" for none) brings the
+// client's file up to date with the installation's Server.ini.
+constexpr const char* kFollowServer =
+    "if [ \"$I\" != - ] && [ -x \"$I\" ]; then \"$I\" --follow-server \"$T\" \"$N\" </dev/null >/dev/null 2>&1; fi; ";
+
+std::vector<std::string> InstallFinisher::FollowingFirst(const std::vector<std::string>& command) const {
+  static const std::string kScript = std::string("I=$1; T=$2; N=$3; shift 3; ") + kFollowServer + "exec \"$@\"";
+  std::vector<std::string> following = {"/bin/sh", "-c", kScript, "gwinstall-follow"};
+  const std::vector<std::string> follower = FollowerArguments();
+  following.insert(following.end(), follower.begin(), follower.end());
+  following.insert(following.end(), command.begin(), command.end());
+  return following;
+}
+
 void InstallFinisher::ArmUnitGuard() {
   // What the guard's shell runs once the installer is gone: the service manager's registration of
   // the unit, when the unit is there by then.
@@ -215,6 +250,7 @@ void InstallFinisher::ArmUnitGuard() {
   std::vector<std::string> command = {"/bin/sh", "-c", kUnitScript, "gwinstall-unit-guard",
                                       m_setup.locations.systemdUnits + "/" + kServerUnitName};
   command.insert(command.end(), manager.begin(), manager.end());
+  command = FollowingFirst(command);
   arming.command = m_setup.guardCommand ? m_setup.guardCommand(command) : command;
   arming.howToStart = std::string("\"systemctl daemon-reload\" and \"systemctl enable --now ") + kServerUnitName + "\"";
   // Signals go to the installer's ending (EndNow), which registers the unit itself.
@@ -229,11 +265,11 @@ void InstallFinisher::ArmSettingsGuard() {
   // so that Server.ini holds what it wrote; the client's file brought up to date with it by the
   // installer's own program (when one is named: "-" for none); then the server restarted. A
   // process id is used only while it is the program it was.
-  static constexpr const char* kEndSetup =
-      "case \"$(cat /proc/$S/cmdline 2>/dev/null | tr '\\000' ' ')\" in *svconfig*) kill -TERM \"$S\"; n=0; "
-      "while [ -r /proc/$S/status ] && ! grep -q '^State:[[:space:]]*Z' /proc/$S/status && [ $n -lt 100 ]; do "
-      "sleep 0.1; n=$((n+1)); done;; esac; "
-      "if [ \"$I\" != - ] && [ -x \"$I\" ]; then \"$I\" --follow-server \"$T\" \"$N\" </dev/null >/dev/null 2>&1; fi; ";
+  static const std::string kEndSetup =
+      std::string("case \"$(cat /proc/$S/cmdline 2>/dev/null | tr '\\000' ' ')\" in *svconfig*) kill -TERM \"$S\"; n=0; "
+                  "while [ -r /proc/$S/status ] && ! grep -q '^State:[[:space:]]*Z' /proc/$S/status && [ $n -lt 100 ]; do "
+                  "sleep 0.1; n=$((n+1)); done;; esac; ") +
+      kFollowServer;
   static const std::string kServiceScript = std::string("S=$1; I=$2; T=$3; N=$4; shift 4; ") + kEndSetup + "exec \"$@\"";
   static const std::string kProgramScript =
       std::string("S=$1; I=$2; T=$3; N=$4; P=$5; shift 5; ") + kEndSetup +
@@ -242,16 +278,9 @@ void InstallFinisher::ArmSettingsGuard() {
   const std::string profile = m_setup.locations.forEveryUser ? InstallationProfilePath(m_target) : std::string();
   // The client's file waits for the end of the installation: should the installer be killed,
   // the guard writes it, as every other ending does (FollowServerQuietly).
-  std::string follower = "-";
-  std::string computer;
-  if (m_settingsWritten && !m_clientSettingsWritten && m_selection.Selected(Component::Client)) {
-    const auto name = m_setup.computerName ? m_setup.computerName() : GetLanComputerName();
-    if (name) {
-      computer = *name;
-      follower = m_setup.installerProgram ? m_setup.installerProgram() : InstallerProgramPath();
-      if (follower.empty()) follower = "-";
-    }
-  }
+  const std::vector<std::string> follow = FollowerArguments();
+  const std::string& follower = follow[0];
+  const std::string& computer = follow[2];
   ServerGuardArming arming;
   std::vector<std::string> command;
   std::vector<std::string> start;
@@ -323,6 +352,7 @@ void InstallFinisher::ServerEnded(ServerBefore before, const std::string& typedT
     command = InstallationProgramCommand(target + "/Server/gwserver", profile);
     arming.folder = target + "/Server";
   }
+  if (!command.empty()) command = FollowingFirst(command);
   arming.command = m_setup.guardCommand ? m_setup.guardCommand(command) : command;
   arming.howToStart = HowToStartServer(before, target, forEveryUser);
   const std::function<pid_t(const std::vector<std::string>&)> start = m_setup.startProgram;
@@ -536,7 +566,10 @@ bool InstallFinisher::ServiceStaysUp(bool tell) {
       m_serviceProblem = ServiceFailedText();
       break;
     } else {
-      gap = std::string("the service ") + kServerUnitName + " does not run";
+      // What keeps it from running is said too: another program that holds its UPS port (a
+      // server of another installation) is named.
+      gap = std::string("the service ") + kServerUnitName + " does not run; " +
+            (m_setup.upsWatchGap ? m_setup.upsWatchGap(target) : ServiceUpsWatchGap(target));
     }
     if (std::chrono::steady_clock::now() >= until) {
       m_serviceProblem = ServiceNotWatchingText(gap);
@@ -550,9 +583,37 @@ bool InstallFinisher::ServiceStaysUp(bool tell) {
   return false;
 }
 
+bool InstallFinisher::ProgramStaysUp(const std::string& target) {
+  const pid_t server = m_serverPid;
+  const auto until = std::chrono::steady_clock::now() + m_setup.serviceWait;
+  std::string problem;
+  // Judged as the service's is, by the UPS port it holds; a server that ended at once (another
+  // program holds the port, its settings are wrong) says so on its own output.
+  for (;;) {
+    int status = 0;
+    if (server > 0 && ::waitpid(server, &status, WNOHANG) == server) {
+      m_children.erase(std::remove(m_children.begin(), m_children.end(), server), m_children.end());
+      problem = "The Gridwarden Server ended right after its start (" +
+                (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                   : "signal " + std::to_string(WTERMSIG(status))) +
+                "): the UPS is not watched. Its output says why; start it again with " +
+                HowToStartServer(ServerBefore::Program, target, m_setup.locations.forEveryUser) + ".";
+      break;
+    }
+    const std::string gap = m_setup.upsWatchGap ? m_setup.upsWatchGap(target) : ProgramUpsWatchGap(target, server);
+    if (gap.empty()) return true;
+    if (std::chrono::steady_clock::now() >= until) {
+      problem = "The Gridwarden Server does not watch the UPS after its start: " + gap + ". The UPS is not watched.";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  Warning(problem);
+  return false;
+}
+
 void InstallFinisher::FollowServerQuietly() {
-  if (m_target.empty() || !m_settingsWritten || m_clientSettingsWritten || !m_selection.Selected(Component::Client))
-    return;
+  if (!ClientFollows()) return;
   const auto name = m_setup.computerName ? m_setup.computerName() : GetLanComputerName();
   CopyFailure failure;
   const SettingsWrite result = CreateSettingsFile(m_target, SettingsFile::Client, name, failure);
@@ -765,6 +826,9 @@ void InstallFinisher::FinishInstallation(const std::string& typedTarget, const C
   if (running && m_serverThroughService) {
     running = ServiceStaysUp();
     failed = !running && m_serviceFailed;
+  } else if (running) {
+    running = ProgramStaysUp(target);
+    failed = !running;
   }
   // A server that ran before and does not run now leaves the UPS unwatched: the installation did
   // not end as it should (a batch installation ends with 1), also when it stays stopped because

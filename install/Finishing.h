@@ -104,10 +104,12 @@ struct FinishingSetup {
   // How long, from the installer's start of the service, its server has to hold the UPS port
   // (ServiceUpsWatchGap): a server that ends at once is started again by the service manager
   // after the unit's RestartSec, and that one counts. The installation ends when it holds the
-  // port, or when this has passed (then it failed: the UPS is not watched).
+  // port, or when this has passed (then it failed: the UPS is not watched). A server program the
+  // installer started has as long, and ends the wait at once when it ends.
   std::chrono::milliseconds serviceWait{30000};
-  // Why the service's server does not watch the UPS of the installation in `target` ("" when it
-  // does); ServiceUpsWatchGap when null. Tests give a stand-in.
+  // Why the server the installer started does not watch the UPS of the installation in `target`
+  // ("" when it does); ServiceUpsWatchGap (ProgramUpsWatchGap for a server program) when null.
+  // Tests give a stand-in.
   std::function<std::string(const std::string& target)> upsWatchGap;
 };
 
@@ -209,8 +211,21 @@ class InstallFinisher : public FinishingSteps {
   // otherwise the step failed, and why (ServiceFailedText, ServiceNotWatchingText) is kept in
   // m_serviceProblem and, with `tell`, told as a warning.
   bool ServiceStaysUp(bool tell = true);
+  // The same for the server program the installer started (m_serverPid): it holds the UPS port
+  // within the wait; one that ended, or never holds it, is told as a warning.
+  bool ProgramStaysUp(const std::string& target);
   // The client's file written or brought up to date, without a word to the user (for EndNow).
   void FollowServerQuietly();
+  // Whether the installation's client file follows its server at an end from here: one that is
+  // there already, or the first one once the installation's settings are written.
+  bool ClientFollows() const;
+  // What a guard process passes to the installer's own program to bring the client's file up to
+  // date (`install --follow-server TARGET NAME`): the program ("-" for none), the target and the
+  // computer name.
+  std::vector<std::string> FollowerArguments() const;
+  // `command` run by a guard process after the client's file was brought up to date: every guard
+  // leaves client.ini following the server, whatever step the installer was killed at.
+  std::vector<std::string> FollowingFirst(const std::vector<std::string>& command) const;
   void ArmEnding();
   // Arms the server guard for a root installation's unit that is about to be written: should the
   // installer be killed before the service manager registered it, the guard registers it.

@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <functional>
 
 namespace gw::install {
 
@@ -20,7 +21,12 @@ std::string UpsDevicePath(const std::string& portName) {
   return portName;
 }
 
-std::string ServiceUpsWatchGap(const std::string& target, const std::string& procRoot) {
+namespace {
+
+// "" when a process `watches` accepts holds the UPS port of the installation, else why not (the
+// server that should is called `whose`).
+std::string UpsWatchGap(const std::string& target, const std::function<bool(pid_t)>& watches, const std::string& whose,
+                        const std::string& procRoot) {
   std::string portName;
   std::int32_t baud = 0, poll = 0, delay = 0;
   ReadCommunicationsSettings(SettingsFilePath(target, SettingsFile::Server), portName, baud, poll, delay);
@@ -28,15 +34,32 @@ std::string ServiceUpsWatchGap(const std::string& target, const std::string& pro
   const std::string port = "the UPS port " + portName + " (" + device + ")";
   struct stat info {};
   if (device.empty() || ::stat(device.c_str(), &info) != 0)
-    return port + " is not there: the service's server waits for its device";
+    return port + " is not there: " + whose + " waits for its device";
   const pid_t holder = FlockHolder(device, procRoot + "/locks");
-  if (holder > 0 && ServiceUnitOf(holder, procRoot) == kServerUnitName) return {};
+  if (holder > 0 && watches(holder)) return {};
   if (holder > 0) {
     const std::string who = HolderDescription(holder, procRoot);
-    return port + " is held by " + (who.empty() ? "process " + std::to_string(holder) + "." : who) +
-           " The service's server cannot watch it";
+    std::string whom = whose;
+    if (!whom.empty()) whom[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(whom[0])));
+    return port + " is held by " + (who.empty() ? "process " + std::to_string(holder) + "." : who) + " " + whom +
+           " cannot watch it";
   }
-  return port + " is not held by the service's server";
+  return port + " is not held by " + whose;
+}
+
+}  // namespace
+
+std::string ServiceUpsWatchGap(const std::string& target, const std::string& procRoot) {
+  return UpsWatchGap(
+      target, [&](pid_t holder) { return ServiceUnitOf(holder, procRoot) == kServerUnitName; }, "the service's server",
+      procRoot);
+}
+
+std::string ProgramUpsWatchGap(const std::string& target, pid_t server, const std::string& procRoot) {
+  return UpsWatchGap(
+      target,
+      [&](pid_t holder) { return holder == server || ServiceUnitOf(holder, procRoot) == kServerUnitName; },
+      "the Gridwarden Server", procRoot);
 }
 
 }  // namespace gw::install

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 
 namespace gw::install {
 
@@ -16,5 +17,8 @@ std::string UpsDevicePath(const std::string& portName);
 // not: the port held by another process (named), its device missing, or not held at all.
 // `procRoot` is where the process folders and the lock table ("locks") are read.
 std::string ServiceUpsWatchGap(const std::string& target, const std::string& procRoot = "/proc");
+// The same for the server program `server` that the installer started: "" when it holds the UPS
+// port (or the service's server does, which then watches the UPS in its place).
+std::string ProgramUpsWatchGap(const std::string& target, pid_t server, const std::string& procRoot = "/proc");
 
 }  // namespace gw::install

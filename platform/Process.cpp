@@ -171,12 +171,100 @@ int RealSystemActions::SendSignal(pid_t pid, int signal) {
   return ::kill(pid, signal) == 0 ? 0 : errno;
 }
 
+namespace {
+
+// Starts `program` (a path) with `argv` and SIGTERM, SIGHUP and SIGINT ignored, every other
+// signal at its default and none blocked. Only async-signal-safe calls after the fork: the
+// caller may have threads. -1 when it could not be started.
+pid_t SpawnIgnoringStops(const std::string& program, std::vector<std::string> words) {
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  int ready[2];  // closed by the exec; a byte on it says the exec failed
+  if (::pipe2(ready, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal) {
+      if (signal == SIGKILL || signal == SIGSTOP) continue;
+      action.sa_handler = signal == SIGTERM || signal == SIGHUP || signal == SIGINT ? SIG_IGN : SIG_DFL;
+      ::sigaction(signal, &action, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execv(program.c_str(), argv.data());
+    const char failed = 1;
+    static_cast<void>(::write(ready[1], &failed, 1));
+    ::_exit(127);
+  }
+  ::close(ready[1]);
+  if (pid < 0) {
+    ::close(ready[0]);
+    return -1;
+  }
+  char failed = 0;
+  ssize_t got;
+  do {
+    got = ::read(ready[0], &failed, 1);
+  } while (got < 0 && errno == EINTR);
+  ::close(ready[0]);
+  if (got == 1) {
+    WaitForProgram(pid);
+    return -1;
+  }
+  return pid;
+}
+
+// The child's end as waitpid reports it, or nothing once `wait` has passed.
+std::optional<int> WaitForProgramWithin(pid_t pid, std::chrono::milliseconds wait) {
+  const auto until = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    int status = 0;
+    const pid_t rc = ::waitpid(pid, &status, WNOHANG);
+    if (rc == pid) return status;
+    if (rc < 0 && errno != EINTR) return std::nullopt;
+    if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+    ::usleep(20000);
+  }
+}
+
+}  // namespace
+
+void RealSystemActions::SetShutdownAnswerWait(std::chrono::milliseconds wait,
+                                              std::function<void(const std::string&)> note) {
+  m_answerWait = wait;
+  m_note = std::move(note);
+}
+
 int RealSystemActions::ShutdownSystem() {
   if (m_shutdownCommand.empty()) return EINVAL;
-  const std::vector<std::string> args(m_shutdownCommand.begin() + 1, m_shutdownCommand.end());
-  const pid_t pid = SpawnProgram(m_shutdownCommand.front(), args);
+  const std::string program = FindProgram(m_shutdownCommand.front());
+  const pid_t pid = program.empty() ? -1 : SpawnIgnoringStops(program, m_shutdownCommand);
   if (pid <= 0) return ECHILD;
-  return WaitForProgram(pid) == 0 ? 0 : EPERM;
+  std::string command;
+  for (const std::string& word : m_shutdownCommand) command += (command.empty() ? "" : " ") + word;
+  const std::string waited = std::to_string((m_answerWait.count() + 999) / 1000) + " s";
+  if (m_note) m_note("the shutdown command " + command + " runs; its answer is waited for up to " + waited);
+  const std::optional<int> status = WaitForProgramWithin(pid, m_answerWait);
+  if (!status) {
+    ::kill(pid, SIGKILL);  // our own child, by its id
+    WaitForProgram(pid);
+    if (m_note) m_note("the shutdown command gave no answer within " + waited + "; it was ended");
+    return ETIMEDOUT;
+  }
+  if (WIFEXITED(*status)) return WEXITSTATUS(*status) == 0 ? 0 : EPERM;
+  const int signal = WIFSIGNALED(*status) ? WTERMSIG(*status) : 0;
+  if (signal == SIGTERM || signal == SIGHUP || signal == SIGINT || signal == SIGKILL) {
+    if (m_note) {
+      m_note("the shutdown command was ended by signal " + std::to_string(signal) +
+             " before its answer, as the system's stop ends it: the shutdown is taken");
+    }
+    return 0;
+  }
+  if (m_note) m_note("the shutdown command ended by signal " + std::to_string(signal));
+  return ECHILD;
 }
 
 std::string RealSystemActions::ShutdownRefusal() {

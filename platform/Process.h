@@ -5,6 +5,8 @@
 // never through a shell string.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,7 +48,8 @@ class SystemActions {
   [[nodiscard]] virtual int SendSignal(pid_t pid, int signal) = 0;
   // Runs the configured operating-system shutdown command and waits for its answer: 0 when it
   // took the shutdown, EPERM when it ended in failure (refused it: "Access denied" of a user the
-  // system does not let shut the machine down), another errno value when it could not be run.
+  // system does not let shut the machine down), ETIMEDOUT when it gave no answer in the time it
+  // is waited for, another errno value when it could not be run.
   [[nodiscard]] virtual int ShutdownSystem() = 0;
   // Why the shutdown command would not shut the machine down for this process, asked of the
   // system without shutting anything down: "" when it would, and when that cannot be told (the
@@ -65,11 +68,31 @@ class SystemActions {
   }
 };
 
+// How long the shutdown command's answer is waited for. A power-off the system takes answers
+// within a second or two; the unit's TimeoutStopSec leaves room for the shutdown program's wait,
+// this one and the UPS's shutdown after them.
+inline constexpr std::chrono::milliseconds kShutdownAnswerWait{15000};
+
 // The real actions. The shutdown command is an argument vector, by default
 // {"systemctl", "poweroff"}; programs set it from their settings.
+//
+// The shutdown command's answer is the only thing that tells whether the system took the
+// shutdown, and the command itself starts the stop of the services, the caller's own among them:
+// - the command runs with SIGTERM, SIGHUP and SIGINT ignored, so the stop it brings (which the
+//   service manager sends to every process of the caller's service) does not end it before it
+//   has answered;
+// - its exit status is its answer: 0 taken, any other refused;
+// - ended by a signal a stop sends (SIGTERM, SIGHUP, SIGINT, SIGKILL), it gave no refusal: a
+//   stop reaches a shutdown command only as the system goes down, and the UPS's shutdown must
+//   then follow. Ended by any other signal it crashed: not run;
+// - no answer within the wait (kShutdownAnswerWait unless set): ETIMEDOUT, the command is ended
+//   (SIGKILL, it is the caller's own child), and the caller decides from what it knows itself.
 class RealSystemActions : public SystemActions {
  public:
   explicit RealSystemActions(std::vector<std::string> shutdownCommand = {"systemctl", "poweroff"});
+  // The wait for the shutdown command's answer, and where the run says what it waits for and how
+  // the command ended (a line each; null: said nowhere).
+  void SetShutdownAnswerWait(std::chrono::milliseconds wait, std::function<void(const std::string&)> note);
   int SendSignal(pid_t pid, int signal) override;
   int ShutdownSystem() override;
   // A command that cannot be found is refused. Root may shut the machine down; another user's
@@ -80,6 +103,8 @@ class RealSystemActions : public SystemActions {
   std::vector<std::string> DetachedServiceCommand(const std::vector<std::string>& arguments) override;
  private:
   std::vector<std::string> m_shutdownCommand;
+  std::chrono::milliseconds m_answerWait = kShutdownAnswerWait;
+  std::function<void(const std::string&)> m_note;
 };
 
 // The process-wide instance; RealSystemActions until replaced. Replace it before any thread

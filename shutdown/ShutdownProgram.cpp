@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace gw {
 
@@ -22,7 +23,13 @@ bool HasHelpArgument(int argc, const char* const* argv) {
 }
 
 namespace {
-void IgnoreStop(int) {}
+volatile sig_atomic_t g_stopSaid = 0;
+void IgnoreStop(int) {
+  if (g_stopSaid) return;
+  g_stopSaid = 1;
+  static const char kSaid[] = "gwsd: stopped by the system; the shutdown goes on\n";
+  static_cast<void>(::write(STDERR_FILENO, kSaid, sizeof kSaid - 1));
+}
 }  // namespace
 
 void KeepRunningThroughStops() {
@@ -38,6 +45,10 @@ int RunShutdown(const ShutdownSteps& steps, std::chrono::milliseconds wait) {
   steps.endTextModePrograms();
   steps.sleep(wait);
   if (const int error = steps.shutdownSystem()) {
+    if (error == ETIMEDOUT) {
+      std::fprintf(stderr, "gwsd: the shutdown command gave no answer\n");
+      return kShutdownUnansweredExit;
+    }
     // Whoever reads the journal after a failed power-off learns why, and the server that
     // started this program learns from the exit code that the machine stays up.
     std::fprintf(stderr, "gwsd: %s (%s)\n",

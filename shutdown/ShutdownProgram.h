@@ -33,7 +33,8 @@ inline constexpr const char* kShutdownUsage =
     "waits ten seconds and runs the operating-system shutdown command: the entry ShutdownCommand\n"
     "of the application Gridwarden in the profile, by default \"systemctl poweroff\".\n"
     "Exit status: 0 once the shutdown command has taken the shutdown, 2 when it could not be run\n"
-    "or refused it. Without the argument SHUTDOWN it does nothing and exits with status 0.\n";
+    "or refused it, 3 when it gave no answer within 15 seconds. Without the argument SHUTDOWN it\n"
+    "does nothing and exits with status 0.\n";
 
 struct ShutdownSteps {
   std::function<unsigned long(const char* fileName)> logProcesses;
@@ -46,17 +47,23 @@ struct ShutdownSteps {
 // system does not let shut the machine down): the server that started the program then knows
 // the machine stays up.
 inline constexpr int kShutdownFailedExit = 2;
+// The exit code when the shutdown command gave no answer in the time it is waited for
+// (gw::kShutdownAnswerWait): the command says nothing of the shutdown, and the server decides
+// from what it knows itself (whether the system stopped it meanwhile).
+inline constexpr int kShutdownUnansweredExit = 3;
 
 // Lets the run finish whatever stops come meanwhile: SIGTERM, SIGHUP and SIGINT are caught and
-// do nothing (the programs it starts get them back as usual). The server that started it learns
-// the shutdown command's answer only from its exit code; the system's stop of the server's
-// service, which comes as the shutdown begins, reaches this program too.
+// do nothing (the shutdown command runs with them ignored, see gw::RealSystemActions). The
+// server that started it learns the shutdown command's answer only from its exit code; the
+// system's stop of the server's service, which comes as the shutdown begins, reaches this
+// program and its command too. The first stop is said on standard error (the journal).
 void KeepRunningThroughStops();
 
 // Runs the steps in order: log, end, wait `wait`, shut down. No step's failure stops the
 // ones after it: the machine must go down even when the notice could not be written.
-// Returns the program's exit code: 0 when the shutdown command took the shutdown, else
-// kShutdownFailedExit (and standard error says why).
+// Returns the program's exit code: 0 when the shutdown command took the shutdown,
+// kShutdownUnansweredExit when it gave no answer in time, else kShutdownFailedExit (and
+// standard error says why).
 int RunShutdown(const ShutdownSteps& steps, std::chrono::milliseconds wait);
 
 }  // namespace gw

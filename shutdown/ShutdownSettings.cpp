@@ -16,14 +16,24 @@ std::vector<std::string> ShutdownCommandFromProfile() {
   return command;
 }
 
-std::chrono::milliseconds ShutdownWaitFromEnvironment(std::chrono::milliseconds standard) {
-  const char* text = std::getenv("GWSD_TEST_WAIT_MS");
+namespace {
+std::chrono::milliseconds MillisecondsFromEnvironment(const char* name, std::chrono::milliseconds standard) {
+  const char* text = std::getenv(name);
   if (!text || !*text) return standard;
   long value = 0;
   const char* end = text + std::strlen(text);
   const auto [last, ec] = std::from_chars(text, end, value);
   if (ec != std::errc() || last != end || value < 0 || value > 24L * 3600 * 1000) return standard;
   return std::chrono::milliseconds(value);
+}
+}  // namespace
+
+std::chrono::milliseconds ShutdownWaitFromEnvironment(std::chrono::milliseconds standard) {
+  return MillisecondsFromEnvironment("GWSD_TEST_WAIT_MS", standard);
+}
+
+std::chrono::milliseconds AnswerWaitFromEnvironment(std::chrono::milliseconds standard) {
+  return MillisecondsFromEnvironment("GWSD_TEST_ANSWER_WAIT_MS", standard);
 }
 
 std::string SignalLogFromEnvironment() {

@@ -4,6 +4,7 @@
 // argument it does nothing.
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "ShutdownProgram.h"
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
   gw::KeepRunningThroughStops();
 
   auto actions = std::make_unique<gw::RealSystemActions>(gw::ShutdownCommandFromProfile());
+  actions->SetShutdownAnswerWait(gw::AnswerWaitFromEnvironment(gw::kShutdownAnswerWait), [](const std::string& line) {
+    std::fprintf(stderr, "gwsd: %s\n", line.c_str());
+  });
   const std::string signalLog = gw::SignalLogFromEnvironment();
   if (signalLog.empty()) {
     gw::ReplaceSystemActions(std::move(actions));

@@ -261,6 +261,8 @@ class BatchInstallTest : public ::testing::Test {
     m_env.messages = m_messages;
     // A user's folders below the test's private ones, also when the tests run as root.
     m_env.finishing.locations = CurrentSystemLocations(false);
+    // The server a test's stand-in starts watches the UPS (a test about that says otherwise).
+    m_env.finishing.upsWatchGap = [](const std::string&) { return std::string(); };
     test::ClearRecordedActions();
   }
   void TearDown() override {
@@ -653,6 +655,63 @@ TEST_F(BatchInstallTest, EndRunningStartsAUsersServerAgain) {
   EXPECT_EQ(test::RecordedActions().sentSignals, (std::vector<std::pair<pid_t, int>>{{server, SIGTERM}}));
   EXPECT_EQ(started, std::vector<std::string>{m_target + "/Server/gwserver"});
   EXPECT_TRUE(test::RecordedActions().serviceCommands.empty());
+}
+
+// A server the installation starts counts once it holds the UPS port: one that ends right after
+// its start (another program holds the port, its settings are wrong), or never holds the port,
+// leaves the UPS unwatched, and the installation is not complete.
+TEST_F(BatchInstallTest, AStartedServerThatDoesNotWatchTheUpsFailsTheInstallation) {
+  const struct {
+    const char* server;  // what the started server does ("": it runs on, a process of its own)
+    const char* told;
+  } cases[] = {
+      {"exit 1", "The Gridwarden Server ended right after its start (exit status 1): the UPS is not watched."},
+      {"", "The Gridwarden Server does not watch the UPS after its start: the UPS port is not held. The UPS is not "
+           "watched."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.server);
+    std::vector<pid_t> started;
+    m_env.finishing.startProgram = [&](const std::vector<std::string>&) {
+      const pid_t pid = SpawnProgram("/bin/sh", {"-c", *c.server ? c.server : "exec sleep 30"});
+      started.push_back(pid);
+      return pid;
+    };
+    m_env.finishing.upsWatchGap = [](const std::string&) { return std::string("the UPS port is not held"); };
+    m_env.finishing.serviceWait = std::chrono::milliseconds(300);
+    EXPECT_EQ(Run({"--batch", "--target", m_target, "--start-server"}), 1) << Messages();
+    EXPECT_NE(Messages().find(c.told), std::string::npos) << Messages();
+    EXPECT_EQ(Messages().find(kCompleteText), std::string::npos) << Messages();
+    ASSERT_EQ(started.size(), 1u);
+    ::kill(started.front(), SIGKILL);  // our own child
+    WaitForProgram(started.front());
+  }
+}
+
+// The service does not run after its start, because a server of another installation holds its
+// UPS port (it ends at once, and the manager tries it again): the installation says who holds
+// the port, not only that the service does not run.
+TEST_F(BatchInstallTest, AServiceKeptFromItsPortNamesTheHolder) {
+  class Manager : public SystemActions {
+   public:
+    int SendSignal(pid_t, int) override { return EPERM; }
+    int ShutdownSystem() override { return EPERM; }
+    // Between its starts the service is neither active nor failed.
+    int ControlService(const std::vector<std::string>& arguments) override {
+      return arguments.front() == "is-active" ? 3 : arguments.front() == "is-failed" ? 1 : 0;
+    }
+  } manager;
+  m_env.finishing.locations = CurrentSystemLocations(true);
+  m_env.finishing.actions = &manager;
+  m_env.finishing.serviceSettle = std::chrono::milliseconds(0);
+  m_env.finishing.serviceWait = std::chrono::milliseconds(300);
+  const std::string held = "the UPS port COM1 (/dev/ttyS0) is held by process 77 (/srv/other/Server/gwserver, "
+                           "the user someone). The service's server cannot watch it";
+  m_env.finishing.upsWatchGap = [&](const std::string&) { return held; };
+  EXPECT_EQ(Run({"--batch", "--target", m_target, "--start-server"}), 1) << Messages();
+  EXPECT_NE(Messages().find(std::string("the service ") + kServerUnitName + " does not run; " + held), std::string::npos)
+      << Messages();
+  EXPECT_EQ(Messages().find(kCompleteText), std::string::npos) << Messages();
 }
 
 TEST_F(BatchInstallTest, ATargetThatCannotBeCreatedFailsCleanly) {

@@ -276,7 +276,7 @@ const char* WayName(Way way) {
 // the service restarts (between its stop and its start) and keeps it; the UPS port's device
 // appears only once the installer asks whether the service's server holds it (or once the
 // installer has ended).
-enum class Around { Nothing, UsersServerTakesThePort, DeviceAppearsLate };
+enum class Around { Nothing, UsersServerTakesThePort, DeviceAppearsLate, ClientBehindTheServer };
 
 struct Cell {
   bool root;
@@ -287,6 +287,7 @@ struct Cell {
     std::string name = std::string(root ? "root" : "user") + ", " + point + ", " + WayName(way);
     if (around == Around::UsersServerTakesThePort) name += ", a user's server takes the port";
     if (around == Around::DeviceAppearsLate) name += ", the device appears late";
+    if (around == Around::ClientBehindTheServer) name += ", client.ini behind Server.ini";
     return name;
   }
 };
@@ -356,6 +357,12 @@ class InstallerEndsTest : public ::testing::Test {
     CopyFailure failure;
     fs::create_directories(m_target + "/Client");
     EXPECT_EQ(CreateSettingsFile(m_target, SettingsFile::Client, std::string("WARDEN1"), failure), SettingsWrite::Written);
+    // The administrator moved the server to another port since: the client's file still names
+    // the old one, and the installation brings it up to date.
+    if (around == Around::ClientBehindTheServer) {
+      settings.replace(settings.find("ListeningPort=61640"), 19, "ListeningPort=61642");
+      m_dir.Write("gridwarden/Server/Server.ini", settings);
+    }
     for (const char* file : {"media/Server/gwserver", "media/Server/svconfig", "gridwarden/Server/gwserver"})
       fs::permissions(m_dir.File(file), fs::perms::owner_all);
     // The service manager's stand-in; a process that dies shows as a zombie until it is
@@ -795,6 +802,11 @@ std::vector<Cell> Cells() {
   cells.push_back({true, "none", Way::None, Around::UsersServerTakesThePort});
   cells.push_back({true, "none", Way::None, Around::DeviceAppearsLate});
   for (const Way way : {Way::Kill, Way::Term}) cells.push_back({true, "setup open", way, Around::DeviceAppearsLate});
+  // The client's file behind its server: whatever step the installer is killed at, it follows.
+  for (const char* point : {"stop", "copying", "daemon-reload", "enable", "restart"})
+    cells.push_back({true, point, Way::Kill, Around::ClientBehindTheServer});
+  for (const char* point : {"server's end", "copying"}) cells.push_back({false, point, Way::Kill, Around::ClientBehindTheServer});
+  cells.push_back({true, "stop", Way::Term, Around::ClientBehindTheServer});
   return cells;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <pthread.h>
 #include <string>
 #include <vector>
@@ -106,11 +107,36 @@ TEST(RealSystemActions, TheShutdownCommandsAnswerIsWaitedFor) {
       {{"/bin/sh", "-c", "echo 'Access denied' >&2; exit 1"}, EPERM},
       {{"/nonexistent/poweroff"}, ECHILD},
       {{}, EINVAL},
+      // The stop the command itself brings reaches it (the service manager ends every process
+      // of the caller's service): it answers all the same.
+      {{"/bin/sh", "-c", "kill -TERM $$; kill -HUP $$; kill -INT $$; exit 0"}, 0},
+      {{"/bin/sh", "-c", "kill -TERM $$; exit 1"}, EPERM},
+      // Ended by a stop before its answer: no refusal came, and the system is going down.
+      {{"/bin/sh", "-c", "kill -KILL $$"}, 0},
+      // A crash is no answer either way: the command did not run.
+      {{"/bin/sh", "-c", "kill -SEGV $$"}, ECHILD},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command.empty() ? "(none)" : c.command.back());
     EXPECT_EQ(gw::RealSystemActions(c.command).ShutdownSystem(), c.answer);
   }
+}
+
+// A command that hangs is waited for a bounded time, and the wait is said where the caller
+// chose: before the answer and when none came. The command is ended then, not left behind.
+TEST(RealSystemActions, AHangingShutdownCommandIsWaitedForABoundedTimeAndSaidSo) {
+  gw::test::TempDir dir;
+  const std::string pidFile = dir.File("pid");
+  gw::RealSystemActions actions({"/bin/sh", "-c", "echo $$ > '" + pidFile + "'; trap '' TERM; while :; do sleep 1; done"});
+  std::vector<std::string> notes;
+  actions.SetShutdownAnswerWait(std::chrono::milliseconds(300), [&](const std::string& line) { notes.push_back(line); });
+  EXPECT_EQ(actions.ShutdownSystem(), ETIMEDOUT);
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_NE(notes[0].find("its answer is waited for up to 1 s"), std::string::npos) << notes[0];
+  EXPECT_EQ(notes[1], "the shutdown command gave no answer within 1 s; it was ended");
+  const pid_t command = std::atoi(dir.Read("pid").c_str());
+  ASSERT_GT(command, 0);
+  EXPECT_NE(::kill(command, 0), 0) << "the hanging command was left running";
 }
 
 // Asked ahead, without shutting anything down: a command that cannot be found is refused; any

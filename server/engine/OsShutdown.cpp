@@ -143,12 +143,35 @@ void COsShutdown::WaitFinished() const {
   m_done.wait(lock, [&] { return m_finishedRun == m_run; });
 }
 
+void COsShutdown::ServerStops() {
+  std::lock_guard lock(m_mutex);
+  m_serverStops = true;
+}
+
+void COsShutdown::Unanswered(const std::string& what) {
+  bool stops = false;
+  {
+    std::lock_guard lock(m_mutex);
+    stops = m_serverStops;
+  }
+  if (!stops) {
+    MachineStaysUp(what + " gave no answer, and the system has not stopped the server");
+    return;
+  }
+  if (m_log) m_log->AppendLogText(what + " gave no answer; the system stops the server meanwhile: the shutdown is taken.");
+  MachineGoingDown();
+}
+
 bool COsShutdown::ShutDownWithoutTheProgram(const std::string& why) {
   if (m_log) m_log->AppendLogText(why + "; the system is shut down with the shutdown command.");
   const int error = gw::CurrentSystemActions().ShutdownSystem();
   if (error == 0) {
     MachineGoingDown();
     return true;
+  }
+  if (error == ETIMEDOUT) {
+    Unanswered("the shutdown command");
+    return false;
   }
   MachineStaysUp(error == EPERM ? std::string("the shutdown command refused the shutdown")
                                 : std::string("the shutdown command could not be started (") + std::strerror(error) + ")");
@@ -198,6 +221,8 @@ void COsShutdown::Run(std::uint64_t run) {
     // not known) has not: the machine must still go down before the battery is empty.
     if (const int status = m_steps.waitProgram(pid); status == 0) {
       MachineGoingDown();
+    } else if (status == gw::kShutdownUnansweredExit) {
+      Unanswered("the shutdown command of the shutdown program " + program);
     } else if (status == gw::kShutdownFailedExit) {
       // It ran the shutdown command, which could not run or refused: running it again here
       // would meet the same answer.

@@ -19,6 +19,13 @@
 // command of the fallback that fails, is a refusal too. Each refusal is logged ("The machine
 // could not be shut down: ...") and handed to `machineStaysUp`.
 //
+// A shutdown command that gives no answer in the time it is waited for (the shutdown program's
+// exit kShutdownUnansweredExit, or ETIMEDOUT of the fallback's command) says nothing of the
+// shutdown: what decides then is whether the system stopped this server meanwhile
+// (ServerStops). A system that goes down stops its services, and a stop that comes while the
+// shutdown is under way is taken as that: the shutdown is taken, and the UPS's shutdown goes out
+// on the server's way out. Without a stop the machine evidently runs on: it stays up.
+//
 // Every run ends in one of the two outcomes: `machineStaysUp`, or `machineGoingDown` once the
 // system has taken the shutdown (the shutdown program ended well, having run the shutdown
 // command, or the fallback's command did). Only the latter lets the UPS's own shutdown go out.
@@ -94,8 +101,10 @@ class COsShutdown {
   bool Rearm();
 
   // Blocks until the shutdown thread has done its steps (at once when it was never started).
-  // For tests.
+  // The server's stop waits so for the outcome.
   void WaitFinished() const;
+  // The system stops this server (any thread; before WaitFinished on the way out).
+  void ServerStops();
 
   // Asks the system, on a thread of its own, whether this process could shut the machine down;
   // a call while a question is open does nothing. Any thread (the countdown calls it under the
@@ -120,6 +129,8 @@ class COsShutdown {
   void MachineGoingDown();
   // The run has told its outcome (called before the outcome's callback, which may rearm).
   void OutcomeTold();
+  // The shutdown command gave no answer (`what` says whose): decided by whether the server stops.
+  void Unanswered(const std::string& what);
   std::string Refusal() const;
 
   COsShutdownSteps m_steps;
@@ -133,6 +144,7 @@ class COsShutdown {
   std::thread m_thread;             // the last run's; it joins the one before it first
   mutable std::condition_variable m_checked;
   bool m_checking = false;
+  bool m_serverStops = false;
   std::optional<std::string> m_refusal;
   std::thread m_checkThread;
 };

@@ -87,8 +87,15 @@ CSerialPort::CSerialPort(std::string path, const CSerialOptions& options)
       m_lines(options.modemLines ? options.modemLines : SystemModemLines()),
       m_readTimeout(options.readTimeout) {}
 
-CSerialPort::~CSerialPort() {
-  if (m_fd >= 0) ::close(m_fd);
+CSerialPort::~CSerialPort() { CloseDevice(); }
+
+void CSerialPort::CloseDevice() {
+  if (m_fd < 0) return;
+  // The exclusive use is the line's, not the descriptor's: a line that stays open elsewhere (a
+  // pseudo-terminal's other side) keeps it after the close, and the next opener is refused.
+  ::ioctl(m_fd, TIOCNXCL);
+  ::close(m_fd);
+  m_fd = -1;
 }
 
 std::unique_ptr<CSerialPort> CSerialPort::Open(const std::string& name, std::int32_t bitRate,
@@ -106,8 +113,7 @@ std::unique_ptr<CSerialPort> CSerialPort::Open(const std::string& name, std::int
 }
 
 bool CSerialPort::Reopen() {
-  if (m_fd >= 0) ::close(m_fd);
-  m_fd = -1;
+  CloseDevice();
   return OpenDevice();
 }
 

@@ -11,8 +11,8 @@
 // without the server lock while it waits for the UPS. The operating-system shutdown thread
 // raises RTS, only for a contact-closure UPS, whose port the poll thread never writes, reads
 // or reopens (it reads the modem inputs under the server lock, as the shutdown thread sets RTS
-// under it). The object owns the descriptor and closes it when destroyed; closing leaves
-// the modem lines as they are (no hang-up).
+// under it). The object owns the descriptor and closes it when destroyed; closing ends the
+// line's exclusive use (TIOCNXCL) and leaves the modem lines as they are (no hang-up).
 #pragma once
 
 #include "ModemLines.h"
@@ -115,6 +115,8 @@ class CSerialPort {
 
   // Opens m_path and applies the settings below; true when a terminal device is open.
   bool OpenDevice();
+  // Ends the line's exclusive use and closes the descriptor, if one is open.
+  void CloseDevice();
 
   int m_fd = -1;
   std::string m_path;

@@ -152,21 +152,24 @@ TEST_F(Gwsd, ARefusedShutdownEndsWithTheFailureCode) {
 }
 
 // The system stops the server's service as the shutdown begins, and that stop reaches the
-// shutdown program too, possibly while its shutdown command is still running. Its exit code must
-// still tell what the command answered: the server sends the UPS's shutdown only behind a
-// shutdown the system took.
+// shutdown program and its shutdown command too (the service manager ends every process of the
+// service), possibly while the command is still running. Its exit code must still tell what the
+// command answered: the server sends the UPS's shutdown only behind a shutdown the system took.
 TEST_F(Gwsd, AStopWhileTheShutdownCommandRunsLeavesItsAnswer) {
   // The command says it has started, then waits for the test's word before it answers (a
   // minute at most, should the test be gone).
   dir.Write("answer-later.sh",
-            "echo started > \"$1/started\"\n"
+            "echo $$ > \"$1/started\"\n"
             "i=0; while [ ! -e \"$1/go\" ] && [ $i -lt 3000 ]; do /bin/sleep 0.02; i=$((i + 1)); done\n"
             "exit \"$2\"\n");
   const struct {
     int signal;
     int commandExit;
     int expected;
-  } cases[] = {{SIGTERM, 0, 0}, {SIGHUP, 0, 0}, {SIGINT, 0, 0}, {SIGTERM, 1, 2}};
+  } cases[] = {{SIGTERM, 0, 0}, {SIGHUP, 0, 0}, {SIGINT, 0, 0}, {SIGTERM, 1, 2},
+               // The stop's last word after its time: the command never answered, and it was no
+               // refusal; a stop comes only as the system goes down.
+               {SIGKILL, 1, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.signal) + ", the command answers " + std::to_string(c.commandExit));
     fs::remove(dir.File("started"));
@@ -176,12 +179,45 @@ TEST_F(Gwsd, AStopWhileTheShutdownCommandRunsLeavesItsAnswer) {
     const pid_t pid = gw::SpawnProgram(GWSD_PATH, {"SHUTDOWN"});
     ASSERT_GT(pid, 0);
     // A hang guard only: the command starts once the notice is written and the programs ended.
-    for (int waited = 0; waited < 3000 && !fs::exists(dir.File("started")); ++waited) ::usleep(10000);
-    ASSERT_TRUE(fs::exists(dir.File("started")));
-    ASSERT_EQ(::kill(pid, c.signal), 0);  // our own child
+    for (int waited = 0; waited < 3000 && dir.Read("started").empty(); ++waited) ::usleep(10000);
+    const pid_t command = std::atoi(dir.Read("started").c_str());
+    ASSERT_GT(command, 0);
+    // Our own child and the command it started, as the service's stop reaches them both.
+    if (c.signal != SIGKILL) {
+      ASSERT_EQ(::kill(pid, c.signal), 0);
+    }
+    ASSERT_EQ(::kill(command, c.signal), 0);
+    ::usleep(50000);  // the signals are delivered before the answer in most runs; either order holds
     dir.Write("go", "");
     EXPECT_EQ(gw::WaitForProgram(pid), c.expected);
   }
+}
+
+// A shutdown command that hangs (and ignores every stop) is waited for a bounded time, which the
+// journal hears of when the wait begins and when it ends without an answer; the exit code tells
+// the server that no answer came, and the command is not left behind.
+TEST_F(Gwsd, AHangingShutdownCommandIsWaitedForABoundedTimeAndSaidSo) {
+  dir.Write("hang.sh",
+            "echo $$ > \"$1/started\"\n"
+            "trap '' TERM HUP INT\n"
+            "i=0; while [ $i -lt 1000 ]; do /bin/sleep 0.02; i=$((i + 1)); done\n"
+            "exit 0\n");
+  ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "ShutdownCommand", "/bin/sh " + dir.File("hang.sh") + " " + dir.Path()));
+  ScopedEnv answerWait("GWSD_TEST_ANSWER_WAIT_MS", "500");
+  const pid_t pid = gw::SpawnProgram("/bin/sh", {"-c", std::string("exec '") + GWSD_PATH + "' SHUTDOWN 2>'" +
+                                                           dir.File("journal.txt") + "'"});
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(gw::WaitForProgram(pid), 3);
+  const std::string journal = dir.Read("journal.txt");
+  EXPECT_NE(journal.find("gwsd: the shutdown command /bin/sh " + dir.File("hang.sh") + " " + dir.Path() +
+                         " runs; its answer is waited for up to 1 s\n"),
+            std::string::npos)
+      << journal;
+  EXPECT_NE(journal.find("gwsd: the shutdown command gave no answer within 1 s; it was ended\n"), std::string::npos)
+      << journal;
+  const pid_t command = std::atoi(dir.Read("started").c_str());
+  ASSERT_GT(command, 0);
+  EXPECT_NE(::kill(command, 0), 0) << "the hanging command was left running";
 }
 
 // --help prints how the program is used, what it does and where its shutdown command comes from,

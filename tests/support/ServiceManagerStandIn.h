@@ -1,7 +1,9 @@
 // A stand-in for the service manager that keeps a unit's server running by the unit's own rules,
 // as systemd reads them: the [Service] keys Restart=, RestartSec=, RestartPreventExitStatus=,
 // RestartForceExitStatus= and SuccessExitStatus=, and the [Unit] keys StartLimitIntervalSec= and
-// StartLimitBurst= (systemd's defaults where a key is missing); and, given a run folder, the
+// StartLimitBurst= (systemd's defaults where a key is missing), KillMode= (how a stop reaches the
+// unit's processes: they run in a process group of the stand-in's own, its stand-in for the
+// unit's control group); and, given a run folder, the
 // runtime folder of RuntimeDirectory= (its first name) in it: made before each run's start,
 // removed after the last run's end (the manager's stop, or no restart), and after every end that
 // is followed by a restart unless RuntimeDirectoryPreserve= is "restart" or "yes" (which keeps it
@@ -73,6 +75,7 @@ class UnitRules {
         if (key == "SuccessExitStatus") AddStatuses(successStatuses, value);
         if (key == "RuntimeDirectory") runtimeDirectory = value.substr(0, value.find(' '));
         if (key == "RuntimeDirectoryPreserve") runtimePreserve = value;
+        if (key == "KillMode") killMode = value;
       } else if (section == "[Unit]") {
         if (key == "StartLimitIntervalSec") startLimitIntervalSeconds = std::atof(value.c_str());
         if (key == "StartLimitBurst") startLimitBurst = std::atoi(value.c_str());
@@ -102,6 +105,7 @@ class UnitRules {
   std::string restart = "no";
   std::string runtimeDirectory;
   std::string runtimePreserve = "no";
+  std::string killMode = "control-group";
   double restartSeconds = 0.1;  // systemd's default RestartSec
   double startLimitIntervalSeconds = 10;
   int startLimitBurst = 5;
@@ -198,8 +202,24 @@ class ServiceManagerStandIn {
 
   // `systemctl stop`: SIGTERM (the unit's KillSignal=), and no restart after it. The exit code.
   int Stop() {
+    BeginStop();
+    return FinishStop();
+  }
+  // The stop's SIGTERM as KillMode= sends it: to every process of the unit (control-group, the
+  // default), or to the server alone (mixed, process).
+  void BeginStop() {
+    if (!m_current) return;
+    // The group is the stand-in's own, made for this run (its number is the server's).
+    const pid_t target = m_rules.killMode == "control-group" ? -m_current->Pid() : m_current->Pid();
+    EXPECT_EQ(::kill(target, SIGTERM), 0);
+  }
+  // Collects the stopped server's end; what is left of the unit then gets SIGKILL (control-group
+  // and mixed; the manager's wait of TimeoutStopSec= for them is not slept through). The exit code.
+  int FinishStop() {
     if (!m_current) return -1;
-    const int code = m_current->Stop(SIGTERM);
+    const pid_t group = m_current->Pid();
+    const int code = m_current->WaitForExit();
+    if (m_rules.killMode == "control-group" || m_rules.killMode == "mixed") static_cast<void>(::kill(-group, SIGKILL));
     m_outputs += m_current->Output();
     m_current.reset();
     m_lastEnd = ServiceEnd::FromExitCode(code);
@@ -233,8 +253,10 @@ class ServiceManagerStandIn {
     m_starts.push_back(now);
     m_clock += m_rules.restartSeconds;
     ++m_runs;
+    ChildOptions options;
+    options.ownProcessGroup = true;
     m_current = std::make_unique<ServerProcess>(m_workingDirectory, std::vector<std::string>{"--headless"}, m_program,
-                                                m_environment);
+                                                m_environment, options);
     return true;
   }
 

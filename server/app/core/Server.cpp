@@ -493,6 +493,8 @@ void CServer::Stop() {
     std::lock_guard lock(ServerLock());
     if (m_stopped) return;
     m_stopped = true;
+    // A shutdown under way whose command gives no answer learns of the stop at once.
+    if (m_osShutdown) m_osShutdown->ServerStops();
     // Nothing a client asks for is changed after the stop is in the event log.
     if (m_service) m_service->Dispatcher().RefuseChanges();
     WriteServerEvent(TranslateText("Gridwarden stopped", TRANSLATE_SERVER));

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <unistd.h>
 
@@ -55,8 +56,13 @@ bool PauseForPort(CStopSignals& stopSignals, CConsoleLog& log, int& stopSignal) 
 int RunHeadlessServer(const std::string& logFile) {
   CStopSignals stopSignals;  // first, so a stop asked for during the start is kept
   // A folder that is no server's gets neither lock nor log.
+  // The service manager starts it again every few seconds: its reason is said once, then rarely.
+  const std::string runtimeRefusals = RuntimeStartRefusalsPath();
   if (const std::string missing = MissingSettingsReason(); !missing.empty()) {
-    CConsoleLog(STDOUT_FILENO, "", {}, 0).AppendLogText(kCannotStartPrefix + missing);
+    const std::string line = kCannotStartPrefix + missing;
+    const std::optional<std::string> said =
+        runtimeRefusals.empty() ? std::optional<std::string>(line) : CStartRefusals(runtimeRefusals).Refused(line);
+    if (said) CConsoleLog(STDOUT_FILENO, "", {}, 0).AppendLogText(*said);
     return EXIT_SERVER_FAILED;
   }
   gw::SingleInstanceLock instance;  // held until the very end
@@ -103,6 +109,7 @@ int RunHeadlessServer(const std::string& logFile) {
     return 0;
   }
   refusals.Started();
+  if (!runtimeRefusals.empty()) CStartRefusals(runtimeRefusals).Started();
   // Only a server that runs shares the network-alert directory and clears the shutdown mark:
   // one that cannot start (another holds the UPS port) leaves the running one's as they are.
   ShowShutdownLogAndShare(log, messages, NetworkAlertDirectory(InstallDirectory()));

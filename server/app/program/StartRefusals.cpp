@@ -1,4 +1,7 @@
 #include "StartRefusals.h"
+#include "server/app/core/SystemService.h"
+
+#include <cstdlib>
 
 #include "ServerStrings.h"
 
@@ -58,4 +61,9 @@ std::string StartRefusalsPath() {
   std::error_code error;
   const std::filesystem::path folder = std::filesystem::current_path(error);
   return error ? name : (folder / name).string();
+}
+
+std::string RuntimeStartRefusalsPath() {
+  const std::string folder = ManagerRuntimeFolder();
+  return folder.empty() ? std::string() : folder + "/" + kSingleInstanceName + ".refused";
 }

@@ -34,3 +34,8 @@ class CStartRefusals {
 
 // "GwardServer.refused" in the working directory.
 std::string StartRefusalsPath();
+// Where a start refused before it may touch its folder (no readable Server.ini: nothing is made
+// there) keeps what it said: "GwardServer.refused" in the runtime folder the service manager
+// gives the service (RUNTIME_DIRECTORY, its first folder), which lasts from one of its starts to
+// the next; "" without one (a start by hand is not repeated).
+std::string RuntimeStartRefusalsPath();

@@ -153,6 +153,59 @@ TEST(OsShutdown, AShutdownProgramThatEndsInFailureIsReplacedByTheShutdownCommand
   }
 }
 
+// A shutdown command that gives no answer in its time says nothing of the shutdown: the server's
+// own stop decides. A system that goes down stops the server, and the UPS's shutdown must follow
+// it; without a stop the machine runs on. The command is not run again in the program's place: it
+// would hang as well.
+TEST(OsShutdown, AnUnansweredShutdownIsTakenOnlyWhenTheServerStopsMeanwhile) {
+  const struct {
+    bool program;     // the shutdown program runs (it reports the silence); else the command does
+    bool serverStops;
+    const char* outcome;
+    const char* logged;
+  } cases[] = {
+      {true, false, "up", "gave no answer, and the system has not stopped the server"},
+      {true, true, "down", "gave no answer; the system stops the server meanwhile: the shutdown is taken."},
+      {false, false, "up", "gave no answer, and the system has not stopped the server"},
+      {false, true, "down", "gave no answer; the system stops the server meanwhile: the shutdown is taken."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program ? "the program" : "the command") + (c.serverStops ? ", stopped" : ""));
+    gw::test::TempDir dir;
+    ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "InstallDirectory", dir.Path()));
+    if (c.program) {
+      const std::string program = dir.Write("SERVER/gwsd", "#!/bin/sh\nexit 3\n");
+      ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    }
+    gw::test::ClearRecordedActions();
+    gw::test::SetShutdownResult(ETIMEDOUT);
+    RecordingLog log;
+    std::mutex mutex;
+    std::vector<std::string> outcomes;
+    {
+      COsShutdownSteps steps{nullptr, [](const char*) { return 0UL; }, nullptr, nullptr};
+      steps.machineStaysUp = [&](const std::string&) {
+        std::lock_guard lock(mutex);
+        outcomes.push_back("up");
+      };
+      steps.machineGoingDown = [&] {
+        std::lock_guard lock(mutex);
+        outcomes.push_back("down");
+      };
+      COsShutdown shutdown(std::move(steps), &log);
+      if (c.serverStops) shutdown.ServerStops();
+      shutdown.Start();
+      shutdown.WaitFinished();
+    }
+    EXPECT_EQ(gw::test::RecordedActions().shutdowns, c.program ? 0 : 1);
+    EXPECT_EQ(outcomes, std::vector<std::string>{c.outcome});
+    ASSERT_FALSE(log.Lines().empty());
+    EXPECT_NE(log.Lines().back().find(c.logged), std::string::npos) << log.Lines().back();
+    gw::test::SetShutdownResult(0);
+    gw::test::ClearRecordedActions();
+  }
+}
+
 // One run per countdown: a second Start does nothing until the run has told its outcome and the
 // next countdown rearms it; then the whole run comes again.
 TEST(OsShutdown, ARunRearmedAfterItsOutcomeRunsAgain) {

@@ -61,6 +61,21 @@ TEST(SerialPort, OpensTheLineRawExclusiveWithoutFlowControlOrHangUp) {
   EXPECT_EQ(settings.c_cc[VMIN], 0);
 }
 
+// The line's exclusive use ends with the port: a pseudo-terminal (and a line some other process
+// still has open) keeps the flag after the close, and the next server of a plain user would find
+// the line held by nobody and still could not open it.
+TEST(SerialPort, ClosingTheLineEndsItsExclusiveUse) {
+  PseudoTerminal pty;
+  ASSERT_FALSE(pty.Path().empty());
+  auto port = OpenPort(pty.Path());
+  ASSERT_TRUE(port->IsOpen());
+  ASSERT_TRUE(pty.Exclusive());
+  ASSERT_TRUE(port->Reopen());
+  EXPECT_TRUE(pty.Exclusive()) << "the line reopened is this server's alone again";
+  port.reset();
+  EXPECT_FALSE(pty.Exclusive()) << "the closed line is left in exclusive use";
+}
+
 TEST(SerialLineSettings, FollowTheArguments) {
   struct Case {
     char parity;

@@ -5,14 +5,18 @@
 // A history is a row of power failures, short and long, with returns between them; cancels from
 // clients; for each operating-system shutdown that begins, the system's answer: refused ahead
 // (the server may not shut down: the answer is known when the countdown starts), taken or
-// refused by the shutdown program at once or late, the power back meanwhile or not; after a
-// shutdown taken, the system stops the server right after (at once, or a few steps later) or
-// the machine runs on; units that answer the UPS shutdown, refuse it, echo it or stay silent.
+// refused by the shutdown program at once or late, the power back meanwhile or not; a shutdown
+// command that hangs past the time it is waited for (the system going down meanwhile or not);
+// the system's stop of the server before the command's answer (while the shutdown program waits
+// or its command runs: the system going down, or an administrator's stop behind a refusal) or
+// after it (a shutdown taken: at once, or a few steps later), or the machine runs on; units that
+// answer the UPS shutdown, refuse it, echo it or stay silent.
 // Every history checks the promises:
 // - the UPS's shutdown command reaches the unit only while the system's last answer was a
 //   shutdown taken;
 // - a shutdown taken with the UPS's shutdown armed sends it: at the next steps while the server
-//   runs, or on its way out when the system stops it;
+//   runs, or on its way out when the system stops it, also when the stop came before the
+//   command's answer or the command hung;
 // - a failure that lasts OSDelay (and the time to see it) gets an operating-system shutdown,
 //   counted from when the system answered a shutdown still under way as it began, unless a
 //   client cancelled it;
@@ -21,6 +25,7 @@
 // A failing seed prints its history and its last steps; GW_SEQUENCE_SEED=n runs that one alone.
 #include "PowerRunSupport.h"
 #include "SimRandom.h"
+#include "shutdown/ShutdownProgram.h"
 
 #include <chrono>
 #include <cmath>
@@ -46,10 +51,15 @@ struct Outage {
 
 // The system's answer to one operating-system shutdown that begins (not refused ahead).
 struct Answer {
-  bool taken = false;
+  bool taken = false;    // the truth: the shutdown command started the system's shutdown
   double after = 0;      // seconds after the shutdown began
   bool stops = false;    // taken: the system stops the server
   double stopAfter = 0;  // seconds after the answer
+  bool hangs = false;    // the command gives no answer in its time (the shutdown program says so)
+  bool stopsBefore = false;  // the system stops the server before the command's answer
+
+  // How the shutdown program ends: taken 0, refused 2, no answer 3.
+  int ProgramStatus() const { return hangs ? gw::kShutdownUnansweredExit : taken ? 0 : gw::kShutdownFailedExit; }
 };
 
 struct History {
@@ -79,8 +89,13 @@ struct History {
     }
     text << "  the system's answers in turn:";
     for (const Answer& a : answers) {
-      text << " " << (a.taken ? "taken" : "refused") << " after " << a.after << " s";
-      if (a.taken) text << (a.stops ? ", stops the server " + Seconds(a.stopAfter) + " later" : ", runs on");
+      text << " " << (a.taken ? "taken" : "refused") << (a.hangs ? " (the command hangs)" : "") << " after " << a.after
+           << " s";
+      if (a.stopsBefore) {
+        text << ", stops the server before the answer";
+      } else if (a.taken) {
+        text << (a.stops ? ", stops the server " + Seconds(a.stopAfter) + " later" : ", runs on");
+      }
       text << ";";
     }
     text << "\n";
@@ -124,12 +139,20 @@ History Generate(std::uint32_t seed) {
   h.length = at + 30;
   const double afters[] = {0, 0.5, 2, 6, 11, 20};
   const double stopAfters[] = {0, 0.5, 1, 3};
+  // The command's hangs and the stops before its answer come from a stream of their own: the
+  // rest of each history stays as it was.
+  SimRandom command(seed * 40503u + 11);
   for (int i = 0; i < 8; ++i) {
     Answer a;
     a.taken = random.Below(3) == 0;
     a.after = afters[random.Below(6)];
     a.stops = random.Below(5) < 3;
     a.stopAfter = stopAfters[random.Below(4)];
+    a.hangs = command.Below(4) == 0;
+    // A system that goes down stops its services, also while the command hangs; behind a refusal
+    // only an administrator stops the server, and seldom. A stop while the command hangs is the
+    // system going down: what the server takes it for, and so the truth here.
+    a.stopsBefore = a.taken ? (a.hangs || command.Below(4) == 0) : !a.hangs && command.Below(6) == 0;
     h.answers.push_back(a);
   }
   return h;
@@ -198,17 +221,19 @@ class ShutdownSequenceRun : public PowerRun {
   }
 
   // The system answers the shutdown under way.
-  void AnswerNow(bool taken) {
+  void AnswerNow(const Answer& answer) {
+    const bool taken = answer.taken;
     if (!gate.WaitForProgram()) {
       Wrong("the shutdown program never started");
       return;
     }
     lastAnswerTaken = taken;  // known here before the server hears it
-    gate.Release(taken ? 0 : 2);
+    gate.Release(answer.ProgramStatus());
     osShutdown.WaitFinished();
     underWay = false;
     answerTimes.push_back(Now());
-    trace.push_back(History::Seconds(Now()) + ": the system " + (taken ? "took" : "refused") + " the shutdown");
+    trace.push_back(History::Seconds(Now()) + ": the system " + (taken ? "took" : "refused") + " the shutdown" +
+                    (answer.hangs ? ", its command hanging" : ""));
     if (taken && history.Armed()) {
       owedSince = Now();
       sentWhenOwed = shutdownsSent;
@@ -227,6 +252,13 @@ class ShutdownSequenceRun : public PowerRun {
     CheckWritten(before, sent);
     trace.push_back(History::Seconds(Now()) + ": the system stops the server; on the way out:" + sent);
     stopped = true;
+  }
+
+  // The system stops the server while the shutdown is under way: the server learns of it at once
+  // and waits for the shutdown's outcome before its way out (the poll goes on meanwhile).
+  void StopComes() {
+    osShutdown.ServerStops();
+    trace.push_back(History::Seconds(Now()) + ": the system stops the server before the command's answer");
   }
 
   void CheckRest(const std::string& when) {
@@ -269,8 +301,9 @@ class ShutdownSequenceRun : public PowerRun {
 
     std::size_t nextAnswer = 0;
     double answerAt = -1;
-    bool answerTaken = false;
+    Answer answer;
     double stopAt = -1;
+    double stopBeforeAt = -1;  // the system's stop while the command has not answered
     double lastEnd = -1;
     for (double t = 0; t < history.length && !stopped; t += kStep) {
       for (const Outage& o : history.outages) {
@@ -292,11 +325,18 @@ class ShutdownSequenceRun : public PowerRun {
           trace.push_back(History::Seconds(t) + ": a client cancels (" + (cancelled ? "cancelled" : "nothing to cancel") + ")");
         }
       }
+      if (stopBeforeAt >= 0 && t >= stopBeforeAt) {
+        stopBeforeAt = -1;
+        StopComes();
+      }
       if (answerAt >= 0 && t >= answerAt) {
         answerAt = -1;
-        AnswerNow(answerTaken);
-        const Answer& given = history.answers[(nextAnswer - 1) % history.answers.size()];
-        if (answerTaken && given.stops) stopAt = t + given.stopAfter;
+        AnswerNow(answer);
+        if (answer.stopsBefore) {
+          StopServer();  // it waited for the outcome, and goes its way out now
+          break;
+        }
+        if (answer.taken && answer.stops) stopAt = t + answer.stopAfter;
       }
       if (stopAt >= 0 && t >= stopAt) {
         StopServer();
@@ -335,16 +375,23 @@ class ShutdownSequenceRun : public PowerRun {
       }
       const Answer& next = history.answers[nextAnswer++ % history.answers.size()];
       underWay = true;
-      answerTaken = next.taken;
+      answer = next;
       if (next.after == 0) {
-        AnswerNow(answerTaken);
-        if (answerTaken && next.stops) {
+        if (next.stopsBefore) StopComes();
+        AnswerNow(answer);
+        if (next.stopsBefore) {
+          StopServer();
+          break;
+        }
+        if (answer.taken && next.stops) {
           stopAt = Now() + next.stopAfter;
           if (next.stopAfter == 0) StopServer();
         }
       } else {
         ASSERT_TRUE(gate.WaitForProgram());  // the shutdown thread has asked; nothing changes under it
         answerAt = Now() + next.after;
+        // Halfway: while the shutdown program waits, or its command runs.
+        if (next.stopsBefore) stopBeforeAt = Rounded(Now() + next.after / 2);
       }
     }
     if (owedSince >= 0 && shutdownsSent == sentWhenOwed) Wrong("the UPS shutdown owed never went out");

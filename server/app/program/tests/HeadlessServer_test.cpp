@@ -76,11 +76,6 @@ std::unique_ptr<gw::test::LoopbackClient> ConnectOnceListening(gw::test::ServerP
   return nullptr;
 }
 
-// The next message from `client` without its "||", or "" when none comes within `limit`.
-std::string NextMessage(gw::test::LoopbackClient& client, std::chrono::seconds limit = std::chrono::seconds(30)) {
-  return client.ReadMessage(limit);
-}
-
 // Reads messages until one begins with `prefix`; "" when none does within the limit.
 std::string MessageStartingWith(gw::test::LoopbackClient& client, const std::string& prefix) {
   return client.ReadMessageStartingWith(prefix, std::chrono::seconds(30));
@@ -179,6 +174,27 @@ TEST_F(HeadlessServer, WithoutServerIniItExitsWithAFailureAndSaysWhy) {
             std::string::npos)
       << server.Output();
   EXPECT_FALSE(fs::exists(m_server + "/fwline"));
+}
+
+// The service manager starts the service again every few seconds while its Server.ini is
+// missing: the reason is said at the first start and not at every one after it (the service's
+// runtime folder keeps what was said); a start by hand, which nobody repeats, says it each time.
+// Nothing is made in the server's folder.
+TEST_F(HeadlessServer, AServiceWithoutServerIniSaysWhyOnceNotAtEveryStart) {
+  gw::test::TempDir run;
+  const std::string line = "Gridwarden Server cannot start: there is no readable Server.ini in " +
+                           fs::canonical(m_server).string();
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE("the service's start " + std::to_string(start));
+    gw::test::ServerProcess server(m_server, {"--headless"}, GWSERVER_PATH, {"RUNTIME_DIRECTORY=" + run.Path()});
+    EXPECT_EQ(server.WaitForExit(), 1);
+    EXPECT_EQ(server.Output().find(line) != std::string::npos, start == 1) << server.Output();
+  }
+  gw::test::ServerProcess byHand(m_server, {"--headless"}, GWSERVER_PATH, {"RUNTIME_DIRECTORY="});
+  EXPECT_EQ(byHand.WaitForExit(), 1);
+  EXPECT_NE(byHand.Output().find(line), std::string::npos) << byHand.Output();
+  EXPECT_FALSE(fs::exists(m_server + "/GwardServer.refused"));
+  EXPECT_FALSE(fs::exists(m_server + "/GwardServer.lock"));
 }
 
 // How the installation's server is started: the unit gives the service a runtime folder of its

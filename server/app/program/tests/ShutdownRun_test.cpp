@@ -5,6 +5,7 @@
 // (EndToEndSupport.h), and the test main shadows the machine's own commands on PATH.
 #include "EndToEndSupport.h"
 #include "ServerProcess.h"
+#include "ServiceManagerStandIn.h"
 #include "SimulatedUpsProcess.h"
 
 #include "TestSupport.h"
@@ -27,6 +28,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using gw::test::MonitorClient;
 using gw::test::ServerProcess;
 
@@ -62,9 +64,16 @@ class ShutdownRun : public ::testing::Test {
     m_install.WriteSettings(m_driver, m_ups.Port(), m_pollMilliseconds);
     ASSERT_TRUE(gw::WriteAuthFile(m_install.ServerDirectory() + "/AuthFile.dat",
                                   {gw::MakeAuthLine("operator", "battery backup", gw::scram::kMinIterations)}));
-    m_server = std::make_unique<ServerProcess>(m_install.ServerDirectory());
-    const int port = gw::test::ClientPort(*m_server);
-    ASSERT_GT(port, 0) << m_server->Output();
+    ServerProcess* server = nullptr;
+    if (m_service) {
+      m_service->Start();
+      server = m_service->Current();
+    } else {
+      m_server = std::make_unique<ServerProcess>(m_install.ServerDirectory());
+      server = m_server.get();
+    }
+    const int port = gw::test::ClientPort(*server);
+    ASSERT_GT(port, 0) << server->Output();
     m_monitor = std::make_unique<MonitorClient>(port);
     ASSERT_TRUE(m_monitor->Connected());
     ASSERT_EQ(m_monitor->Hello(), "101,10,1,0");
@@ -165,6 +174,8 @@ class ShutdownRun : public ::testing::Test {
   gw::test::TestInstallation m_install;
   gw::test::SimulatedUpsProcess m_ups;
   std::unique_ptr<ServerProcess> m_server;
+  // Set before Start: the server runs as its unit's service, under a stand-in for the manager.
+  std::unique_ptr<gw::test::ServiceManagerStandIn> m_service;
   std::unique_ptr<MonitorClient> m_monitor;
 };
 
@@ -329,6 +340,63 @@ TEST_F(ShutdownRun, AStopAsTheSystemTakesTheShutdownStillSendsTheUpsShutdown) {
   EXPECT_NE(events.find(",0,1.0,5,Operating system shutdown initiated\r\n"), std::string::npos) << events;
   ExpectMachineUntouched();
 }
+
+// The server runs as its unit's service, the real shutdown program beside it, and the shutdown
+// command starts the system's stop of the services as a power-off does: the stop comes while the
+// command still runs, and reaches every process of the service as the unit's KillMode says. The
+// command answers after the stop (the power-off was taken), or hangs past the time its answer is
+// waited for: either way the system is going down, and the UPS's shutdown goes out on the
+// server's way out.
+class StopDuringTheShutdownCommand : public ShutdownRun, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    fs::remove(m_install.File("install/Server/gwsd"));
+    fs::create_symlink(GWSD_PATH, m_install.File("install/Server/gwsd"));
+    fs::create_directories(m_install.File("proc"));
+    const std::string script = m_install.File("goes-down.sh");
+    std::ofstream(script) << "echo $$ > \"$1/command-started\"\n"
+                             "# The stop of the services begins; the answer comes once the stop has been sent.\n"
+                             "i=0; while [ ! -e \"$1/stop-sent\" ] && [ $i -lt 3000 ]; do /bin/sleep 0.02; i=$((i + 1)); done\n"
+                             "if [ \"$2\" = hang ]; then i=0; while [ $i -lt 3000 ]; do /bin/sleep 0.02; i=$((i + 1)); done; fi\n"
+                             "exit 0\n";
+    ASSERT_TRUE(gw::ProfileWriteString("Gridwarden", "ShutdownCommand", "/bin/sh " + script + " " + m_install.File("") +
+                                                                            " " + (GetParam() ? "hang" : "answer")));
+    m_service = std::make_unique<gw::test::ServiceManagerStandIn>(
+        gw::test::UnitRules(gw::test::ReadWholeFile(GW_SERVER_UNIT_PATH)), m_install.ServerDirectory(), GWSERVER_PATH,
+        std::vector<std::string>{"GWSD_TEST_WAIT_MS=0", "GWSD_TEST_ANSWER_WAIT_MS=1500",
+                                 "GWSD_TEST_SIGNAL_LOG=" + m_install.File("signals.log"),
+                                 "GRIDWARDEN_PROC_ROOT=" + m_install.File("proc")});
+  }
+};
+
+TEST_P(StopDuringTheShutdownCommand, TheUpsShutdownStillFollows) {
+  ASSERT_NO_FATAL_FAILURE(Start(10, 60));
+  ASSERT_NO_FATAL_FAILURE(CountdownReachesTheLastTick());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // a hang guard only
+  while (!fs::exists(m_install.File("command-started")) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(fs::exists(m_install.File("command-started"))) << m_service->Output();
+  m_service->BeginStop();
+  std::ofstream(m_install.File("stop-sent")) << "";
+  EXPECT_EQ(m_service->FinishStop(), 0) << m_service->Output();
+  EXPECT_NE(m_ups.Command("status").find(" shutdown=1 "), std::string::npos)
+      << "the UPS's shutdown never went out\n" << m_service->Output();
+  const std::string events = m_install.EventLog("q1line");
+  EXPECT_EQ(events.find("System shutdown failed"), std::string::npos) << events;
+  EXPECT_NE(events.find(",Gridwarden stopped\r\n"), std::string::npos) << events;
+  if (GetParam()) {
+    EXPECT_NE(m_service->Output().find("gwsd: the shutdown command gave no answer within 2 s; it was ended"),
+              std::string::npos)
+        << m_service->Output();
+  }
+  ExpectMachineUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(Command, StopDuringTheShutdownCommand, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "hangs" : "answers_after_the_stop");
+                         });
 
 // The battery recovers, or a client cancels, at 5 seconds left: nothing has gone to the UPS, so
 // nothing is to be taken back, and the machine runs on. A Q1 unit that answers no control, at the
