@@ -5,6 +5,7 @@
 #include "client/app/ClientTexts.h"
 #include "client/app/KeepAliveTimer.h"
 #include "client/app/LinkWatch.h"
+#include "client/app/LoginPromptTexts.h"
 #include "client/app/LoginSession.h"
 #include "client/app/MainWindowView.h"
 #include "client/app/MessageBoxTexts.h"
@@ -198,6 +199,35 @@ void CApplication::Disconnect(bool sendLeaveNotice) {
   m_login.reset();  // an exchange belongs to its connection
   ++m_loginSerial;
   RefreshTitle();
+}
+
+gw::SystemChoice::Dialogs CApplication::DialogsOnPick(const std::string& systemName, std::int32_t port) {
+  return gw::SystemChoice::DialogsOnPick({SystemName(), m_nPort}, {systemName, port}, OpenDialogTable.AnyOpen(),
+                                         OpenDialogTable.AnyHoldsTyping());
+}
+
+bool CApplication::ConnectPicked(const std::string& systemName, std::int32_t port) {
+  const bool keep = DialogsOnPick(systemName, port) == gw::SystemChoice::Dialogs::Keep;
+  const bool wasLoggedIn = m_bLoggedIn;
+  m_loginAgain = false;
+  LogOut();
+  // Connect runs the windows while it waits: the login state is told before.
+  OpenDialogTable.EnableLoginControls(0);
+  const bool connected = Connect(systemName, port);
+  if (!connected) return false;
+  if (!keep) {
+    // Nothing of the system left stays open over the one connected.
+    CloseAllDialogs();
+    return true;
+  }
+  m_loginAgain = wasLoggedIn && OpenDialogTable.FirstLoginSlotOpen() != 0;
+  return true;
+}
+
+void CApplication::AskLoginAgain() {
+  if (!std::exchange(m_loginAgain, false) || m_bLoggedIn || !m_hooks.loginPrompt) return;
+  const char* message = gw::LoginPromptOfSlot(OpenDialogTable.FirstLoginSlotOpen());
+  if (message) m_hooks.loginPrompt(gw::TranslateClientText(message));
 }
 
 bool CApplication::OpenLocalLink() {

@@ -95,6 +95,15 @@ class CApplication : public CApplicationBase {
   // Drops the current link, first sending "103" when `sendLeaveNotice`; marks the link down and
   // refreshes the title.
   void Disconnect(bool sendLeaveNotice);
+  // What becomes of the open dialogs when the user picks `systemName` on `port` in Select System
+  // (SystemChoice::DialogsOnPick): they belong to the system last connected.
+  gw::SystemChoice::Dialogs DialogsOnPick(const std::string& systemName, std::int32_t port);
+  // Select System's connection to the system picked, once the user has agreed to what becomes of
+  // the open dialogs: logs out, connects, then closes the open dialogs when another system was
+  // connected. Dialogs kept for the same system are told that the new connection has no login
+  // yet; when the user was logged in, the Log In prompt of the first of them asks for the login
+  // again once the server's definitions are in. Connect's result.
+  bool ConnectPicked(const std::string& systemName, std::int32_t port);
   // Local mode: opens the shared-memory blocks, names this computer the current system, says
   // hello and starts the poll timer. False when a block could not be had.
   bool OpenLocalLink();
@@ -272,6 +281,9 @@ class CApplication : public CApplicationBase {
   // Connect; `loginFirst`: no hello until a login is accepted on the new connection.
   bool ConnectLink(const std::string& systemName, std::int32_t port, bool loginFirst);
   void RefreshTitle();
+  // After the definitions of a connection made again to the same system: the kept dialogs'
+  // Log In prompt, when ConnectPicked asked for one.
+  void AskLoginAgain();
   void ShowInfo(QWidget* owner, const std::string& text, const std::string& caption, unsigned style);
 
   static CNotifyObject& LoginNotifier();
@@ -305,6 +317,7 @@ class CApplication : public CApplicationBase {
   bool m_variableDefinitions = false;  // reply 204 has arrived
   bool m_eventDefinitions = false;     // reply 401 has arrived
 
+  bool m_loginAgain = false;  // the dialogs kept across a new connection ask for the login again
   std::shared_ptr<gw::LoginSession> m_login;  // the login under way; a proof worker shares it
   std::thread m_loginWorker;
   std::uint32_t m_loginSerial = 0;

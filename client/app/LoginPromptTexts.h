@@ -3,6 +3,7 @@
 // in every language in the prompt's message line.
 #pragma once
 
+#include "client/app/DialogSlots.h"
 #include "client/app/Registration.h"
 
 #include <array>
@@ -27,6 +28,20 @@ inline constexpr char kScheduleLoginPrompt[] =
     "able to view the current schedule";
 // After the server refused a name and password.
 inline constexpr char kRefusedLoginPrompt[] = "Your attempt to log in was unsuccessful, please try again";
+
+// The message a dialog's own prompt opens with, by the dialog's slot; null for a dialog that
+// needs no login.
+inline const char* LoginPromptOfSlot(int slot) {
+  switch (slot) {
+    case SLOT_THRESHOLD: return kThresholdsLoginPrompt;
+    case SLOT_LOG_SETUP: return kLogSetupLoginPrompt;
+    case SLOT_EXECUTE_COMMAND: return kExecuteCommandLoginPrompt;
+    case SLOT_EVENT_MANAGER: return kEventManagerLoginPrompt;
+    case SLOT_RECIPIENT: return kRecipientsLoginPrompt;
+    case SLOT_SCHEDULE: return kScheduleLoginPrompt;
+    default: return nullptr;
+  }
+}
 
 // Every message above, and the one of a server without room for another monitoring client.
 inline constexpr std::array<const char*, 8> kLoginPromptMessages = {

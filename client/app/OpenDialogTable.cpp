@@ -1,5 +1,6 @@
 #include "OpenDialogTable.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace gw {
@@ -15,8 +16,8 @@ const std::vector<int>& OpenDialogTable::CloseOrder() {
 }
 
 const std::vector<int>& OpenDialogTable::LoginOrder() {
-  static const std::vector<int> order{SLOT_LOG_SETUP, SLOT_EXECUTE_COMMAND, SLOT_SCHEDULE,
-                                      SLOT_EVENT_MANAGER, SLOT_RECIPIENT, SLOT_THRESHOLD};
+  static const std::vector<int> order{SLOT_LOG_SETUP,     SLOT_EXECUTE_COMMAND, SLOT_SCHEDULE,
+                                      SLOT_EVENT_MANAGER, SLOT_RECIPIENT,       SLOT_THRESHOLD, SLOT_ADD_ACTION};
   return order;
 }
 
@@ -63,6 +64,21 @@ void OpenDialogTable::CloseAll() {
     // Looked up afresh each time: closing one dialog may close (and take out) another.
     if (OpenDialog* dialog = Get(slot)) dialog->CloseOpenDialog(2);
   }
+}
+
+bool OpenDialogTable::AnyOpen() const {
+  return std::any_of(m_slots.begin(), m_slots.end(), [](const OpenDialog* dialog) { return dialog != nullptr; });
+}
+
+bool OpenDialogTable::AnyHoldsTyping() const {
+  return std::any_of(m_slots.begin(), m_slots.end(), [](OpenDialog* dialog) { return dialog && dialog->HoldsTyping(); });
+}
+
+int OpenDialogTable::FirstLoginSlotOpen() const {
+  for (int slot : LoginOrder()) {
+    if (Get(slot)) return slot;
+  }
+  return 0;
 }
 
 void OpenDialogTable::EnableLoginControls(int enable) {

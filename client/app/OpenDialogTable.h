@@ -35,6 +35,9 @@ class OpenDialog {
     static_cast<void>(body);
     return false;
   }
+  // Whether the dialog holds something the user typed or chose that closing it would lose (not
+  // sent, not stored). A dialog that only shows what it was sent holds nothing.
+  virtual bool HoldsTyping() { return false; }
 };
 
 class OpenDialogTable {
@@ -45,7 +48,8 @@ class OpenDialogTable {
 
   // The order in which every open dialog is ended: 12, 13, 8, 11, 10, 9, 7, then 14 to 29.
   static const std::vector<int>& CloseOrder();
-  // The dialogs whose controls follow the login, in the order they are told: 13, 9, 12, 11, 7, 15.
+  // The dialogs whose controls follow the login, in the order they are told: 13, 9, 12, 11, 7, 15,
+  // 25.
   static const std::vector<int>& LoginOrder();
 
   // Puts `dialog` into `slot` (7..29), replacing what stood there; false for another slot.
@@ -73,6 +77,11 @@ class OpenDialogTable {
   // Ends the running retrieval first (its owner is among the dialogs), then every open dialog
   // with 2 in CloseOrder. A dialog that its closing takes out of the table is not asked twice.
   void CloseAll();
+  // Whether any dialog stands in a slot; whether any of them holds the user's typing.
+  bool AnyOpen() const;
+  bool AnyHoldsTyping() const;
+  // The first open dialog of LoginOrder, 0 when none is open.
+  int FirstLoginSlotOpen() const;
   // Tells each open dialog of LoginOrder the login state.
   void EnableLoginControls(int enable);
   // Hands a reply to the dialog in `slot`; false when none stands there or it takes no such

@@ -88,6 +88,7 @@ void CApplication::RunPass() {
   if (m_variableDefinitions && m_eventDefinitions && m_bFirstData) {
     m_bFirstData = false;  // before the hook: its modal loop may bring a nested pass
     if (m_hooks.firstData) m_hooks.firstData();
+    AskLoginAgain();
   }
 }
 

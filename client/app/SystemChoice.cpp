@@ -1,5 +1,8 @@
 #include "client/app/SystemChoice.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace gw {
 
 SystemChoice::Connection SystemChoice::Connecting() {
@@ -19,6 +22,18 @@ SystemChoice::Request SystemChoice::RequestSelectSystem() {
   if (!m_selectOpen) return Request::Open;
   m_selectFor = m_current;
   return Request::BringForward;
+}
+
+bool SystemChoice::SameSystem(System a, System b) {
+  const auto same = [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  };
+  return a.port == b.port && std::equal(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(), same);
+}
+
+SystemChoice::Dialogs SystemChoice::DialogsOnPick(System openFor, System picked, bool anyOpen, bool typed) {
+  if (SameSystem(openFor, picked)) return Dialogs::Keep;
+  return anyOpen && typed ? Dialogs::Ask : Dialogs::Close;
 }
 
 }  // namespace gw

@@ -12,11 +12,17 @@
 //   last connected) for: when a later connection works, its answer neither drops nor replaces
 //   that connection, nor ends the client.
 //
+// - A lost link is the client's state, not the user's: the open dialogs, and what was typed in
+//   them, stay across a loss and across a connection made again to the same system (their
+//   replies and requests then go to it). They are closed only when the user picks another
+//   system, and when something typed in them would go, the user is asked first.
+//
 // CApplication owns one and tells it of each connection attempt and of the end; the Select
 // System dialog and the program's hooks ask it. No Qt; GUI thread only.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace gw {
 
@@ -75,6 +81,24 @@ class SystemChoice {
   static bool EndsClientAfterOffer(Offered how, bool currentWorks) {
     return how == Offered::Left && !currentWorks;
   }
+
+  // --- The open dialogs when a system is picked --------------------------------------------
+  // A system as Select System names it: the name (a host name or an address) and its port.
+  struct System {
+    std::string_view name;
+    std::int32_t port = 0;
+  };
+  // The same server: the names equal regardless of letter case (host names are), the same port.
+  static bool SameSystem(System a, System b);
+  enum class Dialogs {
+    Keep,   // the same system: they stay and go on with the new connection
+    Close,  // another system, and nothing typed would be lost: closed once it is connected
+    Ask,    // another system, and something typed would be lost: asked first
+  };
+  // What becomes of the open dialogs when the user picks `picked` while they belong to
+  // `openFor` (the system last connected); `typed`: one of them holds what the user typed and
+  // has not sent.
+  static Dialogs DialogsOnPick(System openFor, System picked, bool anyOpen, bool typed);
 
  private:
   Connection m_current = 0;

@@ -122,6 +122,8 @@ MResult CAddActionDlg::OnInitDialog(QWidget*, void*) {
   return 0;
 }
 
+void CAddActionDlg::EnableControls(int enable) { EnableWindow(m_hwndAdd, enable != 0); }
+
 MResult CAddActionDlg::OnControl(std::uint16_t controlId, std::uint16_t code, MParam mp2) {
   if (code == SPBN_CHANGE && (controlId == kHourSpin || controlId == kMinuteSpin)) {
     const bool hour = controlId == kHourSpin;

@@ -7,7 +7,7 @@
 // arrives. What it decides lives in AddActionModel. Stands in slot 25 while its window exists.
 //
 // Modal: the Schedule Command dialog makes one on its stack and calls Run. Without a login
-// "Add" stays disabled. GUI thread only.
+// "Add" stays disabled until the login reply. GUI thread only.
 #pragma once
 
 #include "client/app/OpenDialogTable.h"
@@ -35,6 +35,10 @@ class CAddActionDlg : public CDialog, public gw::OpenDialog {
   virtual void DataExchange(int toMembers);
 
   void CloseOpenDialog(int result) override { EndDialog(result); }
+  // "Add" follows the login (a new connection has none until the user logs in again).
+  void EnableControls(int enable) override;
+  // The action being put together is the user's until it is added or cancelled.
+  bool HoldsTyping() override { return true; }
 
  private:
   void OnAdd();

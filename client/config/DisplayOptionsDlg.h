@@ -27,6 +27,9 @@ class CDisplayOptionsDlg : public CDialog, public gw::OpenDialog {
   virtual void OnCancel();
 
   void CloseOpenDialog(int result) override { EndDialog(result); }
+  // Whatever its fields hold may be the user's, not yet sent or stored: it is never closed
+  // unasked.
+  bool HoldsTyping() override { return true; }
 
  private:
   void SaveOptions(const gw::DisplayOptions& chosen);

@@ -48,6 +48,8 @@ class CEventManagerDlg : public CDialog, public gw::OpenDialog {
   // Slot 11's part: replies 510, 515 and 550 reach the dialog; closing ends it.
   bool OnReply(int code, std::string_view body) override;
   void CloseOpenDialog(int result) override { EndDialog(result); }
+  // Changes not yet applied, also while no login lets them be applied.
+  bool HoldsTyping() override { return m_pending; }
 
   // For the recipient dialog: the names of the recipient list as it stood when it was opened,
   // and the recipient it picked.

@@ -27,6 +27,9 @@ class CExecuteCommandDlg : public CDialog, public gw::OpenDialog {
 
   void EnableControls(int enable) override;
   void CloseOpenDialog(int result) override { EndDialog(result); }
+  // Whatever its fields hold may be the user's, not yet sent or stored: it is never closed
+  // unasked.
+  bool HoldsTyping() override { return true; }
 
   // The entries of the command list; -1 when it has none.
   int FillCommandList();

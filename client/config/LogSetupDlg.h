@@ -35,6 +35,9 @@ class CLogSetupDlg : public CDialog, public gw::OpenDialog {
   void EnableControls(int enable) override;
   bool OnReply(int code, std::string_view body) override;
   void CloseOpenDialog(int result) override { EndDialog(result); }
+  // Whatever its fields hold may be the user's, not yet sent or stored: it is never closed
+  // unasked.
+  bool HoldsTyping() override { return true; }
 
   const gw::LogSetupModel& Model() const { return m_model; }
 

@@ -24,6 +24,9 @@ class CMinMaxDlg : public CDialog, public gw::OpenDialog {
   virtual void OnOK();
 
   void CloseOpenDialog(int result) override { EndDialog(result); }
+  // Whatever its fields hold may be the user's, not yet sent or stored: it is never closed
+  // unasked.
+  bool HoldsTyping() override { return true; }
 
  private:
   // Stores `range` as the meter's own (null: back to the server's range), writes the meter's

@@ -36,6 +36,9 @@ class CRecipientDlg : public CDialog, public gw::OpenDialog {
   void EnableControls(int enable) override;
   bool OnReply(int code, std::string_view body) override;
   void CloseOpenDialog(int result) override { EndDialog(result); }
+  // Whatever its fields hold may be the user's, not yet sent or stored: it is never closed
+  // unasked.
+  bool HoldsTyping() override { return true; }
 
   const gw::RecipientModel& Model() const { return m_model; }
 

@@ -158,6 +158,11 @@ void CThresholdDlg::OnOK() {
   EndDialog(DID_OK);
 }
 
+bool CThresholdDlg::HoldsTyping() {
+  DataExchange(1);  // what the fields show now
+  return m_model.Edited();
+}
+
 int CThresholdDlg::OnThresholdReply(std::string_view body) {
   if (!m_model.OnReply(body)) return 0;
   DataExchange(0);

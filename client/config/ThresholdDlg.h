@@ -42,6 +42,7 @@ class CThresholdDlg : public CDialog, public gw::OpenDialog {
   void EnableControls(int enable) override;
   bool OnReply(int code, std::string_view body) override { return code == 221 && OnThresholdReply(body) == 1; }
   void CloseOpenDialog(int result) override { EndDialog(result); }
+  bool HoldsTyping() override;
 
   const gw::ThresholdModel& Model() const { return m_model; }
   const CGauge& Sample() const { return m_sample; }

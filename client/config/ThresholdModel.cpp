@@ -195,6 +195,8 @@ int ThresholdModel::FieldLimit(int id) const {
   return std::max(kThresholdFieldLimit, static_cast<int>(m_shown[Slot(id)].size()));
 }
 
+bool ThresholdModel::Edited() const { return m_chosen || m_texts != m_shown; }
+
 std::optional<ThresholdRefusal> ThresholdModel::Check() const {
   static const char* const kEmptyText[] = {
       "Please enter a value for threshold zone 1", "Please enter a value for threshold zone 2",

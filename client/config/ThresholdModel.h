@@ -86,6 +86,10 @@ class ThresholdModel {
   // The field's character limit: 6, or the length of a longer received bound so that it shows whole.
   int FieldLimit(int id) const;
 
+  // Whether the user changed anything since the record arrived (a layout picked, a bound typed):
+  // what OK would send and closing would lose.
+  bool Edited() const;
+
   // The checks of OK, in field order; nullopt when every field of the layout passes.
   std::optional<ThresholdRefusal> Check() const;
   // The request 221 for the layout shown; empty when nothing is to be sent (no record yet, or an

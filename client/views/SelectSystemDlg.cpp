@@ -55,7 +55,6 @@ CSelectSystemDlg::CSelectSystemDlg(QWidget* owner) : m_pApp(CApplication::Instan
     }
     m_strSystem = m_pApp->SystemName();
     m_nPort = m_pApp->m_nPort;
-    m_pApp->CloseAllDialogs();
   }
   Create(IDD_SELECT_SYSTEM, nullptr, owner);
 }
@@ -143,12 +142,19 @@ void CSelectSystemDlg::OnConnect() {
       return;
     case ConnectPlan::Step::Connect: break;
   }
+  // The open dialogs stay for the system they belong to; typing that another system would close
+  // is not thrown away unasked.
+  if (m_pApp && m_pApp->DialogsOnPick(plan.system, plan.port) == SystemChoice::Dialogs::Ask &&
+      ShowClientMessage(m_hWnd, kLoseTypingQuestionText, MB_YESNO | MB_QUERY | MB_DEFBUTTON2 | MB_MOVEABLE, false) !=
+          MBID_YES) {
+    ChooseAgain();
+    return;
+  }
   m_strSystem = plan.system;
   m_nPort = plan.port;
   bool connected = false;
   if (m_pApp) {
-    m_pApp->LogOut();
-    connected = m_pApp->Connect(m_strSystem, m_nPort);
+    connected = m_pApp->ConnectPicked(m_strSystem, m_nPort);
     if (g_open == this) m_pApp->Choice().SelectSystemConnected();
     if (m_pApp->m_pMainDlg) SetClientWindowTitle(m_pApp->m_pMainDlg->Handle());
   }

@@ -1,8 +1,9 @@
 // Select System (dialog 173): picks a server system (typed, or from client.ini's [System List],
 // which the System List button edits) and connects to it. Opened when the first connection at
-// start fails, when the server is lost, and from the menu. While it is open every other open
-// dialog has been closed and the keep-alive is off; its destructor gives the keep-alive its
-// state back. Process returns 1 when it connected; anything else means no system was chosen.
+// start fails, when the server is lost, and from the menu. While it is open the keep-alive is
+// off; its destructor gives the keep-alive its state back. The other open dialogs stay open with
+// what was typed in them: they stay when the system picked is theirs, and close once another is
+// connected, after a question when typing would be lost (CApplication::DialogsOnPick). Process returns 1 when it connected; anything else means no system was chosen.
 // There is one at a time: open it through Offer, which brings the open one forward instead of
 // making a second. It answers only for the connection it was opened for (SystemChoice.h): once a
 // later connection works, its OK, Cancel or Escape closes it and changes nothing else.

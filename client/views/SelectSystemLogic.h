@@ -41,6 +41,12 @@ inline constexpr const char* kSpecifySystemText = "Please specify a system with 
 inline constexpr const char* kExitQuestionText =
     "You are not connected with any systems.  Do you wish to exit Gridwarden?";
 
+// Asked before another system is connected while an open dialog holds what the user typed and
+// has not sent: Yes connects and closes the dialogs, No goes back to choosing.
+inline constexpr const char* kLoseTypingQuestionText =
+    "What you have typed in the open windows has not been sent and will be lost.  Do you wish to connect to "
+    "another system?";
+
 // Cancel: with a connection the dialog closes with 2; without one the user is asked whether to
 // end the client (Yes ends it, No keeps the dialog open and the user chooses again, as after a
 // failed connection).

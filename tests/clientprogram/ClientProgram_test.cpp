@@ -10,22 +10,28 @@
 #include "TestSupport.h"
 #include "client/app/Application.h"
 #include "client/app/KeepAliveTimer.h"
+#include "client/app/LoginPromptTexts.h"
 #include "client/app/MainMenu.h"
+#include "client/app/OpenDialogTable.h"
 #include "client/app/StartChecks.h"
 #include "client/app/Translate.h"
+#include "client/config/AddActionModel.h"
 #include "client/config/ClientSettings.h"
+#include "client/config/EventManagerDlg.h"
 #include "client/config/IniFile.h"
 #include "client/framework/ClientState.h"
 #include "client/framework/Gauge.h"
 #include "client/framework/MonthCalendar.h"
 #include "client/framework/MonitorStatusBar.h"
 #include "client/framework/StatusBar.h"
+#include "client/views/ClientViewHost.h"
 #include "client/views/MainDlg.h"
 #include "client/views/SelectSystemLogic.h"
 #include "common/TranslateText.h"
 #include "platform/DirtyShutdownState.h"
 #include "platform/Profile.h"
 #include "platform/SingleInstance.h"
+#include "platform/gui/Controls.h"
 #include "platform/gui/ListControls.h"
 #include "platform/gui/Menu.h"
 #include "platform/gui/Window.h"
@@ -33,8 +39,12 @@
 #include "server/service/tests/LoopbackClient.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QDir>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -50,6 +60,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace gw::test {
@@ -193,6 +204,15 @@ class ClientProgram : public ::testing::Test {
   }
 
   std::string Ini() const { return m_dir.Read("client.ini"); }
+
+  // The next message box waits, as a box on screen does, until `release` is set: `held` meanwhile.
+  void HoldNextBox(bool& held, const bool& release) {
+    boxes.OnNextBox([&held, &release](const MessageBoxRequest&) {
+      held = true;
+      PumpUntil([&] { return release; }, 120000);
+      held = false;
+    });
+  }
 
   // The status bar's icons of the link, the login and the UPS shown now, each as its number and
   // hover text (the new-alarms icon, 11, stands apart).
@@ -838,13 +858,7 @@ TEST_P(ServerLossOrders, OneLossOneSelectSystemAndTheWorkingConnectionStays) {
 
   // "The server has exited" waits, as a box on screen does, until the script answers it.
   bool held = false, release = false;
-  if (withBox) {
-    boxes.OnNextBox([&](const MessageBoxRequest&) {
-      held = true;
-      PumpUntil([&] { return release; }, 120000);
-      held = false;
-    });
-  }
+  if (withBox) HoldNextBox(held, release);
 
   // Every Select System that comes up, and whether one did while the box waited.
   std::vector<QPointer<QWidget>> selects;
@@ -1039,6 +1053,432 @@ INSTANTIATE_TEST_SUITE_P(
                       LossCase{Loss::Silent, Order::BoxThenMenuThenConnect}, LossCase{Loss::Silent, Order::BoxThenEscapeYes},
                       LossCase{Loss::Silent, Order::MenuFirstConnectWhileBoxWaits}),
     LossCaseName);
+
+}  // namespace
+}  // namespace gw::test
+
+namespace gw::test {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// A lost link is the client's state, not the user's. A dialog open with what the user typed in
+// it (Thresholds with a new Maximum, Event Manager with a box ticked, Schedule Command with Add
+// Action filled in) stays open with it while the server is killed, stopped or silenced, while the
+// loss is told and while Select System waits; when the same server is back and the user picks
+// it, the client asks for the login again, and the dialog sends what was typed to that server.
+// Picking another system closes the dialog, after a question when something typed would be lost.
+
+enum class Typed {
+  ThresholdMaximum,  // Thresholds of Output Load: its Maximum (the upper bound) 100 -> 95
+  EventBroadcast,    // Event Manager: the first event's Broadcast box changed
+  AddAction,         // Schedule Command with Add Action: a weekly Battery Test at 09:00
+};
+
+struct KeptCase {
+  Loss loss;
+  Typed typed;
+};
+
+std::string KeptCaseName(const ::testing::TestParamInfo<KeptCase>& info) {
+  static const char* const losses[] = {"Killed", "Stopped", "Silent"};
+  static const char* const typed[] = {"ThresholdMaximum", "EventBroadcast", "AddAction"};
+  return std::string(losses[static_cast<int>(info.param.loss)]) + "_" + typed[static_cast<int>(info.param.typed)];
+}
+
+// The offscreen screen as a user sees it: the main window, then every other window shown over it.
+void SaveScreen(QWidget* main, const std::string& name) {
+  QImage screen(1024, 768, QImage::Format_RGB32);
+  screen.fill(QColor(0, 96, 128));
+  QPainter painter(&screen);
+  std::vector<QWidget*> windows{main};
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w != main && IsWindow(w) && w->isVisible()) windows.push_back(w);
+  }
+  for (QWidget* w : windows) {
+    if (w && w->isVisible()) painter.drawPixmap(w->geometry().topLeft(), w->grab());
+  }
+  painter.end();
+  QDir().mkpath(QStringLiteral("test-pictures"));
+  EXPECT_TRUE(screen.save(QString::fromStdString("test-pictures/" + name + ".png")));
+}
+
+class DialogsAcrossLoss : public ClientProgram {
+ protected:
+  void SetUp() override {
+    ClientProgram::SetUp();
+    static_cast<void>(RegisterCalendarClasses());  // as the program's main does
+  }
+  void TearDown() override {
+    SetScheduleClock({});
+    ClientProgram::TearDown();
+  }
+
+  // The server as it was, on the same port: what a restarted server or a resumed one is.
+  void RestartServer() {
+    m_dir.Write("Server.ini", "[Driver]\r\nDriverFile=q1line\r\n\r\n[Application]\r\nListeningPort=" +
+                                  std::to_string(port) + "\r\n\r\n[Communications]\r\nPort=" + ups->Port() +
+                                  "\r\nPollInterval=200\r\n\r\n");
+    std::filesystem::copy_file(m_dir.File("Server.ini"), install.ServerDirectory() + "/Server.ini",
+                               std::filesystem::copy_options::overwrite_existing);
+    // The connections the server left keep its port in TIME-WAIT for a minute, and this system's
+    // kernel refuses the port to a new listener meanwhile, SO_REUSEADDR or not: a server that
+    // could not listen (it serves shared memory then) is ended and started again, within a hang
+    // guard.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+    for (;;) {
+      server = std::make_unique<ServerProcess>(install.ServerDirectory());
+      if (ClientPort(*server) == port) return;
+      if (std::chrono::steady_clock::now() > until) break;
+      server->Stop(SIGTERM);
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    ADD_FAILURE() << "the server could not listen on its port again: " << server->Output();
+  }
+
+  // The server's driver configuration, where thresholds, event actions and the schedule are kept.
+  std::string Configuration() const { return ReadWholeFile(install.ServerDirectory() + "/q1line/q1line.DRC"); }
+
+  int Variable(const std::string& name) const {
+    const VariableTable& v = app->Tables().variables;
+    for (int i = 0; i < v.Count; ++i) {
+      if (v.Variables[static_cast<std::size_t>(i)].Name == name) return i;
+    }
+    ADD_FAILURE() << "no variable " << name;
+    return 0;
+  }
+
+  // Runs the client through `runner`'s steps; whatever is left once they are over (or one
+  // failed) is tidied from whichever loop runs then: `release` lets a held box go, Select System
+  // is left with Yes, then the client ends. `atEnd` runs while the windows still show. Whether
+  // the steps finished, and the client's exit code.
+  struct Ran {
+    bool finished = false;
+    int code = -1;
+  };
+  Ran RunSteps(StepRunner& runner, QPointer<QWidget>& mainWindow, const std::function<bool()>& held,
+               const std::function<void()>& release, const std::function<void(QWidget* main)>& atEnd) {
+    Ran ran;
+    ran.code = RunClient({"/SYSTEM=127.0.0.1", "/PORT=" + std::to_string(port)}, [&](QWidget* main) {
+      mainWindow = main;
+      PictureOnFailure picture([main] { return main; });
+      QTimer tidy;
+      QObject::connect(&tidy, &QTimer::timeout, [&] {
+        if (!runner.Finished()) return;
+        release();
+        if (QWidget* open = FindDialog(173)) {
+          boxes.QueueAnswer(MBID_YES);
+          PostMsg(open, WM_COMMAND, MpFrom2Short(DID_CANCEL, 0), MpFrom2Short(CMDSRC_OTHER, 0));
+        } else if (!held() && mainWindow && mainWindow->isVisible()) {
+          Menu(mainWindow, IDM_EXIT);
+        }
+      });
+      tidy.start(50);
+      runner.Start();
+      ran.finished = PumpUntil([&] { return runner.Finished(); }, 280000);
+      atEnd(main);
+      PumpUntil([&] { return !held() && (!mainWindow || !mainWindow->isVisible()); }, 60000);
+    });
+    return ran;
+  }
+
+  // Log In from the menu with the server's user.
+  void LogInFromMenu(QWidget* main) {
+    WhenDialogShown(168, [](QWidget* login) {
+      SetText(login, 226, "admin");
+      SetText(login, 246, "secret");
+      EXPECT_TRUE(Click(login, 1));
+    });
+    Menu(main, IDM_LOG_IN);
+  }
+};
+
+// The dialog of each case: its template, how it is opened, when it can be typed into, the typing,
+// what shows the typing is still there, the control that sends it, and the server's side of it.
+struct TypedDialog {
+  int id = 0;
+  std::function<void(QWidget* main)> open;
+  std::function<bool(QWidget* d)> ready;
+  std::function<void(QWidget* d)> type;
+  std::function<std::string(QWidget* d)> shown;  // what the dialog shows of the typing
+  std::string expectedShown;
+  int send = 0;  // the button that sends it; enabled once logged in again
+  std::function<bool()> onServer;
+  std::function<std::string()> serverSide;  // for the failure message
+};
+
+class DialogsAcrossLossCases : public DialogsAcrossLoss, public ::testing::WithParamInterface<KeptCase> {};
+
+TEST_P(DialogsAcrossLossCases, TheDialogAndItsTypingStayAndGoToTheSameServerWhenItIsBack) {
+  const KeptCase c = GetParam();
+  const bool withBox = c.loss != Loss::Silent;
+  keepAlivePeriod = std::chrono::milliseconds(300);
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  using namespace std::chrono;
+  // A Friday far ahead: nothing scheduled here falls due while the test runs.
+  SetScheduleClock([] { return local_days(year(2030) / June / 14) + hours(10) + seconds(30); });
+
+  QPointer<QWidget> mainWindow;
+  std::string eventMaskBefore;  // the first event's actions as the server keeps them
+  TypedDialog d;
+  switch (c.typed) {
+    case Typed::ThresholdMaximum:
+      d.id = 710;
+      d.open = [this](QWidget* main) {
+        app->Tables().meters[0].m_nVariable = Variable("Output Load");
+        QTimer::singleShot(0, [main] { ClientViews().OpenThresholdDialog(0, 0, main); });
+      };
+      d.ready = [](QWidget* w) { return IsEnabled(w, DID_OK) && Text(w, 723) == "100"; };
+      d.type = [](QWidget* w) { SetText(w, 723, "95"); };
+      d.shown = [](QWidget* w) { return Text(w, 722) + "/" + Text(w, 723); };
+      d.expectedShown = "80/95";
+      d.send = DID_OK;
+      d.onServer = [this] { return Configuration().find("Thresholds=80.0,95.0") != std::string::npos; };
+      d.serverSide = [this] { return Configuration(); };
+      break;
+    case Typed::EventBroadcast:
+      d.id = 163;
+      d.open = [this, &eventMaskBefore](QWidget* main) {
+        MonitorClient monitor(port);
+        monitor.Hello();
+        eventMaskBefore = Fields(monitor.Ask("516,0", "515,0,")).at(2);
+        Menu(main, IDM_EVENT_MANAGER);
+      };
+      d.ready = [this](QWidget* w) {
+        auto* manager = app->OpenDialogTable.As<CEventManagerDlg>(SLOT_EVENT_MANAGER);
+        return manager && !manager->Model().Waiting() && IsEnabled(w, 238);
+      };
+      d.type = [](QWidget* w) { EXPECT_TRUE(Click(w, 238)); };
+      d.shown = [&eventMaskBefore](QWidget* w) {
+        return std::to_string(QueryCheck(Control(w, 238))) + " of " + eventMaskBefore.substr(0, 1);
+      };
+      d.send = 448;  // Apply
+      d.onServer = [this, &eventMaskBefore] {
+        MonitorClient monitor(port);
+        monitor.Hello();
+        const std::string mask = Fields(monitor.Ask("516,0", "515,0,")).at(2);
+        return !mask.empty() && !eventMaskBefore.empty() && mask[0] != eventMaskBefore[0] &&
+               mask.substr(1) == eventMaskBefore.substr(1);
+      };
+      d.serverSide = [this, &eventMaskBefore] {
+        MonitorClient monitor(port);
+        monitor.Hello();
+        return "before " + eventMaskBefore + ", now " + monitor.Ask("516,0", "515,0,");
+      };
+      break;
+    case Typed::AddAction:
+      d.id = 141;
+      d.open = [this](QWidget* main) { Menu(main, IDM_SCHEDULE_COMMAND); };
+      d.ready = [](QWidget* w) { return w != nullptr; };
+      d.type = [](QWidget* w) {
+        QWidget* list = Control(w, 232);
+        const int index = ListSearch(list, "Battery Test", true);
+        ASSERT_NE(index, LIT_NONE);
+        ListSelectItem(list, index);
+        EXPECT_TRUE(Click(w, 284));  // weekly
+        SetText(w, 237, "09");
+        SetText(w, 251, "00");
+      };
+      d.shown = [](QWidget* w) {
+        return ListItemText(Control(w, 232), ListSelection(Control(w, 232))) + " " + Text(w, 237) + ":" + Text(w, 251) +
+               " weekly " + std::to_string(QueryCheck(Control(w, 284)));
+      };
+      d.expectedShown = "Battery Test 09:00 weekly 1";
+      d.send = 264;  // Add
+      d.onServer = [this] {
+        return Configuration().find("Date=06/14/2030\nTime=09:00\nFrequency=2\n") != std::string::npos;
+      };
+      d.serverSide = [this] { return Configuration(); };
+      break;
+  }
+
+  bool held = false, release = false;
+  if (withBox) HoldNextBox(held, release);
+  QPointer<QWidget> dialog, select;
+  std::string typedShown;  // what the dialog showed of the typing before the loss
+  int settle = 0;
+  const auto settled = [&settle] { return ++settle % 25 == 0; };
+  const auto stillThere = [&](const char* when) {
+    EXPECT_TRUE(dialog && dialog->isVisible()) << "the dialog went " << when;
+    if (dialog) {
+      EXPECT_EQ(d.shown(dialog), typedShown) << "the typing went " << when;
+    }
+  };
+
+  using Step = StepRunner::Step;
+  std::vector<Step> steps;
+  steps.push_back({"readings flow", [&] { return !app->m_bFirstData && StatusRecord().bLinkDown == 0; },
+                   [&] { LogInFromMenu(mainWindow); }});
+  steps.push_back({"logged in", [&] { return app->m_bLoggedIn; }, [&] { d.open(mainWindow); }});
+  if (c.typed == Typed::AddAction) {
+    steps.push_back({"Schedule Command comes", [&] { return FindDialog(139) != nullptr && IsEnabled(FindDialog(139), 249); },
+                     [&] { PostMsg(FindDialog(139), WM_COMMAND, MpFrom2Short(249, 0), MpFrom2Short(CMDSRC_PUSHBUTTON, 0)); }});
+  }
+  steps.push_back({"the dialog comes", [&] { return (dialog = FindDialog(d.id)) != nullptr && d.ready(dialog); },
+                   [&] {
+                     d.type(dialog);
+                     typedShown = d.shown(dialog);
+                     if (!d.expectedShown.empty()) {
+                       EXPECT_EQ(typedShown, d.expectedShown);
+                     }
+                   }});
+  steps.push_back({"the server is lost", {}, [&] {
+                     switch (c.loss) {
+                       case Loss::Killed: EXPECT_EQ(server->Stop(SIGKILL), 128 + SIGKILL); break;
+                       case Loss::Stopped: EXPECT_EQ(server->Stop(SIGTERM), 0); break;
+                       case Loss::Silent: EXPECT_EQ(CurrentSystemActions().SendSignal(server->Pid(), SIGSTOP), 0); break;
+                     }
+                   }});
+  if (withBox) {
+    steps.push_back({"the box tells the loss", [&] { return held; }, [&] {
+                       stillThere("while the box showed");
+                       release = true;
+                     }});
+  }
+  steps.push_back({"Select System asks for a system", [&] { return !held && (select = FindDialog(173)) != nullptr; }, {}});
+  steps.push_back({"a while with Select System open", settled, [&] {
+                     stillThere("when Select System came");
+                     if (c.typed == Typed::ThresholdMaximum) SaveScreen(mainWindow, "thresholds-during-loss");
+                   }});
+  steps.push_back({"the same server is back", {}, [&] {
+                     if (c.loss == Loss::Silent) {
+                       EXPECT_EQ(CurrentSystemActions().SendSignal(server->Pid(), SIGCONT), 0);
+                     } else {
+                       RestartServer();
+                     }
+                   }});
+  // The server forgot the login with the connection: the dialog's own prompt asks for it again.
+  DialogWatch prompt(170, [&](QWidget* w) {
+    EXPECT_EQ(Text(w, 483), c.typed == Typed::ThresholdMaximum ? kThresholdsLoginPrompt
+                            : c.typed == Typed::EventBroadcast ? kEventManagerLoginPrompt
+                                                               : kScheduleLoginPrompt);
+    SetText(w, 226, "admin");
+    SetText(w, 246, "secret");
+    EXPECT_TRUE(Click(w, 1));
+  });
+  steps.push_back({"the user picks it", {}, [&] {
+                     SetText(select, 445, "127.0.0.1");
+                     prompt.Start();
+                     EXPECT_TRUE(Click(select, DID_OK));
+                   }});
+  steps.push_back({"connected again", [&] { return FindDialog(173) == nullptr && app->LinkConnected() && !app->m_bFirstData; },
+                   [&] {
+                     stillThere("after the connection was made again");
+                     if (c.typed == Typed::ThresholdMaximum) SaveScreen(mainWindow, "thresholds-after-loss");
+                   }});
+  steps.push_back({"logged in again", [&] { return app->m_bLoggedIn; },
+                   [&] { stillThere("after the login on the new connection"); }});
+  steps.push_back({"what was typed can be sent", [&] { return dialog && IsEnabled(dialog, d.send); },
+                   [&] { EXPECT_TRUE(Click(dialog, d.send)); }});
+  steps.push_back({"the server has it", [&] { return settled() && d.onServer(); }, [&] {
+                     // Only what the user meant went out: the schedule holds one action.
+                     if (c.typed == Typed::AddAction) {
+                       const std::string conf = Configuration();
+                       EXPECT_EQ(conf.find("Date=06/14/2030"), conf.rfind("Date=06/14/2030")) << conf;
+                     }
+                   }});
+  steps.push_back({"File > Exit", {}, [&] { Menu(mainWindow, IDM_EXIT); }});
+
+  StepRunner runner(std::move(steps));
+  const Ran ran = RunSteps(
+      runner, mainWindow, [&] { return held; }, [&] { release = true; },
+      [&](QWidget* main) {
+        if (!::testing::Test::HasFailure()) return;
+        SaveScreen(main, "kept-dialog-failure-" + KeptCaseName(::testing::TestParamInfo<KeptCase>(c, 0)));
+        ADD_FAILURE() << "server side: " << d.serverSide();
+      });
+  EXPECT_TRUE(ran.finished);
+  EXPECT_EQ(ran.code, 0);
+  std::vector<std::string> told;
+  if (withBox) told.push_back("The server has exited.  You will need to select another system to continue");
+  EXPECT_EQ(boxes.Texts(), told);
+  if (c.loss == Loss::Silent && server->Running()) {
+    static_cast<void>(CurrentSystemActions().SendSignal(server->Pid(), SIGCONT));
+  }
+}
+
+// Another system picked while Thresholds waits for its lost server: with a new Maximum typed the
+// user is asked first, and No keeps both Select System and the typing; Yes (or nothing typed)
+// connects to the other system and closes the dialog.
+class AnotherSystemPicked : public DialogsAcrossLoss, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AnotherSystemPicked, ClosesTheDialogAfterAskingWhenTypingWouldBeLost) {
+  const bool typed = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  ScriptedPeer other;
+  other.AnswerWith("100,", "101,10,1,0||");
+  other.AnswerWith("190", "191||");
+  ASSERT_EQ(WriteIniString("localhost", "Connect Port", std::to_string(other.Port()), m_ini), 1);
+
+  QPointer<QWidget> mainWindow, dialog, select;
+  int settle = 0;
+  const auto settled = [&settle] { return ++settle % 25 == 0; };
+  const auto pickOther = [&](int answer) {
+    boxes.QueueAnswer(answer);
+    SetText(select, 445, "localhost");
+    EXPECT_TRUE(Click(select, DID_OK));
+  };
+  std::vector<std::string> told{"The server has exited.  You will need to select another system to continue"};
+
+  using Step = StepRunner::Step;
+  std::vector<Step> steps;
+  steps.push_back({"readings flow", [&] { return !app->m_bFirstData && StatusRecord().bLinkDown == 0; },
+                   [&] { LogInFromMenu(mainWindow); }});
+  steps.push_back({"logged in", [&] { return app->m_bLoggedIn; }, [&] {
+                     app->Tables().meters[0].m_nVariable = Variable("Output Load");
+                     QTimer::singleShot(0, [&] { ClientViews().OpenThresholdDialog(0, 0, mainWindow); });
+                   }});
+  steps.push_back({"Thresholds comes", [&] { return (dialog = FindDialog(710)) != nullptr && IsEnabled(dialog, DID_OK); },
+                   [&] {
+                     if (typed) SetText(dialog, 723, "95");
+                     EXPECT_EQ(server->Stop(SIGKILL), 128 + SIGKILL);
+                   }});
+  steps.push_back({"Select System asks for a system", [&] { return (select = FindDialog(173)) != nullptr; }, [&] {
+                     EXPECT_TRUE(dialog && dialog->isVisible()) << "Thresholds went with the server";
+                   }});
+  if (typed) {
+    steps.push_back({"another system picked", {}, [&] { pickOther(MBID_NO); }});
+    steps.push_back({"No keeps everything", settled, [&] {
+                       told.push_back(kLoseTypingQuestionText);
+                       EXPECT_EQ(boxes.Texts(), told);
+                       EXPECT_EQ(FindDialog(173), select.data());
+                       EXPECT_TRUE(dialog && dialog->isVisible()) << "No closed Thresholds";
+                       if (dialog) {
+                         EXPECT_EQ(Text(dialog, 723), "95");
+                       }
+                       EXPECT_FALSE(other.HasConnection()) << "No connected all the same";
+                     }});
+    steps.push_back({"picked again", {}, [&] { pickOther(MBID_YES); }});
+  } else {
+    steps.push_back({"another system picked", {}, [&] { pickOther(MBID_NO); }});
+  }
+  steps.push_back({"connected to the other system",
+                   [&] { return other.HasConnection() && FindDialog(173) == nullptr && app->LinkConnected(); }, {}});
+  steps.push_back({"Thresholds is closed", [&] { return !dialog || !dialog->isVisible(); }, [&] {
+                     if (typed) told.push_back(kLoseTypingQuestionText);
+                     EXPECT_EQ(boxes.Texts(), told);
+                     Menu(mainWindow, IDM_EXIT);
+                   }});
+
+  StepRunner runner(std::move(steps));
+  const Ran ran = RunSteps(
+      runner, mainWindow, [] { return false; }, [] {}, [](QWidget*) {});
+  EXPECT_TRUE(ran.finished);
+  EXPECT_EQ(ran.code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(TypedOrNot, AnotherSystemPicked, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "MaximumTyped" : "NothingTyped");
+                         });
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryLossEveryDialog, DialogsAcrossLossCases,
+    ::testing::Values(KeptCase{Loss::Killed, Typed::ThresholdMaximum}, KeptCase{Loss::Stopped, Typed::ThresholdMaximum},
+                      KeptCase{Loss::Silent, Typed::ThresholdMaximum}, KeptCase{Loss::Killed, Typed::EventBroadcast},
+                      KeptCase{Loss::Stopped, Typed::EventBroadcast}, KeptCase{Loss::Silent, Typed::EventBroadcast},
+                      KeptCase{Loss::Killed, Typed::AddAction}, KeptCase{Loss::Stopped, Typed::AddAction},
+                      KeptCase{Loss::Silent, Typed::AddAction}),
+    KeptCaseName);
 
 }  // namespace
 }  // namespace gw::test

@@ -19,10 +19,37 @@ struct FakeDialog : gw::OpenDialog {
     membership.Leave();
   }
   void EnableControls(int enable) override { log.push_back(name + " enable " + std::to_string(enable)); }
+  bool HoldsTyping() override { return typed; }
   std::vector<std::string>& log;
   std::string name;
+  bool typed = false;
   gw::SlotMembership membership;
 };
+
+TEST(OpenDialogTable, TellsWhetherAnyDialogIsOpenHoldsTypingOrFollowsTheLogin) {
+  std::vector<std::string> log;
+  OpenDialogTable table;
+  FakeDialog summary(log, "summary"), thresholds(log, "thresholds"), schedule(log, "schedule");
+  EXPECT_FALSE(table.AnyOpen());
+  EXPECT_FALSE(table.AnyHoldsTyping());
+  EXPECT_EQ(table.FirstLoginSlotOpen(), 0);
+  summary.membership.Enter(&table, gw::SLOT_EVENT_SUMMARY, &summary);
+  EXPECT_TRUE(table.AnyOpen());
+  EXPECT_FALSE(table.AnyHoldsTyping());
+  EXPECT_EQ(table.FirstLoginSlotOpen(), 0) << "the event summary needs no login";
+  thresholds.membership.Enter(&table, gw::SLOT_THRESHOLD, &thresholds);
+  schedule.membership.Enter(&table, gw::SLOT_SCHEDULE, &schedule);
+  EXPECT_FALSE(table.AnyHoldsTyping());
+  EXPECT_EQ(table.FirstLoginSlotOpen(), gw::SLOT_SCHEDULE) << "the login order comes first";
+  thresholds.typed = true;
+  EXPECT_TRUE(table.AnyHoldsTyping());
+  schedule.membership.Leave();
+  EXPECT_EQ(table.FirstLoginSlotOpen(), gw::SLOT_THRESHOLD);
+  thresholds.membership.Leave();
+  EXPECT_FALSE(table.AnyHoldsTyping());
+  summary.membership.Leave();
+  EXPECT_FALSE(table.AnyOpen());
+}
 
 TEST(OpenDialogTable, SlotsHoldOneDialogEachAndLeaveByTheirHolder) {
   std::vector<std::string> log;
@@ -110,12 +137,14 @@ TEST(OpenDialogTable, TheLoginReachesTheSettingDialogsInOrder) {
     dialogs.back()->membership.Enter(&table, slot, dialogs.back().get());
   }
   table.EnableLoginControls(1);
+  // Add Action (25) last: its "Add" follows the login like the others' controls.
   EXPECT_EQ(log, (std::vector<std::string>{"13 enable 1", "9 enable 1", "12 enable 1", "11 enable 1", "7 enable 1",
-                                           "15 enable 1"}));
+                                           "15 enable 1", "25 enable 1"}));
   log.clear();
   table.Leave(12, dialogs[12 - 7].get());
   table.EnableLoginControls(0);
-  EXPECT_EQ(log, (std::vector<std::string>{"13 enable 0", "9 enable 0", "11 enable 0", "7 enable 0", "15 enable 0"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"13 enable 0", "9 enable 0", "11 enable 0", "7 enable 0", "15 enable 0",
+                                           "25 enable 0"}));
 }
 
 }  // namespace

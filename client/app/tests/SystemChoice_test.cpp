@@ -96,6 +96,38 @@ TEST(SystemChoice, TheClientEndsAfterALossOnlyWhenLeftWithNothingConnected) {
   }
 }
 
+// A lost link is the client's state, not the user's: the open dialogs stay for the same system,
+// close for another, and ask first when typing would go with them.
+TEST(SystemChoice, OpenDialogsStayForTheSameSystemAndAskBeforeTypingIsLost) {
+  using D = SystemChoice::Dialogs;
+  struct Case {
+    const char* what;
+    SystemChoice::System openFor;
+    SystemChoice::System picked;
+    bool anyOpen;
+    bool typed;
+    D fate;
+  };
+  const Case cases[] = {
+      {"the same system, typing", {"alpha", 63333}, {"alpha", 63333}, true, true, D::Keep},
+      {"the same system, nothing typed", {"alpha", 63333}, {"alpha", 63333}, true, false, D::Keep},
+      {"the same system in other letters", {"Alpha.Example", 63333}, {"alpha.example", 63333}, true, true, D::Keep},
+      {"the same address", {"10.1.0.20", 4000}, {"10.1.0.20", 4000}, true, true, D::Keep},
+      {"another system, typing", {"alpha", 63333}, {"beta", 63333}, true, true, D::Ask},
+      {"another system, nothing typed", {"alpha", 63333}, {"beta", 63333}, true, false, D::Close},
+      {"another system, no dialog", {"alpha", 63333}, {"beta", 63333}, false, false, D::Close},
+      {"the same name on another port, typing", {"alpha", 63333}, {"alpha", 63334}, true, true, D::Ask},
+      {"the same name on another port, nothing typed", {"alpha", 63333}, {"alpha", 63334}, true, false, D::Close},
+      {"a name that only begins alike", {"alpha", 63333}, {"alphabet", 63333}, true, true, D::Ask},
+      {"a name that is a part", {"alphabet", 63333}, {"alpha", 63333}, true, true, D::Ask},
+      {"none connected before, typing", {"", 63333}, {"alpha", 63333}, true, true, D::Ask},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(SystemChoice::DialogsOnPick(c.openFor, c.picked, c.anyOpen, c.typed), c.fate);
+  }
+}
+
 // Histories drawn from everything that may happen to a client's connections, played against the
 // choice as the client plays them, with the truth kept beside: which attempt is current, whether
 // it works, which ones were lost, what each waiting box and the open dialog were made for.

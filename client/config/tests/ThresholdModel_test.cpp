@@ -104,6 +104,36 @@ TEST(ThresholdModel, AnUnrecognisedRecordIsReplacedOnlyByAChoice) {
   EXPECT_EQ(five.Request(), "221,2,3,1,1.000000,2,2.5,3,,0,,0");
 }
 
+// What closing the dialog would lose: only a change the user made since the record arrived.
+TEST(ThresholdModel, EditedOnlyByTheUsersChangeSinceTheRecord) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, std::string>> typed;
+    int chosen;  // a layout picked, -1 none
+    bool edited;
+  };
+  const Case cases[] = {
+      {"nothing touched", {}, -1, false},
+      {"a bound typed over", {{723, "95"}}, -1, true},
+      {"the same text typed again", {{723, "110"}}, -1, false},
+      {"a bound emptied", {{722, ""}}, -1, true},
+      {"the layout shown picked again", {}, 1, true},
+      {"another layout picked", {}, 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ThresholdModel model(4);
+    ASSERT_TRUE(model.OnReply("4,3,3,90.000000,2,110.000000,1,,,,,"));
+    EXPECT_FALSE(model.Edited());
+    for (const auto& [id, text] : c.typed) model.SetFieldText(id, text);
+    if (c.chosen >= 0) model.ChooseLayout(c.chosen);
+    EXPECT_EQ(model.Edited(), c.edited);
+    // A record that arrives afterwards replaces whatever was changed.
+    ASSERT_TRUE(model.OnReply("4,3,3,90.000000,2,110.000000,1,,,,,"));
+    EXPECT_FALSE(model.Edited()) << "a new record";
+  }
+}
+
 TEST(ThresholdModel, ChecksStopAtTheFirstFaultyField) {
   struct Case {
     int layout;

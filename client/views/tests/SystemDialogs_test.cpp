@@ -373,7 +373,7 @@ TEST_F(SystemDialogs, AfterNoToTheExitQuestionTypingAndEnterGoToTheSystem) {
   SetTranslationFolder(folder);
 }
 
-TEST_F(SystemDialogs, SelectSystemStopsTheKeepAliveAndClosesTheOpenDialogsWhileOpen) {
+TEST_F(SystemDialogs, SelectSystemStopsTheKeepAliveAndLeavesTheOpenDialogsToTheSystemPicked) {
   ScriptedPeer peer;
   ConnectTo(peer);
   // The link reports to the main window: the program's start-up connects from it.
@@ -384,6 +384,7 @@ TEST_F(SystemDialogs, SelectSystemStopsTheKeepAliveAndClosesTheOpenDialogsWhileO
   }));
   ASSERT_TRUE(peer.Send("101,10,1,0||"));
   ASSERT_TRUE(PumpUntil([&] { return app->KeepAliveTimer() != nullptr; }));
+  // An open dialog with nothing typed in it.
   struct Open : OpenDialog {
     int closed = 0;
     void CloseOpenDialog(int result) override { closed = result; }
@@ -396,10 +397,23 @@ TEST_F(SystemDialogs, SelectSystemStopsTheKeepAliveAndClosesTheOpenDialogsWhileO
   {
     CSelectSystemDlg select(nullptr);
     EXPECT_EQ(select.Process(), 2);
-    EXPECT_EQ(open.closed, 2);
+    EXPECT_EQ(open.closed, 0) << "Select System closed a dialog when no other system was picked";
   }
-  app->OpenDialogTable.Leave(SLOT_SHUTDOWN_CLIENTS, &open);
   EXPECT_TRUE(app->KeepAliveTimer()->IsEnabled());
+  // Another system connected: the dialog of the system left is closed (nothing typed: unasked).
+  ScriptedPeer other;
+  ASSERT_EQ(WriteIniString("localhost", "Connect Port", std::to_string(other.Port()), IniPath()), 1);
+  WhenDialogShown(173, [&](QWidget* d) {
+    SetText(d, 445, "localhost");
+    EXPECT_TRUE(Click(d, 1));
+  });
+  {
+    CSelectSystemDlg select(nullptr);
+    EXPECT_EQ(select.Process(), 1);
+  }
+  EXPECT_TRUE(other.WaitForMessage("100,10,1,1,localhost,"));
+  EXPECT_EQ(open.closed, 2);
+  app->OpenDialogTable.Leave(SLOT_SHUTDOWN_CLIENTS, &open);
   EXPECT_TRUE(boxes.Boxes().empty());
 }
 
