@@ -9,6 +9,7 @@
 #include "TimeColumnCheck.h"
 #include "client/app/CalendarParsers.h"
 #include "client/app/TransferJob.h"
+#include "common/TranslateText.h"
 #include "platform/gui/Resources.h"
 
 #include <QDir>
@@ -178,6 +179,8 @@ TEST_F(EventCalendarTest, TheWeekdayHeadingsDrawEachLanguagesOwnShortNames) {
       {"GE", {"So.", "Mo.", "Di.", "Mi.", "Do.", "Fr.", "Sa."}},
       {"SP", {"dom", "lun", "mar", "mié", "jue", "vie", "sáb"}},
   };
+  const std::string folder = TranslationFolder();
+  SetTranslationFolder(std::string(GW_RESOURCES_DIR) + "/gward");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.language);
     SetClientLanguage(c.language);
@@ -197,6 +200,7 @@ TEST_F(EventCalendarTest, TheWeekdayHeadingsDrawEachLanguagesOwnShortNames) {
     }
   }
   SetClientLanguage("EN");
+  SetTranslationFolder(folder);
 }
 
 TEST_F(EventCalendarTest, TheMonthsEndMarksTheDaysThenListsToday) {
