@@ -53,8 +53,9 @@ if (( with_client )); then
   fi
 fi
 
-# Language files and the shipped drivers.
-cp "$root/resources/server/server.lng" "$demo/Server/"
+# Language files and the shipped drivers; the server folder holds the client's language file too,
+# as an installation lays it out: the setup program's user manager speaks from it.
+cp "$root/resources/server/server.lng" "$root/resources/gward/client.lng" "$demo/Server/"
 cp "$root/resources/Drivers/driver.lng" "$demo/Drivers/"
 shopt -s nullglob nocaseglob
 drivers=("$root"/resources/drivers/*.drv "$root"/resources/Drivers/*.drv)

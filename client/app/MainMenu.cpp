@@ -29,8 +29,6 @@ const std::vector<int>& DialogMenuItems() {
   return items;
 }
 
-bool MenuTextIsTranslated(int id) { return id != IDM_LOGS; }
-
 std::vector<MenuItemState> MenuItemStates(const MenuInputs& in) {
   const auto has = [&](int id) { return in.hasDialog && in.hasDialog(id); };
   const bool measuring = in.serverMode == 0;

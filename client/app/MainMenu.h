@@ -65,10 +65,6 @@ MenuCommand MenuCommandFor(int command);
 // The items that open a dialog, in menu order.
 const std::vector<int>& DialogMenuItems();
 
-// Whether UpdateMenu sets the item's text to its translation: every submenu and item except
-// the title of "~Logs", which keeps the resource's text.
-bool MenuTextIsTranslated(int id);
-
 struct MenuInputs {
   bool tcpMode = false;
   int serverMode = 0;      // nonzero: a contact-closure UPS

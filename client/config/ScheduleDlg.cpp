@@ -3,6 +3,7 @@
 #include "client/app/Application.h"
 #include "client/app/LoginPromptTexts.h"
 #include "client/app/DateTime.h"
+#include "client/app/ClientLocale.h"
 #include "client/app/Translate.h"
 #include "client/config/AddActionDlg.h"
 #include "client/config/AddActionModel.h"
@@ -170,7 +171,10 @@ void CScheduleDlg::SetupCalendar() {
   m_calendar.SetOption5(7);
   m_calendar.SetMinDate("01/01/1990");
   m_calendar.SetMaxDate("12/31/2037");
-  for (int i = 1; i <= 7; ++i) m_calendar.GetDayName(i)->SetName(TranslateClientText(kDayNames[i - 1]));
+  for (int i = 1; i <= 7; ++i) {
+    m_calendar.GetDayName(i)->SetName(TranslateClientText(kDayNames[i - 1]));
+    m_calendar.GetDayName(i)->SetShortName(ClientShortDayName(i));
+  }
   for (int i = 1; i <= 12; ++i) m_calendar.GetMonth(i)->SetName(TranslateClientText(kMonthNames[i - 1]));
   const CCalendarStyleTableRef styles = m_calendar.GetStyleTable();
   styles->RemoveAll();

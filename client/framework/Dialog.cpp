@@ -173,6 +173,6 @@ bool CDialog::AnswerHelpRequest(QWidget* window) {
     return false;
   }
   if (QWidget* help = HelpWindow(); help && !help->isVisible()) CenterDialogOn(help, window);
-  DisplayHelpPanel(kHelpPanel);
+  DisplayHelpPanel(kHelpPanel, CurrentLanguage());
   return true;
 }

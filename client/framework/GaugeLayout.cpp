@@ -102,6 +102,9 @@ GaugeLayout ComputeGaugeLayout(GaugeForm form, const gw::Rect& window, const gw:
         layout.labelAt = {area.xLeft + (area.xRight - area.xLeft) / 2, window.yBottom + layout.descender};
         layout.labelBand = {area.xLeft, area.yBottom, area.xRight, area.yBottom + height};
         area.yBottom += height;
+        // A bar's scale labels stand on the scale area's bottom, their descenders below it: a
+        // clear row between them and the label's top line.
+        if (form == GaugeForm::HorizontalBar) area.yBottom += layout.descender + 1;
       }
       layout.scaleArea = area;
       area.yBottom += (area.yTop - area.yBottom) / 2;

@@ -41,15 +41,22 @@ void PaintDayName(QWidget* window) {
   const auto* name = ControlObject<const CCalendarDayNameRef>(window);
   if (name && *name) {
     ps->SetColor(gw::CLR_DEFAULT);
-    // When a name is wider than its cell, every cell shows its abbreviation rather than a name
+    // When a name is wider than its cell, every cell shows its short name rather than a name
     // cut at both ends.
     std::array<std::string, 7> names{(*name)->GetName()};
+    std::array<std::string, 7> shortNames{(*name)->GetShortName()};
+    std::size_t shown = 0;
     if (const CMonthCalendar* calendar = CalendarOf(gw::QueryParent(window))) {
-      for (int i = 0; i < 7; ++i) names[static_cast<size_t>(i)] = calendar->GetDayName(i + 1)->GetName();
+      for (int i = 0; i < 7; ++i) {
+        const CCalendarDayNameRef day = calendar->GetDayName(i + 1);
+        names[static_cast<size_t>(i)] = day->GetName();
+        shortNames[static_cast<size_t>(i)] = day->GetShortName();
+        if (day == *name) shown = static_cast<size_t>(i);
+      }
     }
-    const int characters = DayNameCharacters(names, cell.Width() - 4,
-                                              [ps](const std::string& text) { return ps->TextWidth(text); });
-    ps->DrawText(cell, ShownDayName((*name)->GetName(), characters), gw::DT_CENTER | gw::DT_BOTTOM);
+    const std::array<std::string, 7> texts = ShownDayNames(
+        names, shortNames, cell.Width() - 4, [ps](const std::string& text) { return ps->TextWidth(text); });
+    ps->DrawText(cell, texts[shown], gw::DT_CENTER | gw::DT_BOTTOM);
   }
   gw::EndPaint(ps);
 }

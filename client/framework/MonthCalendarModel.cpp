@@ -32,14 +32,31 @@ std::string FirstCharacters(const std::string& text, int n) {
 
 }  // namespace
 
-int DayNameCharacters(const std::array<std::string, 7>& names, int room,
-                      const std::function<int(const std::string&)>& width) {
-  for (int n : {0, 3, 2}) {
-    bool all = true;
-    for (const std::string& name : names) all = all && width(ShownDayName(name, n)) <= room;
-    if (all) return n;
+std::array<std::string, 7> ShownDayNames(const std::array<std::string, 7>& names,
+                                         const std::array<std::string, 7>& shortNames, int room,
+                                         const std::function<int(const std::string&)>& width) {
+  const auto allFit = [&](const std::array<std::string, 7>& texts) {
+    for (const std::string& text : texts) {
+      if (width(text) > room) return false;
+    }
+    return true;
+  };
+  if (allFit(names)) return names;
+  std::array<std::string, 7> abbreviations;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    abbreviations[i] = shortNames[i].empty() ? ShownDayName(names[i], 3) : shortNames[i];
   }
-  return 1;
+  if (allFit(abbreviations)) return abbreviations;
+  std::array<std::string, 7> cut;
+  for (const int characters : {2, 1}) {
+    for (std::size_t i = 0; i < abbreviations.size(); ++i) {
+      std::string abbreviation = abbreviations[i];
+      if (!abbreviation.empty() && abbreviation.back() == '.') abbreviation.pop_back();
+      cut[i] = ShownDayName(abbreviation, characters);
+    }
+    if (allFit(cut)) break;
+  }
+  return cut;
 }
 
 std::string ShownDayName(const std::string& name, int characters) {

@@ -20,13 +20,15 @@ int DaysInMonth(int month, int year);
 // 1 (Sunday) to 7 (Saturday); 0 for a month outside 1 to 12 or a day outside 1 to 31.
 int WeekdayOf(int day, int month, int year);
 
-// How the name cells, `room` pixels wide by `width`, show the seven day names: whole (0) when
-// every name fits; else all as their standard abbreviations, the first three characters
-// ("Wednesday" gives "Wed"), or, in cells too narrow even for those, the first two or the
-// first character (2, 1), so that no name is cut at its ends and the row reads alike.
-int DayNameCharacters(const std::array<std::string, 7>& names, int room,
-                      const std::function<int(const std::string&)>& width);
-// The name as shown with that many characters (0: whole).
+// The texts the seven name cells, `room` pixels wide by `width`, show: the whole names when
+// every one fits; else every one as its language's own short name ("Di.", "mer."; a name
+// without one gives its first three characters, "Wed"); in cells too narrow even for those,
+// every short name cut alike to its first two characters, or to its first (a closing "." left
+// off), so that no name is cut at its ends and the row reads alike.
+std::array<std::string, 7> ShownDayNames(const std::array<std::string, 7>& names,
+                                         const std::array<std::string, 7>& shortNames, int room,
+                                         const std::function<int(const std::string&)>& width);
+// The first `characters` characters of a name (0: whole).
 std::string ShownDayName(const std::string& name, int characters);
 
 // Where a style's bitmap (bitmapWidth x bitmapHeight) stands in a day cell of cellWidth x
@@ -81,9 +83,13 @@ class CCalendarDayName {
  public:
   void SetName(const std::string& name) { m_name = name; }
   const std::string& GetName() const { return m_name; }
+  // The language's own abbreviation, shown where the whole name does not fit ("" for none).
+  void SetShortName(const std::string& name) { m_shortName = name; }
+  const std::string& GetShortName() const { return m_shortName; }
 
  private:
   std::string m_name;
+  std::string m_shortName;
 };
 
 class CCalendarStyle {

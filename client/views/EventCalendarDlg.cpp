@@ -3,6 +3,7 @@
 #include "client/app/Application.h"
 #include "client/app/CalendarParsers.h"
 #include "client/app/DateTime.h"
+#include "client/app/ClientLocale.h"
 #include "client/app/Translate.h"
 #include "client/app/TransferJob.h"
 #include "client/views/ClientWindows.h"
@@ -101,7 +102,10 @@ void CEventCalendarDlg::SetUpCalendar() {
   m_calendar.SetMaxDate("12/31/2037");
   static const char* const kDayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
                                           "Saturday"};
-  for (int i = 1; i <= 7; ++i) m_calendar.GetDayName(i)->SetName(TranslateClientText(kDayNames[i - 1]));
+  for (int i = 1; i <= 7; ++i) {
+    m_calendar.GetDayName(i)->SetName(TranslateClientText(kDayNames[i - 1]));
+    m_calendar.GetDayName(i)->SetShortName(ClientShortDayName(i));
+  }
   for (int i = 1; i <= 12; ++i) m_calendar.GetMonth(i)->SetName(TranslateClientText(MonthName(i)));
 
   // The calendar opens on today's month with today selected (the date of the dialog's clock).

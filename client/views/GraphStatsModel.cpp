@@ -9,10 +9,13 @@ namespace gw {
 
 namespace {
 
-std::string Format(const char* format, double value) {
+// snprintf writes the C locale's decimal point whatever the program's language.
+std::string Format(const char* format, double value, char decimalMark = '.') {
   char text[64];
   std::snprintf(text, sizeof text, format, value);
-  return text;
+  std::string written = text;
+  if (const std::size_t point = written.find('.'); point != std::string::npos) written[point] = decimalMark;
+  return written;
 }
 
 }  // namespace
@@ -28,7 +31,7 @@ const std::array<const char*, kGraphStatsColumns>& GraphStatsTitleEntries() {
   return entries;
 }
 
-std::vector<GraphStatsRow> GraphStatsRows(const std::vector<CGraphSeries>& series) {
+std::vector<GraphStatsRow> GraphStatsRows(const std::vector<CGraphSeries>& series, char decimalMark) {
   std::vector<GraphStatsRow> rows;
   for (std::size_t s = 0; s < series.size(); ++s) {
     const CGraphSeries& slot = series[s];
@@ -38,10 +41,10 @@ std::vector<GraphStatsRow> GraphStatsRows(const std::vector<CGraphSeries>& serie
     row.row = static_cast<int>(s) + 1;
     row.cells[0] = GraphVariableText(slot.GetName());
     row.cells[1] = Format("%.0f", points);
-    row.cells[2] = Format("%.2f", slot.GetMinimum());
-    row.cells[3] = Format("%.2f", slot.GetMaximum());
+    row.cells[2] = Format("%.2f", slot.GetMinimum(), decimalMark);
+    row.cells[3] = Format("%.2f", slot.GetMaximum(), decimalMark);
     // A retrieval that found nothing for the variable has no mean to show.
-    row.cells[4] = points > 0 ? Format("%.3f", slot.GetSum() / points) : "-";
+    row.cells[4] = points > 0 ? Format("%.3f", slot.GetSum() / points, decimalMark) : "-";
     rows.push_back(std::move(row));
   }
   return rows;

@@ -1,7 +1,8 @@
 // What the Graph Statistics dialog shows: one row per plotted slot (name, points, minimum,
 // maximum, mean) and the range line, the x axis's label with the times of slot 0's first and
 // last point. A plotted slot without points has no mean: its Mean shows "-".
-// Texts are English but for the variable names, which come translated. Pure; any thread.
+// Texts are English but for the variable names, which come translated, and the decimal mark,
+// which the caller gives. Pure; any thread.
 #pragma once
 
 #include "client/app/GraphSeries.h"
@@ -29,8 +30,9 @@ struct GraphStatsRow {
   bool operator==(const GraphStatsRow&) const = default;
 };
 
-// The rows of the plotting slots, in slot order.
-std::vector<GraphStatsRow> GraphStatsRows(const std::vector<CGraphSeries>& series);
+// The rows of the plotting slots, in slot order; figures with decimals take `decimalMark`
+// between their whole part and their decimals (a comma in the languages that write one).
+std::vector<GraphStatsRow> GraphStatsRows(const std::vector<CGraphSeries>& series, char decimalMark = '.');
 
 // "%02d:%02d:%02d" of a stamp's time of day.
 std::string GraphStatsTime(const CTimeStamp& stamp);

@@ -314,8 +314,8 @@ void CMainDlg::UpdateMenu() {
   QMenuBar* menu = QueryMenuBar(m_hWnd);
   CApplication* app = CApplication::Instance();
   if (!menu || !app) return;
-  static_cast<void>(SetMenuTextsFromTemplate(menu, kMainMenu, [](int id, const std::string& english) {
-    return MenuTextIsTranslated(id) ? std::optional<std::string>(TranslateClientText(english)) : std::nullopt;
+  static_cast<void>(SetMenuTextsFromTemplate(menu, kMainMenu, [](int, const std::string& english) {
+    return std::optional<std::string>(TranslateClientText(english));
   }));
   MenuInputs in;
   in.tcpMode = app->m_bTcpMode;

@@ -5,11 +5,11 @@
 #include "client/app/Translate.h"
 #include "client/framework/Chart.h"
 #include "client/views/ClientWindows.h"
+#include "common/LongDate.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Window.h"
 
-#include <cstdio>
 
 using namespace gw;
 
@@ -21,16 +21,17 @@ constexpr int kManualRadio = 349;
 constexpr int kYMinimumSpin = 374;
 constexpr int kYMaximumSpin = 377;
 
-// The controls of one end of the x range.
+// The controls of one end of the x range: its date is one text, written in the order and with
+// the words of the user's language ("16. Dezember 1998").
 struct TimeControls {
-  int month, day, year, hourText, hourSpin, minuteText, minuteSpin, amPm;
+  int date, hourText, hourSpin, minuteText, minuteSpin, amPm;
 };
-constexpr TimeControls kBegin{379, 386, 381, 397, 357, 400, 361, 403};
-constexpr TimeControls kEnd{380, 390, 383, 398, 366, 401, 369, 405};
+constexpr TimeControls kBegin{379, 397, 357, 400, 361, 403};
+constexpr TimeControls kEnd{380, 398, 366, 401, 369, 405};
 
 // What the manual scale enables and disables (the AM/PM texts apart).
-constexpr int kManualControls[] = {381, 383, 372, 394, 379, 380, 400, 401, 342, 333, 407, 336,
-                                   397, 398, 386, 390, 374, 377, 361, 369, 357, 366};
+constexpr int kManualControls[] = {372, 394, 379, 380, 400, 401, 342, 333, 407, 336,
+                                   397, 398, 374, 377, 361, 369, 357, 366};
 
 const TimeControls& ControlsOfSpin(int spinId) {
   return spinId == kEnd.hourSpin || spinId == kEnd.minuteSpin ? kEnd : kBegin;
@@ -63,8 +64,8 @@ MResult CScaleSettingsDlg::OnInitDialog(QWidget*, void*) {
   const CTimeStamp origin = m_chart.xAxis.origin.Stamp();
   const ScaleTime begin = ScaleTimeOf(origin, m_chart.xAxis.displayedMinimum);
   const ScaleTime end = ScaleTimeOf(origin, m_chart.xAxis.displayedMaximum);
-  m_beginMonth = begin.month;
-  m_endMonth = end.month;
+  m_beginDate = begin;
+  m_endDate = end;
   ShowTime(begin, true);
   ShowTime(end, false);
 
@@ -86,12 +87,7 @@ MResult CScaleSettingsDlg::OnInitDialog(QWidget*, void*) {
 
 void CScaleSettingsDlg::ShowTime(const ScaleTime& time, bool beginning) {
   const TimeControls& c = beginning ? kBegin : kEnd;
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d", time.year);
-  SetItemString(c.year, text);
-  std::snprintf(text, sizeof text, "%2d", time.day);
-  SetItemString(c.day, text);
-  SetItemString(c.month, GetMonthName(time.month));
+  SetItemString(c.date, LongDateText(ClientLanguage(), GetMonthName(time.month), time.day, time.year, DayPadding::None));
   const HourTexts hour = ScaleHourTexts(time.hour, m_twentyFourHour);
   SetItemString(c.hourText, hour.hour);
   SetItemString(c.amPm, hour.amPm.empty() ? std::string() : TranslateClientText(hour.amPm));
@@ -158,15 +154,12 @@ void CScaleSettingsDlg::Apply() {
   ScaleRequest request;
   request.automatic = QueryCheck(WindowFromId(m_hWnd, kAutomaticRadio)) == 1;
   *m_scaleMode = request.automatic ? 1 : 0;
-  const auto shown = [this](const TimeControls& c, int month) {
-    std::string day, year;
-    GetItemText(c.day, day);
-    GetItemText(c.year, year);
-    return ScaleTime{ScaleTextNumber(year), month, ScaleTextNumber(day), static_cast<int>(SpinValue(c.hourSpin)),
+  const auto shown = [this](const TimeControls& c, const ScaleTime& date) {
+    return ScaleTime{date.year, date.month, date.day, static_cast<int>(SpinValue(c.hourSpin)),
                      static_cast<int>(SpinValue(c.minuteSpin))};
   };
-  request.begin = shown(kBegin, m_beginMonth);
-  request.end = shown(kEnd, m_endMonth);
+  request.begin = shown(kBegin, m_beginDate);
+  request.end = shown(kEnd, m_endDate);
   request.yMinimum = SpinValue(kYMinimumSpin);
   request.yMaximum = SpinValue(kYMaximumSpin);
   const std::string refusal = ApplyScale(m_chart, request);

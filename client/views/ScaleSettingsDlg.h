@@ -41,8 +41,9 @@ class CScaleSettingsDlg : public CDialog, public gw::OpenDialog {
 
   CChart& m_chart;
   std::int32_t* m_scaleMode;
-  int m_beginMonth = 1;
-  int m_endMonth = 1;
+  // The dates of the range's ends as shown (the hours and minutes are the spins').
+  gw::ScaleTime m_beginDate;
+  gw::ScaleTime m_endDate;
   bool m_twentyFourHour = true;
   gw::SlotMembership m_slot;
 };

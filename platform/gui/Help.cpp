@@ -26,14 +26,22 @@ class HelpViewer : public QWidget {
     connect(m_browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { Follow(url); });
   }
 
-  bool Show(int panel) {
-    const auto path = ProgramResources().HelpPanelPath(panel);
+  bool Show(int panel, const QString& language) {
+    auto path = ProgramResources().HelpPanelPath(panel);
     if (!path) return false;
+    // The panel in the language asked for, where the program has it beside the panel itself.
+    if (!language.isEmpty()) {
+      const QFileInfo panelFile(*path);
+      const QString translated =
+          panelFile.path() + "/" + panelFile.completeBaseName() + "." + language + "." + panelFile.suffix();
+      if (QFileInfo::exists(translated)) path = translated;
+    }
     QFile file(*path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     m_browser->setSearchPaths({QFileInfo(*path).absolutePath()});
     m_browser->setHtml(QString::fromUtf8(file.readAll()));
     m_current = panel;
+    m_language = language;
     show();
     activateWindow();
     return true;
@@ -56,7 +64,7 @@ class HelpViewer : public QWidget {
     if (url.scheme() == QLatin1String("panel")) {
       bool ok = false;
       const int id = url.path().toInt(&ok);
-      if (ok) Show(id);
+      if (ok) Show(id, m_language);
       return;
     }
     if (url.isRelative()) m_browser->setSource(url);  // another file beside the panels
@@ -64,6 +72,7 @@ class HelpViewer : public QWidget {
 
   QTextBrowser* m_browser = nullptr;
   int m_current = 0;
+  QString m_language;  // the language the panels are shown in ("" for the panels as they stand)
 };
 
 QPointer<HelpViewer>& Instance() {
@@ -84,7 +93,9 @@ bool CreateHelpInstance(std::string_view title) {
 
 bool HelpInstanceExists() { return !Instance().isNull(); }
 
-bool DisplayHelpPanel(int panelId) { return Instance() && Instance()->Show(panelId); }
+bool DisplayHelpPanel(int panelId, std::string_view language) {
+  return Instance() && Instance()->Show(panelId, detail::ToQt(language));
+}
 
 int CurrentHelpPanel() { return Instance() ? Instance()->Current() : 0; }
 

@@ -15,8 +15,10 @@ namespace gw {
 bool CreateHelpInstance(std::string_view title);
 bool HelpInstanceExists();
 // Shows the panel in the help window and brings the window up; false when there is no help
-// window or no such panel.
-bool DisplayHelpPanel(int panelId);
+// window or no such panel. With a language file's code ("GE") the panel is shown in that
+// language where the program holds it, as the panel's file with the code before its extension
+// ("help/100.GE.html"), and so are the panels its links lead to.
+bool DisplayHelpPanel(int panelId, std::string_view language = {});
 // The panel shown last (0 when none) and the help window itself, for tests and pictures.
 int CurrentHelpPanel();
 QWidget* HelpWindow();

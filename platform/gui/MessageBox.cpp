@@ -1,5 +1,6 @@
 #include "platform/gui/MessageBox.h"
 
+#include "platform/gui/TitleBar.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/detail/Window_p.h"
 
@@ -7,7 +8,6 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QScreen>
-#include <QShowEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -73,12 +73,6 @@ void ApplyButtonText(QAbstractButton* button, int id, const MessageBoxButtonText
 
 // A box that, when asked to, takes Escape and its window's Close as "nothing chosen": Qt's own
 // box clicks its No button for both when it has no Cancel button.
-// The room a window frame's title bar takes for a caption: the caption in a bold title font, and
-// beside it the frame's icon and its three buttons, each a square twice the font's height.
-int TitleBarRoom(const QFontMetrics& title, const QString& caption) {
-  return title.horizontalAdvance(caption) + 4 * 2 * title.height();
-}
-
 class QtBox final : public QMessageBox {
  public:
   QtBox(QWidget* parent, bool escapeCancels) : QMessageBox(parent), m_escapeCancels(escapeCancels) {}
@@ -91,20 +85,35 @@ class QtBox final : public QMessageBox {
     }
     QMessageBox::keyPressEvent(event);
   }
-  // Qt sizes a box by its text and buttons; a short question under a long caption leaves the
-  // window frame too narrow for the caption, which it then cuts somewhere in the middle. The box
-  // is made wide enough for its whole caption; a caption wider than the screen allows keeps its
-  // beginning and ends in an ellipsis.
-  void showEvent(QShowEvent* event) override {
-    QMessageBox::showEvent(event);
-    QFont bold = font();
-    bold.setBold(true);
-    const QFontMetrics title(bold);
-    const QString caption = windowTitle();
+  // Qt sizes a box by its text and buttons, and sizes it again each time it is laid out (a window
+  // system lays a shown box out again once its frame is mapped); a short question under a long
+  // caption leaves the window frame too narrow for the caption, which it then cuts somewhere in
+  // the middle. Each time, the box is made wide enough for its whole caption; a caption wider
+  // than the screen allows keeps its beginning and ends in an ellipsis.
+  bool event(QEvent* event) override {
+    const bool handled = QMessageBox::event(event);
+    switch (event->type()) {
+      case QEvent::Show:
+      case QEvent::LayoutRequest:
+      case QEvent::FontChange:
+      case QEvent::StyleChange:
+      case QEvent::ScreenChangeInternal:
+        FitCaption();
+        break;
+      default:
+        break;
+    }
+    return handled;
+  }
+  void FitCaption() {
+    if (!isVisible()) return;
     const int widest = (screen() != nullptr ? screen()->availableGeometry().width() : 1024) * 9 / 10;
-    int needed = TitleBarRoom(title, caption);
+    if (m_caption.isNull()) m_caption = windowTitle();
+    int needed = TitleBarRoom(font(), m_caption);
     if (needed > widest) {
-      setWindowTitle(title.elidedText(caption, Qt::ElideRight, widest - TitleBarRoom(title, QString())));
+      QFont bold = font();
+      bold.setBold(true);
+      setWindowTitle(QFontMetrics(bold).elidedText(m_caption, Qt::ElideRight, widest - TitleBarRoom(font(), QString())));
       needed = widest;
     }
     if (width() < needed) setFixedSize(needed, height());
@@ -119,6 +128,7 @@ class QtBox final : public QMessageBox {
 
  private:
   bool m_escapeCancels;
+  QString m_caption;  // the whole caption, before any cut to the screen's width
 };
 
 int ShowQtBox(const MessageBoxRequest& request) {

@@ -1,5 +1,7 @@
 #include "platform/gui/QtTranslations.h"
 
+#include "platform/gui/StdDialogs.h"
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -32,16 +34,24 @@ std::string QtTranslationLocale(std::string_view languageCode) {
 
 std::string QtTranslationLocaleInUse() { return InstalledLocale(); }
 
+QLocale LanguageLocale(std::string_view languageCode) {
+  const std::string locale = QtTranslationLocale(languageCode);
+  return locale.empty() ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale(QString::fromStdString(locale));
+}
+
 std::string QtTranslationsFolder() { return QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString(); }
 
 bool UseQtTranslations(std::string_view languageCode) {
   if (QCoreApplication::instance() == nullptr) return false;
+  WatchFileDialogs();
   if (Installed()) {
     QCoreApplication::removeTranslator(Installed().get());
     Installed().reset();
   }
   InstalledLocale().clear();
   const std::string locale = QtTranslationLocale(languageCode);
+  // English keeps the machine's own way of writing numbers and dates.
+  QLocale::setDefault(locale.empty() ? QLocale::system() : QLocale(QString::fromStdString(locale)));
   if (locale.empty()) return languageCode == "EN";
   auto translator = std::make_unique<QTranslator>();
   // "qt_<locale>" gathers Qt's modules (qtbase: widgets, print support) for the language.

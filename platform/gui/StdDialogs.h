@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+class QFileDialog;
 class QWidget;
 
 namespace gw {
@@ -25,6 +26,14 @@ struct FileDialogRequest {
 };
 
 std::optional<std::string> RunFileDialog(QWidget* owner, const FileDialogRequest& request);
+
+// A file dialog's list (Qt's own, where the desktop does not draw the dialog) writes sizes, dates
+// and types by Qt's default locale, which follows the program's language, and shows each column
+// whole inside the list, the dialog growing to hold them. Once per dialog; RunFileDialog's do it.
+void PrepareFileList(QFileDialog& dialog);
+// From now on every file dialog the program shows, the ones Qt's own dialogs open (the print
+// dialog's output file) included, is prepared so as it is first shown. Once per program.
+void WatchFileDialogs();
 std::optional<FontSpec> RunFontDialog(QWidget* owner, std::string_view title, const FontSpec& preset);
 
 }  // namespace gw

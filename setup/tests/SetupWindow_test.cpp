@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QRect>
 #include <QTest>
+#include <QTextBrowser>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -536,6 +537,33 @@ TEST_F(SetupWindowTest, HelpComesUpCentredOnTheAskingWindow) {
     gw::DestroyHelpInstance();
     gw::DestroyWindow(asking);
   }
+}
+
+// Help speaks the language chosen: the panel drawn names the UPS choice and the buttons as the
+// dialog shows them in that language, with no English left where the language has a panel.
+TEST_F(SetupWindowTest, HelpIsShownInTheChosenLanguage) {
+  QWidget* asking = gw::CreateWindow(nullptr, nullptr, "static", 1, "asking", {0, 0, 0, 0});
+  ASSERT_NE(asking, nullptr);
+  for (const char* language : {"FR", "GE", "SP", "EN"}) {
+    SCOPED_TRACE(language);
+    SetCurrentLanguage(language);
+    DisplayHelp(asking);
+    QWidget* help = gw::HelpWindow();
+    ASSERT_NE(help, nullptr);
+    auto* panel = help->findChild<QTextBrowser*>();
+    ASSERT_NE(panel, nullptr);
+    const QString shown = panel->toPlainText();
+    for (const char* words : {"Select UPS To Monitor", "Cancel", "System ID"}) {
+      EXPECT_TRUE(shown.contains(QString::fromStdString(TranslateText(words, TRANSLATE_SERVER)), Qt::CaseInsensitive))
+          << words;
+    }
+    if (std::string(language) != "EN") {
+      EXPECT_FALSE(shown.contains(QStringLiteral("Select UPS To Monitor")));
+    }
+  }
+  gw::DestroyHelpInstance();
+  gw::DestroyWindow(asking);
+  SetCurrentLanguage("EN");
 }
 
 // The menu bar and the buttons share the Alt keys: Alt+O and Alt+H open their menus and press

@@ -24,7 +24,7 @@ void DisplayHelp(QWidget* window) {
   }
   // It comes up centred on the window that asked; one already up stays where the user put it.
   if (QWidget* help = HelpWindow(); help && !help->isVisible()) CenterDialogOn(help, window);
-  DisplayHelpPanel(HELP_PANEL_SETUP);
+  DisplayHelpPanel(HELP_PANEL_SETUP, CurrentLanguage());
 }
 
 void SetButtonIconText(QWidget* dialog, int buttonId, int iconId, std::string_view text) {

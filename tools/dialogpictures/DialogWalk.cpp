@@ -3,6 +3,7 @@
 #include "common/TranslateText.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Dialog.h"
+#include "platform/gui/TitleBar.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/WindowText.h"
 
@@ -19,6 +20,7 @@
 #include <QStringList>
 #include <QStyle>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -124,8 +126,9 @@ int FirstLineRow(const QImage& painted, const QRect& area, QRgb plain) {
 }
 
 // A group box's own painting (its frame's lines and its title, as the style draws them) never
-// lies under a control it holds: the box is grabbed as it is painted on screen and each of its
-// controls' rectangles is looked at for drawn pixels.
+// lies under a control it holds, nor touches it from above or below: the box is grabbed as it is
+// painted on screen and each of its controls' rectangles, with a clear row above and below, is
+// looked at for drawn pixels.
 void CheckGroupBoxes(QWidget* dialog, std::vector<std::string>& problems) {
   const std::vector<QWidget*> controls = QueryChildWindows(dialog);
   for (QWidget* group : controls) {
@@ -139,11 +142,13 @@ void CheckGroupBoxes(QWidget* dialog, std::vector<std::string>& problems) {
       const QRect at = control->geometry();
       // Inside: its top edge lies within the box (a combination box's list may hang below it).
       if (!box.contains(at.topLeft()) || !box.contains(at.topRight())) continue;
-      const QRect under = at.translated(-box.topLeft()).intersected(painted.rect());
+      constexpr int kClearRows = 2;  // a frame line right against a control reads as one with it
+      const QRect under =
+          at.adjusted(0, -kClearRows, 0, kClearRows).translated(-box.topLeft()).intersected(painted.rect());
       const int row = FirstLineRow(painted, under, plain);
       if (row < 0) continue;
       problems.push_back(Describe(control) + ": " + Describe(group) + " paints its frame or title across it, " +
-                         std::to_string(row - under.top()) + " px below its top edge");
+                         std::to_string(row - (at.top() - box.top())) + " px below its top edge");
     }
   }
 }
@@ -152,7 +157,7 @@ void CheckGroupBoxes(QWidget* dialog, std::vector<std::string>& problems) {
 
 const std::vector<Program>& Programs() {
   static const std::vector<Program> programs = {
-      {"gward", TRANSLATE_CLIENT, "gward"},
+      {"gward", TRANSLATE_CLIENT, "gward", {103, 124, 133, 134, 137, 139, 143, 150, 159, 163, 165, 167, 168, 170, 175, 176, 184}},
       {"svconfig", TRANSLATE_SERVER, "server"},
       {"install", -1, ""},
       {"vledit", -1, ""},
@@ -207,12 +212,27 @@ QWidget* BuildDialog(const ResourceSet& set, int id, const Program& program) {
   for (QWidget* child : QueryChildWindows(dialog)) {
     if (QueryClassName(child) != "combobox") translate(child);
   }
+  if (std::find(program.titledWithSystem.begin(), program.titledWithSystem.end(), id) != program.titledWithSystem.end()) {
+    std::string longest = "127.0.0.1";
+    for (const char* name : {"(Local System)", "(Not Connected)"}) {
+      const std::string shown = TranslateText(name, program.translationKind);
+      if (QString::fromStdString(shown).size() > QString::fromStdString(longest).size()) longest = shown;
+    }
+    SetWindowText(dialog, QueryWindowText(dialog) + " - " + longest);
+  }
   return dialog;
 }
 
 std::vector<std::string> LayoutProblems(QWidget* dialog) {
   std::vector<std::string> problems;
   const QRect inside = dialog->rect();
+  // The title as the window frame shows it above the dialog's width.
+  if (const QString title = dialog->windowTitle(); !title.isEmpty()) {
+    const int needed = TitleBarRoom(dialog->font(), title);
+    if (needed > dialog->width()) {
+      problems.push_back("title \"" + title.toStdString() + "\": " + Needs(needed, dialog->width()));
+    }
+  }
   for (QWidget* control : QueryChildWindows(dialog)) {
     const QRect at = control->geometry();
     if (!inside.contains(at)) {

@@ -89,8 +89,6 @@ TEST(MainMenu, DisplayChecksMarkThePageShown) {
   EXPECT_EQ(gw::DisplayMenuChecks(0), (std::vector<C>{{548, true}, {550, false}, {551, false}, {552, false}}));
   EXPECT_EQ(gw::DisplayMenuChecks(3), (std::vector<C>{{548, false}, {550, false}, {551, false}, {552, true}}));
   EXPECT_EQ(gw::DisplayMenuChecks(-1), (std::vector<C>{{548, false}, {550, false}, {551, false}, {552, false}}));
-  EXPECT_FALSE(gw::MenuTextIsTranslated(543));
-  EXPECT_TRUE(gw::MenuTextIsTranslated(542));
 }
 
 }  // namespace

@@ -148,7 +148,10 @@ TEST_F(GaugeTest, AHorizontalBarShowsItsZonesAndValue) {
   const gw::FontMetrics m = Metrics();
   const int A = m.averageCharWidth, B = m.maxBaselineExt;
   const int left = 2 * A, right = 200 - 2 * A;
-  const int bottom = B + (60 - B) / 2;  // the upper half above the label
+  // The upper half of the scale, which stands its labels' descenders and a clear row above the
+  // label.
+  const int scaleBottom = B + std::clamp(m.maxDescender, 0, B - 1) + 1;
+  const int bottom = scaleBottom + (60 - scaleBottom) / 2;
   const int height = 60 - bottom;
   const double s = (200 - 4 * A) / 100.0;
   auto pos = [&](double v) { return left + static_cast<int>(v * s); };

@@ -52,7 +52,7 @@ TEST(GaugeLayout, AreasOfEachForm) {
   EXPECT_TRUE(h.labelShown);
   EXPECT_EQ(h.labelAt, (gw::Point{100, 0}));
   EXPECT_EQ(h.labelBand, (gw::Rect{12, 0, 188, 14}));
-  EXPECT_EQ(h.scaleArea, (gw::Rect{12, 14, 188, 60}));
+  EXPECT_EQ(h.scaleArea, (gw::Rect{12, 15, 188, 60}));  // a clear row above the label
   EXPECT_EQ(h.valueArea, (gw::Rect{12, 37, 188, 60}));
 
   const GaugeLayout unlabelled = ComputeGaugeLayout(GaugeForm::HorizontalBar, {0, 0, 200, 60}, kFont, false);
@@ -63,6 +63,25 @@ TEST(GaugeLayout, AreasOfEachForm) {
   EXPECT_EQ(m.valueArea, (gw::Rect{12, 67, 160, 134}));
   EXPECT_EQ(GaugeBorderBox(m), (gw::Rect{12, 67, 161, 67 + 16 + 1}));  // the strip only
   EXPECT_EQ(GaugeBorderBox(v), (gw::Rect{20, 7, 41, 208}));            // right and top one further out
+}
+
+// A horizontal bar's scale labels stand on the scale area's bottom with their descenders below
+// it; the caption's top line stands under them with at least one clear row between, for a
+// caption of one line or two.
+TEST(GaugeLayout, HorizontalScaleLabelsStandClearOfTheCaption) {
+  gw::FontMetrics font = Font(6, 15);
+  font.maxAscender = 12;
+  font.maxDescender = 3;
+  for (const int lines : {1, 2}) {
+    SCOPED_TRACE(lines);
+    const GaugeLayout h = ComputeGaugeLayout(GaugeForm::HorizontalBar, {0, 0, 200, 80}, font, lines);
+    ASSERT_TRUE(h.labelShown);
+    const int captionTop = h.labelAt.y + (lines - 1) * h.baselineExtent + font.maxAscender - 1;
+    for (int k = 0; k <= 4; ++k) {
+      const int scaleLabelBottom = GaugeScaleLabelPoint(h, k, 4).y - font.maxDescender;
+      EXPECT_GE(scaleLabelBottom - captionTop - 1, 1) << "label " << k;
+    }
+  }
 }
 
 TEST(GaugeLayout, ScaleSteps) {
@@ -204,7 +223,7 @@ TEST(GaugeLayout, ScaleLabelPoints) {
   EXPECT_EQ(GaugeScaleLabelPoint(v, 1, 3), (gw::Point{0, 7 + 66}));  // 200 / 3 = 66.67
   EXPECT_EQ(GaugeScaleLabelPoint(v, 3, 3), (gw::Point{0, 207}));
   const GaugeLayout h = ComputeGaugeLayout(GaugeForm::HorizontalBar, {0, 0, 200, 60}, kFont, true);
-  EXPECT_EQ(GaugeScaleLabelPoint(h, 2, 5), (gw::Point{12 + 70, 14}));  // 2 * 35.2
+  EXPECT_EQ(GaugeScaleLabelPoint(h, 2, 5), (gw::Point{12 + 70, 15}));  // 2 * 35.2; a row above the label
   const GaugeLayout m = ComputeGaugeLayout(GaugeForm::Marker, {0, 0, 172, 134}, kFont, false);
   EXPECT_EQ(GaugeScaleLabelPoint(m, 5, 5), (gw::Point{160, 67 - 5}));
 }
@@ -224,7 +243,8 @@ TEST(GaugeLayout, TheLabelStandsOnItsDescenders) {
       const GaugeLayout g = ComputeGaugeLayout(form, {0, 5, 200, 65}, font, true);
       EXPECT_EQ(g.labelAt, (gw::Point{100, 5 + c.expectedY})) << c.descender;
       EXPECT_EQ(g.labelBand, (gw::Rect{12, 5, 188, 19}));
-      EXPECT_EQ(g.scaleArea.yBottom, 19);
+      // A bar's scale stands its labels' descenders and a clear row above the label's band.
+      EXPECT_EQ(g.scaleArea.yBottom, form == GaugeForm::HorizontalBar ? 19 + c.expectedY + 1 : 19);
     }
   }
 }

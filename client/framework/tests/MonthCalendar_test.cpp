@@ -87,17 +87,38 @@ TEST(MonthCalendarModelTest, StyleTableHoldsTwentyStylesAndIgnoresMore) {
   EXPECT_EQ(table.GetAt(0)->GetBitmap(), nullptr) << "no bitmap until one is given";
 }
 
-// Day names too wide for their cells show as abbreviations, all alike.
-TEST(MonthCalendarModelTest, DayNamesShortenToTheirAbbreviationsAllAlike) {
+// Day names too wide for their cells show as their language's short names, all alike; a
+// language without them shows the names' first three characters.
+TEST(MonthCalendarModelTest, DayNamesShortenToTheirLanguagesShortNamesAllAlike) {
   const auto width = [](const std::string& text) { return 6 * static_cast<int>(text.size()); };  // 6 px a byte
-  const std::array<std::string, 7> english{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
-                                           "Saturday"};
+  using Names = std::array<std::string, 7>;
+  const Names english{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+  const Names german{"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};
+  const Names germanShort{"So.", "Mo.", "Di.", "Mi.", "Do.", "Fr.", "Sa."};
   struct Case {
+    const Names& names;
+    Names shortNames;
     int room;
-    int characters;
+    Names shown;
   };
-  const Case cases[] = {{54, 0}, {53, 3}, {18, 3}, {17, 2}, {12, 2}, {11, 1}, {0, 1}};
-  for (const Case& c : cases) EXPECT_EQ(DayNameCharacters(english, c.room, width), c.characters) << c.room;
+  const Case cases[] = {
+      {english, {}, 54, english},
+      {english, {}, 53, {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"}},
+      {english, {}, 18, {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"}},
+      {english, {}, 17, {"Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"}},
+      {english, {}, 11, {"S", "M", "T", "W", "T", "F", "S"}},
+      {english, {}, 0, {"S", "M", "T", "W", "T", "F", "S"}},
+      {german, germanShort, 60, german},
+      {german, germanShort, 59, germanShort},  // never "Die", "Mit"
+      {german, germanShort, 18, germanShort},
+      {german, germanShort, 17, {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"}},
+      {german, germanShort, 6, {"S", "M", "D", "M", "D", "F", "S"}},
+      // A missing short name gives the name's first three characters, the others their own.
+      {german, {"So.", "", "Di.", "Mi.", "Do.", "Fr.", "Sa."}, 40, {"So.", "Mon", "Di.", "Mi.", "Do.", "Fr.", "Sa."}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShownDayNames(c.names, c.shortNames, c.room, width), c.shown) << c.names[0] << " " << c.room;
+  }
   EXPECT_EQ(ShownDayName("Wednesday", 3), "Wed");
   EXPECT_EQ(ShownDayName("Wednesday", 0), "Wednesday");
   EXPECT_EQ(ShownDayName("Mi", 3), "Mi");
@@ -354,8 +375,9 @@ TEST_F(MonthCalendarTest, PicturesLeaveTheNumberAndNamesShowWhole) {
   const auto ps = GetPS(Cell(kFirstDayNameCell));
   std::array<std::string, 7> all;
   for (int i = 0; i < 7; ++i) all[static_cast<size_t>(i)] = names[i];
-  const int characters = DayNameCharacters(all, room, [&](const std::string& t) { return ps->TextWidth(t); });
-  for (int i = 0; i < 7; ++i) EXPECT_LE(ps->TextWidth(ShownDayName(names[i], characters)), room) << names[i];
+  const std::array<std::string, 7> shown =
+      ShownDayNames(all, {}, room, [&](const std::string& t) { return ps->TextWidth(t); });
+  for (int i = 0; i < 7; ++i) EXPECT_LE(ps->TextWidth(shown[static_cast<size_t>(i)]), room) << names[i];
   // The ink of the Wednesday cell stands clear of both its side borders.
   const QImage wednesday = GrabWindow(Cell(kFirstDayNameCell + 3)).convertToFormat(QImage::Format_ARGB32);
   for (int y = 1; y < wednesday.height() - 1; ++y) {

@@ -9,12 +9,15 @@
 #include "TimeColumnCheck.h"
 #include "client/app/CalendarParsers.h"
 #include "client/app/TransferJob.h"
+#include "common/TranslateText.h"
 #include "platform/gui/Resources.h"
 
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace {
@@ -161,6 +164,43 @@ TEST_F(EventCalendarTest, TheDayListsTimeColumnFitsEveryTimeInEveryLanguage) {
     test::ExpectEveryTimeFits(dialog.DayList(), 2, std::string("event calendar ") + language);
     test::SaveTimeColumnPicture(dialog.Handle(), "eventcalendar", language);
   }
+}
+
+// The weekday headings as drawn: where the whole names do not fit their cells, each language's own
+// short names ("Di.", never the first letters "Die"), compared with the same cells drawing those
+// names as they stand.
+TEST_F(EventCalendarTest, TheWeekdayHeadingsDrawEachLanguagesOwnShortNames) {
+  const struct {
+    const char* language;
+    std::array<const char*, 7> shortNames;
+  } cases[] = {
+      {"EN", {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"}},
+      {"FR", {"dim.", "lun.", "mar.", "mer.", "jeu.", "ven.", "sam."}},
+      {"GE", {"So.", "Mo.", "Di.", "Mi.", "Do.", "Fr.", "Sa."}},
+      {"SP", {"dom", "lun", "mar", "mié", "jue", "vie", "sáb"}},
+  };
+  const std::string folder = TranslationFolder();
+  SetTranslationFolder(std::string(GW_RESOURCES_DIR) + "/gward");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    SetClientLanguage(c.language);
+    CEventCalendarDlg dialog(nullptr, March15());
+    ASSERT_NE(dialog.Handle(), nullptr);
+    SetWindowPos(dialog.Handle(), {}, SWP_SHOW);
+    QWidget* month = dialog.Calendar().GetWindow();
+    std::vector<QImage> drawn;
+    for (int i = 0; i < 7; ++i) drawn.push_back(GrabWindow(WindowFromId(month, kFirstDayNameCell + i)));
+    QDir().mkpath(GW_VIEWS_ARTEFACTS);
+    EXPECT_TRUE(GrabWindowToPng(dialog.Handle(), std::string(GW_VIEWS_ARTEFACTS) + "/event-calendar-" + c.language + ".png"));
+    CMonthCalendar& calendar = const_cast<CMonthCalendar&>(dialog.Calendar());
+    for (int i = 1; i <= 7; ++i) calendar.GetDayName(i)->SetName(c.shortNames[static_cast<std::size_t>(i - 1)]);
+    for (int i = 0; i < 7; ++i) {
+      EXPECT_EQ(drawn[static_cast<std::size_t>(i)], GrabWindow(WindowFromId(month, kFirstDayNameCell + i)))
+          << c.shortNames[static_cast<std::size_t>(i)];
+    }
+  }
+  SetClientLanguage("EN");
+  SetTranslationFolder(folder);
 }
 
 TEST_F(EventCalendarTest, TheMonthsEndMarksTheDaysThenListsToday) {

@@ -33,6 +33,13 @@ TEST(GraphStatsModel, OneRowPerPlottedSlotWithTheFiguresFormatted) {
   // A plotted slot without points (0 / 0) has no mean.
   EXPECT_EQ(rows[2], (GraphStatsRow{3, {"Battery Voltage", "0", "0.00", "0.00", "-"}}));
   EXPECT_TRUE(GraphStatsRows({CGraphSeries("", 1, 0)}).empty());
+  // Languages that write a decimal comma get one, in every figure with decimals.
+  const std::vector<GraphStatsRow> comma = GraphStatsRows(series, ',');
+  ASSERT_EQ(comma.size(), 3u);
+  EXPECT_EQ(comma[0], (GraphStatsRow{1, {"Input Voltage", "3", "118,00", "121,50", "119,500"}}));
+  EXPECT_EQ(comma[1].cells[1], "10080");
+  EXPECT_EQ(comma[1].cells[2], "-1,00");
+  EXPECT_EQ(comma[1].cells[4], "42,250");
   EXPECT_STREQ(GraphStatsTitles()[0], "Variable Name");
   EXPECT_STREQ(GraphStatsTitles()[4], "Mean");
 }

@@ -15,9 +15,13 @@
 #include "platform/gui/Notebook.h"
 #include "platform/gui/Grab.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFontInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTabBar>
+#include <QTextBrowser>
 
 #include <algorithm>
 #include <map>
@@ -238,7 +242,7 @@ TEST_F(MainDialog, TheMenuFollowsLinkLoginModeAndLanguage) {
   EXPECT_FALSE(Enabled(IDM_GRAPHS));
   EXPECT_FALSE(Enabled(IDM_LOG_IN));
   EXPECT_TRUE(Enabled(IDM_LOG_OUT));
-  // After a language change the menu texts change at once, all but the "~Logs" title.
+  // After a language change the menu texts change at once, submenu titles included.
   const std::string folder = TranslationFolder();
   SetTranslationFolder(std::string(GW_RESOURCES_DIR) + "/gward");
   SetClientLanguage("FR");
@@ -246,7 +250,7 @@ TEST_F(MainDialog, TheMenuFollowsLinkLoginModeAndLanguage) {
   QMenuBar* menu = QueryMenuBar(main->Handle());
   EXPECT_EQ(QueryMenuItemText(menu, IDM_EXIT), "~Quitter");
   EXPECT_EQ(QueryMenuItemText(menu, IDM_FILE), "~Fichier");
-  EXPECT_EQ(QueryMenuItemText(menu, IDM_LOGS), "~Logs");
+  EXPECT_EQ(QueryMenuItemText(menu, IDM_LOGS), "~Journaux");
   EXPECT_EQ(QueryMenuItemText(menu, IDM_DATA_LOG), "Journal des ~données...");
   // The tabs follow when asked.
   main->CreatePages();
@@ -294,6 +298,96 @@ TEST_F(MainDialog, EveryLanguageGivesEachMenuItemItsOwnMnemonic) {
       }
     }
   }
+  SetClientLanguage("EN");
+  SetTranslationFolder(folder);
+}
+
+// What the menu bar draws, read from the actions Qt paints: each pull-down's title and, under it,
+// each of its items (a submenu's title, then its items, indented), mnemonics shown as "&".
+void CollectShownMenu(const QList<QAction*>& actions, const std::string& indent, std::vector<std::string>& shown) {
+  for (const QAction* action : actions) {
+    if (action->isSeparator()) continue;
+    shown.push_back(indent + action->text().toStdString());
+    if (action->menu() != nullptr) CollectShownMenu(action->menu()->actions(), indent + "  ", shown);
+  }
+}
+
+// The same from the menu's template, each text through the language file as the user should read it.
+void CollectTranslatedMenu(const std::vector<MenuItemTemplate>& items, const std::string& indent,
+                           std::vector<std::string>& expected) {
+  for (const MenuItemTemplate& item : items) {
+    if (item.kind == MenuItemTemplate::Kind::Separator) continue;
+    expected.push_back(indent + QString::fromStdString(TranslateText(item.text, TRANSLATE_CLIENT))
+                                    .replace(QLatin1Char('~'), QLatin1Char('&'))
+                                    .toStdString());
+    CollectTranslatedMenu(item.items, indent + "  ", expected);
+  }
+}
+
+// Switched to each language and back (as Display Options does), the menu bar draws every title
+// and item in that language: read from what Qt paints, not from the language file alone.
+TEST_F(MainDialog, TheMenuAsDrawnSpeaksEachLanguageAfterASwitch) {
+  const std::string folder = TranslationFolder();
+  SetTranslationFolder(std::string(GW_RESOURCES_DIR) + "/gward");
+  const MenuTemplate* tpl = ProgramResources().Menu(kMainMenu);
+  ASSERT_NE(tpl, nullptr);
+  QMenuBar* bar = QueryMenuBar(main->Handle());
+  ASSERT_NE(bar, nullptr);
+  for (const char* language : {"FR", "GE", "SP", "EN", "GE"}) {
+    SCOPED_TRACE(language);
+    SetClientLanguage(language);
+    main->UpdateMenu();
+    std::vector<std::string> shown, expected;
+    CollectShownMenu(bar->actions(), "", shown);
+    CollectTranslatedMenu(tpl->items, "", expected);
+    EXPECT_EQ(shown, expected);
+  }
+  // The View menu's Logs in German, as a user opening it reads it.
+  const QMenu* view = QuerySubmenu(bar, IDM_VIEW);
+  const QMenu* logs = QuerySubmenu(bar, IDM_LOGS);
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(logs, nullptr);
+  const QList<QAction*> viewItems = view->actions();
+  const auto title = std::find_if(viewItems.begin(), viewItems.end(), [&](const QAction* a) { return a->menu() == logs; });
+  ASSERT_NE(title, viewItems.end());
+  EXPECT_EQ((*title)->text().toStdString(), "&Protokolle");
+  // The View menu as a German user opens it, for the eye.
+  QMenu* shownView = QuerySubmenu(bar, IDM_VIEW);
+  shownView->popup(QPoint(0, 0));
+  QApplication::processEvents();
+  QDir().mkpath(GW_VIEWS_ARTEFACTS);
+  EXPECT_TRUE(shownView->grab().save(QString::fromStdString(std::string(GW_VIEWS_ARTEFACTS) + "/view-menu-GE.png")));
+  shownView->hide();
+  SetClientLanguage("EN");
+  SetTranslationFolder(folder);
+}
+
+// Help speaks the user's language: the panel the help window draws names the buttons and windows
+// as the user reads them in that language, and no English is left where the language has a panel.
+TEST_F(MainDialog, HelpIsShownInTheUsersLanguage) {
+  const std::string folder = TranslationFolder();
+  SetTranslationFolder(std::string(GW_RESOURCES_DIR) + "/gward");
+  for (const char* language : {"FR", "GE", "SP", "EN"}) {
+    SCOPED_TRACE(language);
+    SetClientLanguage(language);
+    SendMsg(main->Handle(), WM_HELP, MpFrom2Short(901, 0), MpFrom2Short(CMDSRC_ACCELERATOR, 0));
+    QWidget* help = HelpWindow();
+    ASSERT_NE(help, nullptr);
+    auto* panel = help->findChild<QTextBrowser*>();
+    ASSERT_NE(panel, nullptr);
+    const QString shown = panel->toPlainText();
+    for (const char* word : {"Cancel", "PDF file", "Printer Setup"}) {
+      EXPECT_TRUE(shown.contains(QString::fromStdString(TranslateClientText(word)))) << word;
+    }
+    if (std::string(language) != "EN") {
+      EXPECT_FALSE(shown.contains(QStringLiteral("Printer Setup")));
+    }
+    if (std::string(language) == "GE") {
+      QDir().mkpath(GW_VIEWS_ARTEFACTS);
+      EXPECT_TRUE(GrabWindowToPng(help, std::string(GW_VIEWS_ARTEFACTS) + "/help-GE.png"));
+    }
+  }
+  DestroyHelpInstance();
   SetClientLanguage("EN");
   SetTranslationFolder(folder);
 }

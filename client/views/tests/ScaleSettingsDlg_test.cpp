@@ -133,5 +133,47 @@ TEST_F(ScaleSettingsDialog, EveryTextItSetsFitsItsControlOnThe12HourClockInEvery
   EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+// Each end's date reads, left to right as drawn, in its language's order and words: the texts
+// on the month's row before the hour.
+TEST_F(ScaleSettingsDialog, EachEndsDateReadsInTheOrderOfItsLanguage) {
+  const std::pair<const char*, const char*> cases[] = {{"EN", "December 16, 1998"},
+                                                       {"FR", "16 d\u00e9cembre 1998"},
+                                                       {"GE", "16. Dezember 1998"},
+                                                       {"SP", "16 de diciembre de 1998"}};
+  for (const auto& [language, expected] : cases) {
+    SCOPED_TRACE(language);
+    SetClientLanguage(language);
+    CChart chart;
+    chart.xAxis.origin.SetOrigin(ScaleStampOf(ScaleTime{1998, 12, 16, 0, 0}));
+    chart.xAxis.displayedMinimum = 0;
+    chart.xAxis.displayedMaximum = 86340;
+    chart.yAxis.displayedMaximum = 100;
+    std::int32_t scaleMode = 0;  // Manual
+    std::vector<std::string> read;
+    WhenDialogShown(kScaleSettingsDialog, [&](QWidget* d) {
+      for (const int hourText : {397, 398}) {
+        const QRect hour = Control(d, hourText)->geometry();
+        std::vector<std::pair<int, std::string>> row;
+        for (QLabel* label : d->findChildren<QLabel*>()) {
+          const QRect at = label->geometry();
+          if (label->parentWidget() != d || !label->isVisible() || at.right() >= hour.left()) continue;
+          if (at.center().y() < hour.top() || at.center().y() > hour.bottom()) continue;
+          const QString text = label->text().trimmed();
+          if (!text.isEmpty()) row.emplace_back(at.left(), text.toStdString());
+        }
+        std::sort(row.begin(), row.end());
+        std::string line;
+        for (const auto& [x, text] : row) line += (line.empty() ? "" : " ") + text;
+        read.push_back(line);
+      }
+      EXPECT_TRUE(Click(d, DID_CANCEL));
+    });
+    CScaleSettingsDlg dialog(chart, scaleMode, nullptr);
+    ASSERT_NE(dialog.Handle(), nullptr);
+    EXPECT_EQ(dialog.Process(), DID_CANCEL);
+    EXPECT_EQ(read, (std::vector<std::string>{expected, expected}));
+  }
+}
+
 }  // namespace
 }  // namespace gw::test

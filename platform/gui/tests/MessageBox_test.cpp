@@ -112,14 +112,19 @@ TEST_F(MessageBoxTest, TheBoxIsWideEnoughForItsWholeCaption) {
     QTimer::singleShot(0, [&] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       ASSERT_NE(box, nullptr);
-      QFont bold = box->font();
-      bold.setBold(true);
-      const QFontMetrics title(bold);
-      width = box->width();
-      screenWidth = box->screen()->availableGeometry().width();
-      shown = box->windowTitle();
-      room = title.horizontalAdvance(shown) + 8 * title.height();
-      box->button(QMessageBox::No)->click();
+      // A window system lays a shown box out again (its frame mapped, its fonts settled); the
+      // width the user reads the caption in is the one after that.
+      QCoreApplication::postEvent(box, new QEvent(QEvent::LayoutRequest));
+      QTimer::singleShot(0, box, [&, box] {
+        QFont bold = box->font();
+        bold.setBold(true);
+        const QFontMetrics title(bold);
+        width = box->width();
+        screenWidth = box->screen()->availableGeometry().width();
+        shown = box->windowTitle();
+        room = title.horizontalAdvance(shown) + 8 * title.height();
+        box->button(QMessageBox::No)->click();
+      });
     });
     EXPECT_EQ(MessageBox(nullptr, "Do you want to save changes?", c.caption.toStdString(), 999,
                          MB_YESNO | MB_QUERY | MB_ESCAPECANCELS),

@@ -7,12 +7,19 @@
 
 #include <QAbstractItemView>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QTreeView>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <functional>
 #include <QFontDialog>
 #include <QTimer>
 
@@ -70,22 +77,72 @@ TEST(StdDialogs, TheSaveDialogAsksBeforeOverwritingOnlyWhenTheCallerWantsIt) {
   }
 }
 
-// What the file list shows of one file, once the dialog has read its folder.
+// What the file list shows of one file, once the dialog has read its folder, as drawn.
 struct FileRow {
   QString size, type, date;
-  bool cut = false;  // a column narrower than its widest text
+  bool cut = false;       // a column narrower than its widest text
+  bool pastEdge = false;  // columns running past the list's right edge
 };
 
-// In German, the file list writes a file's size, type and date in German as its other texts are,
-// and each of those columns is as wide as what it shows; in English they stay English.
-TEST(StdDialogs, TheFileListWritesSizesTypesAndDatesInTheProgramsLanguageUncut) {
+// Reads the row of `name` in the file dialog that `open` brings up (modal, on this thread, maybe
+// from within another modal dialog), then cancels it. The folder is read, and the file's type
+// found, on Qt's own worker thread: the dialog is looked at each time the loop turns until its
+// row is complete (or, at the latest, after a bound no machine reaches).
+FileRow ShownRow(const QString& name, const QString& expectedType, const std::function<void()>& open) {
+  FileRow row;
+  bool read = false;
+  const QDeadlineTimer bound(60000);
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) {
+      if (bound.hasExpired()) poll.stop();
+      return;
+    }
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    QAbstractItemModel* model = view != nullptr ? view->model() : nullptr;
+    const auto cell = [&](int column) {
+      const QModelIndex root = view->rootIndex();
+      for (int r = 0; r < model->rowCount(root); ++r) {
+        if (model->index(r, 0, root).data().toString() == name) return model->index(r, column, root).data().toString();
+      }
+      return QString();
+    };
+    if (model == nullptr || cell(1).isEmpty() || cell(2) != expectedType) {
+      if (!bound.hasExpired()) return;
+      ADD_FAILURE() << "the file list never showed " << name.toStdString() << " as " << expectedType.toStdString();
+    } else {
+      // The columns take the widths of what they show once the view has laid the rows out.
+      for (int i = 0; i < 5; ++i) QApplication::processEvents();
+      row.size = cell(1);
+      row.type = cell(2);
+      row.date = cell(3);
+      auto* columns = static_cast<QAbstractItemView*>(view);
+      for (int column = 1; column <= 3; ++column) {
+        if (view->header()->sectionSize(column) < columns->sizeHintForColumn(column)) row.cut = true;
+      }
+      row.pastEdge = view->header()->length() > view->viewport()->width();
+      read = true;
+    }
+    poll.stop();
+    dialog->reject();
+  });
+  poll.start();
+  open();
+  EXPECT_TRUE(read);
+  return row;
+}
+
+// In German, every file list the program shows (its own file dialogs, and the one Qt's print
+// dialog opens for its output file) writes a file's size, type and date in German as its other
+// texts are, and each of those columns is as wide as what it shows, inside the list; in English
+// they stay English, as wide and as whole.
+TEST(StdDialogs, EveryFileListWritesSizesTypesAndDatesInTheProgramsLanguageUncut) {
   test::UseTestResources();
   test::TempDir dir;
   const std::string file = dir.Write("notes.txt", std::string(772, 'x'));
   const QDateTime modified = QFileInfo(QString::fromStdString(file)).lastModified();
-  FileDialogRequest request;
-  request.mode = FileDialogRequest::Mode::Open;
-  request.initialPath = dir.Path();
   // The file's type as shared-mime-info names it in a locale.
   const auto typeIn = [&](const QLocale& locale) {
     const QLocale previous;
@@ -98,51 +155,49 @@ TEST(StdDialogs, TheFileListWritesSizesTypesAndDatesInTheProgramsLanguageUncut) 
   const QString germanType = typeIn(de);
   const QString englishType = typeIn(QLocale(QLocale::English));
   ASSERT_NE(germanType, englishType) << "no German names of file types here";
-  const auto shownRow = [&](const QString& expectedType) {
-    FileRow row;
-    QTimer::singleShot(0, [&] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      ASSERT_NE(dialog, nullptr);
-      auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
-      ASSERT_NE(view, nullptr);
-      QAbstractItemModel* model = view->model();
-      // The folder is read, and the file's type found, on Qt's own worker thread.
-      const auto cell = [&](int column) {
-        const QModelIndex root = view->rootIndex();
-        for (int r = 0; r < model->rowCount(root); ++r) {
-          if (model->index(r, 0, root).data().toString() == QStringLiteral("notes.txt")) {
-            return model->index(r, column, root).data().toString();
-          }
-        }
-        return QString();
-      };
-      EXPECT_TRUE(test::PumpUntil([&] { return !cell(1).isEmpty() && cell(2) == expectedType; }))
-          << cell(2).toStdString();
-      row.size = cell(1);
-      row.type = cell(2);
-      row.date = cell(3);
-      auto* columns = static_cast<QAbstractItemView*>(view);
-      for (int column = 1; column <= 3; ++column) {
-        QApplication::processEvents();
-        if (view->header()->sectionSize(column) < columns->sizeHintForColumn(column)) row.cut = true;
-      }
-      dialog->reject();
-    });
-    EXPECT_FALSE(RunFileDialog(nullptr, request).has_value());
-    return row;
+
+  const auto ownDialog = [&](FileDialogRequest::Mode mode) {
+    return [&, mode] {
+      FileDialogRequest request;
+      request.mode = mode;
+      request.initialPath = dir.Path();
+      EXPECT_FALSE(RunFileDialog(nullptr, request).has_value());
+    };
   };
+  // Print to a file, and the "..." beside the file's name.
+  const auto printDialogsFile = [&] {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(dir.File("out.pdf")));
+    QPrintDialog print(&printer);
+    QTimer::singleShot(0, [&] {
+      auto* browse = print.findChild<QAbstractButton*>(QStringLiteral("fileBrowser"));
+      EXPECT_NE(browse, nullptr);
+      if (browse != nullptr) browse->click();  // runs the file dialog until it is cancelled
+      print.reject();
+    });
+    print.exec();
+  };
+  const std::pair<const char*, std::function<void()>> dialogs[] = {
+      {"open", ownDialog(FileDialogRequest::Mode::Open)},
+      {"save as", ownDialog(FileDialogRequest::Mode::Save)},
+      {"print to file", printDialogsFile}};
+  for (const auto& [what, open] : dialogs) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(UseQtTranslations("GE"));
+    const FileRow german = ShownRow(QStringLiteral("notes.txt"), germanType, open);
+    ASSERT_TRUE(UseQtTranslations("EN"));
+    const FileRow english = ShownRow(QStringLiteral("notes.txt"), englishType, open);
 
-  ASSERT_TRUE(UseQtTranslations("GE"));
-  const FileRow german = shownRow(germanType);
-  ASSERT_TRUE(UseQtTranslations("EN"));
-  const FileRow english = shownRow(englishType);
-
-  EXPECT_EQ(german.size.toStdString(), "772 Bytes");
-  EXPECT_EQ(german.date.toStdString(), de.toString(modified, QLocale::ShortFormat).toStdString());
-  EXPECT_EQ(german.type.toStdString(), germanType.toStdString());
-  EXPECT_FALSE(german.cut);
-  EXPECT_EQ(english.type.toStdString(), englishType.toStdString());
-  EXPECT_FALSE(english.cut);
+    EXPECT_EQ(german.size.toStdString(), "772 Bytes");
+    EXPECT_EQ(german.date.toStdString(), de.toString(modified, QLocale::ShortFormat).toStdString());
+    EXPECT_EQ(german.type.toStdString(), germanType.toStdString());
+    EXPECT_FALSE(german.cut);
+    EXPECT_FALSE(german.pastEdge);
+    EXPECT_EQ(english.type.toStdString(), englishType.toStdString());
+    EXPECT_FALSE(english.cut);
+    EXPECT_FALSE(english.pastEdge);
+  }
 }
 
 TEST(StdDialogs, TheFontDialogStartsFromThePresetAndAnswersTheChoice) {

@@ -100,6 +100,10 @@ dialog 3 "Group" 0 0 200 100 titlebar font="8.Helvetica"
   autocheckbox 32 "Case" 12 82 60 10
   autocheckbox 33 "Replace" 100 76 60 10
   combobox     34 "" 12 2 80 60 dropdownlist
+  autocheckbox 35 "Low" 100 5 60 10
+end
+dialog 4 "Herunterfahr-Clients - 127.0.0.1" 0 0 120 40 titlebar font="8.Helvetica"
+  pushbutton 41 "OK" 4 4 40 14
 end
 )";
   ResourceScript script;
@@ -128,17 +132,30 @@ end
   EXPECT_EQ(LayoutProblems(fits), std::vector<std::string>{});
   DestroyWindow(fits);
 
-  // A check box that starts under a group box's title and frame edge is named; one a line below
-  // the box's top (where the box's painted frame must already lie above it), and a list hanging
-  // out of the box, are not.
+  // A check box that starts under a group box's title and frame edge is named, and so is one that
+  // sits on the box's bottom line; one a line below the box's top (where the box's painted frame
+  // must already lie above it), and a list hanging out of the box, are not.
   QWidget* group = BuildDialog(*set, 3, english);
   ASSERT_NE(group, nullptr);
   const std::vector<std::string> grouped = LayoutProblems(group);
   DestroyWindow(group);
-  ASSERT_EQ(grouped.size(), 1u) << ::testing::PrintToString(grouped);
+  ASSERT_EQ(grouped.size(), 2u) << ::testing::PrintToString(grouped);
   EXPECT_EQ(grouped[0].rfind("control 32 \"Case\": control 31 \"Options\" paints its frame or title across it, ", 0),
             0u)
       << grouped[0];
+  EXPECT_EQ(grouped[1].rfind("control 35 \"Low\": control 31 \"Options\" paints its frame or title across it, ", 0),
+            0u)
+      << grouped[1];
+
+  // A title wider than the frame's title bar over the dialog is named; one that fits is not.
+  QWidget* titled = BuildDialog(*set, 4, english);
+  ASSERT_NE(titled, nullptr);
+  const std::vector<std::string> titleProblems = LayoutProblems(titled);
+  SetWindowText(titled, "OK");
+  EXPECT_EQ(LayoutProblems(titled), std::vector<std::string>{});
+  DestroyWindow(titled);
+  ASSERT_EQ(titleProblems.size(), 1u) << ::testing::PrintToString(titleProblems);
+  EXPECT_EQ(titleProblems[0].rfind("title \"Herunterfahr-Clients - 127.0.0.1\": needs ", 0), 0u) << titleProblems[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DialogLayout, ::testing::Values("EN", "FR", "GE", "SP"),

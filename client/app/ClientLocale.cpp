@@ -1,0 +1,22 @@
+#include "client/app/ClientLocale.h"
+
+#include "client/app/Translate.h"
+#include "platform/gui/QtTranslations.h"
+
+#include <QLocale>
+#include <QString>
+
+namespace gw {
+
+std::string ClientShortDayName(int weekday) {
+  if (weekday < 1 || weekday > 7) return {};
+  const int qtDay = weekday == 1 ? 7 : weekday - 1;  // Qt counts from Monday
+  return LanguageLocale(ClientLanguage()).dayName(qtDay, QLocale::ShortFormat).toStdString();
+}
+
+char ClientDecimalMark() {
+  const QString mark = LanguageLocale(ClientLanguage()).decimalPoint();
+  return mark.size() == 1 && mark.front().unicode() < 0x80 ? static_cast<char>(mark.front().unicode()) : '.';
+}
+
+}  // namespace gw
