@@ -973,9 +973,15 @@ std::int32_t CPollCycle::PollContacts() {
 
   std::int32_t carrierDetect = 0;
   std::int32_t clearToSend = 0;
-  // Lines that cannot be read tell nothing: feeding a guessed state could raise a false
-  // on-battery or battery-low event, so the step leaves every state as it was.
-  if (m_line == nullptr || !m_line->QueryModemInputs(carrierDetect, clearToSend)) return 0;
+  // Lines that cannot be read tell nothing of the contacts: feeding a guessed state could raise
+  // a false on-battery or battery-low event, so the step leaves every state as it was. They are
+  // an answer lost, as a smart unit's silence is: counted to the loss of the communications,
+  // and the line opens its port again (an adapter unplugged, or not there yet).
+  if (m_line == nullptr || !m_line->QueryModemInputs(carrierDetect, clearToSend)) {
+    CountFailure();
+    return 1;
+  }
+  NoteSuccess(true);
 
   // NONO, NONC: on battery while CTS is off; NCNO, NCNC: while it is on. NONO, NCNO: battery
   // low while DCD is off; NONC, NCNC: while it is on.

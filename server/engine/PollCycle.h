@@ -112,7 +112,10 @@
 //
 // A contact-closure UPS (modes 1 to 4): clear to send is the on-battery contact and carrier
 // detect the battery-low contact, each normally open or normally closed by the mode; their
-// states feed variable and event 0 and variable and event 1.
+// states feed variable and event 0 and variable and event 1. A reading of the two inputs is
+// this unit's status reading: inputs that cannot be read (an adapter unplugged, or not there
+// yet) are a failed answer, counted to the loss of the communications as above, and the states
+// stay as they were; the next reading of them restores the communications.
 //
 // The server object owns one instance and calls OnPollTimer from its poll timer. Everything it
 // is given must outlive it; the line may be null (no port: every exchange fails). A step holds
@@ -195,8 +198,8 @@ class CPollCycle {
 
   // One exchange with the UPS. `selection` tells what was sent (empty in contact-closure mode).
   // Returns the pause in seconds of a pause step (nothing is sent; the control waits that long
-  // for its next step), 0 after a fitting answer and after every contact-closure poll, 1 when
-  // nothing was sent or the answer failed.
+  // for its next step), 0 after a fitting answer and after a contact-closure poll that read the
+  // inputs, 1 when nothing was sent or the answer (or the inputs' reading) failed.
   std::int32_t PollUps(CCommandSelection& selection);
 
   // Whether user control `index` waits in a pause step now.

@@ -9,10 +9,11 @@
 //
 // Threads: no lock of its own. The poll timer's thread reads, writes and reopens the port,
 // without the server lock while it waits for the UPS. The operating-system shutdown thread
-// raises RTS, only for a contact-closure UPS, whose port the poll thread never writes, reads
-// or reopens (it reads the modem inputs under the server lock, as the shutdown thread sets RTS
-// under it). The object owns the descriptor and closes it when destroyed; closing ends the
-// line's exclusive use (TIOCNXCL) and leaves the modem lines as they are (no hang-up).
+// raises RTS, only for a contact-closure UPS, whose port the poll thread never writes or reads
+// (it reads the modem inputs, and reopens the port, under the server lock, as the shutdown
+// thread sets RTS under it). The object owns the descriptor and closes it when destroyed;
+// closing ends the line's exclusive use (TIOCNXCL) and leaves the modem lines as they are (no
+// hang-up).
 #pragma once
 
 #include "ModemLines.h"

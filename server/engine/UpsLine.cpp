@@ -35,25 +35,32 @@ void CSerialPortLine::OnCommunicationsLost() { m_reopenWanted = true; }
 
 void CSerialPortLine::ReopenWhenDue() {
   if (!m_reopenWanted && m_port.IsOpen()) return;
-  // An adapter that is unplugged has no device: looking for it costs nothing, and it is tried
-  // at the first write after it is back, whatever the spacing of the tries before.
-  if (!DevicePresent(m_port.DevicePath())) {
+  const bool present = DevicePresent(m_port.DevicePath());
+  if (present) {
+    // An adapter that was unplugged is tried at the first exchange after it is back, whatever
+    // the spacing of the tries before.
+    const auto now = m_clock();
+    if (!m_deviceAbsent && now < m_nextTry) return;
+    m_nextTry = now + m_retry;
+    m_retry = std::min(m_retry * 2, m_lastRetry);
+  } else if (!m_port.IsOpen()) {
+    // Nothing to open: looking for it costs nothing, and it is looked for again at the next
+    // exchange.
     m_deviceAbsent = true;
     ReportFailure();
     return;
   }
-  const auto now = m_clock();
-  if (!m_deviceAbsent && now < m_nextTry) return;
-  m_deviceAbsent = false;
-  m_nextTry = now + m_retry;
-  m_retry = std::min(m_retry * 2, m_lastRetry);
+  // With the device gone this only lets its descriptor go (or opens a device that has just
+  // come back).
+  m_deviceAbsent = !present;
   const bool open = m_port.Reopen();
   m_reopenWanted = false;
   if (!open) {
     ReportFailure();
     return;
   }
-  if (m_log) m_log("The serial port " + m_port.DevicePath() + " was opened again.");
+  if (!m_saidOpened && m_log) m_log("The serial port " + m_port.DevicePath() + " was opened again.");
+  m_saidOpened = true;
   m_reportedFailure = false;
   m_reportedHeld = false;
 }
@@ -71,26 +78,36 @@ void CSerialPortLine::ReportFailure() {
     m_reportedHeld = true;
     m_reportedHolder = m_port.HolderPid();
     m_reportedFailure = true;
+    m_saidOpened = false;
     return;
   }
   if (!m_reportedFailure && m_log) {
     m_log("The serial port " + m_port.DevicePath() + " cannot be opened again; the server keeps trying.");
   }
   m_reportedFailure = true;
+  m_saidOpened = false;
+}
+
+void CSerialPortLine::NoteExchange(bool failed, bool answered) {
+  // The device failed (an adapter pulled out hangs its line up): it is opened again.
+  if (failed) m_reopenWanted = true;
+  // The UPS is heard: the next loss starts the spacing of the tries afresh.
+  if (answered) {
+    m_retry = m_firstRetry;
+    m_saidOpened = false;
+  }
 }
 
 std::int32_t CSerialPortLine::Write(const char* text, std::int32_t length, std::int32_t timeout) {
   ReopenWhenDue();
   const std::int32_t count = m_port.Write(text, length, timeout);
-  // The device failed (an adapter pulled out hangs its line up): it is opened again.
-  if (count < 0) m_reopenWanted = true;
+  NoteExchange(count < 0, false);
   return count;
 }
 
 std::int32_t CSerialPortLine::Read(char* buffer, std::int32_t size, std::int32_t timeout) {
   const std::int32_t count = m_port.Read(buffer, size, timeout, m_end);
-  if (count > 0) m_retry = m_firstRetry;  // the UPS answers: the next loss starts the back-off afresh
-  if (count < 0) m_reopenWanted = true;
+  NoteExchange(count < 0, count > 0);
   return count;
 }
 
@@ -98,5 +115,9 @@ void CSerialPortLine::FlushInput() { m_port.FlushInput(); }
 
 std::int32_t CSerialPortLine::QueryModemInputs(std::int32_t& carrierDetect,
                                                std::int32_t& clearToSend) {
-  return m_port.QueryModemInputs(carrierDetect, clearToSend);
+  // A contact-closure UPS's only exchange: the port is opened again before it as before a write.
+  ReopenWhenDue();
+  const std::int32_t read = m_port.QueryModemInputs(carrierDetect, clearToSend);
+  NoteExchange(read == 0, read != 0);
+  return read;
 }

@@ -35,19 +35,24 @@ class CUpsLine {
 
 // The server's serial port as the UPS line. The port must outlive the object.
 //
-// The port is closed and opened again on its path before a write once its device has failed (a
-// read or write error: an adapter unplugged hangs its line up), after communications are
-// declared lost, and while the port is not open at all (its device was missing at start). A
-// device whose path is not there costs nothing to look for: it is looked for at every write,
-// and opened at the first write after it is there again. Only the opens that fail on a device
+// One rule for both kinds of UPS: the port is closed and opened again on its path before the
+// next exchange (a write, or a reading of the modem inputs) once its device has failed (a read
+// or write error, or modem inputs that cannot be read: an adapter unplugged hangs its line up),
+// after communications are declared lost, and while the port is not open at all (its device was
+// missing at start). A device whose path has gone is let go at once (held, a USB adapter's old
+// device keeps its number, and the adapter plugged back would come under another name). A
+// device whose path is not there costs nothing to look for: it is looked for at every exchange,
+// and opened at the first one after it is there again. Only the opens that fail on a device
 // that is there are spaced: `firstRetry` at first, doubled after each failed try up to
-// `lastRetry` (a few seconds), and back to `firstRetry` once the UPS answers again. So an
-// adapter unplugged and plugged back, or a path that now names a new device, brings the UPS back
-// without a restart, as soon as the device is there.
+// `lastRetry` (a few seconds), and back to `firstRetry` once the UPS answers again (bytes read,
+// or the modem inputs). So an adapter unplugged and plugged back, or a path that now names a new
+// device, brings the UPS back without a restart, as soon as the device is there.
 //
 // A port that cannot be opened is said once until it opens again (a port the server reported
 // missing at its start: not at all, see FailureReported), and a port another process holds is
-// said with that process, once for each holder.
+// said with that process, once for each holder. A port opened again is said once until the UPS
+// has answered through it or a failure has been said: a device that opens and still fails is
+// not said at every try.
 class CSerialPortLine : public CUpsLine {
  public:
   using Log = std::function<void(const std::string&)>;
@@ -74,6 +79,9 @@ class CSerialPortLine : public CUpsLine {
   void ReopenWhenDue();
   // The port cannot be opened: logged once until it opens again.
   void ReportFailure();
+  // What an exchange showed of the device: `failed` (an error of the device), `answered` (the
+  // UPS was heard through it).
+  void NoteExchange(bool failed, bool answered);
 
   CSerialPort& m_port;
   int m_end = -1;
@@ -84,6 +92,7 @@ class CSerialPortLine : public CUpsLine {
   std::chrono::milliseconds m_retry;
   bool m_reopenWanted = false;
   bool m_reportedFailure = false;
+  bool m_saidOpened = false;  // "opened again" said, and nothing heard or failed since
   bool m_reportedHeld = false;  // another process held the port at the last try, and was said
   pid_t m_reportedHolder = 0;
   // The device's path was not there when last looked for: it is tried as soon as it is.

@@ -689,17 +689,43 @@ TEST_F(PollCycleTest, ContactModeFeedsInitCommandZeroOnceWithoutWritingIt) {
   EXPECT_EQ(events.evaluations.front(), initFeed);
 }
 
-TEST_F(PollCycleTest, UnreadableContactsChangeNothing) {
+// Contacts that cannot be read change nothing they stand for (idle lines would read as both
+// conditions active); they are a failed answer, as a smart unit's silence is: the eleventh in a
+// row loses the communications (notice, event, the line told), and the next reading restores them.
+TEST_F(PollCycleTest, UnreadableContactsChangeNothingAndCountAsFailedAnswers) {
   AddVariable("On Battery", VALUE_TYPE_INTEGER);
   AddVariable("Battery Low", VALUE_TYPE_INTEGER);
+  AddEvent("On Battery");
+  AddEvent("Battery Low");
+  const int comm = AddEvent("Communications Lost");
+  DriverTables.UpsCommEvent = comm;
   poll.SetMode(UPS_MODE_NONO);  // both conditions would read as active from idle lines
   line.linesReadable = false;
-  EXPECT_EQ(Poll(), 0);
+  EXPECT_EQ(Poll(), 1);
   EXPECT_TRUE(events.evaluations.empty());
   EXPECT_EQ(DriverTables.Variables[0].Value, "");
   EXPECT_TRUE(notices.sent.empty());
-  PollTimes(20);
-  EXPECT_EQ(status.CommunicationsLost, 0);  // failures are not counted in this mode
+  PollTimes(CPollCycle::kFailuresTolerated - 1);
+  EXPECT_EQ(status.CommunicationsLost, 0);
+  EXPECT_EQ(line.lostNotices, 0);
+  Poll();
+  EXPECT_EQ(status.CommunicationsLost, 1);
+  EXPECT_EQ(line.lostNotices, 1);
+  EXPECT_EQ(notices.OfCode(301).size(), 1u);
+  const std::vector<RecordingEventFeed::StateChange> lost = {{comm, 0, 1}};
+  EXPECT_EQ(events.changes, lost);
+  EXPECT_TRUE(events.evaluations.empty());
+  EXPECT_EQ(DriverTables.Variables[0].Value, "");
+
+  line.linesReadable = true;
+  line.cts = true;
+  line.dcd = true;  // on utility, battery fine
+  EXPECT_EQ(Poll(), 0);
+  EXPECT_EQ(status.CommunicationsLost, 0);
+  const std::vector<RecordingEventFeed::StateChange> restored = {{comm, 0, 1}, {comm, 1, 0}};
+  EXPECT_EQ(events.changes, restored);
+  EXPECT_EQ(DriverTables.Variables[0].Value, "0");
+  EXPECT_EQ(DriverTables.Variables[1].Value, "0");
 }
 
 }  // namespace

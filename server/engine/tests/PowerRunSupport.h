@@ -10,6 +10,9 @@
 #include "ShippedDriverSupport.h"
 #include "server/engine/PollCycle.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +20,26 @@
 namespace powerrun {
 
 using namespace drivertest;
+
+// The seeds of the generated timelines asked for instead of the suite's own: GW_TIMELINE_SEED=n
+// runs seed n alone, GW_TIMELINE_SEEDS=from-to a sweep (end to end too).
+struct SeedRange {
+  std::uint32_t from;
+  std::uint32_t to;
+};
+inline std::optional<SeedRange> SeedsAsked() {
+  if (const char* only = std::getenv("GW_TIMELINE_SEED"); only != nullptr && *only != '\0') {
+    const auto seed = static_cast<std::uint32_t>(std::strtoul(only, nullptr, 10));
+    return SeedRange{seed, seed};
+  }
+  if (const char* range = std::getenv("GW_TIMELINE_SEEDS"); range != nullptr && *range != '\0') {
+    char* dash = nullptr;
+    const auto from = static_cast<std::uint32_t>(std::strtoul(range, &dash, 10));
+    const auto to = *dash == '-' ? static_cast<std::uint32_t>(std::strtoul(dash + 1, nullptr, 10)) : from;
+    return SeedRange{from, std::max(from, to)};
+  }
+  return std::nullopt;
+}
 
 // The line to the simulated UPS; `dropAnswer`, when set, is asked for each request (with the one
 // written before it) whether its answer is lost on the line.

@@ -608,26 +608,6 @@ std::string Explain(const Timeline& timeline, double pollBound) {
   return "fails also with the whole window, no impossible answers and the frequency faults outside the fixed band";
 }
 
-// The seeds asked for instead of the suite's own: GW_TIMELINE_SEED=n runs seed n alone,
-// GW_TIMELINE_SEEDS=from-to a sweep (end to end too).
-struct SeedRange {
-  std::uint32_t from;
-  std::uint32_t to;
-};
-std::optional<SeedRange> SeedsAsked() {
-  if (const char* only = std::getenv("GW_TIMELINE_SEED"); only != nullptr && *only != '\0') {
-    const auto seed = static_cast<std::uint32_t>(std::strtoul(only, nullptr, 10));
-    return SeedRange{seed, seed};
-  }
-  if (const char* range = std::getenv("GW_TIMELINE_SEEDS"); range != nullptr && *range != '\0') {
-    char* dash = nullptr;
-    const auto from = static_cast<std::uint32_t>(std::strtoul(range, &dash, 10));
-    const auto to = *dash == '-' ? static_cast<std::uint32_t>(std::strtoul(dash + 1, nullptr, 10)) : from;
-    return SeedRange{from, std::max(from, to)};
-  }
-  return std::nullopt;
-}
-
 TEST(PowerTimelines, TheDecisionKeepsItsPromisesOverGeneratedTimelines) {
   constexpr int kTimelines = 2000;
   constexpr double kPollBound = 3.5;  // a reading each second, one missing answer, one more reading

@@ -98,8 +98,9 @@ TEST_F(DriverRun, IdentityOfEachDriver) {
     // The drivers with variables set in the setup program were raised when they gained them;
     // q1line again when its status answer lost its fixed length, both when their shutdown
     // answers changed, when their client shutdowns were marked OutputOff, and when echoed
-    // controls, refusals in pieces and long self-tests were taken otherwise.
-    const char* expected = stem == "q1line" ? "1.5" : stem == "smartsig" ? "1.5" : "1.0";
+    // controls, refusals in pieces and long self-tests were taken otherwise; the contact-closure
+    // drivers when they gained their communications event.
+    const char* expected = stem == "q1line" ? "1.5" : stem == "smartsig" ? "1.5" : "1.1";
     EXPECT_EQ(version, expected) << stem;
     EXPECT_EQ(date.size(), 10u) << stem;
     CIniSection ups;

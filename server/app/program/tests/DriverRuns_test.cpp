@@ -347,6 +347,35 @@ TEST_P(ContactDriverRun, EventsFollowTheContacts) {
   EXPECT_EQ(m_install.RecorderLog("gwsd.log"), "");
 }
 
+// The adapter plugged only after the server started: its start says it opens the port as soon
+// as it can, and so it does: the first steps after the device is there read the contacts, and a
+// power failure reaches the client and the event log.
+TEST_P(ContactDriverRun, AnAdapterPluggedAfterTheStartIsRead) {
+  const ContactDriver& driver = GetParam();
+  ContactCable cable(m_install.File("modem-lines"), driver);
+  cable.Set(false, false);
+  gw::test::ScopedEnv lines(kTestModemLinesVariable, cable.Path());
+  m_install.AddShippedDriver(driver.stem);
+  const std::string adapter = m_install.File("ttyUSB-UPS");
+  m_install.WriteSettings(driver.stem, adapter, 100);
+  ServerProcess server(m_install.ServerDirectory());
+  const int port = gw::test::ClientPort(server);
+  ASSERT_GT(port, 0) << server.Output();
+  EXPECT_NE(server.Output().find("opens it as soon as it can"), std::string::npos) << server.Output();
+  MonitorClient monitor(port);
+  ASSERT_TRUE(monitor.Connected());
+  EXPECT_EQ(monitor.Hello(), std::string("101,10,1,") + driver.mode);
+
+  monitor.Mark();
+  std::filesystem::create_symlink(m_pty.Path(), adapter);
+  cable.Set(true, false);
+  EXPECT_EQ(monitor.WaitFor("402,0,"), "402,0,1");
+  EXPECT_EQ(server.Stop(), 0) << server.Output();
+  EXPECT_NE(m_install.EventLog(driver.stem).find(",2,1.0,1,On Battery\r\n"), std::string::npos)
+      << m_install.EventLog(driver.stem);
+  EXPECT_EQ(m_install.RecorderLog("gwsd.log"), "");
+}
+
 // The modes as the drivers' own comments describe their contacts.
 INSTANTIATE_TEST_SUITE_P(ShippedDrivers, ContactDriverRun,
                          ::testing::Values(ContactDriver{"ccnono", "1", false, false},
