@@ -1574,56 +1574,57 @@ TEST_F(TcpLoginTest, TheLastResortClosesTheNewestFailureOfTheAddressWithMostNotT
 // operator's address that fails again on its connection goes before the operator's mistyped
 // password, newer though the operator's failure is; and when each address has one answer
 // waiting, so does a guesser of another address before the operator's, whose address comes first.
+// Every answer the test needs waiting is booked a whole failure delay after the state is set up:
+// each guesser sends its second proof with its first, so the second failure follows its first
+// answer at once, and the operator's proof is worked out beforehand. What follows is a handful of
+// requests, far inside the delay however slow the machine; each step waits for what it is shown,
+// counting no connection closed to make room (it stays listed until its thread has ended).
 TEST_F(TcpLoginTest, TheLastResortClosesTheConnectionThatFailedMostOftenBeforeTheOperators) {
   constexpr int kPlaces = 32;
-  constexpr auto kDelay = 3s;  // each guesser's second answer comes after the newcomers
+  constexpr auto kDelay = 15s;  // between failure answers of an address
   Reopen([&](ClientServiceSettings& settings) {
     settings.loginFailureDelay = kDelay;
+    settings.loginFailureSpacing = 1ms;
     settings.maxConnections = kPlaces;
   });
-  const auto failedTwice = [&] {
+  const auto waitingWith = [&](int failures) {
     ServerLockGuard lock(host);
     const auto& clients = service->Clients();
-    return std::count_if(clients.begin(), clients.end(), [](const CClientConnection* client) {
-      return client->Session().heldLoginAnswer && client->Session().loginFailures == 2;
+    // A connection closed to make room stays listed until its thread has ended: it counts no more.
+    return std::count_if(clients.begin(), clients.end(), [failures](const CClientConnection* client) {
+      return !client->Evicted() && client->Session().heldLoginAnswer && client->Session().loginFailures >= failures;
     });
   };
-  const auto answersWaiting = [&] {
-    ServerLockGuard lock(host);
-    const auto& clients = service->Clients();
-    return std::count_if(clients.begin(), clients.end(),
-                         [](const CClientConnection* client) { return client->Session().heldLoginAnswer; });
-  };
-  // A guesser of the operator's address and 29 of others ("127.0.19.n" sort after it) each fail,
-  // take their answers, and fail again on the same connection.
+  const auto failedTwice = [&] { return waitingWith(2); };
+  const auto answersWaiting = [&] { return waitingWith(1); };
+  // A guesser of the operator's address and 29 of others ("127.0.19.n" sort after it) each fail
+  // twice on one connection.
   constexpr char kOperatorsAddress[] = "127.0.18.1";
   constexpr char kBadProof[] = "104,c=biws,r=x,p=AAAA||";
+  const std::string twice = std::string(kBadProof) + kBadProof;
+  // The operator's exchange has its challenge before the guessers' first answers come.
+  LoopbackClient operatorClient(port, 0, kOperatorsAddress);
+  gw::scram::ClientExchange mistyped("alice", "mistyped");
+  const auto proof = mistyped.Finish(Challenge(operatorClient, mistyped));
+  ASSERT_TRUE(proof);
   std::vector<std::unique_ptr<LoopbackClient>> guessers;
   guessers.push_back(std::make_unique<LoopbackClient>(port, 0, kOperatorsAddress));
   for (int i = 1; i < kPlaces - 2; ++i) {
     guessers.push_back(std::make_unique<LoopbackClient>(port, 0, ("127.0.19." + std::to_string(i)).c_str()));
   }
-  for (auto& guesser : guessers) ASSERT_TRUE(guesser->Send(kBadProof));
-  for (auto& guesser : guessers) {
-    ASSERT_EQ(guesser->ReadMessage(60s) + "||", kRefused);
-    ASSERT_TRUE(guesser->Send(kBadProof));
-  }
-  ASSERT_TRUE(Eventually([&] { return failedTwice() == kPlaces - 2; }, 60s)) << failedTwice();
-  LoopbackClient operatorClient(port, 0, kOperatorsAddress);
-  gw::scram::ClientExchange mistyped("alice", "mistyped");
-  const auto proof = mistyped.Finish(Challenge(operatorClient, mistyped));
-  ASSERT_TRUE(proof);
+  LoopbackClient once(port, 0, "127.0.20.1");
+  for (auto& guesser : guessers) ASSERT_TRUE(guesser->Send(twice));
+  ASSERT_TRUE(Eventually([&] { return failedTwice() == kPlaces - 2; }, 120s)) << failedTwice();
   ASSERT_TRUE(operatorClient.Send("104," + *proof + "||"));
   // The last place: a guesser that failed once, newest of all.
-  LoopbackClient once(port, 0, "127.0.20.1");
   ASSERT_TRUE(once.Send(kBadProof));
-  ASSERT_TRUE(Eventually([&] { return answersWaiting() == kPlaces; }, 60s));
+  ASSERT_TRUE(Eventually([&] { return answersWaiting() == kPlaces; }, 60s)) << answersWaiting();
   // Two answers wait on the operator's address: its guesser, which failed more often, goes.
   LoopbackClient first(port, 0, "127.0.21.1");
   EXPECT_TRUE(guessers.front()->ClosedByPeer(30s));
   EXPECT_TRUE(Eventually([&] { return Listed(first); }, 30s));
   ASSERT_TRUE(first.Send(kBadProof));  // it too holds a failed login now
-  ASSERT_TRUE(Eventually([&] { return answersWaiting() == kPlaces; }, 30s));
+  ASSERT_TRUE(Eventually([&] { return answersWaiting() == kPlaces; }, 30s)) << answersWaiting();
   // One answer waits on every address: a guesser that failed twice goes, not the operator.
   LoopbackClient second(port, 0, "127.0.21.2");
   EXPECT_TRUE(Eventually([&] { return Listed(second); }, 30s));
