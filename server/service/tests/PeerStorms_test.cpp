@@ -25,6 +25,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <random>
 #include <sstream>
@@ -356,6 +358,46 @@ class PeerStormTest : public ::testing::Test {
     return {};
   }
 
+  // Whether the monitoring places are all held by registered clients, waiting at most `limit`.
+  bool MonitoringPlacesTaken(std::chrono::milliseconds limit) {
+    const auto until = Clock::now() + limit;
+    while (Clock::now() < until) {
+      {
+        ServerLockGuard lock(host);
+        const auto& clients = service->Clients();
+        const auto monitors = std::count_if(clients.begin(), clients.end(), [](const CClientConnection* client) {
+          return !client->Evicted() && client->Session().helloReceived && !client->LoggedIn() &&
+                 client->ClientClass() != CLIENT_CLASS_SHUTDOWN;
+        });
+        if (monitors >= MonitorPlaces(service->Settings().maxConnections)) return true;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+
+  // A client of `clientClass` (`name`, when not empty) says hello once: "registered" when it was
+  // answered 101 and is in the client list as registered, else the answer it got or what it met.
+  std::string HelloAnswered(const char* from, int clientClass, const std::string& name) {
+    LoopbackClient client(port, 0, from);
+    if (!client.Connected()) return "no connection";
+    const auto asked = Clock::now();
+    client.Send("100,10,1," + std::to_string(clientClass) + (name.empty() ? "" : "," + name) + "||");
+    const std::string answer = client.ReadMessage(60s);  // a hang guard only
+    if (answer.empty()) return "no answer" + NoAnswer(client, asked);
+    if (answer != "101,10,1,0") return answer;
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(client.Handle(), reinterpret_cast<sockaddr*>(&local), &length) != 0) return "no local address";
+    const std::string description = std::string(from) + ":" + std::to_string(ntohs(local.sin_port));
+    ServerLockGuard lock(host);
+    for (const CClientConnection* listed : service->Clients()) {
+      if (listed->Evicted() || !listed->Session().helloReceived || listed->ClientClass() != clientClass) continue;
+      if (listed->Description() == description) return "registered";
+    }
+    return "answered, not listed";
+  }
+
   // The server's log, for a failure's message.
   std::string LogText() {
     std::string text;
@@ -414,6 +456,43 @@ TEST_F(PeerStormTest, TheOperatorLogsInBeforeItsHelloWhileManyAddressesHoldLogin
       return false;
     }());
     EXPECT_EQ(OperatorLogsIn("127.0.9.1"), "105") << (monitorsToo ? "with monitoring hellos held" : "") << LogText();
+  }
+}
+
+// Monitoring hellos held from a few addresses (more than the monitoring places), beside login first
+// messages held from many addresses that open a connection again whenever one is closed: a new
+// shutdown client's hello is answered and the client registered, each time, and so is a GUI
+// client's (monitoring) hello answered, whatever the others hold.
+TEST_F(PeerStormTest, AHelloIsAnsweredWhateverHeldHellosAndLoginsTheOthersHold) {
+  Open(StormSettings());
+  Attackers attackers(port, {{Attack::MonitorHello, 5, 32, 21, false, 0ms}, {Attack::HeldLoginStart, 60, 4, 22, false, 0ms}});
+  ASSERT_TRUE(attackers.Started());
+  ASSERT_TRUE(MonitoringPlacesTaken(30s));
+  for (int i = 0; i < 6; ++i) {
+    const std::string from = "127.0.9." + std::to_string(10 + i);
+    EXPECT_EQ(HelloAnswered(from.c_str(), 3, "guard" + std::to_string(i)), "registered") << "shutdown client " << i;
+    // The monitoring places are full: the GUI client's hello gets its refusal (it then logs in).
+    EXPECT_EQ(HelloAnswered(from.c_str(), 1, ""), "102,87,No room for another monitoring client") << "GUI client " << i;
+  }
+}
+
+// The operator logs in before its hello (the shipped client's way in when the monitoring places
+// are full) while monitoring hellos are held from a few addresses and failed logins are held open
+// from many: its login does not lose its connection to a failed one waiting for its answer.
+TEST_F(PeerStormTest, TheOperatorLogsInBeforeItsHelloBesideHeldHellosAndFailedLogins) {
+  Open(StormSettings());
+  const std::vector<std::vector<AttackPlan>> attacks{
+      {{Attack::MonitorHello, 4, 32, 21, false, 0ms}, {Attack::BadProof, 32, 8, 23, false, 0ms}},
+      {{Attack::MonitorHello, 4, 32, 21, false, 0ms}, {Attack::BadProof, 8, 32, 23, false, 0ms}},
+  };
+  for (std::size_t a = 0; a < attacks.size(); ++a) {
+    Attackers attackers(port, attacks[a]);
+    ASSERT_TRUE(attackers.Started());
+    ASSERT_TRUE(MonitoringPlacesTaken(30s));
+    for (int i = 0; i < 3; ++i) {
+      const std::string from = "127.0.9." + std::to_string(30 + i);
+      EXPECT_EQ(OperatorLogsIn(from.c_str()), "105") << "attack " << a << ", try " << i << LogText();
+    }
   }
 }
 
@@ -493,12 +572,18 @@ TEST_F(PeerStormTest, GeneratedAttacksKeepThePromisesToClientsThatAskOnce) {
     EXPECT_EQ(ClientFetchesOnce("127.0.9.5", "19980408.DAT", file, 65536, 0ms), "");
     EXPECT_EQ(ClientFetchesOnce("127.0.9.6", "19980408.DAT", file, 16384, 2ms), "");
     attackers.Stop();
-    // Bounded: the server never holds more connections than its cap (those closed to make room
-    // count no more, though their threads may not have ended yet).
+    // Bounded: the server never holds more registered clients than its cap, nor more connections
+    // that have not said hello beside them (those closed to make room count no more, though their
+    // threads may not have ended yet).
     ServerLockGuard lock(host);
     const auto& clients = service->Clients();
-    EXPECT_LE(std::count_if(clients.begin(), clients.end(), [](const CClientConnection* client) { return !client->Evicted(); }),
-              128);
+    for (const bool registered : {true, false}) {
+      EXPECT_LE(std::count_if(clients.begin(), clients.end(),
+                              [registered](const CClientConnection* client) {
+                                return !client->Evicted() && (client->Session().helloReceived != 0) == registered;
+                              }),
+                128);
+    }
   }
 }
 

@@ -100,6 +100,21 @@ class TcpLinkTest : public ::testing::Test {
     }
     return client;
   }
+  // A new connection handed to the service (AddConnection) while the server lock is held, right
+  // after each of `sent` was sent on its client: those messages wait undispatched while room is
+  // made for it. Returns the newcomer's end.
+  std::unique_ptr<LoopbackClient> AddWhileBusy(const std::vector<std::pair<LoopbackClient*, std::string>>& sent) {
+    CSocket listener;
+    EXPECT_TRUE(listener.Create(0) && listener.Listen(4));
+    auto newcomer = std::make_unique<LoopbackClient>(listener.LocalPort());
+    EXPECT_TRUE(newcomer->Connected());
+    auto accepted = std::make_unique<CClientConnection>(*service);
+    EXPECT_TRUE(listener.Accept(*accepted));
+    std::lock_guard busy(host.Lock());
+    for (const auto& [client, text] : sent) EXPECT_TRUE(client->Send(text));
+    service->AddConnection(std::move(accepted));
+    return newcomer;
+  }
   std::size_t Count() {
     ServerLockGuard lock(host);
     return service->Clients().size();
@@ -225,6 +240,9 @@ TEST_F(TcpLinkTest, SixtyFourKilobytesWithoutTerminatorCloseTheConnection) {
   EXPECT_EQ(other->Expect("191||"), "191||");
 }
 
+// Registered clients hold places of their own: beside them, the connections that have not said
+// hello hold at most the cap. One more closes the oldest that has said nothing; when every one has
+// sent its hello (waiting for the server lock here), the newcomer is closed and logged.
 TEST_F(TcpLinkTest, ConnectionsOverTheCapAreClosedAndLogged) {
   service->Stop();
   ClientServiceSettings settings = TestSettings(dir);
@@ -232,20 +250,21 @@ TEST_F(TcpLinkTest, ConnectionsOverTheCapAreClosedAndLogged) {
   Open(settings);
   auto first = Connect("100,10,1,1||");
   auto second = Connect("100,10,1,3,REMOTE||");
-  LoopbackClient third(port);
-  EXPECT_TRUE(third.ClosedByPeer());
-  EXPECT_TRUE(host.LogContains("Connection refused: 2 connections are the most allowed"));
-  EXPECT_EQ(Count(), 2u);
+  auto third = Connect();
+  auto fourth = Connect();
+  auto fifth = Connect();
+  EXPECT_TRUE(third->ClosedByPeer());
+  EXPECT_EQ(Count(), 4u);
+  const auto newcomer = AddWhileBusy({{fourth.get(), "100,10,1,3,FOURTH||"}, {fifth.get(), "100,10,1,3,FIFTH||"}});
+  EXPECT_TRUE(newcomer->ClosedByPeer());
+  EXPECT_TRUE(host.LogContains("Connection refused: 2 connections that have not said hello are the most allowed"));
+  // Their hellos are answered: the registered places are full too.
+  constexpr char kNoRoom[] = "102,87,No room for another shutdown client||";
+  for (auto* client : {fourth.get(), fifth.get()}) EXPECT_EQ(client->Expect(kNoRoom), kNoRoom);
   for (auto* client : {first.get(), second.get()}) {
     client->Send("190||");
     EXPECT_EQ(client->Expect("191||"), "191||");
   }
-  // A place freed is a place again.
-  first->Close();
-  ASSERT_TRUE(service->WaitForClientCount(1, 5s));
-  auto fourth = Connect();
-  fourth->Send("190||");
-  EXPECT_EQ(fourth->Expect("191||"), "191||");
 }
 
 TEST_F(TcpLinkTest, OneAddressHoldsNoMoreThanItsShare) {
@@ -748,23 +767,13 @@ TEST_F(TcpLinkTest, AConnectionResetBeforeItsDispatchKeepsItsAddressAndHasNothin
 // A connection that has sent a whole hello is never closed to make room for one that has said
 // nothing, even while its hello waits for the server lock: the oldest silent one goes instead.
 TEST_F(TcpLinkTest, AConnectionWhoseHelloWaitsIsNeverEvictedForASilentOne) {
-  Reopen([](ClientServiceSettings& settings) { settings.maxConnections = 3; });
+  Reopen([](ClientServiceSettings& settings) { settings.maxConnections = 2; });  // beside the registered
   auto registered = Connect("100,10,1,1||");
   auto hello = Connect();
   auto silent = Connect();
-  CSocket listener;
-  ASSERT_TRUE(listener.Create(0) && listener.Listen(4));
-  LoopbackClient newcomer(listener.LocalPort());
-  ASSERT_TRUE(newcomer.Connected());
-  auto accepted = std::make_unique<CClientConnection>(*service);
-  ASSERT_TRUE(listener.Accept(*accepted));
-  {
-    // The hello arrives while the server is busy: it waits in the socket or in the receive
-    // thread for the lock when the new connection needs a place.
-    std::lock_guard busy(host.Lock());
-    ASSERT_TRUE(hello->Send("100,10,1,3,MACHINE||"));
-    service->AddConnection(std::move(accepted));
-  }
+  // The hello arrives while the server is busy: it waits in the socket or in the receive thread
+  // for the lock when the new connection needs a place.
+  const auto newcomer = AddWhileBusy({{hello.get(), "100,10,1,3,MACHINE||"}});
   EXPECT_EQ(hello->Expect("101,10,1,0||"), "101,10,1,0||");
   EXPECT_TRUE(silent->ClosedByPeer());
   registered->Send("190||");
