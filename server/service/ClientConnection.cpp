@@ -585,7 +585,7 @@ PoolStanding CClientConnection::StandingLocked() {
   if (m_loginWaitsForPlace.load()) return PoolStanding::LoginAsked;
   switch (WaitingMessageLocked()) {
     case Waiting::Hello:
-      return PoolStanding::Kept;
+      return PoolStanding::HelloWaits;
     case Waiting::Login:
       return PoolStanding::LoginAsked;
     case Waiting::Nothing:
@@ -601,8 +601,7 @@ PoolStanding CClientConnection::Standing() {
 
 bool CClientConnection::EvictIfStanding(PoolStanding standing) {
   std::lock_guard intake(m_intakeMutex);
-  const PoolStanding now = StandingLocked();
-  if (now == PoolStanding::Kept || now > standing) return false;
+  if (StandingLocked() > standing) return false;
   Evict();
   return true;
 }

@@ -142,8 +142,8 @@ class CClientConnection : public CSocket, public ClientAsker {
   // against the connection caps.
   void Evict();
   // Where the connection stands in the pool of connections that have not said hello, for making
-  // room for a new one (ClientPlaces.h): Kept once it has said hello, begun a login (under way or
-  // done), or sent a whole hello (read, or still in the socket); LoginAsked while a login's first
+  // room for a new one (ClientPlaces.h): Kept once it has said hello or begun a login (under way
+  // or done); HelloWaits while a whole hello waits (read, or still in the socket); LoginAsked while a login's first
   // message waits for its dispatch or the login waits for its place; AnswerWaits while a failed
   // login's answer waits (booked, waiting its turn, or given and not yet written); else Silent.
   // Needs no server lock (the accept thread's call).

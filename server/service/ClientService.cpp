@@ -245,8 +245,8 @@ void CClientService::AddConnectionLocked(std::unique_ptr<CClientConnection>& con
     return;
   }
   // The pool (ClientPlaces.h, rule 2): the connections that have not said hello, oldest first.
-  // Registered clients count against their address's connections only. A connection already
-  // evicted no longer counts.
+  // Registered clients, and those whose whole hello waits to be answered, count against their
+  // address's connections only. A connection already evicted no longer counts.
   const std::string peer = connection->PeerAddress();
   const std::string host = peer.substr(0, peer.rfind(':'));
   std::size_t fromHost = 0;
@@ -256,8 +256,10 @@ void CClientService::AddConnectionLocked(std::unique_ptr<CClientConnection>& con
     if (live->Evicted()) continue;
     if (live->PeerHost() == host) ++fromHost;
     if (live->HelloDone()) continue;
+    const PoolStanding standing = live->Standing();
+    if (standing == PoolStanding::HelloWaits) continue;
     pool.push_back(live.get());
-    standings.push_back(live->Standing());
+    standings.push_back(standing);
   }
   std::string full;
   bool sameHostOnly = false;

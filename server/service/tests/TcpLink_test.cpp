@@ -241,9 +241,10 @@ TEST_F(TcpLinkTest, SixtyFourKilobytesWithoutTerminatorCloseTheConnection) {
 }
 
 // Registered clients hold places of their own: beside them, the connections that have not said
-// hello hold at most the cap. One more closes the oldest that has said nothing; when every one has
-// sent its hello (waiting for the server lock here), the newcomer is closed and logged.
-TEST_F(TcpLinkTest, ConnectionsOverTheCapAreClosedAndLogged) {
+// hello hold at most the cap, and one more closes the oldest that has said nothing. One whose whole
+// hello waits to be answered (for the server lock here) holds no such place: a newcomer then needs
+// none closed, and the hellos are answered.
+TEST_F(TcpLinkTest, ConnectionsOverTheCapMakeRoomAmongThoseWithoutAHello) {
   service->Stop();
   ClientServiceSettings settings = TestSettings(dir);
   settings.maxConnections = 2;
@@ -256,11 +257,10 @@ TEST_F(TcpLinkTest, ConnectionsOverTheCapAreClosedAndLogged) {
   EXPECT_TRUE(third->ClosedByPeer());
   EXPECT_EQ(Count(), 4u);
   const auto newcomer = AddWhileBusy({{fourth.get(), "100,10,1,3,FOURTH||"}, {fifth.get(), "100,10,1,3,FIFTH||"}});
-  EXPECT_TRUE(newcomer->ClosedByPeer());
-  EXPECT_TRUE(host.LogContains("Connection refused: 2 connections that have not said hello are the most allowed"));
-  // Their hellos are answered: the registered places are full too.
+  // Their hellos are answered: the registered places are full.
   constexpr char kNoRoom[] = "102,87,No room for another shutdown client||";
   for (auto* client : {fourth.get(), fifth.get()}) EXPECT_EQ(client->Expect(kNoRoom), kNoRoom);
+  EXPECT_TRUE(Eventually([&] { return Listed(*newcomer); }, 30s));
   for (auto* client : {first.get(), second.get()}) {
     client->Send("190||");
     EXPECT_EQ(client->Expect("191||"), "191||");
@@ -767,7 +767,8 @@ TEST_F(TcpLinkTest, AConnectionResetBeforeItsDispatchKeepsItsAddressAndHasNothin
 // A connection that has sent a whole hello is never closed to make room for one that has said
 // nothing, even while its hello waits for the server lock: the oldest silent one goes instead.
 TEST_F(TcpLinkTest, AConnectionWhoseHelloWaitsIsNeverEvictedForASilentOne) {
-  Reopen([](ClientServiceSettings& settings) { settings.maxConnections = 2; });  // beside the registered
+  // The address's share, which counts every connection of the address, makes room be made.
+  Reopen([](ClientServiceSettings& settings) { settings.maxConnectionsPerAddress = 3; });
   auto registered = Connect("100,10,1,1||");
   auto hello = Connect();
   auto silent = Connect();
