@@ -121,7 +121,7 @@ int CClientConnection::ReceiveNext(std::unique_lock<std::mutex>& intake) {
     } while (polled < 0 && errno == EINTR);
     if (polled == 0) return kHelloTimedOut;
     // From the read until the hello (or login) it may bring is marked, an eviction waits
-    // (EvictSilent).
+    // (EvictIfStanding).
     intake.lock();
     if (m_evicted.load()) return 0;
   }
@@ -312,11 +312,9 @@ void CClientConnection::CopySessionState() {
   m_held = Session().held;
   m_registered = Session().helloReceived != 0;
   m_helloDone.store(m_registered);
-  // A login waiting for its place counts as begun too: it is not closed to make room for new
-  // connections (its wait ends with the hello time-out, and an address has few waiting).
-  // A failed login waiting for its answer has said something too: it is pushed out only when
-  // nothing else can make room (CClientService::AddConnectionLocked). Stored before the login
-  // that failed is told gone, so that an eviction between the two finds one or the other.
+  // Where the connection stands when room is made (ClientPlaces.h): stored before the mark of a
+  // waiting message is cleared, and a failed login's before the login that failed is told gone,
+  // so that an eviction between the two finds one or the other.
   m_loginFailedAt.store(Session().loginFailedAt);
   m_loginFailures.store(Session().loginFailures);
   // An answer given in this dispatch still waits until it is written (FlushOutbox): until then
@@ -324,7 +322,10 @@ void CClientConnection::CopySessionState() {
   const bool answerWaits = Session().held && Session().heldLoginAnswer;
   m_answerWaitsAsOfDispatch.store(answerWaits);
   if (answerWaits) m_loginAnswerWaits.store(true);
-  m_loginBegun.store(Session().loggedIn != 0 || (Session().login && Session().login->AwaitingProof()));
+  // A login waiting for its place has asked only.
+  const bool waitsForPlace = Session().login && Session().loginWaitsForPlace;
+  m_loginWaitsForPlace.store(waitsForPlace);
+  m_loginBegun.store(Session().loggedIn != 0 || (Session().login && Session().login->AwaitingProof() && !waitsForPlace));
   std::lock_guard handled(m_intakeMutex);
   m_helloWaits = Waiting::Nothing;  // registered, or in a login, now; or refused
 }
@@ -576,22 +577,33 @@ CClientConnection::Waiting CClientConnection::WaitingMessageLocked() {
   return m_helloWaits;
 }
 
-bool CClientConnection::EvictSilent(bool evenLoginWaiting, bool evenAnswerWaits) {
-  std::lock_guard intake(m_intakeMutex);
+PoolStanding CClientConnection::StandingLocked() {
   // A login under way (or done) is not silence: the client is in its exchange, and says hello
   // once it is accepted. Both are stored before the mark of a waiting message is cleared.
-  if (m_helloDone.load() || m_loginBegun.load()) return false;
-  if (m_loginAnswerWaits.load() && !evenAnswerWaits) return false;
-  const Waiting waiting = WaitingMessageLocked();
-  if (waiting == Waiting::Hello || (waiting == Waiting::Login && !evenLoginWaiting)) return false;
-  Evict();
-  return true;
+  if (m_helloDone.load() || m_loginBegun.load()) return PoolStanding::Kept;
+  if (m_loginAnswerWaits.load()) return PoolStanding::AnswerWaits;
+  if (m_loginWaitsForPlace.load()) return PoolStanding::LoginAsked;
+  switch (WaitingMessageLocked()) {
+    case Waiting::Hello:
+      return PoolStanding::HelloWaits;
+    case Waiting::Login:
+      return PoolStanding::LoginAsked;
+    case Waiting::Nothing:
+      break;
+  }
+  return PoolStanding::Silent;
 }
 
-bool CClientConnection::LoginMessageWaits() {
+PoolStanding CClientConnection::Standing() {
   std::lock_guard intake(m_intakeMutex);
-  if (m_helloDone.load() || m_loginBegun.load() || m_loginAnswerWaits.load()) return false;
-  return WaitingMessageLocked() == Waiting::Login;
+  return StandingLocked();
+}
+
+bool CClientConnection::EvictIfStanding(PoolStanding standing) {
+  std::lock_guard intake(m_intakeMutex);
+  if (StandingLocked() > standing) return false;
+  Evict();
+  return true;
 }
 
 std::string CClientConnection::PeerHost() const {

@@ -27,6 +27,7 @@
 #pragma once
 
 #include "ClientAsker.h"
+#include "ClientPlaces.h"
 #include "MessageAssembler.h"
 #include "SmallStackThread.h"
 #include "Socket.h"
@@ -140,22 +141,16 @@ class CClientConnection : public CSocket, public ClientAsker {
   // for a new one. Its receive loop then ends as for a peer that closed; it no longer counts
   // against the connection caps.
   void Evict();
-  // Evicts the connection (as Evict) to make room for one that has said nothing yet, unless it
-  // has said hello or begun a login (the exchange under way, or done), or has sent a whole hello
-  // of the hello's form or the first message of a login that waits for its dispatch (read, or
-  // still in the socket): a client that has said hello, or is logging in before it, is never
-  // pushed out for a silent one. With `evenLoginWaiting`, a login's first message that waits
-  // for its dispatch keeps it no more (the last resort of a newcomer that finds every other
-  // place kept). A failed login whose answer waits (booked, waiting its turn, or given and not
-  // yet written) keeps it too, but with `evenAnswerWaits` (the newcomer's very last resort).
-  // False when it was kept. Needs no server lock (the accept thread's call).
-  bool EvictSilent(bool evenLoginWaiting = false, bool evenAnswerWaits = false);
-  // Whether the first message of a login waits for its dispatch (read, or still in the socket):
-  // what EvictSilent keeps but for `evenLoginWaiting`. Needs no server lock.
-  bool LoginMessageWaits();
-  // Whether a failed login's answer waits (booked, waiting its turn, or given and not yet written),
-  // as of its last dispatch. Any thread.
-  bool LoginAnswerWaits() const { return m_loginAnswerWaits.load(); }
+  // Where the connection stands in the pool of connections that have not said hello, for making
+  // room for a new one (ClientPlaces.h): Kept once it has said hello or begun a login (under way
+  // or done); HelloWaits while a whole hello waits (read, or still in the socket); LoginAsked while a login's first
+  // message waits for its dispatch or the login waits for its place; AnswerWaits while a failed
+  // login's answer waits (booked, waiting its turn, or given and not yet written); else Silent.
+  // Needs no server lock (the accept thread's call).
+  PoolStanding Standing();
+  // Evicts the connection (as Evict) when it stands no higher than `standing` (it may have said
+  // more since it was looked at); false when it was kept. Needs no server lock.
+  bool EvictIfStanding(PoolStanding standing);
   // When the login whose answer waits failed, as of its last dispatch. Any thread.
   std::chrono::steady_clock::time_point LoginFailedAt() const { return m_loginFailedAt.load(); }
   // How many logins have failed on this connection, as of its last dispatch. Any thread.
@@ -247,14 +242,16 @@ class CClientConnection : public CSocket, public ClientAsker {
 
   // The whole first messages the intake read, for the receive thread it starts.
   std::string m_intakeMessages;
-  std::mutex m_intakeMutex;  // guards m_helloWaits, and m_assembler against EvictSilent
+  std::mutex m_intakeMutex;  // guards m_helloWaits, and m_assembler against EvictIfStanding
   // A hello of the hello's form, or a login's first message, has been read and not yet handled.
   enum class Waiting { Nothing, Hello, Login };
   Waiting m_helloWaits = Waiting::Nothing;
   // What waits for its dispatch, as read or still in the socket. Under m_intakeMutex.
   Waiting WaitingMessageLocked();
+  PoolStanding StandingLocked();
   std::atomic<bool> m_helloDone{false};   // stored before m_helloWaits is cleared
-  std::atomic<bool> m_loginBegun{false};  // likewise
+  std::atomic<bool> m_loginBegun{false};  // likewise (under way or done, not waiting for a place)
+  std::atomic<bool> m_loginWaitsForPlace{false};  // likewise
   std::atomic<bool> m_loginAnswerWaits{false};  // likewise, and until an answer given is written
   std::atomic<bool> m_answerWaitsAsOfDispatch{false};  // as the last dispatch left it
   std::atomic<std::chrono::steady_clock::time_point> m_loginFailedAt{};  // stored before m_loginAnswerWaits

@@ -35,6 +35,7 @@ HelloPlace HelloPlaceOf(int clientClass, bool loggedIn) {
 PlaceShare FullShare(const PlacesHeld& held, HelloPlace place, int maxConnections) {
   const int withoutLogin = held.monitors + held.shutdownClients;
   const int monitorsAndUsers = held.monitors + held.loggedInUsers;
+  if (withoutLogin + held.loggedInUsers >= Places(maxConnections)) return PlaceShare::All;
   switch (place) {
     case HelloPlace::ShutdownClient:
       if (held.shutdownClientsFromAddress >= kShutdownPlacesPerAddress) return PlaceShare::AddressShutdownClients;
@@ -89,6 +90,8 @@ std::string NoRoomLogLine(HelloPlace place, PlaceShare share, int maxConnections
       return line + std::to_string(MonitorAndUserPlaces(maxConnections)) +
              " monitoring clients and logged-in users are the most allowed, the other places are kept for shutdown "
              "clients";
+    case PlaceShare::All:
+      return line + std::to_string(Places(maxConnections)) + " registered clients are the most allowed";
     case PlaceShare::None:
       break;
   }

@@ -1,3 +1,23 @@
+// Who holds the server's connections, and who makes room for whom. A client gets a place by
+// what it has said, never by what others hold; in this order:
+//
+//   1. A client that has said hello (answered 101) is registered and holds a place of its kind
+//      among N = MaxConnections registered places, by the shares below; it is never closed to
+//      make room. A hello beyond its share is refused.
+//   2. Every other connection (silent, logging in, waiting for a failed login's answer) holds
+//      one of N places of a pool of its own, beside the registered ones: nothing in the pool takes
+//      a registered place, and a hello never has to win one from it. One whose whole hello waits
+//      to be answered holds no place of the pool and is never closed to make room.
+//   3. A new connection finds room in the pool (its address's, when the address holds
+//      MaxConnectionsPerAddress connections) by closing, first, the oldest that has said
+//      nothing whole; then a failed login waiting for its answer: of the address with most such,
+//      the connection that has failed most often, then the newest failure; then a login that has
+//      asked and not begun (its first message waiting, or waiting for a login place): of the
+//      address holding most of the pool, the newest. A login under way and a login done are
+//      kept; when only those are left the newcomer is closed.
+//   4. Logins make room among themselves (CClientService::AskLoginPlace): a login's first
+//      message waits for a login place in its address's turn, never for a failed login.
+//
 // Which registered clients (a hello answered 101) may hold the places of MaxConnections. Saying
 // hello needs no login, so without shares a peer could take every place with hellos of one
 // class and a real shutdown client, which must hear of a shutdown, would be closed at once.
@@ -11,7 +31,8 @@
 //     256), the rest kept for users who logged in;
 //   - monitoring clients without login and logged-in users' clients together: at most
 //     MonitorAndUserPlaces, three quarters of N (192 of 256), the rest kept for shutdown
-//     clients.
+//     clients;
+//   - all registered clients together: at most N.
 //
 // So a flood of hellos of any class from fewer than (WithoutLoginPlaces - MonitorPlaces) /
 // kShutdownPlacesPerAddress addresses (56 at the defaults) leaves room for a real shutdown
@@ -49,8 +70,14 @@ struct PlacesHeld {
 };
 
 // The share a hello would go beyond, or None when it has room.
-enum class PlaceShare { None, AddressShutdownClients, Monitors, WithoutLogin, MonitorsAndUsers };
+enum class PlaceShare { None, AddressShutdownClients, Monitors, WithoutLogin, MonitorsAndUsers, All };
 PlaceShare FullShare(const PlacesHeld& held, HelloPlace place, int maxConnections);
+
+// Where a connection that has not said hello stands when room is made for a new one (rule 3):
+// those standing lower make room first; Kept ones never do, and one whose whole hello waits to be
+// answered holds no place of the pool at all (rule 2: it is on its way to a registered place, or
+// to its refusal).
+enum class PoolStanding { Silent, AnswerWaits, LoginAsked, Kept, HelloWaits };
 
 // The answer to a hello refused for want of a place: "102,87,No room for another ..." (87 is
 // EUSERS, "too many users"; the client may try again later).

@@ -22,26 +22,6 @@ int ListenBacklog() {
   if (limit >> system && system > backlog) backlog = system;
   return backlog;
 }
-// A connection that may make room, with the count of its address's such connections.
-using CountedCandidates = std::vector<std::pair<const std::size_t*, CClientConnection*>>;
-
-// Appends those of [first, last) (of `host` alone when `sameHostOnly`) that are not evicted and
-// for which `kept` holds, each counted with its address in `byAddress`. `kept` is asked last: it
-// may look at the socket.
-template <typename Iterator, typename Kept>
-void CountCandidates(Iterator first, Iterator last, const std::string& host, bool sameHostOnly, Kept kept,
-                     std::map<std::string, std::size_t>& byAddress, CountedCandidates& counted) {
-  for (; first != last; ++first) {
-    CClientConnection* candidate = *first;
-    if (candidate->Evicted()) continue;
-    std::string address = candidate->PeerHost();
-    if ((sameHostOnly && address != host) || !kept(*candidate)) continue;
-    std::size_t& count = byAddress[std::move(address)];
-    ++count;
-    counted.emplace_back(&count, candidate);
-  }
-}
-
 constexpr int kMessageStyleInformation = 64;
 constexpr char kSharedMemoryMessage[] = "TCPIP port test failed.  TCPIP may not be properly initialized.";
 constexpr auto kRefusalLogInterval = std::chrono::seconds(10);
@@ -65,6 +45,42 @@ rlim_t DescriptorCeiling() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return RLIM_INFINITY;
   return limit.rlim_cur > 2 * kDescriptorReserve ? limit.rlim_cur - kDescriptorReserve : limit.rlim_cur / 2;
+}
+
+// Of the pool's connections (`pool`, oldest first, each with its standing) that stand at
+// `standing` (of `host` alone when given), the one that makes room first (ClientPlaces.h, rule
+// 3): the oldest that has said nothing; of failed logins waiting for their answers, of the
+// address with most such, the one that has failed most often, then the newest failure; of logins
+// that have asked, of the address holding most of the pool, the newest. Null when none stands so.
+CClientConnection* RoomMaker(const std::vector<CClientConnection*>& pool, const std::vector<PoolStanding>& standings,
+                             PoolStanding standing, const std::string* host) {
+  const auto eligible = [&](std::size_t i) {
+    return standings[i] == standing && (!host || pool[i]->PeerHost() == *host);
+  };
+  if (standing == PoolStanding::Silent) {
+    for (std::size_t i = 0; i < pool.size(); ++i) {
+      if (eligible(i)) return pool[i];
+    }
+    return nullptr;
+  }
+  std::map<std::string, std::size_t> byAddress;
+  for (std::size_t i = 0; i < pool.size(); ++i) {
+    if (standing == PoolStanding::LoginAsked || eligible(i)) ++byAddress[pool[i]->PeerHost()];
+  }
+  CClientConnection* chosen = nullptr;
+  std::tuple<std::size_t, int, std::chrono::steady_clock::time_point, std::size_t> best{};
+  for (std::size_t i = 0; i < pool.size(); ++i) {
+    if (!eligible(i)) continue;
+    CClientConnection* candidate = pool[i];
+    const bool failed = standing == PoolStanding::AnswerWaits;
+    const auto key = std::make_tuple(byAddress[candidate->PeerHost()], failed ? candidate->LoginFailures() : 0,
+                                     failed ? candidate->LoginFailedAt() : std::chrono::steady_clock::time_point(), i);
+    if (!chosen || key > best) {
+      chosen = candidate;
+      best = key;
+    }
+  }
+  return chosen;
 }
 
 int NoticeWriterHelpers() {
@@ -228,40 +244,40 @@ void CClientService::AddConnectionLocked(std::unique_ptr<CClientConnection>& con
     }
     return;
   }
-  // Places are counted per address and in all; a connection already evicted no longer counts.
+  // The pool (ClientPlaces.h, rule 2): the connections that have not said hello, oldest first.
+  // Registered clients, and those whose whole hello waits to be answered, count against their
+  // address's connections only. A connection already evicted no longer counts.
   const std::string peer = connection->PeerAddress();
   const std::string host = peer.substr(0, peer.rfind(':'));
-  std::size_t total = 0;
   std::size_t fromHost = 0;
-  std::size_t silentFromHost = 0;
-  std::vector<CClientConnection*> silent;  // without a hello or a login begun, oldest first
+  std::vector<CClientConnection*> pool;
+  std::vector<PoolStanding> standings;
   for (const auto& live : m_connections) {
     if (live->Evicted()) continue;
-    ++total;
-    const bool sameHost = live->PeerHost() == host;
-    if (sameHost) ++fromHost;
-    if (!live->HelloDone() && !live->LoginBegun()) {
-      silent.push_back(live.get());
-      if (sameHost) ++silentFromHost;
-    }
+    if (live->PeerHost() == host) ++fromHost;
+    if (live->HelloDone()) continue;
+    const PoolStanding standing = live->Standing();
+    if (standing == PoolStanding::HelloWaits) continue;
+    pool.push_back(live.get());
+    standings.push_back(standing);
   }
   std::string full;
   bool sameHostOnly = false;
   if (fromHost >= static_cast<std::size_t>(std::max(1, m_settings.maxConnectionsPerAddress))) {
     full = std::to_string(m_settings.maxConnectionsPerAddress) + " connections from " + host;
     sameHostOnly = true;
-  } else if (total >= static_cast<std::size_t>(std::max(1, m_settings.maxConnections))) {
-    full = std::to_string(m_settings.maxConnections) + " connections";
+  } else if (pool.size() >= static_cast<std::size_t>(std::max(1, m_settings.maxConnections))) {
+    full = std::to_string(m_settings.maxConnections) + " connections that have not said hello";
   }
-  // A client that said hello is never pushed out, nor one whose hello waits for its dispatch, nor
-  // one in a login (the logins have a share of their own: AskLoginPlace); the oldest that has
-  // said nothing yet makes room, else one whose login's first message waits for its dispatch
-  // (beyond their share, such logins would mostly be refused at their dispatch anyway).
   // A connection whose peer has finished sending before it was even accepted gets no place that
   // another must make for it, nor one beside others of its address that have said nothing yet:
   // it is closed at once, which costs no thread (a flood of connections that each send their
   // requests and close keeps nobody waiting behind it).
-  if ((!full.empty() || silentFromHost > 0) && connection->PeerFinishedSending()) {
+  bool silentFromHost = false;
+  for (std::size_t i = 0; i < pool.size() && !silentFromHost; ++i) {
+    silentFromHost = standings[i] == PoolStanding::Silent && pool[i]->PeerHost() == host;
+  }
+  if ((!full.empty() || silentFromHost) && connection->PeerFinishedSending()) {
     if (m_refusedLog.CountAndDue()) {
       lines.push_back("Connection refused: its client had closed, " +
                       (full.empty() ? "beside others of its address that have not said hello"
@@ -272,46 +288,16 @@ void CClientService::AddConnectionLocked(std::unique_ptr<CClientConnection>& con
     return;
   }
   bool room = full.empty();
-  for (CClientConnection* candidate : silent) {
-    if (room) break;
-    if (sameHostOnly && candidate->PeerHost() != host) continue;
-    room = candidate->EvictSilent();
-  }
-  // Next, a login's first message that waits for its dispatch (behind its address's turn, say):
-  // the newest of the address with most logins, begun or waiting so, as its dispatch would
-  // (AskLoginPlace), so that one of an address with few (an operator's) stays.
-  if (!room) {
-    std::map<std::string, std::size_t> logins;  // by address
-    for (const auto& live : m_connections) {
-      if (!live->Evicted() && !live->HelloDone() && live->LoginBegun()) ++logins[live->PeerHost()];
+  // Rule 3, in its order: each standing in turn, of the address alone when it is the address
+  // that is full.
+  for (const PoolStanding standing : {PoolStanding::Silent, PoolStanding::AnswerWaits, PoolStanding::LoginAsked}) {
+    while (!room) {
+      CClientConnection* chosen = RoomMaker(pool, standings, standing, sameHostOnly ? &host : nullptr);
+      if (!chosen) break;
+      room = chosen->EvictIfStanding(standing);
+      // Either way it no longer stands so: one that has said more since is looked at no more.
+      standings[std::find(pool.begin(), pool.end(), chosen) - pool.begin()] = PoolStanding::Kept;
     }
-    // Each with its address's count, newest first: the sort asks for no address again.
-    CountedCandidates waiting;
-    CountCandidates(silent.rbegin(), silent.rend(), host, sameHostOnly,
-                    [](CClientConnection& candidate) { return candidate.LoginMessageWaits(); }, logins, waiting);
-    std::stable_sort(waiting.begin(), waiting.end(), [](const auto& a, const auto& b) { return *a.first > *b.first; });
-    for (const auto& [count, candidate] : waiting) {
-      if (room) break;
-      room = candidate->EvictSilent(true);
-    }
-  }
-  // Last, a failed login waiting for its answer: one of the address that has most such; of those
-  // (and of all such addresses, when several have as many), the connection that has failed most
-  // often, then the newest failure. So one of an address with few (an operator's mistyped
-  // password) stays, one that failed once stays beside a guesser that fails again and again on
-  // its connection, and no address is picked for its place in any order.
-  while (!room) {
-    std::map<std::string, std::size_t> answersWaiting;  // by address
-    CountedCandidates candidates;
-    CountCandidates(silent.begin(), silent.end(), host, sameHostOnly,
-                    [](CClientConnection& candidate) { return candidate.LoginAnswerWaits(); }, answersWaiting, candidates);
-    if (candidates.empty()) break;
-    const auto first = *std::max_element(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
-      return std::make_tuple(*a.first, a.second->LoginFailures(), a.second->LoginFailedAt()) <
-             std::make_tuple(*b.first, b.second->LoginFailures(), b.second->LoginFailedAt());
-    });
-    room = first.second->EvictSilent(true, true);
-    if (!room) silent.erase(std::find(silent.begin(), silent.end(), first.second));  // it has said more since
   }
   if (!room) {
     if (m_refusedLog.CountAndDue()) {

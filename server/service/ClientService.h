@@ -114,8 +114,10 @@ class CClientService : public ClientNotifier {
   // Watches new connections until their first message is whole.
   CConnectionIntake& Intake() { return m_intake; }
 
-  // For the listener and the connections. AddConnection closes a connection at once whose
-  // descriptor lies in the reserve kept for the server's own files and programs. Neither it nor
+  // For the listener and the connections. AddConnection gives a new connection a place in the
+  // pool of connections that have not said hello, making room there by the order of
+  // ClientPlaces.h, and closes one at once whose descriptor lies in the reserve kept for the
+  // server's own files and programs. Neither it nor
   // TooManyEvictedOpen takes the server lock: the accept never waits for another connection's
   // requests (the places have a lock of their own, taken after the server lock where both are).
   void AddConnection(std::unique_ptr<CClientConnection> connection);

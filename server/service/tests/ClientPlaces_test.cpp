@@ -61,6 +61,11 @@ TEST(ClientPlaces, EachHelloFindsItsShareFullOrNot) {
        S::None},
       {"logged-in users and monitors hold three quarters", {128, 0, 64, 0}, P::LoggedInUser, S::MonitorsAndUsers},
       {"logged-in users alone hold three quarters", {0, 0, 192, 0}, P::LoggedInUser, S::MonitorsAndUsers},
+      // Registered clients never hold more than the cap together.
+      {"a logged-in user when shutdown clients and users hold every place", {0, 240, 16, 0}, P::LoggedInUser, S::All},
+      {"a shutdown client when shutdown clients and users hold every place", {0, 200, 56, 0}, P::ShutdownClient,
+       S::All},
+      {"a shutdown client beside the last place", {0, 200, 55, 0}, P::ShutdownClient, S::None},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FullShare(c.held, c.place, 256), c.full) << c.name;
@@ -71,6 +76,8 @@ TEST(ClientPlaces, RefusalsSayWhatWasFull) {
   EXPECT_EQ(NoRoomReply(HelloPlace::Monitor), "102,87,No room for another monitoring client");
   EXPECT_EQ(NoRoomReply(HelloPlace::ShutdownClient), "102,87,No room for another shutdown client");
   EXPECT_EQ(NoRoomReply(HelloPlace::LoggedInUser), "102,87,No room for another logged-in user's client");
+  EXPECT_EQ(NoRoomLogLine(HelloPlace::ShutdownClient, PlaceShare::All, 256, "127.0.0.9"),
+            "Shutdown client refused: 256 registered clients are the most allowed");
   EXPECT_EQ(NoRoomLogLine(HelloPlace::ShutdownClient, PlaceShare::AddressShutdownClients, 256, "127.0.0.9"),
             "Shutdown client refused: 2 shutdown clients without login from 127.0.0.9 are the most allowed");
   EXPECT_EQ(NoRoomLogLine(HelloPlace::Monitor, PlaceShare::Monitors, 256, "127.0.0.9"),

@@ -14,6 +14,7 @@
 #include "ServiceTestDoubles.h"
 #include "TestSupport.h"
 #include "TransferPorts.h"
+#include "common/ProtocolCodes.h"
 #include "common/Scram.h"
 #include "server/model/AuthFile.h"
 
@@ -25,6 +26,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <random>
 #include <sstream>
@@ -52,6 +55,9 @@ enum class Attack {
   TransferStall,   // a hello, then an 801 to a port that accepts and never reads
   TransferFast,    // a hello, then an 801 read as fast as it comes, asked again after each report
   BadProof,        // a login's proof without a challenge, sent again as soon as it is refused
+  ShutdownHello,   // a shutdown client's hello, then silence
+  SlowReader,      // a monitoring client's hello and a run of requests, the replies never read
+  Storm,           // a connect, closed at once, again and again
 };
 
 const char* NameOf(Attack attack) {
@@ -62,6 +68,9 @@ const char* NameOf(Attack attack) {
     case Attack::TransferStall: return "transfers never read";
     case Attack::TransferFast: return "transfers read fast";
     case Attack::BadProof: return "failed logins";
+    case Attack::ShutdownHello: return "shutdown hellos";
+    case Attack::SlowReader: return "slow readers";
+    case Attack::Storm: return "connect storm";
   }
   return "?";
 }
@@ -140,6 +149,18 @@ class Attackers {
       case Attack::BadProof:
         connection.link->Send(kBadProof);
         break;
+      case Attack::ShutdownHello:
+        connection.link->Send("100,10,1,3,hold" + std::to_string(m_connects.load()) + "||");
+        break;
+      case Attack::SlowReader: {
+        std::string requests = "100,10,1,1||";
+        for (int i = 0; i < 64; ++i) requests += "190||";
+        connection.link->Send(requests);
+        break;
+      }
+      case Attack::Storm:
+        connection.link.reset();
+        break;
     }
   }
 
@@ -171,7 +192,9 @@ class Attackers {
     while (!m_stop.load()) {
       std::vector<pollfd> ready;
       for (Connection& connection : connections) {
-        ready.push_back({connection.link ? connection.link->Handle() : -1, POLLIN, 0});
+        // A slow reader is watched only for its end: what it is sent waits unread.
+        const bool reads = m_plans[connection.plan].attack != Attack::SlowReader;
+        ready.push_back({connection.link ? connection.link->Handle() : -1, static_cast<short>(reads ? POLLIN : 0), 0});
       }
       ::poll(ready.data(), ready.size(), 10);
       const auto now = Clock::now();
@@ -356,6 +379,50 @@ class PeerStormTest : public ::testing::Test {
     return {};
   }
 
+  // Whether the monitoring places are all held by registered clients, waiting at most `limit`.
+  bool MonitoringPlacesTaken(std::chrono::milliseconds limit) {
+    const auto until = Clock::now() + limit;
+    while (Clock::now() < until) {
+      {
+        ServerLockGuard lock(host);
+        const auto& clients = service->Clients();
+        const auto monitors = std::count_if(clients.begin(), clients.end(), [](const CClientConnection* client) {
+          return !client->Evicted() && client->Session().helloReceived && !client->LoggedIn() &&
+                 client->ClientClass() != CLIENT_CLASS_SHUTDOWN;
+        });
+        if (monitors >= MonitorPlaces(service->Settings().maxConnections)) return true;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+
+  // A client of `clientClass` (`name`, when not empty) says hello once (on `client`, connected
+  // from `from`, when given): "registered" when it was
+  // answered 101 and is in the client list as registered, else the answer it got or what it met.
+  std::string HelloAnswered(const char* from, int clientClass, const std::string& name) {
+    LoopbackClient client(port, 0, from);
+    return HelloAnswered(client, from, clientClass, name);
+  }
+  std::string HelloAnswered(LoopbackClient& client, const char* from, int clientClass, const std::string& name) {
+    if (!client.Connected()) return "no connection";
+    const auto asked = Clock::now();
+    client.Send("100,10,1," + std::to_string(clientClass) + (name.empty() ? "" : "," + name) + "||");
+    const std::string answer = client.ReadMessage(60s);  // a hang guard only
+    if (answer.empty()) return "no answer" + NoAnswer(client, asked);
+    if (answer != "101,10,1,0") return answer;
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(client.Handle(), reinterpret_cast<sockaddr*>(&local), &length) != 0) return "no local address";
+    const std::string description = std::string(from) + ":" + std::to_string(ntohs(local.sin_port));
+    ServerLockGuard lock(host);
+    for (const CClientConnection* listed : service->Clients()) {
+      if (listed->Evicted() || !listed->Session().helloReceived || listed->ClientClass() != clientClass) continue;
+      if (listed->Description() == description) return "registered";
+    }
+    return "answered, not listed";
+  }
+
   // The server's log, for a failure's message.
   std::string LogText() {
     std::string text;
@@ -414,6 +481,43 @@ TEST_F(PeerStormTest, TheOperatorLogsInBeforeItsHelloWhileManyAddressesHoldLogin
       return false;
     }());
     EXPECT_EQ(OperatorLogsIn("127.0.9.1"), "105") << (monitorsToo ? "with monitoring hellos held" : "") << LogText();
+  }
+}
+
+// Monitoring hellos held from a few addresses (more than the monitoring places), beside login first
+// messages held from many addresses that open a connection again whenever one is closed: a new
+// shutdown client's hello is answered and the client registered, each time, and so is a GUI
+// client's (monitoring) hello answered, whatever the others hold.
+TEST_F(PeerStormTest, AHelloIsAnsweredWhateverHeldHellosAndLoginsTheOthersHold) {
+  Open(StormSettings());
+  Attackers attackers(port, {{Attack::MonitorHello, 5, 32, 21, false, 0ms}, {Attack::HeldLoginStart, 60, 4, 22, false, 0ms}});
+  ASSERT_TRUE(attackers.Started());
+  ASSERT_TRUE(MonitoringPlacesTaken(30s));
+  for (int i = 0; i < 6; ++i) {
+    const std::string from = "127.0.9." + std::to_string(10 + i);
+    EXPECT_EQ(HelloAnswered(from.c_str(), 3, "guard" + std::to_string(i)), "registered") << "shutdown client " << i;
+    // The monitoring places are full: the GUI client's hello gets its refusal (it then logs in).
+    EXPECT_EQ(HelloAnswered(from.c_str(), 1, ""), "102,87,No room for another monitoring client") << "GUI client " << i;
+  }
+}
+
+// The operator logs in before its hello (the shipped client's way in when the monitoring places
+// are full) while monitoring hellos are held from a few addresses and failed logins are held open
+// from many: its login does not lose its connection to a failed one waiting for its answer.
+TEST_F(PeerStormTest, TheOperatorLogsInBeforeItsHelloBesideHeldHellosAndFailedLogins) {
+  Open(StormSettings());
+  const std::vector<std::vector<AttackPlan>> attacks{
+      {{Attack::MonitorHello, 4, 32, 21, false, 0ms}, {Attack::BadProof, 32, 8, 23, false, 0ms}},
+      {{Attack::MonitorHello, 4, 32, 21, false, 0ms}, {Attack::BadProof, 8, 32, 23, false, 0ms}},
+  };
+  for (std::size_t a = 0; a < attacks.size(); ++a) {
+    Attackers attackers(port, attacks[a]);
+    ASSERT_TRUE(attackers.Started());
+    ASSERT_TRUE(MonitoringPlacesTaken(30s));
+    for (int i = 0; i < 3; ++i) {
+      const std::string from = "127.0.9." + std::to_string(30 + i);
+      EXPECT_EQ(OperatorLogsIn(from.c_str()), "105") << "attack " << a << ", try " << i << LogText();
+    }
   }
 }
 
@@ -493,12 +597,99 @@ TEST_F(PeerStormTest, GeneratedAttacksKeepThePromisesToClientsThatAskOnce) {
     EXPECT_EQ(ClientFetchesOnce("127.0.9.5", "19980408.DAT", file, 65536, 0ms), "");
     EXPECT_EQ(ClientFetchesOnce("127.0.9.6", "19980408.DAT", file, 16384, 2ms), "");
     attackers.Stop();
-    // Bounded: the server never holds more connections than its cap (those closed to make room
-    // count no more, though their threads may not have ended yet).
+    // Bounded: the server never holds more registered clients than its cap, nor more connections
+    // that have not said hello beside them (those closed to make room count no more, though their
+    // threads may not have ended yet).
     ServerLockGuard lock(host);
     const auto& clients = service->Clients();
-    EXPECT_LE(std::count_if(clients.begin(), clients.end(), [](const CClientConnection* client) { return !client->Evicted(); }),
-              128);
+    for (const bool registered : {true, false}) {
+      EXPECT_LE(std::count_if(clients.begin(), clients.end(),
+                              [registered](const CClientConnection* client) {
+                                return !client->Evicted() && (client->Session().helloReceived != 0) == registered;
+                              }),
+                128);
+    }
+  }
+}
+
+// Generated mixed attacks: each seed draws two to four attacks (held hellos of either class, held
+// login first messages, failed logins, slow readers, connect storms, silent connections) over 1 to
+// 240 addresses, and checks every victim's promise beside them: a new shutdown client's hello is
+// answered and it is registered, the operator's login before its hello is taken, a client
+// registered before the attack has its one-line request answered, and every registered shutdown
+// client gets the shutdown notice. A failing seed names its attacks; GW_MIX_SEED runs one seed
+// alone, GW_MIX_SEEDS sets how many run.
+TEST_F(PeerStormTest, GeneratedMixedAttacksKeepEveryVictimsPromise) {
+  Open(StormSettings());
+  // Registered before the attacks: two shutdown clients and a monitoring client.
+  std::vector<std::unique_ptr<LoopbackClient>> shutdownClients;
+  for (const char* from : {"127.0.8.1", "127.0.8.2"}) {
+    shutdownClients.push_back(std::make_unique<LoopbackClient>(port, 0, from));
+    ASSERT_EQ(HelloAnswered(*shutdownClients.back(), from, CLIENT_CLASS_SHUTDOWN, std::string("early") + from[8]),
+              "registered");
+  }
+  LoopbackClient monitor(port, 0, "127.0.8.3");
+  ASSERT_EQ(HelloAnswered(monitor, "127.0.8.3", CLIENT_CLASS_MONITOR, ""), "registered");
+  unsigned first = 1;
+  unsigned count = 4;
+  if (const char* many = std::getenv("GW_MIX_SEEDS")) count = static_cast<unsigned>(std::strtoul(many, nullptr, 10));
+  if (const char* one = std::getenv("GW_MIX_SEED")) {
+    first = static_cast<unsigned>(std::strtoul(one, nullptr, 10));
+    count = 1;
+  }
+  constexpr Attack kKinds[] = {Attack::MonitorHello, Attack::ShutdownHello, Attack::HeldLoginStart, Attack::BadProof,
+                               Attack::SlowReader,   Attack::Storm,         Attack::Silent};
+  for (unsigned seed = first; seed < first + count; ++seed) {
+    std::mt19937 random(seed);
+    const auto draw = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    std::vector<AttackPlan> plans;
+    std::ostringstream history;
+    history << "mixed seed " << seed << ":";
+    const int kinds = draw(2, 4);
+    for (int k = 0; k < kinds; ++k) {
+      AttackPlan plan;
+      plan.attack = kKinds[draw(0, static_cast<int>(std::size(kKinds)) - 1)];
+      plan.addresses = draw(0, 1) == 1 ? draw(1, 8) : draw(9, 240);
+      // Registered shutdown clients without login from this many addresses and more can take
+      // their every place (ClientPlaces.h): the attack stays below, two plans of them included.
+      const int shutdownAddresses = (WithoutLoginPlaces(128) - MonitorPlaces(128)) / kShutdownPlacesPerAddress;
+      if (plan.attack == Attack::ShutdownHello) plan.addresses = std::min(plan.addresses, shutdownAddresses / 2 - 2);
+      // Some 100 to 300 connections in all, however many addresses they come from.
+      plan.perAddress = std::clamp(draw(100, 300) / plan.addresses, 1, 32);
+      plan.net = 60 + k;
+      plan.hopAddresses = draw(0, 1) == 1;
+      history << " [" << NameOf(plan.attack) << ", " << plan.addresses << " addresses x " << plan.perAddress
+              << (plan.hopAddresses ? ", hopping" : "") << "]";
+      plans.push_back(plan);
+    }
+    SCOPED_TRACE(history.str());
+    Attackers attackers(port, plans);
+    ASSERT_TRUE(attackers.Started());
+    std::this_thread::sleep_for(std::chrono::milliseconds(draw(0, 200)));  // the attack under way
+    // A new shutdown client.
+    const std::string from = "127.0.9." + std::to_string(100 + seed % 100);
+    LoopbackClient newcomer(port, 0, from.c_str());
+    const auto asked = Clock::now();
+    EXPECT_EQ(HelloAnswered(newcomer, from.c_str(), CLIENT_CLASS_SHUTDOWN, "new" + std::to_string(seed)), "registered")
+        << LogText();
+    std::printf("%s: the new shutdown client registered after %.3f s\n", history.str().c_str(),
+                std::chrono::duration<double>(Clock::now() - asked).count());
+    // The operator.
+    EXPECT_EQ(OperatorLogsIn("127.0.9.4"), "105") << LogText();
+    // The client registered before: one request, one reply.
+    const auto requested = Clock::now();
+    ASSERT_TRUE(monitor.Send("190||"));
+    EXPECT_EQ(monitor.ReadMessage(60s), "191");  // a hang guard only
+    std::printf("  a registered client's request answered after %.3f s\n",
+                std::chrono::duration<double>(Clock::now() - requested).count());
+    // The power fails: every registered shutdown client is told.
+    {
+      ServerLockGuard lock(host);
+      service->NotifyClients("0", gw::protocol::kNoticeClientShutdown, CLIENT_CLASS_SHUTDOWN);
+    }
+    const std::string notice = std::to_string(gw::protocol::kNoticeClientShutdown) + ",0";
+    for (auto& client : shutdownClients) EXPECT_EQ(client->ReadMessage(60s), notice);
+    EXPECT_EQ(newcomer.ReadMessage(60s), notice);
   }
 }
 

@@ -100,6 +100,21 @@ class TcpLinkTest : public ::testing::Test {
     }
     return client;
   }
+  // A new connection handed to the service (AddConnection) while the server lock is held, right
+  // after each of `sent` was sent on its client: those messages wait undispatched while room is
+  // made for it. Returns the newcomer's end.
+  std::unique_ptr<LoopbackClient> AddWhileBusy(const std::vector<std::pair<LoopbackClient*, std::string>>& sent) {
+    CSocket listener;
+    EXPECT_TRUE(listener.Create(0) && listener.Listen(4));
+    auto newcomer = std::make_unique<LoopbackClient>(listener.LocalPort());
+    EXPECT_TRUE(newcomer->Connected());
+    auto accepted = std::make_unique<CClientConnection>(*service);
+    EXPECT_TRUE(listener.Accept(*accepted));
+    std::lock_guard busy(host.Lock());
+    for (const auto& [client, text] : sent) EXPECT_TRUE(client->Send(text));
+    service->AddConnection(std::move(accepted));
+    return newcomer;
+  }
   std::size_t Count() {
     ServerLockGuard lock(host);
     return service->Clients().size();
@@ -225,27 +240,31 @@ TEST_F(TcpLinkTest, SixtyFourKilobytesWithoutTerminatorCloseTheConnection) {
   EXPECT_EQ(other->Expect("191||"), "191||");
 }
 
-TEST_F(TcpLinkTest, ConnectionsOverTheCapAreClosedAndLogged) {
+// Registered clients hold places of their own: beside them, the connections that have not said
+// hello hold at most the cap, and one more closes the oldest that has said nothing. One whose whole
+// hello waits to be answered (for the server lock here) holds no such place: a newcomer then needs
+// none closed, and the hellos are answered.
+TEST_F(TcpLinkTest, ConnectionsOverTheCapMakeRoomAmongThoseWithoutAHello) {
   service->Stop();
   ClientServiceSettings settings = TestSettings(dir);
   settings.maxConnections = 2;
   Open(settings);
   auto first = Connect("100,10,1,1||");
   auto second = Connect("100,10,1,3,REMOTE||");
-  LoopbackClient third(port);
-  EXPECT_TRUE(third.ClosedByPeer());
-  EXPECT_TRUE(host.LogContains("Connection refused: 2 connections are the most allowed"));
-  EXPECT_EQ(Count(), 2u);
+  auto third = Connect();
+  auto fourth = Connect();
+  auto fifth = Connect();
+  EXPECT_TRUE(third->ClosedByPeer());
+  EXPECT_EQ(Count(), 4u);
+  const auto newcomer = AddWhileBusy({{fourth.get(), "100,10,1,3,FOURTH||"}, {fifth.get(), "100,10,1,3,FIFTH||"}});
+  // Their hellos are answered: the registered places are full.
+  constexpr char kNoRoom[] = "102,87,No room for another shutdown client||";
+  for (auto* client : {fourth.get(), fifth.get()}) EXPECT_EQ(client->Expect(kNoRoom), kNoRoom);
+  EXPECT_TRUE(Eventually([&] { return Listed(*newcomer); }, 30s));
   for (auto* client : {first.get(), second.get()}) {
     client->Send("190||");
     EXPECT_EQ(client->Expect("191||"), "191||");
   }
-  // A place freed is a place again.
-  first->Close();
-  ASSERT_TRUE(service->WaitForClientCount(1, 5s));
-  auto fourth = Connect();
-  fourth->Send("190||");
-  EXPECT_EQ(fourth->Expect("191||"), "191||");
 }
 
 TEST_F(TcpLinkTest, OneAddressHoldsNoMoreThanItsShare) {
@@ -748,23 +767,14 @@ TEST_F(TcpLinkTest, AConnectionResetBeforeItsDispatchKeepsItsAddressAndHasNothin
 // A connection that has sent a whole hello is never closed to make room for one that has said
 // nothing, even while its hello waits for the server lock: the oldest silent one goes instead.
 TEST_F(TcpLinkTest, AConnectionWhoseHelloWaitsIsNeverEvictedForASilentOne) {
-  Reopen([](ClientServiceSettings& settings) { settings.maxConnections = 3; });
+  // The address's share, which counts every connection of the address, makes room be made.
+  Reopen([](ClientServiceSettings& settings) { settings.maxConnectionsPerAddress = 3; });
   auto registered = Connect("100,10,1,1||");
   auto hello = Connect();
   auto silent = Connect();
-  CSocket listener;
-  ASSERT_TRUE(listener.Create(0) && listener.Listen(4));
-  LoopbackClient newcomer(listener.LocalPort());
-  ASSERT_TRUE(newcomer.Connected());
-  auto accepted = std::make_unique<CClientConnection>(*service);
-  ASSERT_TRUE(listener.Accept(*accepted));
-  {
-    // The hello arrives while the server is busy: it waits in the socket or in the receive
-    // thread for the lock when the new connection needs a place.
-    std::lock_guard busy(host.Lock());
-    ASSERT_TRUE(hello->Send("100,10,1,3,MACHINE||"));
-    service->AddConnection(std::move(accepted));
-  }
+  // The hello arrives while the server is busy: it waits in the socket or in the receive thread
+  // for the lock when the new connection needs a place.
+  const auto newcomer = AddWhileBusy({{hello.get(), "100,10,1,3,MACHINE||"}});
   EXPECT_EQ(hello->Expect("101,10,1,0||"), "101,10,1,0||");
   EXPECT_TRUE(silent->ClosedByPeer());
   registered->Send("190||");
@@ -1574,56 +1584,57 @@ TEST_F(TcpLoginTest, TheLastResortClosesTheNewestFailureOfTheAddressWithMostNotT
 // operator's address that fails again on its connection goes before the operator's mistyped
 // password, newer though the operator's failure is; and when each address has one answer
 // waiting, so does a guesser of another address before the operator's, whose address comes first.
+// Every answer the test needs waiting is booked a whole failure delay after the state is set up:
+// each guesser sends its second proof with its first, so the second failure follows its first
+// answer at once, and the operator's proof is worked out beforehand. What follows is a handful of
+// requests, far inside the delay however slow the machine; each step waits for what it is shown,
+// counting no connection closed to make room (it stays listed until its thread has ended).
 TEST_F(TcpLoginTest, TheLastResortClosesTheConnectionThatFailedMostOftenBeforeTheOperators) {
   constexpr int kPlaces = 32;
-  constexpr auto kDelay = 3s;  // each guesser's second answer comes after the newcomers
+  constexpr auto kDelay = 15s;  // between failure answers of an address
   Reopen([&](ClientServiceSettings& settings) {
     settings.loginFailureDelay = kDelay;
+    settings.loginFailureSpacing = 1ms;
     settings.maxConnections = kPlaces;
   });
-  const auto failedTwice = [&] {
+  const auto waitingWith = [&](int failures) {
     ServerLockGuard lock(host);
     const auto& clients = service->Clients();
-    return std::count_if(clients.begin(), clients.end(), [](const CClientConnection* client) {
-      return client->Session().heldLoginAnswer && client->Session().loginFailures == 2;
+    // A connection closed to make room stays listed until its thread has ended: it counts no more.
+    return std::count_if(clients.begin(), clients.end(), [failures](const CClientConnection* client) {
+      return !client->Evicted() && client->Session().heldLoginAnswer && client->Session().loginFailures >= failures;
     });
   };
-  const auto answersWaiting = [&] {
-    ServerLockGuard lock(host);
-    const auto& clients = service->Clients();
-    return std::count_if(clients.begin(), clients.end(),
-                         [](const CClientConnection* client) { return client->Session().heldLoginAnswer; });
-  };
-  // A guesser of the operator's address and 29 of others ("127.0.19.n" sort after it) each fail,
-  // take their answers, and fail again on the same connection.
+  const auto failedTwice = [&] { return waitingWith(2); };
+  const auto answersWaiting = [&] { return waitingWith(1); };
+  // A guesser of the operator's address and 29 of others ("127.0.19.n" sort after it) each fail
+  // twice on one connection.
   constexpr char kOperatorsAddress[] = "127.0.18.1";
   constexpr char kBadProof[] = "104,c=biws,r=x,p=AAAA||";
+  const std::string twice = std::string(kBadProof) + kBadProof;
+  // The operator's exchange has its challenge before the guessers' first answers come.
+  LoopbackClient operatorClient(port, 0, kOperatorsAddress);
+  gw::scram::ClientExchange mistyped("alice", "mistyped");
+  const auto proof = mistyped.Finish(Challenge(operatorClient, mistyped));
+  ASSERT_TRUE(proof);
   std::vector<std::unique_ptr<LoopbackClient>> guessers;
   guessers.push_back(std::make_unique<LoopbackClient>(port, 0, kOperatorsAddress));
   for (int i = 1; i < kPlaces - 2; ++i) {
     guessers.push_back(std::make_unique<LoopbackClient>(port, 0, ("127.0.19." + std::to_string(i)).c_str()));
   }
-  for (auto& guesser : guessers) ASSERT_TRUE(guesser->Send(kBadProof));
-  for (auto& guesser : guessers) {
-    ASSERT_EQ(guesser->ReadMessage(60s) + "||", kRefused);
-    ASSERT_TRUE(guesser->Send(kBadProof));
-  }
-  ASSERT_TRUE(Eventually([&] { return failedTwice() == kPlaces - 2; }, 60s)) << failedTwice();
-  LoopbackClient operatorClient(port, 0, kOperatorsAddress);
-  gw::scram::ClientExchange mistyped("alice", "mistyped");
-  const auto proof = mistyped.Finish(Challenge(operatorClient, mistyped));
-  ASSERT_TRUE(proof);
+  LoopbackClient once(port, 0, "127.0.20.1");
+  for (auto& guesser : guessers) ASSERT_TRUE(guesser->Send(twice));
+  ASSERT_TRUE(Eventually([&] { return failedTwice() == kPlaces - 2; }, 120s)) << failedTwice();
   ASSERT_TRUE(operatorClient.Send("104," + *proof + "||"));
   // The last place: a guesser that failed once, newest of all.
-  LoopbackClient once(port, 0, "127.0.20.1");
   ASSERT_TRUE(once.Send(kBadProof));
-  ASSERT_TRUE(Eventually([&] { return answersWaiting() == kPlaces; }, 60s));
+  ASSERT_TRUE(Eventually([&] { return answersWaiting() == kPlaces; }, 60s)) << answersWaiting();
   // Two answers wait on the operator's address: its guesser, which failed more often, goes.
   LoopbackClient first(port, 0, "127.0.21.1");
   EXPECT_TRUE(guessers.front()->ClosedByPeer(30s));
   EXPECT_TRUE(Eventually([&] { return Listed(first); }, 30s));
   ASSERT_TRUE(first.Send(kBadProof));  // it too holds a failed login now
-  ASSERT_TRUE(Eventually([&] { return answersWaiting() == kPlaces; }, 30s));
+  ASSERT_TRUE(Eventually([&] { return answersWaiting() == kPlaces; }, 30s)) << answersWaiting();
   // One answer waits on every address: a guesser that failed twice goes, not the operator.
   LoopbackClient second(port, 0, "127.0.21.2");
   EXPECT_TRUE(Eventually([&] { return Listed(second); }, 30s));
