@@ -11,7 +11,7 @@ CConnectionIntake::CConnectionIntake() = default;
 
 CConnectionIntake::~CConnectionIntake() { Stop(); }
 
-bool CConnectionIntake::Take(CClientConnection* connection, Clock::time_point deadline) {
+bool CConnectionIntake::Take(CClientConnection* connection, Clock::time_point deadline, bool list) {
   bool wake = false;
   {
     std::lock_guard lock(m_mutex);
@@ -23,7 +23,7 @@ bool CConnectionIntake::Take(CClientConnection* connection, Clock::time_point de
     const std::uint64_t serial = ++m_serial;
     m_watched[connection] = serial;
     wake = m_taken.empty();  // else a wake-up is on its way already
-    m_taken.push_back({connection, deadline, serial});
+    m_taken.push_back({connection, deadline, serial, list});
   }
   if (wake) {
     m_set.Wake();
@@ -113,7 +113,7 @@ bool CConnectionIntake::AdmitTaken() {
   for (const Taken& next : taken) {
     if (!BeginWork(next.connection, next.serial)) continue;
     // Listed first, so that a connection is in the client list before anything of it is handled.
-    next.connection->JoinClientList();
+    if (next.list) next.connection->JoinClientList();
     bool failed = false;
     {
       std::lock_guard lock(m_mutex);
@@ -150,8 +150,8 @@ void CConnectionIntake::Serve(CClientConnection* connection) {
   const CClientConnection::FirstRead read = connection->ReadFirstMessage();
   if (read != CClientConnection::FirstRead::Nothing && StillWatchedUnwatch(connection)) {
     if (read == CClientConnection::FirstRead::Whole) {
-      // Its own thread handles the message and reads on.
-      if (!connection->StartReceiveThread()) connection->EndWithoutThread(false);
+      // The workers handle the message, no thread is made; else its own thread does, and reads on.
+      if (!connection->HandToWorkers() && !connection->StartReceiveThread()) connection->EndWithoutThread(false);
     } else {
       connection->EndWithoutThread(false);
     }
