@@ -124,7 +124,10 @@ bool CConnectionIntake::AdmitTaken() {
         event.events = EPOLLIN | EPOLLRDHUP;
         event.data.ptr = next.connection;
         if (::epoll_ctl(m_set.Handle(), EPOLL_CTL_ADD, next.connection->Handle(), &event) == 0) {
-          m_deadlines.push_back(next);
+          // In time order: a connection back from the workers keeps the deadline it came with.
+          const auto later = std::upper_bound(m_deadlines.begin(), m_deadlines.end(), next.deadline,
+                                              [](Clock::time_point at, const Taken& entry) { return at < entry.deadline; });
+          m_deadlines.insert(later, next);
         } else {
           m_watched.erase(next.connection);
           failed = true;

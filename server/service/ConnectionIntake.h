@@ -82,8 +82,8 @@ class CConnectionIntake {
   // Every connection taken and not yet handed on, ended or forgotten, with the serial number of
   // its take (a connection freed and another made at its address is not the same one).
   std::unordered_map<CClientConnection*, std::uint64_t> m_watched;
-  // Hello deadlines in the order taken (one time-out for all, so in time order); entries of
-  // connections no longer watched are skipped.
+  // Hello deadlines in time order (a new connection's is the latest; one back from the workers
+  // keeps its own); entries of connections no longer watched are skipped.
   std::deque<Taken> m_deadlines;
   std::uint64_t m_serial = 0;
   CClientConnection* m_working = nullptr;
