@@ -154,7 +154,9 @@ bool DemoServer::Start(int pollMillis, const std::string& extraApplication, cons
                     std::to_string(pollMillis) + "\n[Logging]\nDataLogEnabled=1\nDataInterval=60\n";
   if (!WriteFile(dir / "Server" / "Server.ini", ini)) return false;
   std::error_code linkError;
-  fs::create_symlink(GW_SERVER_PATH, dir / "Server" / "gwserver", linkError);
+  // GW_BENCH_SERVER names another build's server, to measure it beside this one's figures.
+  const char* other = std::getenv("GW_BENCH_SERVER");
+  fs::create_symlink(other && *other ? other : GW_SERVER_PATH, dir / "Server" / "gwserver", linkError);
 
   const std::string server = m_dir + "/Server/gwserver";
   const std::string serverDir = m_dir + "/Server";

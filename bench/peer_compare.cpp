@@ -106,6 +106,8 @@ constexpr int kListedVariables = 19;
 constexpr double kEarlierCpuRatios[] = {0.72, 1.29, 1.59, 1.69};
 // What the floor answers to "202,0||": Gridwarden's answer at the demo's line voltage, as long.
 constexpr const char* kFloorReply = "203,0,230.0||";
+// The idle connections whose memory is measured beside the peer's.
+constexpr int kMemoryConnections = 5000;
 
 struct Side {
   std::string name;
@@ -114,6 +116,10 @@ struct Side {
   std::vector<gw::bench::LoadProtocol> loads;  // one a kLoadNames entry
   std::string hello;        // sent on each new connection and answered before the next; may be empty
   std::string helloAnswer;
+  // One request and its answer's beginning: the first request of a new connection, and the
+  // peer's stand-in for a hello (it has none).
+  std::string firstRequest;
+  std::string firstAnswer;
 };
 
 // The loopback address of connection `index` when connections are spread over many addresses.
@@ -202,12 +208,107 @@ Summary Summarise(const std::vector<Measured>& rounds) {
 
 double Ratio(double ours, double theirs) { return theirs > 0 ? ours / theirs : 0; }
 
+// Setting up connections, each closed once answered: `threads` clients one after another each,
+// for `seconds`, every connection from the next of many loopback addresses (so that no address
+// runs out of ports). A set-up is the connect and the hello answered (the peer, which has no
+// hello, its first request answered instead), and with `withRequest` one request answered more.
+struct SetUpFigures {
+  std::size_t done = 0;
+  double perSecond = 0, medianMs = 0, p99Ms = 0, cpuUs = 0;
+  bool failed = false;
+};
+
+constexpr int kSetUpThreads = 4;
+
+SetUpFigures MeasureSetUp(const Side& side, int seconds, bool withRequest) {
+  std::vector<std::string> asks, answers;
+  if (!side.hello.empty()) {
+    asks.push_back(side.hello);
+    answers.push_back(side.helloAnswer);
+  } else {
+    asks.push_back(side.firstRequest);
+    answers.push_back(side.firstAnswer);
+  }
+  if (withRequest) {
+    asks.push_back(side.firstRequest);
+    answers.push_back(side.firstAnswer);
+  }
+  std::vector<std::vector<double>> latencies(kSetUpThreads);
+  std::vector<char> failed(kSetUpThreads, 0);
+  const double tick = 1e6 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  const std::int64_t cpuBefore = CpuTicks(side);
+  const auto start = Clock::now();
+  const auto end = start + std::chrono::seconds(seconds);
+  std::vector<std::thread> clients;
+  for (int t = 0; t < kSetUpThreads; ++t) {
+    clients.emplace_back([&, t] {
+      for (int i = 0; Clock::now() < end; ++i) {
+        const std::string from = "127.0." + std::to_string(20 + t) + "." + std::to_string(1 + i % 250);
+        const auto began = Clock::now();
+        const int fd = gw::bench::ConnectLoopback(side.port, from.c_str());
+        bool answered = fd >= 0;
+        for (std::size_t k = 0; answered && k < asks.size(); ++k) answered = AskOnce(fd, asks[k], answers[k]);
+        if (fd >= 0) ::close(fd);
+        if (!answered) {
+          failed[static_cast<std::size_t>(t)] = 1;
+          return;
+        }
+        latencies[static_cast<std::size_t>(t)].push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - began).count());
+      }
+    });
+  }
+  for (auto& client : clients) client.join();
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  const std::int64_t ticks = CpuTicks(side) - cpuBefore;
+  SetUpFigures figures;
+  std::vector<double> all;
+  for (std::size_t t = 0; t < latencies.size(); ++t) {
+    all.insert(all.end(), latencies[t].begin(), latencies[t].end());
+    figures.failed = figures.failed || failed[t] != 0;
+  }
+  figures.done = all.size();
+  if (all.empty()) {
+    figures.failed = true;
+    return figures;
+  }
+  std::sort(all.begin(), all.end());
+  figures.perSecond = static_cast<double>(all.size()) / wall;
+  figures.medianMs = all[all.size() / 2];
+  figures.p99Ms = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+  figures.cpuUs = static_cast<double>(ticks) * tick / static_cast<double>(all.size());
+  return figures;
+}
+
+// Resident memory with `count` connections open (each after its hello) and idle, against none.
+struct MemoryFigures {
+  long before = -1, with = -1, threads = -1;
+  bool failed = false;
+};
+
+MemoryFigures MeasureMemory(const Side& side, int count) {
+  MemoryFigures figures;
+  figures.before = Resident(side, false);
+  std::vector<int> fds = Open(side, count, true);
+  if (fds.empty()) {
+    figures.failed = true;
+    return figures;
+  }
+  // Settled: every connection answered and idle.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  figures.with = Resident(side, false);
+  figures.threads = gw::bench::ProcessStatusField(side.pids[0], "Threads");
+  gw::bench::CloseAll(fds);
+  return figures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int seconds = 5;
   int rounds = 3;
   int maxClients = 1000;
+  int setUpSeconds = 3;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
       seconds = std::max(1, std::atoi(argv[++i]));
@@ -215,15 +316,18 @@ int main(int argc, char** argv) {
       rounds = std::max(1, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--max-clients") == 0 && i + 1 < argc) {
       maxClients = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--setup-seconds") == 0 && i + 1 < argc) {
+      setUpSeconds = std::max(1, std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: %s [--seconds N] [--rounds N] [--max-clients N]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--seconds N] [--rounds N] [--max-clients N] [--setup-seconds N]\n", argv[0]);
       return 2;
     }
   }
   // Both ends of every connection of both servers, which inherit the limit.
-  const long limit = gw::bench::RaiseOpenFileLimit(2L * maxClients + 256);
-  if (limit < maxClients + 64) {
-    std::fprintf(stderr, "open-file limit %ld is too low for %d connections\n", limit, maxClients);
+  const int mostOpen = std::max(maxClients, kMemoryConnections);
+  const long limit = gw::bench::RaiseOpenFileLimit(2L * mostOpen + 256);
+  if (limit < mostOpen + 64) {
+    std::fprintf(stderr, "open-file limit %ld is too low for %d connections\n", limit, mostOpen);
     return 1;
   }
   std::printf("peer_compare: %d s a round, %d rounds per connection count, servers alternating\n", seconds, rounds);
@@ -236,7 +340,7 @@ int main(int argc, char** argv) {
   gw::bench::EchoFloor echoFloor;
   const bool haveFloor = echoFloor.Start({kFloorReply, "", ""});
   gw::bench::DemoServer gridwarden;
-  if (!gridwarden.Start(1000, gw::bench::LoadLimits(maxClients))) return 1;
+  if (!gridwarden.Start(1000, gw::bench::LoadLimits(mostOpen))) return 1;
   std::vector<Side> sides;
   sides.push_back(Side{"Gridwarden",
                        gridwarden.Port(),
@@ -244,7 +348,9 @@ int main(int argc, char** argv) {
                        {gw::bench::GridwardenRepeated("Gridwarden", "202,0||", "203,0,"),
                         gw::bench::GridwardenRepeated("Gridwarden", "205||", "204,")},
                        "100,10,1,0,bench||",
-                       "101,"});
+                       "101,",
+                       "202,0||",
+                       "203,0,"});
 
   gw::bench::PeerDaemon peer;
   const std::string programs = gw::bench::PeerDaemon::FindPrograms();
@@ -252,7 +358,7 @@ int main(int argc, char** argv) {
     std::printf("  the peer daemon is not installed (upsd and dummy-ups of the Debian package nut-server):\n"
                 "    apt-get install nut-server   (benchmark only; its service is never started)\n"
                 "  measuring Gridwarden alone\n");
-  } else if (!peer.Start(programs, maxClients + 64, kListedVariables)) {
+  } else if (!peer.Start(programs, mostOpen + 64, kListedVariables)) {
     std::printf("  the peer daemon from %s did not start: measuring Gridwarden alone\n", programs.c_str());
   } else {
     sides.push_back(Side{"NUT",
@@ -261,7 +367,9 @@ int main(int argc, char** argv) {
                          {PeerRepeated("NUT", "GET VAR dummy ups.status\n", "VAR dummy ups.status"),
                           PeerRepeated("NUT", "LIST VAR dummy\n", "END LIST VAR dummy")},
                          "",
-                         ""});
+                         "",
+                         "GET VAR dummy ups.status\n",
+                         "VAR dummy ups.status"});
     std::printf("  peer: upsd and dummy-ups from %s on port %d (CPU time: upsd + dummy-ups), %d variables listed "
                 "(Gridwarden %d)\n",
                 programs.c_str(), peer.Port(), peer.Listed(), kListedVariables);
@@ -272,9 +380,48 @@ int main(int argc, char** argv) {
                  {echoFloor.Pid()},
                  {gw::bench::GridwardenRepeated("floor", "202,0||", "203,0,"), {}},
                  "",
+                 "",
+                 "",
                  ""};
   if (!haveFloor) std::printf("  the bare receive-and-send process could not be started: no floor\n");
   std::vector<Summary> floors(kLoads);
+
+  // Setting up connections, in alternating rounds: connect + hello, then + one request.
+  constexpr const char* kSetUpNames[] = {"connect + hello (the peer: its first request)",
+                                         "connect + hello + one request (the peer: two requests)"};
+  std::vector<std::vector<SetUpFigures>> setUps(2, std::vector<SetUpFigures>(sides.size()));
+  for (int kind = 0; kind < 2; ++kind) {
+    std::printf("\n  set-up, %s: %d clients one after another, each connection closed once answered\n",
+                kSetUpNames[kind], kSetUpThreads);
+    std::printf("  %-10s %5s %11s %10s %9s %13s\n", "server", "round", "set-ups/s", "median ms", "p99 ms",
+                "CPU us/set-up");
+    std::vector<std::vector<SetUpFigures>> measuredRounds(sides.size());
+    for (int round = 0; round < rounds; ++round) {
+      for (std::size_t k = 0; k < sides.size(); ++k) {
+        const std::size_t s = round % 2 == 0 ? k : sides.size() - 1 - k;
+        const SetUpFigures f = MeasureSetUp(sides[s], setUpSeconds, kind == 1);
+        measuredRounds[s].push_back(f);
+        std::printf("  %-10s %5d %11.0f %10.3f %9.3f %13.1f%s\n", sides[s].name.c_str(), round + 1, f.perSecond,
+                    f.medianMs, f.p99Ms, f.cpuUs, f.failed ? "  (a set-up failed)" : "");
+        std::fflush(stdout);
+      }
+    }
+    for (std::size_t s = 0; s < sides.size(); ++s) {
+      std::vector<double> rate, median, p99, cpu;
+      SetUpFigures& summary = setUps[static_cast<std::size_t>(kind)][s];
+      for (const SetUpFigures& f : measuredRounds[s]) {
+        rate.push_back(f.perSecond);
+        median.push_back(f.medianMs);
+        p99.push_back(f.p99Ms);
+        cpu.push_back(f.cpuUs);
+        summary.failed = summary.failed || f.failed;
+      }
+      summary.perSecond = Median(rate);
+      summary.medianMs = Median(median);
+      summary.p99Ms = Median(p99);
+      summary.cpuUs = Median(cpu);
+    }
+  }
 
   const std::vector<int> counts = {1, 10, 100, 1000};
   // summaries[load][count][side]
@@ -376,6 +523,42 @@ int main(int argc, char** argv) {
   }
   std::printf("\n");
 
+  // Memory with many idle connections, each side on its own.
+  std::vector<MemoryFigures> memory;
+  for (const Side& side : sides) memory.push_back(MeasureMemory(side, kMemoryConnections));
+  for (std::size_t s = 0; s < sides.size(); ++s) {
+    const MemoryFigures& m = memory[s];
+    if (m.failed) {
+      std::printf("  resident with %d idle connections: %s FAILED (the connections could not all be opened)\n",
+                  kMemoryConnections, sides[s].name.c_str());
+      failed = true;
+      continue;
+    }
+    std::printf("  resident with %d idle connections: %s %.1f MB (%.1f MB before them, %.2f kB a connection, %ld "
+                "threads)\n",
+                kMemoryConnections, sides[s].name.c_str(), m.with / 1024.0, m.before / 1024.0,
+                static_cast<double>(m.with - m.before) / kMemoryConnections, m.threads);
+  }
+  std::printf("\n  set-up: median of the rounds, Gridwarden / peer\n");
+  for (int kind = 0; kind < 2; ++kind) {
+    const SetUpFigures& ours = setUps[static_cast<std::size_t>(kind)][0];
+    const SetUpFigures theirs = sides.size() > 1 ? setUps[static_cast<std::size_t>(kind)][1] : SetUpFigures{};
+    const bool missing = ours.failed || theirs.failed;
+    failed = failed || missing;
+    std::printf("  %s\n", kSetUpNames[kind]);
+    const struct {
+      const char* name;
+      double ours, theirs;
+    } rows[] = {{"set-ups/s", ours.perSecond, theirs.perSecond},
+                {"median ms", ours.medianMs, theirs.medianMs},
+                {"p99 ms", ours.p99Ms, theirs.p99Ms},
+                {"CPU us/set-up", ours.cpuUs, theirs.cpuUs}};
+    for (const auto& row : rows) {
+      std::printf("    %-14s %12.3f %12.3f %8.2f%s\n", row.name, row.ours, row.theirs, Ratio(row.ours, row.theirs),
+                  missing ? "  FAILED: a set-up failed" : "");
+    }
+  }
+
   if (sides.size() > 1) {
     auto at = [&](int clients) -> std::size_t {
       for (std::size_t c = 0; c < counts.size(); ++c)
@@ -413,6 +596,20 @@ int main(int argc, char** argv) {
       }
     }
     std::printf("\n");
+    for (int kind = 0; kind < 2; ++kind) {
+      const SetUpFigures& ours = setUps[static_cast<std::size_t>(kind)][0];
+      const SetUpFigures& theirs = setUps[static_cast<std::size_t>(kind)][1];
+      const double rate = Ratio(ours.perSecond, theirs.perSecond);
+      std::printf("    set-up rate, %s: %.2fx the peer's (>= 0.5x)  %s\n", kSetUpNames[kind], rate,
+                  verdict(rate >= 0.5, ours.failed || theirs.failed));
+    }
+    if (!memory[0].failed && !memory[1].failed) {
+      const double each = Ratio(static_cast<double>(memory[0].with - memory[0].before),
+                                static_cast<double>(memory[1].with - memory[1].before));
+      std::printf("    memory a connection at %d idle connections: %.2fx the peer's; resident %.2fx\n",
+                  kMemoryConnections, each,
+                  Ratio(static_cast<double>(memory[0].with), static_cast<double>(memory[1].with)));
+    }
     if (idleFailed[0] || idleFailed[1]) {
       // No memory was measured on a side whose connections could not all be opened: no ratio.
       std::printf("    resident with %d idle connections: FAILED (the connections could not all be opened)\n",

@@ -149,23 +149,74 @@ void CClientConnection::JoinParkedThread() {
   m_thread.Join();  // it parked the connection: it has ended, or is about to
 }
 
+bool CClientConnection::HandToWorkers() {
+  {
+    std::lock_guard lock(m_stopMutex);
+    if (m_stop.load()) return false;
+    m_parked = true;
+  }
+  if (m_server.Parker().Adopt(this)) return true;
+  std::lock_guard lock(m_stopMutex);
+  m_parked = false;
+  return false;
+}
+
 void CClientConnection::Resume() {
   {
+    std::lock_guard lock(m_stopMutex);
+    if (!m_parked) return;
+    m_parked = false;
+  }
+  StartOwnThread(true);
+}
+
+void CClientConnection::StartOwnThread(bool dispatched) {
+  {
     std::lock_guard threadLock(m_threadMutex);
-    {
-      std::lock_guard lock(m_stopMutex);
-      if (!m_parked) return;
-      m_parked = false;
-    }
-    m_thread.Join();  // the thread that parked has ended, or is about to
-    if (m_thread.Start([this] { ReceiveThread(true); })) return;
+    m_thread.Join();  // a thread that parked has ended, or is about to
+    if (m_thread.Start([this, dispatched] { ReceiveThread(dispatched); })) return;
   }
   // No thread to serve it: the connection ends as for a client that closed.
   ShutDown();
   m_server.OnReceiveLoopEnded(this);
 }
 
-CClientConnection::Served CClientConnection::Serve() {
+void CClientConnection::ReturnToIntake() {
+  {
+    std::lock_guard lock(m_stopMutex);
+    m_parked = false;
+  }
+  // The intake watches it again until its next message has come whole, within its hello
+  // time-out; it is in the client list already.
+  if (m_server.Intake().Take(this, m_helloDeadline, false)) return;
+  StartOwnThread(false);
+}
+
+void CClientConnection::GiveTurnBack() { m_turn->unlock(); }
+
+CClientConnection::Served CClientConnection::Serve(std::uint64_t waiter) {
+  // A worker never waits for the turn: while another connection of the address holds it, this
+  // one is served again once it is given back.
+  if (!m_turn->TakeOrQueue(waiter)) return Served::WaitTurn;
+  m_onWorker = true;
+  const Served served = ServeInTurn();
+  m_onWorker = false;
+  GiveTurnBack();
+  return served;
+}
+
+CClientConnection::Served CClientConnection::ServeInTurn() {
+  // The first messages the intake read are handled first; a connection that has not said hello
+  // after them goes back to the intake before anything more is read.
+  if (!m_intakeMessages.empty()) {
+    std::string complete;
+    complete.swap(m_intakeMessages);
+    DispatchMessages(complete);
+    const Served next = AfterServedDispatch();
+    if (next != Served::Stay) return next;
+  }
+  // Before its hello a connection is read by the intake alone, within its hello time-out.
+  if (!m_registered) return Served::Intake;
   // A client that sends a long run of requests is served a few buffers at a time, the others
   // ready with it in between.
   constexpr int kBuffersATurn = 8;
@@ -175,24 +226,11 @@ CClientConnection::Served CClientConnection::Serve() {
       count = Receive(m_buffer, kReceiveSize, MSG_DONTWAIT);
     } while (count < 0 && errno == EINTR);
     if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Served::Stay;
-    if (count <= 0) return EndServed();  // closed, reset or failed
+    if (count <= 0) return EndWithoutReading();  // closed, reset or failed
     std::unique_lock intake(m_intakeMutex, std::defer_lock);
     OnReceive(count, intake);
-    switch (WriteOutboxWithoutWaiting()) {
-      case WriteResult::Written:
-        break;
-      case WriteResult::Blocked:
-        // The client takes its replies slowly: its thread waits for room (at most the send
-        // time-out), reading nothing more meanwhile.
-        return Served::OnThread;
-      case WriteResult::Dropped:
-        LogDropped();
-        break;
-    }
-    // A failed login's answer is waited out on the thread; nothing else is left to do for a
-    // client that leaves, has gone or is stopped.
-    if (m_held || !m_registered) return Served::OnThread;
-    if (m_leaving || m_stop.load() || Ended()) return EndServed();
+    const Served next = AfterServedDispatch();
+    if (next != Served::Stay) return next;
     // A buffer not filled has taken all that had come: the socket is watched again rather than
     // asked once more (what came since is reported at once).
     if (count < kReceiveSize) return Served::Stay;
@@ -200,19 +238,48 @@ CClientConnection::Served CClientConnection::Serve() {
   return Served::Stay;
 }
 
-CClientConnection::Served CClientConnection::EndServed() {
+CClientConnection::Served CClientConnection::AfterServedDispatch() {
+  const bool ending = m_leaving || m_stop.load() || Ended();
+  switch (WriteOutboxWithoutWaiting()) {
+    case WriteResult::Written:
+      break;
+    case WriteResult::Blocked:
+      // A failed login's answer is waited out on the thread, which writes the rest first.
+      if (m_held) return Served::OnThread;
+      // The client takes its replies slowly: it is not read until the outbox writer has written
+      // them (at most the send time-out).
+      return ending ? Served::WaitRoomThenEnd : Served::WaitRoom;
+    case WriteResult::Dropped:
+      LogDropped();
+      break;
+  }
+  // A failed login's answer is waited out on the thread; nothing else is left to do for a
+  // client that leaves, has gone or is stopped.
+  if (m_held) return Served::OnThread;
+  if (m_leaving || m_stop.load() || Ended()) return EndWithoutReading();
+  if (!m_registered) return Served::Intake;
+  return Served::Stay;
+}
+
+CClientConnection::Served CClientConnection::EndWithoutReading() {
   // What is still queued goes out as the receive loop's end writes it: what the socket takes
-  // now, else on the thread, which waits for room.
+  // now, the rest by the outbox writer as the client takes it.
   switch (WriteOutboxWithoutWaiting()) {
     case WriteResult::Written:
       return Served::Ended;
     case WriteResult::Blocked:
-      return Served::OnThread;
+      return Served::WaitRoom;
     case WriteResult::Dropped:
       LogDropped();
       return Served::Ended;
   }
   return Served::Ended;
+}
+
+void CClientConnection::PostToWriter() { m_server.Writer().Post(this); }
+
+void CClientConnection::OutboxWritten() {
+  if (m_waitsForRoom.exchange(false)) m_server.Parker().RoomAgain(this);
 }
 
 void CClientConnection::EndParked() {
@@ -282,14 +349,17 @@ bool CClientConnection::OnReceive(int count, std::unique_lock<std::mutex>& intak
 
 bool CClientConnection::DispatchMessages(const std::string& complete) {
   // One connection of the address at a time; the dispatcher lets go of the server lock between
-  // runs of a few requests, so a long buffer holds it for nobody.
-  std::unique_lock turn(*m_turn, std::defer_lock);
-  const bool waited = !turn.try_lock();
+  // runs of a few requests, so a long buffer holds it for nobody. A worker holds the turn
+  // already (Serve); a thread of its own takes it here, waiting if it must.
+  const bool own = !m_onWorker;
+  bool waited = false;
+  const bool turn = !own || TakeTurn(waited);
   // A peer that has gone (meanwhile) gets no more work: what it sent is dropped unhandled. Its
   // socket is asked only when there was a meanwhile (a wait for the turn), or for a first
   // message (a connection that may be one of a storm that sends and resets); else the receive
   // that brought the buffer has just found the peer there.
-  if ((waited && !TakeTurn(turn)) || ((waited || !m_registered) ? Gone() : Ended())) {
+  if (!turn || ((waited || !m_registered) ? Gone() : Ended())) {
+    if (own && turn) GiveTurnBack();
     m_leaving = true;
     std::lock_guard handled(m_intakeMutex);
     m_helloWaits = Waiting::Nothing;
@@ -297,6 +367,7 @@ bool CClientConnection::DispatchMessages(const std::string& complete) {
   }
   // The dispatcher calls DispatchBegins and DispatchEnds under the server lock it takes.
   m_server.ProcessRequests(this, complete.data(), complete.size());
+  if (own) GiveTurnBack();
   return true;
 }
 
@@ -341,13 +412,10 @@ bool CClientConnection::Gone() const {
 
 bool CClientConnection::Ended() const { return m_evicted.load() || m_broken.load() || m_stop.load() || m_handle < 0; }
 
-bool CClientConnection::TakeTurn(std::unique_lock<std::timed_mutex>& turn) {
+bool CClientConnection::TakeTurn(bool& waited) {
   // A connection evicted, or whose peer has gone, while it waits gives up its wait: it holds a
   // descriptor the accept may be waiting for.
-  while (!turn.try_lock_for(std::chrono::milliseconds(20))) {
-    if (Gone()) return false;
-  }
-  return true;
+  return m_turn->Take([this] { return Gone(); }, waited);
 }
 
 bool CClientConnection::PeerFinishedSending() const {
@@ -357,7 +425,13 @@ bool CClientConnection::PeerFinishedSending() const {
 }
 
 void CClientConnection::BetweenTurns() {
-  if (m_handle >= 0 && PeerFinishedSending()) FlushOutbox();
+  if (m_handle < 0 || !PeerFinishedSending()) return;
+  // A worker never waits for room: what the socket does not take now goes out after the buffer.
+  if (!m_onWorker) {
+    FlushOutbox();
+  } else if (WriteOutboxWithoutWaiting() == WriteResult::Dropped) {
+    LogDropped();
+  }
 }
 
 bool CClientConnection::WaitOutHeldLogin() {
@@ -376,12 +450,13 @@ bool CClientConnection::WaitOutHeldLogin() {
     }
     {
       // The parked answer and the replies to the rest of the buffer are this thread's to write.
-      std::unique_lock turn(*m_turn, std::defer_lock);
-      if (!turn.try_lock() && !TakeTurn(turn)) {
+      bool waited = false;
+      if (!TakeTurn(waited)) {
         m_server.Dispatcher().DropHeld(*this);
         return false;
       }
       m_server.Dispatcher().ResumeHeld(*this);  // with DispatchBegins and DispatchEnds
+      GiveTurnBack();
     }
     FlushOutbox();
   }
@@ -626,6 +701,7 @@ void CClientConnection::StopAndJoin(std::chrono::steady_clock::time_point lastWr
   }
   m_server.Parker().Forget(this);  // a parked connection has no thread to stop
   m_server.Intake().Forget(this);  // nor one that has not said anything yet
+  m_server.Parker().Forget(this);  // handed from the intake to the workers meanwhile
   // What was queued last (the server's exit notice) may wait behind a write still under way on
   // the receive thread: until `lastWrites` that write may end and the rest follow it. A client
   // that does not take it by then is cut off with the shutdown, which also ends that write.

@@ -1,19 +1,20 @@
 // One TCP client: its socket, its protocol state (ClientAsker's session) and, while it needs one,
 // its own receive thread. Until its first message has come whole the service's intake watches it
-// without a thread (ConnectionIntake.h); then its receive thread starts, reads up to 1024 bytes
-// at a time without the server lock, joins them into whole messages (CMessageAssembler) and hands
-// each run of whole messages to the dispatcher, which takes the server lock. A client that has
-// said hello is parked as soon as it has been answered (ConnectionParker.h; a client alone keeps
-// its thread, whose receive is then its wait, until another is parked): its thread ends,
-// and from then on the parker's workers serve it (Serve: what has come is read without waiting,
-// dispatched and answered without waiting). It is resumed on a receive thread of its own when it
-// needs one again: after a failed login it waits out the delay there without the lock, then
-// resumes (a peer that has gone meanwhile ends the connection at once), and a client that does
-// not take its replies at once is written to there, waiting for room; the thread parks it again
-// when it may. The connection ends when the peer closes, on an error, after request 103,
-// after 64 KiB without a terminator, when no hello was completed within the service's hello
-// time-out, or when the service stops (or evicts) the connection; it then tells
-// the service, which takes the connection out of the client list and reaps it.
+// without a thread (ConnectionIntake.h); then the parker's workers handle that message
+// (ConnectionParker.h), joining what came into whole messages (CMessageAssembler) and handing
+// each run of them to the dispatcher, which takes the server lock; a connection that has not
+// said hello after them goes back to the intake until its next message. A client that has said
+// hello is served by the workers from then on (Serve: what has come is read without waiting,
+// dispatched and answered without waiting; a client whose address's turn is taken, or that takes
+// its replies slowly, is not read meanwhile, and no worker waits for it). It is resumed on a
+// receive thread of its own only when it needs one: after a failed login it waits out the delay
+// there without the lock, then resumes (a peer that has gone meanwhile ends the connection at
+// once); and a client alone that keeps asking is served by its thread's receive until another
+// client is parked. The thread parks it again when it may. The connection ends when the peer
+// closes, on an error, after request 103, after 64 KiB without a terminator, when no hello was
+// completed within the service's hello time-out, or when the service stops (or evicts) the
+// connection; it then tells the service, which takes the connection out of the client list and
+// reaps it.
 //
 // Sending: SendReply runs under the server lock (dispatcher and notices) and queues the message
 // in the connection's outbox, in the order of the calls; no socket call is made under the lock.
@@ -26,6 +27,7 @@
 // Owned by the CClientService.
 #pragma once
 
+#include "AddressTurn.h"
 #include "ClientAsker.h"
 #include "ClientPlaces.h"
 #include "MessageAssembler.h"
@@ -58,8 +60,8 @@ class CClientConnection : public CSocket, public ClientAsker {
   int StartReceiving();
   // The intake's calls (ConnectionIntake.h), on its thread. JoinClientList puts the connection
   // into the client list. ReadFirstMessage reads what has come, without waiting: Nothing while no
-  // message is whole; Whole when one is (the receive thread, which StartReceiveThread starts,
-  // handles it first); Ended when the peer closed or reset the connection, it was evicted or
+  // message is whole; Whole when one is (the workers, HandToWorkers, or else the receive thread,
+  // which StartReceiveThread starts, handle it first); Ended when the peer closed or reset the connection, it was evicted or
   // stopped, or it sent 64 KiB without a terminator (logged). EndWithoutThread ends a connection
   // that never had a thread (`helloTimedOut`: its hello time-out ran out) as its receive thread
   // would.
@@ -119,15 +121,35 @@ class CClientConnection : public CSocket, public ClientAsker {
   void DispatchBegins() override;
   void DispatchEnds() override;
 
+  // The intake's hand-over of a connection whose first messages have come whole (CClientConnection
+  // keeps them): the parker's workers handle them, no thread is made. False when it cannot be
+  // handed over (the caller then starts its receive thread).
+  bool HandToWorkers();
+
   // The parker's calls, on one of its workers. Serve, when a parked client has sent something
-  // or closed: reads what has come without waiting, dispatches it and writes the replies without
-  // waiting. Stay: the parker watches the socket again; OnThread: the connection is to be resumed
-  // on its receive thread (Resume), which goes on after the dispatch (its replies, a failed
-  // login's wait, or its end); Ended: what was queued has gone out and the connection is to end
-  // (EndParked). Resume and EndParked are called once the parker no longer watches the socket.
-  enum class Served { Stay, OnThread, Ended };
-  Served Serve();
+  // or closed, or its first messages wait: takes its address's turn or, when another connection
+  // holds it, queues `waiter` on the turn and returns WaitTurn at once (AddressTurn.h); then
+  // handles what waits, reads what has come without waiting, dispatches it and writes the
+  // replies without waiting. Stay: the parker watches the socket again; WaitRoom: the replies
+  // wait for room in the socket, and the client is not read until the outbox writer has written
+  // them (AwaitRoom, then PostToWriter; the writer's OutboxWritten tells the parker);
+  // WaitRoomThenEnd: likewise, and it ends then; OnThread: the connection is to be resumed on
+  // its receive thread (Resume), which goes on after the dispatch (a failed login's wait);
+  // Intake: it has not said hello, and goes back to the intake until its next message
+  // (ReturnToIntake); Ended: what was queued has gone out and the connection is to end
+  // (EndParked). Resume, ReturnToIntake and EndParked are called once the parker no longer
+  // watches the socket. EndWithoutReading ends a parked connection that reads no more (its peer
+  // has gone, or it was dropped): Ended, or WaitRoom when what is left must wait for room.
+  enum class Served { Stay, WaitTurn, WaitRoom, WaitRoomThenEnd, OnThread, Intake, Ended };
+  Served Serve(std::uint64_t waiter);
+  Served EndWithoutReading();
+  void AwaitRoom() { m_waitsForRoom.store(true); }
+  void PostToWriter();
+  // The outbox writer's call once it has written all that was queued (or another thread takes
+  // the rest): a client whose reading waited for it is watched again.
+  void OutboxWritten();
   void Resume();
+  void ReturnToIntake();
   void EndParked();
   // The parker's call after the thread that parked the connection has ended: frees that thread
   // (its stack) unless the connection was resumed meanwhile.
@@ -175,9 +197,15 @@ class CClientConnection : public CSocket, public ClientAsker {
   // The receive loop; `dispatched`: resumed after a dispatch on the parker, whose replies, held
   // answer or end it goes on with.
   void ReceiveThread(bool dispatched);
-  // Serve's end of a connection: writes what the socket takes now; Ended, or OnThread when the
-  // rest must wait for room.
-  Served EndServed();
+  // Serve's work once the address's turn is held.
+  Served ServeInTurn();
+  // After a dispatch on a worker: what comes next for the connection, or Stay to read on.
+  Served AfterServedDispatch();
+  // Starts the receive thread again (`dispatched`: after a dispatch on a worker, whose replies,
+  // held answer or end it goes on with); a connection without one ends.
+  void StartOwnThread(bool dispatched);
+  // Gives the address's turn back, and the connections queued for it to the parker.
+  void GiveTurnBack();
   // Takes the address's turn and hands whole messages to the dispatcher; false when the peer
   // had gone and they were dropped unhandled.
   bool DispatchMessages(const std::string& complete);
@@ -258,9 +286,14 @@ class CClientConnection : public CSocket, public ClientAsker {
   std::atomic<int> m_loginFailures{0};                                   // stored before m_loginAnswerWaits
   // The dispatch turn of the connection's address: one connection of an address at a time
   // dispatches, so that the connections of one address compete for the server lock as one.
-  std::shared_ptr<std::timed_mutex> m_turn;
-  // Takes the address's turn, unless the connection is gone meanwhile (then false).
-  bool TakeTurn(std::unique_lock<std::timed_mutex>& turn);
+  std::shared_ptr<CAddressTurn> m_turn;
+  // The serving thread only: a worker serves the connection and holds its address's turn.
+  bool m_onWorker = false;
+  // The parker waits for the outbox writer to write this connection's replies.
+  std::atomic<bool> m_waitsForRoom{false};
+  // A thread's take of the address's turn, unless the connection is gone meanwhile (then false);
+  // `waited`: whether another connection held it first.
+  bool TakeTurn(bool& waited);
   std::mutex m_stopMutex;  // also guards m_parked
   std::atomic<bool> m_stop{false};
   bool m_parked = false;  // the receive thread has ended (or is ending), the parker serves the connection

@@ -323,12 +323,12 @@ void CClientService::ListClient(CClientConnection* connection) {
   NoteClientCount();
 }
 
-std::shared_ptr<std::timed_mutex> CClientService::AddressTurn(const std::string& address) {
+std::shared_ptr<CAddressTurn> CClientService::AddressTurn(const std::string& address) {
   std::lock_guard lock(m_turnsMutex);
   if (m_turns.size() >= 1024) std::erase_if(m_turns, [](const auto& entry) { return entry.second.expired(); });
-  std::shared_ptr<std::timed_mutex> turn = m_turns[address].lock();
+  std::shared_ptr<CAddressTurn> turn = m_turns[address].lock();
   if (!turn) {
-    turn = std::make_shared<std::timed_mutex>();
+    turn = std::make_shared<CAddressTurn>(m_parker);
     m_turns[address] = turn;
   }
   return turn;

@@ -8,14 +8,16 @@
 // dispatcher's own). At start it calls OpenTcpLink, or UseSharedMemory when TCP/IP is not
 // usable; the poll step calls TakeLocalRequests; the server's stop calls Stop.
 //
-// Threads: the accept thread, the intake thread (new connections until their first message is
-// whole), one receive thread per connection that has spoken, the outbox writer and the self-test
-// thread run here. The client list and every dispatch are guarded by the server lock;
+// Threads: the accept thread, the intake thread (connections until their hello), the parker's
+// workers (every connection's requests, from its first message on), a receive thread only for a
+// connection that needs one (a failed login's wait, a client alone), the outbox writer and the
+// self-test thread run here. The client list and every dispatch are guarded by the server lock;
 // no socket is written under it (notices are queued there and written by the outbox writer).
 // Stop must be called without holding the server lock (it waits for the threads, which take
 // it).
 #pragma once
 
+#include "AddressTurn.h"
 #include "ClientAsker.h"
 #include "ClientPlaces.h"
 #include "server/interfaces/ClientNotifier.h"
@@ -129,7 +131,7 @@ class CClientService : public ClientNotifier {
   // evicted or the service stops meanwhile).
   void ListClient(CClientConnection* connection);
   // The dispatch turn shared by the connections of `address` (CClientConnection). Any thread.
-  std::shared_ptr<std::timed_mutex> AddressTurn(const std::string& address);
+  std::shared_ptr<CAddressTurn> AddressTurn(const std::string& address);
   void RemoveClient(CClientConnection* connection);
   void OnReceiveLoopEnded(CClientConnection* connection);
   void ReapFinished();
@@ -207,7 +209,7 @@ class CClientService : public ClientNotifier {
   std::atomic<bool> m_accepting{false};  // set under both locks
   std::atomic<int> m_evictedSinceLog{0};
   std::mutex m_turnsMutex;
-  std::map<std::string, std::weak_ptr<std::timed_mutex>> m_turns;  // by client address
+  std::map<std::string, std::weak_ptr<CAddressTurn>> m_turns;  // by client address
   bool m_tcpMode = false;
   bool m_localMode = false;
   bool m_stopping = false;

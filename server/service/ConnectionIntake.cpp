@@ -11,7 +11,7 @@ CConnectionIntake::CConnectionIntake() = default;
 
 CConnectionIntake::~CConnectionIntake() { Stop(); }
 
-bool CConnectionIntake::Take(CClientConnection* connection, Clock::time_point deadline) {
+bool CConnectionIntake::Take(CClientConnection* connection, Clock::time_point deadline, bool list) {
   bool wake = false;
   {
     std::lock_guard lock(m_mutex);
@@ -23,7 +23,7 @@ bool CConnectionIntake::Take(CClientConnection* connection, Clock::time_point de
     const std::uint64_t serial = ++m_serial;
     m_watched[connection] = serial;
     wake = m_taken.empty();  // else a wake-up is on its way already
-    m_taken.push_back({connection, deadline, serial});
+    m_taken.push_back({connection, deadline, serial, list});
   }
   if (wake) {
     m_set.Wake();
@@ -113,7 +113,7 @@ bool CConnectionIntake::AdmitTaken() {
   for (const Taken& next : taken) {
     if (!BeginWork(next.connection, next.serial)) continue;
     // Listed first, so that a connection is in the client list before anything of it is handled.
-    next.connection->JoinClientList();
+    if (next.list) next.connection->JoinClientList();
     bool failed = false;
     {
       std::lock_guard lock(m_mutex);
@@ -124,7 +124,10 @@ bool CConnectionIntake::AdmitTaken() {
         event.events = EPOLLIN | EPOLLRDHUP;
         event.data.ptr = next.connection;
         if (::epoll_ctl(m_set.Handle(), EPOLL_CTL_ADD, next.connection->Handle(), &event) == 0) {
-          m_deadlines.push_back(next);
+          // In time order: a connection back from the workers keeps the deadline it came with.
+          const auto later = std::upper_bound(m_deadlines.begin(), m_deadlines.end(), next.deadline,
+                                              [](Clock::time_point at, const Taken& entry) { return at < entry.deadline; });
+          m_deadlines.insert(later, next);
         } else {
           m_watched.erase(next.connection);
           failed = true;
@@ -150,8 +153,8 @@ void CConnectionIntake::Serve(CClientConnection* connection) {
   const CClientConnection::FirstRead read = connection->ReadFirstMessage();
   if (read != CClientConnection::FirstRead::Nothing && StillWatchedUnwatch(connection)) {
     if (read == CClientConnection::FirstRead::Whole) {
-      // Its own thread handles the message and reads on.
-      if (!connection->StartReceiveThread()) connection->EndWithoutThread(false);
+      // The workers handle the message, no thread is made; else its own thread does, and reads on.
+      if (!connection->HandToWorkers() && !connection->StartReceiveThread()) connection->EndWithoutThread(false);
     } else {
       connection->EndWithoutThread(false);
     }

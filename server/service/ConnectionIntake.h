@@ -1,11 +1,12 @@
-// Where new connections wait until they have said something. An accepted connection costs no
-// thread of its own until a whole first message has come: one thread watches every such socket
-// (epoll), reads what comes without waiting, and hands the connection to a receive thread of its
-// own (CClientConnection::StartReceiveThread) once the first message is whole. A connection that
-// closes, is reset, is closed to make room or lets its hello time-out run out before that ends
-// here, without a thread ever having been made for it; so a storm of connections that say
-// nothing costs an accept, a few system calls and the client list's lock each, and a client that
-// connects during it is read as soon as its message comes.
+// Where connections wait until they have said something. An accepted connection costs no thread
+// of its own: one thread watches every such socket (epoll), reads what comes without waiting,
+// and hands the connection to the parker's workers (ConnectionParker.h), which handle its first
+// messages, once they are whole (a receive thread of its own only when the workers cannot take
+// it). A connection that has not said hello after them (a login under way) comes back here until
+// its next message. A connection that closes, is reset, is closed to make room or lets its hello
+// time-out run out before its hello ends here; so a storm of connections costs an accept, a few
+// system calls and the client list's lock each, never a thread, and a client that connects
+// during it is read as soon as its message comes.
 //
 // The thread also puts each connection it takes into the client list (which takes the server
 // lock), so the accept never waits for that lock.
@@ -38,9 +39,10 @@ class CConnectionIntake {
   CConnectionIntake(const CConnectionIntake&) = delete;
   CConnectionIntake& operator=(const CConnectionIntake&) = delete;
 
-  // Watches `connection` until its first message is whole, it ends, or `deadline` (its hello
-  // time-out) passes. False when it cannot be watched (the caller then gives it a thread).
-  bool Take(CClientConnection* connection, std::chrono::steady_clock::time_point deadline);
+  // Watches `connection` until its next message is whole, it ends, or `deadline` (its hello
+  // time-out) passes; `list`: it joins the client list first (a new connection). False when it
+  // cannot be watched (the caller then gives it a thread).
+  bool Take(CClientConnection* connection, std::chrono::steady_clock::time_point deadline, bool list = true);
   // `connection` is to be freed: it is no longer watched, and work on it under way has ended.
   void Forget(CClientConnection* connection);
   void Stop();
@@ -74,13 +76,14 @@ class CConnectionIntake {
     CClientConnection* connection;
     Clock::time_point deadline;
     std::uint64_t serial;
+    bool list;
   };
   std::vector<Taken> m_taken;  // not yet listed and watched
   // Every connection taken and not yet handed on, ended or forgotten, with the serial number of
   // its take (a connection freed and another made at its address is not the same one).
   std::unordered_map<CClientConnection*, std::uint64_t> m_watched;
-  // Hello deadlines in the order taken (one time-out for all, so in time order); entries of
-  // connections no longer watched are skipped.
+  // Hello deadlines in time order (a new connection's is the latest; one back from the workers
+  // keeps its own); entries of connections no longer watched are skipped.
   std::deque<Taken> m_deadlines;
   std::uint64_t m_serial = 0;
   CClientConnection* m_working = nullptr;

@@ -90,6 +90,8 @@ void COutboxWriter::WriteBatch(const std::vector<CClientConnection*>& batch,
   // keeps each connection from being freed meanwhile.
   for (std::size_t i = 0; i < batch.size(); ++i) {
     if (results[i] == Result::Dropped) batch[i]->LogDropped();
+    // A client whose reading waited for its replies to go out is read again.
+    if (results[i] != Result::Blocked) batch[i]->OutboxWritten();
   }
   std::lock_guard lock(m_mutex);
   for (std::size_t i = 0; i < batch.size(); ++i) {

@@ -23,8 +23,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <poll.h>
 #include <random>
+#include <set>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -131,6 +133,18 @@ class TcpLinkTest : public ::testing::Test {
     const auto& clients = service->Clients();
     return std::any_of(clients.begin(), clients.end(),
                        [&](const CClientConnection* listed) { return listed->Description() == description; });
+  }
+  // Asks again and again, answered each time, until the workers have handed the client (alone)
+  // back to its own thread: within a few requests.
+  bool AskUntilKeptAlone(LoopbackClient& client) {
+    CConnectionParker& parker = service->Parker();
+    const auto kept = [&] { return parker.Watched() == 0 && parker.KeepsOneAlone(); };
+    for (int asked = 0; asked < 4 * CConnectionParker::kServesAloneBeforeThread; ++asked) {
+      client.Send("190||");
+      if (client.Expect("191||") != "191||") return false;
+      if (Eventually(kept, 100ms)) return true;
+    }
+    return Eventually(kept);
   }
   void Notify(const std::string& text, int code, int key) {
     ServerLockGuard lock(host);
@@ -1017,10 +1031,11 @@ TEST_F(TcpLinkTest, ClientsThatKeepAskingAreAnsweredWithoutAThreadEach) {
   EXPECT_LE(most, bound) << before << " threads before";
 }
 
-// A client alone keeps its receive thread (its receive is its wait, so a reply costs one system
-// call fewer than a worker's wait and read). Once another client has said hello it is parked too
-// after its next request, and a client the workers find alone again goes back to a thread of its
-// own. Every client is answered throughout, notices included.
+// A client's hello is answered by the workers, without a thread. A client alone that keeps asking
+// is given its receive thread back after a few requests (its receive is its wait, so a reply
+// costs one system call fewer than a worker's wait and read). Once another client has said hello
+// it is parked too after its next request, and a client the workers find asking alone again goes
+// back to a thread of its own. Every client is answered throughout, notices included.
 TEST_F(TcpLinkTest, AClientAloneIsServedOnItsOwnThreadAndParkedOnceAnotherIs) {
   CConnectionParker& parker = service->Parker();
   const auto ask = [](LoopbackClient& client) {
@@ -1030,8 +1045,10 @@ TEST_F(TcpLinkTest, AClientAloneIsServedOnItsOwnThreadAndParkedOnceAnotherIs) {
   const auto state = [&](std::size_t watched, bool alone) {
     return Eventually([&] { return parker.Watched() == watched && parker.KeepsOneAlone() == alone; });
   };
+  // Its hello is answered by the workers.
   auto first = Connect("100,10,1,1||");
-  EXPECT_TRUE(state(0, true)) << parker.Watched() << " watched";
+  EXPECT_TRUE(state(1, false)) << parker.Watched() << " watched";
+  ASSERT_TRUE(AskUntilKeptAlone(*first));
   ASSERT_TRUE(ask(*first));
   EXPECT_TRUE(state(0, true)) << parker.Watched() << " watched";
 
@@ -1046,7 +1063,8 @@ TEST_F(TcpLinkTest, AClientAloneIsServedOnItsOwnThreadAndParkedOnceAnotherIs) {
   second.reset();
   ASSERT_TRUE(service->WaitForClientCount(1, 5s));
   ASSERT_TRUE(ask(*first));
-  EXPECT_TRUE(state(0, true)) << parker.Watched() << " watched";
+  EXPECT_TRUE(state(1, false)) << parker.Watched() << " watched";
+  ASSERT_TRUE(AskUntilKeptAlone(*first));
   ASSERT_TRUE(ask(*first));
   Notify("0,231.0", 201, CLIENT_CLASS_MONITOR);
   EXPECT_EQ(first->Expect("201,0,231.0||"), "201,0,231.0||");
@@ -1089,13 +1107,11 @@ TEST_F(TcpLinkTest, ClientsComingAskingAndGoingInAnyOrderAreAllAnsweredAndNoneIs
                                          << " watched, alone " << parker.KeepsOneAlone() << ", " << clients.size()
                                          << " clients";
     }
-    // One client left: after its next request it is the one kept alone.
+    // One client left: once it has asked alone a few times it is the one kept alone.
     while (clients.size() > 1) clients.pop_back();
     ASSERT_TRUE(service->WaitForClientCount(clients.size(), 5s)) << "seed " << seed;
     if (clients.empty()) clients.push_back(Connect("100,10,1,1||"));
-    clients.front()->Send("190||");
-    ASSERT_EQ(clients.front()->Expect("191||"), "191||") << "seed " << seed;
-    EXPECT_TRUE(Eventually([&] { return parker.Watched() == 0 && parker.KeepsOneAlone(); })) << "seed " << seed;
+    EXPECT_TRUE(AskUntilKeptAlone(*clients.front())) << "seed " << seed;
     clients.clear();
     ASSERT_TRUE(service->WaitForClientCount(0, 5s)) << "seed " << seed;
     EXPECT_TRUE(Eventually([&] { return parker.Watched() == 0 && !parker.KeepsOneAlone(); })) << "seed " << seed;
@@ -1143,6 +1159,155 @@ TEST_F(TcpLinkTest, AClientThatDoesNotTakeItsAnswersHoldsUpNoOtherClient) {
   EXPECT_FALSE(host.LogContains("dropped"));
   keeper->Send("190||");
   EXPECT_EQ(keeper->Expect("191||"), "191||");
+}
+
+// Setting up a connection costs no thread: the first messages of connections that come one after
+// another, say hello and ask (in the hello's buffer, or after its answer), are all handled on the
+// few workers' threads, never on a thread made for the connection.
+TEST_F(TcpLinkTest, ConnectionsThatSayHelloAndAskAreSetUpWithoutAThreadEach) {
+  constexpr int kConnections = 40;
+  std::mutex mutex;
+  std::set<pid_t> handledOn;
+  std::atomic<int> asked{0};
+  handler.onRequest = [&](int code) {
+    if (code != 300) return;
+    std::lock_guard lock(mutex);
+    handledOn.insert(::gettid());
+    ++asked;
+  };
+  for (int i = 0; i < kConnections; ++i) {
+    LoopbackClient client(port, 0, ("127.0.76." + std::to_string(1 + i % 8)).c_str());
+    ASSERT_TRUE(client.Connected());
+    if (i % 2 == 0) {
+      client.Send("100,10,1,0||300||");
+      EXPECT_EQ(client.Expect("101,10,1,0||", 30s), "101,10,1,0||") << i;
+    } else {
+      client.Send("100,10,1,0||");
+      EXPECT_EQ(client.Expect("101,10,1,0||", 30s), "101,10,1,0||") << i;
+      client.Send("300||");
+    }
+    // Handled before the client goes (the request has no answer).
+    ASSERT_TRUE(Eventually([&] { return asked.load() == i + 1; }, 30s)) << i;
+  }
+  std::lock_guard lock(mutex);
+  EXPECT_LE(handledOn.size(), static_cast<std::size_t>(CConnectionParker::kWorkers))
+      << "requests of " << kConnections << " new connections handled on " << handledOn.size() << " threads";
+}
+
+// While an address's turn is held (here by the test, as by a connection of the address whose
+// long buffer is being handled), that address's requests wait for it, and nobody else's do: the
+// workers that serve everyone never wait for a turn. Once the turn is given back, the requests
+// that waited are answered.
+TEST_F(TcpLinkTest, RequestsWaitingForTheirAddresssTurnHoldUpNoOtherAddresssClients) {
+  constexpr int kWaiting = 6;
+  constexpr int kOthers = 8;
+  const auto connectFrom = [&](const std::string& from) {
+    auto client = std::make_unique<LoopbackClient>(port, 0, from.c_str());
+    EXPECT_TRUE(client->Send("100,10,1,0||"));
+    EXPECT_EQ(client->Expect("101,10,1,0||", 30s), "101,10,1,0||") << from;
+    return client;
+  };
+  std::vector<std::unique_ptr<LoopbackClient>> waiting, others;
+  for (int i = 0; i < kWaiting; ++i) waiting.push_back(connectFrom("127.0.72.1"));
+  for (int i = 0; i < kOthers; ++i) others.push_back(connectFrom("127.0.73." + std::to_string(1 + i)));
+  // Each client asks once, so that every one is watched by a worker (none kept alone).
+  for (auto* group : {&waiting, &others}) {
+    for (auto& client : *group) {
+      client->Send("190||");
+      ASSERT_EQ(client->Expect("191||", 30s), "191||");
+    }
+  }
+  ASSERT_TRUE(Eventually([&] { return service->Parker().Watched() == kWaiting + kOthers; }, 30s))
+      << service->Parker().Watched() << " watched";
+
+  const auto turn = service->AddressTurn("127.0.72.1");
+  turn->lock();
+  // Every worker has connections of the held address to serve...
+  for (auto& client : waiting) client->Send("190||");
+  // ...and the others are answered meanwhile, round after round.
+  for (int round = 0; round < 5; ++round) {
+    for (auto& client : others) {
+      client->Send("190||");
+      const std::string answer = client->Expect("191||", 20s);
+      if (answer != "191||") turn->unlock();  // a worker waits for the turn: the test ends here
+      ASSERT_EQ(answer, "191||") << "round " << round;
+    }
+  }
+  // Nothing comes before the address's turn (only a close would).
+  EXPECT_FALSE(waiting.front()->ClosedByPeer(200ms));
+  turn->unlock();
+  for (auto& client : waiting) EXPECT_EQ(client->Expect("191||", 30s), "191||");
+  // Served again afterwards like any other.
+  for (auto& client : waiting) {
+    client->Send("190||");
+    EXPECT_EQ(client->Expect("191||", 30s), "191||");
+  }
+}
+
+// Clients that pipeline requests and take their replies slowly, from a few addresses, cost no
+// thread each: their replies wait for room with the outbox writer, and they are not read
+// meanwhile. The other clients are answered all along, and once the slow ones read, every reply
+// arrives whole and in order.
+TEST_F(TcpLinkTest, ClientsThatTakeTheirRepliesSlowlyCostNoThreadEachAndHoldUpNoOtherClient) {
+  Reopen([](ClientServiceSettings& settings) {
+    settings.sendTimeout = 1h;  // no slow client is dropped during the test
+    settings.lastWritesTime = 1s;
+  });
+  // The replies to each slow client's requests: more than its socket holds (the system lets a
+  // socket hold at most 4 MiB unread), less than its outbox may.
+  const std::string bulk(8192, 'v');
+  struct BulkReplies : RequestHandler {
+    explicit BulkReplies(const std::string& text) : reply("301," + text) {}
+    bool HandleRequest(int code, std::string_view, RequestContext& context) override {
+      if (code != 300) return false;
+      context.Reply(reply);
+      return true;
+    }
+    std::string reply;
+  } bulkReplies(bulk);
+  service->SetRequestHandler(&bulkReplies);
+  constexpr int kAddresses = 4;
+  constexpr int kPerAddress = 4;
+  constexpr int kSlow = kAddresses * kPerAddress;
+  constexpr int kRequestsEach = 640;
+  const long before = ThreadCount();
+  std::vector<std::unique_ptr<LoopbackClient>> slow;
+  for (int i = 0; i < kSlow; ++i) {
+    const std::string from = "127.0.74." + std::to_string(1 + i % kAddresses);
+    slow.push_back(std::make_unique<LoopbackClient>(port, 4096, from.c_str()));
+    slow.back()->Send("100,10,1,0||");
+    ASSERT_EQ(slow.back()->Expect("101,10,1,0||", 30s), "101,10,1,0||") << i;
+  }
+  std::vector<std::unique_ptr<LoopbackClient>> others;
+  for (int i = 0; i < 4; ++i) {
+    const std::string from = "127.0.75." + std::to_string(1 + i);
+    others.push_back(std::make_unique<LoopbackClient>(port, 0, from.c_str()));
+    others.back()->Send("100,10,1,0||");
+    ASSERT_EQ(others.back()->Expect("101,10,1,0||", 30s), "101,10,1,0||") << i;
+  }
+  std::string requests;
+  for (int i = 0; i < kRequestsEach; ++i) requests += "300||";
+  for (auto& client : slow) client->Send(requests);
+  long most = 0;
+  for (int round = 0; round < 10; ++round) {
+    for (auto& client : others) {
+      client->Send("190||");
+      ASSERT_EQ(client->Expect("191||", 30s), "191||") << "round " << round;
+    }
+    most = std::max(most, ThreadCount());
+  }
+  // The workers, the intake, the outbox writer and its helpers: not a thread a slow client.
+  EXPECT_LT(most, before + kSlow / 2) << before << " threads before";
+  // Now they read: every reply arrives, whole and in order.
+  std::string expected;
+  for (int i = 0; i < kRequestsEach; ++i) expected += bulkReplies.reply + "||";
+  for (auto& client : slow) ASSERT_EQ(client->Read(expected.size(), 60s), expected);
+  EXPECT_FALSE(host.LogContains("dropped"));
+  // And they are read again: a slow client that has caught up is answered.
+  for (auto& client : slow) {
+    client->Send("190||");
+    EXPECT_EQ(client->Expect("191||", 30s), "191||");
+  }
 }
 
 TEST_F(TcpLinkTest, RepliesAndNoticesOfOneBufferLeaveInTheOrderTheyWereMade) {
