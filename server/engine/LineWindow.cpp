@@ -130,9 +130,21 @@ std::optional<double> CLineWindow::Point::Standing() const {
   return agreed ? last : std::nullopt;
 }
 
+void CLineWindow::Point::Missed() {
+  if (!agreed) last.reset();
+}
+
 void CLineWindow::Remember(const CLineAnswers& plausible) {
-  if (plausible.lowTransfer) m_low.Given(*plausible.lowTransfer);
-  if (plausible.highTransfer) m_high.Given(*plausible.highTransfer);
+  if (plausible.lowTransfer) {
+    m_low.Given(*plausible.lowTransfer);
+  } else {
+    m_low.Missed();
+  }
+  if (plausible.highTransfer) {
+    m_high.Given(*plausible.highTransfer);
+  } else {
+    m_high.Missed();
+  }
 }
 
 void CLineWindow::Forget() {

@@ -62,13 +62,15 @@ class CLineWindow {
   bool InsideVoltageWindow(double volts, std::optional<double> low, std::optional<double> high) const;
   bool InsideNominalFrequencies(double hertz) const;
 
-  // A transfer point of the unit: the last value it gave, and whether the one given before agreed.
-  // Only a value given twice in a row stands (one answer may be another request's, misplaced); it
+  // A transfer point of the unit: the last value it gave, and whether the one given at the reading
+  // before agreed. Only a value given at two readings in a row stands (one answer may be another request's, misplaced); it
   // stands while later readings leave the point out.
   struct Point {
     std::optional<double> last;
     bool agreed = false;
     void Given(double value);
+    // A reading without it: a value not yet given twice in a row is dropped.
+    void Missed();
     std::optional<double> Standing() const;
   };
 

@@ -40,6 +40,7 @@ CStayVerdict CPowerDecision::OnBattery(const CStayReading& reading, bool eventSe
     m_inStay = true;
     m_staySince = now;
     m_cause.reset();
+    m_frequency.reset();
     m_lineFitAt = now;
     m_lineUnfit = false;
   }
@@ -48,8 +49,14 @@ CStayVerdict CPowerDecision::OnBattery(const CStayReading& reading, bool eventSe
     return CStayVerdict::PowerFailure;
   };
   if (!JudgesStays()) return powerFailure();
-  const CLineAnswers answers = m_window.Plausible(Answers(reading));
+  CLineAnswers answers = m_window.Plausible(Answers(reading));
   m_window.Remember(answers);
+  // A frequency not read now leaves the stay's last one standing.
+  if (answers.frequency) {
+    m_frequency = answers.frequency;
+  } else {
+    answers.frequency = m_frequency;
+  }
   const CLineFitness fitness = m_window.Fitness(answers);
   // A missing answer leaves the last one given standing.
   if (reading.cause) m_cause = Trimmed(*reading.cause);

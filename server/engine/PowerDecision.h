@@ -104,12 +104,13 @@ class CPowerDecision {
   CSelfTestTransfer m_transfer;
   CLineWindow m_window;
 
-  // The present stay: since when (its first reading on battery), the cause the unit last named in
-  // it, when the line last read fit (the stay's start until it does) and whether it read unfit
+  // The present stay: since when (its first reading on battery), the cause and the frequency the
+  // unit last gave in it, when the line last read fit (the stay's start until it does) and whether it read unfit
   // since, and whether it is held.
   bool m_inStay = false;
   std::int64_t m_staySince = 0;
   std::optional<std::string> m_cause;
+  std::optional<double> m_frequency;
   std::int64_t m_lineFitAt = 0;
   bool m_lineUnfit = false;
   bool m_holding = false;

@@ -186,7 +186,13 @@ TEST(LineWindow, ATransferPointGivenBoundsTheLineUntilItIsForgotten) {
   EXPECT_EQ(fitness(249.0), CLineFitness::Fit);
   EXPECT_EQ(fitness(120.0), CLineFitness::Fit) << "another unit, of 120 V";
 
-  // A misplaced answer (the low point's value given for the high one) bounds nothing.
+  // A misplaced answer (the low point's value given for the high one) bounds nothing, also when the
+  // same one comes again after readings without the point.
+  window.Forget();
+  window.Remember(window.Plausible({127.0, std::nullopt, 108.0, 60.0}));
+  window.Remember(window.Plausible({127.0, std::nullopt, std::nullopt, 60.0}));
+  window.Remember(window.Plausible({127.0, std::nullopt, 108.0, 60.0}));
+  EXPECT_EQ(fitness(127.0), CLineFitness::Fit);
   for (int reading = 0; reading < 3; ++reading) window.Remember(window.Plausible({127.0, 108.0, 140.0, 60.0}));
   window.Remember(window.Plausible({127.0, 108.0, 108.0, 60.0}));
   EXPECT_EQ(fitness(127.0), CLineFitness::Fit);

@@ -183,6 +183,16 @@ TEST(PowerDecision, APowerFailureIsTakenBackByAReadingThatHoldsTheStay) {
   EXPECT_FALSE(decision.Holding());
   EXPECT_EQ(read(500, S, 150.0, false), CStayVerdict::Held) << "a new stay has its own SelfTestLength";
   EXPECT_EQ(read(530, S, 150.0, false), CStayVerdict::PowerFailure);
+
+  // A missing answer takes nothing back: the frequency last read in the stay stands.
+  CPowerDecision frequency(SmartStayWindow());
+  ASSERT_EQ(FirstFailure(frequency, {{0, 35, S, 120, none, 132, 54}}), 30);
+  CStayReading missing;
+  missing.at = 36000;
+  missing.cause = S;
+  missing.line = 120;
+  missing.highTransfer = 132;
+  EXPECT_EQ(frequency.OnBattery(missing, true), CStayVerdict::PowerFailure);
 }
 
 // Where the driver reads no line, the stay is held for SelfTestLength from its start; a driver that

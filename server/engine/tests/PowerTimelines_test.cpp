@@ -380,7 +380,11 @@ Timeline Generate(std::uint32_t seed, double length, double pollBound) {
       case 'F': fault.value = std::round(unit.HighestHertz() + extra.Uniform(1, 15)); break;
       default: break;
     }
-    if (timeline.faults.empty() || timeline.faults.front().from > fault.to + 5) timeline.faults.insert(timeline.faults.begin(), fault);
+    if (timeline.faults.empty() || timeline.faults.front().from > fault.to + 5) {
+      timeline.faults.insert(timeline.faults.begin(), fault);
+      // A unit that cannot be heard cannot show the fault: no adapter gone near it.
+      std::erase_if(timeline.adapterGone, [&](const Window& w) { return w.from < fault.to + kOsDelay + pollBound + 5; });
+    }
   }
   // Answers lost, late, NA or impossible at a test's first readings.
   for (const SelfTest& test : timeline.tests) {
@@ -445,15 +449,41 @@ struct Truth {
   bool hidden = false;
   bool onBattery = false;   // the unit is on battery, for whatever reason
   bool batteryLow = false;  // the unit reports its battery low
+  bool heard = true;        // the unit can be heard (its adapter is there)
 };
 
-// Whether `pick` holds of every sample from `from` to `to`.
-template <typename Pick>
-bool Throughout(const std::vector<Truth>& truth, double from, double to, Pick pick) {
-  for (const Truth& t : truth) {
-    if (t.at >= from && t.at <= to && !pick(t)) return false;
+// Per sample, the start of the stay on battery it lies in as the unit's readings show it (negative:
+// none): a stay starts at the first sample on battery the unit is heard at, and ends once it is
+// heard on the utility (`bridged`: only for longer than between two status readings, which may all
+// have missed it). The bridged start is the earlier of the two, for what a shutdown may follow; the
+// other, for what one must.
+constexpr double kReadingGap = 1.5;
+std::vector<double> StayStarts(const std::vector<Truth>& truth, bool bridged) {
+  std::vector<double> starts;
+  double start = -1;
+  double lastOn = -1e9;
+  for (std::size_t i = 0; i < truth.size(); ++i) {
+    const Truth& t = truth[i];
+    // Unbridged, a stay starts only where the unit stays heard until a status reading is sure to come.
+    bool heardOn = t.heard;
+    for (std::size_t k = i; !bridged && k < truth.size() && truth[k].at <= t.at + kReadingGap; ++k) {
+      heardOn = heardOn && truth[k].heard;
+    }
+    if (heardOn && t.onBattery) {
+      if (start < 0) start = t.at;
+      lastOn = t.at;
+    } else if (t.heard && start >= 0 && (!bridged || t.at - lastOn > kReadingGap)) {
+      start = -1;
+    }
+    starts.push_back(start);
   }
-  return true;
+  return starts;
+}
+double StayStart(const std::vector<Truth>& truth, double at) {
+  const std::vector<double> starts = StayStarts(truth, true);
+  double start = -1;
+  for (std::size_t i = 0; i < truth.size() && truth[i].at <= at; ++i) start = starts[i];
+  return start;
 }
 
 void CheckShutdown(const std::vector<Truth>& truth, std::optional<double> shutdownAt, double pollBound,
@@ -464,11 +494,16 @@ void CheckShutdown(const std::vector<Truth>& truth, std::optional<double> shutdo
   if (shutdownAt) {
     const double s = *shutdownAt;
     const double lastSeen = s - pollBound;
-    const bool unfitThroughout = Throughout(truth, s - kOsDelay, lastSeen, [](const Truth& t) { return t.unfit; });
-    const bool lowThroughout = Throughout(truth, s - kOsDelay, lastSeen, [](const Truth& t) { return t.batteryLow; });
-    const bool stayTooLong = Throughout(truth, s - kOsDelay - kLongestTest + pollBound, lastSeen,
-                                        [](const Truth& t) { return t.onBattery; }) &&
-                             !truth.empty() && truth.front().at <= s - kOsDelay - kLongestTest + pollBound;
+    // Each sample of the last OSDelay shows a power failure: the line unfit, the battery low, or the
+    // stay past the longest test.
+    const std::vector<double> starts = StayStarts(truth, true);
+    bool failureThroughout = true;
+    for (std::size_t i = 0; i < truth.size(); ++i) {
+      const Truth& t = truth[i];
+      if (t.at < s - kOsDelay || t.at > lastSeen) continue;
+      const bool pastLongest = starts[i] >= 0 && t.at - starts[i] >= kLongestTest - kReadingGap;
+      if (!t.unfit && !t.batteryLow && !pastLongest) failureThroughout = false;
+    }
     double unreadSince = -1;
     double lastUnread = -1;
     for (const Truth& t : truth) {
@@ -483,7 +518,7 @@ void CheckShutdown(const std::vector<Truth>& truth, std::optional<double> shutdo
       }
     }
     const bool unreadLongEnough = unreadSince >= 0 && s - unreadSince >= kSelfTestLength + kOsDelay - pollBound;
-    if (!unfitThroughout && !lowThroughout && !stayTooLong && !unreadLongEnough) {
+    if (!failureThroughout && !unreadLongEnough) {
       findings.Add(s, "operating-system shutdown while the line was fit (or read for the unit's test)");
     }
   }
@@ -492,11 +527,12 @@ void CheckShutdown(const std::vector<Truth>& truth, std::optional<double> shutdo
   // stood unread longer than SelfTestLength, OSDelay and the poll bound.
   double unfitSince = -1;
   double unreadSince = -1;
-  double batterySince = -1;
   bool hidden = false;
-  for (const Truth& t : truth) {
+  const std::vector<double> starts = StayStarts(truth, false);
+  for (std::size_t i = 0; i < truth.size(); ++i) {
+    const Truth& t = truth[i];
     if (shutdownAt && *shutdownAt <= t.at) break;
-    batterySince = t.onBattery ? (batterySince < 0 ? t.at : batterySince) : -1;
+    const double batterySince = starts[i];
     unfitSince = t.unfit ? (unfitSince < 0 ? t.at : unfitSince) : -1;
     hidden = t.unfit && (hidden || t.hidden);
     unreadSince = t.testUnread ? (unreadSince < 0 ? t.at : unreadSince) : -1;
@@ -522,7 +558,7 @@ void CheckNoFailureInTest(const std::vector<Truth>& truth, double now, double po
   for (const Truth& past : truth) {
     if (past.at >= now - pollBound && !past.testFit) return;
   }
-  if (now >= kLongestTest && Throughout(truth, now - kLongestTest, now, [](const Truth& t) { return t.onBattery; })) return;
+  if (const double start = StayStart(truth, now); start >= 0 && now - start >= kLongestTest - kReadingGap) return;
   findings.Add(now, "On Battery set while the unit names its test with the line fit");
 }
 
@@ -594,8 +630,8 @@ DecisionRun RunDecision(const Timeline& timeline, double pollBound) {
     const bool gone = std::any_of(timeline.adapterGone.begin(), timeline.adapterGone.end(),
                                   [t](const Window& w) { return t >= w.from && t < w.to; });
     // A test the unit cannot be heard naming is no test shown: the poll bound runs from its return.
-    run.truth.push_back(
-        {t, unfit, onTest && unit.LineReadable() && !gone, onTest && !unit.LineReadable(), hidden, onBattery, false});
+    run.truth.push_back({t, unfit, onTest && unit.LineReadable() && !gone, onTest && !unit.LineReadable(), hidden,
+                         onBattery, false, !gone});
     if (set && t >= setAt + kOsDelay) run.shutdownAt = setAt + kOsDelay;
     if (run.shutdownAt) break;
     if (std::fmod(t, 1.0) != 0.0 || gone) continue;  // a status reading each second
@@ -802,8 +838,8 @@ class PowerTimelineRun : public PowerRun {
     const bool hidden = !r.utilityPresent && fault != timeline.faults.end() && simulator->TransferCause() == 'S' &&
                         !Shows(unit, fault->kind, fault->value);
     const bool onBattery = !r.utilityPresent || r.testOnBattery;
-    return {t,      !r.utilityPresent, onTest && unit.LineReadable() && !gone, onTest && !unit.LineReadable(), hidden,
-            onBattery, r.batteryLow};
+    return {t,         !r.utilityPresent, onTest && unit.LineReadable() && !gone, onTest && !unit.LineReadable(), hidden,
+            onBattery, r.batteryLow,       !gone};
   }
 
   // Runs `timeline`; what went wrong goes to `findings`, the trace of the last steps to `trace`.
