@@ -1,6 +1,7 @@
 #include "PowerDecision.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -37,6 +38,7 @@ CStayVerdict CPowerDecision::OnBattery(const CStayReading& reading, bool eventSe
   const std::int64_t now = reading.at;
   m_holdStarted = false;
   if (!m_inStay) {
+    if (std::exchange(m_forgetUnit, false)) m_window.Forget();
     m_inStay = true;
     m_staySince = now;
     m_cause.reset();

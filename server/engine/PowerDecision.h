@@ -14,7 +14,8 @@
 //   driver names (LineWindow.h), and never past LongestTest from the stay's start; then it is a
 //   power failure.
 // - Nothing is learned of the line: no nominal voltage or frequency. The unit's transfer points are
-//   forgotten whenever the communications are lost or the unit leaves its protocol mode.
+//   forgotten whenever the communications are lost or the unit leaves its protocol mode (before the
+//   next stay: the one under way is the same unit's).
 // - Every request of a stay is asked at every reading while it lasts; a missing answer (silence,
 //   "NA", an answer outside its pattern, a value that cannot be true) is no evidence: the last
 //   answer given stands, and a line not read holds the stay for SelfTestLength from the last
@@ -78,8 +79,9 @@ class CPowerDecision {
   // A status reading on the utility: the stay ends.
   void OnUtility();
   // The unit may have changed (it left its protocol mode, or the communications were lost): what
-  // it gave of its window is forgotten.
-  void ForgetUnit() { m_window.Forget(); }
+  // it gave of its window is forgotten before it judges another stay (a stay under way goes on
+  // with it: the unit that gave it is the one on battery).
+  void ForgetUnit() { m_forgetUnit = true; }
   // Whether a hold on a test started at the last reading (for its one event-log line).
   bool HoldStarted() const { return m_holdStarted; }
   bool Holding() const { return m_holding; }
@@ -116,6 +118,7 @@ class CPowerDecision {
   bool m_holding = false;
   bool m_holdStarted = false;
   bool m_holdTold = false;
+  bool m_forgetUnit = false;
 
   std::int32_t m_failures = 0;
   bool m_lost = false;
