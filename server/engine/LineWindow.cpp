@@ -5,21 +5,11 @@
 
 namespace {
 
-// The entry of `list` nearest `value`; nullopt for an empty list.
-std::optional<double> Nearest(const std::vector<double>& list, double value) {
-  std::optional<double> nearest;
-  for (const double entry : list) {
-    if (!nearest || std::fabs(entry - value) < std::fabs(*nearest - value)) nearest = entry;
-  }
-  return nearest;
-}
-
 // Whether `value` lies between `fromPercent` and `toPercent` of one of `nominals`.
 bool WithinPercent(double value, const std::vector<double>& nominals, double fromPercent, double toPercent) {
-  for (const double nominal : nominals) {
-    if (value >= nominal * fromPercent / 100.0 && value <= nominal * toPercent / 100.0) return true;
-  }
-  return false;
+  return std::any_of(nominals.begin(), nominals.end(), [&](double nominal) {
+    return value >= nominal * fromPercent / 100.0 && value <= nominal * toPercent / 100.0;
+  });
 }
 
 void KeepFinite(std::optional<double>& value) {
@@ -28,76 +18,46 @@ void KeepFinite(std::optional<double>& value) {
 
 }  // namespace
 
-std::vector<double> CLineWindow::VoltageCandidates() const {
-  if (m_nominalVolts) return {*m_nominalVolts};
-  return m_transfer.NominalVoltages;
-}
-
-std::vector<double> CLineWindow::VoltageCandidates(std::optional<double> low, std::optional<double> high) const {
-  // While the nominal voltage is unknown, the unit's transfer points tell which nominal lines it
-  // can have (a low point of 102 V is no 230 V unit's).
-  std::vector<double> candidates;
-  for (const double nominal : VoltageCandidates()) {
-    const std::vector<double> one{nominal};
-    const bool lowFits =
-        !low || WithinPercent(*low, one, m_transfer.LowTransferRangeFrom, m_transfer.LowTransferRangeTo);
-    const bool highFits =
-        !high || WithinPercent(*high, one, m_transfer.HighTransferRangeFrom, m_transfer.HighTransferRangeTo);
-    if (lowFits && highFits) candidates.push_back(nominal);
+std::vector<CLineWindow::Band> CLineWindow::VoltageBands() const {
+  // Each nominal voltage's window, those that overlap merged: the families of nominal lines.
+  std::vector<Band> bands;
+  for (const double nominal : m_transfer.NominalVoltages) {
+    bands.push_back({nominal * (1.0 - m_transfer.LineToleranceBelow / 100.0),
+                     nominal * (1.0 + m_transfer.LineToleranceAbove / 100.0)});
   }
-  return candidates.empty() ? VoltageCandidates() : candidates;
-}
-
-std::vector<double> CLineWindow::FrequencyCandidates() const {
-  if (m_nominalHertz) return {*m_nominalHertz};
-  return m_transfer.NominalFrequencies;
-}
-
-bool CLineWindow::InsideNominalVoltage(double nominal, double volts) const {
-  return volts > nominal * (1.0 - m_transfer.LineToleranceBelow / 100.0) &&
-         volts < nominal * (1.0 + m_transfer.LineToleranceAbove / 100.0);
-}
-
-bool CLineWindow::InsideNominalFrequency(double nominal, double hertz) const {
-  return std::fabs(hertz - nominal) <= m_transfer.FrequencyTolerance;
-}
-
-void CLineWindow::NoteUtilityLine(std::optional<double> volts, std::optional<double> hertz) {
-  if (volts && std::isfinite(*volts)) {
-    const std::optional<double> nominal = Nearest(m_transfer.NominalVoltages, *volts);
-    if (nominal && InsideNominalVoltage(*nominal, *volts)) m_pendingVolts = nominal;
+  std::sort(bands.begin(), bands.end(), [](const Band& a, const Band& b) { return a.from < b.from; });
+  std::vector<Band> merged;
+  for (const Band& band : bands) {
+    if (!merged.empty() && band.from <= merged.back().to) {
+      merged.back().to = std::max(merged.back().to, band.to);
+    } else {
+      merged.push_back(band);
+    }
   }
-  // A unit that reads no frequency while it is on the utility has no reading of it in a zero.
-  if (hertz && *hertz == 0.0) m_pendingZeroHertz = true;
-  if (hertz && std::isfinite(*hertz)) {
-    const std::optional<double> nominal = Nearest(m_transfer.NominalFrequencies, *hertz);
-    if (nominal && InsideNominalFrequency(*nominal, *hertz)) m_pendingHertz = nominal;
-  }
+  return merged;
 }
 
-void CLineWindow::NoteTestLine(const CLineAnswers& answers) {
-  const CLineAnswers a = Plausible(answers);
-  if (!m_nominalVolts && a.line) {
-    const std::optional<double> nominal = Nearest(m_transfer.NominalVoltages, *a.line);
-    if (nominal && InsideNominalVoltage(*nominal, *a.line)) m_nominalVolts = nominal;
+bool CLineWindow::InsideVoltageWindow(double volts, std::optional<double> low, std::optional<double> high) const {
+  const std::vector<Band> bands = VoltageBands();
+  // A bound the unit does not give comes from the family of nominal lines its other bound lies in
+  // (or the first one above a low point, the last one below a high point); without either, the
+  // line lies inside one of the families.
+  if (low && high) return volts > *low && volts < *high;
+  if (low) {
+    const auto band = std::find_if(bands.begin(), bands.end(), [&](const Band& b) { return b.to > *low; });
+    return volts > *low && band != bands.end() && volts < band->to;
   }
-  if (!m_nominalHertz && a.frequency) {
-    const std::optional<double> nominal = Nearest(m_transfer.NominalFrequencies, *a.frequency);
-    if (nominal && InsideNominalFrequency(*nominal, *a.frequency)) m_nominalHertz = nominal;
+  if (high) {
+    const auto band = std::find_if(bands.rbegin(), bands.rend(), [&](const Band& b) { return b.from < *high; });
+    return volts < *high && band != bands.rend() && volts > band->from;
   }
+  return std::any_of(bands.begin(), bands.end(), [&](const Band& b) { return volts > b.from && volts < b.to; });
 }
 
-void CLineWindow::ConfirmUtilityLine() {
-  if (m_pendingVolts) m_nominalVolts = m_pendingVolts;
-  if (m_pendingHertz) m_nominalHertz = m_pendingHertz;
-  m_zeroHertzOnUtility = m_zeroHertzOnUtility || m_pendingZeroHertz;
-  DropUtilityLine();
-}
-
-void CLineWindow::DropUtilityLine() {
-  m_pendingVolts.reset();
-  m_pendingHertz.reset();
-  m_pendingZeroHertz = false;
+bool CLineWindow::InsideNominalFrequencies(double hertz) const {
+  const std::vector<double>& nominals = m_transfer.NominalFrequencies;
+  return std::any_of(nominals.begin(), nominals.end(),
+                     [&](double nominal) { return std::fabs(hertz - nominal) <= m_transfer.FrequencyTolerance; });
 }
 
 CLineAnswers CLineWindow::Plausible(const CLineAnswers& answers) const {
@@ -106,10 +66,8 @@ CLineAnswers CLineWindow::Plausible(const CLineAnswers& answers) const {
   KeepFinite(a.lowTransfer);
   KeepFinite(a.highTransfer);
   KeepFinite(a.frequency);
-  const std::vector<double> nominals = VoltageCandidates();
-  // No line is twice the unit's nominal voltage (the highest it can have while that is unknown).
-  double highestNominal = 0;
-  for (const double nominal : nominals) highestNominal = std::max(highestNominal, nominal);
+  const std::vector<double>& nominals = m_transfer.NominalVoltages;
+  const double highestNominal = nominals.empty() ? 0.0 : *std::max_element(nominals.begin(), nominals.end());
   if (a.line && (*a.line < 0 || (highestNominal > 0 && *a.line >= highestNominal * kImpossibleLineFactor))) {
     a.line.reset();
   }
@@ -117,66 +75,79 @@ CLineAnswers CLineWindow::Plausible(const CLineAnswers& answers) const {
       !WithinPercent(*a.lowTransfer, nominals, m_transfer.LowTransferRangeFrom, m_transfer.LowTransferRangeTo)) {
     a.lowTransfer.reset();
   }
-  const std::optional<double> low = a.lowTransfer ? a.lowTransfer : m_lastLowTransfer;
   if (a.highTransfer &&
-      (!WithinPercent(*a.highTransfer, nominals, m_transfer.HighTransferRangeFrom, m_transfer.HighTransferRangeTo) ||
-       (low && *a.highTransfer <= *low))) {
+      !WithinPercent(*a.highTransfer, nominals, m_transfer.HighTransferRangeFrom, m_transfer.HighTransferRangeTo)) {
     a.highTransfer.reset();
   }
-  if (a.frequency) {
-    const double hertz = *a.frequency;
-    const bool linePresent = a.line && *a.line > m_transfer.LineMinimum;
-    const bool plausible = hertz == 0.0 ? !linePresent && !m_zeroHertzOnUtility
-                                        : hertz >= m_transfer.FrequencyRangeFrom && hertz <= m_transfer.FrequencyRangeTo;
-    if (!plausible) a.frequency.reset();
+  // Points that cannot stand together: which one is wrong is not known, so neither is a reading.
+  if (a.lowTransfer && a.highTransfer && *a.highTransfer <= *a.lowTransfer) {
+    a.lowTransfer.reset();
+    a.highTransfer.reset();
+  }
+  if (a.frequency && (*a.frequency < m_transfer.FrequencyRangeFrom || *a.frequency > m_transfer.FrequencyRangeTo)) {
+    a.frequency.reset();
   }
   return a;
 }
 
-CLineFitness CLineWindow::Fitness(const CLineAnswers& answers) const {
-  if (m_transfer.LineCommand.empty()) return CLineFitness::Unknown;
-  const CLineAnswers a = Plausible(answers);
-  const std::optional<double> low = a.lowTransfer ? a.lowTransfer : m_lastLowTransfer;
-  std::optional<double> high = a.highTransfer ? a.highTransfer : m_lastHighTransfer;
-  const std::vector<double> nominals = VoltageCandidates(low, high);
-  if (!high && m_transfer.HighTransferCommand.empty() && m_transfer.LineMaximum > 0) high = m_transfer.LineMaximum;
+bool CLineWindow::LineGone(const CLineAnswers& plausible) const {
+  return !m_transfer.LineCommand.empty() && plausible.line && *plausible.line <= m_transfer.LineMinimum;
+}
+
+CLineFitness CLineWindow::Fitness(const CLineAnswers& plausible) const {
+  const CLineAnswers& a = plausible;
+  const std::optional<double> low = m_low.Standing();
+  const std::optional<double> high = m_high.Standing();
+  // Points given at different readings that cannot stand together: neither bounds the line.
+  const bool pointsAgree = !low || !high || *high > *low;
   bool unfit = false;
-  if (a.line) {
+  const bool lineRead = !m_transfer.LineCommand.empty() && a.line;
+  if (lineRead) {
     const double volts = *a.line;
-    // Inside the window of the unit's nominal line (of one of them while it is unknown).
-    bool inside = false;
-    for (const double nominal : nominals) {
-      const double from = low ? *low : nominal * (1.0 - m_transfer.LineToleranceBelow / 100.0);
-      const double to = high ? *high : nominal * (1.0 + m_transfer.LineToleranceAbove / 100.0);
-      inside = inside || (volts > from && volts < to);
+    unfit = LineGone(a) || !(pointsAgree ? InsideVoltageWindow(volts, low, high)
+                                         : InsideVoltageWindow(volts, std::nullopt, std::nullopt));
+    if (!high && m_transfer.HighTransferCommand.empty() && m_transfer.LineMaximum > 0 && volts >= m_transfer.LineMaximum) {
+      unfit = true;
     }
-    unfit = volts <= m_transfer.LineMinimum || !inside;
   }
   if (a.frequency && !m_transfer.FrequencyCommand.empty()) {
     const double hertz = *a.frequency;
-    bool inside = false;
-    for (const double nominal : FrequencyCandidates()) inside = inside || InsideNominalFrequency(nominal, hertz);
+    bool inside = InsideNominalFrequencies(hertz);
     if (m_transfer.FrequencyMinimum > 0 && hertz < m_transfer.FrequencyMinimum) inside = false;
     if (m_transfer.FrequencyMaximum > 0 && hertz > m_transfer.FrequencyMaximum) inside = false;
     unfit = unfit || !inside;
   }
   if (unfit) return CLineFitness::Unfit;
-  // Fit only when every part of the window the unit has ever given is there: a transfer point or
-  // a frequency missing this time is no evidence that the line is fit.
-  const bool partMissing = (m_lastLowTransfer && !a.lowTransfer) || (m_lastHighTransfer && !a.highTransfer) ||
-                           (m_seenFrequency && !a.frequency && !m_transfer.FrequencyCommand.empty());
-  return a.line && !partMissing ? CLineFitness::Fit : CLineFitness::Unknown;
+  return lineRead ? CLineFitness::Fit : CLineFitness::Unknown;
 }
 
-void CLineWindow::Remember(const CLineAnswers& answers) {
-  const CLineAnswers a = Plausible(answers);
-  if (a.lowTransfer) m_lastLowTransfer = a.lowTransfer;
-  if (a.highTransfer) m_lastHighTransfer = a.highTransfer;
-  // A zero (the line gone) is no sign that the unit gives its frequency: some fill a reading they
-  // do not take with zeros.
-  m_seenFrequency = m_seenFrequency || (a.frequency && *a.frequency > 0.0);
-  // A zero beside a line that reads present (a test before the line was read on the utility) shows
-  // a unit whose zero is no reading, as one read on the utility does.
-  const CLineAnswers line = Plausible({answers.line, std::nullopt, std::nullopt, std::nullopt});
-  if (answers.frequency == 0.0 && line.line && *line.line > m_transfer.LineMinimum) m_zeroHertzOnUtility = true;
+void CLineWindow::Point::Given(double value) {
+  agreed = last == value;
+  last = value;
+}
+
+std::optional<double> CLineWindow::Point::Standing() const {
+  return agreed ? last : std::nullopt;
+}
+
+void CLineWindow::Point::Missed() {
+  if (!agreed) last.reset();
+}
+
+void CLineWindow::Remember(const CLineAnswers& plausible) {
+  if (plausible.lowTransfer) {
+    m_low.Given(*plausible.lowTransfer);
+  } else {
+    m_low.Missed();
+  }
+  if (plausible.highTransfer) {
+    m_high.Given(*plausible.highTransfer);
+  } else {
+    m_high.Missed();
+  }
+}
+
+void CLineWindow::Forget() {
+  m_low = Point{};
+  m_high = Point{};
 }

@@ -1,26 +1,22 @@
-// The window of the line a UPS on battery is judged by: whether the line it reads would carry the
-// load (the unit is on battery for its own reasons, a self-test) or not (a power failure). No I/O
-// and no clock; the power decision feeds it what the unit answered.
+// The window a stay on battery is judged by once the unit's own test has had its SelfTestLength:
+// whether the line the unit reads would carry the load. No I/O, no clock, and nothing learned of
+// the line: the server cannot know a unit's window better than the unit.
 //
-// The window has every part for every unit:
-// - the low bound: the driver's LineMinimum and the unit's low transfer point; where the unit does
-//   not give that point, its nominal voltage less the driver's tolerance below it;
-// - the high bound: the unit's high transfer point; where it does not give it, the driver's
-//   LineMaximum where the driver reads no high point, else the nominal voltage plus the tolerance
-//   above it;
-// - the frequency: inside the driver's tolerance around the unit's own nominal frequency (50 or
-//   60 Hz, not one band for both), and inside FrequencyMinimum .. FrequencyMaximum where given.
-// The nominal line is the one the line read nearest on the utility (a reading between two status
-// readings that both show the unit on the utility); until one is known, the line counts as fit
-// only inside the window of one of the nominal lines the driver names, and unfit outside them all.
-// A unit whose test began before its line was read on the utility tells its nominal line by the
-// line it reads during the test, held fit.
-//
-// A value that cannot be true of the unit is no reading, as a missing answer is: a transfer point
-// outside the driver's range for its nominal voltage (for any nominal voltage while that is
-// unknown), a high point not above the low one, a line of twice the nominal voltage or more (twice
-// the highest nominal voltage while it is unknown), a frequency outside the driver's range, and a
-// frequency of zero while the line reads present or from a unit that read zero on the utility.
+// - The voltage: inside the unit's own transfer points where it gives them (its low point, its
+//   high point); a point it does not give comes from the window of every nominal line the driver
+//   names (each nominal voltage less LineTolerance below it to plus the tolerance above it, the
+//   100-127 V and the 200-240 V families with the gap between them), and where the driver reads
+//   no high point LineMaximum bounds it too. A line at or below LineMinimum is gone.
+// - The frequency: inside FrequencyTolerance of one of the nominal frequencies the driver names
+//   (47-53 or 57-63 Hz), and inside FrequencyMinimum .. FrequencyMaximum where given.
+// - A value that cannot be true of any unit is no reading, as a missing answer is: a transfer point
+//   outside LowTransferRange / HighTransferRange (percent of every nominal voltage), a pair of
+//   points whose high one is not above the low one (neither of them), a line of twice the highest nominal voltage or more, a frequency outside
+//   FrequencyRange (the zero of a line gone included: the line's own reading tells that).
+// A transfer point stands once the unit gave the same value at two readings in a row (a single
+// answer may be another request's, misplaced), and goes on standing while later readings leave it
+// out, until the server forgets it (the communications lost, the unit out of its protocol mode: it
+// may be another unit now).
 #pragma once
 
 #include "server/model/DriverTables.h"
@@ -28,8 +24,7 @@
 #include <optional>
 #include <vector>
 
-// How the line looked at a reading: unfit (a power failure whatever the cause), fit (the line read
-// inside the window, and every part of the window the unit gives there), or open.
+// How the line looked at a reading: unfit, fit (read inside the window), or not read.
 enum class CLineFitness { Unfit, Fit, Unknown };
 
 // What the unit answered at one reading on battery; a value left out is nullopt.
@@ -46,51 +41,42 @@ class CLineWindow {
 
   void SetTransfer(const CSelfTestTransfer& transfer) { m_transfer = transfer; }
 
-  // A reading of the line (its voltage, its frequency or both) taken on the utility: the nominal
-  // line it lies nearest, when it lies inside that one's window, waits for the next status
-  // reading: still on the utility, ConfirmUtilityLine takes it; on battery, DropUtilityLine does
-  // not (the line may have failed between the two).
-  void NoteUtilityLine(std::optional<double> volts, std::optional<double> hertz);
-  void ConfirmUtilityLine();
-  void DropUtilityLine();
-  // A reading held as the unit's test with the line fit: the line the unit reads is the utility's.
-  // A nominal line not known yet (the test began before any reading on the utility) is the one
-  // whose window it lies in; one already known stays.
-  void NoteTestLine(const CLineAnswers& answers);
-  std::optional<double> NominalVolts() const { return m_nominalVolts; }
-  std::optional<double> NominalHertz() const { return m_nominalHertz; }
-
-  // The answers with every value that cannot be true of the unit left out.
+  // The answers with every value that cannot be true of a unit left out.
   CLineAnswers Plausible(const CLineAnswers& answers) const;
-  // How the line looks at a reading on battery (the answers as the unit gave them).
-  CLineFitness Fitness(const CLineAnswers& answers) const;
-  // Keeps the parts of the window the unit gave at a reading (after Fitness): a transfer point
-  // given once stands for the unit's setting, and one of them missing later leaves the fitness
-  // open (the unit has it, and this time it did not come). A frequency counts as given only above
-  // zero.
-  void Remember(const CLineAnswers& answers);
+  // Whether the line reads at or below LineMinimum (plausible answers).
+  bool LineGone(const CLineAnswers& plausible) const;
+  // How the line looks at a reading (plausible answers), by the transfer points that stand (call
+  // Remember with the reading first).
+  CLineFitness Fitness(const CLineAnswers& plausible) const;
+  // Keeps the transfer points the unit gave at a reading (plausible answers).
+  void Remember(const CLineAnswers& plausible);
+  // The unit may have changed: its transfer points are forgotten.
+  void Forget();
 
  private:
-  // The unit's nominal voltage, or while it is unknown every one the driver names.
-  std::vector<double> VoltageCandidates() const;
-  // Those of them the unit's transfer points (this reading's or the last given) fit.
-  std::vector<double> VoltageCandidates(std::optional<double> low, std::optional<double> high) const;
-  std::vector<double> FrequencyCandidates() const;
-  bool InsideNominalVoltage(double nominal, double volts) const;
-  bool InsideNominalFrequency(double nominal, double hertz) const;
+  struct Band {
+    double from;
+    double to;
+  };
+  std::vector<Band> VoltageBands() const;
+  bool InsideVoltageWindow(double volts, std::optional<double> low, std::optional<double> high) const;
+  bool InsideNominalFrequencies(double hertz) const;
+
+  // A transfer point of the unit: the last value it gave, and whether the one given at the reading
+  // before agreed. Only a value given at two readings in a row stands (one answer may be another request's, misplaced); it
+  // stands while later readings leave the point out.
+  struct Point {
+    std::optional<double> last;
+    bool agreed = false;
+    void Given(double value);
+    // A reading without it: a value not yet given twice in a row is dropped.
+    void Missed();
+    std::optional<double> Standing() const;
+  };
 
   CSelfTestTransfer m_transfer;
-  std::optional<double> m_nominalVolts;
-  std::optional<double> m_nominalHertz;
-  std::optional<double> m_pendingVolts;
-  std::optional<double> m_pendingHertz;
-  std::optional<double> m_lastLowTransfer;
-  std::optional<double> m_lastHighTransfer;
-  bool m_seenFrequency = false;
-  // A frequency of zero read on the utility: waiting for the next status reading, and confirmed (or
-  // read beside a line present during a stay).
-  bool m_pendingZeroHertz = false;
-  bool m_zeroHertzOnUtility = false;
+  Point m_low;
+  Point m_high;
 
   static constexpr double kImpossibleLineFactor = 2.0;
 };

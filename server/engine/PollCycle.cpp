@@ -103,14 +103,6 @@ std::string ShownAnswer(const std::string& answer) {
 // The event-log line of a power-failure event held for a self-test: category 0, colour 2 (yellow).
 constexpr std::int32_t kHeldTransferColour = 2;
 
-// How long a unit's self-test may keep it on battery when its driver does not say.
-constexpr std::int64_t kDefaultLongestTestSeconds = 30;
-
-// The longest a unit's self-test keeps it on battery, in milliseconds on the clock.
-std::int64_t LongestTestMs(const CSelfTestTransfer& transfer) {
-  return (transfer.LongestTest > 0 ? transfer.LongestTest : kDefaultLongestTestSeconds) * 1000;
-}
-
 // A reading's text as a number: the whole of it, blanks around it aside; nothing otherwise.
 std::optional<double> ReadNumber(const std::string& text) {
   const std::string reading = Trimmed(text);
@@ -691,16 +683,14 @@ void CPollCycle::ResendInitCommands() {
     m_initRetryAtRestore[index] = false;
   }
   tables.InitPendingCount = count;
-  m_unansweredFollowUps.clear();
-  m_silentFollowUps.clear();
-  m_answeredFollowUps.clear();
+  // It may be another unit when it answers again.
+  m_decision.ForgetUnit();
 }
 
 void CPollCycle::RependInitCommands() {
   // Those already given up stay so; one waiting for the data commands' round goes now. The unit
-  // may have been power-cycled: the follow-up requests are tried afresh.
-  m_unansweredFollowUps.clear();
-  m_silentFollowUps.clear();
+  // left its protocol mode: it may be another unit when it answers again.
+  m_decision.ForgetUnit();
   auto& tables = DriverTables;
   const int count = std::clamp<int>(tables.InitCommandCount, 0, MAX_INIT_COMMANDS);
   for (int i = 0; i < count; ++i) {
@@ -787,7 +777,7 @@ int CPollCycle::HeldTransferEvent(const std::string& response, int recordIndex, 
   // A copy: the lock is given up while the UPS answers.
   const CSelfTestTransfer transfer = DriverTables.SelfTestTransfer;
   m_decision.SetTransfer(transfer);
-  const CStayReading reading = ReadStay(transfer);
+  const CStayReading reading = ReadStay(transfer, response, recordIndex, commandType);
   CUpsEvent& record = DriverTables.Events[static_cast<std::size_t>(event)];
   const std::int32_t previous = record.State;
   const CStayVerdict verdict = m_decision.OnBattery(reading, previous == 1);
@@ -806,39 +796,42 @@ int CPollCycle::HeldTransferEvent(const std::string& response, int recordIndex, 
   return event;
 }
 
-CStayReading CPollCycle::ReadStay(const CSelfTestTransfer& transfer) {
+CStayReading CPollCycle::ReadStay(const CSelfTestTransfer& transfer, const std::string& response, int recordIndex,
+                                  int commandType) {
   CStayReading reading;
-  reading.ownTestUnderWay = OwnSelfTestUnderWay(transfer);
-  reading.cause = AskFollowUp(transfer.CauseCommand);
-  if (m_decision.NeedsLine(reading.cause)) {
-    reading.line = AskNumber(transfer.LineCommand);
-    // The transfer points matter only beside a line reading.
-    if (reading.line && !transfer.LowTransferCommand.empty()) reading.lowTransfer = AskNumber(transfer.LowTransferCommand);
-    if (reading.line && !transfer.HighTransferCommand.empty()) {
-      reading.highTransfer = AskNumber(transfer.HighTransferCommand);
-    }
-    if (!transfer.FrequencyCommand.empty()) reading.frequency = AskNumber(transfer.FrequencyCommand);
+  // The battery low: read from this status reading where it carries the driver's battery-low
+  // event, else as the event stands.
+  const int lowEvent = DriverTables.BatteryLowEvent;
+  if (lowEvent >= 0 && lowEvent < std::min<int>(DriverTables.EventCount, MAX_EVENTS)) {
+    const CUpsEvent& low = DriverTables.Events[static_cast<std::size_t>(lowEvent)];
+    const CUpsCommand* command = CommandRecord(commandType, recordIndex);
+    reading.batteryLow = command != nullptr && IndexListHolds(command->EventList, lowEvent)
+                             ? EvaluateEventCondition(response, low.Formula) == 1
+                             : low.State == 1;
   }
+  reading.ownTestUnderWay = OwnSelfTestUnderWay();
+  // Every request of the stay at every reading: a missing answer now says nothing of the next. A
+  // unit that answered late at one of them answers late for the rest of the reading, also after a
+  // request it leaves silent (its silence, too, comes one request late).
+  bool lateInReading = false;
+  const auto ask = [this, &lateInReading](const std::string& text) {
+    if (lateInReading) m_answerOwed = true;
+    std::optional<std::string> answer = AskFollowUp(text);
+    lateInReading = lateInReading || m_answerOwed;
+    return answer;
+  };
+  const auto number = [&ask](const std::string& text) -> std::optional<double> {
+    const std::optional<std::string> answer = ask(text);
+    return answer ? ReadNumber(*answer) : std::nullopt;
+  };
+  reading.cause = ask(transfer.CauseCommand);
+  reading.line = number(transfer.LineCommand);
+  reading.lowTransfer = number(transfer.LowTransferCommand);
+  reading.highTransfer = number(transfer.HighTransferCommand);
+  reading.frequency = number(transfer.FrequencyCommand);
   // The time of the reading is when its answers are in.
   reading.at = m_clock->Now().count();
   return reading;
-}
-
-std::optional<double> CPollCycle::AskNumber(const std::string& text) {
-  const std::optional<std::string> answer = AskFollowUp(text);
-  if (!answer) return std::nullopt;
-  return ReadNumber(*answer);
-}
-
-void CPollCycle::NoteUtilityLine(const CCommandSelection& selection, const std::string& response) {
-  const CSelfTestTransfer& transfer = DriverTables.SelfTestTransfer;
-  const bool line = !transfer.LineCommand.empty() && selection.command == transfer.LineCommand;
-  const bool frequency = !transfer.FrequencyCommand.empty() && selection.command == transfer.FrequencyCommand;
-  if (!line && !frequency) return;
-  const std::optional<double> number = ReadNumber(response);
-  if (!number) return;
-  m_decision.SetTransfer(transfer);
-  m_decision.OnUtilityLine(line ? number : std::nullopt, frequency ? number : std::nullopt);
 }
 
 int CPollCycle::SelfTestControl() const {
@@ -865,34 +858,17 @@ void CPollCycle::NoteSelfTestSending(int control) {
   m_ownTestSentAt = m_clock->Now().count();
 }
 
-bool CPollCycle::OwnSelfTestUnderWay(const CSelfTestTransfer& transfer) const {
-  return m_ownTestSent && m_clock->Now().count() < m_ownTestSentAt + LongestTestMs(transfer);
+bool CPollCycle::OwnSelfTestUnderWay() const {
+  return m_ownTestSent && m_clock->Now().count() < m_ownTestSentAt + m_decision.LongestTestMs();
 }
 
 std::optional<std::string> CPollCycle::AskFollowUp(const std::string& text) {
   CCommandSelection selection;
   if (text.empty() || !SelectCommandByText(text, selection)) return std::nullopt;
-  if (std::find(m_unansweredFollowUps.begin(), m_unansweredFollowUps.end(), text) != m_unansweredFollowUps.end()) {
-    return std::nullopt;
-  }
   std::string response;
   // The requests of a stay only read: one that got the answer owed to the request before is asked
   // again.
   const bool exchanged = ExchangeOwnAnswer(selection, true, response);
-  const bool answeredBefore =
-      std::find(m_answeredFollowUps.begin(), m_answeredFollowUps.end(), text) != m_answeredFollowUps.end();
-  // Silence at two readings to a request the unit never answered: it does not know it, and
-  // asking it again would cost the read time-out at every stay on battery. One silence is no
-  // proof (the answer may have been lost on the line), and a request the unit has answered stays
-  // known: it is asked again at the next reading.
-  if (exchanged && response.empty() && !answeredBefore) {
-    if (std::count(m_silentFollowUps.begin(), m_silentFollowUps.end(), text) > 0) {
-      m_unansweredFollowUps.push_back(text);
-    } else {
-      m_silentFollowUps.push_back(text);
-    }
-  }
-  if (exchanged && !response.empty() && !answeredBefore) m_answeredFollowUps.push_back(text);
   const bool fitted = exchanged && MatchSelection(selection, response);
   NoteFollowUpExchange(selection, fitted);
   if (!fitted) return std::nullopt;
@@ -920,7 +896,6 @@ void CPollCycle::BookAndFeed(const CCommandSelection& selection, const std::stri
       AdvanceDataCircle();
       m_dataUnusable[static_cast<std::size_t>(feedIndex)] = 0;
       m_dataAnswered[static_cast<std::size_t>(feedIndex)] = true;
-      NoteUtilityLine(selection, response);
       break;
     }
     default: {  // a step of a user control

@@ -75,23 +75,20 @@
 //
 // A unit's own self-test (smart units go to battery for it): while a status reading shows the
 // driver's power-failure event's condition (SelfTestTransfer) and the driver names a request for
-// the cause of the last transfer, the same step asks it, and, where the cause names the self-test
-// or none came, reads the line (LineCommand), the unit's transfer points (LowTransferCommand,
-// HighTransferCommand) and the frequency (FrequencyCommand). CPowerDecision (PowerDecision.h)
-// decides from that alone, without I/O: the line outside the unit's window is a power failure
-// whatever the cause; another cause is one; the self-test named with the line fit holds the set
-// however long the test lasts (one event-log line, "{event} not taken as a power failure: the UPS
-// is on battery for its self-test"), and a set power-failure event is cleared then, as a return
-// of power clears it (its countdown withdrawn); a missing answer is no evidence either way (a
-// reading of the test without the line holds it for the longest test, SelfTestLength, from the
-// last reading that found the line fit). Where the unit names no cause, only the self-test the
-// server's own control started (its self-test control: a step reads the self-test event's
-// command) is held, by the same rules of the line, for at most the longest test from its start.
-// A follow-up request the unit never answered and leaves without any answer at two readings is
-// not asked again until the communications are lost (each try costs the read time-out); one it
-// has answered is asked again at the next reading. A reading on the utility ends the hold without a word.
-// The line's and the frequency's data readings taken on the utility tell the decision the unit's
-// nominal line, from which the parts of the window the unit does not give come (LineWindow.h).
+// the cause of the last transfer, the same step asks every request of the stay, at every reading
+// while the stay lasts: the cause, the line (LineCommand), the unit's transfer points
+// (LowTransferCommand, HighTransferCommand) and the frequency (FrequencyCommand); the status
+// reading tells whether the battery is low (the driver's BatteryLowEvent). CPowerDecision
+// (PowerDecision.h) decides from that alone, without I/O, by the rule written there: the doubt
+// about the unit's test is bounded in time (SelfTestLength from the stay's start, then the line
+// inside the unit's transfer points or every nominal line's window, never past LongestTest), not
+// judged by a window learned from the line. A hold on a test is written to the event log once
+// ("{event} not taken as a power failure: the UPS is on battery for its self-test"), and a set
+// power-failure event the decision takes back is cleared as a return of power clears it (its
+// countdown withdrawn). The server's own test is the one its self-test control started (a step
+// reads the self-test event's command) within LongestTest. The unit's transfer points are
+// forgotten whenever the init commands are due again (the communications lost, the unit out of its
+// protocol mode). A reading on the utility ends the stay without a word.
 //
 // Communications: only a status reading (a data command that feeds events) that fits restores
 // them; an init request's answer shows the unit there but not its status.
@@ -310,23 +307,21 @@ class CPollCycle {
   // on battery for its own self-test (CPowerDecision decides); -1 otherwise. A set power-failure
   // event the decision takes back is cleared here. May talk to the UPS.
   int HeldTransferEvent(const std::string& response, int recordIndex, int commandType);
-  // What the unit shows of a stay on battery: the cause it names and, where that leaves the
-  // question open, the line, the transfer points and the frequency. Talks to the UPS.
-  CStayReading ReadStay(const CSelfTestTransfer& transfer);
+  // What the unit shows of a stay on battery: the cause it names, the line, the transfer points
+  // and the frequency, and whether `response` (the status reading) shows the battery low. Talks to
+  // the UPS.
+  CStayReading ReadStay(const CSelfTestTransfer& transfer, const std::string& response, int recordIndex,
+                        int commandType);
   // One exchange of the driver's command `text` within the step, its fitting answer's capture;
-  // nothing when the driver has no such command or no fitting answer came. A request the unit
-  // never answered and leaves without any answer at two readings is not asked again (until the
-  // communications are lost); one it has answered before is asked again at the next reading.
+  // nothing when the driver has no such command or no fitting answer came.
   std::optional<std::string> AskFollowUp(const std::string& text);
-  // The follow-up `text`'s answer as a number; nothing without one.
-  std::optional<double> AskNumber(const std::string& text);
   // The user control that runs the self-test (one of its steps reads the self-test event's
   // command); -1 when there is none.
   int SelfTestControl() const;
   // A step of user control `control` goes out: the first one of the self-test control starts it.
   void NoteSelfTestSending(int control);
   // Whether the self-test the server started is at most the longest test ago.
-  bool OwnSelfTestUnderWay(const CSelfTestTransfer& transfer) const;
+  bool OwnSelfTestUnderWay() const;
   // A fitting answer; `statusReading`: a reading of the unit's status (only that restores the
   // communications).
   void NoteSuccess(bool statusReading);
@@ -338,9 +333,6 @@ class CPollCycle {
   // `feedIndex` and `feedType`: the record the answer feeds, as FeedTarget gives it.
   void BookAndFeed(const CCommandSelection& selection, const std::string& response, const std::string& answer,
                    int feedIndex, int feedType);
-  // A data reading that fitted: when it reads the line (the power-failure event's line or
-  // frequency request), the decision learns the unit's nominal line from it.
-  void NoteUtilityLine(const CCommandSelection& selection, const std::string& response);
   void ReportChanges();
   void ReportContactChanges();
   void SendStatus();
@@ -381,12 +373,6 @@ class CPollCycle {
   int m_silentRun = 0;
   // The next poll step comes at once (a request the unit does not know took the read time-out).
   bool m_nextStepAtOnce = false;
-  // Follow-up requests (the transfer's cause, the line) the unit left without any answer at two
-  // readings while it never answered them (not asked again), those it left so once, and those
-  // it has answered.
-  std::vector<std::string> m_unansweredFollowUps;
-  std::vector<std::string> m_silentFollowUps;
-  std::vector<std::string> m_answeredFollowUps;
   // Whether the server's self-test control went out, and when on the clock.
   bool m_ownTestSent = false;
   std::int64_t m_ownTestSentAt = 0;

@@ -1,9 +1,12 @@
 #include "PowerDecision.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
-// How long a unit's self-test may keep it on battery when its driver does not say.
-constexpr std::int64_t kDefaultLongestTestSeconds = 30;
+// The doubt about a unit's test when its driver does not say how long it is.
+constexpr std::int64_t kDefaultSelfTestLengthSeconds = 30;
 
 std::string Trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(' ');
@@ -11,104 +14,86 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-}  // namespace
-
-std::int64_t CPowerDecision::LongestTestMs() const {
-  return (m_transfer.LongestTest > 0 ? m_transfer.LongestTest : kDefaultLongestTestSeconds) * 1000;
-}
-
-bool CPowerDecision::NeedsLine(const std::optional<std::string>& cause) const {
-  return !m_transfer.LineCommand.empty() && (!cause || Trimmed(*cause) == m_transfer.SelfTestCause);
-}
-
-namespace {
-
 CLineAnswers Answers(const CStayReading& reading) {
   return CLineAnswers{reading.line, reading.lowTransfer, reading.highTransfer, reading.frequency};
 }
 
 }  // namespace
 
-CLineFitness CPowerDecision::Fitness(const CStayReading& reading) const { return m_window.Fitness(Answers(reading)); }
+std::int64_t CPowerDecision::SelfTestLengthMs() const {
+  return (m_transfer.SelfTestLength > 0 ? m_transfer.SelfTestLength : kDefaultSelfTestLengthSeconds) * 1000;
+}
+
+std::int64_t CPowerDecision::LongestTestMs() const {
+  // Never shorter than the doubt itself.
+  return std::max<std::int64_t>(SelfTestLengthMs(), std::int64_t{m_transfer.LongestTest} * 1000);
+}
+
+CLineFitness CPowerDecision::Fitness(const CStayReading& reading) const {
+  // The transfer points that stand, as the window keeps them (this reading's not yet among them).
+  return m_window.Fitness(m_window.Plausible(Answers(reading)));
+}
 
 CStayVerdict CPowerDecision::OnBattery(const CStayReading& reading, bool eventSet) {
+  const std::int64_t now = reading.at;
   m_holdStarted = false;
   if (!m_inStay) {
+    if (std::exchange(m_forgetUnit, false)) m_window.Forget();
     m_inStay = true;
-    m_staySince = reading.at;
+    m_staySince = now;
+    m_cause.reset();
+    m_frequency.reset();
+    m_lineFitAt = now;
+    m_lineUnfit = false;
   }
-  // `shown`: the unit showed a power failure (the line unfit, another cause, a stay past the
-  // longest test); else only nothing vouched for the stay at this reading.
-  const auto powerFailure = [this](bool shown) {
+  const auto powerFailure = [this] {
     m_holding = false;
-    m_stayFailed = true;
-    m_stayFailureShown = m_stayFailureShown || shown;
     return CStayVerdict::PowerFailure;
   };
-  // A line read on the utility just before tells nothing of the unit's nominal line: it may have
-  // failed then.
-  m_onUtility = false;
-  m_window.DropUtilityLine();
-  if (!JudgesStays()) return powerFailure(true);
-  const CLineFitness fitness = Fitness(reading);
-  m_window.Remember(Answers(reading));
-  // The line outside the unit's window: whatever it names, the unit is on battery for want of it.
-  if (fitness == CLineFitness::Unfit) return powerFailure(true);
-  const bool namesTest = reading.cause && Trimmed(*reading.cause) == m_transfer.SelfTestCause;
-  if (reading.cause && !namesTest) return powerFailure(true);
-  // A set event (or a stay already taken as a power failure) is taken back only by what the unit
-  // shows: its test named and the line fit. A stay taken as one only because nothing vouched for
-  // it (its cause not answered) while the unit showed no failure is taken back by the test named
-  // with the line not read as well: held as from the stay's start, so the longest test still
-  // bounds it.
-  const bool takenBackUnread =
-      m_stayFailed && !m_stayFailureShown && namesTest && fitness == CLineFitness::Unknown;
-  if ((eventSet || m_stayFailed) && !(namesTest && fitness == CLineFitness::Fit) && !takenBackUnread) {
-    return powerFailure(false);
+  if (!JudgesStays()) return powerFailure();
+  CLineAnswers answers = m_window.Plausible(Answers(reading));
+  m_window.Remember(answers);
+  // A frequency not read now leaves the stay's last one standing.
+  if (answers.frequency) {
+    m_frequency = answers.frequency;
+  } else {
+    answers.frequency = m_frequency;
   }
-  // Without a cause answered, a hold that rests on the named test goes on; otherwise only the
-  // server's own test is known as one.
-  const bool onNamedTest = namesTest || (m_holding && m_causeNamed);
-  const bool onOwnTest = !onNamedTest && !reading.cause && reading.ownTestUnderWay;
-  if (!onNamedTest && !onOwnTest) return powerFailure(false);
-
-  const std::int64_t now = reading.at;
-  if (!m_holding) {
-    m_holding = true;
-    m_holdStarted = true;
-    m_holdSince = takenBackUnread ? m_staySince : now;
-    m_lineFitAt = m_holdSince;
-    m_causeNamed = false;
-  }
-  m_stayFailed = false;
-  if (onNamedTest) m_causeNamed = true;
+  const CLineFitness fitness = m_window.Fitness(answers);
+  // A missing answer leaves the last one given standing.
+  if (reading.cause) m_cause = Trimmed(*reading.cause);
   if (fitness == CLineFitness::Fit) {
     m_lineFitAt = now;
-    m_window.NoteTestLine(Answers(reading));
+    m_lineUnfit = false;
+  } else if (fitness == CLineFitness::Unfit) {
+    m_lineUnfit = true;
   }
-  const std::int64_t longest = LongestTestMs();
-  if (m_transfer.LineCommand.empty() || !m_causeNamed) {
-    // Nothing vouches for the stay past the longest test from the hold's start: the driver reads
-    // no line, or only the server's own test is known.
-    if (now >= m_holdSince + longest) return powerFailure(true);
-  } else if (fitness == CLineFitness::Unknown && now >= m_lineFitAt + longest) {
-    return powerFailure(true);
+
+  if (reading.batteryLow || m_window.LineGone(answers)) return powerFailure();
+  if (m_cause && *m_cause != m_transfer.SelfTestCause) return powerFailure();
+  if (now >= m_staySince + LongestTestMs()) return powerFailure();
+  if (now >= m_staySince + SelfTestLengthMs()) {
+    // The doubt has had its time: only the test named (or the server's own) with the line inside the
+    // window holds the stay.
+    const bool onTest = m_cause || reading.ownTestUnderWay;
+    if (!onTest || m_lineUnfit || now >= m_lineFitAt + SelfTestLengthMs()) return powerFailure();
+  }
+  if (!m_holding) {
+    m_holding = true;
+    m_holdTold = false;
+  }
+  // The hold is told once it rests on a test (not while only the cause is missing).
+  if (!m_holdTold && (m_cause || reading.ownTestUnderWay)) {
+    m_holdTold = true;
+    m_holdStarted = true;
   }
   return eventSet ? CStayVerdict::HeldAndClear : CStayVerdict::Held;
 }
 
 void CPowerDecision::OnUtility() {
-  m_onUtility = true;
-  m_window.ConfirmUtilityLine();
   m_holding = false;
   m_holdStarted = false;
-  m_stayFailed = false;
-  m_stayFailureShown = false;
   m_inStay = false;
-}
-
-void CPowerDecision::OnUtilityLine(std::optional<double> volts, std::optional<double> hertz) {
-  if (m_onUtility) m_window.NoteUtilityLine(volts, hertz);
 }
 
 CPowerDecision::Communications CPowerDecision::OnFailure() {
@@ -116,6 +101,7 @@ CPowerDecision::Communications CPowerDecision::OnFailure() {
   if (m_failures <= kFailuresTolerated) return Communications::Unchanged;
   m_failures = 0;
   m_lost = true;
+  ForgetUnit();
   return Communications::Lost;
 }
 

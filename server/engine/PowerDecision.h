@@ -3,29 +3,25 @@
 // clock of its own: the poll cycle asks the unit and feeds each reading in with its time; a test
 // drives it the same way with times of its own.
 //
-// The rule behind it: decide from what the unit shows at readings that fit. A missing, late or
-// unreadable answer (silence, "NA", an answer outside its pattern) is no evidence either way: it
-// neither turns a self-test into a power failure nor holds a stay on battery that nothing shows
-// to be a test.
-//
-// A stay on battery (a status reading whose power-failure condition is set):
-// - the line unfit (outside the unit's window, LineWindow.h: every part of it there for every
-//   unit, those the unit does not give from its nominal line and the driver's tolerances, and a
-//   value that cannot be true of the unit no reading) is a power failure at once, whatever cause
-//   the unit names;
-// - another cause named than the self-test's is a power failure;
-// - the self-test's cause named with the line fit is no power failure however long the test
-//   lasts: the set is passed over, and a set power-failure event ends as at a return of power;
-// - the self-test's cause named (at this reading or earlier in the same stay) with the line not
-//   read: held for the longest test from the last reading that found the line fit (from the
-//   hold's start when none did); past that it is a power failure; a stay taken as a power failure
-//   only because nothing vouched for it (no cause answered) is taken back so too, the longest
-//   test counted from the stay's first reading;
-// - no cause answered while no hold stands: only the server's own self-test is held (where the
-//   unit names no cause), by the same rules of the line, at most the longest test from its start;
-//   otherwise the status is what the unit shows: a power failure;
-// - where the driver reads no line, the hold lasts at most the longest test from its start.
-// A reading on the utility ends the hold.
+// The rule: the server cannot know a unit's window better than the unit, so the doubt about the
+// unit's own test is bounded in time, not judged by a window learned or assumed.
+// - While the unit names its test as the cause of the stay (or the server's own test is under way),
+//   nothing it reads turns the stay into a power failure for SelfTestLength from the stay's start,
+//   except a line plainly gone (a reading at or below LineMinimum), a battery reported low, or
+//   another cause named.
+// - Past SelfTestLength the stay is held only while the line reads inside the unit's own transfer
+//   points where it gives them (true values only), else inside the window of every nominal line the
+//   driver names (LineWindow.h), and never past LongestTest from the stay's start; then it is a
+//   power failure.
+// - Nothing is learned of the line: no nominal voltage or frequency. The unit's transfer points are
+//   forgotten whenever the communications are lost or the unit leaves its protocol mode (before the
+//   next stay: the one under way is the same unit's).
+// - Every request of a stay is asked at every reading while it lasts; a missing answer (silence,
+//   "NA", an answer outside its pattern, a value that cannot be true) is no evidence: the last
+//   answer given stands, and a line not read holds the stay for SelfTestLength from the last
+//   reading that found it fit (from the stay's start when none did).
+// A power failure found at one reading is taken back at a later one that holds the stay (a set
+// power-failure event ends then as at a return of power). A reading on the utility ends the stay.
 //
 // Communications: each failed exchange counts; the one after kFailuresTolerated in a row loses
 // the unit (and every further such run repeats the loss). Only a status reading that fits its
@@ -49,6 +45,7 @@ struct CStayReading {
   std::optional<double> lowTransfer;
   std::optional<double> highTransfer;
   std::optional<double> frequency;
+  bool batteryLow = false;        // the status reading shows the battery low
   bool ownTestUnderWay = false;  // the server's self-test control went out within the longest test
 };
 
@@ -76,23 +73,25 @@ class CPowerDecision {
   // Whether a stay on battery is judged at all (the driver names the cause request and the
   // self-test's cause).
   bool JudgesStays() const { return !m_transfer.CauseCommand.empty() && !m_transfer.SelfTestCause.empty(); }
-  // Whether the stay at this reading, with `cause` as answered, needs the line read: the cause
-  // names the self-test, or none was answered.
-  bool NeedsLine(const std::optional<std::string>& cause) const;
 
   // A status reading on battery. `eventSet`: the power-failure event is set now.
   CStayVerdict OnBattery(const CStayReading& reading, bool eventSet);
-  // A status reading on the utility: the hold and the stay end.
+  // A status reading on the utility: the stay ends.
   void OnUtility();
-  // A reading of the line's voltage or frequency (or both) while the unit is on the utility: it
-  // tells the unit's nominal line once the status reading after it still shows the utility.
-  void OnUtilityLine(std::optional<double> volts, std::optional<double> hertz);
-  const CLineWindow& Window() const { return m_window; }
-  // Whether a hold started at the last reading (for its one event-log line).
+  // The unit may have changed (it left its protocol mode, or the communications were lost): what
+  // it gave of its window is forgotten before it judges another stay (a stay under way goes on
+  // with it: the unit that gave it is the one on battery).
+  void ForgetUnit() { m_forgetUnit = true; }
+  // Whether a hold on a test started at the last reading (for its one event-log line).
   bool HoldStarted() const { return m_holdStarted; }
   bool Holding() const { return m_holding; }
 
+  // How the line looks at a reading, against the window (the transfer points last given included).
   CLineFitness Fitness(const CStayReading& reading) const;
+
+  // Milliseconds of the doubt about a test (SelfTestLength) and of the longest test (LongestTest).
+  std::int64_t SelfTestLengthMs() const;
+  std::int64_t LongestTestMs() const;
 
   // An exchange failed (no answer, one outside its pattern, a device error).
   Communications OnFailure();
@@ -104,29 +103,22 @@ class CPowerDecision {
   std::int32_t FailureCount() const { return m_failures; }
 
  private:
-  std::int64_t LongestTestMs() const;
-
   CSelfTestTransfer m_transfer;
-  // The hold of the present stay: whether one stands, whether it rests on the named self-test
-  // (else on the server's own test), when it began, and when the line last read fit.
-  bool m_holding = false;
-  bool m_holdStarted = false;
-  bool m_causeNamed = false;
-  std::int64_t m_holdSince = 0;
-  std::int64_t m_lineFitAt = 0;
-  // The present stay was taken as a power failure: only the test named with the line fit takes it
-  // back.
-  bool m_stayFailed = false;
-  // The unit showed the power failure of the present stay (not only that nothing vouched for it).
-  bool m_stayFailureShown = false;
-  // A stay is under way since m_staySince (its first reading on battery).
+  CLineWindow m_window;
+
+  // The present stay: since when (its first reading on battery), the cause and the frequency the
+  // unit last gave in it, when the line last read fit (the stay's start until it does) and whether it read unfit
+  // since, and whether it is held.
   bool m_inStay = false;
   std::int64_t m_staySince = 0;
-
-  // The line's window, with the parts of it the unit has given and its nominal line.
-  CLineWindow m_window;
-  // The last status reading showed the unit on the utility.
-  bool m_onUtility = false;
+  std::optional<std::string> m_cause;
+  std::optional<double> m_frequency;
+  std::int64_t m_lineFitAt = 0;
+  bool m_lineUnfit = false;
+  bool m_holding = false;
+  bool m_holdStarted = false;
+  bool m_holdTold = false;
+  bool m_forgetUnit = false;
 
   std::int32_t m_failures = 0;
   bool m_lost = false;

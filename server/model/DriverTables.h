@@ -118,12 +118,16 @@ struct CSelfTestTransfer {
   std::string FrequencyCommand;
   double FrequencyMinimum = 0.0;
   double FrequencyMaximum = 0.0;
-  std::int32_t LongestTest = 0; // seconds the unit's longest self-test lasts
-  // The unit's nominal line and the tolerances around it, for the parts of the window the unit
-  // does not give and for telling a reading that cannot be true of a unit from one that can.
-  // The nominal voltages and frequencies of the units the driver serves; the one a unit has is
-  // the one its line read nearest on the utility.
-  std::vector<double> NominalVoltages{120.0, 230.0};
+  // Seconds from a stay's start during which nothing the unit reads of its line, short of the line
+  // gone, turns its named test into a power failure (SelfTestLength; 0: 30).
+  std::int32_t SelfTestLength = 0;
+  // Seconds the longest test the driver allows lasts (a run-time calibration): no stay is held past
+  // them (LongestTest; 0: SelfTestLength).
+  std::int32_t LongestTest = 0;
+  // The nominal lines of every unit the driver serves and the tolerances around them: the window
+  // for the parts the unit does not give, and for telling a reading that cannot be true of a unit
+  // from one that can. Nothing of it is chosen per unit.
+  std::vector<double> NominalVoltages{100.0, 110.0, 115.0, 120.0, 127.0, 200.0, 208.0, 220.0, 230.0, 240.0};
   std::vector<double> NominalFrequencies{50.0, 60.0};
   // Percent of the nominal voltage below and above it where the unit transfers when it gives no
   // transfer point of its own.
@@ -200,6 +204,8 @@ struct CDriverTableBlock {
   std::int32_t SelfTestEvent = -1;      // event standing for the UPS self-test
   // event set while the UPS reports a shutdown of its own output pending
   std::int32_t ShutdownActiveEvent = -1;
+  // event set while the UPS reports its battery low (a stay on battery is then a power failure)
+  std::int32_t BatteryLowEvent = -1;
   std::int32_t ShutdownControl = -1;    // user control that shuts the UPS down
   std::int32_t ShutdownDelayData = -1;  // 0-based parameter slot of that control for the delay
   std::int32_t ShutdownCancelControl = -1;  // user control that cancels the UPS's shutdown

@@ -163,6 +163,8 @@ void ApplySelfTestTransferKey(int index, const std::string& key, const std::stri
     transfer.LineMinimumText = value;
     transfer.LineMinimum = LenientDouble(value);
   } else if (key == "SELFTESTLENGTH") {
+    transfer.SelfTestLength = LenientInt(value);
+  } else if (key == "LONGESTTEST") {
     transfer.LongestTest = LenientInt(value);
   } else if (!ApplyNominalLineKey(transfer, key, value)) {
     return;
@@ -177,6 +179,7 @@ int ReadEvents(const std::vector<std::string>& lines) {
   DriverTables.UpsCommEvent = -1;
   DriverTables.SelfTestEvent = -1;
   DriverTables.ShutdownActiveEvent = -1;
+  DriverTables.BatteryLowEvent = -1;
   DriverTables.SelfTestTransfer = CSelfTestTransfer{};
   CIniSection section;
   if (!section.Load(lines, "Events")) return 0;
@@ -216,6 +219,8 @@ int ReadEvents(const std::vector<std::string>& lines) {
       if (LenientInt(value) == 1) DriverTables.SelfTestEvent = index;
     } else if (key == "SHUTDOWNACTIVEEVENT") {
       if (LenientInt(value) == 1) DriverTables.ShutdownActiveEvent = index;
+    } else if (key == "BATTERYLOWEVENT") {
+      if (LenientInt(value) == 1) DriverTables.BatteryLowEvent = index;
     } else {
       ApplySelfTestTransferKey(index, key, value);
     }

@@ -1,5 +1,9 @@
 #include "LineWindowOptions.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+
 const char* const kLineWindowUsage =
     "  --nominal-voltage 230|120   the unit's nominal line voltage (transfer points 15 % below and\n"
     "                          10 % above it)\n"
@@ -28,11 +32,13 @@ int ParseLineWindowOption(const std::vector<std::string>& args, std::size_t& i, 
   std::string value;
   if (!TakeOptionValue(args, i, name, inlineValue, hasValue, value, error)) return -1;
   if (name == "--nominal-voltage") {
-    if (value != "230" && value != "120") {
-      error = "--nominal-voltage must be 230 or 120, not '" + value + "'";
+    // The nominal lines units are sold for.
+    const char* const kNominals[] = {"100", "110", "115", "120", "127", "200", "208", "220", "230", "240"};
+    if (std::find(std::begin(kNominals), std::end(kNominals), value) == std::end(kNominals)) {
+      error = "--nominal-voltage must be one of 100, 110, 115, 120, 127, 200, 208, 220, 230 or 240, not '" + value + "'";
       return -1;
     }
-    variant.nominalVolts = value == "230" ? 230 : 120;
+    variant.nominalVolts = std::stoi(value);
     return 1;
   }
   if (name == "--nominal-frequency") {

@@ -32,7 +32,7 @@ bool IsFlag(const std::string& name) {
   return name == "--three-decimals" || name == "--unmeasured" || name == "--identity-commas" ||
          name == "--hold-shutdown" || name == "--self-test-transfer" ||
          name == "--test-cause-kept" || name == "--stuck-cause" || name == "--one-late" ||
-         name == "--test-outlasts-faults";
+         name == "--test-outlasts-faults" || name == "--line-reads-output";
 }
 
 bool TakesValue(const std::string& name) {
@@ -115,6 +115,7 @@ const char* const kUpsSimUsage =
     "  --silent CHARACTERS     smart: these requests get no answer at all (e.g. G)\n"
     "  --stuck-cause           smart: once a self-test named it, G answers S for every transfer\n"
     "  --test-outlasts-faults  smart: that test goes on through a line fault, on battery\n"
+    "  --line-reads-output     smart: L and F read the output while the unit is on battery\n"
     "  --one-late              every answer comes one request late (with the next request)\n";
 
 bool ParseUpsSimOptions(const std::vector<std::string>& args, UpsSimOptions& options, std::string& error) {
@@ -153,6 +154,7 @@ bool ParseUpsSimOptions(const std::vector<std::string>& args, UpsSimOptions& opt
       if (name == "--stuck-cause") options.variant.causeStuck = true;
       if (name == "--one-late") options.variant.answersOneLate = true;
       if (name == "--test-outlasts-faults") options.variant.testOutlastsLineFaults = true;
+      if (name == "--line-reads-output") options.variant.lineReadsOutput = true;
       continue;
     }
     if (!TakesValue(name)) {

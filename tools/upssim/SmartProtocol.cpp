@@ -87,9 +87,17 @@ std::string SmartProtocol::Reply(std::string_view request) {
     case kModelNameRequest: return "UPSSIM 1500";
     case 'B': return Number(r.batteryVoltage, 5, 2);
     case 'C': return Number(r.temperature, 5, 1);
-    case 'F': return Number(r.frequency, 5, 2);
+    case 'F':
+      if (m_variant.lineReadsOutput && r.outputOn && (!r.utilityPresent || r.testOnBattery)) {
+        return Number(m_model.NominalFrequency(), 5, 2);
+      }
+      return Number(r.frequency, 5, 2);
     case 'G': return std::string(1, m_model.LastTransferCause());
-    case 'L': return Number(r.inputVoltage, 5, 1);
+    case 'L':
+      if (m_variant.lineReadsOutput && r.outputOn && (!r.utilityPresent || r.testOnBattery)) {
+        return Number(r.outputVoltage, 5, 1);
+      }
+      return Number(r.inputVoltage, 5, 1);
     case 'l': return FixedField(m_model.LowTransferVoltage(), 3, 0);
     case 'u': return FixedField(m_model.HighTransferVoltage(), 3, 0);
     case 'M': return Number(m_model.TakeHighestInput(), 5, 1);

@@ -41,6 +41,14 @@ bool UpsModel::SetLineFrequency(double hertz) {
   return true;
 }
 
+bool UpsModel::SetLineVoltage(double volts) {
+  if (volts < 0 || (volts > 0 && (volts <= LowTransferVoltage() || volts >= HighTransferVoltage()))) return false;
+  m_heldVolts = volts;
+  if (volts > 0) m_lineVoltage = volts;
+  LineChanged();
+  return true;
+}
+
 void UpsModel::Advance(double seconds) {
   // Whole-second steps keep a run repeatable however the caller slices the time.
   while (seconds > 0) {
@@ -72,6 +80,7 @@ void UpsModel::Wander(double dt) {
       0.05 * (m_nominalHertz - m_lineFrequency) * dt + m_random.Uniform(-0.02, 0.02) * spread;
   m_lineFrequency = std::clamp(m_lineFrequency, m_nominalHertz - 0.5, m_nominalHertz + 0.5);
   if (m_heldHertz > 0) m_lineFrequency = m_heldHertz;
+  if (m_heldVolts > 0) m_lineVoltage = m_heldVolts;
   m_load += 0.02 * (30.0 - m_load) * dt + m_random.Uniform(-0.3, 0.3) * spread;
   m_load = std::clamp(m_load, 5.0, 60.0);
   m_overloadLoad = 110.0 + m_random.Uniform(0.0, 4.0);

@@ -82,6 +82,9 @@ class UpsModel {
   // The line's frequency is held at `hertz` (inside the window: the unit stays on the line;
   // outside: a frequency fault); 0 lets it wander again. False below 0.
   bool SetLineFrequency(double hertz);
+  // The line's voltage is held at `volts`, inside the unit's transfer points (a line off its
+  // nominal voltage the unit accepts); 0 lets it wander again. False outside them or below 0.
+  bool SetLineVoltage(double volts);
 
   // Lets `seconds` of simulated time pass (in steps of at most one second).
   void Advance(double seconds);
@@ -182,6 +185,7 @@ class UpsModel {
   double m_nominalVolts = kNominalVoltage;
   double m_nominalHertz = kNominalFrequency;
   double m_heldHertz = 0;  // the line's frequency held inside the window, else 0
+  double m_heldVolts = 0;  // the line's voltage held inside the transfer points, else 0
   // The line as it is (it keeps wandering while the UPS is disconnected from it).
   double m_lineVoltage = kNominalVoltage;
   double m_lineFrequency = kNominalFrequency;

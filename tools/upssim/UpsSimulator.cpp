@@ -59,6 +59,12 @@ bool UpsSimulator::SetLineFrequency(double hertz) {
   return true;
 }
 
+bool UpsSimulator::SetLineVoltage(double volts) {
+  if (volts <= 0 || !m_model.SetLineVoltage(volts)) return false;
+  m_engine->Pump();
+  return true;
+}
+
 void UpsSimulator::RestoreUtility() {
   m_model.SetBrownout(0);
   m_model.SetHighLine(0);

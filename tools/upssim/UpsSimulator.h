@@ -41,6 +41,9 @@ class UpsSimulator {
   // either side) the unit stays on the line; outside it the unit goes to battery as at a frequency
   // fault. False for 0 and below.
   bool SetLineFrequency(double hertz);
+  // The line's voltage is held at `volts`, inside the unit's transfer points. False outside them
+  // and for 0 and below.
+  bool SetLineVoltage(double volts);
   // The unit's own line: its nominal voltage and frequency, transfer points and frequency window.
   const UpsModel& Model() const { return m_model; }
   // Ends a failure, brownout, high line or frequency fault.

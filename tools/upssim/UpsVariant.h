@@ -93,8 +93,8 @@ struct UpsVariant {
   // with a request they do not know ("G", "F").
   std::string silentTo;
 
-  // The unit's line (LineWindowOptions.h). Its nominal voltage (230 or 120) and frequency (50 or
-  // 60): the line wanders around them, the transfer points lie 15 % below and 10 % above the
+  // The unit's line (LineWindowOptions.h). Its nominal voltage (100, 110, 115, 120, 127, 200, 208,
+  // 220, 230 or 240) and frequency (50 or 60): the line wanders around them, the transfer points lie 15 % below and 10 % above the
   // nominal voltage, the frequency window 3 Hz either side of the nominal frequency.
   int nominalVolts = 230;
   int nominalHertz = 50;
@@ -102,4 +102,8 @@ struct UpsVariant {
   // transfer point "000" or a frequency "00.00"): the request as framed ("u", "F") and the text
   // without its terminator.
   std::vector<std::pair<std::string, std::string>> fixedAnswers;
+  // Smart protocol: L and F read the unit's output, not its input (firmware that measures after its
+  // transfer switch): on battery they show the inverter's voltage and frequency, the line's fault
+  // never.
+  bool lineReadsOutput = false;
 };

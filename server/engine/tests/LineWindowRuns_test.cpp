@@ -1,9 +1,9 @@
 // The line's window through the whole power path (poll cycle, events, shutdown countdown with
 // OSDelay 10, the recording stand-in for the operating-system shutdown), against simulated units
-// of 120 and 230 V, 50 and 60 Hz: a unit that does not give a part of its window is judged by the
-// whole window all the same, and a value that cannot be true of the unit is no reading. What is
-// expected comes from the simulated line: unfit, an operating-system shutdown OSDelay after the
-// fault; fit, none.
+// of every common nominal line: a unit that does not give a part of its window is judged by every
+// nominal line's window in its place, and a value that cannot be true of a unit is no reading.
+// What is expected comes from the simulated line: unfit where the unit's readings show it, an
+// operating-system shutdown within SelfTestLength and OSDelay of the test's start; fit, none.
 #include "PowerRunSupport.h"
 
 #include <algorithm>
@@ -18,13 +18,9 @@ using namespace powerrun;
 // A unit whose self-test moves it to battery for 20 s and whose cause request keeps answering
 // "S" once a test named it (firmware whose cause is stuck).
 UpsVariant StuckTestUnit(int volts, int hertz) {
-  UpsVariant variant;
-  variant.selfTestTransfer = true;
-  variant.selfTestSeconds = 20;
+  UpsVariant variant = TestingUnit(volts, hertz, 20);
   variant.testCauseKept = true;
   variant.causeStuck = true;
-  variant.nominalVolts = volts;
-  variant.nominalHertz = hertz;
   return variant;
 }
 
@@ -49,8 +45,8 @@ std::string CaseName(const testing::TestParamInfo<Case>& info) {
 }
 
 // A panel test, the line leaves the unit's window 10 s into it while the unit keeps naming its
-// test, and the unit does not give the part of the window the fault crosses: a power failure all
-// the same, the operating-system shutdown OSDelay after the fault.
+// test, and the unit does not give the part of the window the fault crosses, the fault outside
+// every nominal line's window: a power failure all the same once SelfTestLength has passed.
 class PartOfTheWindowNotGiven : public PowerRun, public testing::WithParamInterface<FaultCase> {};
 
 TEST_P(PartOfTheWindowNotGiven, TheWholeWindowJudgesTheLine) {
@@ -61,6 +57,7 @@ TEST_P(PartOfTheWindowNotGiven, TheWholeWindowJudgesTheLine) {
   if (*c.highAnswer != '\0') variant.fixedAnswers.emplace_back("u", c.highAnswer);
   ASSERT_NO_FATAL_FAILURE(Start(variant));
   Run(5);
+  const double testAt = Now();
   ASSERT_TRUE(simulator->StartOwnSelfTest());
   Run(10);
   ASSERT_EQ(State("On Battery"), 0) << "held for the test";
@@ -69,11 +66,11 @@ TEST_P(PartOfTheWindowNotGiven, TheWholeWindowJudgesTheLine) {
                        : c.fault == 'B' ? simulator->Brownout(c.value)
                                         : simulator->FrequencyFault(c.value);
   ASSERT_TRUE(started) << "the fault lies inside the unit's window";
-  Run(20);
+  Run(kSelfTestLength + kOsDelay);
   // The simulated line is unfit, and the unit names its test all the same.
   ASSERT_FALSE(simulator->Readings().utilityPresent);
   ASSERT_EQ(simulator->TransferCause(), 'S');
-  ExpectShutdownAfter(faultAt);
+  ExpectShutdownWithinTheTestsBound(testAt, faultAt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,9 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"50 Hz unit at 56 Hz", 230, 50, "", "", "", 'F', 56},
                     FaultCase{"60 Hz unit at 54 Hz", 120, 60, "", "", "", 'F', 54},
                     FaultCase{"l never answered, 230 V, brownout 150", 230, 50, "", "l", "", 'B', 150},
-                    FaultCase{"l NA, 120 V, brownout 90", 120, 60, "l", "", "", 'B', 90},
-                    FaultCase{"u out of range 300, 230 V, high line 290", 230, 50, "", "", "300", 'H', 290},
-                    FaultCase{"u and l NA, 120 V 50 Hz, high line 136", 120, 50, "lu", "", "", 'H', 136}),
+                    FaultCase{"l NA, 120 V, brownout 84", 120, 60, "l", "", "", 'B', 84},
+                    FaultCase{"l and u NA, 208 V, brownout 160", 208, 60, "lu", "", "", 'B', 160},
+                    FaultCase{"l and u silent, 100 V, high line 141", 100, 50, "", "lu", "", 'H', 141},
+                    FaultCase{"u out of range 999, 230 V, high line 290", 230, 50, "", "", "999", 'H', 290},
+                    FaultCase{"u and l NA, 120 V 50 Hz, high line 141", 120, 50, "lu", "", "", 'H', 141}),
     CaseName<FaultCase>);
 
 struct ImpossibleCase {

@@ -10,17 +10,10 @@
 
 namespace {
 
-CStayReading Reading(std::int64_t seconds, std::optional<std::string> cause, std::optional<double> line,
-                     std::optional<double> frequency = 50.0) {
-  CStayReading reading;
-  reading.at = seconds * 1000;
-  reading.cause = std::move(cause);
-  reading.line = line;
-  reading.lowTransfer = 196;
-  reading.highTransfer = 253;
-  reading.frequency = frequency;
-  return reading;
-}
+using Number = std::optional<double>;
+using Text = std::optional<std::string>;
+const Text S("S"), L("L"), noCause;
+const Number none;
 
 const char* Name(CStayVerdict verdict) {
   switch (verdict) {
@@ -31,136 +24,188 @@ const char* Name(CStayVerdict verdict) {
   return "?";
 }
 
-// The line's window: inside it the test's cause holds the stay, outside it nothing does.
-TEST(PowerDecision, TheLineOutsideTheUnitsWindowIsAPowerFailureWhateverTheCause) {
-  struct Case {
-    const char* name;
-    std::optional<double> line;
-    std::optional<double> low;
-    std::optional<double> high;
-    std::optional<double> frequency;
-    CLineFitness fitness;
-  } cases[] = {
-      {"nominal", 230, 196, 253, 50, CLineFitness::Fit},
-      {"gone", 0, 196, 253, 0, CLineFitness::Unfit},
-      {"at the minimum", 80, std::nullopt, std::nullopt, 50, CLineFitness::Unfit},
-      {"below the low transfer point", 170, 196, 253, 50, CLineFitness::Unfit},
-      {"at the low transfer point", 196, 196, 253, 50, CLineFitness::Unfit},
-      {"above the high transfer point", 269, 196, 253, 50, CLineFitness::Unfit},
-      {"at the high transfer point", 253, 196, 253, 50, CLineFitness::Unfit},
-      {"just below the high transfer point", 252, 196, 253, 50, CLineFitness::Fit},
-      {"frequency too low", 230, 196, 253, 40, CLineFitness::Unfit},
-      {"frequency too high", 230, 196, 253, 70, CLineFitness::Unfit},
-      {"frequency not read", 230, 196, 253, std::nullopt, CLineFitness::Fit},
-      {"line not read", std::nullopt, 196, 253, 50, CLineFitness::Unknown},
-      {"line not read, frequency out", std::nullopt, 196, 253, 70, CLineFitness::Unfit},
-      {"transfer points not read", 230, std::nullopt, std::nullopt, 50, CLineFitness::Fit},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    CPowerDecision decision(SmartStayWindow());
-    CStayReading reading = Reading(0, std::string("S"), c.line, c.frequency);
-    reading.lowTransfer = c.low;
-    reading.highTransfer = c.high;
-    EXPECT_EQ(decision.Fitness(reading), c.fitness);
-    const CStayVerdict verdict = decision.OnBattery(reading, false);
-    EXPECT_EQ(verdict == CStayVerdict::PowerFailure, c.fitness == CLineFitness::Unfit) << Name(verdict);
-  }
-
-  // A LineMaximum bounds the line where the driver reads no high transfer point.
-  CSelfTestTransfer transfer = SmartStayWindow();
-  transfer.HighTransferCommand.clear();
-  transfer.LineMaximum = 260;
-  CPowerDecision decision(transfer);
-  CStayReading reading = Reading(0, std::string("S"), 265.0);
-  reading.highTransfer.reset();
-  EXPECT_EQ(decision.Fitness(reading), CLineFitness::Unfit);
-  reading.line = 255;
-  EXPECT_EQ(decision.Fitness(reading), CLineFitness::Fit);
-}
-
-// A run of readings of one stay: what each shows, and the verdict it must get.
-struct Sequence {
-  const char* name;
-  struct Step {
-    std::int64_t second;
-    std::optional<std::string> cause;
-    std::optional<double> line;
-    bool eventSet;
-    CStayVerdict verdict;
-    bool ownTest = false;
-    const char* missing = "";  // the parts of the window not read: "l", "u", "F"
-  };
-  std::vector<Step> steps;
+// Readings once a second from `from` to `to` (seconds into the stay, both read), each the same.
+struct Stretch {
+  int from;
+  int to;
+  Text cause;
+  Number line;
+  Number low;
+  Number high;
+  Number frequency;
+  bool batteryLow = false;
+  bool ownTest = false;
 };
 
-TEST(PowerDecision, MissingAnswersAreNoEvidenceEitherWay) {
-  using V = CStayVerdict;
-  const std::optional<std::string> S("S"), L("L"), none;
-  const std::optional<double> fit(230.0), gone(0.0), unread;
-  const Sequence sequences[] = {
-      {"the test named with the line fit is held however long", {{0, S, fit, false, V::Held}, {600, S, fit, false, V::Held}}},
-      {"another cause is a power failure", {{0, L, fit, false, V::PowerFailure}}},
-      {"the line unread holds the test for the longest test",
-       {{0, S, unread, false, V::Held}, {29, S, unread, false, V::Held}, {30, S, unread, false, V::PowerFailure}}},
-      {"the bound runs from the last reading that found the line fit",
-       {{0, S, fit, false, V::Held}, {300, S, fit, false, V::Held}, {301, S, unread, false, V::Held},
-        {329, none, unread, false, V::Held}, {330, S, unread, false, V::PowerFailure}}},
-      {"the cause missing during a hold keeps it", {{0, S, fit, false, V::Held}, {1, none, fit, false, V::Held},
-                                                   {2, none, unread, false, V::Held}, {3, S, fit, false, V::Held}}},
-      {"no cause and no hold: the status stands", {{0, none, fit, false, V::PowerFailure}}},
-      {"the server's own test without a cause is held for the longest test",
-       {{0, none, fit, false, V::Held, true}, {29, none, fit, false, V::Held, true}, {30, none, fit, false, V::PowerFailure, true}}},
-      {"the line gone during a hold is a power failure at once", {{0, S, fit, false, V::Held}, {1, S, gone, false, V::PowerFailure}}},
-      {"a set power failure ends when the test is named with the line fit",
-       {{0, S, gone, false, V::PowerFailure}, {1, S, gone, true, V::PowerFailure}, {2, S, fit, true, V::HeldAndClear},
-        {3, S, fit, false, V::Held}}},
-      {"a set power failure stays without the test named and the line fit",
-       {{0, L, gone, false, V::PowerFailure}, {1, none, fit, true, V::PowerFailure}, {2, S, unread, true, V::PowerFailure},
-        {3, S, fit, true, V::HeldAndClear}}},
-      {"a part of the window missing after the unit gave it leaves the fitness open",
-       {{0, L, gone, false, V::PowerFailure}, {1, S, fit, true, V::HeldAndClear}, {2, L, gone, false, V::PowerFailure},
-        {3, S, fit, true, V::PowerFailure, false, "F"}, {4, S, fit, true, V::PowerFailure, false, "u"},
-        {5, S, fit, true, V::PowerFailure, false, "l"}, {6, S, fit, true, V::HeldAndClear}}},
-      {"a stay failed only for want of its cause is taken back by the test named with the line unread, "
-       "bounded from the stay's start",
-       {{0, none, unread, false, V::PowerFailure}, {1, S, unread, true, V::HeldAndClear}, {29, S, unread, false, V::Held},
-        {30, S, unread, false, V::PowerFailure}, {31, S, unread, true, V::PowerFailure}, {32, S, fit, true, V::HeldAndClear}}},
-      {"a stay the unit showed failed after a missing cause is not taken back by an unread line",
-       {{0, none, unread, false, V::PowerFailure}, {1, S, gone, true, V::PowerFailure}, {2, S, unread, true, V::PowerFailure},
-        {3, none, unread, true, V::PowerFailure}, {4, S, unread, true, V::PowerFailure}}},
-      {"a stay past its bound is not held again unless the line reads fit",
-       {{0, S, unread, false, V::Held}, {31, S, unread, false, V::PowerFailure}, {32, S, unread, false, V::PowerFailure},
-        {33, S, fit, false, V::Held}}},
-  };
-  for (const Sequence& sequence : sequences) {
-    SCOPED_TRACE(sequence.name);
-    CPowerDecision decision(SmartStayWindow());
-    for (const Sequence::Step& step : sequence.steps) {
-      CStayReading reading = Reading(step.second, step.cause, step.line);
-      reading.ownTestUnderWay = step.ownTest;
-      const std::string missing = step.missing;
-      if (missing == "l") reading.lowTransfer.reset();
-      if (missing == "u") reading.highTransfer.reset();
-      if (missing == "F") reading.frequency.reset();
-      const CStayVerdict verdict = decision.OnBattery(reading, step.eventSet);
-      EXPECT_EQ(verdict, step.verdict) << "at " << step.second << " s: " << Name(verdict);
+struct StayCase {
+  const char* name;
+  std::vector<Stretch> stretches;
+  std::optional<int> failsAt;  // the second of the first power failure; none: held throughout
+};
+
+// Runs the readings of one stay, the event set as the verdicts set it; the second of the first
+// power failure.
+std::optional<int> FirstFailure(CPowerDecision& decision, const std::vector<Stretch>& stretches, int offset = 0) {
+  std::optional<int> first;
+  bool set = false;
+  for (const Stretch& s : stretches) {
+    for (int second = s.from; second <= s.to; ++second) {
+      CStayReading reading;
+      reading.at = std::int64_t{offset + second} * 1000;
+      reading.cause = s.cause;
+      reading.line = s.line;
+      reading.lowTransfer = s.low;
+      reading.highTransfer = s.high;
+      reading.frequency = s.frequency;
+      reading.batteryLow = s.batteryLow;
+      reading.ownTestUnderWay = s.ownTest;
+      const CStayVerdict verdict = decision.OnBattery(reading, set);
+      if (verdict == CStayVerdict::PowerFailure && !first) first = second;
+      set = verdict == CStayVerdict::PowerFailure || (set && verdict == CStayVerdict::Held);
     }
+  }
+  return first;
+}
+
+// While the unit names its test, nothing it reads short of the line gone, the battery low or another
+// cause turns the stay into a power failure for SelfTestLength (30 s); past it the line must read
+// inside the unit's own transfer points or, where it gives none, inside the window of every nominal
+// line (85-140 V, 170-264 V; 47-53, 57-63 Hz); never past the longest test (120 s).
+TEST(PowerDecision, TheDoubtAboutATestIsBoundedInTimeNotJudgedByALearnedWindow) {
+  const StayCase cases[] = {
+      // Units of every nominal line, whatever they give of their window.
+      {"a 100 V unit without l and u, a 20 s test", {{0, 20, S, 100, none, none, 50}}, {}},
+      {"a 100 V unit with l 080 and u 110, a 20 s test", {{0, 20, S, 100, 80, 110, 60}}, {}},
+      {"a 100 V unit with l 080 and u 110, a 100 s test", {{0, 100, S, 99, 80, 110, 60}}, {}},
+      {"a 127 V unit without l and u at 134 V, a 100 s test", {{0, 100, S, 134, none, none, 60}}, {}},
+      {"a 208 V unit without l and u at 194 V, a 100 s test", {{0, 100, S, 194, none, none, 60}}, {}},
+      {"a 100 V unit with l 080 only, at 84 V", {{0, 100, S, 84, 80, none, 50}}, {}},
+      {"a 240 V unit with u 264 only, at 258 V", {{0, 100, S, 258, none, 264, 50}}, {}},
+      // Nothing learned from the line: the line the test began on tells no nominal.
+      {"a 50 Hz unit's test begun on a 59 Hz line that returns to 50 Hz",
+       {{0, 10, S, 230, none, none, 59}, {11, 100, S, 230, none, none, 50}}, {}},
+      {"a 60 Hz unit's test begun at 60 Hz, the line then at 49 Hz inside the unit's own window",
+       {{0, 10, S, 120, none, none, 60}, {11, 25, S, 120, none, none, 49}, {26, 100, S, 120, none, none, 60}}, {}},
+      // A line the unit itself accepts, outside every nominal window: held for SelfTestLength.
+      {"46.5 Hz on a 50 Hz unit, a 20 s test", {{0, 20, S, 230, 196, 253, 46.5}}, {}},
+      {"56.5 Hz on a 60 Hz unit, a 20 s test", {{0, 20, S, 120, 102, 132, 56.5}}, {}},
+      {"46.5 Hz past SelfTestLength", {{0, 40, S, 230, 196, 253, 46.5}}, 30},
+      // Firmware whose L and F read the output: the longest test bounds the stay.
+      {"L and F reading the output through a line lost in the test", {{0, 200, S, 230, 196, 253, 50}}, 120},
+      // What ends the stay at once.
+      {"the line gone", {{0, 4, S, 230, 196, 253, 50}, {5, 10, S, 0, 196, 253, 0}}, 5},
+      {"the line at LineMinimum", {{0, 4, S, 230, none, none, 50}, {5, 10, S, 80, none, none, 50}}, 5},
+      {"another cause named", {{0, 2, S, 230, 196, 253, 50}, {3, 5, L, 230, 196, 253, 50}}, 3},
+      {"the battery reported low", {{0, 9, S, 230, 196, 253, 50}, {10, 12, S, 230, 196, 253, 50, true}}, 10},
+      // Faults the readings show, past SelfTestLength.
+      {"a brownout below the low transfer point",
+       {{0, 4, S, 230, 196, 253, 50}, {5, 40, S, 170, 196, 253, 50}}, 30},
+      {"a high line above the high transfer point",
+       {{0, 4, S, 230, 196, 253, 50}, {5, 40, S, 260, 196, 253, 50}}, 30},
+      {"a high line without u, beyond every nominal window", {{0, 40, S, 270, 196, none, 50}}, 30},
+      {"a line in the gap between the families, no transfer points", {{0, 40, S, 150, none, none, 50}}, 30},
+      {"65 Hz", {{0, 40, S, 120, none, none, 65}}, 30},
+      {"a brownout that ends within SelfTestLength", {{0, 4, S, 230, 196, 253, 50}, {5, 20, S, 170, 196, 253, 50},
+                                                      {21, 100, S, 230, 196, 253, 50}}, {}},
+      {"the transfer points last given bound the line while they are missing",
+       {{0, 40, S, 230, 196, 253, 50}, {41, 80, S, 190, none, none, 50}}, 41},
+      // Missing answers are no evidence within the bound.
+      {"the line never read", {{0, 40, S, none, none, none, 50}}, 30},
+      {"the line read fit, then not read", {{0, 50, S, 230, 196, 253, 50}, {51, 100, S, none, none, none, none}}, 80},
+      {"the line unfit, then not read", {{0, 35, S, 170, 196, 253, 50}, {36, 40, S, none, none, none, none}}, 30},
+      {"the cause missing at the first readings of a test", {{0, 1, noCause, 230, none, none, 50},
+                                                              {2, 60, S, 230, none, none, 50}}, {}},
+      {"the cause missing now and then", {{0, 10, S, 230, 196, 253, 50}, {11, 11, noCause, 230, 196, 253, 50},
+                                          {12, 60, S, 230, 196, 253, 50}, {61, 100, noCause, 230, 196, 253, 50}}, {}},
+      {"no cause ever named", {{0, 40, noCause, 230, 196, 253, 50}}, 30},
+      {"the server's own test, no cause", {{0, 100, noCause, 230, 196, 253, 50, false, true}}, {}},
+      {"the server's own test past the longest test", {{0, 130, noCause, 230, 196, 253, 50, false, true}}, 120},
+      // Values that cannot be true are no readings.
+      {"transfer points 000 and 999, frequency 99.99", {{0, 60, S, 230, 0, 999, 99.99}}, {}},
+      {"a high point below the low one", {{0, 60, S, 120, 196, 132, 60}}, {}},
+      {"transfer points 000 and 999 with the line in the gap", {{0, 60, S, 150, 0, 999, 50}}, 30},
+      {"a line of 999.9 V, a frequency of 00.00", {{0, 60, S, 999.9, 196, 253, 0}}, 30},
+  };
+  for (const StayCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPowerDecision decision(SmartStayWindow());
+    EXPECT_EQ(FirstFailure(decision, c.stretches), c.failsAt);
   }
 }
 
-// Where the driver reads no line, nothing vouches for a stay past the longest test from its start.
-TEST(PowerDecision, WithoutALineTheLongestTestBoundsTheHold) {
+// A unit replaced on the port (the communications lost, or the unit out of its protocol mode): the
+// first one's transfer points are forgotten, and the second one's test is judged by its own.
+TEST(PowerDecision, AUnitsTransferPointsAreForgottenWhenItMayHaveChanged) {
+  const std::vector<Stretch> first = {{0, 40, S, 230, 208, 253, 50}};
+  const std::vector<Stretch> second = {{0, 100, S, 120, none, none, 60}};
+  for (const bool lost : {true, false}) {
+    SCOPED_TRACE(lost ? "communications lost" : "out of its protocol mode");
+    CPowerDecision decision(SmartStayWindow());
+    ASSERT_FALSE(FirstFailure(decision, first));
+    decision.OnUtility();
+    if (lost) {
+      for (int i = 0; i <= CPowerDecision::kFailuresTolerated; ++i) decision.OnFailure();
+      ASSERT_TRUE(decision.Lost());
+      decision.OnFittingAnswer(true);
+    } else {
+      decision.ForgetUnit();
+    }
+    EXPECT_FALSE(FirstFailure(decision, second, 1000)) << "the 120 V unit judged by the 230 V unit's points";
+  }
+  // Kept while the unit stays: the points it gave bound its next test's line.
+  CPowerDecision decision(SmartStayWindow());
+  ASSERT_FALSE(FirstFailure(decision, first));
+  decision.OnUtility();
+  EXPECT_EQ(FirstFailure(decision, {{0, 40, S, 200, none, none, 50}}, 1000), 30);
+}
+
+// Each reading is judged afresh: a power failure is taken back by a reading that holds the stay
+// (the set event then ends as at a return of power), and a new stay starts its own bound.
+TEST(PowerDecision, APowerFailureIsTakenBackByAReadingThatHoldsTheStay) {
+  CPowerDecision decision(SmartStayWindow());
+  const auto read = [&decision](int second, Text cause, Number line, bool set) {
+    CStayReading reading;
+    reading.at = second * 1000;
+    reading.cause = cause;
+    reading.line = line;
+    reading.frequency = 50;
+    return decision.OnBattery(reading, set);
+  };
+  EXPECT_EQ(read(0, S, 0.0, false), CStayVerdict::PowerFailure);
+  const CStayVerdict back = read(1, S, 230.0, true);
+  EXPECT_EQ(back, CStayVerdict::HeldAndClear) << Name(back);
+  EXPECT_TRUE(decision.HoldStarted());
+  EXPECT_EQ(read(2, S, 230.0, false), CStayVerdict::Held);
+  EXPECT_FALSE(decision.HoldStarted());
+  EXPECT_EQ(read(40, S, 150.0, false), CStayVerdict::PowerFailure);
+  EXPECT_EQ(read(41, S, 230.0, true), CStayVerdict::HeldAndClear);
+  decision.OnUtility();
+  EXPECT_FALSE(decision.Holding());
+  EXPECT_EQ(read(500, S, 150.0, false), CStayVerdict::Held) << "a new stay has its own SelfTestLength";
+  EXPECT_EQ(read(530, S, 150.0, false), CStayVerdict::PowerFailure);
+
+  // A missing answer takes nothing back: the frequency last read in the stay stands.
+  CPowerDecision frequency(SmartStayWindow());
+  ASSERT_EQ(FirstFailure(frequency, {{0, 35, S, 120, none, 132, 54}}), 30);
+  CStayReading missing;
+  missing.at = 36000;
+  missing.cause = S;
+  missing.line = 120;
+  missing.highTransfer = 132;
+  EXPECT_EQ(frequency.OnBattery(missing, true), CStayVerdict::PowerFailure);
+}
+
+// Where the driver reads no line, the stay is held for SelfTestLength from its start; a driver that
+// names no cause request judges no stay.
+TEST(PowerDecision, WithoutALineSelfTestLengthBoundsTheHold) {
   CSelfTestTransfer transfer = SmartStayWindow();
   transfer.LineCommand.clear();
   CPowerDecision decision(transfer);
-  EXPECT_EQ(decision.OnBattery(Reading(0, std::string("S"), std::nullopt), false), CStayVerdict::Held);
-  EXPECT_TRUE(decision.HoldStarted());
-  EXPECT_EQ(decision.OnBattery(Reading(29, std::string("S"), std::nullopt), false), CStayVerdict::Held);
-  EXPECT_FALSE(decision.HoldStarted());
-  EXPECT_EQ(decision.OnBattery(Reading(30, std::string("S"), std::nullopt), false), CStayVerdict::PowerFailure);
-  decision.OnUtility();
-  EXPECT_EQ(decision.OnBattery(Reading(100, std::string("S"), std::nullopt), false), CStayVerdict::Held);
+  EXPECT_EQ(FirstFailure(decision, {{0, 40, S, none, none, none, 50}}), 30);
+  transfer = SmartStayWindow();
+  transfer.CauseCommand.clear();
+  CPowerDecision noCauseRequest(transfer);
+  EXPECT_EQ(FirstFailure(noCauseRequest, {{0, 5, S, 230, 196, 253, 50}}), 0);
 }
 
 // Lost after the run of failures, again after each further run; back only by a status reading.

@@ -41,6 +41,16 @@ inline std::optional<SeedRange> SeedsAsked() {
   return std::nullopt;
 }
 
+// A smart unit of `volts` and `hertz` whose self-test moves it to battery for `testSeconds`.
+inline UpsVariant TestingUnit(int volts, int hertz, int testSeconds) {
+  UpsVariant variant;
+  variant.selfTestTransfer = true;
+  variant.selfTestSeconds = testSeconds;
+  variant.nominalVolts = volts;
+  variant.nominalHertz = hertz;
+  return variant;
+}
+
 // The line to the simulated UPS; `dropAnswer`, when set, is asked for each request (with the one
 // written before it) whether its answer is lost on the line.
 class FaultyLine : public SimulatorLine {
@@ -77,6 +87,7 @@ class PowerRun : public eventtest::EngineFixture {
  protected:
   static constexpr std::int32_t kOsDelay = 10;
   static constexpr double kStep = 0.5;  // seconds: the smart driver's poll interval
+  static constexpr double kSelfTestLength = 30.0;  // the smart driver's SelfTestLength
 
   // `commsShutdown`: the communications event asks for the operating-system shutdown too.
   void Start(const UpsVariant& variant, std::uint32_t seed = 3, const std::string& stem = "smartsig",
@@ -97,6 +108,14 @@ class PowerRun : public eventtest::EngineFixture {
       event.ActionMask = "00010000";
       event.OSDelay = kOsDelay;
     }
+  }
+
+  // Another unit of `variant` replaces the simulated one on the port (out of its protocol mode, as
+  // a unit just plugged in is).
+  void ReplaceUnit(const UpsVariant& variant, std::uint32_t seed, UpsProtocol protocol = UpsProtocol::Smart) {
+    auto next = std::make_unique<UpsSimulator>(protocol, seed, variant);
+    line->Plug(*next);
+    simulator = std::move(next);
   }
 
   // Seconds since the start on the clock.
@@ -152,6 +171,23 @@ class PowerRun : public eventtest::EngineFixture {
     ASSERT_TRUE(shutdownAt) << "no operating-system shutdown";
     EXPECT_GE(*shutdownAt - faultAt, kOsDelay);
     EXPECT_LE(*shutdownAt - faultAt, kOsDelay + 2.0);
+    EXPECT_TRUE(OsShutdownStarted());
+  }
+  // A real failure now is one: On Battery, and the operating-system shutdown OSDelay after it.
+  void ExpectARealFailureIsOne() {
+    const double failedAt = Now();
+    simulator->FailUtility();
+    Run(15);
+    ExpectShutdownAfter(failedAt);
+  }
+  // A fault at `faultAt` during a test that began at `testAt`, the unit naming its test throughout:
+  // On Battery, and the operating-system shutdown at most SelfTestLength, OSDelay and two poll
+  // steps after the test began, never before OSDelay after the fault.
+  void ExpectShutdownWithinTheTestsBound(double testAt, double faultAt) {
+    EXPECT_EQ(State("On Battery"), 1);
+    ASSERT_TRUE(shutdownAt) << "no operating-system shutdown";
+    EXPECT_GE(*shutdownAt - faultAt, kOsDelay);
+    EXPECT_LE(*shutdownAt - testAt, kSelfTestLength + kOsDelay + 2 * kStep + 1.0);
     EXPECT_TRUE(OsShutdownStarted());
   }
   // How often the event log says `text` ("On Battery", "Communications Restored", ...).

@@ -3,23 +3,30 @@
 // (poll cycle, events, the shutdown countdown with OSDelay 10, the recording stand-in for the
 // operating-system shutdown) against the simulated unit.
 //
-// Each timeline draws a unit (rated 120 or 230 V, 50 or 60 Hz; answering one request late or not;
-// each part of its window, l, u and F, given, answered "NA", left silent or answered with an
-// impossible value throughout; rarely L answered "NA" throughout), faults of its line (gone, a
-// brownout, a high line, a frequency below the unit's window or above it, up to the highest a
-// line can have), self-tests from the server or the panel of random length, and single answers of
-// every class to every request the decision reads (Q, G, L, l, u, F): missing, "NA", one request
-// late, split, a zero, a number out of range (a frequency too low, or the highest its mask
-// carries), another request's field. The unit leaves smart mode or its adapter goes away now and
-// then.
+// Each timeline draws a unit (of every common nominal line, 100 to 240 V, 50 or 60 Hz; answering
+// one request late or not; each part of its window, l, u and F, given, answered "NA", left silent or
+// answered with an impossible value throughout; rarely L answered "NA" throughout; now and then L
+// and F reading its output; its utility held off the nominal line inside the unit's window), faults
+// of its line (gone, a brownout, a high line, a frequency below the unit's window or above it, up
+// to the highest a line can have), self-tests from the server or the panel of random length, a
+// server started during a test or during a fault, and single answers of every class to every
+// request the decision reads (Q, G, L, l, u, F), also at a test's first readings: missing, "NA",
+// one request late, split, a zero, a number out of range (a frequency too low, or the highest its
+// mask carries), another request's field. The unit leaves smart mode or its adapter goes away now
+// and then, and another unit may take its place on the port.
 //
 // The oracle is the simulated line itself, never what the unit answered:
 // - an operating-system shutdown only when the real line was outside the unit's window from
-//   OSDelay before it to the poll bound before it, or the unit named its test with no readable line
-//   for longer than the longest test (SelfTestLength) and OSDelay; always one when either lasted
-//   longer than that and the poll bound (save a fault of the frequency alone while the unit names
-//   its test and gives no frequency reading: nothing it shows tells that one);
-// - no On Battery while the unit names its test with the line fit (beyond the poll bound);
+//   OSDelay before it to the poll bound before it, the battery low so, the unit named its test with
+//   no readable line for longer than SelfTestLength and OSDelay, or the unit stayed on battery
+//   longer than the longest test and OSDelay;
+// - always one once the line was unfit OSDelay and the poll bound past SelfTestLength from the
+//   stay's start where the unit's readings show the fault, and past the longest test where they
+//   cannot (L and F reading the output, a voltage inside every nominal line's window with the
+//   crossed transfer point not given, a frequency in the other nominal frequency's window or not
+//   read);
+// - no On Battery while the unit names its test with the line fit (beyond the poll bound), short
+//   of a stay past the longest test;
 // - Communications Lost only after its run of failures, Restored only by a status reading that
 //   fits;
 // - after any history, back to rest: nothing set, no countdown, and a test with the line fit held.
@@ -46,6 +53,9 @@ using namespace powerrun;
 
 constexpr double kOsDelay = 10.0;
 constexpr double kSelfTestLength = 30.0;  // the smart driver's SelfTestLength
+constexpr double kLongestTest = 120.0;    // the longest test the checker's driver allows
+// The nominal lines units are sold for.
+const int kNominalVolts[] = {100, 110, 115, 120, 127, 200, 208, 220, 230, 240};
 constexpr double kHighestLineHertz = 90.0;  // the highest frequency a line can have (the driver's FrequencyRange)
 
 // ---------------------------------------------------------------------------------------------
@@ -85,6 +95,9 @@ struct Unit {
   PartAnswer high = PartAnswer::Given;  // u
   PartAnswer frequency = PartAnswer::Given;  // F
   std::string impossibleHertz = "00.00";      // F's answer throughout when it is implausible
+  bool readsOutput = false;  // L and F read the unit's output: on battery they show its inverter
+  double lineVolts = 0;      // the utility held off the nominal voltage, inside the unit's window (0: not)
+  double lineHertz = 0;      // the same of the frequency
 
   // Its real window, as the simulated unit transfers (UpsModel::SetNominalLine): 15 % below and
   // 10 % above its nominal voltage, 3 Hz either side of its nominal frequency.
@@ -94,7 +107,26 @@ struct Unit {
   double HighestHertz() const { return hertz + UpsModel::kFrequencyTolerance; }
   bool LineReadable() const { return line == PartAnswer::Given; }
   bool FrequencyReadable() const { return frequency == PartAnswer::Given; }
+  double UtilityVolts() const { return lineVolts > 0 ? lineVolts : volts; }
+  double UtilityHertz() const { return lineHertz > 0 ? lineHertz : hertz; }
 };
+
+// Whether the unit's answers show `fault` (kind and value as LineFault's) while it names its test:
+// the line gone; a voltage outside a transfer point it gives, or outside every nominal line's
+// window (85-139.7 V, 170-264 V); a frequency it gives outside every nominal frequency's (47-53,
+// 57-63 Hz). Firmware whose L and F read its output shows none; a unit whose line cannot be read
+// shows it by the bound of a line unread.
+bool Shows(const Unit& unit, char kind, double value) {
+  if (unit.readsOutput && unit.LineReadable()) return false;
+  if (!unit.LineReadable() || kind == 'L') return true;
+  if (kind == 'B' || kind == 'H') {
+    const bool insideFamilies = (value > 85.0 && value < 127 * 1.1) || (value > 170.0 && value < 264.0);
+    return value <= 80 || (unit.low == PartAnswer::Given && value <= unit.LowTransfer()) ||
+           (unit.high == PartAnswer::Given && value >= unit.HighTransfer()) || !insideFamilies;
+  }
+  const bool insideBands = std::fabs(value - 50) <= 3 || std::fabs(value - 60) <= 3;
+  return unit.FrequencyReadable() && (!insideBands || value < 45 || value > 65);
+}
 
 // The text of an implausible or misplaced answer to `request` of `unit`; empty where the class
 // does not apply to the request (a status has no zero), or is a plain fault (missing, NA, late,
@@ -176,6 +208,9 @@ struct Timeline {
   std::vector<AnswerFault> answerFaults;
   std::vector<double> modeLosses;
   std::vector<Window> adapterGone;
+  // Another unit put on the port at `replacedAt` (no line fault after it); negative: none.
+  double replacedAt = -1;
+  Unit replacement;
 
   std::string Describe() const {
     std::ostringstream text;
@@ -184,6 +219,9 @@ struct Timeline {
          << ", L " << kPartNames[static_cast<int>(unit.line)] << ", l " << kPartNames[static_cast<int>(unit.low)]
          << ", u " << kPartNames[static_cast<int>(unit.high)] << ", F " << kPartNames[static_cast<int>(unit.frequency)]
          << (unit.frequency == PartAnswer::Implausible ? " \"" + unit.impossibleHertz + "\"" : "")
+         << (unit.readsOutput ? ", L and F reading the output" : "")
+         << (unit.lineVolts > 0 ? ", the utility at " + std::to_string(unit.lineVolts) + " V" : "")
+         << (unit.lineHertz > 0 ? ", the utility at " + std::to_string(unit.lineHertz) + " Hz" : "")
          << "; tests of " << testSeconds << " s" << (causeKept ? ", cause kept through a failure" : "")
          << (causeStuck ? ", cause stuck" : "") << (testOutlasts ? ", test outlasts line faults" : "") << "\n";
     for (const SelfTest& t : tests) text << "  " << t.at << " s: self-test from the " << (t.server ? "server" : "panel") << "\n";
@@ -199,6 +237,12 @@ struct Timeline {
     }
     for (const double at : modeLosses) text << "  " << at << " s: the unit leaves smart mode\n";
     for (const Window& w : adapterGone) text << "  " << w.from << ".." << w.to << " s: adapter gone\n";
+    if (replacedAt >= 0) {
+      text << "  " << replacedAt << " s: replaced by a " << replacement.volts << " V " << replacement.hertz
+           << " Hz unit (l " << kPartNames[static_cast<int>(replacement.low)] << ", u "
+           << kPartNames[static_cast<int>(replacement.high)] << ", F " << kPartNames[static_cast<int>(replacement.frequency)]
+           << ")\n";
+    }
     return text.str();
   }
 };
@@ -213,7 +257,7 @@ bool NearFault(const Timeline& timeline, double from, double to, double margin) 
 
 // `more` draws what later additions to the alphabet need, from a stream of its own: the timelines
 // drawn before them stay as they were.
-Unit DrawUnit(SimRandom& random, SimRandom& more) {
+Unit DrawUnit(SimRandom& random, SimRandom& more, SimRandom& extra) {
   Unit unit;
   unit.volts = random.Below(2) == 0 ? 120 : 230;
   unit.hertz = random.Below(2) == 0 ? 50 : 60;
@@ -235,16 +279,23 @@ Unit DrawUnit(SimRandom& random, SimRandom& more) {
   if (unit.line == PartAnswer::Na && unit.frequency == PartAnswer::Implausible && unit.impossibleHertz == "00.00") {
     unit.frequency = PartAnswer::Na;
   }
+  // Every common nominal line, firmware whose L and F read the output, a utility off its nominal
+  // line that the unit accepts (drawn from a stream of their own: the earlier draws stay).
+  if (extra.Below(2) == 0) unit.volts = kNominalVolts[extra.Below(10)];
+  unit.readsOutput = extra.Below(8) == 0;
+  if (extra.Below(3) == 0) unit.lineVolts = std::round(unit.volts * extra.Uniform(0.9, 1.05));
+  if (extra.Below(4) == 0) unit.lineHertz = std::round((unit.hertz + extra.Uniform(-2, 2)) * 10) / 10;
   return unit;
 }
 
 Timeline Generate(std::uint32_t seed, double length, double pollBound) {
   SimRandom random(seed * 2654435761u + 1);
   SimRandom more(seed * 40503u + 17);
+  SimRandom extra(seed * 69069u + 12345);
   Timeline timeline;
   timeline.seed = seed;
   timeline.length = length;
-  timeline.unit = DrawUnit(random, more);
+  timeline.unit = DrawUnit(random, more, extra);
   const Unit& unit = timeline.unit;
   const int lengths[] = {5, 10, 20, 45, 120, 300};
   timeline.testSeconds = lengths[random.Below(6)];
@@ -316,6 +367,51 @@ Timeline Generate(std::uint32_t seed, double length, double pollBound) {
                                              [&](double m) { return m >= w.from - 5 && m <= w.to + 5; }),
                               timeline.modeLosses.end());
   }
+  // A server started during a test or during a fault.
+  const std::uint32_t start = extra.Below(6);
+  if (start == 0) timeline.tests.insert(timeline.tests.begin(), SelfTest{0, false});
+  if (start == 1 && unit.LineReadable()) {
+    const char kinds[] = {'L', 'B', 'H', 'f', 'F'};
+    LineFault fault{0, Rounded(extra.Uniform(2, 40)), kinds[extra.Below(5)], 0};
+    switch (fault.kind) {
+      case 'B': fault.value = std::round(extra.Uniform(0.4, 0.8) * unit.volts); break;
+      case 'H': fault.value = std::round(extra.Uniform(1.15, 1.3) * unit.volts); break;
+      case 'f': fault.value = std::round(unit.LowestHertz() - extra.Uniform(1, 15)); break;
+      case 'F': fault.value = std::round(unit.HighestHertz() + extra.Uniform(1, 15)); break;
+      default: break;
+    }
+    if (timeline.faults.empty() || timeline.faults.front().from > fault.to + 5) {
+      timeline.faults.insert(timeline.faults.begin(), fault);
+      // A unit that cannot be heard cannot show the fault: no adapter gone near it.
+      std::erase_if(timeline.adapterGone, [&](const Window& w) { return w.from < fault.to + kOsDelay + pollBound + 5; });
+    }
+  }
+  // Answers lost, late, NA or impossible at a test's first readings.
+  for (const SelfTest& test : timeline.tests) {
+    if (extra.Below(2) != 0) continue;
+    timeline.answerFaults.push_back({test.at + 0.5 * extra.Below(3), kRequests[1 + extra.Below(5)],
+                                     static_cast<AnswerClass>(extra.Below(7))});
+  }
+  std::erase_if(timeline.answerFaults, [&unit](const AnswerFault& a) {
+    const bool plain = a.how == AnswerClass::Missing || a.how == AnswerClass::Na || a.how == AnswerClass::Late ||
+                       a.how == AnswerClass::Split;
+    return !plain && ClassText(a.request, a.how, unit).empty();
+  });
+  // Another unit on the port, after the last line fault, away from the tests.
+  if (extra.Below(4) == 0) {
+    const double at = Rounded(extra.Uniform(length / 3, length - 20));
+    timeline.replacement = DrawUnit(extra, extra, extra);
+    const bool clear = (timeline.faults.empty() || timeline.faults.back().to + kOsDelay + pollBound + 5 < at) &&
+                       std::none_of(timeline.tests.begin(), timeline.tests.end(), [&](const SelfTest& t) {
+                         return t.at > at - timeline.testSeconds - 5 && t.at < at + 5;
+                       }) &&
+                       std::none_of(timeline.adapterGone.begin(), timeline.adapterGone.end(),
+                                    [at](const Window& w) { return at > w.from - 5 && at < w.to + 5; });
+    if (clear) {
+      timeline.replacedAt = at;
+      std::erase_if(timeline.modeLosses, [at](double m) { return m > at - 5 && m < at + 5; });
+    }
+  }
   // One answer fault at a time: two within three seconds of each other are one.
   std::sort(timeline.answerFaults.begin(), timeline.answerFaults.end(),
             [](const AnswerFault& a, const AnswerFault& b) { return a.at < b.at; });
@@ -348,22 +444,70 @@ struct Truth {
   bool unfit;       // the line is outside the unit's window
   bool testFit;     // on battery for the test, naming it, with the line fit and readable
   bool testUnread;  // on battery for the test, naming it, with no readable line
-  // The line is unfit only in its frequency, which the unit never gives (F not answered, or
-  // answered with no reading), while the unit names its test: nothing it shows tells the fault.
+  // The line is unfit in a way nothing the unit shows tells while it names its test (Shows): only
+  // the longest test bounds the stay.
   bool hidden = false;
+  bool onBattery = false;   // the unit is on battery, for whatever reason
+  bool batteryLow = false;  // the unit reports its battery low
+  bool heard = true;        // the unit can be heard (its adapter is there)
 };
+
+// Per sample, the start of the stay on battery it lies in as the unit's readings show it (negative:
+// none): a stay starts at the first sample on battery the unit is heard at, and ends once it is
+// heard on the utility (`bridged`: only for longer than between two status readings, which may all
+// have missed it). The bridged start is the earlier of the two, for what a shutdown may follow; the
+// other, for what one must.
+constexpr double kReadingGap = 1.5;
+std::vector<double> StayStarts(const std::vector<Truth>& truth, bool bridged) {
+  std::vector<double> starts;
+  double start = -1;
+  double lastOn = -1e9;
+  for (std::size_t i = 0; i < truth.size(); ++i) {
+    const Truth& t = truth[i];
+    // Unbridged, a stay starts only where the unit stays heard until a status reading is sure to come.
+    bool heardOn = t.heard;
+    for (std::size_t k = i; !bridged && k < truth.size() && truth[k].at <= t.at + kReadingGap; ++k) {
+      heardOn = heardOn && truth[k].heard;
+    }
+    if (heardOn && t.onBattery) {
+      if (start < 0) start = t.at;
+      lastOn = t.at;
+    } else if (t.heard && start >= 0 && (!bridged || t.at - lastOn > kReadingGap)) {
+      start = -1;
+    }
+    starts.push_back(start);
+  }
+  return starts;
+}
+double StayStart(const std::vector<Truth>& truth, double at) {
+  const std::vector<double> starts = StayStarts(truth, true);
+  double start = -1;
+  for (std::size_t i = 0; i < truth.size() && truth[i].at <= at; ++i) start = starts[i];
+  return start;
+}
 
 void CheckShutdown(const std::vector<Truth>& truth, std::optional<double> shutdownAt, double pollBound,
                    Findings& findings) {
   // A shutdown only after the line was unfit from OSDelay before it to the poll bound before it,
-  // or after the unit named its test with no readable line for longer than the longest test.
+  // the battery low so, the unit named its test with no readable line for longer than
+  // SelfTestLength, or the unit stayed on battery longer than the longest test.
   if (shutdownAt) {
-    bool unfitThroughout = true;
+    const double s = *shutdownAt;
+    const double lastSeen = s - pollBound;
+    // Each sample of the last OSDelay shows a power failure: the line unfit, the battery low, or the
+    // stay past the longest test.
+    const std::vector<double> starts = StayStarts(truth, true);
+    bool failureThroughout = true;
+    for (std::size_t i = 0; i < truth.size(); ++i) {
+      const Truth& t = truth[i];
+      if (t.at < s - kOsDelay || t.at > lastSeen) continue;
+      const bool pastLongest = starts[i] >= 0 && t.at - starts[i] >= kLongestTest - kReadingGap;
+      if (!t.unfit && !t.batteryLow && !pastLongest) failureThroughout = false;
+    }
     double unreadSince = -1;
     double lastUnread = -1;
     for (const Truth& t : truth) {
-      if (t.at >= *shutdownAt - kOsDelay && t.at <= *shutdownAt - pollBound && !t.unfit) unfitThroughout = false;
-      if (t.at > *shutdownAt - pollBound) break;
+      if (t.at > lastSeen) break;
       // One test right after another, with less than a status reading's second between them, is
       // one stay to what the unit shows.
       if (t.testUnread) {
@@ -373,21 +517,31 @@ void CheckShutdown(const std::vector<Truth>& truth, std::optional<double> shutdo
         unreadSince = -1;
       }
     }
-    const bool unreadLongEnough = unreadSince >= 0 && *shutdownAt - unreadSince >= kSelfTestLength + kOsDelay - pollBound;
-    if (!unfitThroughout && !unreadLongEnough) {
-      findings.Add(*shutdownAt, "operating-system shutdown while the line was fit (or read for the unit's test)");
+    const bool unreadLongEnough = unreadSince >= 0 && s - unreadSince >= kSelfTestLength + kOsDelay - pollBound;
+    if (!failureThroughout && !unreadLongEnough) {
+      findings.Add(s, "operating-system shutdown while the line was fit (or read for the unit's test)");
     }
   }
-  // Always one after the line stayed unfit longer than OSDelay and the poll bound, or the test
-  // stood unread longer than the longest test, OSDelay and the poll bound.
+  // Always one once the line stayed unfit OSDelay and the poll bound past SelfTestLength from the
+  // stay's start (past the longest test where nothing the unit shows tells the fault), or the test
+  // stood unread longer than SelfTestLength, OSDelay and the poll bound.
   double unfitSince = -1;
   double unreadSince = -1;
-  for (const Truth& t : truth) {
+  bool hidden = false;
+  const std::vector<double> starts = StayStarts(truth, false);
+  for (std::size_t i = 0; i < truth.size(); ++i) {
+    const Truth& t = truth[i];
     if (shutdownAt && *shutdownAt <= t.at) break;
-    unfitSince = t.unfit && !t.hidden ? (unfitSince < 0 ? t.at : unfitSince) : -1;
+    const double batterySince = starts[i];
+    unfitSince = t.unfit ? (unfitSince < 0 ? t.at : unfitSince) : -1;
+    hidden = t.unfit && (hidden || t.hidden);
     unreadSince = t.testUnread ? (unreadSince < 0 ? t.at : unreadSince) : -1;
-    if (unfitSince >= 0 && t.at - unfitSince > kOsDelay + pollBound) {
-      findings.Add(t.at, "no operating-system shutdown with the line unfit since " + std::to_string(unfitSince) + " s");
+    const double stayStart = batterySince >= 0 ? batterySince : t.at;
+    const double deadline = hidden ? stayStart + kLongestTest + kOsDelay + pollBound
+                                   : std::max(unfitSince + kOsDelay, stayStart + kSelfTestLength + kOsDelay) + pollBound;
+    if (unfitSince >= 0 && t.at > deadline) {
+      findings.Add(t.at, "no operating-system shutdown with the line unfit since " + std::to_string(unfitSince) + " s" +
+                             (hidden ? " (hidden)" : ""));
       break;
     }
     if (unreadSince >= 0 && t.at - unreadSince > kSelfTestLength + kOsDelay + pollBound) {
@@ -397,12 +551,14 @@ void CheckShutdown(const std::vector<Truth>& truth, std::optional<double> shutdo
   }
 }
 
-// No On Battery while the unit has named its test with the line fit for the poll bound.
+// No On Battery while the unit has named its test with the line fit for the poll bound (a stay
+// past the longest test aside).
 void CheckNoFailureInTest(const std::vector<Truth>& truth, double now, double pollBound, bool set, Findings& findings) {
   if (!set || now < pollBound) return;
   for (const Truth& past : truth) {
     if (past.at >= now - pollBound && !past.testFit) return;
   }
+  if (const double start = StayStart(truth, now); start >= 0 && now - start >= kLongestTest - kReadingGap) return;
   findings.Add(now, "On Battery set while the unit names its test with the line fit");
 }
 
@@ -428,8 +584,9 @@ std::optional<double> PartReading(const std::string& request, PartAnswer part, d
 }
 
 DecisionRun RunDecision(const Timeline& timeline, double pollBound) {
-  const CSelfTestTransfer transfer = SmartStayWindow();
-  const Unit& unit = timeline.unit;
+  CSelfTestTransfer transfer = SmartStayWindow();
+  transfer.LongestTest = static_cast<std::int32_t>(kLongestTest);
+  Unit unit = timeline.unit;
   CPowerDecision decision(transfer);
   DecisionRun run;
 
@@ -442,6 +599,11 @@ DecisionRun RunDecision(const Timeline& timeline, double pollBound) {
   double setAt = 0;
   std::size_t nextFault = 0;
   for (double t = 0; t < timeline.length && !run.shutdownAt; t += 0.5) {
+    if (t == timeline.replacedAt) {
+      // Another unit on the port: out of its protocol mode, put back in it, its window forgotten.
+      unit = timeline.replacement;
+      decision.ForgetUnit();
+    }
     const LineFault* fault = nullptr;
     for (const LineFault& f : timeline.faults) {
       if (t >= f.from && t < f.to) fault = &f;
@@ -464,11 +626,12 @@ DecisionRun RunDecision(const Timeline& timeline, double pollBound) {
     if (testRunning && ((unfit && !timeline.testOutlasts) || t >= testEnds)) testRunning = false;
     const bool onBattery = unfit || testRunning;
     const bool onTest = testRunning && !unfit && cause == 'S';
-    const bool hidden = unfit && (fault->kind == 'f' || fault->kind == 'F') && !unit.FrequencyReadable() && cause == 'S';
+    const bool hidden = unfit && cause == 'S' && !Shows(unit, fault->kind, fault->value);
     const bool gone = std::any_of(timeline.adapterGone.begin(), timeline.adapterGone.end(),
                                   [t](const Window& w) { return t >= w.from && t < w.to; });
     // A test the unit cannot be heard naming is no test shown: the poll bound runs from its return.
-    run.truth.push_back({t, unfit, onTest && unit.LineReadable() && !gone, onTest && !unit.LineReadable(), hidden});
+    run.truth.push_back({t, unfit, onTest && unit.LineReadable() && !gone, onTest && !unit.LineReadable(), hidden,
+                         onBattery, false, !gone});
     if (set && t >= setAt + kOsDelay) run.shutdownAt = setAt + kOsDelay;
     if (run.shutdownAt) break;
     if (std::fmod(t, 1.0) != 0.0 || gone) continue;  // a status reading each second
@@ -482,39 +645,31 @@ DecisionRun RunDecision(const Timeline& timeline, double pollBound) {
     if (!onBattery) {
       decision.OnUtility();
       set = false;
-      // The line read on the utility, as the poll cycle reads L and F there: the decision learns
-      // the unit's nominal line from it.
-      std::optional<double> volts;
-      if (faulted("L")) {
-        volts = DriverReads("L", ClassText("L", answerFault->how, unit));
-      } else if (unit.LineReadable()) {
-        volts = unit.volts;
-      }
-      decision.OnUtilityLine(volts, PartReading("F", unit.frequency, unit.hertz, unit.impossibleHertz, answerFault, unit));
       continue;
     }
     CStayReading reading;
     reading.at = static_cast<std::int64_t>(t * 1000);
-    reading.ownTestUnderWay = t < ownTestAt + kSelfTestLength;
+    reading.ownTestUnderWay = t < ownTestAt + kLongestTest;
     if (!faulted("G")) reading.cause = std::string(1, cause);
-    const double volts = !fault                                      ? unit.volts
+    const double volts = !fault                                      ? unit.UtilityVolts()
                          : fault->kind == 'L'                         ? 0
                          : (fault->kind == 'B' || fault->kind == 'H') ? fault->value
-                                                                      : unit.volts;
-    const double hertz = !fault ? unit.hertz : fault->kind == 'L' ? 0 : (fault->kind == 'f' || fault->kind == 'F') ? fault->value : unit.hertz;
-    if (decision.NeedsLine(reading.cause)) {
-      // A single answer takes the place of the unit's own, "NA" included.
-      if (faulted("L")) {
-        reading.line = DriverReads("L", ClassText("L", answerFault->how, unit));
-      } else if (unit.LineReadable()) {
-        reading.line = volts;
-      }
-      if (reading.line) {
-        reading.lowTransfer = PartReading("l", unit.low, unit.LowTransfer(), "000", answerFault, unit);
-        reading.highTransfer = PartReading("u", unit.high, unit.HighTransfer(), "000", answerFault, unit);
-      }
-      reading.frequency = PartReading("F", unit.frequency, hertz, unit.impossibleHertz, answerFault, unit);
+                                                                      : unit.UtilityVolts();
+    const double hertz = !fault                                      ? unit.UtilityHertz()
+                         : fault->kind == 'L'                         ? 0
+                         : (fault->kind == 'f' || fault->kind == 'F') ? fault->value
+                                                                      : unit.UtilityHertz();
+    // Every request of the stay at every reading; a single answer takes the place of the unit's
+    // own, "NA" included. Firmware that reads its output shows the inverter's line.
+    if (faulted("L")) {
+      reading.line = DriverReads("L", ClassText("L", answerFault->how, unit));
+    } else if (unit.LineReadable()) {
+      reading.line = unit.readsOutput ? unit.volts : volts;
     }
+    reading.lowTransfer = PartReading("l", unit.low, unit.LowTransfer(), "000", answerFault, unit);
+    reading.highTransfer = PartReading("u", unit.high, unit.HighTransfer(), "000", answerFault, unit);
+    reading.frequency =
+        PartReading("F", unit.frequency, unit.readsOutput ? unit.hertz : hertz, unit.impossibleHertz, answerFault, unit);
     const CStayVerdict verdict = decision.OnBattery(reading, set);
     if (verdict == CStayVerdict::PowerFailure && !set) {
       set = true;
@@ -616,7 +771,11 @@ TEST(PowerTimelines, TheDecisionKeepsItsPromisesOverGeneratedTimelines) {
   int shutdowns = 0;
   const std::optional<SeedRange> asked = SeedsAsked();
   const SeedRange seeds = asked.value_or(SeedRange{1, kTimelines});
-  for (std::uint32_t seed = seeds.from; seed <= seeds.to; ++seed) {
+  std::vector<std::uint32_t> list;
+  for (std::uint32_t seed = seeds.from; seed <= seeds.to; ++seed) list.push_back(seed);
+  // 929871: a unit one request late whose cause answers "NA" at a test's first reading.
+  if (!asked) list.push_back(929871);
+  for (const std::uint32_t seed : list) {
     const Timeline timeline = Generate(seed, 600, kPollBound);
     const DecisionRun run = RunDecision(timeline, kPollBound);
     if (run.shutdownAt) ++shutdowns;
@@ -633,7 +792,7 @@ TEST(PowerTimelines, TheDecisionKeepsItsPromisesOverGeneratedTimelines) {
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("decision timelines: %d run, %d failed, %d ended in an operating-system shutdown, %.2f s\n",
-              static_cast<int>(seeds.to - seeds.from + 1), failed, shutdowns, seconds);
+              static_cast<int>(list.size()), failed, shutdowns, seconds);
   // Over many seeds some must reach a shutdown, or the checks of it check nothing; one seed alone
   // may end without one.
   if (!asked) {
@@ -650,20 +809,22 @@ class PowerTimelineRun : public PowerRun {
 
   // The simulated unit's truth at `t` (seconds into `timeline`).
   Truth Sample(const Timeline& timeline, double t) const {
-    const Unit& unit = timeline.unit;
+    const Unit& unit = timeline.replacedAt >= 0 && t >= timeline.replacedAt ? timeline.replacement : timeline.unit;
     const bool gone = simulator->Mode() == AnswerMode::Silent;
     const UpsReadings r = simulator->Readings();
     const bool onTest = r.testOnBattery && r.utilityPresent && simulator->TransferCause() == 'S';
-    const bool frequencyFault = std::any_of(timeline.faults.begin(), timeline.faults.end(), [t](const LineFault& f) {
-      return t >= f.from && t < f.to && (f.kind == 'f' || f.kind == 'F');
-    });
-    const bool hidden = !r.utilityPresent && frequencyFault && !unit.FrequencyReadable() && simulator->TransferCause() == 'S';
-    return {t, !r.utilityPresent, onTest && unit.LineReadable() && !gone, onTest && !unit.LineReadable(), hidden};
+    const auto fault = std::find_if(timeline.faults.begin(), timeline.faults.end(),
+                                    [t](const LineFault& f) { return t >= f.from && t < f.to; });
+    const bool hidden = !r.utilityPresent && fault != timeline.faults.end() && simulator->TransferCause() == 'S' &&
+                        !Shows(unit, fault->kind, fault->value);
+    const bool onBattery = !r.utilityPresent || r.testOnBattery;
+    return {t,         !r.utilityPresent, onTest && unit.LineReadable() && !gone, onTest && !unit.LineReadable(), hidden,
+            onBattery, r.batteryLow,       !gone};
   }
 
   // Runs `timeline`; what went wrong goes to `findings`, the trace of the last steps to `trace`.
-  void RunTimeline(const Timeline& timeline, Findings& findings, std::vector<std::string>& trace) {
-    const Unit& unit = timeline.unit;
+  // The simulated unit of `unit`.
+  static UpsVariant VariantOf(const Timeline& timeline, const Unit& unit) {
     UpsVariant variant;
     variant.selfTestTransfer = true;
     variant.selfTestSeconds = timeline.testSeconds;
@@ -673,20 +834,46 @@ class PowerTimelineRun : public PowerRun {
     variant.nominalVolts = unit.volts;
     variant.nominalHertz = unit.hertz;
     variant.answersOneLate = unit.oneLate;
+    variant.lineReadsOutput = unit.readsOutput;
     const std::pair<const char*, PartAnswer> parts[] = {{"L", unit.line}, {"l", unit.low}, {"u", unit.high}, {"F", unit.frequency}};
     for (const auto& [request, part] : parts) {
       if (part == PartAnswer::Na) variant.notAvailable += request;
       if (part == PartAnswer::Silent) variant.silentTo += request;
       if (part == PartAnswer::Implausible) variant.fixedAnswers.emplace_back(request, std::string(request) == "F" ? unit.impossibleHertz : "000");
     }
+    return variant;
+  }
+  // The unit's utility off its nominal line, where it is drawn so.
+  void HoldUtility(const Unit& unit) {
+    if (unit.lineVolts > 0) {
+      ASSERT_TRUE(simulator->SetLineVoltage(unit.lineVolts)) << unit.lineVolts << " V";
+    }
+    if (unit.lineHertz > 0) {
+      ASSERT_TRUE(simulator->SetLineFrequency(unit.lineHertz)) << unit.lineHertz << " Hz";
+    }
+  }
+
+  void RunTimeline(const Timeline& timeline, Findings& findings, std::vector<std::string>& trace) {
+    const Unit* unitNow = &timeline.unit;
     // The communications event asks for no shutdown here: the promises concern the line.
-    ASSERT_NO_FATAL_FAILURE(Start(variant, timeline.seed, "smartsig", UpsProtocol::Smart, false));
+    ASSERT_NO_FATAL_FAILURE(Start(VariantOf(timeline, timeline.unit), timeline.seed, "smartsig", UpsProtocol::Smart, false));
+    {
+      std::lock_guard guard(*lock);
+      DriverTables.SelfTestTransfer.LongestTest = static_cast<std::int32_t>(kLongestTest);
+    }
+    ASSERT_NO_FATAL_FAILURE(HoldUtility(timeline.unit));
     std::vector<Truth> truth;
     std::set<std::string> waiting;  // requests whose single answer fault has not met them yet
     std::set<std::string> asked;    // requests written so far
     int goneSteps = 0;
     std::int32_t commLost = 0;
     for (double t = 0; t < timeline.length && !shutdownAt; t += kStep) {
+      if (t == timeline.replacedAt) {
+        unitNow = &timeline.replacement;
+        ReplaceUnit(VariantOf(timeline, timeline.replacement), timeline.seed + 1);
+        ASSERT_NO_FATAL_FAILURE(HoldUtility(timeline.replacement));
+      }
+      const Unit& unit = *unitNow;
       for (const LineFault& f : timeline.faults) {
         if (f.from == t) {
           const bool started = f.kind == 'L'   ? (simulator->FailUtility(), true)
@@ -856,7 +1043,13 @@ std::vector<std::uint32_t> EndToEndSeeds() {
   // then L refused once during the test.
   // 1687, 1804: a failure that runs into the timeline's end, its shutdown falling due just after
   // the line's return (in 1687 the unit has left smart mode just before).
-  for (const std::uint32_t seed : {2031u, 484u, 2312u, 2428u, 2545u, 1034u, 1799u, 1687u, 1804u}) seeds.push_back(seed);
+  // 5300, 15445, 8268, 14229, 15725: answers of a stay lost, split or impossible at a test's first
+  // readings (the cause given up, a nominal taken from the line), then a real fault; 11300: a unit
+  // leaving smart mode during a test.
+  for (const std::uint32_t seed : {2031u, 484u, 2312u, 2428u, 2545u, 1034u, 1799u, 1687u, 1804u, 5300u, 15445u, 8268u,
+                                   14229u, 15725u, 11300u}) {
+    seeds.push_back(seed);
+  }
   return seeds;
 }
 

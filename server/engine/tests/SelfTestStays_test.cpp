@@ -111,15 +111,14 @@ TEST_P(OneDroppedAnswer, LeavesTheRequestKnownForEveryLaterTest) {
 INSTANTIATE_TEST_SUITE_P(Request, OneDroppedAnswer, testing::Values("G", "L"));
 
 // A unit that keeps naming its test while its line leaves the window (above the high transfer
-// point, a frequency outside its window, below the low transfer point): a power failure at once,
-// and the operating-system shutdown OSDelay after it. Also on a unit whose every answer comes one
-// request late and that never answers the high transfer point (the frequency's answer then comes
-// only with the request after it, and is still the frequency's), and on a unit whose test began
-// before its line was ever read on the utility (its readings during the test tell its nominal
-// frequency: 62 Hz is outside a 50 Hz unit's window, 49 Hz outside a 60 Hz unit's).
+// point, a frequency outside every nominal line's window, below the low transfer point): a power
+// failure once SelfTestLength has passed since the test began, and the operating-system shutdown
+// OSDelay after it. Also on a unit whose every answer comes one request late and that never
+// answers l or u (the frequency is still asked at every reading: 65 Hz and 56 Hz are acted on),
+// and on a unit whose test began before the server started.
 struct StuckCauseCase {
   const char* name;
-  char fault;    // 'H' a high line, 'f' a frequency fault, 'B' a brownout
+  char fault;    // 'H' a high line, 'f' / 'F' a frequency too low / too high, 'B' a brownout
   double value;  // volts or hertz
   bool oneLate;
   const char* silentTo;
@@ -133,7 +132,7 @@ class StuckCause : public PowerRun, public testing::WithParamInterface<StuckCaus
 
 TEST_P(StuckCause, AUnitNamingItsTestWithTheLineUnfitIsAPowerFailure) {
   const StuckCauseCase& c = GetParam();
-  UpsVariant variant = TransferringUnit(c.testAtStart ? 120 : 20);
+  UpsVariant variant = TransferringUnit(120);
   variant.testCauseKept = true;
   variant.causeStuck = true;
   variant.answersOneLate = c.oneLate;
@@ -141,18 +140,19 @@ TEST_P(StuckCause, AUnitNamingItsTestWithTheLineUnfitIsAPowerFailure) {
   variant.nominalHertz = c.hertz;
   ASSERT_NO_FATAL_FAILURE(Start(variant));
   if (!c.testAtStart) Run(5);
+  const double testAt = Now();
   ASSERT_TRUE(simulator->StartOwnSelfTest());
   Run(10);
   ASSERT_EQ(State("On Battery"), 0) << "held for the test";
   const double faultAt = Now();
-  const bool started = c.fault == 'H'   ? simulator->HighLine(c.value)
-                       : c.fault == 'f' ? simulator->FrequencyFault(c.value)
-                                        : simulator->Brownout(c.value);
+  const bool started = c.fault == 'H'                     ? simulator->HighLine(c.value)
+                       : (c.fault == 'f' || c.fault == 'F') ? simulator->FrequencyFault(c.value)
+                                                            : simulator->Brownout(c.value);
   ASSERT_TRUE(started) << c.fault << " " << c.value;
-  Run(20);
+  Run(kSelfTestLength + kOsDelay);
   ASSERT_EQ(simulator->TransferCause(), 'S') << "the unit still names its test";
   ASSERT_FALSE(simulator->Readings().utilityPresent);
-  ExpectShutdownAfter(faultAt);
+  ExpectShutdownWithinTheTestsBound(testAt, faultAt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -162,8 +162,10 @@ INSTANTIATE_TEST_SUITE_P(
                     StuckCauseCase{"brownout", 'B', 170, false, "", 50, false},
                     StuckCauseCase{"late_unit_without_u_at_43_Hz", 'f', 43, true, "u", 50, false},
                     StuckCauseCase{"late_unit_without_u_brownout", 'B', 170, true, "u", 50, false},
-                    StuckCauseCase{"test_from_start_50_Hz_unit_at_62_Hz", 'f', 62, false, "", 50, true},
-                    StuckCauseCase{"test_from_start_60_Hz_unit_at_49_Hz", 'f', 49, false, "", 60, true}),
+                    StuckCauseCase{"late_unit_without_l_and_u_at_65_Hz", 'F', 65, true, "lu", 60, false},
+                    StuckCauseCase{"late_unit_without_l_and_u_at_56_Hz", 'f', 56, true, "lu", 60, false},
+                    StuckCauseCase{"test_from_start_50_Hz_unit_at_56_Hz", 'F', 56, false, "", 50, true},
+                    StuckCauseCase{"test_from_start_60_Hz_unit_at_54_Hz", 'f', 54, false, "", 60, true}),
     [](const testing::TestParamInfo<StuckCauseCase>& info) { return std::string(info.param.name); });
 
 // A unit whose every answer comes one request late runs a 20-second test with the line present,
@@ -220,8 +222,8 @@ INSTANTIATE_TEST_SUITE_P(Start, OneLateUnit, testing::Bool(), [](const testing::
 // Once a unit is known to answer one request late, its readings wait out no read time-out (a
 // second each on a real line): the answer owed comes with the next request at once, and nothing
 // else is on its way. Not on the utility, not in a test's stay (six requests each step), not when
-// its line leaves the window during the test while it keeps naming it: the high line is read at
-// the next status reading, and the shutdown follows OSDelay after the fault.
+// its line leaves the window during the test while it keeps naming it: the high line is acted on
+// once SelfTestLength has passed since the test began, and the shutdown follows OSDelay after.
 TEST_F(SelfTestStay, AUnitOneRequestLateIsReadWithoutWaitingOutATimeOut) {
   UpsVariant variant = TransferringUnit(120);
   variant.answersOneLate = true;
@@ -232,6 +234,7 @@ TEST_F(SelfTestStay, AUnitOneRequestLateIsReadWithoutWaitingOutATimeOut) {
   int before = line->waits;
   Run(10);
   EXPECT_EQ(line->waits - before, 0) << "read time-outs waited out on the utility";
+  const double testAt = Now();
   ASSERT_TRUE(simulator->StartOwnSelfTest());
   Run(2);
   ASSERT_TRUE(simulator->Readings().testOnBattery);
@@ -242,12 +245,12 @@ TEST_F(SelfTestStay, AUnitOneRequestLateIsReadWithoutWaitingOutATimeOut) {
   const double faultAt = Now();
   ASSERT_TRUE(simulator->HighLine(269));
   before = line->waits;
-  Run(1.5);
-  EXPECT_EQ(State("On Battery"), 1) << "the high line was not read at the next status reading";
-  Run(13);
+  Run(testAt + kSelfTestLength + 1.5 - Now());
+  EXPECT_EQ(State("On Battery"), 1) << "the high line was not acted on past SelfTestLength";
+  Run(kOsDelay + 1);
   EXPECT_EQ(line->waits - before, 0) << "read time-outs waited out with the line unfit";
   ASSERT_EQ(simulator->TransferCause(), 'S') << "the unit still names its test";
-  ExpectShutdownAfter(faultAt);
+  ExpectShutdownWithinTheTestsBound(testAt, faultAt);
 }
 
 // On Battery set while the line dipped during a long test (or a failure the unit's own test

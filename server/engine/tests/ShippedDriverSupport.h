@@ -132,15 +132,20 @@ class ConditionEventFeed : public CEventFeed {
 // is flushed first).
 class SimulatorLine : public CUpsLine {
  public:
-  explicit SimulatorLine(UpsSimulator& simulator) : m_simulator(simulator) {}
+  explicit SimulatorLine(UpsSimulator& simulator) : m_simulator(&simulator) {}
+  // Another unit on the port: what the first one sent and was not read is gone with it.
+  void Plug(UpsSimulator& simulator) {
+    m_simulator = &simulator;
+    m_pending.clear();
+  }
 
   std::int32_t Write(const char* text, std::int32_t length, std::int32_t) override {
     written.emplace_back(text, static_cast<std::size_t>(length));
-    m_simulator.Receive(std::string_view(text, static_cast<std::size_t>(length)));
+    m_simulator->Receive(std::string_view(text, static_cast<std::size_t>(length)));
     return length;
   }
   std::int32_t Read(char* buffer, std::int32_t size, std::int32_t) override {
-    m_pending += m_simulator.TakeOutput();
+    m_pending += m_simulator->TakeOutput();
     const std::size_t count = std::min(m_pending.size(), static_cast<std::size_t>(size));
     std::memcpy(buffer, m_pending.data(), count);
     buffer[count] = '\0';
@@ -149,7 +154,7 @@ class SimulatorLine : public CUpsLine {
   }
   // What the UPS sent and was not read is dropped, as a serial port's flush does.
   void FlushInput() override {
-    m_simulator.TakeOutput();
+    m_simulator->TakeOutput();
     m_pending.clear();
   }
   std::int32_t QueryModemInputs(std::int32_t&, std::int32_t&) override { return 0; }
@@ -157,7 +162,7 @@ class SimulatorLine : public CUpsLine {
   std::vector<std::string> written;
 
  private:
-  UpsSimulator& m_simulator;
+  UpsSimulator* m_simulator;
   std::string m_pending;
 };
 

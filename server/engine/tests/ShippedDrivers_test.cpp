@@ -895,27 +895,30 @@ TEST_F(SimulatedUps, SmartSelfTestTransferIsNoPowerFailure) {
   EXPECT_GT(StepsUntilOnBattery(3), 0);
 }
 
-// What the unit answers decides: the self-test's cause with the line present holds the set, and
-// anything else lets it through at once, also a model that cannot tell a cause; a model that
-// cannot read its line has its test held (for the longest test: a missing answer is no evidence).
-TEST_F(SimulatedUps, OnBatteryDuringASelfTestIsHeldOnlyForTheSelfTestsCauseWithTheLinePresent) {
+// What the unit answers decides, within SelfTestLength (30 s) of the stay's start: the self-test's
+// cause holds the set, and so does a cause or a line that cannot be read (a missing answer is no
+// evidence), until SelfTestLength has passed; the line gone or another cause named lets it through
+// at once. The hold is written to the event log once it rests on the test named.
+TEST_F(SimulatedUps, OnBatteryDuringASelfTestIsHeldForSelfTestLengthUnlessTheUnitShowsAFailure) {
   struct Case {
     const char* name;
     const char* notAvailable;  // requests the model answers "NA"
     bool utilityFails;         // the utility fails while the test runs
     bool causeKept;            // the unit still names the self-test as the cause then
-    bool held;
+    bool heldPastSelfTestLength;
+    bool told;                 // the hold's event-log line
   } cases[] = {
-      {"self-test cause, line present", "", false, false, true},
-      {"no cause request", "G", false, false, false},
-      {"no line reading (held for the longest test)", "L", false, false, true},
-      {"utility fails, cause moves on", "", true, false, false},
-      {"utility fails, cause kept", "", true, true, false},
+      {"self-test cause, line present", "", false, false, true, true},
+      {"no cause request", "G", false, false, false, false},
+      {"no line reading", "L", false, false, false, true},
+      {"utility fails, cause moves on", "", true, false, false, true},
+      {"utility fails, cause kept", "", true, true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     UpsVariant variant;
     variant.selfTestTransfer = true;
+    variant.selfTestSeconds = 60;
     variant.testCauseKept = c.causeKept;
     variant.notAvailable = c.notAvailable;
     StartInOwnSelfTest(variant);
@@ -925,18 +928,20 @@ TEST_F(SimulatedUps, OnBatteryDuringASelfTestIsHeldOnlyForTheSelfTestsCauseWithT
       simulator->FailUtility();
       EXPECT_GT(StepsUntilOnBattery(3), 0) << "set at the first status reading after the failure";
     } else {
-      const int steps = StepsUntilOnBattery(6);
-      EXPECT_EQ(steps < 0, c.held) << "set after " << steps << " steps";
+      PollFor(29);
+      EXPECT_EQ(EventState("On Battery"), 0) << "within SelfTestLength";
+      PollFor(2);
+      EXPECT_EQ(EventState("On Battery") == 0, c.heldPastSelfTestLength) << "past SelfTestLength";
     }
-    EXPECT_EQ(TimesLogged(kHeldForSelfTest) == 1, c.held || c.utilityFails);
+    EXPECT_EQ(TimesLogged(kHeldForSelfTest), c.told ? 1u : 0u);
   }
 }
 
-// A self-test far longer than the driver's longest one (30 seconds; a run-time calibration takes
-// minutes) is no power failure while the unit names it and its line reads present: the hold
-// stands however long, and a failure during the test is one at once. Only where the driver reads
-// no line does the longest test bound the hold: a transfer that outlasts it is a power failure.
-TEST_F(SimulatedUps, ASelfTestLongerThanTheLongestTestIsHeldWhileTheLineReadsPresent) {
+// A self-test far longer than SelfTestLength (30 seconds; a run-time calibration takes minutes) is
+// no power failure while the unit names it and its line reads inside the window: the hold stands up
+// to the driver's longest test (LongestTest), and a failure during the test is one at once. Where
+// the driver reads no line, SelfTestLength bounds the hold; and no stay outlasts the longest test.
+TEST_F(SimulatedUps, ASelfTestLongerThanSelfTestLengthIsHeldWhileTheLineReadsFit) {
   UpsVariant variant;
   variant.selfTestTransfer = true;
   variant.selfTestSeconds = 600;
@@ -956,7 +961,7 @@ TEST_F(SimulatedUps, ASelfTestLongerThanTheLongestTestIsHeldWhileTheLineReadsPre
   simulator->FailUtility();
   EXPECT_GT(StepsUntilOnBattery(3), 0) << "a failure five minutes into the test, at the first status reading";
 
-  // A driver that reads no line: nothing vouches for the stay past the longest test.
+  // A driver that reads no line: nothing vouches for the stay past SelfTestLength.
   StartInOwnSelfTest(variant);
   DriverTables.SelfTestTransfer.LineCommand.clear();
   PollFor(29);
@@ -964,11 +969,19 @@ TEST_F(SimulatedUps, ASelfTestLongerThanTheLongestTestIsHeldWhileTheLineReadsPre
   EXPECT_EQ(TimesLogged(kHeldForSelfTest), 1u);
   PollFor(1.5);
   EXPECT_EQ(EventState("On Battery"), 1) << "past 30 seconds";
+
+  // A longest test of 120 s: the line fit holds the stay until then, not past it.
+  StartInOwnSelfTest(variant);
+  DriverTables.SelfTestTransfer.LongestTest = 120;
+  PollFor(119);
+  EXPECT_EQ(EventState("On Battery"), 0);
+  PollFor(1.5);
+  EXPECT_EQ(EventState("On Battery"), 1) << "past the longest test";
 }
 
 // The server's Self Test on a unit whose test lasts longer than the control's pause (20 s against
 // 15 s): the result read at the end of the pause does not end the hold while the unit still names
-// its self-test with the line present, nor does the longest test; a failure still comes through.
+// its self-test with the line present, nor does SelfTestLength; a failure still comes through.
 TEST_F(SimulatedUps, ASelfTestLongerThanThePauseIsHeldPastItsResult) {
   UpsVariant variant;
   variant.selfTestTransfer = true;
@@ -999,27 +1012,30 @@ TEST_F(SimulatedUps, ASelfTestLongerThanThePauseIsHeldPastItsResult) {
 
 // A brownout during the unit's own test, on firmware that keeps naming the test as the cause: the
 // line still reads above the driver's 80 V, but below the unit's low transfer point it is no line
-// that carries the load, and the failure is one at once. A model without the transfer point is
-// judged by the window of its nominal line in its place: 170 V is no 230 V unit's line either.
+// that carries the load: a power failure once SelfTestLength has passed since the test began (the
+// line at or below 80 V at once). A model without the transfer point is judged by every nominal
+// line's window in its place: 170 V is no unit's line.
 TEST_F(SimulatedUps, ABrownoutDuringASelfTestIsAPowerFailureBelowTheLowTransferPoint) {
   struct Case {
     const char* name;
     const char* notAvailable;
     const char* silentTo;
     double volts;
-    bool held;
+    bool atOnce;
   } cases[] = {
       {"brownout below the transfer point", "", "", 170, false},
       {"deep brownout", "", "", 95, false},
       {"no transfer point (NA)", "l", "", 170, false},
       {"no transfer point (silent)", "", "l", 170, false},
-      {"line gone", "", "", 60, false},
+      {"line gone", "", "", 60, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     UpsVariant variant;
     variant.selfTestTransfer = true;
     variant.testCauseKept = true;
+    variant.selfTestSeconds = 60;
+    variant.testOutlastsLineFaults = true;
     variant.notAvailable = c.notAvailable;
     variant.silentTo = c.silentTo;
     StartInOwnSelfTest(variant);
@@ -1027,14 +1043,19 @@ TEST_F(SimulatedUps, ABrownoutDuringASelfTestIsAPowerFailureBelowTheLowTransferP
     ASSERT_EQ(EventState("On Battery"), 0) << "held for the test first";
     ASSERT_TRUE(simulator->Brownout(c.volts));
     const int steps = StepsUntilOnBattery(4);
-    EXPECT_EQ(steps < 0, c.held) << "set after " << steps << " steps";
+    EXPECT_EQ(steps > 0, c.atOnce) << "set after " << steps << " steps";
+    if (c.atOnce) continue;
+    PollFor(26);
+    EXPECT_EQ(EventState("On Battery"), 0) << "within SelfTestLength";
+    PollFor(3);
+    EXPECT_EQ(EventState("On Battery"), 1) << "past SelfTestLength";
   }
 }
 
-// A smart unit that leaves G without any answer (instead of "NA"): G is asked at two failures (one
-// silence may be an answer lost on the line), never again after; the Self Test the server runs is
-// still no power failure.
-TEST_F(SimulatedUps, SmartUnitSilentToTheCauseRequestIsNotAskedAgain) {
+// A smart unit that leaves G without any answer (instead of "NA"): G is still asked at every
+// reading of every stay (a silence says nothing of the next one); a failure is one at once (the
+// line gone), and the Self Test the server runs is no power failure.
+TEST_F(SimulatedUps, SmartUnitSilentToTheCauseRequestIsAskedAtEveryReading) {
   UpsVariant variant;
   variant.selfTestTransfer = true;
   variant.silentTo = "G";
@@ -1046,12 +1067,15 @@ TEST_F(SimulatedUps, SmartUnitSilentToTheCauseRequestIsNotAskedAgain) {
     simulator->RestoreUtility();
     PollFor(3);
   }
-  EXPECT_EQ(std::count(line->written.begin(), line->written.end(), "G"), 2);
+  const auto asked = [this] { return std::count(line->written.begin(), line->written.end(), "G"); };
+  EXPECT_GE(asked(), 3);
 
   events.changes.clear();
   eventLog.lines.clear();
+  const auto before = asked();
   Request("Self Test");
   PollFor(20);
+  EXPECT_GE(asked() - before, 8) << "G not asked at every status reading of the 10 s test";
   EXPECT_FALSE(events.Saw("On Battery", 1));
   EXPECT_EQ(TimesLogged(kHeldForSelfTest), 1u);
   EXPECT_EQ(Variable("Self-Test Result").NewValue, "Passed");

@@ -1,6 +1,6 @@
 // The smart driver's self-test stay as the decision tests give it: cause "S" to G, the line from
-// L inside LineMinimum and the unit's transfer points (l, u), and the frequency from F, true of a
-// line only at 20 to 90 Hz.
+// L with LineMinimum 80, the unit's transfer points (l, u), the frequency from F; SelfTestLength
+// 30 s, a longest test of 120 s; every common nominal line.
 #pragma once
 
 #include "server/engine/PowerDecision.h"
@@ -19,6 +19,9 @@ inline CSelfTestTransfer SmartStayWindow() {
   transfer.FrequencyMaximum = 65;
   transfer.FrequencyRangeFrom = 20;
   transfer.FrequencyRangeTo = 90;
-  transfer.LongestTest = 30;
+  transfer.SelfTestLength = 30;
+  transfer.LongestTest = 120;
+  transfer.NominalVoltages = {100, 110, 115, 120, 127, 200, 208, 220, 230, 240};
+  transfer.NominalFrequencies = {50, 60};
   return transfer;
 }

@@ -133,7 +133,7 @@ TEST_F(EventsTest, SelfTestTransferKeys) {
   ASSERT_EQ(Read("NameSet=A\nNameSet=On Battery\nTransferCauseCommand=G[CR]\nSelfTestCause=S\n"
                  "LineCommand=L\nLineMinimum=80.5\nLowTransferCommand=l[CR]\nHighTransferCommand=u[CR]\n"
                  "LineMaximum=270\nFrequencyCommand=F\nFrequencyMinimum=45.5\nFrequencyMaximum=64\n"
-                 "SelfTestLength=25\nNameSet=C\n"), 1);
+                 "SelfTestLength=25\nLongestTest=900\nNameSet=C\n"), 1);
   const CSelfTestTransfer& transfer = DriverTables.SelfTestTransfer;
   EXPECT_EQ(transfer.Event, 1);
   EXPECT_EQ(transfer.CauseCommand, "G\r");
@@ -151,7 +151,8 @@ TEST_F(EventsTest, SelfTestTransferKeys) {
   EXPECT_DOUBLE_EQ(transfer.FrequencyMinimum, 45.5);
   EXPECT_DOUBLE_EQ(transfer.FrequencyMaximum, 64.0);
   EXPECT_EQ(transfer.FrequencyMinimumText, "45.5");
-  EXPECT_EQ(transfer.LongestTest, 25);
+  EXPECT_EQ(transfer.SelfTestLength, 25);
+  EXPECT_EQ(transfer.LongestTest, 900);
 
   // None of them: no event is checked, also after a file that had them.
   ASSERT_EQ(Read("NameSet=A\nNameSet=B\n"), 1);
@@ -167,7 +168,7 @@ TEST_F(EventsTest, NominalLineKeys) {
   const CSelfTestTransfer defaults;
   {
     const CSelfTestTransfer& transfer = DriverTables.SelfTestTransfer;
-    EXPECT_EQ(transfer.NominalVoltages, (std::vector<double>{120, 230}));
+    EXPECT_EQ(transfer.NominalVoltages, (std::vector<double>{100, 110, 115, 120, 127, 200, 208, 220, 230, 240}));
     EXPECT_EQ(transfer.NominalFrequencies, (std::vector<double>{50, 60}));
     EXPECT_DOUBLE_EQ(transfer.LineToleranceBelow, 15);
     EXPECT_DOUBLE_EQ(transfer.LineToleranceAbove, 10);

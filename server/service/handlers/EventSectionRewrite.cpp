@@ -58,6 +58,7 @@ void AppendEntryBody(const CUpsEvent& e, int index, std::vector<std::string>& li
   if (DriverTables.UpsCommEvent == index) lines.push_back("UPSCommEvent=1");
   if (DriverTables.SelfTestEvent == index) lines.push_back("SelfTestEvent=1");
   if (DriverTables.ShutdownActiveEvent == index) lines.push_back("ShutdownActiveEvent=1");
+  if (DriverTables.BatteryLowEvent == index) lines.push_back("BatteryLowEvent=1");
   if (const CSelfTestTransfer& transfer = DriverTables.SelfTestTransfer; transfer.Event == index) {
     if (!transfer.CauseCommandText.empty()) lines.push_back("TransferCauseCommand=" + transfer.CauseCommandText);
     if (!transfer.SelfTestCause.empty()) lines.push_back("SelfTestCause=" + transfer.SelfTestCause);
@@ -69,7 +70,8 @@ void AppendEntryBody(const CUpsEvent& e, int index, std::vector<std::string>& li
     if (!transfer.FrequencyCommandText.empty()) lines.push_back("FrequencyCommand=" + transfer.FrequencyCommandText);
     if (!transfer.FrequencyMinimumText.empty()) lines.push_back("FrequencyMinimum=" + transfer.FrequencyMinimumText);
     if (!transfer.FrequencyMaximumText.empty()) lines.push_back("FrequencyMaximum=" + transfer.FrequencyMaximumText);
-    if (transfer.LongestTest != 0) lines.push_back("SelfTestLength=" + to_string(transfer.LongestTest));
+    if (transfer.SelfTestLength != 0) lines.push_back("SelfTestLength=" + to_string(transfer.SelfTestLength));
+    if (transfer.LongestTest != 0) lines.push_back("LongestTest=" + to_string(transfer.LongestTest));
     const std::pair<const char*, const std::string*> nominalLine[] = {
         {"NominalVoltages=", &transfer.NominalVoltagesText},  {"NominalFrequencies=", &transfer.NominalFrequenciesText},
         {"LineTolerance=", &transfer.LineToleranceText},      {"FrequencyTolerance=", &transfer.FrequencyToleranceText},

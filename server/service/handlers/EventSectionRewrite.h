@@ -9,11 +9,11 @@
 // not empty), ActionMask, BroadcastDelay, BroadcastInt, CommandDelay, CommandFileSet and
 // CommandFileClear (when not empty), PageDelay, PageRecipient (when not empty), OSDelay,
 // UPSDelay, RSCDelay, "UPSCommEvent=1" / "SelfTestEvent=1" /
-// "ShutdownActiveEvent=1" for the flagged events, the power-failure event's keys of a
+// "ShutdownActiveEvent=1" / "BatteryLowEvent=1" for the flagged events, the power-failure event's keys of a
 // self-test's transfer (TransferCauseCommand, SelfTestCause, LineCommand, LineMinimum,
 // LowTransferCommand, HighTransferCommand, LineMaximum, FrequencyCommand, FrequencyMinimum,
-// FrequencyMaximum, SelfTestLength, then the nominal line's NominalVoltages, NominalFrequencies,
-// LineTolerance, FrequencyTolerance, LowTransferRange, HighTransferRange, FrequencyRange, those it
+// FrequencyMaximum, SelfTestLength, LongestTest, then the nominal lines' NominalVoltages,
+// NominalFrequencies, LineTolerance, FrequencyTolerance, LowTransferRange, HighTransferRange, FrequencyRange, those it
 // had), and one empty line. Read back at the next start, the entry gives the same event.
 // When the section holds fewer entries, the event is added as a new entry at the end of the
 // section, before the next section's header.

@@ -127,6 +127,7 @@ inline constexpr char kHandlerDriverConfiguration[] =
     "LineMinimum=80.5\r\n"
     "LowTransferCommand=l[CR]\r\n"
     "SelfTestLength=25\r\n"
+    "LongestTest=900\r\n"
     "NominalVoltages=120,230\r\n"
     "FrequencyTolerance=2.5\r\n"
     "HighTransferRange=104,120\r\n"
@@ -137,6 +138,7 @@ inline constexpr char kHandlerDriverConfiguration[] =
     "ActionMask=1001\r\n"
     "Category=2\r\n"
     "Type=2\r\n"
+    "BatteryLowEvent=1\r\n"
     "NameSet=Overheated\r\n"
     "NameClear=Temperature Normal\r\n"
     "Command=M[CR]\r\n"
@@ -317,6 +319,7 @@ inline void ExpectSameEvents(const CDriverTableBlock& a, const CDriverTableBlock
   EXPECT_EQ(a.UpsCommEvent, b.UpsCommEvent);
   EXPECT_EQ(a.SelfTestEvent, b.SelfTestEvent);
   EXPECT_EQ(a.ShutdownActiveEvent, b.ShutdownActiveEvent);
+  EXPECT_EQ(a.BatteryLowEvent, b.BatteryLowEvent);
   EXPECT_EQ(a.SelfTestTransfer.Event, b.SelfTestTransfer.Event);
   EXPECT_EQ(a.SelfTestTransfer.CauseCommand, b.SelfTestTransfer.CauseCommand);
   EXPECT_EQ(a.SelfTestTransfer.CauseCommandText, b.SelfTestTransfer.CauseCommandText);
@@ -325,6 +328,7 @@ inline void ExpectSameEvents(const CDriverTableBlock& a, const CDriverTableBlock
   EXPECT_EQ(a.SelfTestTransfer.LineMinimum, b.SelfTestTransfer.LineMinimum);
   EXPECT_EQ(a.SelfTestTransfer.LowTransferCommand, b.SelfTestTransfer.LowTransferCommand);
   EXPECT_EQ(a.SelfTestTransfer.LowTransferCommandText, b.SelfTestTransfer.LowTransferCommandText);
+  EXPECT_EQ(a.SelfTestTransfer.SelfTestLength, b.SelfTestTransfer.SelfTestLength);
   EXPECT_EQ(a.SelfTestTransfer.LongestTest, b.SelfTestTransfer.LongestTest);
   EXPECT_EQ(a.SelfTestTransfer.NominalVoltages, b.SelfTestTransfer.NominalVoltages);
   EXPECT_EQ(a.SelfTestTransfer.NominalVoltagesText, b.SelfTestTransfer.NominalVoltagesText);

@@ -143,6 +143,7 @@ TEST_F(EventRequestsTest, ActionRecordIsStoredAndTheEntryReadsBackTheSame) {
                                        "OSDelay=120\r\n"
                                        "UPSDelay=0\r\n"
                                        "RSCDelay=0\r\n"
+                                       "BatteryLowEvent=1\r\n"
                                        "\r\n"));
   // A delay of 0 before the shutdown-client notice survives the next start.
   ExpectSameEvents(DriverTables, TablesSnapshot::Read(configuration.path));

@@ -40,6 +40,9 @@ TEST(LineWindowUnits, TheWindowFollowsTheNominalLine) {
       {230, 50, "196\r\n", "253\r\n", "#230.0 004 24.00 50.0\r"},
       {120, 60, "102\r\n", "132\r\n", "#120.0 004 24.00 60.0\r"},
       {120, 50, "102\r\n", "132\r\n", "#120.0 004 24.00 50.0\r"},
+      {100, 50, "085\r\n", "110\r\n", "#100.0 004 24.00 50.0\r"},
+      {127, 60, "108\r\n", "140\r\n", "#127.0 004 24.00 60.0\r"},
+      {208, 60, "177\r\n", "229\r\n", "#208.0 004 24.00 60.0\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.volts) + " V " + std::to_string(c.hertz) + " Hz");
@@ -136,7 +139,7 @@ TEST(LineWindowUnits, OptionsOfTheLine) {
   EXPECT_TRUE(plain.variant.fixedAnswers.empty());
 
   const std::vector<std::string> bad[] = {
-      {"--nominal-voltage", "110"}, {"--nominal-frequency=55"}, {"--nominal-voltage"},
+      {"--nominal-voltage", "105"}, {"--nominal-frequency=55"}, {"--nominal-voltage"},
       {"--answer="},  {"--answer", "l=12345678901234567"}, {"--answer"}, {"--answer", "u"}, {"--answer", "=000"},
       {"--answer", "u="}, {"--nominal-voltage=120V"}, {"--nominal-frequency"}};
   for (const std::vector<std::string>& args : bad) {
@@ -145,6 +148,40 @@ TEST(LineWindowUnits, OptionsOfTheLine) {
     EXPECT_FALSE(ParseUpsSimOptions(args, rejected, error)) << args[0];
     EXPECT_FALSE(error.empty()) << args[0];
   }
+}
+
+// A line held off the nominal voltage inside the unit's transfer points, and firmware whose L and F
+// read the output: on battery they show the inverter, never the line's fault.
+TEST(LineWindowUnits, ALineHeldOffNominalAndReadingsOfTheOutput) {
+  UpsSimulator held(UpsProtocol::Smart, kSeed, Line(127, 60));
+  ASSERT_EQ(Ask(held, "Y"), "SM\r\n");
+  EXPECT_FALSE(held.SetLineVoltage(140)) << "at the high transfer point";
+  EXPECT_FALSE(held.SetLineVoltage(108)) << "at the low transfer point";
+  ASSERT_TRUE(held.SetLineVoltage(134));
+  held.Advance(120);
+  EXPECT_EQ(Ask(held, "L"), "134.0\r\n");
+  EXPECT_EQ(Ask(held, "Q"), "08\r\n") << "the unit stays on the line";
+
+  UpsVariant variant = Line(230, 50);
+  variant.lineReadsOutput = true;
+  UpsSimulator output(UpsProtocol::Smart, kSeed, variant);
+  ASSERT_EQ(Ask(output, "Y"), "SM\r\n");
+  output.FailUtility();
+  output.Advance(2);
+  output.TakeOutput();  // the unasked "!"
+  EXPECT_NEAR(Number(Ask(output, "L")), 230, 1.0);
+  EXPECT_EQ(Ask(output, "F"), "50.00\r\n");
+  output.RestoreUtility();
+  output.Advance(20);
+  ASSERT_TRUE(output.Readings().utilityPresent);
+  output.TakeOutput();  // the unasked "$"
+  EXPECT_NEAR(Number(Ask(output, "F")), 50, 0.5);
+
+  UpsSimOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseUpsSimOptions({"--nominal-voltage=208", "--line-reads-output"}, options, error)) << error;
+  EXPECT_EQ(options.variant.nominalVolts, 208);
+  EXPECT_TRUE(options.variant.lineReadsOutput);
 }
 
 }  // namespace

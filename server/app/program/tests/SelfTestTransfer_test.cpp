@@ -2,9 +2,10 @@
 // and the simulated UPS (upssim --self-test-transfer): the self-test a client runs and the one the
 // unit starts itself reach no client as a power failure, while a utility failure during the test
 // does, at once; with firmware that keeps naming the self-test as the cause through the failure
-// (--test-cause-kept) too, also when the failure is a brownout the line still reads through;
-// and a test that lasts longer than the client's pause (--self-test-seconds 20) is held past its
-// result; and one longer than the driver's longest test, as long as the line is there.
+// (--test-cause-kept) too; a brownout the line still reads through while the unit names its test
+// does once the driver's SelfTestLength has passed since the test began; a test that lasts longer
+// than the client's pause (--self-test-seconds 20) is held past its result; and one longer than
+// SelfTestLength, as long as the line reads fit.
 #include "EndToEndSupport.h"
 #include "ServerProcess.h"
 #include "ServerRun.h"
@@ -58,6 +59,9 @@ struct Firmware {
   // test still ran), and the simulator's command that fails the utility.
   const char* result = "0";
   const char* failure = "utility-fail";
+  // Seconds within which the failure reaches the clients: a few status readings for the line
+  // gone, SelfTestLength (30) and a few for a brownout while the unit names its test.
+  int within = 5;
 };
 
 void PrintTo(const Firmware& firmware, std::ostream* out) { *out << firmware.name; }
@@ -130,8 +134,9 @@ TEST_P(SelfTestTransferRun, TheSelfTestIsNoPowerFailureAndAFailureDuringItIsOne)
   EXPECT_TRUE(m_monitor->Received("402,0,").empty()) << m_monitor->Transcript();
   const auto failed = std::chrono::steady_clock::now();
   Command(GetParam().failure);
-  EXPECT_EQ(m_monitor->WaitFor("402,0,", std::chrono::seconds(10)), "402,0,1");
-  EXPECT_LT(std::chrono::steady_clock::now() - failed, std::chrono::seconds(5)) << "within a few status readings";
+  EXPECT_EQ(m_monitor->WaitFor("402,0,", std::chrono::seconds(GetParam().within + 30)), "402,0,1");
+  EXPECT_LT(std::chrono::steady_clock::now() - failed, std::chrono::seconds(GetParam().within))
+      << "within the bound of the unit's test";
   m_monitor->Mark();
   Command("utility-return");
   EXPECT_EQ(m_monitor->WaitFor("402,0,"), "402,0,0");
@@ -143,11 +148,12 @@ TEST_P(SelfTestTransferRun, TheSelfTestIsNoPowerFailureAndAFailureDuringItIsOne)
   EXPECT_EQ(m_install.RecorderLog("gwsd.log"), "");
 }
 
-// A test far longer than the driver's longest self-test (a run-time calibration takes minutes),
+// A test far longer than the driver's SelfTestLength (a run-time calibration takes minutes),
 // scaled down: the driver copy's On Battery shuts the machine down 10 seconds after it sets and
-// its longest test is 2 seconds, the unit tests for 25. While the unit names its test and the
-// line reads present, the hold stands for the whole test: no On Battery, no countdown, no
-// shutdown. A failure during such a test still comes through at once, and with it the countdown.
+// its SelfTestLength is 2 seconds, the unit tests for 25. While the unit names its test and the
+// line reads fit, the hold stands for the whole test (the longest test is 1800 s): no On Battery,
+// no countdown, no shutdown. A failure during such a test still comes through at once, and with it
+// the countdown.
 std::string WithShutdownAndShortestTest(std::string driver) {
   const auto event = driver.find("NameSet=On Battery\n");
   const auto mask = driver.find("ActionMask=10000000\n", event);
@@ -160,7 +166,7 @@ std::string WithShutdownAndShortestTest(std::string driver) {
   return driver.replace(mask, std::string("ActionMask=10000000\n").size(), "ActionMask=10010000\nOSDelay=10\n");
 }
 
-TEST(LongSelfTestRun, ATestLongerThanTheLongestIsHeldWhileTheLineIsThere) {
+TEST(LongSelfTestRun, ATestLongerThanSelfTestLengthIsHeldWhileTheLineIsThere) {
   gw::test::ServerRun run("smartsig", "smart", {"--self-test-transfer", "--self-test-seconds", "25"},
                           WithShutdownAndShortestTest);
   ASSERT_GT(run.port, 0) << run.Output();
@@ -204,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Firmware, SelfTestTransferRun,
                          ::testing::Values(Firmware{"cause_moves_to_the_line", {}},
                                            Firmware{"cause_kept_through_the_failure", {"--test-cause-kept"}},
                                            Firmware{"cause_kept_through_a_brownout", {"--test-cause-kept"}, "0",
-                                                    "brownout 170"},
+                                                    "brownout 170", 40},
                                            Firmware{"test_longer_than_the_pause", {"--self-test-seconds", "20"}, "3"}),
                          [](const ::testing::TestParamInfo<Firmware>& info) { return std::string(info.param.name); });
 
