@@ -358,10 +358,9 @@ TEST_F(GraphDialog, TheScaleSettingsShowTheRetrievedDayAndCheckBeforeChanging) {
     CScaleSettingsDlg scale(chart, mode, G());
     QWidget* s = scale.Handle();
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ((std::vector<std::string>{Text(s, 379), Text(s, 386), Text(s, 381)}),
-              (std::vector<std::string>{"March", "15", "1998"}));
-    EXPECT_EQ((std::vector<std::string>{Text(s, 380), Text(s, 390), Text(s, 383)}),
-              (std::vector<std::string>{"March", "15", "1998"}));
+    // Each end's date is one text in the language's order.
+    EXPECT_EQ(Text(s, 379), "March 15, 1998");
+    EXPECT_EQ(Text(s, 380), "March 15, 1998");
     EXPECT_EQ((std::vector<std::string>{Text(s, 397), Text(s, 400), Text(s, 403)}), c.begin) << c.twentyFour;
     EXPECT_EQ((std::vector<std::string>{Text(s, 398), Text(s, 401), Text(s, 405)}), c.end) << c.twentyFour;
     EXPECT_EQ(gw::QueryCheck(Control(s, 346)), 1);

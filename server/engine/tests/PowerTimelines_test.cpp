@@ -865,7 +865,11 @@ class PowerTimelineRun : public PowerRun {
     std::vector<Truth> truth;
     std::set<std::string> waiting;  // requests whose single answer fault has not met them yet
     std::set<std::string> asked;    // requests written so far
+    // Requests whose next answer is lost, late or split: the unit keeps such a fault through its
+    // silence, and the step that meets it may fail like one of the adapter's absence.
+    std::set<std::string> unanswered;
     int goneSteps = 0;
+    int failedSteps = 0;  // steps in a row at which the unit was gone or may have failed to answer
     std::int32_t commLost = 0;
     for (double t = 0; t < timeline.length && !shutdownAt; t += kStep) {
       if (t == timeline.replacedAt) {
@@ -898,6 +902,9 @@ class PowerTimelineRun : public PowerRun {
         // pile up on the first asks of a stay's requests (two silences there are a unit that lacks
         // the request).
         if (a.at != t || !asked.contains(a.request) || !waiting.insert(a.request).second) continue;
+        if (a.how == AnswerClass::Missing || a.how == AnswerClass::Late || a.how == AnswerClass::Split) {
+          unanswered.insert(a.request);
+        }
         switch (a.how) {
           case AnswerClass::Missing: simulator->FaultNextAnswer(a.request, ::AnswerFault::Silent); break;
           case AnswerClass::Na: simulator->FaultNextAnswer(a.request, ::AnswerFault::Na); break;
@@ -920,10 +927,13 @@ class PowerTimelineRun : public PowerRun {
 
       const std::size_t sentBefore = line->written.size();
       Step();
+      bool answerMayHaveFailed = false;
       for (std::size_t i = sentBefore; i < line->written.size(); ++i) {
         waiting.erase(line->written[i]);
         asked.insert(line->written[i]);
+        if (!gone && unanswered.erase(line->written[i]) > 0) answerMayHaveFailed = true;
       }
+      failedSteps = gone || answerMayHaveFailed ? failedSteps + 1 : 0;
       const std::string first = line->written.size() > sentBefore ? line->written[sentBefore] : "";
       std::ostringstream text;
       text << t << " s: asked";
@@ -934,11 +944,12 @@ class PowerTimelineRun : public PowerRun {
       trace.push_back(text.str());
 
       CheckNoFailureInTest(truth, t, kPollBound, State("On Battery") == 1, findings);
-      // Communications Lost only after its run of failures: the adapter gone for a while; back
-      // only by a status reading that fits.
+      // Communications Lost only after its run of failures: the adapter gone for a while (an answer
+      // lost at its return may end the run); back only by a status reading that fits.
       const std::int32_t lost = State("Communications Lost");
-      if (lost == 1 && commLost != 1 && goneSteps < 6) {
-        findings.Add(t, "Communications Lost with the unit gone for only " + std::to_string(goneSteps) + " steps");
+      if (lost == 1 && commLost != 1 && failedSteps < 6) {
+        findings.Add(t, "Communications Lost after only " + std::to_string(failedSteps) +
+                            " steps in a row with the unit gone or an answer lost");
       }
       if (lost != 1 && commLost == 1 && (first != "Q" || gone)) {
         findings.Add(t, "Communications Restored by the answer to " + first);
@@ -1045,9 +1056,10 @@ std::vector<std::uint32_t> EndToEndSeeds() {
   // the line's return (in 1687 the unit has left smart mode just before).
   // 5300, 15445, 8268, 14229, 15725: answers of a stay lost, split or impossible at a test's first
   // readings (the cause given up, a nominal taken from the line), then a real fault; 11300: a unit
-  // leaving smart mode during a test.
+  // leaving smart mode during a test. 17124: a brownout set while the unit's transfer points are
+  // forgotten. 5931: an answer lost at the adapter's return, the eleventh failure in a row.
   for (const std::uint32_t seed : {2031u, 484u, 2312u, 2428u, 2545u, 1034u, 1799u, 1687u, 1804u, 5300u, 15445u, 8268u,
-                                   14229u, 15725u, 11300u}) {
+                                   14229u, 15725u, 11300u, 17124u, 5931u}) {
     seeds.push_back(seed);
   }
   return seeds;
