@@ -21,6 +21,29 @@ namespace {
 
 using gw::test::RecordingLog;
 
+// Runs one operating-system shutdown to its end and gives what it ended in, in order: "up" for
+// the machine staying up, "down" for it going down; `serverStops` has the server's stop begun first.
+std::vector<std::string> RunShutdownOutcomes(RecordingLog& log, bool serverStops) {
+  std::mutex mutex;
+  std::vector<std::string> outcomes;
+  COsShutdownSteps steps{nullptr, [](const char*) { return 0UL; }, nullptr, nullptr};
+  steps.machineStaysUp = [&](const std::string&) {
+    std::lock_guard lock(mutex);
+    outcomes.push_back("up");
+  };
+  steps.machineGoingDown = [&] {
+    std::lock_guard lock(mutex);
+    outcomes.push_back("down");
+  };
+  {
+    COsShutdown shutdown(std::move(steps), &log);
+    if (serverStops) shutdown.ServerStops();
+    shutdown.Start();
+    shutdown.WaitFinished();
+  }
+  return outcomes;
+}
+
 // The steps in their order: RTS (the UPS's off signal) first, then the notice, the profile mark
 // and the state file's, and the shutdown program, which finds both marks already written.
 TEST(OsShutdown, StepsRunInOrderOnceOnTheirOwnThread) {
@@ -125,22 +148,7 @@ TEST(OsShutdown, AShutdownProgramThatEndsInFailureIsReplacedByTheShutdownCommand
     gw::test::ClearRecordedActions();
     gw::test::SetShutdownResult(c.command);
     RecordingLog log;
-    std::mutex mutex;
-    std::vector<std::string> outcomes;
-    {
-      COsShutdownSteps steps{nullptr, [](const char*) { return 0UL; }, nullptr, nullptr};
-      steps.machineStaysUp = [&](const std::string&) {
-        std::lock_guard lock(mutex);
-        outcomes.push_back("up");
-      };
-      steps.machineGoingDown = [&] {
-        std::lock_guard lock(mutex);
-        outcomes.push_back("down");
-      };
-      COsShutdown shutdown(std::move(steps), &log);
-      shutdown.Start();
-      shutdown.WaitFinished();
-    }
+    const std::vector<std::string> outcomes = RunShutdownOutcomes(log, false);
     EXPECT_EQ(gw::test::RecordedActions().shutdowns, c.shutdowns);
     EXPECT_EQ(outcomes, std::vector<std::string>{c.outcome});
     if (c.logged) {
@@ -180,23 +188,7 @@ TEST(OsShutdown, AnUnansweredShutdownIsTakenOnlyWhenTheServerStopsMeanwhile) {
     gw::test::ClearRecordedActions();
     gw::test::SetShutdownResult(ETIMEDOUT);
     RecordingLog log;
-    std::mutex mutex;
-    std::vector<std::string> outcomes;
-    {
-      COsShutdownSteps steps{nullptr, [](const char*) { return 0UL; }, nullptr, nullptr};
-      steps.machineStaysUp = [&](const std::string&) {
-        std::lock_guard lock(mutex);
-        outcomes.push_back("up");
-      };
-      steps.machineGoingDown = [&] {
-        std::lock_guard lock(mutex);
-        outcomes.push_back("down");
-      };
-      COsShutdown shutdown(std::move(steps), &log);
-      if (c.serverStops) shutdown.ServerStops();
-      shutdown.Start();
-      shutdown.WaitFinished();
-    }
+    const std::vector<std::string> outcomes = RunShutdownOutcomes(log, c.serverStops);
     EXPECT_EQ(gw::test::RecordedActions().shutdowns, c.program ? 0 : 1);
     EXPECT_EQ(outcomes, std::vector<std::string>{c.outcome});
     ASSERT_FALSE(log.Lines().empty());
