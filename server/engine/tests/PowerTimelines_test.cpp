@@ -825,14 +825,10 @@ class PowerTimelineRun : public PowerRun {
   // Runs `timeline`; what went wrong goes to `findings`, the trace of the last steps to `trace`.
   // The simulated unit of `unit`.
   static UpsVariant VariantOf(const Timeline& timeline, const Unit& unit) {
-    UpsVariant variant;
-    variant.selfTestTransfer = true;
-    variant.selfTestSeconds = timeline.testSeconds;
+    UpsVariant variant = TestingUnit(unit.volts, unit.hertz, timeline.testSeconds);
     variant.testCauseKept = timeline.causeKept;
     variant.causeStuck = timeline.causeStuck;
     variant.testOutlastsLineFaults = timeline.testOutlasts;
-    variant.nominalVolts = unit.volts;
-    variant.nominalHertz = unit.hertz;
     variant.answersOneLate = unit.oneLate;
     variant.lineReadsOutput = unit.readsOutput;
     const std::pair<const char*, PartAnswer> parts[] = {{"L", unit.line}, {"l", unit.low}, {"u", unit.high}, {"F", unit.frequency}};
