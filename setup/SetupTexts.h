@@ -4,11 +4,13 @@
 
 namespace gw::setup {
 
-// Captions and the second copy's box (not translated: no language is known yet).
+// The caption of the program's boxes (client language file).
 inline constexpr const char* kSetupTitle = "Gridwarden Server Setup";
-inline constexpr const char* kSecondCopyText =
-    "Another copy of the Gridwarden Server Setup is already running on this machine.\n\n"
-    "You can only run one copy of the Gridwarden Server Setup at a time.";
+
+// The second copy's box (client language file, in the language Server.ini names): the two
+// sentences, a blank line between them.
+inline constexpr const char* kSecondCopyText = "Another copy of the Gridwarden Server Setup is already running on this machine.";
+inline constexpr const char* kOneCopyText = "You can only run one copy of the Gridwarden Server Setup at a time.";
 
 // Help (client language file).
 inline constexpr const char* kHelpTitle = "Gridwarden";

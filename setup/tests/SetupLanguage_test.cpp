@@ -9,7 +9,11 @@
 #include "platform/gui/Grab.h"
 #include "platform/gui/Menu.h"
 #include "platform/gui/ResourceScript.h"
+#include "platform/gui/TitleBar.h"
+#include "platform/SingleInstance.h"
 #include "setup/PollRate.h"
+#include "setup/SetupStart.h"
+#include "setup/window/SetupApp.h"
 #include "setup/window/SetupDlg.h"
 #include "setup/window/SetupIds.h"
 #include "setup/window/SetupTranslation.h"
@@ -18,6 +22,7 @@
 
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -139,6 +144,37 @@ void ExpectMenuTranslated(QWidget* dialog) {
     EXPECT_TRUE(ServerFileHolds(item->text));
     EXPECT_EQ(Unmarked(gw::QueryMenuItemText(bar, item->id)), Unmarked(TranslateText(item->text, TRANSLATE_SERVER)));
   }
+}
+
+// A message box as the window system draws it.
+struct DrawnBox {
+  std::string text;
+  std::string caption;
+  std::vector<std::string> buttons;
+  bool captionWhole = false;  // the box is wide enough for its frame to show the whole caption
+  bool operator==(const DrawnBox&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const DrawnBox& box) {
+  out << "\"" << box.text << "\" captioned \"" << box.caption << "\" (" << (box.captionWhole ? "whole" : "cut") << ")";
+  for (const std::string& button : box.buttons) out << " [" << button << "]";
+  return out;
+}
+
+// A step that waits for a message box on the screen, reads it as drawn into `box`, keeps its
+// picture at `picture` and answers it with its default button.
+Script::Step ReadDrawnBox(DrawnBox& box, const std::string& picture) {
+  return [&box, picture] {
+    auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (shown == nullptr || !shown->isVisible()) return false;
+    box.text = shown->text().toStdString();
+    box.caption = shown->windowTitle().toStdString();
+    for (const QAbstractButton* button : shown->buttons()) box.buttons.push_back(button->text().toStdString());
+    box.captionWhole = shown->width() >= gw::TitleBarRoom(shown->font(), shown->windowTitle());
+    EXPECT_TRUE(shown->grab().save(QString::fromStdString(picture), "PNG")) << picture;
+    shown->defaultButton()->click();
+    return true;
+  };
 }
 
 class SetupLanguageTest : public ::testing::Test {
@@ -289,6 +325,84 @@ TEST_F(SetupLanguageTest, MessageBoxButtonsAreTranslated) {
     }
     EXPECT_EQ(texts, c.texts);
   }
+  SetCurrentLanguage("EN");
+}
+
+// The program's message boxes as the user reads them, in the language Server.ini names: the user
+// manager's, with no user list yet, the main dialog's refusal of OK without a port, and the one
+// a second copy shows before it ends; each text and caption whole, with the buttons in the same
+// language.
+TEST_F(SetupLanguageTest, TheMessageBoxesAsDrawnSpeakTheLanguageOfTheServer) {
+  const gw::MessageBoxSink recorder = gw::SetMessageBoxSink({});  // the boxes Qt shows
+  TranslateStandardButtons();
+  fs::create_directories(GW_SETUP_PICTURES);
+  struct Case {
+    const char* language;
+    DrawnBox noUsers;
+    DrawnBox noPort;
+    DrawnBox secondCopy;
+  };
+  const Case cases[] = {
+      {"EN",
+       {"No users currently available.", "Gridwarden Server Setup", {"OK"}, true},
+       {"Please choose or type the serial port of the UPS.", "Gridwarden Server Setup", {"OK"}, true},
+       {"Another copy of the Gridwarden Server Setup is already running on this machine.\n\n"
+        "You can only run one copy of the Gridwarden Server Setup at a time.",
+        "Gridwarden Server Setup", {"OK"}, true}},
+      {"FR",
+       {"Aucun utilisateur n'est actuellement disponible.", "R\xC3\xA9glages serveur Gridwarden", {"OK"}, true},
+       {"Veuillez choisir ou saisir le port s\xC3\xA9rie de l'onduleur.", "R\xC3\xA9glages serveur Gridwarden",
+        {"OK"}, true},
+       {"Le programme R\xC3\xA9glages serveur Gridwarden est d\xC3\xA9j\xC3\xA0 ouvert sur cet ordinateur.\n\n"
+        "Vous ne pouvez ouvrir qu'une seule copie de ce programme \xC3\xA0 la fois.",
+        "R\xC3\xA9glages serveur Gridwarden", {"OK"}, true}},
+      {"GE",
+       {"Derzeit sind keine Benutzer vorhanden.", "Gridwarden-Server-Einrichtung", {"OK"}, true},
+       {"Bitte w\xC3\xA4hlen Sie den seriellen Anschluss der USV oder geben Sie ihn ein.",
+        "Gridwarden-Server-Einrichtung", {"OK"}, true},
+       {"Eine andere Kopie der Gridwarden-Server-Einrichtung wird auf diesem Computer bereits ausgef\xC3\xBChrt.\n\n"
+        "Es kann jeweils nur eine Kopie der Gridwarden-Server-Einrichtung ausgef\xC3\xBChrt werden.",
+        "Gridwarden-Server-Einrichtung", {"OK"}, true}},
+      {"SP",
+       {"No hay usuarios disponibles actualmente.", "Servidor Gridwarden: ajustes", {"Aceptar"}, true},
+       {"Elija o escriba el puerto serie del SAI.", "Servidor Gridwarden: ajustes", {"Aceptar"}, true},
+       {"Ya se est\xC3\xA1 ejecutando otra copia de la configuraci\xC3\xB3n del servidor Gridwarden en este equipo.\n\n"
+        "Solo se puede ejecutar una copia de la configuraci\xC3\xB3n del servidor Gridwarden a la vez.",
+        "Servidor Gridwarden: ajustes", {"Aceptar"}, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    m_folder.Write("Server/Server.ini", std::string("[Driver]\nDriverFile=q1line\n[Application]\nLanguage=") +
+                                            c.language + "\n");
+    const std::string pictures = std::string(GW_SETUP_PICTURES) + "/svconfig-box-";
+    DrawnBox noUsers, noPort;
+    const int result = Run({
+        Loaded("q1line"),
+        Script::OnDialog(IDD_SETUP, [](QWidget* d) { Command(d, IDM_USER_MANAGER, gw::CMDSRC_MENU); }),
+        ReadDrawnBox(noUsers, pictures + "no-users-" + c.language + ".png"),
+        Script::OnDialog(IDD_USER_LIST, [](QWidget* list) { Command(list, DID_OK); }),
+        Script::Until(Closed(IDD_USER_LIST)),
+        Script::OnDialog(IDD_SETUP, [](QWidget* d) {
+          SetText(d, ID_PORT, "");
+          Command(d, DID_OK);
+        }),
+        ReadDrawnBox(noPort, pictures + "no-port-" + c.language + ".png"),
+        Script::OnDialog(IDD_SETUP, [](QWidget* d) { Command(d, DID_CANCEL); }),
+    });
+    EXPECT_EQ(result, DID_CANCEL);
+    EXPECT_EQ(noUsers, c.noUsers);
+    EXPECT_EQ(noPort, c.noPort);
+
+    DrawnBox secondCopy;
+    gw::SingleInstanceLock first;
+    ASSERT_EQ(TakeSetupLock(first), CopyCheck::Alone);
+    Script script({ReadDrawnBox(secondCopy, pictures + "second-copy-" + c.language + ".png")});
+    CSetupApp second;
+    EXPECT_EQ(second.Run(), 1);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(secondCopy, c.secondCopy);
+  }
+  gw::SetMessageBoxSink(recorder);
   SetCurrentLanguage("EN");
 }
 
