@@ -6,15 +6,19 @@
 #include "client/app/Application.h"
 #include "client/app/DateTime.h"
 #include "client/app/GraphDataParser.h"
+#include "client/app/Translate.h"
 #include "client/app/program/ClientProgram.h"
 #include "client/framework/Chart.h"
 #include "client/framework/Dialog.h"
 #include "client/framework/PrintJob.h"
 #include "client/views/GraphDlg.h"
+#include "client/views/GraphModel.h"
 #include "client/views/GraphStatsDlg.h"
 #include "client/views/ScaleSettingsDlg.h"
+#include "common/TranslateText.h"
 #include "common/UpsRecords.h"
 #include "platform/Process.h"
+#include "platform/gui/Container.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Grab.h"
 #include "platform/gui/Resources.h"
@@ -29,6 +33,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QRegularExpression>
+#include <QStyle>
 #include <QTimer>
 
 #include <cstdio>
@@ -57,6 +64,27 @@ constexpr int kScaleButton = 440;
 constexpr int kApplyButton = 448;
 constexpr int kBeginField = 509;
 constexpr int kEndField = 512;
+constexpr int kStatisticsDialog = 184;
+constexpr int kStatisticsTable = 525;
+
+// The cells of a table as its view draws them, row by row; each must be drawn whole (its text
+// and the view's margins within its column), or the user reads less than the text.
+std::vector<std::vector<std::string>> DrawnCells(gw::Container& table) {
+  const int margins = 2 * (table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1);
+  const QFontMetrics metrics(table.font());
+  std::vector<std::vector<std::string>> rows;
+  for (int row = 0; row < table.topLevelItemCount(); ++row) {
+    std::vector<std::string> cells;
+    for (int column = 0; column < table.columnCount(); ++column) {
+      const QModelIndex index = table.model()->index(row, column);
+      const QString text = index.data(Qt::DisplayRole).toString();
+      EXPECT_LE(metrics.horizontalAdvance(text) + margins, table.visualRect(index).width()) << "cut: " << text.toStdString();
+      cells.push_back(text.toStdString());
+    }
+    rows.push_back(std::move(cells));
+  }
+  return rows;
+}
 
 CivilDate Today() { return CivilDateOfDay(CurrentLocalTimeStamp().day); }
 
@@ -234,6 +262,55 @@ TEST_F(GraphDialog, OpeningPlotsInputVoltageForTodayWithItsStatisticsAndPrintsTh
   const gw::test::InkRows ink = gw::test::PageInkRows(pdf, ArtefactPath("graph-printed.png"));
   EXPECT_LT(ink.first, 0.15) << "the page's top is blank";
   EXPECT_GT(ink.last, 0.85);
+}
+
+// Graph Statistics as a user reads it, opened by the graph's Statistics button in each language:
+// every figure with decimals carries the language's decimal mark (a comma in French, German and
+// Spanish), in every row the table draws.
+TEST_F(GraphDialog, TheStatisticsAsDrawnWriteEachLanguagesDecimalMark) {
+  WriteToday();
+  const std::string folder = TranslationFolder();
+  SetTranslationFolder(std::string(GW_RESOURCES_DIR) + "/gward");
+  struct Case {
+    const char* language;
+    std::vector<std::string> figures;  // points, minimum, maximum, mean of Input Voltage
+  };
+  const Case cases[] = {
+      {"EN", {"4", "228.50", "240.00", "232.250"}},
+      {"FR", {"4", "228,50", "240,00", "232,250"}},
+      {"GE", {"4", "228,50", "240,00", "232,250"}},
+      {"SP", {"4", "228,50", "240,00", "232,250"}},
+  };
+  // A point between two digits: what a comma language must never show in a figure.
+  const QRegularExpression point(QStringLiteral("\\d\\.\\d"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    gw::SetClientLanguage(c.language);
+    OpenGraph();
+    // A second variable: every row of the table is read, not only the first.
+    const std::string second = numbers.begin()->first == "Input Voltage" ? std::next(numbers.begin())->first
+                                                                         : numbers.begin()->first;
+    AddVariable(gw::GraphVariableText(second));
+    std::vector<std::vector<std::string>> drawn;
+    gw::test::WhenDialogShown(kStatisticsDialog, [&](QWidget* d) {
+      auto* table = dynamic_cast<gw::Container*>(Control(d, kStatisticsTable));
+      if (table != nullptr) drawn = DrawnCells(*table);
+      EXPECT_TRUE(gw::GrabWindowToPng(d, ArtefactPath(std::string("graph-statistics-") + c.language + ".png")));
+      EXPECT_TRUE(Click(d, gw::DID_OK));
+    });
+    ASSERT_TRUE(Click(G(), kStatisticsButton));
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(drawn[0].begin() + 1, drawn[0].end()), c.figures);
+    const bool comma = std::string(c.language) != "EN";
+    for (const std::vector<std::string>& row : drawn) {
+      for (std::size_t column = 1; column < row.size(); ++column) {
+        EXPECT_EQ(QString::fromStdString(row[column]).contains(point), !comma && column > 1) << row[column];
+      }
+    }
+    graph.reset();
+  }
+  gw::SetClientLanguage("EN");
+  SetTranslationFolder(folder);
 }
 
 TEST_F(GraphDialog, AThreeDayRangeTakesTheWeekAndTheMonthFile) {
