@@ -62,6 +62,41 @@ std::vector<std::string> GroupMembers(pid_t group) {
   return members;
 }
 
+// The language files an installation puts in its folder `folder` ("Server", "Client",
+// "Drivers"), as the installation media's list names them.
+std::vector<std::string> InstalledLanguageFiles(const std::string& folder) {
+  std::ifstream list(GW_MEDIA_PROFILE);
+  std::vector<std::string> files;
+  for (std::string line; std::getline(list, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line == "*") break;  // the list's end mark
+    const std::size_t mark = line.find(" /%");
+    if (mark == std::string::npos || line.substr(mark + 3) != folder) continue;
+    const std::string file = line.substr(0, mark);
+    if (file.ends_with(".lng")) files.push_back(file);
+  }
+  return files;
+}
+
+// The shipped file `name` of the resources (each language file's name is its own).
+std::string ShippedFile(const std::string& name) {
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(GW_RESOURCES_DIR)) {
+    if (entry.is_regular_file() && entry.path().filename() == name) return ReadWholeFile(entry.path().string());
+  }
+  ADD_FAILURE() << "no shipped " << name;
+  return {};
+}
+
+// The demo's folder `folder` holds every language file an installation puts there, as shipped:
+// the programs that run from it speak the user's language as installed.
+void ExpectInstalledLanguageFiles(const std::string& demo, const std::string& folder) {
+  const std::vector<std::string> files = InstalledLanguageFiles(folder);
+  EXPECT_FALSE(files.empty()) << folder;
+  for (const std::string& file : files) {
+    EXPECT_TRUE(ReadWholeFile(demo + "/" + folder + "/" + file) == ShippedFile(file)) << folder << "/" << file;
+  }
+}
+
 class DemoRun {
  public:
   DemoRun(const TempDir& dir, bool withDisplay, Input input) : m_demo(dir.File("demo")), m_port(FreeTcpPort()) {
@@ -166,6 +201,19 @@ TEST(RunScript, LinesFromAPipeOrAFifoReachTheSimulatedUps) {
   }
 }
 
+// The demo is laid out as an installation: its server folder holds the language files an
+// installation puts beside the server and the setup program (without the client's, the setup
+// program run there showed its message boxes in English under German dialogs), the drivers'
+// folder the drivers'.
+TEST(RunScript, TheDemoHoldsTheLanguageFilesOfAnInstallation) {
+  TempDir dir;
+  DemoRun demo(dir, false, Input::Nothing);
+  ASSERT_GT(demo.Pid(), 0);
+  ASSERT_FALSE(demo.WaitForLine("Gridwarden Server running (").empty()) << demo.Output();
+  for (const char* folder : {"Server", "Drivers"}) ExpectInstalledLanguageFiles(demo.Demo(), folder);
+  EXPECT_EQ(demo.Stop().leftOver, std::vector<std::string>{}) << demo.Output();
+}
+
 // With a display, the client's first connection finds the server: it connects at once (and
 // writes the connection into its client.ini) instead of showing "Failed to connect with
 // specified server and port" first, which would leave it waiting in that box.
@@ -183,6 +231,7 @@ TEST(RunScript, TheClientStartsOnceTheServerAnswers) {
     ::poll(&none, 0, 100);  // the client tells nobody but its file
   }
   EXPECT_NE(text.find(connected), std::string::npos) << text << "\n" << demo.Output();
+  ExpectInstalledLanguageFiles(demo.Demo(), "Client");
   // (The windowed server's status after SIGTERM is its own affair; what counts is that nothing stays.)
   EXPECT_EQ(demo.Stop().leftOver, std::vector<std::string>{}) << demo.Output();
 }
