@@ -7,6 +7,10 @@
 // again on its next pass. Only a connection on a thread of its own (a client alone, a failed
 // login's answer) waits for the turn, and it gives up when its peer has gone.
 //
+// The parker's workers watch all connections of one address on one worker (its home, below), so
+// the address's requests are served one after another there and seldom meet at the turn; the
+// queue is for the rest (a connection on its own thread, a home worker that could not be used).
+//
 // Any thread; the turn's lock is never held while anything else is taken.
 #pragma once
 
@@ -56,10 +60,16 @@ class CAddressTurn {
   // Gives the turn back; the connections queued meanwhile are served again (AddressTurn.cpp).
   void unlock();
 
+  // The parker's worker that watches the address's connections, -1 before the first is watched.
+  // Under the parker's lock only.
+  int HomeWorker() const { return m_homeWorker; }
+  void SetHomeWorker(int worker) { m_homeWorker = worker; }
+
  private:
   CConnectionParker& m_parker;
   std::mutex m_mutex;
   std::condition_variable m_free;
   bool m_held = false;
   std::vector<std::uint64_t> m_waiting;
+  int m_homeWorker = -1;
 };

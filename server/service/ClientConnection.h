@@ -109,6 +109,9 @@ class CClientConnection : public CSocket, public ClientAsker {
   void Leave() override;
   std::string Description() const override;
   std::string Address() const override { return PeerHost(); }
+  // Its address's turn (AddressTurn.h), shared by the address's connections; null before it has
+  // a peer.
+  CAddressTurn* Turn() const { return m_turn.get(); }
   bool AdmitLogLine(std::string& line, std::chrono::steady_clock::time_point now) override;
   std::shared_ptr<RefusalLogBudgets> LogBudgets() const override;
   bool HasRoomForHello(int clientClass, std::string_view name) override;

@@ -27,10 +27,18 @@ bool CConnectionParker::StartWorkersLocked() {
 
 CConnectionParker::Parked* CConnectionParker::WatchLocked(CClientConnection* connection) {
   if (!StartWorkersLocked()) return nullptr;
-  // The next worker in turn that runs takes it.
-  int worker = m_nextWorker;
-  for (int tried = 0; tried < kWorkers && !m_workers[worker].thread.Running(); ++tried) worker = (worker + 1) % kWorkers;
-  m_nextWorker = (worker + 1) % kWorkers;
+  // The address's home worker takes it; an address's first connection goes to the next worker
+  // in turn that runs, which becomes the address's home.
+  CAddressTurn* turn = connection->Turn();
+  int worker = turn != nullptr && turn->HomeWorker() >= 0 ? turn->HomeWorker() : m_nextWorker;
+  if (!m_workers[worker].thread.Running()) {
+    worker = m_nextWorker;
+    for (int tried = 0; tried < kWorkers && !m_workers[worker].thread.Running(); ++tried) worker = (worker + 1) % kWorkers;
+  }
+  if (turn == nullptr || turn->HomeWorker() != worker) {
+    m_nextWorker = (worker + 1) % kWorkers;
+    if (turn != nullptr) turn->SetHomeWorker(worker);
+  }
   const std::uint64_t id = m_nextId++;
   // Reported whenever something waits to be read (or the peer has closed), including what came
   // before the socket was added.
@@ -135,6 +143,15 @@ void CConnectionParker::RoomAgain(CClientConnection* connection) {
   } else if (parked->second.watch == Watch::RoomThenEnd) {
     QueueLocked(parked->second);  // ended on its worker, never on the writer's thread
   }
+}
+
+std::set<int> CConnectionParker::WorkersWatching(const std::string& address) {
+  std::lock_guard lock(m_mutex);
+  std::set<int> workers;
+  for (const auto& [connection, parked] : m_parked) {
+    if (connection->Address() == address) workers.insert(parked.worker);
+  }
+  return workers;
 }
 
 std::size_t CConnectionParker::Watched() {

@@ -24,6 +24,11 @@
 // served alone it is resumed on its own thread, whose receive is its wait, so that its reply
 // costs one system call (the set's wait) fewer; it is parked again once another client is.
 //
+// The connections of one address are watched by one worker, the address's home (AddressTurn.h):
+// a worker serves them one after another, as they compete for the server lock as one anyway, and
+// the other worker never finds their turn taken (queueing one for its turn costs two changes of
+// the watch and a wake-up). The addresses' homes are given in turn.
+//
 // Lifetime: a connection that may be parked must be forgotten (Forget) before it is freed;
 // Forget waits while a worker is serving it (or joining its parked thread), and serving takes
 // the server lock, so Forget must not be called under it. Park, Adopt, TurnFreed and RoomAgain
@@ -38,6 +43,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <set>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -78,6 +85,8 @@ class CConnectionParker {
   // The connections the workers watch, and whether a client is kept alone on its thread.
   std::size_t Watched();
   bool KeepsOneAlone();
+  // The workers that watch connections of `address`.
+  std::set<int> WorkersWatching(const std::string& address);
 
  private:
   // What a parked connection's socket is watched for.

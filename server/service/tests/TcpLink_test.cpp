@@ -92,8 +92,8 @@ class TcpLinkTest : public ::testing::Test {
 
   // A connected client that the server has put in its list. Its own connection is looked for,
   // so that others opening and closing meanwhile cannot upset the wait.
-  std::unique_ptr<LoopbackClient> Connect(const std::string& hello = {}) {
-    auto client = std::make_unique<LoopbackClient>(port);
+  std::unique_ptr<LoopbackClient> Connect(const std::string& hello = {}, const char* from = nullptr) {
+    auto client = std::make_unique<LoopbackClient>(port, 0, from);
     EXPECT_TRUE(client->Connected());
     EXPECT_TRUE(Eventually([&] { return Listed(*client); }, 60s));
     if (!hello.empty()) {
@@ -1072,6 +1072,31 @@ TEST_F(TcpLinkTest, AClientAloneIsServedOnItsOwnThreadAndParkedOnceAnotherIs) {
   first->Close();
   EXPECT_TRUE(service->WaitForClientCount(0, 5s));
   EXPECT_TRUE(state(0, false)) << parker.Watched() << " watched";
+}
+
+// The connections of one address are watched by one worker, so its requests are served one
+// after another there instead of being put back, on the other worker, to wait for the address's
+// turn; the addresses are spread over the workers. Every client is answered while they ask at
+// once.
+TEST_F(TcpLinkTest, TheConnectionsOfOneAddressAreWatchedByOneWorker) {
+  CConnectionParker& parker = service->Parker();
+  const std::vector<const char*> addresses = {"127.0.0.5", "127.0.0.6"};
+  std::vector<std::unique_ptr<LoopbackClient>> clients;
+  for (const char* address : addresses) {
+    for (int i = 0; i < 4; ++i) clients.push_back(Connect("100,10,1,1||", address));
+  }
+  ASSERT_TRUE(Eventually([&] { return parker.Watched() == clients.size(); })) << parker.Watched() << " watched";
+  std::set<int> homes;
+  for (const char* address : addresses) {
+    const std::set<int> workers = parker.WorkersWatching(address);
+    EXPECT_EQ(workers.size(), 1u) << address;
+    homes.insert(workers.begin(), workers.end());
+  }
+  EXPECT_EQ(homes.size(), std::min<std::size_t>(addresses.size(), CConnectionParker::kWorkers));
+  for (int round = 0; round < 20; ++round) {
+    for (auto& client : clients) client->Send("190||");
+    for (auto& client : clients) ASSERT_EQ(client->Expect("191||"), "191||") << "round " << round;
+  }
 }
 
 // Generated histories of clients that say hello, ask (one request or two in a buffer), take
