@@ -14,9 +14,4 @@ std::string ClientShortDayName(int weekday) {
   return LanguageLocale(ClientLanguage()).dayName(qtDay, QLocale::ShortFormat).toStdString();
 }
 
-char ClientDecimalMark() {
-  const QString mark = LanguageLocale(ClientLanguage()).decimalPoint();
-  return mark.size() == 1 && mark.front().unicode() < 0x80 ? static_cast<char>(mark.front().unicode()) : '.';
-}
-
 }  // namespace gw

@@ -1,5 +1,6 @@
 #include "client/framework/ChartLayout.h"
 
+#include "client/framework/DecimalText.h"
 #include "client/framework/RoundSteps.h"
 #include "common/LongDate.h"
 #include "common/TranslateText.h"
@@ -116,7 +117,7 @@ std::vector<ChartValueTick> ChartValueTicks(double minimum, double maximum, cons
   const double range = high - low;
   if (!(range > 0.0) || !std::isfinite(range)) return ticks;
   const double step = ValueStep(range);
-  const int decimals = RoundStepDecimals(step);
+  const std::string format = "%." + std::to_string(RoundStepDecimals(step)) + "f";
   const double scale = ChartScale(plot.Height(), minimum, maximum);
   // Multiples of the step counted from a whole number of steps, so that no error piles up.
   const double first = std::ceil(low / step - 1e-9);
@@ -124,9 +125,7 @@ std::vector<ChartValueTick> ChartValueTicks(double minimum, double maximum, cons
   for (double n = first; n <= last && ticks.size() <= static_cast<std::size_t>(kChartMaxYSteps); n += 1.0) {
     double value = n * step;
     if (std::abs(value) < step * 1e-9) value = 0.0;  // never "-0"
-    char text[400];  // room for the longest fixed-point double
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    ticks.push_back({value, plot.yBottom + PixelOffset((value - minimum) * scale), text});
+    ticks.push_back({value, plot.yBottom + PixelOffset((value - minimum) * scale), gw::DecimalText(format.c_str(), value)});
   }
   return ticks;
 }
@@ -244,13 +243,13 @@ std::vector<gw::Point> ChartSeriesPath(const gw::Rect& plot, const ChartPoint* p
 std::string ChartValueTipText(const CTimeStamp& origin, double xValue, double yValue) {
   const CTimeStamp stamp = TimeStampPlusSeconds(origin, xValue);
   const CivilDate date = CivilDateOfDay(stamp.day);
-  char value[400];
-  std::snprintf(value, sizeof value, "  %02d:%02d:%02d  Value %2.3g", stamp.seconds / 3600, stamp.seconds / 60 % 60,
-                stamp.seconds % 60, yValue);
+  char time[32];
+  std::snprintf(time, sizeof time, "  %02d:%02d:%02d  ", stamp.seconds / 3600, stamp.seconds / 60 % 60,
+                stamp.seconds % 60);
   // The date in the user's language and its order: "March 05, 1998", "5. März 1998".
   return gw::LongDateText(CurrentLanguage(), TranslateText(EnglishMonthName(date.month), TRANSLATE_CLIENT), date.day,
                           date.year, gw::DayPadding::Zero) +
-         value;
+         time + TranslateText("Value", TRANSLATE_CLIENT) + " " + gw::DecimalText("%2.3g", yValue);
 }
 
 gw::WindowPos ChartValueTipPos(int width, int height, const gw::Rect& plot, const gw::Rect& legend) {

@@ -1,6 +1,7 @@
 // The arithmetic of the chart's picture: the frame and plot rectangles, the axes' scales and
 // ticks, tick labels, the legend box, the pixels of a series and the value display's text and
-// place. CChart::Draw draws with these; they are pure, so any thread may call them.
+// place. CChart::Draw draws with these; they read nothing but their arguments and the current
+// language, so any thread may call them.
 #pragma once
 
 #include "client/framework/Chart.h"
@@ -59,7 +60,8 @@ int ChartTimeTickLimit(int plotWidth, int labelWidth);
 gw::Point ChartXLabelPoint(const gw::Rect& plot);
 // The ticks of the value axis stand on multiples of a round step (1, 2 or 5 times a power of
 // ten), the smallest that gives at most kChartMaxYSteps steps over the displayed range, each at
-// the y of its value, like a point of a series. Labels carry the decimals the step needs.
+// the y of its value, like a point of a series. Labels carry the decimals the step needs, after
+// the current language's decimal mark.
 struct ChartValueTick {
   double value = 0;
   int y = 0;
@@ -103,7 +105,9 @@ std::vector<gw::Point> ChartSeriesPath(const gw::Rect& plot, const ChartPoint* p
                                        double yMinimum, double xScale, double yScale);
 
 // The text of the value display for an x value (seconds from the origin) and a y value:
-// "March 05, 1998  14:03:07  Value 120", the month name through the client's translation.
+// "March 05, 1998  14:03:07  Value 120", in the current language: the date's order, the month
+// name and the word through the client's translation, the decimal mark the language's
+// ("5. März 1998  14:03:07  Wert 0,5").
 std::string ChartValueTipText(const CTimeStamp& origin, double xValue, double yValue);
 // Where the value display sits in a chart window of width x height: above the plot, a quarter
 // of the width from the left and half the width wide, but never over the legend (`legend`, its

@@ -1,8 +1,8 @@
 #include "client/views/GraphStatsDlg.h"
 
 #include "client/app/Application.h"
-#include "client/app/ClientLocale.h"
 #include "client/app/Translate.h"
+#include "client/framework/DecimalText.h"
 #include "client/framework/PrintJob.h"
 #include "client/views/ClientWindows.h"
 #include "client/views/GraphDlg.h"
@@ -59,7 +59,7 @@ void CGraphStatsDlg::SetUpContainer() {
 void CGraphStatsDlg::Fill() {
   const std::vector<CGraphSeries>& series = m_graph.Model().Series();
   m_container.HoldRedraw(1);
-  for (const GraphStatsRow& row : GraphStatsRows(series, ClientDecimalMark())) {
+  for (const GraphStatsRow& row : GraphStatsRows(series, CurrentDecimalMark())) {
     if (m_container.GetRecordCount() < row.row) m_container.SetRecordCount(row.row);
     for (int column = 1; column <= kGraphStatsColumns; ++column) {
       m_container.SetCellText(column, row.row, row.cells[static_cast<std::size_t>(column - 1)]);

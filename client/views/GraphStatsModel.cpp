@@ -1,5 +1,6 @@
 #include "client/views/GraphStatsModel.h"
 
+#include "client/framework/DecimalText.h"
 #include "client/views/GraphModel.h"
 #include "platform/gui/Message.h"
 
@@ -7,18 +8,6 @@
 
 namespace gw {
 
-namespace {
-
-// snprintf writes the C locale's decimal point whatever the program's language.
-std::string Format(const char* format, double value, char decimalMark = '.') {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  std::string written = text;
-  if (const std::size_t point = written.find('.'); point != std::string::npos) written[point] = decimalMark;
-  return written;
-}
-
-}  // namespace
 
 const std::array<const char*, kGraphStatsColumns>& GraphStatsTitles() {
   static const std::array<const char*, kGraphStatsColumns> titles = {"Variable Name", "Points", "Min", "Max", "Mean"};
@@ -40,11 +29,11 @@ std::vector<GraphStatsRow> GraphStatsRows(const std::vector<CGraphSeries>& serie
     GraphStatsRow row;
     row.row = static_cast<int>(s) + 1;
     row.cells[0] = GraphVariableText(slot.GetName());
-    row.cells[1] = Format("%.0f", points);
-    row.cells[2] = Format("%.2f", slot.GetMinimum(), decimalMark);
-    row.cells[3] = Format("%.2f", slot.GetMaximum(), decimalMark);
+    row.cells[1] = DecimalText("%.0f", points, decimalMark);
+    row.cells[2] = DecimalText("%.2f", slot.GetMinimum(), decimalMark);
+    row.cells[3] = DecimalText("%.2f", slot.GetMaximum(), decimalMark);
     // A retrieval that found nothing for the variable has no mean to show.
-    row.cells[4] = points > 0 ? Format("%.3f", slot.GetSum() / points, decimalMark) : "-";
+    row.cells[4] = points > 0 ? DecimalText("%.3f", slot.GetSum() / points, decimalMark) : "-";
     rows.push_back(std::move(row));
   }
   return rows;

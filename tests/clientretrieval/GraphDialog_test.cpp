@@ -34,10 +34,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -84,6 +87,57 @@ std::vector<std::vector<std::string>> DrawnCells(gw::Container& table) {
     rows.push_back(std::move(cells));
   }
   return rows;
+}
+
+// The texts a widget paints, itself and its children, in the order drawn: the widget rendered
+// onto a device that keeps each text item the painter hands it.
+class TextRecordingEngine : public QPaintEngine {
+ public:
+  TextRecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+  bool begin(QPaintDevice*) override { return true; }
+  bool end() override { return true; }
+  void updateState(const QPaintEngineState&) override {}
+  void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+  void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+  void drawPath(const QPainterPath&) override {}
+  void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+  void drawTextItem(const QPointF&, const QTextItem& item) override { texts.push_back(item.text().toStdString()); }
+  Type type() const override { return QPaintEngine::User; }
+  std::vector<std::string> texts;
+};
+
+class TextRecordingDevice : public QPaintDevice {
+ public:
+  explicit TextRecordingDevice(QSize size) : m_size(size) {}
+  ~TextRecordingDevice() override {
+    // A painter still open on the device would outlive its engine.
+    if (paintingActive()) ADD_FAILURE() << "a painter is still active";
+  }
+  QPaintEngine* paintEngine() const override { return &m_engine; }
+  const std::vector<std::string>& Texts() const { return m_engine.texts; }
+
+ protected:
+  int metric(PaintDeviceMetric metric) const override {
+    switch (metric) {
+      case PdmWidth: return m_size.width();
+      case PdmHeight: return m_size.height();
+      case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+      case PdmDepth: return 32;
+      case PdmDevicePixelRatio: return 1;
+      case PdmDevicePixelRatioScaled: return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+      default: return QPaintDevice::metric(metric);
+    }
+  }
+
+ private:
+  QSize m_size;
+  mutable TextRecordingEngine m_engine;
+};
+
+std::vector<std::string> PaintedTexts(QWidget* widget) {
+  TextRecordingDevice device(widget->size());
+  widget->render(&device);
+  return device.Texts();
 }
 
 CivilDate Today() { return CivilDateOfDay(CurrentLocalTimeStamp().day); }
@@ -307,6 +361,70 @@ TEST_F(GraphDialog, TheStatisticsAsDrawnWriteEachLanguagesDecimalMark) {
         EXPECT_EQ(QString::fromStdString(row[column]).contains(point), !comma && column > 1) << row[column];
       }
     }
+    graph.reset();
+  }
+  gw::SetClientLanguage("EN");
+  SetTranslationFolder(folder);
+}
+
+// The chart as a user reads it in each language, with a range whose ticks need decimals: every
+// figure it paints (the value axis's ticks, the value display under the pointer) carries the
+// language's decimal mark, and the display's word is the language's.
+TEST_F(GraphDialog, TheChartAsDrawnWritesEachLanguagesDecimalMarkAndWords) {
+  const CivilDate today = Today();
+  const double amps[] = {0.25, 0.5, 0.4, 0.3};
+  const char* times[] = {"00:00:00", "06:00:00", "12:00:00", "23:59:00"};
+  std::string lines;
+  for (int i = 0; i < 4; ++i) lines += Line(today, times[i], {{"Input Voltage", amps[i]}});
+  WriteDayFile(today, lines);
+  const std::string folder = TranslationFolder();
+  SetTranslationFolder(std::string(GW_RESOURCES_DIR) + "/gward");
+  struct Case {
+    const char* language;
+    char mark;
+    const char* word;  // of the value display
+  };
+  const Case cases[] = {{"EN", '.', "Value"}, {"FR", ',', "Valeur"}, {"GE", ',', "Wert"}, {"SP", ',', "Valor"}};
+  const QRegularExpression pointBetweenDigits(QStringLiteral("\\d\\.\\d"));
+  const QRegularExpression tipValue(QStringLiteral("  \\d\\d:\\d\\d:\\d\\d  (\\S+) (\\d+)([.,])(\\d+)$"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    gw::SetClientLanguage(c.language);
+    OpenGraph();
+    const CChart& chart = graph->Chart();
+    ASSERT_EQ(chart.yAxis.displayedMinimum, 0.0);
+    ASSERT_EQ(chart.yAxis.displayedMaximum, 1.0);  // a fifth above 0.5, up to a whole number
+    QWidget* window = chart.Window();
+    ASSERT_NE(window, nullptr);
+
+    // The value axis in tenths, 0 to 1, each tick as painted.
+    const std::vector<std::string> painted = PaintedTexts(window);
+    for (int tenth = 0; tenth <= 10; ++tenth) {
+      std::string tick = std::to_string(tenth / 10) + c.mark + std::to_string(tenth % 10);
+      EXPECT_NE(std::find(painted.begin(), painted.end(), tick), painted.end()) << "no tick " << tick;
+    }
+    if (c.mark != '.') {
+      for (const std::string& text : painted) {
+        EXPECT_FALSE(QString::fromStdString(text).contains(pointBetweenDigits)) << text;
+      }
+    }
+
+    // The pointer halfway up the plot: the display names the value there, near 0.5.
+    const gw::Rect plot = chart.PlotRect();
+    ASSERT_GT(plot.Height(), 0);
+    gw::SendMsg(window, gw::WM_MOUSEMOVE,
+                gw::MpFrom2Short(static_cast<std::uint16_t>(plot.xLeft + plot.Width() / 2),
+                                 static_cast<std::uint16_t>(plot.yBottom + plot.Height() / 2)));
+    ASSERT_NE(chart.ValueTip(), nullptr);
+    std::string shown;
+    for (const std::string& text : PaintedTexts(chart.ValueTip())) shown += text;
+    const QRegularExpressionMatch match = tipValue.match(QString::fromStdString(shown));
+    ASSERT_TRUE(match.hasMatch()) << shown;
+    EXPECT_EQ(match.captured(1).toStdString(), c.word) << shown;
+    EXPECT_EQ(match.captured(3).toStdString(), std::string(1, c.mark)) << shown;
+    const double value = (match.captured(2) + "." + match.captured(4)).toDouble();
+    EXPECT_NEAR(value, 0.5, 0.02) << shown;
+    EXPECT_TRUE(gw::GrabWindowToPng(G(), ArtefactPath(std::string("graph-axis-") + c.language + ".png")));
     graph.reset();
   }
   gw::SetClientLanguage("EN");

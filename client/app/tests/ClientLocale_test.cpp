@@ -1,4 +1,4 @@
-// The weekdays' short names and the decimal mark follow the client's language.
+// The weekdays' short names follow the client's language.
 #include "client/app/ClientLocale.h"
 
 #include "client/app/Translate.h"
@@ -7,18 +7,17 @@
 
 namespace {
 
-TEST(ClientLocale, ShortDayNamesAndDecimalMarkFollowTheLanguage) {
+TEST(ClientLocale, ShortDayNamesFollowTheLanguage) {
   const struct {
     const char* language;
     const char* sunday;
     const char* tuesday;
     const char* saturday;
-    char decimalMark;
   } cases[] = {
-      {"EN", "Sun", "Tue", "Sat", '.'},
-      {"FR", "dim.", "mar.", "sam.", ','},
-      {"GE", "So.", "Di.", "Sa.", ','},
-      {"SP", "dom", "mar", "sáb", ','},
+      {"EN", "Sun", "Tue", "Sat"},
+      {"FR", "dim.", "mar.", "sam."},
+      {"GE", "So.", "Di.", "Sa."},
+      {"SP", "dom", "mar", "sáb"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.language);
@@ -28,7 +27,6 @@ TEST(ClientLocale, ShortDayNamesAndDecimalMarkFollowTheLanguage) {
     EXPECT_EQ(gw::ClientShortDayName(7), c.saturday);
     EXPECT_EQ(gw::ClientShortDayName(0), "");
     EXPECT_EQ(gw::ClientShortDayName(8), "");
-    EXPECT_EQ(gw::ClientDecimalMark(), c.decimalMark);
   }
   gw::SetClientLanguage("EN");
 }

@@ -358,24 +358,53 @@ TEST(ChartLayout, ValueTipText) {
   EXPECT_EQ(ChartValueTipText(origin, 300 * 86400.0, -7.0), "December 30, 1998  00:00:00  Value -7");
 }
 
-// In another language the date takes that language's month name and order.
+// In another language the date takes that language's month name and order, the word is the
+// language file's and the figure carries the language's decimal mark.
 TEST(ChartLayout, ValueTipTextFollowsTheLanguage) {
   gw::test::TempDir dir;
-  dir.Write("client.lng", "[MARCH]\nFR=mars\nGE=März\nSP=marzo\n");
+  dir.Write("client.lng", "[MARCH]\nFR=mars\nGE=März\nSP=marzo\n[VALUE]\nFR=Valeur\nGE=Wert\nSP=Valor\n");
   const std::string folder = TranslationFolder();
   SetTranslationFolder(dir.Path());
   const CTimeStamp origin{0, JulianDayNumber(1998, 3, 5)};
   const double at = 14 * 3600 + 3 * 60 + 7.8;
-  const std::pair<const char*, const char*> cases[] = {{"FR", "5 mars 1998  14:03:07  Value 120"},
-                                                       {"GE", "5. März 1998  14:03:07  Value 120"},
-                                                       {"SP", "5 de marzo de 1998  14:03:07  Value 120"},
-                                                       {"EN", "March 05, 1998  14:03:07  Value 120"}};
-  for (const auto& [language, text] : cases) {
-    SetCurrentLanguage(language);
-    EXPECT_EQ(ChartValueTipText(origin, at, 120.0), text) << language;
+  const struct {
+    const char* language;
+    double value;
+    const char* text;
+  } cases[] = {{"FR", 120.0, "5 mars 1998  14:03:07  Valeur 120"},
+               {"FR", 13.55, "5 mars 1998  14:03:07  Valeur 13,6"},
+               {"GE", 120.0, "5. März 1998  14:03:07  Wert 120"},
+               {"GE", -0.25, "5. März 1998  14:03:07  Wert -0,25"},
+               {"SP", 1234.5, "5 de marzo de 1998  14:03:07  Valor 1,23e+03"},
+               {"EN", 0.5, "March 05, 1998  14:03:07  Value 0.5"}};
+  for (const auto& c : cases) {
+    SetCurrentLanguage(c.language);
+    EXPECT_EQ(ChartValueTipText(origin, at, c.value), c.text) << c.language;
   }
   SetCurrentLanguage("EN");
   SetTranslationFolder(folder);
+}
+
+// The value axis's labels carry the language's decimal mark; whole labels have none.
+TEST(ChartLayout, ValueTickLabelsTakeTheLanguagesDecimalMark) {
+  const gw::Rect plot{37, 42, 978, 500};
+  const struct {
+    const char* language;
+    double minimum, maximum;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {"GE", 13.0, 14.0, {"13,0", "13,1", "13,2", "13,3", "13,4", "13,5", "13,6", "13,7", "13,8", "13,9", "14,0"}},
+      {"FR", -0.1, 0.05, {"-0,10", "-0,08", "-0,06", "-0,04", "-0,02", "0,00", "0,02", "0,04"}},
+      {"SP", 0.0, 50.0, {"0", "5", "10", "15", "20", "25", "30", "35", "40", "45", "50"}},
+      {"EN", 13.0, 14.0, {"13.0", "13.1", "13.2", "13.3", "13.4", "13.5", "13.6", "13.7", "13.8", "13.9", "14.0"}},
+  };
+  for (const auto& c : cases) {
+    SetCurrentLanguage(c.language);
+    std::vector<std::string> labels;
+    for (const ChartValueTick& tick : ChartValueTicks(c.minimum, c.maximum, plot)) labels.push_back(tick.label);
+    EXPECT_EQ(labels, c.labels) << c.language;
+  }
+  SetCurrentLanguage("EN");
 }
 
 TEST(ChartLayout, ValueTipSitsAboveThePlot) {
