@@ -25,4 +25,16 @@ std::string LongDateText(std::string_view language, std::string_view monthName, 
   return month + text;
 }
 
+std::string DayMonthText(std::string_view language, int month, int day) {
+  char text[32];
+  if (language == "GE") {
+    std::snprintf(text, sizeof text, "%02d.%02d.", day, month);
+  } else if (language == "FR" || language == "SP") {
+    std::snprintf(text, sizeof text, "%02d/%02d", day, month);
+  } else {
+    std::snprintf(text, sizeof text, "%02d/%02d", month, day);
+  }
+  return text;
+}
+
 }  // namespace gw

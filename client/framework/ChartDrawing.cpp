@@ -2,6 +2,8 @@
 // pointer. One routine, CChart::Draw, serves both; the arithmetic is in ChartLayout.
 #include "client/framework/Chart.h"
 #include "client/framework/ChartLayout.h"
+#include "common/LongDate.h"
+#include "common/TranslateText.h"
 
 #include "platform/gui/Colours.h"
 #include "platform/gui/Controls.h"
@@ -97,7 +99,9 @@ void CChart::DrawAxes(const CChartAxis& axis, gw::PresentationSpace& ps, const g
     ps.Move({plot.xLeft + PixelOffset((minimum - xMinimum) * xScale), plot.yBottom});
     ps.Line({plot.xLeft + PixelOffset((maximum - xMinimum) * xScale), plot.yBottom});
     if (range == 0.0) return;
-    const int labelWidth = ps.TextWidth(range > kChartDateLabelRange ? "00/00" : "00:00");
+    // The ticks' spacing is measured on a sample of their text ("00.00." in German).
+    const int labelWidth =
+        ps.TextWidth(range > kChartDateLabelRange ? gw::DayMonthText(CurrentLanguage(), 0, 0) : std::string("00:00"));
     const std::vector<ChartTimeTick> ticks =
         ChartTimeTicks(axis.origin.Stamp(), minimum, maximum, plot, ChartTimeTickLimit(plot.Width(), labelWidth));
     for (const ChartTimeTick& tick : ticks) {

@@ -32,7 +32,9 @@ double ChartScale(int pixels, double minimum, double maximum) {
 
 std::string ChartTimeTickLabel(const CTimeStamp& origin, double value, double range) {
   const CTimeStamp tick = TimeStampPlusSeconds(origin, value);
-  return range > kChartDateLabelRange ? FormatMonthDay(tick) : FormatHourMinute(tick);
+  if (!(range > kChartDateLabelRange)) return FormatHourMinute(tick);
+  const CivilDate date = CivilDateOfDay(tick.day);
+  return gw::DayMonthText(CurrentLanguage(), date.month, date.day);
 }
 
 namespace {

@@ -36,8 +36,9 @@ gw::Rect ChartPrintRect(const gw::Rect& window, int spaceWidth, int spaceHeight)
 // Pixels per unit of the displayed range; 0 when the range is empty.
 double ChartScale(int pixels, double minimum, double maximum);
 
-// The label of an x tick: the tick's time from the origin as "%m/%d" when the displayed range
-// exceeds two days, else as "%H:%M".
+// The label of an x tick: the tick's time from the origin as its day and month in the
+// language's order (gw::DayMonthText: "03/05", "05.03.") when the displayed range exceeds two
+// days, else as "%H:%M".
 std::string ChartTimeTickLabel(const CTimeStamp& origin, double value, double range);
 
 // The ticks of the time axis stand on round times of the displayed range: multiples of a step

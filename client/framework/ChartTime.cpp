@@ -65,13 +65,6 @@ std::string EnglishMonthName(int month) {
   return kNames[month - 1];
 }
 
-std::string FormatMonthDay(const CTimeStamp& stamp) {
-  const CivilDate date = CivilDateOfDay(stamp.day);
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d/%02d", date.month, date.day);
-  return text;
-}
-
 std::string FormatHourMinute(const CTimeStamp& stamp) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d:%02d", stamp.seconds / 3600, stamp.seconds / 60 % 60);

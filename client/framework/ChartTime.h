@@ -37,8 +37,8 @@ CivilDate CivilDateOfDay(int julianDay);
 // The full English name of a month 1 to 12 ("January"); empty for any other number.
 std::string EnglishMonthName(int month);
 
-// "%m/%d" and "%H:%M" of the stamp: the labels of the time axis's ticks.
-std::string FormatMonthDay(const CTimeStamp& stamp);
+// "%H:%M" of the stamp: the labels of the time axis's ticks within two days (its dates are
+// written in the language's order, ChartLayout.h).
 std::string FormatHourMinute(const CTimeStamp& stamp);
 // " %d, %Y  %H:%M:%S" of the stamp (the part after the month name in the value display).
 std::string FormatDayYearTime(const CTimeStamp& stamp);

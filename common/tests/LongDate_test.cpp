@@ -36,4 +36,19 @@ TEST(LongDate, EachLanguageWritesItsOwnOrder) {
   }
 }
 
+// The short day and month of each language: two digits each, in its order with its separator.
+TEST(LongDate, DayMonthFollowsEachLanguage) {
+  const struct {
+    const char* language;
+    int month;
+    int day;
+    const char* text;
+  } cases[] = {
+      {"EN", 12, 17, "12/17"}, {"EN", 3, 5, "03/05"}, {"FR", 12, 17, "17/12"}, {"FR", 3, 5, "05/03"},
+      {"GE", 12, 17, "17.12."}, {"GE", 3, 5, "05.03."}, {"SP", 12, 17, "17/12"}, {"SP", 3, 5, "05/03"},
+      {"XX", 12, 17, "12/17"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gw::DayMonthText(c.language, c.month, c.day), c.text) << c.language;
+}
+
 }  // namespace

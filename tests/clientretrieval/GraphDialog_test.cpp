@@ -431,6 +431,64 @@ TEST_F(GraphDialog, TheChartAsDrawnWritesEachLanguagesDecimalMarkAndWords) {
   SetTranslationFolder(folder);
 }
 
+// Every date the graph window draws, as a user reads it in each language: the Begin and End
+// fields show today in the user's Date Format and read back a range typed in it; over more than
+// two days the time axis names its days in the language's order and separators, and the axis's
+// caption gives the range in the language's long form.
+TEST_F(GraphDialog, TheDatesAsDrawnFollowEachLanguage) {
+  WriteToday();
+  const std::string folder = TranslationFolder();
+  SetTranslationFolder(std::string(GW_RESOURCES_DIR) + "/gward");
+  struct Case {
+    const char* language;
+    std::int32_t dateFormat;  // the user's Display Options choice
+    const char* begin;        // typed in that format
+    const char* end;
+    std::vector<std::string> ticks;  // 10, 11 and 12 March
+    const char* caption;
+  };
+  const Case cases[] = {
+      {"EN", 0, "03/10/1998", "03/12/1998", {"03/10", "03/11", "03/12"}, "March 10, 1998 - March 12, 1998"},
+      {"FR", 3, "10-03-1998", "12-03-1998", {"10/03", "11/03", "12/03"}, "10 mars 1998 - 12 mars 1998"},
+      {"GE", 2, "10/03/1998", "12/03/1998", {"10.03.", "11.03.", "12.03."}, "10. M\xC3\xA4rz 1998 - 12. M\xC3\xA4rz 1998"},
+      {"GE", 0, "03/10/1998", "03/12/1998", {"10.03.", "11.03.", "12.03."}, "10. M\xC3\xA4rz 1998 - 12. M\xC3\xA4rz 1998"},
+      {"SP", 5, "1998-03-10", "1998-03-12", {"10/03", "11/03", "12/03"}, "10 de marzo de 1998 - 12 de marzo de 1998"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.dateFormat));
+    gw::SetClientLanguage(c.language);
+    app.m_nDateFormat = c.dateFormat;
+    OpenGraph();
+    const CivilDate today = Today();
+    const std::string todayText = gw::FormatDate(today.year, today.month, today.day, c.dateFormat);
+    EXPECT_EQ(Text(G(), kBeginField), todayText);
+    EXPECT_EQ(Text(G(), kEndField), todayText);
+
+    Apply(c.begin, c.end);
+    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_EQ(Text(G(), kBeginField), c.begin);
+    EXPECT_EQ(Text(G(), kEndField), c.end);
+    const CChart& chart = graph->Chart();
+    ASSERT_EQ(XTime(chart.xAxis.displayedMinimum), (CTimeStamp{0, JulianDayNumber(1998, 3, 10)}));
+    const std::vector<std::string> painted = PaintedTexts(chart.Window());
+    for (const std::string& tick : c.ticks) {
+      EXPECT_NE(std::find(painted.begin(), painted.end(), tick), painted.end()) << "no tick " << tick;
+    }
+    EXPECT_NE(std::find(painted.begin(), painted.end(), c.caption), painted.end()) << "no caption " << c.caption;
+    if (std::string(c.language) != "EN") {
+      // Month first ("03/10") is the English order only.
+      const QRegularExpression monthFirst(QStringLiteral("^03[/.]1\\d$"));
+      for (const std::string& text : painted) EXPECT_FALSE(QString::fromStdString(text).contains(monthFirst)) << text;
+    }
+    EXPECT_TRUE(gw::GrabWindowToPng(G(), ArtefactPath(std::string("graph-dates-") + c.language + "-" +
+                                                      std::to_string(c.dateFormat) + ".png")));
+    graph.reset();
+  }
+  app.m_nDateFormat = 0;
+  gw::SetClientLanguage("EN");
+  SetTranslationFolder(folder);
+}
+
 TEST_F(GraphDialog, AThreeDayRangeTakesTheWeekAndTheMonthFile) {
   WriteToday();
   OpenGraph();

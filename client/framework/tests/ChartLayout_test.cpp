@@ -162,6 +162,22 @@ TEST(ChartLayout, TimeLabelsSwitchToDatesAboveTwoDays) {
   }
 }
 
+// Over more than two days the ticks name their day and month in the language's order; times of
+// day read the same in every language.
+TEST(ChartLayout, TimeLabelsWriteDatesInTheLanguagesOrder) {
+  const CTimeStamp origin{12 * 3600, JulianDayNumber(1998, 3, 5)};
+  const struct {
+    const char* language;
+    const char* date;  // 12:00 on 6 March, over three days
+  } cases[] = {{"EN", "03/06"}, {"FR", "06/03"}, {"GE", "06.03."}, {"SP", "06/03"}};
+  for (const auto& c : cases) {
+    SetCurrentLanguage(c.language);
+    EXPECT_EQ(ChartTimeTickLabel(origin, 86400.0, 3 * 86400.0), c.date) << c.language;
+    EXPECT_EQ(ChartTimeTickLabel(origin, 5400.0, 3600.0), "13:30") << c.language;
+  }
+  SetCurrentLanguage("EN");
+}
+
 // The time axis's ticks fall on round times of the range; with dates each day is named once.
 TEST(ChartLayout, TimeTicksFallOnRoundTimes) {
   const gw::Rect plot{37, 42, 982, 500};  // 945 wide

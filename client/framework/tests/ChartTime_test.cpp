@@ -73,14 +73,13 @@ TEST(ChartTime, WildOffsetsStayInRange) {
     const CTimeStamp t = TimeStampPlusSeconds(origin, seconds);
     EXPECT_GE(t.seconds, 0);
     EXPECT_LT(t.seconds, 86400);
-    EXPECT_FALSE(FormatMonthDay(t).empty());
+    EXPECT_EQ(FormatHourMinute(t).size(), 5u);
   }
   EXPECT_EQ(TimeStampPlusSeconds(origin, std::numeric_limits<double>::quiet_NaN()), origin);
 }
 
 TEST(ChartTime, Texts) {
   const CTimeStamp stamp{14 * 3600 + 3 * 60 + 7, JulianDayNumber(1998, 3, 5)};
-  EXPECT_EQ(FormatMonthDay(stamp), "03/05");
   EXPECT_EQ(FormatHourMinute(stamp), "14:03");
   EXPECT_EQ(FormatDayYearTime(stamp), " 05, 1998  14:03:07");
   EXPECT_EQ(FormatHourMinute({0, 0}), "00:00");
