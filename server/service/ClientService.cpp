@@ -169,7 +169,8 @@ bool CClientService::TakePortWhenFree(int port) {
     if (!ListenLocked(port, failure)) continue;
     m_localMode = false;
     m_host.OnTcpMode();
-    m_host.LogLine("TCP port " + std::to_string(m_listeningPort) + " is listened on: clients are served over TCP again");
+    m_host.LogLine("TCP port " + std::to_string(m_listeningPort) +
+                   " is listened on: clients are served over TCP again");
     return true;
   }
   return false;
