@@ -115,65 +115,39 @@ int CClientService::OpenTcpLink(int port) {
     ServerLockGuard lock(m_host);
     if (m_listener) return 1;
     if (m_stopping || m_localMode) return 0;
-    std::string failure;
-    if (ListenLocked(port, failure)) {
+    auto listener = std::make_unique<CListenSocket>(*this);
+    // A client may connect the moment the port listens, and the accept thread takes it on at
+    // once: the link is open for it before then (it is listed once this lock is let go).
+    m_tcpMode = true;
+    {
+      std::lock_guard places(m_placesMutex);
+      m_accepting = true;
+    }
+    // Bound even when the system picks the port, for the address reuse that Bind turns on: the
+    // connections accepted on the port carry it, and without it the ones a killed server leaves
+    // keep the next server from binding the port for a minute.
+    errno = 0;  // a check that fails before any system call leaves no error of its own
+    const char* failed = !listener->Create(0)                 ? "socket"
+                         : !listener->Bind(port)              ? "bind"
+                         : !listener->Listen(ListenBacklog()) ? "listen"
+                                                              : nullptr;
+    if (!failed) {
+      m_listeningPort = listener->LocalPort();
+      m_listener = std::move(listener);
       if (!m_selfTest.Start([this] { TcpSelfTest(); })) m_host.LogLine("The TCP self-test could not be started");
       return 1;
     }
+    const std::string failure = std::string(failed) + (errno != 0 ? std::string(": ") + std::strerror(errno) : "");
+    m_tcpMode = false;
+    {
+      std::lock_guard places(m_placesMutex);
+      m_accepting = false;
+    }
     m_host.LogLine("TCP port " + std::to_string(port) + " cannot be listened on (" + failure +
-                   "): clients are served through shared memory, and the port is tried again every " +
-                   std::to_string(m_settings.portRetry.count()) + " ms until it is free");
+                   "): clients are served through shared memory");
   }
   UseSharedMemory();
-  if (!m_selfTest.Start([this, port] {
-        if (TakePortWhenFree(port)) TcpSelfTest();
-      })) {
-    m_host.LogLine("TCP port " + std::to_string(port) + " cannot be tried again: no thread could be started");
-  }
   return 0;
-}
-
-bool CClientService::ListenLocked(int port, std::string& failure) {
-  auto listener = std::make_unique<CListenSocket>(*this);
-  // A client may connect the moment the port listens, and the accept thread takes it on at
-  // once: the link is open for it before then (it is listed once the server lock is let go).
-  {
-    std::lock_guard places(m_placesMutex);
-    m_accepting = true;
-  }
-  // Bound even when the system picks the port, for the address reuse that Bind turns on: the
-  // connections accepted on the port carry it, and without it the ones a killed server leaves
-  // keep the next server from binding the port for a minute.
-  const char* failed = !listener->Create(0)                 ? "socket"
-                       : !listener->Bind(port)              ? "bind"
-                       : !listener->Listen(ListenBacklog()) ? "listen"
-                                                            : nullptr;
-  if (!failed) {
-    m_tcpMode = true;
-    m_listeningPort = listener->LocalPort();
-    m_listener = std::move(listener);
-    return true;
-  }
-  failure = std::string(failed) + ": " + std::strerror(errno);
-  std::lock_guard places(m_placesMutex);
-  m_accepting = false;
-  return false;
-}
-
-bool CClientService::TakePortWhenFree(int port) {
-  while (!StopRequestedWithin(m_settings.portRetry)) {
-    ServerLockGuard lock(m_host);
-    if (m_stopping) return false;
-    if (m_localClient.attached) continue;
-    std::string failure;
-    if (!ListenLocked(port, failure)) continue;
-    m_localMode = false;
-    m_host.OnTcpMode();
-    m_host.LogLine("TCP port " + std::to_string(m_listeningPort) +
-                   " is listened on: clients are served over TCP again");
-    return true;
-  }
-  return false;
 }
 
 int CClientService::UseSharedMemory() {

@@ -16,13 +16,10 @@
 // Stop must be called without holding the server lock (it waits for the threads, which take
 // it).
 //
-// The listening port is never given up for good. The listener binds with address reuse, so the
-// connections a killed server left on the port do not keep it; when the port still cannot be
-// listened on (another program has it), the server serves shared memory meanwhile, says so once
-// in the log, and tries the port again every `portRetry` on the self-test thread, without the
-// server lock between tries; it takes the port as soon as it is free and no local client is
-// attached (a working local link is never cut off), serves TCP clients from then on and runs its
-// self-test.
+// The listener binds with address reuse whatever its port (0 too), so the connections a killed
+// server left on the port do not keep the next server from it. A port that cannot be listened
+// on all the same (another program has it) is not tried again: the server serves its one local
+// client through shared memory from then on, and says so in the log.
 #pragma once
 
 #include "AddressTurn.h"
@@ -63,8 +60,7 @@ class CClientService : public ClientNotifier {
 
   // Opens the TCP link: the listening socket on `port` (0: any free port), its accept thread and
   // the self-test. When the socket cannot be created, bound or listened on, switches to the
-  // shared-memory link instead and keeps trying the port (above). 1 when listening, 0 when it
-  // fell back.
+  // shared-memory link instead. 1 when listening, 0 when it fell back.
   int OpenTcpLink(int port);
 
   // Switches to the shared-memory link: refused (0) while any TCP client is connected. Opens
@@ -95,8 +91,7 @@ class CClientService : public ClientNotifier {
 
   // Waits (at most `timeout`) until the client list holds `count` connections.
   bool WaitForClientCount(std::size_t count, std::chrono::milliseconds timeout);
-  // Waits for the self-test thread to end (for an orderly stop and for tests); while the port is
-  // still being tried, that is at the stop.
+  // Waits for the self-test thread to end (for an orderly stop and for tests).
   void WaitForSelfTest();
 
   // Under the server lock:
@@ -192,12 +187,6 @@ class CClientService : public ClientNotifier {
   // Under m_placesMutex: AddConnection's work; the log lines it writes go to `lines`.
   // Takes `connection` when it gets a place; else leaves it to the caller, which closes it.
   void AddConnectionLocked(std::unique_ptr<CClientConnection>& connection, std::vector<std::string>& lines);
-  // Under the server lock: listens on `port` with a new listener and its accept thread. True
-  // when listening (TCP mode is then on); else false, with what failed in `failure`.
-  bool ListenLocked(int port, std::string& failure);
-  // The self-test thread's wait for a port that could not be listened on (the rule above): true
-  // once it listens, false when the service stops first.
-  bool TakePortWhenFree(int port);
   void TcpSelfTest();
   // Waits `delay` unless the service stops meanwhile (then true).
   bool StopRequestedWithin(std::chrono::milliseconds delay);

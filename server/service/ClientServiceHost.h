@@ -1,7 +1,7 @@
 // What the client service needs of the server object that owns it: the server lock, the UPS
 // mode for the hello reply, a place to log, a way to show the operator a message, and word of
-// the switches between the shared-memory link and TCP. The server object implements it; tests
-// use a double. Every operation may be called from any of the service's threads.
+// the switch to the shared-memory link. The server object implements it; tests use a double.
+// Every operation may be called from any of the service's threads.
 #pragma once
 
 #include <string>
@@ -26,11 +26,8 @@ class ClientServiceHost {
   // acknowledged (a headless server logs it and returns at once).
   virtual void ShowMessage(const std::string& text, int style) = 0;
 
-  // The server now serves its one local client through shared memory; TCP is off (for good,
-  // unless the listening port could not be listened on: OnTcpMode then follows once it is).
+  // The server now serves its one local client through shared memory; TCP is off for good.
   virtual void OnSharedMemoryMode() = 0;
-  // The server listens on its port again and serves TCP clients; shared memory is off.
-  virtual void OnTcpMode() = 0;
 };
 
 // Holds the server lock for a scope.

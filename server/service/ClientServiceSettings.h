@@ -48,8 +48,6 @@ struct ClientServiceSettings {
   std::chrono::milliseconds selfTestDelay{5000};
   std::chrono::milliseconds selfTestRetry{5000};
   std::chrono::milliseconds selfTestHold{10000};
-  // Between two tries of a listening port that could not be listened on.
-  std::chrono::milliseconds portRetry{2000};
 };
 
 // Reads MaxConnections, SharedMemoryGroup, MaxConnectionsPerAddress and HelloTimeout from

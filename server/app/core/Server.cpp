@@ -90,10 +90,6 @@ class CServer::CServiceHost : public ClientServiceHost {
     std::lock_guard lock(m_server.ServerLock());
     m_server.TcpMode = 0;
   }
-  void OnTcpMode() override {
-    std::lock_guard lock(m_server.ServerLock());
-    m_server.TcpMode = 1;
-  }
 
  private:
   CServer& m_server;

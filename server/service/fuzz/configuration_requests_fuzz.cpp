@@ -40,7 +40,6 @@ class Host : public ClientServiceHost, public DriverConfigurationHost, public Cl
   void LogLine(const std::string&) override {}
   void ShowMessage(const std::string&, int) override {}
   void OnSharedMemoryMode() override {}
-  void OnTcpMode() override {}
   std::string DriverConfigurationPath() override { return path; }
   void NotifyClients(const std::string&, int, int) override {}
   void NotifyAsker(std::uint64_t, const std::string&, int) override {}

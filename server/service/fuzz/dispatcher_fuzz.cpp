@@ -20,7 +20,6 @@ class Host : public ClientServiceHost {
   void LogLine(const std::string&) override {}
   void ShowMessage(const std::string&, int) override {}
   void OnSharedMemoryMode() override {}
-  void OnTcpMode() override {}
 
  private:
   std::recursive_mutex m_lock;

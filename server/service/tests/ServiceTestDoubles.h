@@ -32,7 +32,6 @@ class FakeHost : public ClientServiceHost {
     messages.push_back(text + " [" + std::to_string(style) + "]");
   }
   void OnSharedMemoryMode() override { ++sharedMemorySwitches; }
-  void OnTcpMode() override { ++tcpSwitches; }
 
   std::vector<std::string> Log() {
     std::lock_guard lock(m_logMutex);
@@ -53,7 +52,6 @@ class FakeHost : public ClientServiceHost {
 
   int mode = 0;
   std::atomic<int> sharedMemorySwitches{0};
-  std::atomic<int> tcpSwitches{0};
 
  private:
   std::recursive_mutex m_lock;

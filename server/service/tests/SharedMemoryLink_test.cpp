@@ -1,8 +1,6 @@
 #include "server/service/ClientService.h"
 
-#include "LoopbackClient.h"
 #include "ServiceTestDoubles.h"
-#include "server/service/Socket.h"
 #include "TestSupport.h"
 #include "platform/SharedMemory.h"
 
@@ -382,37 +380,3 @@ TEST_F(SharedMemoryLinkTest, FailedLocalLoginKeepsLaterRequestsWaitingInTheBlock
 }
 
 }  // namespace
-
-// The service falls back to shared memory while its port is held. A local client attached when
-// the port comes free keeps its link: the port is taken only once that client has left, and TCP
-// clients are served on it from then on.
-TEST_F(SharedMemoryLinkTest, AnAttachedLocalClientKeepsItsLinkUntilItLeavesAndThenThePortIsTaken) {
-  auto holder = std::make_unique<CSocket>();
-  ASSERT_TRUE(holder->Create(0) && holder->Listen(4));
-  const int held = holder->LocalPort();
-  settings.portRetry = 10ms;
-  settings.selfTestDelay = 1h;
-  service = std::make_unique<CClientService>(host, settings);
-  service->SetRequestHandler(&handler);
-  ASSERT_EQ(service->OpenTcpLink(held), 0);
-  Request("100,10,1,1,PC||");
-  ASSERT_EQ(TakeInChild(settings.replyBlockName, "101,10,1,0||"), 0);
-
-  holder.reset();
-  // Many tries' time: the local client is still served, and no TCP client gets in.
-  std::this_thread::sleep_for(500ms);
-  EXPECT_EQ(host.tcpSwitches, 0);
-  Request("190||");
-  EXPECT_EQ(TakeInChild(settings.replyBlockName, "191||"), 0);
-  EXPECT_FALSE(gw::test::LoopbackClient(held).Connected());
-
-  Request("103||");
-  const auto until = std::chrono::steady_clock::now() + 60s;
-  while (host.tcpSwitches == 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
-  ASSERT_EQ(host.tcpSwitches, 1) << ::testing::PrintToString(host.Log());
-  gw::test::LoopbackClient client(held);
-  ASSERT_TRUE(client.Connected());
-  client.Send("100,10,1,1,TCP||");
-  EXPECT_EQ(client.Expect("101,10,1,0||", 60s), "101,10,1,0||");
-  service->Stop();
-}

@@ -17,8 +17,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -2013,75 +2015,10 @@ TEST_F(TcpLinkTest, PortTakenByAnotherProgramMeansSharedMemoryMode) {
   EXPECT_EQ(otherHost.sharedMemorySwitches, 1);
   EXPECT_EQ(otherHost.Messages(),
             std::vector<std::string>{"TCPIP port test failed.  TCPIP may not be properly initialized. [64]"});
-}
-
-// Whatever keeps the port from a new listener (here another program's listening socket), the
-// service serves shared memory meanwhile, says so once, and takes the port as soon as it is
-// free: a TCP client is then served on it, and notices go to TCP again.
-TEST_F(TcpLinkTest, APortThatCannotBeListenedOnIsTakenOnceFree) {
-  auto holder = std::make_unique<CSocket>();
-  ASSERT_TRUE(holder->Create(0) && holder->Listen(4));
-  const int held = holder->LocalPort();
-  ClientServiceSettings settings = TestSettings(dir);
-  settings.portRetry = 20ms;
-  FakeHost otherHost;
-  CClientService second(otherHost, settings);
-  second.SetRequestHandler(&handler);
-  EXPECT_EQ(second.OpenTcpLink(held), 0);
-  {
-    ServerLockGuard lock(otherHost);
-    EXPECT_TRUE(second.LocalMode());
-  }
-  EXPECT_EQ(otherHost.Messages(),
-            std::vector<std::string>{"TCPIP port test failed.  TCPIP may not be properly initialized. [64]"});
-  const std::string refused = "TCP port " + std::to_string(held) + " cannot be listened on (bind: ";
-  EXPECT_TRUE(otherHost.LogContains(refused)) << ::testing::PrintToString(otherHost.Log());
-
-  holder.reset();
-  ASSERT_TRUE(Eventually([&] { return otherHost.tcpSwitches == 1; }, 60s)) << ::testing::PrintToString(otherHost.Log());
-  {
-    ServerLockGuard lock(otherHost);
-    EXPECT_TRUE(second.TcpMode());
-    EXPECT_FALSE(second.LocalMode());
-    EXPECT_EQ(second.ListeningPort(), held);
-  }
-  LoopbackClient client(held);
-  ASSERT_TRUE(client.Connected());
-  client.Send("100,10,1,1,BACK||");
-  EXPECT_EQ(client.Expect("101,10,1,0||", 60s), "101,10,1,0||");
-  ASSERT_TRUE(second.WaitForClientCount(1, 60s));
-  second.NotifyClients("0,0,100,NA", 301, CLIENT_CLASS_ALL);
-  EXPECT_EQ(client.Expect("301,0,0,100,NA||", 60s), "301,0,0,100,NA||");
-  // Said once, however many tries it took; the switch back said once too.
-  const auto log = otherHost.Log();
-  EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const std::string& line) { return line.find(refused) == 0; }), 1)
-      << ::testing::PrintToString(log);
-  EXPECT_EQ(std::count(log.begin(), log.end(),
-                       "TCP port " + std::to_string(held) + " is listened on: clients are served over TCP again"),
-            1)
-      << ::testing::PrintToString(log);
-  EXPECT_EQ(otherHost.Messages().size(), 1u);
-  second.Stop();
-}
-
-// A service stopped while it still waits for its port ends without waiting for a try, and never
-// takes the port after.
-TEST_F(TcpLinkTest, AServiceStoppedWhileItWaitsForItsPortLeavesThePortAlone) {
-  auto holder = std::make_unique<CSocket>();
-  ASSERT_TRUE(holder->Create(0) && holder->Listen(4));
-  const int held = holder->LocalPort();
-  ClientServiceSettings settings = TestSettings(dir);
-  settings.portRetry = 1h;  // only the stop can end the wait
-  FakeHost otherHost;
-  {
-    CClientService second(otherHost, settings);
-    EXPECT_EQ(second.OpenTcpLink(held), 0);
-    second.Stop();
-  }
-  holder.reset();
-  CSocket next;
-  EXPECT_TRUE(next.Create(held) && next.Listen(4));
-  EXPECT_EQ(otherHost.tcpSwitches, 0);
+  // The log names the call that failed and its error, and what the clients get instead.
+  const std::string said = "TCP port " + std::to_string(port) + " cannot be listened on (bind: " +
+                           std::strerror(EADDRINUSE) + "): clients are served through shared memory";
+  EXPECT_TRUE(otherHost.LogContains(said)) << ::testing::PrintToString(otherHost.Log());
 }
 
 TEST_F(TcpLinkTest, SwitchToSharedMemoryWaitsForTcpClientsAndThenClosesTheListener) {

@@ -546,31 +546,6 @@ TEST_F(HeadlessServer, KilledWithClientsConnectedAndStartedAgainItListensOnItsPo
   }
 }
 
-// A port another program holds when the server starts: the server watches its UPS, serves shared
-// memory meanwhile and says once that it keeps trying the port; once the other program has let
-// the port go, a client reaches the server there over TCP.
-TEST_F(HeadlessServer, APortHeldAtTheStartIsTakenOnceTheHolderLetsItGo) {
-  SimulatedUps ups;
-  ASSERT_FALSE(ups.Port().empty());
-  auto holder = std::make_unique<CSocket>();
-  ASSERT_TRUE(holder->Create(0) && holder->Listen(4));
-  const int port = holder->LocalPort();
-  WriteQ1Settings(m_dir, ups, port);
-  gw::test::ServerProcess server(m_server);
-  ASSERT_NE(server.WaitForLine("Gridwarden Server running").find("clients through shared memory"), std::string::npos)
-      << server.Output();
-  EXPECT_TRUE(HasOpen(server.Pid(), ups.Port()));
-  const std::string waiting = "TCP port " + std::to_string(port) + " cannot be listened on (bind: ";
-  EXPECT_NE(server.Output().find(waiting), std::string::npos) << server.Output();
-
-  holder.reset();
-  EXPECT_EQ(HelloWithin(port, std::chrono::seconds(120)), "101,10,1,0") << server.Output();
-  EXPECT_NE(server.WaitForLine("TCP port " + std::to_string(port) + " is listened on"), "") << server.Output();
-  EXPECT_EQ(server.Stop(), 0) << server.Output();
-  // Said once, however many tries it took.
-  EXPECT_EQ(server.Output().find(waiting), server.Output().rfind(waiting)) << server.Output();
-}
-
 // An administrator types the installed program's path in a home folder: the server works in its
 // own installation, as its unit's WorkingDirectory= makes it, and leaves the home folder as it
 // was. A server that cannot start there (no Server.ini) does nothing first: no share, and no
