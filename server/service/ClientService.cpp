@@ -4,6 +4,8 @@
 #include "ListenSocket.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <tuple>
@@ -121,18 +123,28 @@ int CClientService::OpenTcpLink(int port) {
       std::lock_guard places(m_placesMutex);
       m_accepting = true;
     }
-    if (listener->Create(port) && listener->Listen(ListenBacklog())) {
+    // Bound even when the system picks the port, for the address reuse that Bind turns on: the
+    // connections accepted on the port carry it, and without it the ones a killed server leaves
+    // keep the next server from binding the port for a minute.
+    errno = 0;  // a check that fails before any system call leaves no error of its own
+    const char* failed = !listener->Create(0)                 ? "socket"
+                         : !listener->Bind(port)              ? "bind"
+                         : !listener->Listen(ListenBacklog()) ? "listen"
+                                                              : nullptr;
+    if (!failed) {
       m_listeningPort = listener->LocalPort();
       m_listener = std::move(listener);
       if (!m_selfTest.Start([this] { TcpSelfTest(); })) m_host.LogLine("The TCP self-test could not be started");
       return 1;
     }
+    const std::string failure = std::string(failed) + (errno != 0 ? std::string(": ") + std::strerror(errno) : "");
     m_tcpMode = false;
     {
       std::lock_guard places(m_placesMutex);
       m_accepting = false;
     }
-    m_host.LogLine("TCP port " + std::to_string(port) + " cannot be listened on");
+    m_host.LogLine("TCP port " + std::to_string(port) + " cannot be listened on (" + failure +
+                   "): clients are served through shared memory");
   }
   UseSharedMemory();
   return 0;

@@ -15,6 +15,11 @@
 // no socket is written under it (notices are queued there and written by the outbox writer).
 // Stop must be called without holding the server lock (it waits for the threads, which take
 // it).
+//
+// The listener binds with address reuse whatever its port (0 too), so the connections a killed
+// server left on the port do not keep the next server from it. A port that cannot be listened
+// on all the same (another program has it) is not tried again: the server serves its one local
+// client through shared memory from then on, and says so in the log.
 #pragma once
 
 #include "AddressTurn.h"

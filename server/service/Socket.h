@@ -31,8 +31,10 @@ class CSocket {
 
   // Opens a stream socket; a `port` other than 0 is bound with Bind.
   int Create(int port);
-  // Binds any local address at `port` (address reuse on, so a restart does not wait for old
-  // connections to time out; a port another program listens on still fails).
+  // Binds any local address at `port` (0: one the system picks), with address reuse on, so that
+  // a restart does not wait for old connections to time out (a port another program listens on
+  // still fails). The reuse must be on for the old connections too: a listener binds with it,
+  // whatever its port, and its accepted connections inherit it.
   int Bind(int port);
   // Connects to `host` (dotted address or name, IPv4) at `port`.
   int ConnectTo(const std::string& host, int port);

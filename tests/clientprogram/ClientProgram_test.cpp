@@ -1120,19 +1120,9 @@ class DialogsAcrossLoss : public ClientProgram {
                                   "\r\nPollInterval=200\r\n\r\n");
     std::filesystem::copy_file(m_dir.File("Server.ini"), install.ServerDirectory() + "/Server.ini",
                                std::filesystem::copy_options::overwrite_existing);
-    // The connections the server left keep its port in TIME-WAIT for a minute, and this system's
-    // kernel refuses the port to a new listener meanwhile, SO_REUSEADDR or not: a server that
-    // could not listen (it serves shared memory then) is ended and started again, within a hang
-    // guard.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(150);
-    for (;;) {
-      server = std::make_unique<ServerProcess>(install.ServerDirectory());
-      if (ClientPort(*server) == port) return;
-      if (std::chrono::steady_clock::now() > until) break;
-      server->Stop(SIGTERM);
-      std::this_thread::sleep_for(std::chrono::seconds(1));
-    }
-    ADD_FAILURE() << "the server could not listen on its port again: " << server->Output();
+    // The connections the lost server left on the port do not keep the new one from it.
+    server = std::make_unique<ServerProcess>(install.ServerDirectory());
+    EXPECT_EQ(ClientPort(*server), port) << server->Output();
   }
 
   // The server's driver configuration, where thresholds, event actions and the schedule are kept.

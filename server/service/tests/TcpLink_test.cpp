@@ -17,8 +17,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -2038,6 +2040,10 @@ TEST_F(TcpLinkTest, PortTakenByAnotherProgramMeansSharedMemoryMode) {
   EXPECT_EQ(otherHost.sharedMemorySwitches, 1);
   EXPECT_EQ(otherHost.Messages(),
             std::vector<std::string>{"TCPIP port test failed.  TCPIP may not be properly initialized. [64]"});
+  // The log names the call that failed and its error, and what the clients get instead.
+  const std::string said = "TCP port " + std::to_string(port) + " cannot be listened on (bind: " +
+                           std::strerror(EADDRINUSE) + "): clients are served through shared memory";
+  EXPECT_TRUE(otherHost.LogContains(said)) << ::testing::PrintToString(otherHost.Log());
 }
 
 TEST_F(TcpLinkTest, SwitchToSharedMemoryWaitsForTcpClientsAndThenClosesTheListener) {

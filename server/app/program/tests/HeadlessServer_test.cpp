@@ -1,4 +1,5 @@
 // The gwserver program without a display, run as a child process in a temporary installation.
+#include "EndToEndSupport.h"
 #include "ProgramForOtherUsers.h"
 #include "ServerProcess.h"
 #include "SimulatedUpsProcess.h"
@@ -7,6 +8,7 @@
 #include "platform/DirtyShutdownState.h"
 #include "platform/Profile.h"
 #include "server/engine/tests/SerialTestSupport.h"
+#include "server/service/Socket.h"
 #include "server/service/tests/LoopbackClient.h"
 
 #include <gtest/gtest.h>
@@ -478,6 +480,70 @@ TEST_F(HeadlessServer, WatchesASimulatedUpsAndTellsItsClients) {
   const auto failed = events.find(",On Battery\r\n");
   ASSERT_NE(failed, std::string::npos) << events;
   EXPECT_NE(events.find(",On Utility Power\r\n", failed), std::string::npos) << events;
+}
+
+// The q1line server on `ups`, its clients on TCP `port` (0: one the system picks).
+void WriteQ1Settings(gw::test::TempDir& dir, const SimulatedUps& ups, int port) {
+  dir.Write("install/Drivers/q1line.drv", ReadFile(std::string(GW_RESOURCES_DIR) + "/Drivers/q1line.drv"));
+  dir.Write("install/Server/Server.ini", "[Driver]\r\nDriverFile=q1line\r\n[Application]\r\nListeningPort=" +
+                                            std::to_string(port) + "\r\n[Communications]\r\nPort=" + ups.Port() +
+                                            "\r\nPollInterval=100\r\n");
+}
+
+// A monitoring client's hello on `port` within `limit`, tried again while nothing listens there:
+// the answer, "" when none came.
+std::string HelloWithin(int port, std::chrono::seconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  do {
+    gw::test::LoopbackClient client(port);
+    // A message of its own (a connection to itself, which the loopback allows) is no answer.
+    if (client.Connected() && client.Send("100,10,1,1,AGAIN||")) {
+      const std::string answer = MessageStartingWith(client, "101,");
+      if (!answer.empty()) return answer;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  } while (std::chrono::steady_clock::now() < until);
+  return {};
+}
+
+// A server killed while clients are connected leaves their connections on its port for a minute
+// (one closed by its client in TIME-WAIT, the others in FIN-WAIT-2). Started again on the same
+// port, the server listens there at once, whether the port was set or picked by the system the
+// first time, and a client reaches it over TCP.
+TEST_F(HeadlessServer, KilledWithClientsConnectedAndStartedAgainItListensOnItsPortAtOnce) {
+  SimulatedUps ups;
+  ASSERT_FALSE(ups.Port().empty());
+  for (const bool picked : {true, false}) {
+    SCOPED_TRACE(picked ? "the system picked the port" : "the port was set");
+    int port = 0;
+    if (!picked) {
+      CSocket unused;
+      ASSERT_TRUE(unused.Create(0) && unused.Listen(1));
+      port = unused.LocalPort();
+    }
+    WriteQ1Settings(m_dir, ups, port);
+    auto server = std::make_unique<gw::test::ServerProcess>(m_server);
+    port = gw::test::ClientPort(*server);
+    ASSERT_GT(port, 0) << server->Output();
+    WriteQ1Settings(m_dir, ups, port);
+
+    std::vector<std::unique_ptr<gw::test::LoopbackClient>> clients;
+    for (int i = 0; i < 3; ++i) {
+      clients.push_back(std::make_unique<gw::test::LoopbackClient>(port));
+      ASSERT_TRUE(clients.back()->Connected());
+      ASSERT_TRUE(clients.back()->Send("100,10,1,1,KEPT" + std::to_string(i) + "||"));
+      EXPECT_EQ(MessageStartingWith(*clients.back(), "101,"), "101,10,1,0");
+    }
+    EXPECT_EQ(server->Stop(SIGKILL), 128 + SIGKILL);
+    EXPECT_TRUE(clients.front()->ClosedByPeer(std::chrono::seconds(30)));
+    clients.front().reset();
+
+    server = std::make_unique<gw::test::ServerProcess>(m_server);
+    EXPECT_EQ(gw::test::ClientPort(*server), port) << server->Output();
+    EXPECT_TRUE(HasOpen(server->Pid(), ups.Port()));
+    EXPECT_EQ(HelloWithin(port, std::chrono::seconds(30)), "101,10,1,0") << server->Output();
+    EXPECT_EQ(server->Stop(), 0) << server->Output();
+  }
 }
 
 // An administrator types the installed program's path in a home folder: the server works in its
