@@ -241,6 +241,7 @@ struct CClientService::PoolView {
   std::vector<CClientConnection*> pool;  // of them, those that had not said hello, oldest first
   std::vector<PoolStanding> standings;   // of the pool, where `known`
   std::vector<bool> known;
+  rlim_t descriptorCeiling = DescriptorCeiling();  // asked once a batch
 
   // Asked once a batch; a waiting hello is asked again (without reading its socket), since it may
   // have been refused and hold a place again.
@@ -318,7 +319,7 @@ void CClientService::AddConnections(std::vector<std::unique_ptr<CClientConnectio
 
 void CClientService::AddConnectionLocked(std::unique_ptr<CClientConnection>& connection, PoolView& view,
                                          std::vector<std::string>& lines) {
-  if (static_cast<rlim_t>(connection->Handle()) >= DescriptorCeiling()) {
+  if (static_cast<rlim_t>(connection->Handle()) >= view.descriptorCeiling) {
     if (m_descriptorsLog.CountAndDue()) {
       lines.push_back("Connection refused: the remaining descriptors are kept for the server's own files (" +
                       std::to_string(m_descriptorsLog.count) + " refused)");
