@@ -44,8 +44,18 @@ int CClientConnection::StartReceiving() {
   const int on = 1;
   ::setsockopt(m_handle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   m_peer = PeerAddress();
+  m_host = m_peer.substr(0, m_peer.rfind(':'));
   m_helloDeadline = std::chrono::steady_clock::now() + m_server.Settings().helloTimeout;
   m_turn = m_server.AddressTurn(PeerHost());
+  // A client mostly sends its hello as soon as it has connected: what has come whole by now goes
+  // straight to the workers, which list the connection before they handle it, and no other
+  // thread wakes for it.
+  if (ReadFirstMessage() == FirstRead::Whole) {
+    m_listOnWorker = true;
+    if (HandToWorkers()) return 1;
+    m_listOnWorker = false;
+    return StartThread(true) ? 1 : 0;
+  }
   // Until its first message is whole it waits without a thread (ConnectionIntake.h), which
   // lists it; else its own thread lists it, so that the accept never waits for that lock.
   if (m_server.Intake().Take(this, m_helloDeadline)) return 1;
@@ -195,6 +205,11 @@ void CClientConnection::ReturnToIntake() {
 void CClientConnection::GiveTurnBack() { m_turn->unlock(); }
 
 CClientConnection::Served CClientConnection::Serve(std::uint64_t waiter) {
+  // Listed before anything of it is handled, and whether or not its address's turn is free.
+  if (m_listOnWorker) {
+    m_listOnWorker = false;
+    JoinClientList();
+  }
   // A worker never waits for the turn: while another connection of the address holds it, this
   // one is served again once it is given back.
   if (!m_turn->TakeOrQueue(waiter)) return Served::WaitTurn;
@@ -212,8 +227,9 @@ CClientConnection::Served CClientConnection::ServeInTurn() {
     std::string complete;
     complete.swap(m_intakeMessages);
     DispatchMessages(complete);
-    const Served next = AfterServedDispatch();
-    if (next != Served::Stay) return next;
+    // What came after them is reported by the watch (it reports what waits unread), not asked
+    // for here: a client that says hello and waits costs no receive more.
+    return AfterServedDispatch();
   }
   // Before its hello a connection is read by the intake alone, within its hello time-out.
   if (!m_registered) return Served::Intake;
@@ -679,11 +695,6 @@ bool CClientConnection::EvictIfStanding(PoolStanding standing) {
   if (StandingLocked() > standing) return false;
   Evict();
   return true;
-}
-
-std::string CClientConnection::PeerHost() const {
-  const std::size_t colon = m_peer.rfind(':');
-  return colon == std::string::npos ? m_peer : m_peer.substr(0, colon);
 }
 
 bool CClientConnection::AdmitLogLine(std::string& line, std::chrono::steady_clock::time_point now) {

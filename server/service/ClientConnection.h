@@ -54,9 +54,10 @@ class CClientConnection : public CSocket, public ClientAsker {
   ~CClientConnection() override;
 
   // Sets the socket options of an accepted connection (no delay, so a reply is not held back
-  // waiting for an acknowledgement) and hands it to the service's intake, where it waits without
-  // a thread until its first message is whole (or, when the intake cannot take it, starts its
-  // receive thread). 1 on success.
+  // waiting for an acknowledgement) and reads what has come: a whole first message goes to the
+  // parker's workers at once, which list the connection first; else the connection goes to the
+  // service's intake, where it waits without a thread until its first message is whole (or,
+  // when neither can take it, it starts its receive thread). 1 on success.
   int StartReceiving();
   // The intake's calls (ConnectionIntake.h), on its thread. JoinClientList puts the connection
   // into the client list. ReadFirstMessage reads what has come, without waiting: Nothing while no
@@ -188,7 +189,7 @@ class CClientConnection : public CSocket, public ClientAsker {
   // Whether the peer has closed its end (or reset the connection) already. Any thread.
   bool PeerFinishedSending() const;
   // The peer's address without its port ("127.0.0.1"); fixed once receiving has started.
-  std::string PeerHost() const;
+  const std::string& PeerHost() const { return m_host; }
 
   int ClientClass() const { return Session().clientClass; }
   const std::string& ClientName() const { return Session().name; }
@@ -253,6 +254,7 @@ class CClientConnection : public CSocket, public ClientAsker {
   CMessageAssembler m_assembler;
   char m_buffer[kReceiveSize + 1] = {};
   std::string m_peer;
+  std::string m_host;  // m_peer without its port
   std::atomic<bool> m_leaving{false};  // set under the server lock on the receive thread (request 103)
   bool m_held = false;     // the serving thread only: a failed login is held (copied under the lock)
   bool m_registered = false;  // the serving thread only: the hello was accepted (copied under the lock)
@@ -273,6 +275,8 @@ class CClientConnection : public CSocket, public ClientAsker {
 
   // The whole first messages the intake read, for the receive thread it starts.
   std::string m_intakeMessages;
+  // Read whole as the connection was accepted: the worker that takes it lists it first.
+  bool m_listOnWorker = false;
   std::mutex m_intakeMutex;  // guards m_helloWaits, and m_assembler against EvictIfStanding
   // A hello of the hello's form, or a login's first message, has been read and not yet handled.
   enum class Waiting { Nothing, Hello, Login };

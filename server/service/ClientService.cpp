@@ -42,6 +42,8 @@ constexpr rlim_t kDescriptorReserve = 128;
 // evicted as they come would use up the descriptors, and a newcomer (a shutdown client) would be
 // closed at once.
 constexpr std::ptrdiff_t kMostEvictedOpen = 64;
+// Ended connections waiting to be freed that wake the accept thread to free them.
+constexpr std::size_t kFinishedBeforeWake = 32;
 
 rlim_t DescriptorCeiling() {
   rlimit limit{};
@@ -237,18 +239,99 @@ void CClientService::NotifyAsker(std::uint64_t asker, const std::string& text, i
 }
 
 void CClientService::AddConnection(std::unique_ptr<CClientConnection> connection) {
+  std::vector<std::unique_ptr<CClientConnection>> batch;
+  batch.push_back(std::move(connection));
+  AddConnections(batch);
+}
+
+// The connections as a batch of newcomers finds them: looked at once for the whole batch, so
+// that a storm of connects costs one look a batch, not one a connection. A standing is asked
+// (which may read the connection's socket) only when it decides something: whether the pool is
+// full, whether a silent one of the newcomer's address stands beside it, and whom to close.
+struct CClientService::PoolView {
+  std::vector<CClientConnection*> live;  // not evicted as the batch began, and the batch's own
+  std::vector<CClientConnection*> pool;  // of them, those that had not said hello, oldest first
+  std::vector<PoolStanding> standings;   // of the pool, where `known`
+  std::vector<bool> known;
+  rlim_t descriptorCeiling = DescriptorCeiling();  // asked once a batch
+
+  // Asked once a batch; a waiting hello is asked again (without reading its socket), since it may
+  // have been refused and hold a place again.
+  PoolStanding StandingOf(std::size_t i) {
+    if (!known[i] || standings[i] == PoolStanding::HelloWaits) {
+      standings[i] = pool[i]->Standing();
+      known[i] = true;
+    }
+    return standings[i];
+  }
+  void Add(CClientConnection* connection, bool helloCame) {
+    live.push_back(connection);
+    pool.push_back(connection);
+    standings.push_back(helloCame ? PoolStanding::HelloWaits : PoolStanding::Silent);
+    known.push_back(helloCame);
+  }
+  std::size_t FromHost(const std::string& host) const {
+    return static_cast<std::size_t>(std::count_if(live.begin(), live.end(), [&](const CClientConnection* connection) {
+      return !connection->Evicted() && connection->PeerHost() == host;
+    }));
+  }
+  // The places of the pool held (rule 2): a whole hello waiting to be answered holds none. The
+  // standings are asked only when the count without them reaches `most`.
+  std::size_t PlacesHeld(std::size_t most) {
+    std::size_t held = 0;
+    for (const CClientConnection* connection : pool) held += connection->Evicted() ? 0 : 1;
+    if (held < most) return held;
+    held = 0;
+    for (std::size_t i = 0; i < pool.size(); ++i) {
+      if (!pool[i]->Evicted() && StandingOf(i) != PoolStanding::HelloWaits) ++held;
+    }
+    return held;
+  }
+  bool SilentFrom(const std::string& host) {
+    for (std::size_t i = 0; i < pool.size(); ++i) {
+      if (!pool[i]->Evicted() && pool[i]->PeerHost() == host && StandingOf(i) == PoolStanding::Silent) return true;
+    }
+    return false;
+  }
+  // Before room is made: only those that hold places are left, every standing known.
+  void Settle() {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < pool.size(); ++i) {
+      if (pool[i]->Evicted() || StandingOf(i) == PoolStanding::HelloWaits) continue;
+      pool[kept] = pool[i];
+      standings[kept] = StandingOf(i);
+      known[kept] = true;
+      ++kept;
+    }
+    pool.resize(kept);
+    standings.resize(kept);
+    known.resize(kept);
+  }
+};
+
+void CClientService::AddConnections(std::vector<std::unique_ptr<CClientConnection>>& batch) {
   std::vector<std::string> lines;  // written once the places' lock is let go
   {
     std::lock_guard places(m_placesMutex);
-    if (!m_accepting.load()) return;  // the connection closes as it is freed
-    AddConnectionLocked(connection, lines);
+    if (!m_accepting.load()) return;  // the connections close as they are freed
+    PoolView view;
+    for (const auto& live : m_connections) {
+      if (live->Evicted()) continue;
+      view.live.push_back(live.get());
+      if (live->HelloDone()) continue;
+      view.pool.push_back(live.get());
+    }
+    view.standings.resize(view.pool.size(), PoolStanding::Silent);
+    view.known.resize(view.pool.size(), false);
+    for (auto& connection : batch) AddConnectionLocked(connection, view, lines);
   }
   for (const std::string& line : lines) m_host.LogLine(line);
-  // A connection refused closes here, after its log line.
+  // A connection refused closes as the batch is freed, after its log line.
 }
 
-void CClientService::AddConnectionLocked(std::unique_ptr<CClientConnection>& connection, std::vector<std::string>& lines) {
-  if (static_cast<rlim_t>(connection->Handle()) >= DescriptorCeiling()) {
+void CClientService::AddConnectionLocked(std::unique_ptr<CClientConnection>& connection, PoolView& view,
+                                         std::vector<std::string>& lines) {
+  if (static_cast<rlim_t>(connection->Handle()) >= view.descriptorCeiling) {
     if (m_descriptorsLog.CountAndDue()) {
       lines.push_back("Connection refused: the remaining descriptors are kept for the server's own files (" +
                       std::to_string(m_descriptorsLog.count) + " refused)");
@@ -261,35 +344,26 @@ void CClientService::AddConnectionLocked(std::unique_ptr<CClientConnection>& con
   // address's connections only. A connection already evicted no longer counts.
   const std::string peer = connection->PeerAddress();
   const std::string host = peer.substr(0, peer.rfind(':'));
-  std::size_t fromHost = 0;
-  std::vector<CClientConnection*> pool;
-  std::vector<PoolStanding> standings;
-  for (const auto& live : m_connections) {
-    if (live->Evicted()) continue;
-    if (live->PeerHost() == host) ++fromHost;
-    if (live->HelloDone()) continue;
-    const PoolStanding standing = live->Standing();
-    if (standing == PoolStanding::HelloWaits) continue;
-    pool.push_back(live.get());
-    standings.push_back(standing);
-  }
   std::string full;
   bool sameHostOnly = false;
-  if (fromHost >= static_cast<std::size_t>(std::max(1, m_settings.maxConnectionsPerAddress))) {
+  const auto most = static_cast<std::size_t>(std::max(1, m_settings.maxConnections));
+  if (view.FromHost(host) >= static_cast<std::size_t>(std::max(1, m_settings.maxConnectionsPerAddress))) {
     full = std::to_string(m_settings.maxConnectionsPerAddress) + " connections from " + host;
     sameHostOnly = true;
-  } else if (pool.size() >= static_cast<std::size_t>(std::max(1, m_settings.maxConnections))) {
+  } else if (view.PlacesHeld(most) >= most) {
     full = std::to_string(m_settings.maxConnections) + " connections that have not said hello";
   }
-  // A connection whose peer has finished sending before it was even accepted gets no place that
-  // another must make for it, nor one beside others of its address that have said nothing yet:
-  // it is closed at once, which costs no thread (a flood of connections that each send their
-  // requests and close keeps nobody waiting behind it).
-  bool silentFromHost = false;
-  for (std::size_t i = 0; i < pool.size() && !silentFromHost; ++i) {
-    silentFromHost = standings[i] == PoolStanding::Silent && pool[i]->PeerHost() == host;
-  }
-  if ((!full.empty() || silentFromHost) && connection->PeerFinishedSending()) {
+  const bool silentFromHost = full.empty() && view.SilentFrom(host);
+  // A newcomer whose whole hello has come already holds no place of the pool either: it needs
+  // no room there, and is answered however the pool stands, also when its peer has finished
+  // sending behind the hello.
+  const bool helloCame = (!full.empty() || silentFromHost) && connection->Standing() == PoolStanding::HelloWaits;
+  if (helloCame && !sameHostOnly) full.clear();
+  // A connection whose peer has finished sending before it was even accepted, without a whole
+  // hello, gets no place that another must make for it, nor one beside others of its address
+  // that have said nothing yet: it is closed at once, which costs no thread (a flood of
+  // connections that each send their requests and close keeps nobody waiting behind it).
+  if (!helloCame && (!full.empty() || silentFromHost) && connection->PeerFinishedSending()) {
     if (m_refusedLog.CountAndDue()) {
       lines.push_back("Connection refused: its client had closed, " +
                       (full.empty() ? "beside others of its address that have not said hello"
@@ -300,15 +374,16 @@ void CClientService::AddConnectionLocked(std::unique_ptr<CClientConnection>& con
     return;
   }
   bool room = full.empty();
+  if (!room) view.Settle();
   // Rule 3, in its order: each standing in turn, of the address alone when it is the address
   // that is full.
   for (const PoolStanding standing : {PoolStanding::Silent, PoolStanding::AnswerWaits, PoolStanding::LoginAsked}) {
     while (!room) {
-      CClientConnection* chosen = RoomMaker(pool, standings, standing, sameHostOnly ? &host : nullptr);
+      CClientConnection* chosen = RoomMaker(view.pool, view.standings, standing, sameHostOnly ? &host : nullptr);
       if (!chosen) break;
       room = chosen->EvictIfStanding(standing);
       // Either way it no longer stands so: one that has said more since is looked at no more.
-      standings[std::find(pool.begin(), pool.end(), chosen) - pool.begin()] = PoolStanding::Kept;
+      view.standings[std::find(view.pool.begin(), view.pool.end(), chosen) - view.pool.begin()] = PoolStanding::Kept;
     }
   }
   if (!room) {
@@ -325,6 +400,7 @@ void CClientService::AddConnectionLocked(std::unique_ptr<CClientConnection>& con
     if (connection->AdmitLogLine(line, std::chrono::steady_clock::now())) lines.push_back(line);
     return;
   }
+  view.Add(connection.get(), helloCame);
   m_connections.push_back(std::move(connection));
 }
 
@@ -523,6 +599,7 @@ void CClientService::RemoveClient(CClientConnection* connection) {
 
 void CClientService::OnReceiveLoopEnded(CClientConnection* connection) {
   ServerLockGuard lock(m_host);
+  bool wakeAccept = false;
   if (m_stopping) return;  // Stop owns every connection now and frees it
   connection->ForgetHandle();
   m_writer.Forget(connection);  // before its socket closes: the writer may be writing to it
@@ -539,10 +616,13 @@ void CClientService::OnReceiveLoopEnded(CClientConnection* connection) {
       m_finished.push_back(std::move(*owned));
       m_connections.erase(owned);
     }
+    wakeAccept = connection->Evicted() || m_finished.size() >= kFinishedBeforeWake;
   }
   NoteClientCount();
-  // The accept thread frees it; the thread calling this has then ended.
-  if (m_listener) m_listener->Wake();
+  // The accept thread frees it (the thread calling this has then ended), with its next
+  // connections or within a second; it is woken at once only when it may be waiting for an
+  // evicted connection's descriptor (TooManyEvictedOpen), or when many wait to be freed.
+  if (m_listener && wakeAccept) m_listener->Wake();
 }
 
 void CClientService::ReapFinished() {

@@ -128,6 +128,9 @@ class CClientService : public ClientNotifier {
   // TooManyEvictedOpen takes the server lock: the accept never waits for another connection's
   // requests (the places have a lock of their own, taken after the server lock where both are).
   void AddConnection(std::unique_ptr<CClientConnection> connection);
+  // The same for a batch of connections accepted one after another (the pool is looked at once
+  // for all of them); those refused are left in `batch`, to be closed by the caller.
+  void AddConnections(std::vector<std::unique_ptr<CClientConnection>>& batch);
   // Whether so many evicted connections still hold their descriptors that new ones are to wait
   // in the backlog until their threads have closed them (each such close wakes the listener).
   bool TooManyEvictedOpen();
@@ -184,9 +187,12 @@ class CClientService : public ClientNotifier {
     CClientService& m_service;
   };
 
-  // Under m_placesMutex: AddConnection's work; the log lines it writes go to `lines`.
-  // Takes `connection` when it gets a place; else leaves it to the caller, which closes it.
-  void AddConnectionLocked(std::unique_ptr<CClientConnection>& connection, std::vector<std::string>& lines);
+  struct PoolView;
+  // Under m_placesMutex: AddConnection's work, with the pool as `view` shows it (which it
+  // updates); the log lines it writes go to `lines`. Takes `connection` when it gets a place;
+  // else leaves it to the caller, which closes it.
+  void AddConnectionLocked(std::unique_ptr<CClientConnection>& connection, PoolView& view,
+                           std::vector<std::string>& lines);
   void TcpSelfTest();
   // Waits `delay` unless the service stops meanwhile (then true).
   bool StopRequestedWithin(std::chrono::milliseconds delay);

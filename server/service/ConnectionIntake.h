@@ -1,5 +1,6 @@
 // Where connections wait until they have said something. An accepted connection costs no thread
-// of its own: one thread watches every such socket (epoll), reads what comes without waiting,
+// of its own: one whose first message had come whole by its accept goes straight to the workers
+// (CClientConnection::StartReceiving); for the others one thread watches every such socket (epoll), reads what comes without waiting,
 // and hands the connection to the parker's workers (ConnectionParker.h), which handle its first
 // messages, once they are whole (a receive thread of its own only when the workers cannot take
 // it). A connection that has not said hello after them (a login under way) comes back here until

@@ -8,8 +8,8 @@
 // thread's sleep and wake-up of its own.
 //
 // The rule: a worker never waits for anything a connection holds.
-//  - A connection whose first message the intake has read whole (ConnectionIntake.h) is
-//    adopted here and its message handled on a worker's next pass: setting up a connection
+//  - A connection whose first message has been read whole (at its accept, or by the intake,
+//    ConnectionIntake.h) is adopted here and its message handled on a worker's next pass: setting up a connection
 //    costs no thread. One that has not said hello after that goes back to the intake.
 //  - A connection whose address's turn is taken (AddressTurn.h) is not read meanwhile: it is
 //    taken off the watch and served again on its worker's next pass once the turn is given back.
@@ -70,8 +70,8 @@ class CConnectionParker {
   // watched, or when no other client is parked and none other is kept alone on its thread (the
   // caller then keeps its thread, and asks again after its next request).
   bool Park(CClientConnection* connection);
-  // From the intake, for a connection without a thread whose first messages have come whole:
-  // they are handled on a worker's next pass. False when it cannot be watched.
+  // From the accept or the intake, for a connection without a thread whose first messages have
+  // come whole: they are handled on a worker's next pass. False when it cannot be watched.
   bool Adopt(CClientConnection* connection);
   // `connection` is to be freed: it is no longer watched, and the serving of it (or the joining
   // of its parked thread) under way has ended.

@@ -1,9 +1,10 @@
 // The listening socket and its accept thread. The thread waits for a connection or a wake-up;
-// each accepted connection goes to the service (CClientService::AddConnection), which applies
-// the connection cap and starts its receive thread. A wake-up also makes the thread reap the
-// connections whose receive loops have ended. While many evicted connections still hold their
-// descriptors (CClientService::TooManyEvictedOpen), nothing is accepted. StopAccepting ends the thread, which closes the
-// listening socket as it leaves.
+// it then accepts until no connection waits, and hands them in batches to the service
+// (CClientService::AddConnections), which applies the connection caps and sets each up. At
+// every turn, and at least once a second, it frees the connections whose receive loops have
+// ended. While many evicted connections still hold their descriptors
+// (CClientService::TooManyEvictedOpen), nothing is accepted. StopAccepting ends the thread,
+// which closes the listening socket as it leaves.
 // Owned by the CClientService; StopAccepting and Wake may be called from any thread.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include "Socket.h"
 
 #include <atomic>
+#include <cstddef>
 
 class CClientService;
 
@@ -28,6 +30,11 @@ class CListenSocket : public CSocket {
 
  private:
   void AcceptThread();
+
+  // The most connections handed to the service at once (the places' lock is held meanwhile).
+  static constexpr std::size_t kAcceptBatch = 64;
+  // The longest an ended connection waits to be freed when nothing else wakes the thread.
+  static constexpr int kReapMilliseconds = 1000;
 
   CClientService& m_server;
   CSmallStackThread m_thread;

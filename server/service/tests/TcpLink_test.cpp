@@ -327,7 +327,9 @@ TEST_F(TcpLinkTest, SilentConnectionsCannotLockOutAShutdownClient) {
     LoopbackClient remote(port);
     remote.Send("100,10,1,3,REMOTE||");
     EXPECT_EQ(remote.Expect("101,10,1,0||", 60s), "101,10,1,0||");
-    EXPECT_TRUE(silent[static_cast<std::size_t>(300 - kept)]->ClosedByPeer(60s));
+    // Its hello held no place among them (it may have needed none, when it had come by the
+    // accept): they still hold no more than theirs.
+    EXPECT_LE(std::count_if(silent.begin(), silent.end(), [&](const auto& peer) { return Listed(*peer); }), kept);
     ServerLockGuard lock(host);
     const auto& clients = service->Clients();
     EXPECT_EQ(std::count_if(clients.begin(), clients.end(),
@@ -795,6 +797,87 @@ TEST_F(TcpLinkTest, AConnectionWhoseHelloWaitsIsNeverEvictedForASilentOne) {
   EXPECT_TRUE(silent->ClosedByPeer());
   registered->Send("190||");
   EXPECT_EQ(registered->Expect("191||"), "191||");
+}
+
+// A client that sends its whole hello and then finishes sending (a half close) still reads its
+// answer, whatever the pool of connections without a hello holds when it is accepted: a whole
+// hello holds no place there. The hello and the end of sending have both come before the
+// connection is handed to the service, as when the accept lags behind a storm.
+TEST_F(TcpLinkTest, AWholeHelloFollowedByTheEndOfSendingIsAlwaysAnswered) {
+  const struct {
+    const char* name;
+    int silentFromOthers;    // connections that say nothing, from 127.0.0.1
+    bool silentFromItsOwn;   // one more from the hello's own address
+  } cases[] = {{"the pool full of silent connections", 4, false},
+               {"a silent connection of its own address beside", 0, true},
+               {"both", 4, true}};
+  int next = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reopen([](ClientServiceSettings& settings) { settings.maxConnections = 4; });
+    std::vector<std::unique_ptr<LoopbackClient>> silent;
+    for (int i = 0; i < c.silentFromOthers; ++i) silent.push_back(Connect());
+    const std::string from = "127.0.93." + std::to_string(++next);
+    if (c.silentFromItsOwn) {
+      silent.push_back(std::make_unique<LoopbackClient>(port, 0, from.c_str()));
+      ASSERT_TRUE(Eventually([&] { return Listed(*silent.back()); }, 60s));
+    }
+    CSocket listener;
+    ASSERT_TRUE(listener.Create(0) && listener.Listen(4));
+    LoopbackClient client(listener.LocalPort(), 0, from.c_str());
+    ASSERT_TRUE(client.Connected());
+    ASSERT_TRUE(client.Send("100,10,1,3,HALFCLOSED||"));
+    client.FinishSending();
+    auto accepted = std::make_unique<CClientConnection>(*service);
+    ASSERT_TRUE(listener.Accept(*accepted));
+    pollfd finished{accepted->Handle(), POLLRDHUP, 0};
+    ASSERT_EQ(::poll(&finished, 1, 30000), 1);
+    service->AddConnection(std::move(accepted));
+    EXPECT_EQ(client.Expect("101,10,1,0||", 30s), "101,10,1,0||");
+  }
+}
+
+// The same with real clients during a storm of connections that say nothing and keep the pool
+// full: every client that sends its hello and finishes sending is answered (registered, or told
+// there is no room), whatever the storm holds when it is accepted.
+TEST_F(TcpLinkTest, EveryHalfClosedHelloDuringAStormOfSilentConnectionsIsAnswered) {
+  constexpr int kClients = 40;
+  constexpr int kStormThreads = 2;
+  constexpr std::size_t kHeldPerThread = 48;
+  Reopen([](ClientServiceSettings& settings) {
+    settings.maxConnections = 16;
+    settings.maxConnectionsPerAddress = 256;
+  });
+  std::atomic<bool> done{false};
+  std::atomic<int> connects{0};
+  std::vector<std::thread> storm;
+  for (int t = 0; t < kStormThreads; ++t) {
+    storm.emplace_back([&, t] {
+      const std::string from = "127.0.94." + std::to_string(1 + t);
+      std::deque<std::unique_ptr<LoopbackClient>> open;
+      while (!done.load()) {
+        auto peer = std::make_unique<LoopbackClient>(port, 0, from.c_str());
+        if (peer->Connected()) ++connects;
+        open.push_back(std::move(peer));
+        if (open.size() > kHeldPerThread) open.pop_front();
+      }
+    });
+  }
+  while (connects.load() < 200) std::this_thread::sleep_for(1ms);
+  std::vector<int> unanswered;
+  for (int i = 0; i < kClients; ++i) {
+    const std::string from = "127.0.95." + std::to_string(1 + i);
+    LoopbackClient client(port, 0, from.c_str());
+    ASSERT_TRUE(client.Connected());
+    client.Send("100,10,1,3,STORM" + std::to_string(i) + "||");
+    client.FinishSending();
+    const std::string reply = client.ReadMessage(60s);
+    if (reply.rfind("101,", 0) != 0 && reply.rfind("102,", 0) != 0) unanswered.push_back(i);
+  }
+  done = true;
+  for (auto& thread : storm) thread.join();
+  EXPECT_TRUE(unanswered.empty()) << unanswered.size() << " of " << kClients << " closed without an answer, "
+                                  << connects.load() << " silent connections";
 }
 
 TEST_F(TcpLinkTest, ClientThatConnectsAndClosesLeavesNoConnection) {
