@@ -85,6 +85,7 @@ CClientConnection::FirstRead CClientConnection::ReadFirstMessage() {
       break;
   }
   // Marked before the eviction's lock is let go, as for a read on the receive thread.
+  m_saidSomething.store(true);
   const Kept kept = BeginsWithKeptMessage(complete);
   m_helloWaits = kept == Kept::Hello ? Waiting::Hello : kept == Kept::Login ? Waiting::Login : Waiting::Nothing;
   m_intakeMessages = std::move(complete);
@@ -328,6 +329,7 @@ bool CClientConnection::OnReceive(int count, std::unique_lock<std::mutex>& intak
   m_buffer[count] = '\0';
   std::string complete;
   const CMessageAssembler::Result assembled = m_assembler.Append(m_buffer, static_cast<std::size_t>(count), complete);
+  if (assembled == CMessageAssembler::Result::Ready) m_saidSomething.store(true);
   if (intake.owns_lock()) {
     const Kept kept = assembled == CMessageAssembler::Result::Ready ? BeginsWithKeptMessage(complete) : Kept::Nothing;
     m_helloWaits = kept == Kept::Hello ? Waiting::Hello : kept == Kept::Login ? Waiting::Login : Waiting::Nothing;
@@ -379,7 +381,12 @@ void CClientConnection::DispatchEnds() {
 }
 
 void CClientConnection::CopySessionState() {
-  m_loggedIn.store(Session().loggedIn != 0);
+  // A client that has proved a password stands in the turns as one whose address has had none.
+  if (Session().loggedIn == 0) {
+    m_loggedIn.store(false);
+  } else if (!m_loggedIn.exchange(true)) {
+    m_server.PlaceTurns().Forget(PeerHost());
+  }
   m_held = Session().held;
   m_registered = Session().helloReceived != 0;
   m_helloDone.store(m_registered);
