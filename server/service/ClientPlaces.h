@@ -29,8 +29,9 @@
 //      message waits for a login place, and the places go to the waiting logins first in the
 //      turns, never to a failed login. When every place is taken, one of the address holding
 //      most logins under way gives way while it holds two more than the asker's; else the one
-//      that has held its challenge unanswered longest, once that is over the settings'
-//      loginProofGrace (a round trip on a crowded machine).
+//      that has held its challenge unanswered longest (one whose proof has come, waiting to be
+//      handled, has answered), once that is over the settings' loginProofGrace (a round trip on
+//      a crowded machine).
 //
 // What is left to a flood: from more addresses than the pool has places, each of which the server
 // has not dealt with yet, it can close a client that has said nothing so far (once every

@@ -446,7 +446,10 @@ ClientAsker::LoginPlace CClientService::AskLoginPlace(const CClientConnection* a
       ++held;
       ++underWay;
       loginsUnderWay[client->PeerHost()].push_back(client);  // in the order they joined the list
-      if (!longestUnproved || session.loginBegunAt < longestUnproved->Session().loginBegunAt) longestUnproved = client;
+      // One whose proof has come (it waits to be handled) has not held its challenge unanswered.
+      if ((!longestUnproved || session.loginBegunAt < longestUnproved->Session().loginBegunAt) && !client->MessageWaits()) {
+        longestUnproved = client;
+      }
     }
   }
   const auto refuse = [&] {
