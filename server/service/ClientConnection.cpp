@@ -95,6 +95,8 @@ CClientConnection::FirstRead CClientConnection::ReadFirstMessage() {
       break;
   }
   // Marked before the eviction's lock is let go, as for a read on the receive thread.
+  m_saidSomething.store(true);
+  m_messageRead.store(true);
   const Kept kept = BeginsWithKeptMessage(complete);
   m_helloWaits = kept == Kept::Hello ? Waiting::Hello : kept == Kept::Login ? Waiting::Login : Waiting::Nothing;
   m_intakeMessages = std::move(complete);
@@ -344,6 +346,10 @@ bool CClientConnection::OnReceive(int count, std::unique_lock<std::mutex>& intak
   m_buffer[count] = '\0';
   std::string complete;
   const CMessageAssembler::Result assembled = m_assembler.Append(m_buffer, static_cast<std::size_t>(count), complete);
+  if (assembled == CMessageAssembler::Result::Ready) {
+    m_saidSomething.store(true);
+    m_messageRead.store(true);
+  }
   if (intake.owns_lock()) {
     const Kept kept = assembled == CMessageAssembler::Result::Ready ? BeginsWithKeptMessage(complete) : Kept::Nothing;
     m_helloWaits = kept == Kept::Hello ? Waiting::Hello : kept == Kept::Login ? Waiting::Login : Waiting::Nothing;
@@ -394,8 +400,21 @@ void CClientConnection::DispatchEnds() {
   CopySessionState();
 }
 
+bool CClientConnection::MessageWaits() const {
+  if (m_messageRead.load()) return true;
+  char next[512];
+  const ssize_t peeked = m_handle < 0 ? -1 : ::recv(m_handle, next, sizeof next, MSG_PEEK | MSG_DONTWAIT);
+  return peeked > 0 && std::string_view(next, static_cast<std::size_t>(peeked)).find("||") != std::string_view::npos;
+}
+
 void CClientConnection::CopySessionState() {
-  m_loggedIn.store(Session().loggedIn != 0);
+  m_messageRead.store(false);  // what was read has been handled
+  // A client that has proved a password stands in the turns as one whose address has had none.
+  if (Session().loggedIn == 0) {
+    m_loggedIn.store(false);
+  } else if (!m_loggedIn.exchange(true)) {
+    m_server.PlaceTurns().Forget(PeerHost());
+  }
   m_held = Session().held;
   m_registered = Session().helloReceived != 0;
   m_helloDone.store(m_registered);

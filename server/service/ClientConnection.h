@@ -186,6 +186,11 @@ class CClientConnection : public CSocket, public ClientAsker {
   // dispatch. Any thread.
   bool HelloDone() const { return m_helloDone.load(); }
   bool LoginBegun() const { return m_loginBegun.load(); }
+  // Whether a whole message has come on the connection. Any thread.
+  bool SaidSomething() const { return m_saidSomething.load(); }
+  // Whether a whole message has come that is not yet handled (read and waiting for its dispatch,
+  // or still in the socket). Any thread.
+  bool MessageWaits() const;
   // Whether the peer has closed its end (or reset the connection) already. Any thread.
   bool PeerFinishedSending() const;
   // The peer's address without its port ("127.0.0.1"); fixed once receiving has started.
@@ -286,6 +291,8 @@ class CClientConnection : public CSocket, public ClientAsker {
   PoolStanding StandingLocked();
   std::atomic<bool> m_helloDone{false};   // stored before m_helloWaits is cleared
   std::atomic<bool> m_loginBegun{false};  // likewise (under way or done, not waiting for a place)
+  std::atomic<bool> m_saidSomething{false};
+  std::atomic<bool> m_messageRead{false};  // a whole message read, its dispatch not yet ended
   std::atomic<bool> m_loginWaitsForPlace{false};  // likewise
   std::atomic<bool> m_loginAnswerWaits{false};  // likewise, and until an answer given is written
   std::atomic<bool> m_answerWaitsAsOfDispatch{false};  // as the last dispatch left it

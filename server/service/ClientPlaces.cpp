@@ -27,6 +27,11 @@ int LoginUnderWayPlaces(int maxConnections) {
   return std::max(1, places - WithoutLoginPlaces(maxConnections));
 }
 
+bool ComesFirstInTurns(const LastTurn& turn, std::uint64_t id, const LastTurn& otherTurn, std::uint64_t otherId) {
+  if (turn != otherTurn) return !turn || (otherTurn && *turn < *otherTurn);
+  return id > otherId;
+}
+
 HelloPlace HelloPlaceOf(int clientClass, bool loggedIn) {
   if (loggedIn) return HelloPlace::LoggedInUser;
   return clientClass == CLIENT_CLASS_SHUTDOWN ? HelloPlace::ShutdownClient : HelloPlace::Monitor;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
@@ -51,38 +52,40 @@ rlim_t DescriptorCeiling() {
   return limit.rlim_cur > 2 * kDescriptorReserve ? limit.rlim_cur - kDescriptorReserve : limit.rlim_cur / 2;
 }
 
-// Of the pool's connections (`pool`, oldest first, each with its standing) that stand at
-// `standing` (of `host` alone when given), the one that makes room first (ClientPlaces.h, rule
-// 3): the oldest that has said nothing; of failed logins waiting for their answers, of the
-// address with most such, the one that has failed most often, then the newest failure; of logins
-// that have asked, of the address holding most of the pool, the newest. Null when none stands so.
-CClientConnection* RoomMaker(const std::vector<CClientConnection*>& pool, const std::vector<PoolStanding>& standings,
-                             PoolStanding standing, const std::string* host) {
-  const auto eligible = [&](std::size_t i) {
-    return standings[i] == standing && (!host || pool[i]->PeerHost() == *host);
+// A connection of the pool (ClientPlaces.h, rule 2) as room is made.
+struct PoolEntry {
+  CClientConnection* connection;
+  std::string host;
+  PoolStanding standing;
+  LastTurn turn;  // its address's, looked up once room must be made
+};
+
+// Of the pool's connections that stand at `standing` (of `host` alone when given), the one that
+// makes room first (ClientPlaces.h, rule 4): of the address holding most of the pool (a failed
+// login: most failed logins waiting), the last in the turns (a failed login: the one that has
+// failed most often, then the newest failure). Null when none stands so.
+PoolEntry* RoomMaker(std::vector<PoolEntry>& pool, PoolStanding standing, const std::string* host) {
+  const auto eligible = [&](const PoolEntry& entry) {
+    return entry.standing == standing && (!host || entry.host == *host);
   };
-  if (standing == PoolStanding::Silent) {
-    for (std::size_t i = 0; i < pool.size(); ++i) {
-      if (eligible(i)) return pool[i];
-    }
-    return nullptr;
+  std::unordered_map<std::string_view, std::size_t> byAddress;
+  for (const PoolEntry& entry : pool) {
+    if (standing != PoolStanding::AnswerWaits || eligible(entry)) ++byAddress[entry.host];
   }
-  std::map<std::string, std::size_t> byAddress;
-  for (std::size_t i = 0; i < pool.size(); ++i) {
-    if (standing == PoolStanding::LoginAsked || eligible(i)) ++byAddress[pool[i]->PeerHost()];
-  }
-  CClientConnection* chosen = nullptr;
-  std::tuple<std::size_t, int, std::chrono::steady_clock::time_point, std::size_t> best{};
-  for (std::size_t i = 0; i < pool.size(); ++i) {
-    if (!eligible(i)) continue;
-    CClientConnection* candidate = pool[i];
-    const bool failed = standing == PoolStanding::AnswerWaits;
-    const auto key = std::make_tuple(byAddress[candidate->PeerHost()], failed ? candidate->LoginFailures() : 0,
-                                     failed ? candidate->LoginFailedAt() : std::chrono::steady_clock::time_point(), i);
-    if (!chosen || key > best) {
-      chosen = candidate;
-      best = key;
+  const auto goesFirst = [&](const PoolEntry& a, const PoolEntry& b) {
+    const std::size_t heldA = byAddress[a.host];
+    const std::size_t heldB = byAddress[b.host];
+    if (heldA != heldB) return heldA > heldB;
+    if (standing == PoolStanding::AnswerWaits) {
+      const auto failedA = std::make_tuple(a.connection->LoginFailures(), a.connection->LoginFailedAt());
+      const auto failedB = std::make_tuple(b.connection->LoginFailures(), b.connection->LoginFailedAt());
+      if (failedA != failedB) return failedA > failedB;
     }
+    return ComesFirstInTurns(b.turn, b.connection->Id(), a.turn, a.connection->Id());
+  };
+  PoolEntry* chosen = nullptr;
+  for (PoolEntry& entry : pool) {
+    if (eligible(entry) && (!chosen || goesFirst(entry, *chosen))) chosen = &entry;
   }
   return chosen;
 }
@@ -339,7 +342,7 @@ void CClientService::AddConnectionLocked(std::unique_ptr<CClientConnection>& con
     }
     return;
   }
-  // The pool (ClientPlaces.h, rule 2): the connections that have not said hello, oldest first.
+  // The pool (ClientPlaces.h, rule 2): the connections that have not said hello.
   // Registered clients, and those whose whole hello waits to be answered, count against their
   // address's connections only. A connection already evicted no longer counts.
   const std::string peer = connection->PeerAddress();
@@ -374,16 +377,30 @@ void CClientService::AddConnectionLocked(std::unique_ptr<CClientConnection>& con
     return;
   }
   bool room = full.empty();
-  if (!room) view.Settle();
-  // Rule 3, in its order: each standing in turn, of the address alone when it is the address
-  // that is full.
+  std::vector<PoolEntry> pool;  // as room is made, in the view's order
+  if (!room) {
+    view.Settle();
+    // One look an address, so that its connections share one turn however the turns move meanwhile.
+    std::unordered_map<std::string, LastTurn> looked;
+    pool.reserve(view.pool.size());
+    for (std::size_t i = 0; i < view.pool.size(); ++i) {
+      std::string entryHost = view.pool[i]->PeerHost();
+      const auto [found, added] = looked.try_emplace(entryHost);
+      if (added) found->second = m_placeTurns.Of(entryHost);
+      pool.push_back({view.pool[i], std::move(entryHost), view.standings[i], found->second});
+    }
+  }
+  // Rule 4, in its order: each standing in turn, of the address alone when it is the address
+  // that is full. The address of the one closed has had its turn (rule 3).
   for (const PoolStanding standing : {PoolStanding::Silent, PoolStanding::AnswerWaits, PoolStanding::LoginAsked}) {
     while (!room) {
-      CClientConnection* chosen = RoomMaker(view.pool, view.standings, standing, sameHostOnly ? &host : nullptr);
+      PoolEntry* chosen = RoomMaker(pool, standing, sameHostOnly ? &host : nullptr);
       if (!chosen) break;
-      room = chosen->EvictIfStanding(standing);
+      room = chosen->connection->EvictIfStanding(standing);
+      if (room) m_placeTurns.Took(chosen->host, std::chrono::steady_clock::now());
       // Either way it no longer stands so: one that has said more since is looked at no more.
-      view.standings[std::find(view.pool.begin(), view.pool.end(), chosen) - view.pool.begin()] = PoolStanding::Kept;
+      chosen->standing = PoolStanding::Kept;
+      view.standings[static_cast<std::size_t>(chosen - pool.data())] = PoolStanding::Kept;
     }
   }
   if (!room) {
@@ -491,19 +508,17 @@ ClientAsker::LoginPlace CClientService::AskLoginPlace(const CClientConnection* a
   int underWay = 0;
   std::map<std::string, std::vector<CClientConnection*>> loginsUnderWay;  // before a hello, by address
   CClientConnection* longestUnproved = nullptr;  // the login under way longest without its proof
-  // The login waiting whose turn it is: of the address given a place longest ago, its oldest.
   const CClientConnection* next = asking;
   int ownWaiting = 0;
-  const auto givenAt = [this](const std::string& host) {
-    const auto found = m_loginGiven.find(host);
-    return found == m_loginGiven.end() ? Clock::time_point() : found->second;
+  // The login waiting whose turn it is: the first in the turns (ClientPlaces.h, rule 3). One look
+  // an address, so that its logins share one turn however the turns move meanwhile.
+  std::unordered_map<std::string, LastTurn> looked;
+  const auto turnOf = [&](const std::string& host) {
+    const auto [found, added] = looked.try_emplace(host);
+    if (added) found->second = m_placeTurns.Of(host);
+    return found->second;
   };
-  const auto before = [&](const CClientConnection* a, const CClientConnection* b) {
-    const auto givenA = givenAt(a->PeerHost());
-    const auto givenB = givenAt(b->PeerHost());
-    if (givenA != givenB) return givenA < givenB;
-    return a->Session().loginWaitSince < b->Session().loginWaitSince;
-  };
+  LastTurn nextTurn = turnOf(address);
   for (CClientConnection* client : m_clients) {
     if (client == asking || client->Evicted()) continue;
     const ClientSession& session = client->Session();
@@ -514,16 +529,25 @@ ClientAsker::LoginPlace CClientService::AskLoginPlace(const CClientConnection* a
     if (session.loggedIn) {
       ++held;
     } else if (session.login && session.loginWaitsForPlace) {
-      if (client->PeerHost() == address) ++ownWaiting;
-      if (!next || before(client, next)) next = client;
+      const std::string host = client->PeerHost();
+      if (host == address) ++ownWaiting;
+      const LastTurn turn = turnOf(host);
+      if (ComesFirstInTurns(turn, client->Id(), nextTurn, next->Id())) {
+        next = client;
+        nextTurn = turn;
+      }
     } else if (session.login && session.login->AwaitingProof()) {
       ++held;
       ++underWay;
       loginsUnderWay[client->PeerHost()].push_back(client);  // in the order they joined the list
-      if (!longestUnproved || session.loginBegunAt < longestUnproved->Session().loginBegunAt) longestUnproved = client;
+      // One whose proof has come (it waits to be handled) has not held its challenge unanswered.
+      if ((!longestUnproved || session.loginBegunAt < longestUnproved->Session().loginBegunAt) && !client->MessageWaits()) {
+        longestUnproved = client;
+      }
     }
   }
   const auto refuse = [&] {
+    m_placeTurns.Took(address, now);
     if (m_loginRefusedLog.CountAndDue()) {
       m_host.LogLine("Login refused (" + asking->Description() + "): " +
                      std::to_string(LoginUnderWayPlaces(m_settings.maxConnections)) +
@@ -544,19 +568,17 @@ ClientAsker::LoginPlace CClientService::AskLoginPlace(const CClientConnection* a
     return ClientAsker::LoginPlace::Wait;
   };
   const auto give = [&] {
-    if (m_loginGiven.size() >= 4096) {
-      std::erase_if(m_loginGiven, [&](const auto& entry) { return now - entry.second >= std::chrono::minutes(1); });
-    }
-    m_loginGiven[address] = now;
+    m_placeTurns.Took(address, now);
     return ClientAsker::LoginPlace::Granted;
   };
   const auto close = [&](CClientConnection* login) {
+    m_placeTurns.Took(login->PeerHost(), now);
     login->Evict();
     m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), login), m_clients.end());
     NoteClientCount();
   };
-  // Logins waiting go first, each in its turn.
-  if (next && next != asking) return wait();
+  // The login first in the turns goes first; the others wait.
+  if (next != asking) return wait();
   if (held < MonitorAndUserPlaces(m_settings.maxConnections) && underWay < LoginUnderWayPlaces(m_settings.maxConnections)) {
     return give();
   }
@@ -571,8 +593,8 @@ ClientAsker::LoginPlace CClientService::AskLoginPlace(const CClientConnection* a
     close(most->back());
     return give();
   }
-  // Else a login whose proof has not come within the grace gives its place to the one whose
-  // turn it is: a client in its exchange sends its proof as soon as it has the challenge.
+  // Else a login whose proof has not come within the grace gives its place to the first in the
+  // turns: a client in its exchange sends its proof as soon as it has the challenge.
   if (longestUnproved && now - longestUnproved->Session().loginBegunAt >= m_settings.loginProofGrace) {
     close(longestUnproved);
     return give();
@@ -601,6 +623,9 @@ void CClientService::OnReceiveLoopEnded(CClientConnection* connection) {
   ServerLockGuard lock(m_host);
   bool wakeAccept = false;
   if (m_stopping) return;  // Stop owns every connection now and frees it
+  // A connection that ended having said nothing has had its address's turn (ClientPlaces.h, rule
+  // 3), as one closed to make room has: a storm of connections that close themselves comes last.
+  if (!connection->SaidSomething()) m_placeTurns.Took(connection->PeerHost(), std::chrono::steady_clock::now());
   connection->ForgetHandle();
   m_writer.Forget(connection);  // before its socket closes: the writer may be writing to it
   m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), connection), m_clients.end());

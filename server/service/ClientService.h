@@ -31,6 +31,7 @@
 #include "ConnectionIntake.h"
 #include "ConnectionParker.h"
 #include "OutboxWriter.h"
+#include "PlaceTurns.h"
 #include "RequestDispatcher.h"
 #include "SharedMemoryLink.h"
 #include "SmallStackThread.h"
@@ -120,6 +121,8 @@ class CClientService : public ClientNotifier {
   CConnectionParker& Parker() { return m_parker; }
   // Watches new connections until their first message is whole.
   CConnectionIntake& Intake() { return m_intake; }
+  // The addresses' turns at the places of the pool (ClientPlaces.h, rule 3).
+  CPlaceTurns& PlaceTurns() { return m_placeTurns; }
 
   // For the listener and the connections. AddConnection gives a new connection a place in the
   // pool of connections that have not said hello, making room there by the order of
@@ -157,14 +160,11 @@ class CClientService : public ClientNotifier {
   // hello, and again while that login waits: whether it may begin its login now. Logins under way
   // before a hello have a share of their own (LoginUnderWayPlaces), and count with the registered
   // monitoring clients and logged-in users against theirs (MonitorAndUserPlaces), so that they
-  // keep the places of shutdown clients (ClientPlaces.h). A login that finds them full, or others
-  // waiting, waits (at most kLoginsWaitingPerAddress of an address, for the hello time-out):
-  // the places go round the addresses with logins waiting, the address given one longest ago
-  // first (its oldest login). When it is a login's turn and the places are full, the newest login
-  // under way of the address holding most is closed to make room, when that address still holds
-  // more than the asker's does then; else the login under way that has waited longest for its
-  // proof, when that is longer than the settings' loginProofGrace. A refusal is logged at most
-  // every ten seconds.
+  // keep the places of shutdown clients (ClientPlaces.h). A login waits while another waiting
+  // login comes before it in the turns, or while the places are full (at most
+  // kLoginsWaitingPerAddress of an address, for the hello time-out; a refusal is logged at most
+  // every ten seconds). When it is first and the places are full, a login under way gives way to
+  // it as ClientPlaces.h, rule 5, says.
   ClientAsker::LoginPlace AskLoginPlace(const CClientConnection* asking);
   static constexpr int kLoginsWaitingPerAddress = 2;
 
@@ -210,9 +210,8 @@ class CClientService : public ClientNotifier {
   // Under the server lock.
   std::unique_ptr<CListenSocket> m_listener;
   std::vector<CClientConnection*> m_clients;  // the client list
-  // Under the server lock: when each address was last given a place for a login before its
-  // hello, for the turns of the logins waiting.
-  std::map<std::string, std::chrono::steady_clock::time_point> m_loginGiven;
+  // The turns of the addresses at the places of the pool (ClientPlaces.h, rule 3).
+  CPlaceTurns m_placeTurns;
   // Under m_placesMutex (taken after the server lock where both are held).
   std::mutex m_placesMutex;
   std::vector<std::unique_ptr<CClientConnection>> m_connections;  // all live connections

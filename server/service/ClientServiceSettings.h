@@ -9,10 +9,9 @@
 //   MaxConnectionsPerAddress=32 and HelloTimeout=5: see CServerLimits (ServerSettings.h)
 //
 // A connection that has not completed its hello within the hello time-out is closed. When the
-// cap, or its address's share of it, is reached, the oldest connection (of that address) that
-// has not completed its hello is closed to make room (one whose failed login waits for its
-// answer last: the newest of the address with most such); only when every such connection has
-// said hello is the new one closed instead. A client that said hello is never pushed out (but by the
+// cap, or its address's share of it, is reached, a connection that has not completed its hello
+// is closed to make room, in the order of ClientPlaces.h; only when every such connection is
+// kept is the new one closed instead. A client that said hello is never pushed out (but by the
 // same shutdown client connecting again, ClientPlaces.h).
 //
 // Registered clients share the places by class and login (ClientPlaces.h); a hello beyond its

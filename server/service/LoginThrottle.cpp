@@ -1,6 +1,7 @@
 #include "LoginThrottle.h"
 
 #include <algorithm>
+#include <string_view>
 #include <tuple>
 
 namespace {
@@ -77,14 +78,21 @@ void CLoginThrottle::Advance(Clock::time_point now) {
   if (m_mostHeldInAll > 0 && inAll >= m_mostHeldInAll) return;  // no room for anyone (the usual look)
   for (const Waiter& each : m_line) Settle(m_byAddress[each.address], now);
   for (;;) {
-    // The address with fewest answers booked, then the one booked longest ago; its oldest.
+    // The address with fewest answers booked, then fewest failures waiting, then the one booked
+    // longest ago (one never booked before all, the one whose newest failure came last first);
+    // its oldest failure.
+    std::unordered_map<std::string_view, std::size_t> newest;  // each address's newest failure's place
+    std::size_t place = 0;
+    for (const Waiter& each : m_line) newest[each.address] = place++;
     auto next = m_line.end();
-    std::tuple<std::size_t, Clock::time_point> nextKey{};
+    std::tuple<std::size_t, int, Clock::time_point> nextKey{};
     for (auto each = m_line.begin(); each != m_line.end(); ++each) {
       const Booked& booked = m_byAddress[each->address];
       if (!Room(booked, inAll)) continue;
-      const std::tuple<std::size_t, Clock::time_point> key{booked.waiting.size(), booked.served};
-      if (next == m_line.end() || key < nextKey) {
+      const std::tuple<std::size_t, int, Clock::time_point> key{booked.waiting.size(), booked.lined, booked.served};
+      const bool newerNeverBooked = next != m_line.end() && key == nextKey && booked.served == Clock::time_point() &&
+                                    newest[each->address] > newest[next->address];
+      if (next == m_line.end() || key < nextKey || newerNeverBooked) {
         next = each;
         nextKey = key;
       }

@@ -15,10 +15,14 @@
 // A failed login (FailedLogin) that finds no answer to book, its address's or, with
 // `mostHeldInAll`, every one of all addresses that may be booked at once, waits its turn in a
 // line instead: as answers come due or are given back, the line goes round the addresses, the
-// address with fewest answers booked first, then the one that had an answer booked longest ago
-// (its oldest failure first). So the next failure (an operator's mistyped password) is answered once
-// the addresses with failures waiting before it have had a turn each, and at most
-// `mostHeldInAll` answers are booked ahead of it. At most kMostWaitingInAll failures wait: a
+// address with fewest answers booked first, then the one with fewest failures waiting, then the
+// one that had an answer booked longest ago (an address never booked before all, the one whose
+// newest failure came last first); of an address, its oldest failure first. So a failure from an
+// address with nothing booked and nothing else waiting (an operator's mistyped password) is
+// booked as the next answer comes due, before the failures that wait from addresses with answers
+// booked or more failures waiting, and before those that waited longer than it from addresses
+// never booked (a flood's): its answer queues behind no other connection's waiting one, only
+// behind the at most `mostHeldInAll` answers booked before it. At most kMostWaitingInAll failures wait: a
 // failure beyond them takes the place of the newest waiting of the address that has most
 // waiting, when that address still has more waiting than the new failure's address then (the
 // displaced asker is to be closed without an answer); else it gets no answer.

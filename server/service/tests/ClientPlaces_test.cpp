@@ -1,4 +1,5 @@
 #include "server/service/ClientPlaces.h"
+#include "server/service/PlaceTurns.h"
 
 #include "server/interfaces/ClientNotifier.h"
 
@@ -86,6 +87,55 @@ TEST(ClientPlaces, RefusalsSayWhatWasFull) {
   EXPECT_EQ(NoRoomLogLine(HelloPlace::LoggedInUser, PlaceShare::MonitorsAndUsers, 256, "127.0.0.9"),
             "Logged-in user's client refused: 192 monitoring clients and logged-in users are the most allowed, the "
             "other places are kept for shutdown clients");
+}
+
+// The turns (rule 3): an address that has had no turn before every one that has; of those the
+// newest connection first; then the address whose turn is longest past; of one address, or of
+// addresses whose turns fell at once, the newest connection first.
+TEST(ClientPlaces, TheTurnsOrderConnectionsByTheirAddressesLastTurnsThenNewestFirst) {
+  const auto at = [](int seconds) -> LastTurn { return std::chrono::steady_clock::time_point(std::chrono::seconds(seconds)); };
+  const LastTurn none;
+  const struct {
+    LastTurn turn;
+    std::uint64_t id;
+    LastTurn otherTurn;
+    std::uint64_t otherId;
+    bool first;
+  } cases[] = {
+      {none, 1, at(5), 9, true},    // no turn yet: before an address that has had one, however new that one
+      {at(5), 9, none, 1, false},
+      {none, 7, none, 3, true},     // neither: the newer connection
+      {none, 3, none, 7, false},
+      {at(1), 3, at(5), 7, true},   // the older turn first, however old the connection
+      {at(5), 7, at(1), 3, false},
+      {at(5), 7, at(5), 3, true},   // the same turn: the newer connection
+      {at(5), 3, at(5), 7, false},
+      {at(5), 3, at(5), 3, false},  // not before itself
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ComesFirstInTurns(c.turn, c.id, c.otherTurn, c.otherId), c.first)
+        << (c.turn ? "turned" : "none") << " #" << c.id << " vs " << (c.otherTurn ? "turned" : "none") << " #" << c.otherId;
+  }
+}
+
+// An address keeps its last turn until a login of it is accepted; beyond the addresses kept, the
+// oldest turns are forgotten, never the newest.
+TEST(PlaceTurns, AnAddressKeepsItsLastTurnUntilALoginOfItIsAcceptedOrItIsAmongTheOldest) {
+  CPlaceTurns turns;
+  const auto at = [](int seconds) { return std::chrono::steady_clock::time_point(std::chrono::seconds(seconds)); };
+  EXPECT_FALSE(turns.Of("127.0.0.1").has_value());
+  turns.Took("127.0.0.1", at(1));
+  turns.Took("127.0.0.1", at(3));
+  EXPECT_EQ(turns.Of("127.0.0.1"), LastTurn(at(3)));
+  turns.Forget("127.0.0.1");
+  EXPECT_FALSE(turns.Of("127.0.0.1").has_value());
+  for (std::size_t i = 0; i < CPlaceTurns::kAddressesKept; ++i) {
+    turns.Took("10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256), at(100 + static_cast<int>(i)));
+  }
+  turns.Took("192.168.0.1", at(100000));
+  EXPECT_FALSE(turns.Of("10.0.0.0").has_value());  // the oldest
+  EXPECT_TRUE(turns.Of("10.0.15.255").has_value());  // the newest before it
+  EXPECT_EQ(turns.Of("192.168.0.1"), LastTurn(at(100000)));
 }
 
 }  // namespace

@@ -106,8 +106,9 @@ using Kind = CLoginThrottle::Turn::Kind;
 // The answers of all addresses booked at once are bounded: four addresses book them all, eight
 // each. Every failure beyond them waits, whatever its address: then, as answers come due, the
 // places go round the addresses waiting, the address with fewest answers booked first (a new
-// address, the operator's, before one that has all its answers booked), among equals the one
-// booked longest ago, its oldest failure first.
+// address before one that has all its answers booked), then the one with fewest failures waiting
+// (the operator's one before a new address's two), among equals the one booked longest ago, its
+// oldest failure first.
 TEST(LoginThrottle, FailuresBeyondTheBookedAnswersWaitTheirTurnsGoingRoundTheAddresses) {
   const Clock::time_point t0 = Clock::now();
   constexpr int kInAll = 32;
@@ -137,14 +138,15 @@ TEST(LoginThrottle, FailuresBeyondTheBookedAnswersWaitTheirTurnsGoingRoundTheAdd
     std::chrono::milliseconds at;  // when every asker still waiting looks again, after t0
     std::map<std::uint64_t, std::chrono::milliseconds> booked;  // those given their turns then: answer times
   };
-  // At 1 s two answers come due: the new address's first, then the operator's (none booked yet)
-  // before that address's second (one booked) and the full address (seven); their answers take
-  // the 33rd and 34th overall slots. At 1.6 s one more: the new address's second before the full
-  // one, whose turn comes at 2 s (its own answers one second apart).
+  // At 1 s two answers come due: the operator's (none booked, one waiting), then the new
+  // address's first (none booked, two waiting), before that address's second (one booked) and the
+  // full address (seven); their answers take the 33rd and 34th overall slots. At 1.6 s one more:
+  // the new address's second before the full one, whose turn comes at 2 s (its own answers one
+  // second apart).
   const Step steps[] = {
       {500ms, {}},
-      {1000ms, {{first.asker, 3200ms}, {operatorsOwn.asker, 3300ms}}},
-      {1600ms, {{second.asker, 4200ms}}},
+      {1000ms, {{operatorsOwn.asker, 3200ms}, {first.asker, 3300ms}}},
+      {1600ms, {{second.asker, 4300ms}}},
       {2000ms, {{flooded.asker, 9000ms}}},
   };
   std::vector<Waiting> waiting{flooded, first, second, operatorsOwn};

@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -89,7 +90,9 @@ struct AttackPlan {
 // address when the plan hops), up to a bounded number of connects and until stopped.
 class Attackers {
  public:
-  Attackers(int port, std::vector<AttackPlan> plans) : m_port(port), m_plans(std::move(plans)) {
+  // `mostConnects`: the connects after which a connection closed is no longer opened again.
+  Attackers(int port, std::vector<AttackPlan> plans, int mostConnects = 4000)
+      : m_port(port), m_plans(std::move(plans)), m_mostConnects(mostConnects) {
     m_thread = std::thread([this] { Run(); });
   }
   ~Attackers() { Stop(); }
@@ -187,7 +190,6 @@ class Attackers {
     }
     for (Connection& connection : connections) Open(connection);
     m_started = true;
-    constexpr int kMostConnects = 4000;
     char buffer[65536];
     while (!m_stop.load()) {
       std::vector<pollfd> ready;
@@ -202,7 +204,7 @@ class Attackers {
         Connection& connection = connections[i];
         const AttackPlan& plan = m_plans[connection.plan];
         if (!connection.link) {
-          if (now >= connection.reopenAt && m_connects.load() < kMostConnects) Open(connection);
+          if (now >= connection.reopenAt && m_connects.load() < m_mostConnects) Open(connection);
           continue;
         }
         if (connection.stall) connection.stall->AcceptWaiting();
@@ -254,6 +256,7 @@ class Attackers {
 
   int m_port;
   std::vector<AttackPlan> m_plans;
+  int m_mostConnects;
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_started{false};
   std::atomic<int> m_connects{0};
@@ -379,6 +382,27 @@ class PeerStormTest : public ::testing::Test {
     return {};
   }
 
+  // Whether every place for a login under way before a hello is taken, waiting at most `limit`.
+  bool LoginPlacesTaken(std::chrono::milliseconds limit) {
+    const auto until = Clock::now() + limit;
+    while (Clock::now() < until) {
+      {
+        ServerLockGuard lock(host);
+        int underWay = 0;
+        for (const auto* client : service->Clients()) {
+          const ClientSession& session = client->Session();
+          if (!client->Evicted() && !session.helloReceived && session.login && session.login->AwaitingProof() &&
+              !session.loginWaitsForPlace) {
+            ++underWay;
+          }
+        }
+        if (underWay >= LoginUnderWayPlaces(service->Settings().maxConnections)) return true;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+
   // Whether the monitoring places are all held by registered clients, waiting at most `limit`.
   bool MonitoringPlacesTaken(std::chrono::milliseconds limit) {
     const auto until = Clock::now() + limit;
@@ -439,6 +463,9 @@ class PeerStormTest : public ::testing::Test {
   int port = 0;
 };
 
+// Enough connects for a storm that lasts the whole of a test.
+constexpr int kStormConnects = 60000;
+
 ClientServiceSettings StormSettings() {
   ClientServiceSettings settings;
   settings.maxConnections = 128;  // eight places for logins under way before a hello, 64 for monitors
@@ -462,25 +489,32 @@ TEST_F(PeerStormTest, TheOperatorLogsInBeforeItsHelloWhileManyAddressesHoldLogin
     Attackers attackers(port, plans);
     ASSERT_TRUE(attackers.Started());
     // Every place for a login is taken before the operator comes.
-    ASSERT_TRUE([&] {
-      const auto until = Clock::now() + 30s;
-      while (Clock::now() < until) {
-        {
-          ServerLockGuard lock(host);
-          int underWay = 0;
-          for (const auto* client : service->Clients()) {
-            const ClientSession& session = client->Session();
-            if (!session.helloReceived && session.login && session.login->AwaitingProof() && !session.loginWaitsForPlace) {
-              ++underWay;
-            }
-          }
-          if (underWay == 8) return true;
-        }
-        std::this_thread::sleep_for(5ms);
-      }
-      return false;
-    }());
+    ASSERT_TRUE(LoginPlacesTaken(30s));
     EXPECT_EQ(OperatorLogsIn("127.0.9.1"), "105") << (monitorsToo ? "with monitoring hellos held" : "") << LogText();
+  }
+}
+
+// Login first messages held from more addresses than there are places in the pool, one or a few
+// connections each, each opened again as soon as the server closes it: every address holds what
+// the operator's address holds, and the pool turns over as fast as the attackers reconnect. The
+// operator who logs in before its hello, once, from an address of its own, gets in each time.
+TEST_F(PeerStormTest, TheOperatorLogsInBeforeItsHelloWhileMoreAddressesThanPlacesHoldLoginFirstMessages) {
+  Open(StormSettings());
+  ASSERT_LT(service->Settings().maxConnections, 240);
+  int operatorAddress = 40;
+  for (const int perAddress : {1, 3}) {
+    SCOPED_TRACE(std::to_string(perAddress) + " per address");
+    Attackers attackers(port, {{Attack::HeldLoginStart, 240, perAddress, 24 + perAddress, false, 0ms}}, kStormConnects);
+    ASSERT_TRUE(attackers.Started());
+    ASSERT_TRUE(LoginPlacesTaken(30s));
+    // The pool is full and turning over: the attackers have had to open connections again.
+    const auto until = Clock::now() + 60s;
+    while (attackers.Connects() < 240 * perAddress + 200 && Clock::now() < until) std::this_thread::sleep_for(5ms);
+    ASSERT_GE(attackers.Connects(), 240 * perAddress + 200);
+    for (int i = 0; i < 3; ++i) {
+      const std::string from = "127.0.9." + std::to_string(operatorAddress++);
+      EXPECT_EQ(OperatorLogsIn(from.c_str()), "105") << "try " << i << LogText();
+    }
   }
 }
 
@@ -518,6 +552,41 @@ TEST_F(PeerStormTest, TheOperatorLogsInBeforeItsHelloBesideHeldHellosAndFailedLo
       const std::string from = "127.0.9." + std::to_string(30 + i);
       EXPECT_EQ(OperatorLogsIn(from.c_str()), "105") << "attack " << a << ", try " << i << LogText();
     }
+  }
+}
+
+// Silent connections, each opened again as soon as the server closes it, turn the pool over faster
+// than a real client speaks: a shutdown client whose hello comes 30 to 120 ms after its connect is
+// answered and registered each time, whether the storm comes from a few addresses that hold many
+// connections each or from more addresses than the pool has places, one connection each.
+TEST_F(PeerStormTest, AHelloThatComesLateInAStormOfSilentConnectionsIsAnswered) {
+  ClientServiceSettings settings = StormSettings();
+  settings.maxConnections = 32;  // a pool that a storm of a thousand connects a second turns over in 30 ms
+  Open(settings);
+  const int places = service->Settings().maxConnections;
+  int victimAddress = 60;
+  for (const AttackPlan& storm : {AttackPlan{Attack::Silent, 8, 16, 26, false, 0ms},
+                                  AttackPlan{Attack::Silent, 240, 1, 27, false, 0ms}}) {
+    SCOPED_TRACE(std::to_string(storm.addresses) + " addresses x " + std::to_string(storm.perAddress));
+    ASSERT_GT(storm.addresses * storm.perAddress, places);
+    Attackers attackers(port, {storm}, kStormConnects);
+    ASSERT_TRUE(attackers.Started());
+    // The pool is full and turning over.
+    const int opened = storm.addresses * storm.perAddress;
+    const auto until = Clock::now() + 60s;
+    while (attackers.Connects() < opened + places && Clock::now() < until) std::this_thread::sleep_for(5ms);
+    ASSERT_GE(attackers.Connects(), opened + places);
+    const int connectsBefore = attackers.Connects();
+    const auto stormBegan = Clock::now();
+    for (int i = 0; i < 10; ++i) {
+      const std::string from = "127.0.9." + std::to_string(victimAddress++);
+      LoopbackClient client(port, 0, from.c_str());
+      std::this_thread::sleep_for(std::chrono::milliseconds(30 + 10 * i));
+      EXPECT_EQ(HelloAnswered(client, from.c_str(), CLIENT_CLASS_SHUTDOWN, "late" + std::to_string(i)), "registered")
+          << "after " << 30 + 10 * i << " ms, " << attackers.Connects() << " connects";
+    }
+    std::printf("%d connects a second\n", static_cast<int>((attackers.Connects() - connectsBefore) /
+                                                              std::chrono::duration<double>(Clock::now() - stormBegan).count()));
   }
 }
 
@@ -612,15 +681,38 @@ TEST_F(PeerStormTest, GeneratedAttacksKeepThePromisesToClientsThatAskOnce) {
   }
 }
 
+// The time a shutdown client that connects from `from` takes to have its hello answered 101 on the
+// server at `port` (none when it was not), measured from its hello's send.
+std::optional<Clock::duration> HelloAnswerTime(int port, const char* from, const std::string& name) {
+  LoopbackClient client(port, 0, from);
+  if (!client.Connected()) return std::nullopt;
+  const auto asked = Clock::now();
+  client.Send("100,10,1,3," + name + "||");
+  if (client.ReadMessage(60s) != "101,10,1,0") return std::nullopt;
+  return Clock::now() - asked;
+}
+
 // Generated mixed attacks: each seed draws two to four attacks (held hellos of either class, held
-// login first messages, failed logins, slow readers, connect storms, silent connections) over 1 to
-// 240 addresses, and checks every victim's promise beside them: a new shutdown client's hello is
-// answered and it is registered, the operator's login before its hello is taken, a client
-// registered before the attack has its one-line request answered, and every registered shutdown
-// client gets the shutdown notice. A failing seed names its attacks; GW_MIX_SEED runs one seed
-// alone, GW_MIX_SEEDS sets how many run.
+// login first messages, failed logins, slow readers, connect storms, silent connections opened
+// again as they are closed) over 1 to 240 addresses, beside login first messages held from 1 to
+// 240 addresses in every seed, and checks every victim's promise beside them: a new shutdown
+// client's hello is answered and it is registered (how long it took is printed beside what the
+// same hello takes on an unattacked server at the same moment: on a crowded machine the attacked
+// server slows far more than the control, so no bound on it is asserted here); the operator's
+// login before its hello is taken; a client registered before the attack has its one-line request
+// answered; and every registered shutdown client gets the shutdown notice. A failing seed names
+// its attacks; GW_MIX_SEED runs one seed alone, GW_MIX_SEEDS sets how many run.
 TEST_F(PeerStormTest, GeneratedMixedAttacksKeepEveryVictimsPromise) {
   Open(StormSettings());
+  // The control: the same server, unattacked.
+  gw::test::FakeHost controlHost;
+  ClientServiceSettings controlSettings = StormSettings();
+  controlSettings.requestBlockName = "gwtest-storm-control-" + std::to_string(::getpid()) + "-Server";
+  controlSettings.replyBlockName = "gwtest-storm-control-" + std::to_string(::getpid()) + "-Client";
+  controlSettings.authFilePath = dir.File("AuthFile.dat");
+  controlSettings.selfTestDelay = 1h;
+  CClientService control(controlHost, controlSettings);
+  ASSERT_EQ(control.OpenTcpLink(0), 1);
   // Registered before the attacks: two shutdown clients and a monitoring client.
   std::vector<std::unique_ptr<LoopbackClient>> shutdownClients;
   for (const char* from : {"127.0.8.1", "127.0.8.2"}) {
@@ -639,6 +731,8 @@ TEST_F(PeerStormTest, GeneratedMixedAttacksKeepEveryVictimsPromise) {
   }
   constexpr Attack kKinds[] = {Attack::MonitorHello, Attack::ShutdownHello, Attack::HeldLoginStart, Attack::BadProof,
                                Attack::SlowReader,   Attack::Storm,         Attack::Silent};
+  // Each seed's victims come from addresses of their own, never used by an earlier seed.
+  int victimAddress = 0;
   for (unsigned seed = first; seed < first + count; ++seed) {
     std::mt19937 random(seed);
     const auto draw = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
@@ -646,36 +740,58 @@ TEST_F(PeerStormTest, GeneratedMixedAttacksKeepEveryVictimsPromise) {
     std::ostringstream history;
     history << "mixed seed " << seed << ":";
     const int kinds = draw(2, 4);
+    // Registered shutdown clients without login from this many addresses and more can take
+    // their every place (ClientPlaces.h): such an attack stays below, two plans of them included.
+    const int shutdownAddresses = (WithoutLoginPlaces(128) - MonitorPlaces(128)) / kShutdownPlacesPerAddress;
+    const auto describe = [&](const AttackPlan& plan) {
+      history << " [" << NameOf(plan.attack) << ", " << plan.addresses << " addresses x " << plan.perAddress
+              << (plan.hopAddresses ? ", hopping" : "") << "]";
+    };
     for (int k = 0; k < kinds; ++k) {
       AttackPlan plan;
       plan.attack = kKinds[draw(0, static_cast<int>(std::size(kKinds)) - 1)];
       plan.addresses = draw(0, 1) == 1 ? draw(1, 8) : draw(9, 240);
-      // Registered shutdown clients without login from this many addresses and more can take
-      // their every place (ClientPlaces.h): the attack stays below, two plans of them included.
-      const int shutdownAddresses = (WithoutLoginPlaces(128) - MonitorPlaces(128)) / kShutdownPlacesPerAddress;
       if (plan.attack == Attack::ShutdownHello) plan.addresses = std::min(plan.addresses, shutdownAddresses / 2 - 2);
       // Some 100 to 300 connections in all, however many addresses they come from.
       plan.perAddress = std::clamp(draw(100, 300) / plan.addresses, 1, 32);
       plan.net = 60 + k;
       plan.hopAddresses = draw(0, 1) == 1;
-      history << " [" << NameOf(plan.attack) << ", " << plan.addresses << " addresses x " << plan.perAddress
-              << (plan.hopAddresses ? ", hopping" : "") << "]";
+      describe(plan);
       plans.push_back(plan);
     }
+    // Login first messages held in every seed, drawn apart so that each seed's other attacks stay
+    // as they were.
+    std::mt19937 holding(seed + 1000);
+    const auto drawHolding = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(holding); };
+    AttackPlan held{Attack::HeldLoginStart, drawHolding(0, 1) == 1 ? drawHolding(1, 8) : drawHolding(9, 240), 1, 70,
+                    false, 0ms};
+    held.perAddress = std::clamp(drawHolding(100, 300) / held.addresses, 1, 3);
+    describe(held);
+    plans.push_back(held);
     SCOPED_TRACE(history.str());
-    Attackers attackers(port, plans);
+    Attackers attackers(port, plans, kStormConnects);
     ASSERT_TRUE(attackers.Started());
     std::this_thread::sleep_for(std::chrono::milliseconds(draw(0, 200)));  // the attack under way
-    // A new shutdown client.
-    const std::string from = "127.0.9." + std::to_string(100 + seed % 100);
+    const auto nextVictim = [&] {
+      const int n = victimAddress++;
+      return "127.0." + std::to_string(90 + n / 250) + "." + std::to_string(1 + n % 250);
+    };
+    // A new shutdown client, and at the same moment one of the unattacked control.
+    const std::string from = nextVictim();
     LoopbackClient newcomer(port, 0, from.c_str());
+    std::optional<Clock::duration> controlTime;
+    std::thread controlHello([&] { controlTime = HelloAnswerTime(control.ListeningPort(), "127.0.9.250", "control"); });
     const auto asked = Clock::now();
     EXPECT_EQ(HelloAnswered(newcomer, from.c_str(), CLIENT_CLASS_SHUTDOWN, "new" + std::to_string(seed)), "registered")
         << LogText();
-    std::printf("%s: the new shutdown client registered after %.3f s\n", history.str().c_str(),
-                std::chrono::duration<double>(Clock::now() - asked).count());
+    const auto registered = Clock::now() - asked;
+    controlHello.join();
+    ASSERT_TRUE(controlTime.has_value());
+    std::printf("%s: the new shutdown client registered after %.3f s (the control's hello: %.3f s)\n",
+                history.str().c_str(), std::chrono::duration<double>(registered).count(),
+                std::chrono::duration<double>(*controlTime).count());
     // The operator.
-    EXPECT_EQ(OperatorLogsIn("127.0.9.4"), "105") << LogText();
+    EXPECT_EQ(OperatorLogsIn(nextVictim().c_str()), "105") << LogText();
     // The client registered before: one request, one reply.
     const auto requested = Clock::now();
     ASSERT_TRUE(monitor.Send("190||"));
@@ -691,6 +807,7 @@ TEST_F(PeerStormTest, GeneratedMixedAttacksKeepEveryVictimsPromise) {
     for (auto& client : shutdownClients) EXPECT_EQ(client->ReadMessage(60s), notice);
     EXPECT_EQ(newcomer.ReadMessage(60s), notice);
   }
+  control.Stop();
 }
 
 }  // namespace

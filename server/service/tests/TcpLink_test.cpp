@@ -1629,6 +1629,15 @@ class TcpLoginTest : public TcpLinkTest {
         log.begin(), log.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
   }
 
+  // How many connections of `network` hold a failed login's answer.
+  long HeldAnswersFrom(const std::string& network) {
+    ServerLockGuard lock(host);
+    const auto& clients = service->Clients();
+    return std::count_if(clients.begin(), clients.end(), [&](const CClientConnection* client) {
+      return client->Session().heldLoginAnswer && client->Description().rfind(network, 0) == 0;
+    });
+  }
+
   // The answer to the operator's mistyped password sent from `from` ("" when none came within
   // `limit`, a hang guard, or the connection was closed without one).
   std::string MistypedPasswordAnswer(const char* from, std::chrono::milliseconds limit) {
@@ -1671,9 +1680,10 @@ TEST_F(TcpLoginTest, RightPasswordGives105WithTheServerSignature) {
 // Logins under way before a hello have a share of the places (two of 32), shared by address: a
 // login beyond it closes the newest login under way of the address holding most, when that
 // address keeps more than the asker's then; else it waits, two of an address at most (a third is
-// refused as a hello beyond its share is), and the places that come free go round the addresses
-// with logins waiting, the address given one longest ago first. Logins under way here keep their
-// places however long their proofs take.
+// refused as a hello beyond its share is), and the places that come free go to the waiting
+// logins first in the turns: an address that has had no turn first, then the address whose turn
+// is longest past, the newest login first. Logins under way here keep their places however long
+// their proofs take.
 TEST_F(TcpLoginTest, LoginsUnderWayBeforeAHelloHoldTheirShareOfPlacesByAddress) {
   Reopen([](ClientServiceSettings& settings) {
     settings.maxConnections = 32;
@@ -1717,17 +1727,18 @@ TEST_F(TcpLoginTest, LoginsUnderWayBeforeAHelloHoldTheirShareOfPlacesByAddress) 
   auto b1 = begin("127.0.10.2");
   EXPECT_TRUE(challenged(*b1));
   EXPECT_TRUE(a2->ClosedByPeer());
-  // Now each holds one: a third address, never given a place, waits before the first address's.
+  // Now each holds one: a third address, which has had no turn, waits before the first address's.
   auto c1 = begin("127.0.10.3");
   ASSERT_TRUE(waiting(3));
   // A login whose client has gone gives its place back: to the third address first.
   a1.reset();
   EXPECT_TRUE(challenged(*c1));
+  // Then to the first address, which has had its turn: its newest login.
   b1.reset();
-  const std::string third = a3->ReadMessage(30s);
-  EXPECT_EQ(third.rfind("108,r=abcdefgh", 0), 0u) << third;
-  EXPECT_FALSE(a4->ClosedByPeer(50ms));
-  EXPECT_EQ(a4->ReadMessage(50ms), "");  // still waiting
+  const std::string fourth = a4->ReadMessage(30s);
+  EXPECT_EQ(fourth.rfind("108,r=abcdefgh", 0), 0u) << fourth;
+  EXPECT_FALSE(a3->ClosedByPeer(50ms));
+  EXPECT_EQ(a3->ReadMessage(50ms), "");  // still waiting
 }
 
 // The places kept from monitoring clients without login are open to a user who logged in.
@@ -1785,8 +1796,8 @@ TEST_F(TcpLoginTest, AClientLoggingInBeforeItsHelloIsNotPushedOutForSilentOnes) 
 }
 
 // Every place is taken by connections whose login's first message waits for its dispatch (each
-// address's turn is held here): a newcomer pushes out the newest of the address with most such,
-// not the operator's, which is older; once the turns are free the operator gets its challenge.
+// address's turn is held here): a newcomer pushes out one of the address with most such, never
+// the operator's; once the turns are free the operator gets its challenge.
 TEST_F(TcpLoginTest, ANewcomerPushesOutAWaitingLoginOfTheAddressWithMostNotTheOperators) {
   Reopen([](ClientServiceSettings& settings) { settings.maxConnections = 4; });
   const auto operatorsTurn = service->AddressTurn("127.0.17.1");
@@ -1804,9 +1815,13 @@ TEST_F(TcpLoginTest, ANewcomerPushesOutAWaitingLoginOfTheAddressWithMostNotTheOp
   std::vector<std::unique_ptr<LoopbackClient>> attackers;
   for (int i = 0; i < 3; ++i) attackers.push_back(loginFrom("127.0.17.2", "n,,n=x,r=attack" + std::to_string(i)));
   LoopbackClient newcomer(port, 0, "127.0.17.3");
-  EXPECT_TRUE(attackers.back()->ClosedByPeer(30s));
+  const auto attackersClosed = [&] {
+    return std::count_if(attackers.begin(), attackers.end(), [](const auto& attacker) { return attacker->ClosedByPeer(20ms); });
+  };
+  EXPECT_TRUE(Eventually([&] { return attackersClosed() >= 1; }, 30s));
   EXPECT_TRUE(Eventually([&] { return Listed(newcomer); }, 30s));
   EXPECT_FALSE(operatorClient->ClosedByPeer(1s));  // nothing comes before its turn: only a close
+  EXPECT_EQ(attackersClosed(), 1);
   operatorsTurn->unlock();
   attackersTurn->unlock();
   EXPECT_EQ(operatorClient->ReadMessage(30s).rfind("108,", 0), 0u);
@@ -1972,6 +1987,69 @@ TEST_F(TcpLoginTest, FailedLoginsHeldOpenFromManyAddressesDelayTheOperatorABound
             kAddresses * kPerAddress);
 }
 
+// Guessers that keep bad proofs waiting for their answers: `perAddress` connections from each of
+// `addresses` addresses `network`1, 2, ..., each sending the next guess as soon as one is answered,
+// and guessing again on a new connection when one is closed, until destroyed. Counts the answers
+// they get.
+class Guessers {
+ public:
+  Guessers(int port, const std::string& network, int addresses, int perAddress)
+      : m_port(port), m_network(network), m_perAddress(perAddress) {
+    for (int address = 0; address < addresses; ++address) {
+      for (int i = 0; i < perAddress; ++i) Open(static_cast<std::size_t>(address * perAddress + i));
+    }
+    m_thread = std::thread([this] { Run(); });
+  }
+  ~Guessers() {
+    m_stop = true;
+    m_thread.join();
+  }
+  int Answers() const { return m_answers.load(); }
+
+ private:
+  static constexpr char kGuess[] = "104,c=biws,r=x,p=AAAA||";
+  void Open(std::size_t i) {
+    if (m_peers.size() <= i) m_peers.resize(i + 1);
+    if (m_received.size() <= i) m_received.resize(i + 1);
+    const std::string from = m_network + std::to_string(i / static_cast<std::size_t>(m_perAddress) + 1);
+    m_peers[i] = std::make_unique<LoopbackClient>(m_port, 0, from.c_str());
+    m_received[i].clear();
+    m_peers[i]->Send(kGuess);
+  }
+  void Run() {
+    char buffer[4096];
+    while (!m_stop.load()) {
+      std::vector<pollfd> ready;
+      for (const auto& peer : m_peers) ready.push_back({peer->Handle(), POLLIN, 0});
+      if (::poll(ready.data(), ready.size(), 10) <= 0) continue;
+      for (std::size_t i = 0; i < m_peers.size(); ++i) {
+        if (!(ready[i].revents & POLLIN)) continue;
+        const ssize_t got = ::recv(m_peers[i]->Handle(), buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got == 0) {
+          Open(i);  // closed without its answer: the address guesses again on a new connection
+          continue;
+        }
+        if (got < 0) continue;
+        m_received[i].append(buffer, static_cast<std::size_t>(got));
+        for (std::size_t at; (at = m_received[i].find(kRefused)) != std::string::npos;) {
+          m_received[i].erase(0, at + std::string(kRefused).size());
+          ++m_answers;
+          m_peers[i]->Send(kGuess);  // the next guess at once
+        }
+      }
+    }
+  }
+
+  int m_port;
+  std::string m_network;
+  int m_perAddress;
+  std::vector<std::unique_ptr<LoopbackClient>> m_peers;
+  std::vector<std::string> m_received;
+  std::atomic<int> m_answers{0};
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
 // 32 addresses keep eight bad proofs each waiting for their answers, each sending the next as
 // soon as one is answered (on a new connection when one is closed), so that every answer that may
 // be booked at once stays booked. The
@@ -1986,52 +2064,10 @@ TEST_F(TcpLoginTest, TheOperatorsMistypedPasswordIsAnsweredWhileManyAddressesHol
     settings.loginFailureSpacing = 20ms;
     settings.maxConnections = kAddresses * kPerAddress + 16;
   });
-  auto flood = BadProofsFrom("127.0.11.", kAddresses, kPerAddress);
-  std::atomic<bool> stop{false};
-  std::thread pump([&] {
-    std::vector<std::string> received(flood.size());
-    char buffer[4096];
-    while (!stop.load()) {
-      std::vector<pollfd> ready;
-      for (const auto& peer : flood) ready.push_back({peer->Handle(), POLLIN, 0});
-      if (::poll(ready.data(), ready.size(), 10) <= 0) continue;
-      for (std::size_t i = 0; i < flood.size(); ++i) {
-        if (!(ready[i].revents & POLLIN)) continue;
-        const ssize_t got = ::recv(flood[i]->Handle(), buffer, sizeof buffer, MSG_DONTWAIT);
-        if (got == 0) {
-          // Closed without its answer: the address guesses again on a new connection.
-          const std::string from = "127.0.11." + std::to_string(i / kPerAddress + 1);
-          flood[i] = std::make_unique<LoopbackClient>(port, 0, from.c_str());
-          received[i].clear();
-          flood[i]->Send("104,c=biws,r=x,p=AAAA||");
-          continue;
-        }
-        if (got < 0) continue;
-        received[i].append(buffer, static_cast<std::size_t>(got));
-        for (std::size_t at; (at = received[i].find(kRefused)) != std::string::npos;) {
-          received[i].erase(0, at + std::string(kRefused).size());
-          flood[i]->Send("104,c=biws,r=x,p=AAAA||");  // the next guess at once
-        }
-      }
-    }
-  });
+  Guessers flood(port, "127.0.11.", kAddresses, kPerAddress);
   // Every answer that may be booked at once is held by the flood before the operators come.
-  const auto heldAnswers = [&] {
-    ServerLockGuard lock(host);
-    const auto& clients = service->Clients();
-    return std::count_if(clients.begin(), clients.end(), [](const CClientConnection* client) {
-      return client->Session().heldLoginAnswer && client->Description().rfind("127.0.11.", 0) == 0;
-    });
-  };
-  struct Joined {  // the pump stops however the test ends
-    std::atomic<bool>& stop;
-    std::thread& thread;
-    ~Joined() {
-      stop = true;
-      thread.join();
-    }
-  } joined{stop, pump};
-  ASSERT_TRUE(Eventually([&] { return heldAnswers() >= CLoginThrottle::kMostHeldInAll; }, 60s)) << heldAnswers();
+  ASSERT_TRUE(Eventually([&] { return HeldAnswersFrom("127.0.11.") >= CLoginThrottle::kMostHeldInAll; }, 60s))
+      << HeldAnswersFrom("127.0.11.");
   // From one of the flood's addresses, while operators of addresses of their own come one after
   // another (each a new chance to find every answer booked).
   std::string fromFlood;
@@ -2041,6 +2077,42 @@ TEST_F(TcpLoginTest, TheOperatorsMistypedPasswordIsAnsweredWhileManyAddressesHol
   }
   flooded.join();
   EXPECT_EQ(fromFlood, "106,Invalid username/password");
+}
+
+// 64 addresses keep eight bad proofs each waiting for their answers, guessing again as each is
+// answered. An operator who has said hello mistypes its password: its address has no answer
+// booked and its failure comes first in the turns, so it waits for one booked answer to come due
+// and then behind at most the answers that may be booked at once; its own answer never queues
+// behind other connections' (counted: the flood's answers given meanwhile).
+TEST_F(TcpLoginTest, TheMistypedPasswordOfAClientThatSaidHelloIsAnsweredBehindNoMoreThanTheBookedAnswers) {
+  constexpr int kAddresses = 64;
+  constexpr int kPerAddress = CLoginThrottle::kMostHeldPerAddress;
+  Reopen([](ClientServiceSettings& settings) {
+    settings.loginFailureDelay = 1s;
+    settings.loginFailureSpacing = 100ms;
+    settings.maxConnections = 256;
+  });
+  Guessers flood(port, "127.0.14.", kAddresses, kPerAddress);
+  ASSERT_TRUE(Eventually([&] { return HeldAnswersFrom("127.0.14.") >= CLoginThrottle::kMostHeldInAll; }, 60s))
+      << HeldAnswersFrom("127.0.14.");
+  for (int i = 0; i < 3; ++i) {
+    const std::string from = "127.0.15." + std::to_string(i + 1);
+    LoopbackClient operatorClient(port, 0, from.c_str());
+    operatorClient.Send("100,10,1,1||");
+    ASSERT_EQ(operatorClient.ReadMessage(60s), "101,10,1,0");
+    gw::scram::ClientExchange exchange("alice", "mistyped");
+    const auto final = exchange.Finish(Challenge(operatorClient, exchange));
+    ASSERT_TRUE(final);
+    const int before = flood.Answers();
+    const auto sent = std::chrono::steady_clock::now();
+    operatorClient.Send("104," + *final + "||");
+    EXPECT_EQ(operatorClient.ReadMessage(60s), "106,Invalid username/password");
+    const int between = flood.Answers() - before;
+    std::printf("the mistyped password answered after %.3f s, %d answers of the flood between\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count(), between);
+    // The answers booked before it, and a few that came due while the flood's reads lagged.
+    EXPECT_LE(between, CLoginThrottle::kMostHeldInAll + CLoginThrottle::kMostHeldInAll / 4);
+  }
 }
 
 // A right password is never held behind failures. The operator's own address has every answer
