@@ -95,12 +95,18 @@ int CSocket::Create(int port) {
 int CSocket::Bind(int port) {
   if (m_handle < 0 || port < 0 || port > 65535) return 0;
   const int on = 1;
-  ::setsockopt(m_handle, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  const auto reuse = [&] { ::setsockopt(m_handle, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on); };
+  // A port the system picks gets the reuse once bound: bound with it, the port could be one that
+  // another socket bound the same way holds and has not listened on yet, and one of the two
+  // listens would fail. The connections accepted later inherit it either way.
+  if (port != 0) reuse();
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_ANY);
   address.sin_port = htons(static_cast<std::uint16_t>(port));
-  return ::bind(m_handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 1 : 0;
+  if (::bind(m_handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return 0;
+  if (port == 0) reuse();
+  return 1;
 }
 
 int CSocket::ConnectTo(const std::string& host, int port) {

@@ -180,7 +180,7 @@ TEST_F(RequestFamilies, RunningServerAnswersInRawProtocolText) {
               "[Logging]\r\nDataLogEnabled=1\r\nDataInterval=120\r\nDataArchivePeriod=0\r\n"
               "EventArchivePeriod=0\r\nNetworkServerName=\r\n\r\n");
   gw::test::ServerProcess server(m_server);
-  ASSERT_TRUE(server.WaitForOutput(")."));
+  ASSERT_TRUE(server.WaitForOutput(").")) << server.Output();
   const auto at = server.Output().find("clients on TCP port ");
   ASSERT_NE(at, std::string::npos) << server.Output();
   const int port = std::stoi(server.Output().substr(at + 20));
