@@ -2110,8 +2110,10 @@ TEST_F(TcpLoginTest, TheMistypedPasswordOfAClientThatSaidHelloIsAnsweredBehindNo
     const int between = flood.Answers() - before;
     std::printf("the mistyped password answered after %.3f s, %d answers of the flood between\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count(), between);
-    // The answers booked before it, and a few that came due while the flood's reads lagged.
-    EXPECT_LE(between, CLoginThrottle::kMostHeldInAll + CLoginThrottle::kMostHeldInAll / 4);
+    // The answers booked before it, and those given before the proof that the flood's readers,
+    // slowed by a crowded machine, count only after it was sent (up to a dozen seen at load 12).
+    // Queued behind the line of waiting failures, it came behind 67 and more.
+    EXPECT_LE(between, 2 * CLoginThrottle::kMostHeldInAll - 4);
   }
 }
 
