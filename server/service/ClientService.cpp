@@ -380,14 +380,12 @@ void CClientService::AddConnectionLocked(std::unique_ptr<CClientConnection>& con
   std::vector<PoolEntry> pool;  // as room is made, in the view's order
   if (!room) {
     view.Settle();
-    // One look an address, so that its connections share one turn however the turns move meanwhile.
-    std::unordered_map<std::string, LastTurn> looked;
+    CTurnsLookedOnce turns(m_placeTurns);
     pool.reserve(view.pool.size());
     for (std::size_t i = 0; i < view.pool.size(); ++i) {
       std::string entryHost = view.pool[i]->PeerHost();
-      const auto [found, added] = looked.try_emplace(entryHost);
-      if (added) found->second = m_placeTurns.Of(entryHost);
-      pool.push_back({view.pool[i], std::move(entryHost), view.standings[i], found->second});
+      const LastTurn turn = turns.Of(entryHost);
+      pool.push_back({view.pool[i], std::move(entryHost), view.standings[i], turn});
     }
   }
   // Rule 4, in its order: each standing in turn, of the address alone when it is the address
@@ -510,15 +508,9 @@ ClientAsker::LoginPlace CClientService::AskLoginPlace(const CClientConnection* a
   CClientConnection* longestUnproved = nullptr;  // the login under way longest without its proof
   const CClientConnection* next = asking;
   int ownWaiting = 0;
-  // The login waiting whose turn it is: the first in the turns (ClientPlaces.h, rule 3). One look
-  // an address, so that its logins share one turn however the turns move meanwhile.
-  std::unordered_map<std::string, LastTurn> looked;
-  const auto turnOf = [&](const std::string& host) {
-    const auto [found, added] = looked.try_emplace(host);
-    if (added) found->second = m_placeTurns.Of(host);
-    return found->second;
-  };
-  LastTurn nextTurn = turnOf(address);
+  // The login waiting whose turn it is: the first in the turns (ClientPlaces.h, rule 3).
+  CTurnsLookedOnce turns(m_placeTurns);
+  LastTurn nextTurn = turns.Of(address);
   for (CClientConnection* client : m_clients) {
     if (client == asking || client->Evicted()) continue;
     const ClientSession& session = client->Session();
@@ -531,7 +523,7 @@ ClientAsker::LoginPlace CClientService::AskLoginPlace(const CClientConnection* a
     } else if (session.login && session.loginWaitsForPlace) {
       const std::string host = client->PeerHost();
       if (host == address) ++ownWaiting;
-      const LastTurn turn = turnOf(host);
+      const LastTurn turn = turns.Of(host);
       if (ComesFirstInTurns(turn, client->Id(), nextTurn, next->Id())) {
         next = client;
         nextTurn = turn;

@@ -30,3 +30,19 @@ class CPlaceTurns {
   std::mutex m_mutex;
   std::unordered_map<std::string, std::chrono::steady_clock::time_point> m_turns;
 };
+
+// The turns of the addresses compared in one choice, each looked up once: an address's
+// connections share one turn however the turns move meanwhile.
+class CTurnsLookedOnce {
+ public:
+  explicit CTurnsLookedOnce(CPlaceTurns& turns) : m_turns(turns) {}
+  LastTurn Of(const std::string& address) {
+    const auto [found, added] = m_looked.try_emplace(address);
+    if (added) found->second = m_turns.Of(address);
+    return found->second;
+  }
+
+ private:
+  CPlaceTurns& m_turns;
+  std::unordered_map<std::string, LastTurn> m_looked;
+};
